@@ -1,0 +1,282 @@
+#include "core/listing/listing.h"
+
+#include "core/dialogs/prompts.h"
+#include "core/listing/run_status.h"
+#include "core/session_settings.h"
+#include "core/session_state.h"
+#include "core/text/field_format.h"
+#include "platform/dialog.h"
+#include "platform/files.h"
+#include "platform/output_window.h"
+
+#include <algorithm>
+#include <fstream>
+#include <optional>
+
+namespace kalv::core {
+namespace {
+
+constexpr std::string_view kRecordEnd = "\r\n";
+constexpr int kDisplayBufferWidth = 256;
+
+struct ListingFiles {
+    std::ofstream print_file;
+    std::ofstream listing_copy;
+};
+
+ListingFiles& files() {
+    static ListingFiles f;
+    return f;
+}
+
+void write_record(std::ofstream& out, std::string_view line) {
+    if (!out.is_open()) return;
+    out << line << kRecordEnd;
+    out.flush();
+}
+
+void write_output(std::string_view line) {
+    if (listing_state().OutputUnit == kWindowUnit)
+        platform::output_window().write_line(line);
+    else
+        write_record(files().print_file, line);
+}
+
+void write_copy(std::string_view line) { write_record(files().listing_copy, line); }
+
+void write_both(std::string_view line) {
+    write_output(line);
+    write_copy(line);
+}
+
+std::string_view trim_right(std::string_view text) {
+    const auto last = text.find_last_not_of(' ');
+    return last == std::string_view::npos ? std::string_view{} : text.substr(0, last + 1);
+}
+
+// Before the window is configured the page width is unknown; never cut to
+// nothing then.
+int effective_page_width() {
+    const int width = session_settings().PageWidth;
+    return width > 0 ? std::min(width, kDisplayBufferWidth) : kDisplayBufferWidth;
+}
+
+// The window and print-file form of a text: cut to the page width, field
+// markers blanked, quotes dropped.
+std::string display_form(std::string_view text) {
+    std::string shown(text.substr(0, static_cast<size_t>(effective_page_width() - 1)));
+    std::replace(shown.begin(), shown.end(), '?', ' ');
+    std::replace(shown.begin(), shown.end(), '`', ' ');
+    std::erase(shown, '"');
+    return std::string(" ") + std::string(trim_right(shown));
+}
+
+int carriage_control_lines(char control) {
+    switch (control) {
+        case '0': return 2;
+        case '-': return 3;
+        default: return 1;
+    }
+}
+
+}  // namespace
+
+RunStatus& run_status() {
+    static RunStatus status;
+    return status;
+}
+
+ListingState& listing_state() {
+    static ListingState state;
+    return state;
+}
+
+void print_line(std::string_view text) {
+    RunStatus& status = run_status();
+    if (status.CancelFlag) return;
+    status.AbortFlag = false;
+
+    ListingState& listing = listing_state();
+    const std::string_view trimmed = trim_right(text);
+    // Work 1-based on a copy that holds at least one character.
+    std::string line = trimmed.empty() ? std::string(" ") : std::string(trimmed);
+    size_t n = line.size();
+    bool split = true;
+    bool blank_after = false;
+    if (n >= 2 && line[n - 1] == '_') {
+        --n;
+        split = false;
+    }
+    if (n >= 2 && line[n - 1] == '\\') {
+        --n;
+        blank_after = true;
+    }
+    line.resize(n);
+
+    if (n > 4 && (line == "[PLOT]" || line == "[END]")) {
+        write_copy(line);
+        return;
+    }
+
+    size_t e = 1;
+    if (line[0] == '\\') {
+        write_both("");
+        ++listing.LineCount;
+        e = 2;
+    }
+    const int page_length = session_settings().PageLength;
+    while (e <= n) {
+        size_t g = n;
+        if (split) {
+            const size_t next = line.find('\\', e);  // from position e + 1
+            if (next != std::string::npos) g = next;  // 0-based index = 1-based end
+        }
+        const char control = line[e - 1];
+        const int count = carriage_control_lines(control);
+        if (page_length > 0 && listing.LineCount + count > page_length) {
+            start_new_page();
+            if (status.CancelFlag) return;
+        }
+        listing.LineCount += count;
+        if (control == '0' || control == '-') write_both("");
+        if (control == '-') write_both("");
+        if (g > e) {
+            const std::string_view body = std::string_view(line).substr(e, g - e);
+            write_copy(std::string(" ") + std::string(body));
+            write_output(display_form(body));
+        } else if (control == ' ') {
+            write_both("");
+        }
+        if (g >= n) break;
+        e = std::min(g + 2, n);
+    }
+    if (blank_after) {
+        write_both("");
+        ++listing.LineCount;
+    }
+}
+
+void start_new_page() {
+    RunStatus& status = run_status();
+    ListingState& listing = listing_state();
+    ++listing.PageNumber;
+    status.CancelFlag = false;
+    if (listing.OutputUnit == kWindowUnit) {
+        if (show_more_dialog() == kCancelButton) {
+            set_cancelled();
+            return;
+        }
+        listing.LineCount = 1;
+    }
+    if (!session_settings().PageBreaks) return;
+
+    clear_output_window();
+    write_output(" Kalvenstat");
+    const int width = session_settings().PageWidth;
+    if (width >= 4 && width <= static_cast<int>(listing.PageHeaderLine.size()))
+        listing.PageHeaderLine.replace(static_cast<size_t>(width - 4), 4,
+                                       format_int(listing.PageNumber, 4));
+    write_output(trim_right(listing.PageHeaderLine));
+    listing.LineCount = 4;
+}
+
+bool is_dialog_mode() { return session_state().StatementSourceUnit == kCommandScreenSource; }
+
+void report_error(std::string_view message) {
+    const std::string_view text = trim_right(message);
+    if (!is_dialog_mode() && listing_state().OutputUnit != kWindowUnit)
+        print_line(std::string("-***** ") + std::string(text) + "_");
+    if (!session_state().BatchModeFlag) {
+        platform::message_box("ERROR", text, platform::BoxIcon::Error, platform::BoxButtons::Ok);
+    } else if (listing_state().OutputUnit == kWindowUnit) {
+        // No print file to hold it: a batch failure must not be silent.
+        platform::write_diagnostic(std::string("***** ") + std::string(text));
+    }
+}
+
+int check_io_status() {
+    RunStatus& status = run_status();
+    if (status.IoStatus == -1) return 1;
+    if (status.IoStatus > 0) {
+        status.AbortFlag = true;
+        return -1;
+    }
+    return 0;
+}
+
+int check_allocation(int status) {
+    if (status == 0) return 0;
+    report_error(
+        "Insufficient virtual memory; reduce max variables, max matrix dimension or problem "
+        "parameters.");
+    set_abort_flag();
+    return -1;
+}
+
+void report_read_progress(long long case_count) {
+    if (case_count % 5000 != 0) return;
+    if (case_count > 5000) {
+        platform::output_window().write_progress(" Reading data... " + format_int(case_count, 0));
+        return;
+    }
+    platform::output_window().write_line("");
+    if (listing_state().OutputUnit == kWindowUnit) listing_state().LineCount += 2;
+}
+
+void beep() { platform::beep(); }
+
+void insert_thousands_separators(std::string& field) {
+    if (!session_settings().ThousandsSeparators) return;
+    const long long length = static_cast<long long>(field.size());
+    const size_t first = field.find_first_not_of(' ');
+    if (first == std::string::npos) return;
+    long long i = static_cast<long long>(first) + 1;  // 1-based
+    if (i > length - 3) return;
+    const size_t point = field.find('.', first);
+    const long long j = point == std::string::npos ? length + 1 : static_cast<long long>(point) + 1;
+    long long d = j - i - 3;
+    if (d <= 0) return;
+    const bool negative = field[first] == '-';
+    const long long room = 3 * (i - 1);
+    if (d > room && !(negative && d == room + 1)) return;
+    while (d > 0) {
+        if (!(d <= 1 && negative)) {
+            // Shift positions i..i+d-1 one place left and put the comma after them.
+            for (long long k = i; k <= i + d - 1; ++k) field[k - 2] = field[k - 1];
+            field[i + d - 2] = ',';
+            --i;
+        }
+        d -= 3;
+    }
+}
+
+bool open_print_file(const std::string& path, bool append) {
+    std::ofstream& out = files().print_file;
+    if (out.is_open()) out.close();
+    out.open(append ? platform::resolve_existing_path(path) : path,
+             std::ios::binary | (append ? std::ios::app : std::ios::trunc));
+    return out.is_open();
+}
+
+void close_print_file() {
+    if (files().print_file.is_open()) files().print_file.close();
+}
+
+bool print_file_is_open() { return files().print_file.is_open(); }
+
+void write_print_file_line(std::string_view line) { write_record(files().print_file, line); }
+
+std::string listing_copy_path() { return platform::session_temp_directory() + "listing.copy"; }
+
+void reopen_listing_copy() {
+    close_listing_copy();
+    files().listing_copy.open(listing_copy_path(), std::ios::binary | std::ios::trunc);
+}
+
+void close_listing_copy() {
+    if (files().listing_copy.is_open()) files().listing_copy.close();
+}
+
+void clear_output_window() { platform::output_window().clear(); }
+
+}  // namespace kalv::core

@@ -1,0 +1,61 @@
+// The listing printer: every printed line passes through print_line, which
+// paginates it, writes it to the output window or the print file, and copies
+// it to the listing copy.
+//
+// Column 1 of a line is its carriage control: '0' one blank line before, '-'
+// two, anything else none. A leading '\' adds a blank line before, a '\'
+// inside starts a new line, a trailing '\' adds a blank line after, a
+// trailing '_' keeps '\' as an ordinary character. On the window and the
+// print file '?' and '`' print as blanks and '"' vanishes; the listing copy
+// keeps them (they mark CSV fields). "[PLOT]" and "[END]" reach the copy only.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kalv::core {
+
+// Where the listing goes.
+inline constexpr int kWindowUnit = 0;
+inline constexpr int kPrintFileUnit = 6;
+
+struct ListingState {
+    int OutputUnit = kWindowUnit;  // 0 the output window, 6 the print file
+    int LineCount = 0;             // lines used on the current page
+    int PageNumber = 0;
+    std::string PageHeaderLine = std::string("1") + std::string(255, ' ');  // 256 columns
+};
+
+ListingState& listing_state();
+
+void print_line(std::string_view text);
+// A new page: the pause box on the window, the page header when page breaks are on.
+void start_new_page();
+// Prints "-***** message" to a print file outside dialog mode and shows the
+// ERROR box unless in batch. Sets no flag.
+void report_error(std::string_view message);
+// True when the current command came from the Command Screen.
+bool is_dialog_mode();
+// The "Reading data..." line of long data passes, on the terminal only.
+void report_read_progress(long long case_count);
+// Sounded before error boxes and prompts.
+void beep();
+// Inserts ',' between digit groups of a right-aligned number, in place.
+void insert_thousands_separators(std::string& field);
+
+// The print file (unit 6). Text records end with CR LF.
+bool open_print_file(const std::string& path, bool append);
+void close_print_file();
+bool print_file_is_open();
+// A line written to the print file directly, bypassing pagination and the copy.
+void write_print_file_line(std::string_view line);
+
+// The listing copy (unit 97), emptied before each command.
+void reopen_listing_copy();
+void close_listing_copy();
+std::string listing_copy_path();
+
+// Clears the output window (nothing in batch).
+void clear_output_window();
+
+}  // namespace kalv::core

@@ -1,0 +1,201 @@
+// Field notation for printed numbers. Every number is first turned into its
+// exact decimal expansion and rounded on that digit string, so that an exact
+// tie rounds away from zero and a near-tie (2.675 is really 2.67499...) does
+// not; the C library would round exact ties to even.
+#include "core/text/field_format.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+
+namespace kalv::core {
+
+namespace {
+
+// A finite value as +-0.digits x 10^exponent; digits carry no leading or
+// trailing zeros and are empty for zero (which is never negative).
+struct Decimal {
+    std::string digits;
+    int exponent = 0;
+    bool negative = false;
+
+    bool is_zero() const { return digits.empty(); }
+};
+
+Decimal exact_decimal(double value) {
+    Decimal result;
+    if (value == 0.0) return result;
+    result.negative = std::signbit(value);
+    const double magnitude = std::fabs(value);
+
+    // magnitude = m * 2^q with m odd has exactly max(0, -q) decimals, so asking
+    // for that many gives the whole expansion with nothing rounded.
+    int binary_exponent = 0;
+    const double fraction = std::frexp(magnitude, &binary_exponent);
+    const auto mantissa = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
+    const int decimals = std::max(0, 53 - binary_exponent - std::countr_zero(mantissa));
+
+    // Largest expansion: 309 integer digits, or 1074 decimals.
+    std::array<char, 1500> buffer{};
+    const auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(),
+                                            magnitude, std::chars_format::fixed, decimals);
+    (void)error;  // the buffer always suffices
+    const std::string_view text(buffer.data(), static_cast<std::size_t>(end - buffer.data()));
+
+    const auto point = text.find('.');
+    const std::string_view integer = text.substr(0, point);
+    result.digits.assign(integer);
+    if (point != std::string_view::npos) result.digits.append(text.substr(point + 1));
+    result.exponent = static_cast<int>(integer.size());
+
+    const auto first = result.digits.find_first_not_of('0');
+    result.digits.erase(0, first);
+    result.exponent -= static_cast<int>(first);
+    result.digits.erase(result.digits.find_last_not_of('0') + 1);
+    return result;
+}
+
+// Keeps the first `count` digits, rounding half away from zero. Because the
+// digits are exact, the first dropped digit alone decides.
+Decimal round_digits(Decimal value, int count) {
+    if (value.is_zero() || count >= static_cast<int>(value.digits.size())) return value;
+    if (count < 0) return Decimal{};
+    const bool up = value.digits[static_cast<std::size_t>(count)] >= '5';
+    value.digits.resize(static_cast<std::size_t>(count));
+    if (up) {
+        int i = count - 1;
+        while (i >= 0 && value.digits[static_cast<std::size_t>(i)] == '9') {
+            value.digits[static_cast<std::size_t>(i)] = '0';
+            --i;
+        }
+        if (i >= 0) {
+            ++value.digits[static_cast<std::size_t>(i)];
+        } else {
+            value.digits.insert(0, 1, '1');
+            ++value.exponent;
+        }
+    }
+    value.digits.erase(value.digits.find_last_not_of('0') + 1);
+    if (value.digits.empty()) return Decimal{};
+    return value;
+}
+
+// Digit of weight 10^(exponent - 1 - index), zero outside the stored digits.
+char digit_at(const Decimal& value, int index) {
+    if (index < 0 || index >= static_cast<int>(value.digits.size())) return '0';
+    return value.digits[static_cast<std::size_t>(index)];
+}
+
+std::string asterisks(int width) {
+    return std::string(static_cast<std::size_t>(std::max(width, 1)), '*');
+}
+
+// Width 0 (or less) means the least width.
+std::string right_justify(const std::string& text, int width) {
+    if (width <= 0) return text;
+    if (static_cast<int>(text.size()) > width) return asterisks(width);
+    return std::string(static_cast<std::size_t>(width) - text.size(), ' ') + text;
+}
+
+// A value already rounded to `decimals` decimals, without padding.
+std::string fixed_text(const Decimal& value, int decimals, bool leading_zero) {
+    std::string text = value.negative ? "-" : "";
+    if (value.exponent > 0) {
+        for (int i = 0; i < value.exponent; ++i) text += digit_at(value, i);
+    } else if (leading_zero) {
+        text += '0';
+    }
+    text += '.';
+    for (int j = 1; j <= decimals; ++j) text += digit_at(value, value.exponent - 1 + j);
+    return text;
+}
+
+std::string fixed_field(const Decimal& value, int width, int decimals) {
+    const std::string full = fixed_text(value, decimals, true);
+    if (width <= 0 || static_cast<int>(full.size()) <= width) return right_justify(full, width);
+    // Below 1 the zero before the point goes when there is no room for it,
+    // as long as some digit remains.
+    if (value.exponent <= 0 && decimals > 0) return right_justify(fixed_text(value, decimals, false), width);
+    return asterisks(width);
+}
+
+// A value already rounded to `digits` significant digits, without padding.
+std::string exponent_text(const Decimal& value, int digits, bool leading_zero) {
+    std::string text = value.negative ? "-" : "";
+    if (leading_zero) text += '0';
+    text += '.';
+    text += value.digits;
+    text.append(static_cast<std::size_t>(digits) - value.digits.size(), '0');
+
+    const int exponent = value.is_zero() ? 0 : value.exponent;
+    const int magnitude = std::abs(exponent);
+    if (magnitude <= 99) text += 'E';  // three-digit exponents give up the letter
+    text += exponent < 0 ? '-' : '+';
+    const std::string number = std::to_string(magnitude);
+    if (number.size() < 2) text += '0';
+    text += number;
+    return text;
+}
+
+std::string exponent_field(const Decimal& value, int width, int digits) {
+    const std::string full = exponent_text(value, digits, true);
+    if (width <= 0 || static_cast<int>(full.size()) <= width) return right_justify(full, width);
+    return right_justify(exponent_text(value, digits, false), width);
+}
+
+}  // namespace
+
+std::string format_int(long long value, int width) {
+    return right_justify(std::to_string(value), width);
+}
+
+std::string format_fixed(double value, int width, int decimals) {
+    if (!std::isfinite(value)) return asterisks(width);
+    decimals = std::max(decimals, 0);
+    const Decimal exact = exact_decimal(value);
+    return fixed_field(round_digits(exact, exact.exponent + decimals), width, decimals);
+}
+
+std::string format_exponent(double value, int width, int digits) {
+    if (!std::isfinite(value)) return asterisks(width);
+    digits = std::max(digits, 1);
+    return exponent_field(round_digits(exact_decimal(value), digits), width, digits);
+}
+
+std::string format_general(double value, int width, int digits) {
+    if (!std::isfinite(value)) return asterisks(width);
+    digits = std::max(digits, 1);
+    const Decimal rounded = round_digits(exact_decimal(value), digits);
+
+    // The choice of form is made on the rounded value: 0.1 <= |x| < 10^d.
+    const int k = rounded.exponent;
+    if (!rounded.is_zero() && (k < 0 || k > digits)) return exponent_field(rounded, width, digits);
+
+    const int decimals = rounded.is_zero() ? digits - 1 : digits - k;
+    if (width <= 0) return fixed_field(rounded, 0, decimals);
+    if (width <= 4) return asterisks(width);
+    const std::string field = fixed_field(rounded, width - 4, decimals);
+    if (field.front() == '*') return asterisks(width);
+    return field + "    ";
+}
+
+std::string format_text(std::string_view text, int width) {
+    if (width <= 0) return std::string(text);
+    std::string field(text.substr(0, static_cast<std::size_t>(width)));
+    field.resize(static_cast<std::size_t>(width), ' ');
+    return field;
+}
+
+std::string format_logical(bool value, int width) {
+    return right_justify(value ? "T" : "F", width);
+}
+
+std::string blanks(int count) {
+    return std::string(static_cast<std::size_t>(std::max(count, 0)), ' ');
+}
+
+}  // namespace kalv::core

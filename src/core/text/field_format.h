@@ -1,0 +1,18 @@
+// Fixed-width fields in the system's field notation (In, Fn.d, En.d, Gn.d,
+// An, Ln, nX). A number too wide for its field fills it with asterisks.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kalv::core {
+
+std::string format_int(long long value, int width);                // In; I0 = least width
+std::string format_fixed(double value, int width, int decimals);    // Fn.d; F0.d = least width
+std::string format_exponent(double value, int width, int digits);   // En.d
+std::string format_general(double value, int width, int digits);    // Gn.d; G0.d = least width
+std::string format_text(std::string_view text, int width);          // An: cut or blank-padded; A0 = own length
+std::string format_logical(bool value, int width);                  // Ln: T or F, right-justified
+std::string blanks(int count);                                      // nX
+
+}  // namespace kalv::core

@@ -1,0 +1,707 @@
+#include "platform/dialog.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <tuple>
+#include <utility>
+
+#include "resources/dialog_definition.h"
+
+namespace kalv::platform {
+
+using resources::ControlDefinition;
+using resources::ControlKind;
+using resources::DialogDefinition;
+
+namespace {
+
+// ---- text helpers -----------------------------------------------------------
+
+std::string_view trim(std::string_view text) {
+    const auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+std::string lower(std::string_view text) {
+    std::string result(text);
+    for (char& c : result) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return result;
+}
+
+bool same_ignoring_case(std::string_view a, std::string_view b) {
+    return lower(a) == lower(b);
+}
+
+// The first blank-separated word and the rest after the blanks that follow it.
+std::pair<std::string_view, std::string_view> split_word(std::string_view text) {
+    text = trim(text);
+    std::size_t end = 0;
+    while (end < text.size() && !std::isspace(static_cast<unsigned char>(text[end]))) ++end;
+    return {text.substr(0, end), trim(text.substr(end))};
+}
+
+std::vector<std::string_view> split_words(std::string_view text) {
+    std::vector<std::string_view> words;
+    for (auto [word, rest] = split_word(text); !word.empty(); std::tie(word, rest) = split_word(rest)) {
+        words.push_back(word);
+    }
+    return words;
+}
+
+std::optional<int> parse_int(std::string_view text) {
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+// "TITLE: text", as boxes are written where nobody answers them.
+std::string box_line(std::string_view title, std::string_view text) {
+    if (title.empty()) return std::string(text);
+    return std::string(title) + ": " + std::string(text);
+}
+
+// ---- input state ------------------------------------------------------------
+
+struct ScriptLine {
+    int number = 0;     // line number in the file, for messages
+    std::string text;   // without surrounding blanks
+};
+
+struct InputState {
+    bool batch = false;
+    std::optional<bool> terminal_override;
+    bool script_chosen = false;   // KALV_DIALOG_SCRIPT read, or a script given by a test
+    std::string script_path;      // empty: no script
+    std::vector<ScriptLine> script;
+    std::size_t next_line = 0;
+    std::vector<DialogDefinition> test_dialogs;
+};
+
+InputState& input_state() {
+    static InputState state;
+    return state;
+}
+
+[[noreturn]] void fail(const std::string& message) {
+    std::cerr << "kalvenstat: " << message << std::endl;
+    std::exit(kDialogFailureExitCode);
+}
+
+[[noreturn]] void fail_script(const ScriptLine& line, const std::string& message) {
+    fail("dialog script " + input_state().script_path + ", line " + std::to_string(line.number) +
+         " \"" + line.text + "\": " + message);
+}
+
+void load_script(const std::string& path) {
+    InputState& state = input_state();
+    state.script_chosen = true;
+    state.script_path = path;
+    state.script.clear();
+    state.next_line = 0;
+    if (path.empty()) return;
+    std::ifstream file(path);
+    if (!file) fail("cannot read the dialog script " + path);
+    std::string line;
+    for (int number = 1; std::getline(file, line); ++number) {
+        const std::string_view text = trim(line);
+        if (text.empty() || text.front() == '#') continue;
+        state.script.push_back({number, std::string(text)});
+    }
+}
+
+bool terminal_input() {
+    const InputState& state = input_state();
+    if (state.terminal_override) return *state.terminal_override;
+    return isatty(STDIN_FILENO) != 0;
+}
+
+// The next action of the script, or nullptr when the script has ended.
+const ScriptLine* peek_script_line() {
+    const InputState& state = input_state();
+    if (state.next_line >= state.script.size()) return nullptr;
+    return &state.script[state.next_line];
+}
+
+void consume_script_line() { ++input_state().next_line; }
+
+// A line from standard input; nullopt at its end.
+std::optional<std::string> read_terminal_line() {
+    std::cerr << "> " << std::flush;
+    std::string line;
+    if (!std::getline(std::cin, line)) {
+        std::cerr << '\n';
+        return std::nullopt;
+    }
+    return line;
+}
+
+std::optional<int> parse_answer(std::string_view text) {
+    const std::string word = lower(trim(text));
+    if (word == "ok" || word == "o") return kOk;
+    if (word == "cancel" || word == "c") return kCancel;
+    if (word == "yes" || word == "y") return kYes;
+    if (word == "no" || word == "n") return kNo;
+    return parse_int(word);
+}
+
+std::vector<int> box_answers(BoxButtons buttons) {
+    switch (buttons) {
+        case BoxButtons::Ok: return {kOk};
+        case BoxButtons::OkCancel: return {kOk, kCancel};
+        case BoxButtons::YesNo: return {kYes, kNo};
+    }
+    return {kOk};
+}
+
+// The answer of a box that nobody can answer: its only negative button.
+int unanswered_box_result(BoxButtons buttons) {
+    switch (buttons) {
+        case BoxButtons::Ok: return kOk;
+        case BoxButtons::OkCancel: return kCancel;
+        case BoxButtons::YesNo: return kNo;
+    }
+    return kCancel;
+}
+
+int script_box(BoxButtons buttons) {
+    const ScriptLine* line = peek_script_line();
+    if (line == nullptr) return unanswered_box_result(buttons);
+    const auto [keyword, rest] = split_word(line->text);
+    if (lower(keyword) != "answer") {
+        if (buttons == BoxButtons::Ok) return kOk;   // an OK-only box needs no answer
+        fail_script(*line, "a message box is shown; expected \"answer BUTTON\"");
+    }
+    consume_script_line();
+    const std::optional<int> answer = parse_answer(rest);
+    const std::vector<int> allowed = box_answers(buttons);
+    if (!answer || std::find(allowed.begin(), allowed.end(), *answer) == allowed.end()) {
+        fail_script(*line, buttons == BoxButtons::Ok        ? "this box has only OK"
+                           : buttons == BoxButtons::YesNo ? "this box takes yes or no"
+                                                          : "this box takes ok or cancel");
+    }
+    return *answer;
+}
+
+int terminal_box(BoxButtons buttons) {
+    const char* question = buttons == BoxButtons::Ok       ? "Press Enter."
+                           : buttons == BoxButtons::YesNo ? "yes or no?"
+                                                          : "ok or cancel?";
+    const std::vector<int> allowed = box_answers(buttons);
+    for (;;) {
+        std::cerr << question << '\n';
+        const std::optional<std::string> line = read_terminal_line();
+        if (!line) return unanswered_box_result(buttons);
+        if (buttons == BoxButtons::Ok) return kOk;
+        if (trim(*line).empty()) return allowed.front();
+        const std::optional<int> answer = parse_answer(*line);
+        if (answer && std::find(allowed.begin(), allowed.end(), *answer) != allowed.end()) {
+            return *answer;
+        }
+    }
+}
+
+const DialogDefinition* find_definition(int number) {
+    for (const DialogDefinition& definition : input_state().test_dialogs) {
+        if (definition.number == number) return &definition;
+    }
+    return resources::find_dialog_definition(number);
+}
+
+const char* kind_name(ControlKind kind) {
+    switch (kind) {
+        case ControlKind::Label: return "label";
+        case ControlKind::Edit: return "field";
+        case ControlKind::CheckBox: return "check box";
+        case ControlKind::RadioButton: return "radio button";
+        case ControlKind::List: return "list";
+        case ControlKind::Combo: return "combo box";
+        case ControlKind::Button: return "button";
+    }
+    return "control";
+}
+
+bool has_caption(ControlKind kind) {
+    return kind == ControlKind::Button || kind == ControlKind::CheckBox ||
+           kind == ControlKind::RadioButton;
+}
+
+bool takes_text(ControlKind kind) { return kind == ControlKind::Edit || kind == ControlKind::Combo; }
+
+bool takes_items(ControlKind kind) { return kind == ControlKind::List || kind == ControlKind::Combo; }
+
+struct ControlState {
+    ControlDefinition definition{};
+    std::string text;   // caption, field text or the text of a combo's field
+    bool checked = false;
+    std::vector<std::string> items;
+    std::vector<int> selection;   // ascending item indexes
+    bool enabled = true;
+    DialogCallback callback;
+
+    int id() const { return definition.id; }
+    ControlKind kind() const { return definition.kind; }
+};
+
+}  // namespace
+
+// ---- the dialog ---------------------------------------------------------------
+
+struct Dialog::State {
+    Dialog& owner;
+    DialogDefinition definition;
+    std::string title;
+    std::vector<ControlState> controls;
+    bool showing = false;
+    bool ended = false;
+    int exit_code = kCancel;
+
+    State(Dialog& dialog, const DialogDefinition& source)
+        : owner(dialog), definition(source), title(source.title) {
+        for (const ControlDefinition& control : source.controls) {
+            ControlState state;
+            state.definition = control;
+            state.checked = control.initial == "1" &&
+                            (control.kind == ControlKind::CheckBox || control.kind == ControlKind::RadioButton);
+            state.text = takes_text(control.kind) ? control.initial : control.text;
+            controls.push_back(std::move(state));
+        }
+    }
+
+    std::string name() const {
+        return "dialog " + std::to_string(definition.number) + " (" + title + ")";
+    }
+
+    ControlState* find(int id) {
+        for (ControlState& control : controls) {
+            if (control.id() == id) return &control;
+        }
+        return nullptr;
+    }
+
+    ControlState& at(int id) {
+        ControlState* control = find(id);
+        if (control == nullptr) fail(name() + " has no control " + std::to_string(id));
+        return *control;
+    }
+
+    // A control named by its number or, for buttons and boxes, by its caption.
+    ControlState* resolve(std::string_view name) {
+        name = trim(name);
+        if (const std::optional<int> id = parse_int(name)) return find(*id);
+        for (ControlState& control : controls) {
+            if (has_caption(control.kind()) && same_ignoring_case(trim(control.text), name)) return &control;
+        }
+        return nullptr;
+    }
+
+    void check_radio(ControlState& chosen) {
+        for (ControlState& control : controls) {
+            if (control.kind() == ControlKind::RadioButton && control.definition.group == chosen.definition.group) {
+                control.checked = false;
+            }
+        }
+        chosen.checked = true;
+    }
+
+    void set_selection(ControlState& control, std::vector<int> selected) {
+        std::sort(selected.begin(), selected.end());
+        selected.erase(std::unique(selected.begin(), selected.end()), selected.end());
+        std::erase_if(selected, [&](int item) { return item < 0 || item >= static_cast<int>(control.items.size()); });
+        if (control.kind() == ControlKind::Combo && selected.size() > 1) selected.resize(1);
+        control.selection = std::move(selected);
+        if (control.kind() == ControlKind::Combo && !control.selection.empty()) {
+            control.text = control.items[control.selection.front()];
+        }
+    }
+
+    void run_callback(ControlState& control, DialogEvent event) {
+        if (!control.callback) return;
+        // A copy, so that a callback may replace itself with on().
+        const DialogCallback callback = control.callback;
+        callback(owner, control.id(), event);
+    }
+
+    // ---- the user's actions, the same from a script and from the terminal ----
+
+    void press(ControlState& control) {
+        switch (control.kind()) {
+            case ControlKind::Button:
+                if (control.callback) {
+                    run_callback(control, DialogEvent::Pressed);
+                } else {
+                    end(control.id());
+                }
+                return;
+            case ControlKind::CheckBox:
+                control.checked = !control.checked;
+                run_callback(control, DialogEvent::Changed);
+                return;
+            case ControlKind::RadioButton:
+                check_radio(control);
+                run_callback(control, DialogEvent::Changed);
+                return;
+            default:
+                return;
+        }
+    }
+
+    void type_text(ControlState& control, std::string text) {
+        control.text = std::move(text);
+        if (control.kind() == ControlKind::Combo) {
+            const auto found = std::find(control.items.begin(), control.items.end(), control.text);
+            control.selection.clear();
+            if (found != control.items.end()) control.selection.push_back(static_cast<int>(found - control.items.begin()));
+        }
+        run_callback(control, DialogEvent::Changed);
+    }
+
+    void pick_items(ControlState& control, std::vector<int> selected) {
+        set_selection(control, std::move(selected));
+        run_callback(control, DialogEvent::Changed);
+    }
+
+    void focus(ControlState& control) { run_callback(control, DialogEvent::Focused); }
+
+    void end(int code) {
+        if (!showing) return;
+        ended = true;
+        exit_code = code;
+    }
+
+    // Items named by 0-based index or exact text; the whole text may be one
+    // item holding blanks. Sets `error` and returns nullopt when one is unknown.
+    std::optional<std::vector<int>> parse_items(const ControlState& control, std::string_view text,
+                                                std::string& error) const {
+        const auto index_of = [&](std::string_view item) -> std::optional<int> {
+            const auto found = std::find(control.items.begin(), control.items.end(), item);
+            if (found == control.items.end()) return std::nullopt;
+            return static_cast<int>(found - control.items.begin());
+        };
+        text = trim(text);
+        if (text.empty()) return std::vector<int>{};
+        if (const std::optional<int> whole = index_of(text); whole && !parse_int(text)) return std::vector<int>{*whole};
+        std::vector<int> selected;
+        for (const std::string_view word : split_words(text)) {
+            std::optional<int> item = parse_int(word);
+            if (!item || *item < 0 || *item >= static_cast<int>(control.items.size())) item = index_of(word);
+            if (!item) {
+                error = "no item \"" + std::string(word) + "\" in " + kind_name(control.kind()) + " " +
+                        std::to_string(control.id());
+                return std::nullopt;
+            }
+            selected.push_back(*item);
+        }
+        if (control.kind() == ControlKind::Combo && selected.size() > 1) {
+            error = "combo box " + std::to_string(control.id()) + " takes one item";
+            return std::nullopt;
+        }
+        return selected;
+    }
+
+    // ---- without input ----
+
+    int show_unanswered() const {
+        std::string labels;
+        for (const ControlState& control : controls) {
+            if (control.kind() != ControlKind::Label || trim(control.text).empty()) continue;
+            if (!labels.empty()) labels += ' ';
+            labels += trim(control.text);
+        }
+        std::cerr << box_line(title, labels) << std::endl;
+        return kCancel;
+    }
+
+    // ---- script backend ----
+
+    int show_from_script() {
+        if (const ScriptLine* line = peek_script_line()) {
+            const auto [keyword, rest] = split_word(line->text);
+            if (lower(keyword) == "expect") {
+                consume_script_line();
+                const std::optional<int> expected = parse_int(rest);
+                if (!expected) fail_script(*line, "expect needs a dialog number");
+                if (*expected != definition.number) {
+                    fail_script(*line, "expected dialog " + std::to_string(*expected) + ", but " + name() +
+                                           " is shown");
+                }
+            }
+        }
+        while (!ended) {
+            const ScriptLine* line = peek_script_line();
+            if (line == nullptr) return show_unanswered();
+            consume_script_line();
+            run_script_action(*line);
+        }
+        return exit_code;
+    }
+
+    ControlState& script_control(const ScriptLine& line, std::string_view name, std::string_view action) {
+        ControlState* control = resolve(name);
+        if (control == nullptr) fail_script(line, this->name() + " has no control \"" + std::string(name) + "\"");
+        if (!control->enabled) fail_script(line, "control " + std::to_string(control->id()) + " is disabled");
+        if (control->kind() == ControlKind::Label) {
+            fail_script(line, "control " + std::to_string(control->id()) + " is a label; it cannot be " +
+                                  std::string(action));
+        }
+        return *control;
+    }
+
+    void run_script_action(const ScriptLine& line) {
+        const auto [word, rest] = split_word(line.text);
+        const std::string keyword = lower(word);
+        const auto wrong_kind = [&](const ControlState& control, const char* wanted) {
+            fail_script(line, "control " + std::to_string(control.id()) + " is a " + kind_name(control.kind()) +
+                                  "; " + keyword + " needs " + wanted);
+        };
+        if (keyword == "press") {
+            ControlState& control = script_control(line, rest, "pressed");
+            if (!has_caption(control.kind())) wrong_kind(control, "a button, check box or radio button");
+            press(control);
+        } else if (keyword == "set") {
+            const auto [name, text] = split_word(rest);
+            ControlState& control = script_control(line, name, "set");
+            if (!takes_text(control.kind())) wrong_kind(control, "a field or combo box");
+            type_text(control, std::string(text));
+        } else if (keyword == "select") {
+            const auto [name, text] = split_word(rest);
+            ControlState& control = script_control(line, name, "selected");
+            if (!takes_items(control.kind())) wrong_kind(control, "a list or combo box");
+            std::string error;
+            std::optional<std::vector<int>> selected = parse_items(control, text, error);
+            if (!selected) fail_script(line, error);
+            pick_items(control, std::move(*selected));
+        } else if (keyword == "focus") {
+            focus(script_control(line, rest, "entered"));
+        } else if (keyword == "expect") {
+            fail_script(line, name() + " is still shown");
+        } else if (keyword == "answer") {
+            fail_script(line, "no message box is shown; " + name() + " is");
+        } else {
+            fail_script(line, "unknown action; expected expect, set, focus, press, select or answer");
+        }
+    }
+
+    // ---- terminal backend ----
+
+    void print_control(const ControlState& control) const {
+        std::string number = std::to_string(control.id());
+        if (number.size() < 6) number.insert(0, 6 - number.size(), ' ');
+        std::string line = number + "  ";
+        switch (control.kind()) {
+            case ControlKind::Label: line = "        " + control.text; break;
+            case ControlKind::Button: line += "<" + control.text + ">"; break;
+            case ControlKind::CheckBox: line += (control.checked ? "[x] " : "[ ] ") + control.text; break;
+            case ControlKind::RadioButton: line += (control.checked ? "(*) " : "( ) ") + control.text; break;
+            case ControlKind::Edit: line += "[" + control.text + "]"; break;
+            case ControlKind::Combo: line += "combo [" + control.text + "]"; break;
+            case ControlKind::List: line += "list"; break;
+        }
+        if (!control.enabled) line += "  (disabled)";
+        std::cerr << line << '\n';
+        if (!takes_items(control.kind())) return;
+        for (std::size_t i = 0; i < control.items.size(); ++i) {
+            const bool selected = std::find(control.selection.begin(), control.selection.end(),
+                                            static_cast<int>(i)) != control.selection.end();
+            std::cerr << "          " << (selected ? "* " : "  ") << i << "  " << control.items[i] << '\n';
+        }
+    }
+
+    void list_controls() const {
+        std::cerr << "\n== " << title << " ==\n";
+        for (const ControlState& control : controls) print_control(control);
+        std::cerr << "NUMBER presses or toggles; NUMBER TEXT fills a field or picks items; "
+                     "? lists again; Enter is OK.\n";
+    }
+
+    void run_terminal_line(std::string_view line) {
+        line = trim(line);
+        if (line == "?") {
+            list_controls();
+            return;
+        }
+        ControlState* control = nullptr;
+        std::string_view value;
+        if (line.empty()) {
+            control = find(kOk);
+            if (control == nullptr) {
+                end(kOk);
+                return;
+            }
+        } else if (const auto [word, rest] = split_word(line); parse_int(word)) {
+            control = find(*parse_int(word));
+            value = rest;
+            if (control == nullptr) {
+                std::cerr << "There is no control " << word << ".\n";
+                return;
+            }
+        } else {
+            control = resolve(line);
+            if (control == nullptr) {
+                std::cerr << "Type a control's number, or ? for the list.\n";
+                return;
+            }
+        }
+        if (control->kind() == ControlKind::Label) {
+            std::cerr << "Control " << control->id() << " is a label.\n";
+            return;
+        }
+        if (!control->enabled) {
+            std::cerr << "Control " << control->id() << " is disabled.\n";
+            return;
+        }
+        if (has_caption(control->kind())) {
+            if (!value.empty()) {
+                std::cerr << "Control " << control->id() << " takes no text; type " << control->id() << " alone.\n";
+                return;
+            }
+            press(*control);
+        } else if (control->kind() == ControlKind::List) {
+            std::string error;
+            std::optional<std::vector<int>> selected = parse_items(*control, value, error);
+            if (!selected) {
+                std::cerr << error << ".\n";
+                return;
+            }
+            focus(*control);
+            if (!ended) pick_items(*control, std::move(*selected));
+        } else {
+            focus(*control);
+            if (!ended) type_text(*control, std::string(value));
+        }
+        if (!ended) print_control(*control);
+    }
+
+    int show_in_terminal() {
+        list_controls();
+        while (!ended) {
+            const std::optional<std::string> line = read_terminal_line();
+            if (!line) return kCancel;
+            run_terminal_line(*line);
+        }
+        return exit_code;
+    }
+};
+
+namespace {
+
+const DialogDefinition& defined_dialog(int number) {
+    const DialogDefinition* definition = find_definition(number);
+    if (definition == nullptr) fail("dialog " + std::to_string(number) + " is not defined");
+    return *definition;
+}
+
+}  // namespace
+
+Dialog::Dialog(int number) : state_(std::make_unique<State>(*this, defined_dialog(number))) {}
+
+Dialog::~Dialog() = default;
+
+int Dialog::number() const { return state_->definition.number; }
+
+void Dialog::set_title(std::string title) { state_->title = std::move(title); }
+
+void Dialog::set_text(int control, std::string text) {
+    ControlState& target = state_->at(control);
+    target.text = std::move(text);
+}
+
+std::string Dialog::text(int control) const { return state_->at(control).text; }
+
+void Dialog::set_checked(int control, bool on) {
+    ControlState& target = state_->at(control);
+    if (on && target.kind() == ControlKind::RadioButton) {
+        state_->check_radio(target);
+    } else {
+        target.checked = on;
+    }
+}
+
+bool Dialog::checked(int control) const { return state_->at(control).checked; }
+
+void Dialog::set_items(int control, std::vector<std::string> items) {
+    ControlState& target = state_->at(control);
+    target.items = std::move(items);
+    target.selection.clear();
+}
+
+const std::vector<std::string>& Dialog::items(int control) const { return state_->at(control).items; }
+
+void Dialog::set_selection(int control, std::vector<int> selected) {
+    state_->set_selection(state_->at(control), std::move(selected));
+}
+
+std::vector<int> Dialog::selection(int control) const { return state_->at(control).selection; }
+
+void Dialog::enable(int control, bool on) { state_->at(control).enabled = on; }
+
+bool Dialog::enabled(int control) const { return state_->at(control).enabled; }
+
+void Dialog::on(int control, DialogCallback callback) { state_->at(control).callback = std::move(callback); }
+
+int Dialog::show() {
+    State& state = *state_;
+    if (state.showing) fail(state.name() + " is shown twice at once");
+    state.showing = true;
+    state.ended = false;
+    state.exit_code = kCancel;
+    int code = kCancel;
+    switch (input_source()) {
+        case InputSource::Script: code = state.show_from_script(); break;
+        case InputSource::Terminal: code = state.show_in_terminal(); break;
+        case InputSource::None: code = state.show_unanswered(); break;
+    }
+    state.showing = false;
+    return code;
+}
+
+void Dialog::end(int code) { state_->end(code); }
+
+int message_box(std::string_view title, std::string_view text, BoxIcon, BoxButtons buttons) {
+    const InputSource source = input_source();
+    std::cerr << box_line(title, text) << std::endl;
+    if (source == InputSource::Script) return script_box(buttons);
+    if (source == InputSource::None) return unanswered_box_result(buttons);
+    if (buttons == BoxButtons::Ok && batch_mode()) return kOk;
+    return terminal_box(buttons);
+}
+
+void beep() {
+    if (batch_mode() || !terminal_input()) return;
+    std::cerr << '\a' << std::flush;
+}
+
+InputSource input_source() {
+    InputState& state = input_state();
+    if (!state.script_chosen) {
+        const char* path = std::getenv("KALV_DIALOG_SCRIPT");
+        load_script(path != nullptr ? path : "");
+    }
+    if (!state.script_path.empty()) return InputSource::Script;
+    return terminal_input() ? InputSource::Terminal : InputSource::None;
+}
+
+void set_batch_mode(bool batch) { input_state().batch = batch; }
+
+bool batch_mode() { return input_state().batch; }
+
+void use_dialog_script(const std::string& path) { load_script(path); }
+
+void set_terminal_input_for_testing(bool is_terminal) { input_state().terminal_override = is_terminal; }
+
+void register_dialog_for_testing(const DialogDefinition& definition) {
+    std::vector<DialogDefinition>& dialogs = input_state().test_dialogs;
+    std::erase_if(dialogs, [&](const DialogDefinition& known) { return known.number == definition.number; });
+    dialogs.push_back(definition);
+}
+
+}  // namespace kalv::platform

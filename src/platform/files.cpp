@@ -1,0 +1,204 @@
+#include "platform/files.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+namespace kalv::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+char lower_ascii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool equal_ignoring_case(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (lower_ascii(a[i]) != lower_ascii(b[i])) return false;
+    return true;
+}
+
+// '*' matches any run of characters, '?' any one; letters ignore case.
+bool wildcard_match(std::string_view pattern, std::string_view name) {
+    std::size_t p = 0, n = 0;
+    std::size_t star = std::string_view::npos, resume = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && pattern[p] == '*') {
+            star = p++;
+            resume = n;
+        } else if (p < pattern.size() &&
+                   (pattern[p] == '?' || lower_ascii(pattern[p]) == lower_ascii(name[n]))) {
+            ++p;
+            ++n;
+        } else if (star != std::string_view::npos) {
+            p = star + 1;
+            n = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*') ++p;
+    return p == pattern.size();
+}
+
+bool path_exists(const std::string& path) {
+    std::error_code ec;
+    // A dangling symbolic link still names an entry; keep the name as it is.
+    return fs::exists(fs::symlink_status(path, ec));
+}
+
+// The entry of `dir` whose name equals `name` ignoring case; the smallest
+// such name so that the choice does not depend on directory order.
+std::string find_ignoring_case(const std::string& dir, std::string_view name) {
+    std::error_code ec;
+    fs::directory_iterator it(dir.empty() ? std::string(".") : dir, ec);
+    if (ec) return {};
+    std::vector<std::string> candidates;
+    for (const fs::directory_iterator end; it != end; it.increment(ec)) {
+        if (ec) break;
+        std::string entry = it->path().filename().string();
+        if (equal_ignoring_case(entry, name)) candidates.push_back(std::move(entry));
+    }
+    if (candidates.empty()) return {};
+    return *std::min_element(candidates.begin(), candidates.end());
+}
+
+void remove_session_directory(const std::string& dir, pid_t owner) {
+    // A forked child leaving through exit() must not take its parent's files.
+    if (dir.empty() || getpid() != owner) return;
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+}
+
+struct SessionDirectory {
+    std::string path;     // ends with '/'
+    bool created = false;
+    pid_t owner = 0;
+
+    SessionDirectory() {
+        const char* env = std::getenv("TMPDIR");
+        std::string base = (env != nullptr && *env != '\0') ? env : "/tmp";
+        std::string templ = join_path(base, "kalv-XXXXXX");
+        if (mkdtemp(templ.data()) != nullptr) {
+            path = templ + '/';
+            created = true;
+            owner = getpid();
+        } else {
+            // Without a private directory the scratch files still need a home.
+            path = join_path(base, "");
+        }
+    }
+    ~SessionDirectory() {
+        if (created) remove_session_directory(path, owner);
+    }
+    SessionDirectory(const SessionDirectory&) = delete;
+    SessionDirectory& operator=(const SessionDirectory&) = delete;
+};
+
+}  // namespace
+
+bool is_absolute_path(std::string_view path) { return !path.empty() && path.front() == '/'; }
+
+std::string join_path(std::string_view dir, std::string_view name) {
+    if (dir.empty()) return std::string(name);
+    while (!name.empty() && name.front() == '/') name.remove_prefix(1);
+    std::string result(dir);
+    if (result.back() != '/') result += '/';
+    result += name;
+    return result;
+}
+
+std::string resolve_existing_path(std::string_view path) {
+    std::string input(path);
+    if (input.empty() || path_exists(input)) return input;
+
+    std::string result = is_absolute_path(path) ? "/" : "";
+    std::size_t pos = 0;
+    while (pos < path.size()) {
+        std::size_t slash = path.find('/', pos);
+        if (slash == std::string_view::npos) slash = path.size();
+        std::string_view part = path.substr(pos, slash - pos);
+        pos = slash + 1;
+        if (part.empty()) continue;  // repeated or leading '/'
+
+        std::string exact = result + std::string(part);
+        if (part == "." || part == ".." || path_exists(exact)) {
+            result = std::move(exact);
+        } else {
+            std::string found = find_ignoring_case(result, part);
+            if (found.empty()) return input;
+            result += found;
+        }
+        if (pos < path.size()) result += '/';
+    }
+    if (path.back() == '/' && (result.empty() || result.back() != '/')) result += '/';
+    return result;
+}
+
+bool file_exists(std::string_view path) {
+    std::error_code ec;
+    auto status = fs::status(resolve_existing_path(path), ec);
+    return fs::exists(status) && !fs::is_directory(status);
+}
+
+bool directory_exists(std::string_view path) {
+    std::error_code ec;
+    return fs::is_directory(resolve_existing_path(path), ec);
+}
+
+long long file_size(std::string_view path) {
+    std::error_code ec;
+    auto size = fs::file_size(resolve_existing_path(path), ec);
+    return ec ? -1 : static_cast<long long>(size);
+}
+
+int delete_matching_files(std::string_view pattern) {
+    std::size_t slash = pattern.rfind('/');
+    std::string dir;
+    std::string_view name = pattern;
+    if (slash != std::string_view::npos) {
+        dir = slash == 0 ? "/" : resolve_existing_path(pattern.substr(0, slash));
+        name = pattern.substr(slash + 1);
+    }
+    if (name.empty()) return 0;
+
+    std::error_code ec;
+    fs::directory_iterator it(dir.empty() ? std::string(".") : dir, ec);
+    if (ec) return 0;
+    std::vector<fs::path> doomed;
+    for (const fs::directory_iterator end; it != end; it.increment(ec)) {
+        if (ec) break;
+        // Regular files only: never a directory, nor what a link points at.
+        if (!it->is_regular_file(ec) || it->is_symlink(ec)) continue;
+        if (wildcard_match(name, it->path().filename().string())) doomed.push_back(it->path());
+    }
+    int count = 0;
+    for (const auto& file : doomed)
+        if (fs::remove(file, ec)) ++count;
+    return count;
+}
+
+std::string program_directory() {
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec || !exe.has_parent_path()) return current_directory();
+    return join_path(exe.parent_path().string(), "");
+}
+
+std::string current_directory() {
+    std::error_code ec;
+    fs::path cwd = fs::current_path(ec);
+    if (ec) return "./";
+    return join_path(cwd.string(), "");
+}
+
+std::string session_temp_directory() {
+    static SessionDirectory session;
+    return session.path;
+}
+
+}  // namespace kalv::platform

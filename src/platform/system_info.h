@@ -1,0 +1,30 @@
+// Locale, clock and CPU time.
+#pragma once
+
+#include <string>
+
+namespace kalv::platform {
+
+// The decimal symbol of the user's locale (LC_NUMERIC from the environment),
+// read without changing the process's own numeric locale.
+char locale_decimal_symbol();
+
+struct DateTime {
+    int year, month, day;       // month 1-12
+    int hour, minute, second;
+    int weekday;                // 0 = Sunday
+};
+
+// The current local date and time. Tests fix it with KALV_FIXED_CLOCK
+// ("YYYY-MM-DD HH:MM:SS") or fix_clock_for_testing.
+DateTime current_date_time();
+void fix_clock_for_testing(const DateTime& when);  // weekday taken from the date
+void unfix_clock_for_testing();                    // back to the real clock
+
+// "Mon Dec 14 06:41:08 2026": weekday and month abbreviated, day in 2 columns.
+std::string date_time_text(const DateTime& when);
+
+// CPU time of this process in seconds.
+double cpu_time_seconds();
+
+}  // namespace kalv::platform

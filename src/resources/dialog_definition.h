@@ -1,0 +1,29 @@
+// Dialog definitions as data: the same definitions serve the terminal and the
+// script backends of the dialog engine.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+namespace kalv::resources {
+
+enum class ControlKind { Label, Edit, CheckBox, RadioButton, List, Combo, Button };
+
+struct ControlDefinition {
+    int id;                     // control number the code addresses it by
+    ControlKind kind;
+    std::string_view text;      // caption of labels, buttons, boxes
+    std::string_view initial;   // initial value: field text, "1" for a checked box
+    int group = 0;              // radio buttons of one group share a number
+};
+
+struct DialogDefinition {
+    int number;
+    std::string_view title;
+    std::span<const ControlDefinition> controls;
+};
+
+// The definition of dialog `number`, or nullptr when there is none.
+const DialogDefinition* find_dialog_definition(int number);
+
+}  // namespace kalv::resources

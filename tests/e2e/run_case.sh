@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Runs one end-to-end case: kalvenstat in batch on the case's run file, in a
+# scratch copy of the case folder, with the clock fixed and no one to answer.
+#
+# A case folder holds NAME.run and any files it reads, and may hold:
+#   expected.lst  the print file, byte for byte (CR LF records)
+#   expected.rc   the exit code (default 0); a non-zero code must leave KALV_STOP<code>
+#   expected.err  standard error, exactly
+#   args          the command line arguments instead of "NAME.run NAME.lst"
+set -u
+bin="$1"
+case_dir="$2"
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+cp -r "$case_dir"/. "$work"/
+cd "$work"
+
+run="$(ls ./*.run 2>/dev/null | head -n 1)"
+name="$(basename "${run:-case.run}" .run)"
+if [ -f args ]; then
+  read -r -a argv < args
+else
+  argv=("$name.run" "$name.lst")
+fi
+
+KALV_FIXED_CLOCK="2026-01-02 03:04:05" KALV_DIALOG_SCRIPT="" \
+  "$bin" "${argv[@]}" </dev/null >stdout.txt 2>stderr.txt
+rc=$?
+
+status=0
+want_rc="$(cat expected.rc 2>/dev/null || echo 0)"
+if [ "$rc" != "$want_rc" ]; then
+  echo "exit code $rc, expected $want_rc"; status=1
+fi
+if [ "$want_rc" != 0 ] && [ ! -e "KALV_STOP$want_rc" ]; then
+  echo "marker KALV_STOP$want_rc missing"; status=1
+fi
+if [ "$want_rc" = 0 ] && ls KALV_STOP* >/dev/null 2>&1; then
+  echo "unexpected marker: $(ls KALV_STOP*)"; status=1
+fi
+if [ -f expected.err ] && ! cmp -s expected.err stderr.txt; then
+  echo "standard error differs:"; diff expected.err stderr.txt; status=1
+fi
+if [ -f expected.lst ]; then
+  printed="${argv[1]:-}"
+  if [ -z "$printed" ] || [ ! -f "$printed" ]; then
+    echo "no print file $printed"; status=1
+  elif ! cmp -s expected.lst "$printed"; then
+    echo "listing differs:"; diff expected.lst "$printed"; status=1
+  fi
+fi
+if [ $status != 0 ]; then
+  echo "--- stderr"; cat stderr.txt
+fi
+exit $status

@@ -1,0 +1,313 @@
+#include "core/listing/listing.h"
+#include "core/listing/run_status.h"
+#include "core/session_settings.h"
+#include "core/session_state.h"
+#include "platform/dialog.h"
+#include "support/capture_window.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace kalv::core {
+namespace {
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Text records end with CR LF.
+std::vector<std::string> records(const std::string& path) {
+    std::vector<std::string> lines;
+    const std::string text = read_file(path);
+    size_t start = 0;
+    for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+        lines.push_back(text.substr(start, end - start));
+    EXPECT_EQ(start, text.size()) << "last record without CR LF";
+    return lines;
+}
+
+class ListingTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        run_status() = RunStatus{};
+        listing_state() = ListingState{};
+        session_settings() = SessionSettings{};
+        session_settings().PageWidth = 80;
+        session_settings().PageLength = 1000;
+        session_state() = SessionState{};
+        session_state().StatementSourceUnit = kMainRunfileSource;
+        set_batch_mode(false);
+        platform::set_terminal_input_for_testing(false);
+        platform::use_dialog_script("");
+        reopen_listing_copy();
+        dir_ = std::filesystem::path(::testing::TempDir()) /
+               ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::filesystem::create_directories(dir_);
+    }
+    void TearDown() override {
+        close_print_file();
+        close_listing_copy();
+        set_batch_mode(false);
+        platform::use_dialog_script("");
+    }
+    std::vector<std::string> copy() {
+        close_listing_copy();
+        auto lines = records(listing_copy_path());
+        return lines;
+    }
+    std::string path(const std::string& name) { return (dir_ / name).string(); }
+
+    testing::ScopedCaptureWindow window_;
+    std::filesystem::path dir_;
+};
+
+TEST_F(ListingTest, PrintLineConvention) {
+    const std::string long_text = " " + std::string(299, 'x');
+    struct Case {
+        std::string text;
+        std::vector<std::string> shown;
+        std::vector<std::string> copied;
+        int lines_counted;
+    };
+    const Case cases[] = {
+        {"", {""}, {""}, 1},
+        {" ", {""}, {""}, 1},
+        {"0Total", {"", " Total"}, {"", " Total"}, 2},
+        {"-Total", {"", "", " Total"}, {"", "", " Total"}, 3},
+        {"\\0Means\\", {"", "", " Means", ""}, {"", "", " Means", ""}, 4},
+        {" A\\ B", {" A", " B"}, {" A", " B"}, 2},
+        {" C:\\DATA\\X.DIC_", {" C:\\DATA\\X.DIC"}, {" C:\\DATA\\X.DIC"}, 1},
+        {"1", {}, {}, 1},
+        {"[PLOT]\\", {}, {"[PLOT]"}, 0},
+        {"[END]", {}, {"[END]"}, 0},
+        {" \"Mean\"?", {" Mean"}, {" \"Mean\"?"}, 1},
+        {" a`b?c  ", {" a b c"}, {" a`b?c"}, 1},
+        {long_text, {" " + std::string(79, 'x')}, {" " + std::string(299, 'x')}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("text: '" + c.text.substr(0, 20) + "'");
+        window_->lines.clear();
+        reopen_listing_copy();
+        listing_state().LineCount = 0;
+        run_status().AbortFlag = true;
+        print_line(c.text);
+        EXPECT_FALSE(run_status().AbortFlag);
+        EXPECT_EQ(window_->lines, c.shown);
+        EXPECT_EQ(copy(), c.copied);
+        EXPECT_EQ(listing_state().LineCount, c.lines_counted);
+    }
+}
+
+TEST_F(ListingTest, CancelledPrintsNothingAndKeepsAbortFlag) {
+    for (bool abort : {false, true}) {
+        run_status().CancelFlag = true;
+        run_status().AbortFlag = abort;
+        print_line("0Total");
+        EXPECT_EQ(run_status().AbortFlag, abort);
+    }
+    EXPECT_TRUE(window_->lines.empty());
+    EXPECT_TRUE(copy().empty());
+    EXPECT_EQ(listing_state().LineCount, 0);
+}
+
+TEST_F(ListingTest, PageBreakOnPrintFileWritesHeaderOutsideTheCopy) {
+    ASSERT_TRUE(open_print_file(path("out.lst"), false));
+    listing_state().OutputUnit = kPrintFileUnit;
+    session_settings().PageLength = 10;
+    listing_state().PageNumber = 1;
+    listing_state().LineCount = 10;
+    listing_state().PageHeaderLine.replace(1, 7, "HEADING");
+
+    print_line(" X");
+    close_print_file();
+
+    const auto lines = records(path("out.lst"));
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], " Kalvenstat");
+    ASSERT_EQ(lines[1].size(), 80u);
+    EXPECT_EQ(lines[1].substr(0, 8), "1HEADING");
+    EXPECT_EQ(lines[1].substr(76, 4), "   2");
+    EXPECT_EQ(lines[2], " X");
+    EXPECT_EQ(listing_state().LineCount, 5);
+    EXPECT_EQ(listing_state().PageNumber, 2);
+    EXPECT_EQ(copy(), std::vector<std::string>{" X"});
+    EXPECT_TRUE(window_->lines.empty());
+}
+
+TEST_F(ListingTest, PageBreakWithUnknownWidthWritesNoPageNumber) {
+    listing_state().OutputUnit = kPrintFileUnit;
+    ASSERT_TRUE(open_print_file(path("out.lst"), false));
+    session_settings().PageWidth = -1;
+    session_settings().PageLength = 5;
+    listing_state().LineCount = 5;
+    start_new_page();
+    close_print_file();
+    const auto lines = records(path("out.lst"));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1], "1");
+}
+
+TEST_F(ListingTest, PauseBoxCancelStopsPrinting) {
+    const std::string script = path("cancel.script");
+    std::ofstream(script) << "expect 157\npress 2\n";
+    platform::use_dialog_script(script);
+    session_settings().PageLength = 10;
+    listing_state().LineCount = 10;
+
+    print_line(" X");
+    EXPECT_TRUE(run_status().CancelFlag);
+    EXPECT_TRUE(run_status().AbortFlag);
+    print_line(" Y");
+    EXPECT_TRUE(window_->lines.empty());
+    EXPECT_TRUE(copy().empty());
+}
+
+TEST_F(ListingTest, PauseBoxMoreGoesOnWithANewPage) {
+    const std::string script = path("more.script");
+    std::ofstream(script) << "expect 157\npress 1\n";
+    platform::use_dialog_script(script);
+    session_settings().PageLength = 10;
+    session_settings().PageBreaks = false;
+    listing_state().LineCount = 10;
+
+    print_line(" X");
+    EXPECT_FALSE(run_status().CancelFlag);
+    EXPECT_EQ(window_->lines, std::vector<std::string>{" X"});
+    EXPECT_EQ(listing_state().LineCount, 2);
+}
+
+TEST_F(ListingTest, BatchWindowNeverPauses) {
+    set_batch_mode(true);  // no script, no terminal: a pause would cancel
+    session_settings().PageLength = 10;
+    listing_state().LineCount = 10;
+    print_line(" X");
+    EXPECT_FALSE(run_status().CancelFlag);
+    ASSERT_FALSE(window_->lines.empty());
+    EXPECT_EQ(window_->lines.back(), " X");
+}
+
+TEST_F(ListingTest, ThousandsSeparators) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"1234567", "1234567"},
+        {"  1234567", "1,234,567"},
+        {"   -1234", "  -1,234"},
+        {" -123456", "-123,456"},
+        {"    12345.67", "   12,345.67"},
+        {"   123", "   123"},
+        {"  -123", "  -123"},
+        {"        ", "        "},
+        {" 12345", "12,345"},
+        {"12345", "12345"},            // no room for the comma
+        {"      1234.5678", "     1,234.5678"},
+    };
+    for (const auto& [in, out] : cases) {
+        std::string field = in;
+        insert_thousands_separators(field);
+        EXPECT_EQ(field, out) << "'" << in << "'";
+    }
+    session_settings().ThousandsSeparators = false;
+    std::string field = "  1234567";
+    insert_thousands_separators(field);
+    EXPECT_EQ(field, "  1234567");
+}
+
+TEST_F(ListingTest, CheckIoStatus) {
+    struct Case {
+        int io_status;
+        int result;
+        bool aborts;
+    };
+    for (const Case& c : {Case{0, 0, false}, Case{-1, 1, false}, Case{29, -1, true}}) {
+        run_status().AbortFlag = false;
+        run_status().IoStatus = c.io_status;
+        EXPECT_EQ(check_io_status(), c.result) << c.io_status;
+        EXPECT_EQ(run_status().AbortFlag, c.aborts) << c.io_status;
+    }
+}
+
+constexpr const char* kMemoryMessage =
+    " ***** Insufficient virtual memory; reduce max variables, max matrix dimension or problem "
+    "parameters.";
+
+TEST_F(ListingTest, AllocationFailureInBatchGoesToThePrintFile) {
+    set_batch_mode(true);
+    session_settings().PageWidth = 256;
+    ASSERT_TRUE(open_print_file(path("out.lst"), false));
+    listing_state().OutputUnit = kPrintFileUnit;
+
+    EXPECT_EQ(check_allocation(0), 0);
+    EXPECT_FALSE(run_status().AbortFlag);
+    EXPECT_EQ(check_allocation(12), -1);
+    EXPECT_TRUE(run_status().AbortFlag);
+    close_print_file();
+    EXPECT_EQ(records(path("out.lst")), (std::vector<std::string>{"", "", kMemoryMessage}));
+}
+
+TEST_F(ListingTest, BatchErrorWithoutPrintFileReachesStandardError) {
+    set_batch_mode(true);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(check_allocation(1), -1);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, std::string(kMemoryMessage).substr(1) + "\n");
+    EXPECT_TRUE(run_status().AbortFlag);
+    EXPECT_TRUE(window_->lines.empty());
+}
+
+TEST_F(ListingTest, ErrorFromDialogModeIsNotPrinted) {
+    session_state().StatementSourceUnit = kCommandScreenSource;
+    ASSERT_TRUE(open_print_file(path("out.lst"), false));
+    listing_state().OutputUnit = kPrintFileUnit;
+    ::testing::internal::CaptureStderr();  // the headless ERROR box
+    report_error("Something failed   ");
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    close_print_file();
+    EXPECT_TRUE(records(path("out.lst")).empty());
+    EXPECT_NE(err.find("Something failed"), std::string::npos);
+}
+
+TEST_F(ListingTest, ErrorMessageBackslashIsNoLineBreak) {
+    set_batch_mode(true);
+    ASSERT_TRUE(open_print_file(path("out.lst"), false));
+    listing_state().OutputUnit = kPrintFileUnit;
+    report_error("Cannot open C:\\DATA\\X.DIC");
+    close_print_file();
+    EXPECT_EQ(records(path("out.lst")),
+              (std::vector<std::string>{"", "", " ***** Cannot open C:\\DATA\\X.DIC"}));
+}
+
+TEST_F(ListingTest, ReadProgress) {
+    report_read_progress(7500);
+    EXPECT_TRUE(window_->progress.empty());
+    EXPECT_TRUE(window_->lines.empty());
+
+    report_read_progress(10000);
+    EXPECT_EQ(window_->progress, std::vector<std::string>{" Reading data... 10000\r"});
+    EXPECT_TRUE(window_->lines.empty());
+
+    listing_state().LineCount = 3;
+    report_read_progress(5000);
+    EXPECT_EQ(window_->lines, std::vector<std::string>{""});
+    EXPECT_EQ(listing_state().LineCount, 5);
+    EXPECT_TRUE(copy().empty());
+}
+
+TEST_F(ListingTest, ReadProgressNeverEntersThePrintFile) {
+    ASSERT_TRUE(open_print_file(path("out.lst"), false));
+    listing_state().OutputUnit = kPrintFileUnit;
+    listing_state().LineCount = 3;
+    report_read_progress(5000);
+    report_read_progress(15000);
+    close_print_file();
+    EXPECT_TRUE(records(path("out.lst")).empty());
+    EXPECT_EQ(listing_state().LineCount, 3);
+    EXPECT_EQ(window_->progress.size(), 1u);
+}
+
+}  // namespace
+}  // namespace kalv::core

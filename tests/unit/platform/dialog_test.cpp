@@ -1,0 +1,408 @@
+#include "platform/dialog.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "resources/dialog_definition.h"
+
+namespace kalv::platform {
+namespace {
+
+namespace fs = std::filesystem;
+using resources::ControlDefinition;
+using resources::ControlKind;
+using resources::DialogDefinition;
+
+constexpr int kOptionsDialog = 9001;
+
+// A dialog with one control of every kind and two radio groups.
+constexpr ControlDefinition kOptionsControls[] = {
+    {1000, ControlKind::Label, "Choose the options", ""},
+    {10, ControlKind::Edit, "", "start"},
+    {11, ControlKind::Edit, "", ""},
+    {12, ControlKind::Combo, "", ""},
+    {13, ControlKind::List, "", ""},
+    {14, ControlKind::CheckBox, "Print names", "1"},
+    {15, ControlKind::RadioButton, "Screen", "1", 1},
+    {16, ControlKind::RadioButton, "File", "", 1},
+    {17, ControlKind::RadioButton, "Comma", "1", 2},
+    {18, ControlKind::RadioButton, "Tab", "", 2},
+    {20, ControlKind::Button, "Apply", ""},
+    {1, ControlKind::Button, "OK", ""},
+    {2, ControlKind::Button, "Cancel", ""},
+};
+constexpr DialogDefinition kOptions{kOptionsDialog, "Options", kOptionsControls};
+
+class DialogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = testing::TempDir() + "kalv-dialog-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern + "/";
+        register_dialog_for_testing(kOptions);
+        use_dialog_script("");
+        set_terminal_input_for_testing(false);
+        set_batch_mode(false);
+        saved_cin_ = std::cin.rdbuf();
+        // Anything read from here by mistake would show in the tests below.
+        std::cin.rdbuf(stdin_.rdbuf());
+    }
+    void TearDown() override {
+        std::cin.rdbuf(saved_cin_);
+        std::cin.clear();
+        use_dialog_script("");
+        set_terminal_input_for_testing(false);
+        set_batch_mode(false);
+        fs::remove_all(dir_);
+    }
+
+    void script(const std::string& text) {
+        const std::string path = dir_ + "script.txt";
+        std::ofstream(path) << text;
+        use_dialog_script(path);
+    }
+    // Standard input as a terminal holding `input`.
+    void terminal(const std::string& input) {
+        set_terminal_input_for_testing(true);
+        stdin_.str(input);
+        stdin_.clear();
+        std::cin.clear();
+    }
+    std::string unread_input() {
+        std::string rest;
+        std::getline(std::cin, rest);
+        return rest;
+    }
+
+    std::string dir_;
+    std::istringstream stdin_{"unread\n"};
+    std::streambuf* saved_cin_ = nullptr;
+};
+
+TEST_F(DialogTest, ScriptDrivesTheMoreDialog) {
+    struct Case {
+        const char* script;
+        int expected;
+    };
+    const Case cases[] = {
+        {"expect 157\npress 1\n", 1},
+        {"expect 157\npress 2\n", 2},
+        {"# the page pause\n\n  expect 157  \npress CANCEL\n", 2},
+        {"press more\n", 1},
+    };
+    for (const Case& c : cases) {
+        script(c.script);
+        Dialog more(157);
+        EXPECT_EQ(more.show(), c.expected) << c.script;
+    }
+}
+
+TEST_F(DialogTest, NothingToAnswerCancelsAtOnceAndSaysSo) {
+    struct Case {
+        BoxButtons buttons;
+        int expected;
+    };
+    const Case cases[] = {
+        {BoxButtons::Ok, kOk},
+        {BoxButtons::OkCancel, kCancel},
+        {BoxButtons::YesNo, kNo},
+    };
+    ASSERT_EQ(input_source(), InputSource::None);
+    for (const Case& c : cases) {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(message_box("ERROR", "File not found", BoxIcon::Error, c.buttons), c.expected);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "ERROR: File not found\n");
+    }
+    testing::internal::CaptureStderr();
+    Dialog more(157);
+    EXPECT_EQ(more.show(), kCancel);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "More: Page full\n");
+    EXPECT_EQ(unread_input(), "unread");
+}
+
+TEST_F(DialogTest, EndOfTerminalInputCancels) {
+    terminal("");
+    testing::internal::CaptureStderr();
+    Dialog more(157);
+    EXPECT_EQ(more.show(), kCancel);
+    EXPECT_EQ(message_box("Save", "Replace the file?", BoxIcon::Question, BoxButtons::YesNo), kNo);
+    EXPECT_EQ(message_box("Save", "Go on?", BoxIcon::Question, BoxButtons::OkCancel), kCancel);
+    EXPECT_EQ(message_box("Note", "Done", BoxIcon::Information, BoxButtons::Ok), kOk);
+    testing::internal::GetCapturedStderr();
+}
+
+TEST_F(DialogTest, EndOfScriptCancelsAfterTheActionsItHad) {
+    script("expect 9001\nset 10 x\npress OK\n");
+    Dialog options(kOptionsDialog);
+    int ok_presses = 0;
+    options.on(1, [&](Dialog&, int, DialogEvent) { ++ok_presses; });   // OK that does not end
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(options.show(), kCancel);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Options: Choose the options\n");
+    EXPECT_EQ(ok_presses, 1);
+    EXPECT_EQ(options.text(10), "x");
+
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(message_box("Q", "Go on?", BoxIcon::Question, BoxButtons::OkCancel), kCancel);
+    EXPECT_EQ(options.show(), kCancel);
+    testing::internal::GetCapturedStderr();
+}
+
+TEST_F(DialogTest, ButtonsEndWithTheirNumberUnlessACallbackDecides) {
+    script("press Apply\n" "press apply\n" "press 1\n");
+    Dialog plain(kOptionsDialog);
+    EXPECT_EQ(plain.show(), 20);
+
+    Dialog handled(kOptionsDialog);
+    handled.on(20, [](Dialog& dialog, int, DialogEvent event) {
+        if (event == DialogEvent::Pressed) dialog.end(1563);
+    });
+    EXPECT_EQ(handled.show(), 1563);
+    handled.on(20, {});
+    EXPECT_EQ(handled.show(), kOk);
+}
+
+TEST_F(DialogTest, UserActionsRunCallbacksOnceWithoutReentering) {
+    script(
+        "expect 9001\n"
+        "focus 11\n"
+        "set 10 abc\n"
+        "select 13 0 2\n"
+        "press 14\n"
+        "press 1\n");
+    Dialog options(kOptionsDialog);
+    options.set_items(13, {"A", "B", "C"});
+    std::vector<std::pair<int, DialogEvent>> events;
+    const auto record = [&](Dialog&, int control, DialogEvent event) { events.emplace_back(control, event); };
+    options.on(10, [&](Dialog& dialog, int control, DialogEvent event) {
+        record(dialog, control, event);
+        dialog.set_text(10, dialog.text(10) + "?");   // its own control
+        dialog.set_text(11, "from 10");               // another control with a callback
+    });
+    options.on(11, record);
+    options.on(13, record);
+    options.on(14, record);
+
+    EXPECT_EQ(options.show(), kOk);
+    const std::vector<std::pair<int, DialogEvent>> expected = {
+        {11, DialogEvent::Focused},
+        {10, DialogEvent::Changed},
+        {13, DialogEvent::Changed},
+        {14, DialogEvent::Changed},
+    };
+    EXPECT_EQ(events, expected);
+    EXPECT_EQ(options.text(10), "abc?");
+    EXPECT_EQ(options.text(11), "from 10");
+    EXPECT_EQ(options.selection(13), (std::vector<int>{0, 2}));
+    EXPECT_FALSE(options.checked(14));
+}
+
+TEST_F(DialogTest, ListsAndCombosSelectByIndexOrText) {
+    script(
+        "select 13 V2 SEX\nselect 12 NINES\npress 1\n"
+        "select 13 2 V1\nset 12 99\npress 1\n"
+        "select 13\nset 12 NONE\npress 1\n");
+    Dialog options(kOptionsDialog);
+    options.set_items(12, {"NONE", "NINES"});
+    options.set_items(13, {"V1", "V2 SEX", "V3"});
+
+    ASSERT_EQ(options.show(), kOk);
+    EXPECT_EQ(options.selection(13), (std::vector<int>{1}));
+    EXPECT_EQ(options.text(12), "NINES");
+    EXPECT_EQ(options.selection(12), (std::vector<int>{1}));
+
+    ASSERT_EQ(options.show(), kOk);
+    EXPECT_EQ(options.selection(13), (std::vector<int>{0, 2}));
+    EXPECT_EQ(options.text(12), "99");   // a typed code that is no item
+    EXPECT_TRUE(options.selection(12).empty());
+
+    ASSERT_EQ(options.show(), kOk);
+    EXPECT_TRUE(options.selection(13).empty());
+    EXPECT_EQ(options.selection(12), (std::vector<int>{0}));
+}
+
+TEST_F(DialogTest, RadioButtonsOfOneGroupExcludeEachOther) {
+    Dialog options(kOptionsDialog);
+    EXPECT_TRUE(options.checked(15));
+    EXPECT_TRUE(options.checked(17));
+    options.set_checked(16, true);
+    EXPECT_FALSE(options.checked(15));
+    EXPECT_TRUE(options.checked(16));
+    EXPECT_TRUE(options.checked(17));   // the other group keeps its choice
+
+    script("press Tab\npress 15\npress 15\npress 1\n");
+    EXPECT_EQ(options.show(), kOk);
+    EXPECT_TRUE(options.checked(15));
+    EXPECT_FALSE(options.checked(16));
+    EXPECT_FALSE(options.checked(17));
+    EXPECT_TRUE(options.checked(18));
+    EXPECT_TRUE(options.checked(14));   // a check box is in no group
+}
+
+TEST_F(DialogTest, MessageBoxesTakeAnswersFromTheScript) {
+    script("answer yes\nanswer 2\nanswer OK\nexpect 157\npress 1\n");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(message_box("Save", "Replace?", BoxIcon::Question, BoxButtons::YesNo), kYes);
+    EXPECT_EQ(message_box("Save", "Go on?", BoxIcon::Question, BoxButtons::OkCancel), kCancel);
+    EXPECT_EQ(message_box("Note", "Saved", BoxIcon::Information, BoxButtons::Ok), kOk);
+    // An OK-only box leaves a line that is no answer for the next dialog.
+    EXPECT_EQ(message_box("Note", "Saved again", BoxIcon::Information, BoxButtons::Ok), kOk);
+    Dialog more(157);
+    EXPECT_EQ(more.show(), kOk);
+    EXPECT_EQ(message_box("Save", "Replace?", BoxIcon::Question, BoxButtons::YesNo), kNo);   // script ended
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Save: Replace?\nSave: Go on?\nNote: Saved\nNote: Saved again\nSave: Replace?\n");
+}
+
+TEST_F(DialogTest, BatchWritesOkBoxesAndStillAsksQuestions) {
+    set_batch_mode(true);
+    terminal("no\n");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(message_box("Assign", "File not found", BoxIcon::Error, BoxButtons::Ok), kOk);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Assign: File not found\n");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(message_box("Save", "Replace?", BoxIcon::Question, BoxButtons::YesNo), kNo);
+    testing::internal::GetCapturedStderr();
+}
+
+struct ScriptMistake {
+    const char* script;
+    const char* message;   // expected on standard error
+};
+
+TEST_F(DialogTest, ScriptMistakesStopTheProgram) {
+    const ScriptMistake mistakes[] = {
+        {"expect 123\n", "line 1 \"expect 123\": expected dialog 123, but dialog 9001 \\(Options\\) is shown"},
+        {"# header\nexpect 9001\npress 99\n", "line 3 .*has no control \"99\""},
+        {"press Nothing\n", "has no control \"Nothing\""},
+        {"press 20\n", "control 20 is disabled"},
+        {"set 14 on\n", "control 14 is a check box; set needs a field or combo box"},
+        {"press 10\n", "control 10 is a field; press needs a button"},
+        {"select 12 0 1\n", "combo box 12 takes one item"},
+        {"select 13 7\n", "no item \"7\" in list 13"},
+        {"set 1000 x\n", "is a label"},
+        {"answer ok\n", "no message box is shown"},
+        {"expect 9001\nexpect 157\n", "line 2 .*is still shown"},
+        {"click 1\n", "unknown action"},
+    };
+    for (const ScriptMistake& mistake : mistakes) {
+        script(mistake.script);
+        EXPECT_EXIT(
+            {
+                Dialog options(kOptionsDialog);
+                options.set_items(12, {"NONE", "NINES"});
+                options.set_items(13, {"V1", "V2"});
+                options.enable(20, false);
+                options.show();
+            },
+            testing::ExitedWithCode(kDialogFailureExitCode), mistake.message)
+            << mistake.script;
+    }
+}
+
+TEST_F(DialogTest, QuestionBoxNeedsAnAnswerLine) {
+    const ScriptMistake mistakes[] = {
+        {"press 1\n", "line 1 \"press 1\": a message box is shown; expected \"answer BUTTON\""},
+        {"answer yes\n", "this box takes ok or cancel"},
+    };
+    for (const ScriptMistake& mistake : mistakes) {
+        script(mistake.script);
+        EXPECT_EXIT(message_box("Q", "Go on?", BoxIcon::Question, BoxButtons::OkCancel),
+                    testing::ExitedWithCode(kDialogFailureExitCode), mistake.message)
+            << mistake.script;
+    }
+}
+
+TEST_F(DialogTest, UndefinedDialogOrControlStopsTheProgram) {
+    EXPECT_EXIT(Dialog(4242), testing::ExitedWithCode(kDialogFailureExitCode), "dialog 4242 is not defined");
+    EXPECT_EXIT(Dialog(157).text(77), testing::ExitedWithCode(kDialogFailureExitCode),
+                "dialog 157 \\(More\\) has no control 77");
+}
+
+TEST_F(DialogTest, TerminalTakesNumberedActions) {
+    terminal(
+        "14\n"               // toggle the check box
+        "10 hello world\n"   // fill a field
+        "16\n"               // pick a radio button
+        "13 1\n"             // select a list item
+        "99\n"               // no such control
+        "20\n"               // disabled
+        "?\n"
+        "\n");               // Enter presses OK
+    Dialog options(kOptionsDialog);
+    options.set_items(13, {"A", "B"});
+    options.enable(20, false);
+    std::vector<std::pair<int, DialogEvent>> events;
+    options.on(10, [&](Dialog&, int control, DialogEvent event) { events.emplace_back(control, event); });
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(options.show(), kOk);
+    const std::string shown = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(options.checked(14));
+    EXPECT_EQ(options.text(10), "hello world");
+    EXPECT_TRUE(options.checked(16));
+    EXPECT_FALSE(options.checked(15));
+    EXPECT_EQ(options.selection(13), (std::vector<int>{1}));
+    const std::vector<std::pair<int, DialogEvent>> expected = {{10, DialogEvent::Focused},
+                                                               {10, DialogEvent::Changed}};
+    EXPECT_EQ(events, expected);
+    EXPECT_NE(shown.find("== Options =="), std::string::npos) << shown;
+    EXPECT_NE(shown.find("    14  [ ] Print names"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("    20  <Apply>  (disabled)"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("There is no control 99."), std::string::npos) << shown;
+    EXPECT_NE(shown.find("Control 20 is disabled."), std::string::npos) << shown;
+    EXPECT_NE(shown.find("        * 1  B"), std::string::npos) << shown;
+}
+
+TEST_F(DialogTest, TerminalBoxAsksAgainUntilAnswered) {
+    terminal("maybe\ny\n\n");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(message_box("Save", "Replace?", BoxIcon::Question, BoxButtons::YesNo), kYes);
+    EXPECT_EQ(message_box("Save", "Go on?", BoxIcon::Question, BoxButtons::OkCancel), kOk);   // Enter
+    const std::string shown = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(shown.find("Save: Replace?\nyes or no?\n> yes or no?\n> "), 0u) << shown;
+}
+
+TEST_F(DialogTest, BeepOnlyOnAnInteractiveTerminal) {
+    struct Case {
+        bool terminal;
+        bool batch;
+        const char* expected;
+    };
+    const Case cases[] = {{true, false, "\a"}, {true, true, ""}, {false, false, ""}};
+    for (const Case& c : cases) {
+        set_terminal_input_for_testing(c.terminal);
+        set_batch_mode(c.batch);
+        testing::internal::CaptureStderr();
+        beep();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.expected) << c.terminal << c.batch;
+    }
+}
+
+// KALV_DIALOG_SCRIPT is read at the first use; the check runs in a fresh
+// process so that no earlier test has chosen the input already.
+TEST(DialogScriptVariable, NamesTheScriptReadAtFirstUse) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string path = testing::TempDir() + "kalv-dialog-variable-script.txt";
+    std::ofstream(path) << "expect 157\npress more\n";
+    EXPECT_EXIT(
+        {
+            setenv("KALV_DIALOG_SCRIPT", path.c_str(), 1);
+            Dialog more(157);
+            std::exit(more.show());
+        },
+        testing::ExitedWithCode(kOk), "");
+    fs::remove(path);
+}
+
+}  // namespace
+}  // namespace kalv::platform

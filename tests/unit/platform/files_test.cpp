@@ -1,0 +1,192 @@
+#include "platform/files.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace kalv::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh directory, made the current one for the test, with a small tree.
+class FilesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string templ = testing::TempDir() + "kalv-files-XXXXXX";
+        ASSERT_NE(mkdtemp(templ.data()), nullptr);
+        root_ = fs::canonical(templ).string();
+        saved_cwd_ = fs::current_path();
+        fs::current_path(root_);
+    }
+    void TearDown() override {
+        fs::current_path(saved_cwd_);
+        fs::remove_all(root_);
+    }
+    void make_file(const std::string& relative, const std::string& content = "x") {
+        fs::path path = fs::path(root_) / relative;
+        fs::create_directories(path.parent_path());
+        std::ofstream(path) << content;
+    }
+    bool on_disk(const std::string& relative) const { return fs::exists(fs::path(root_) / relative); }
+
+    std::string root_;
+    fs::path saved_cwd_;
+};
+
+TEST(PathText, AbsoluteAndJoin) {
+    EXPECT_TRUE(is_absolute_path("/data/a.dic"));
+    EXPECT_TRUE(is_absolute_path("/"));
+    EXPECT_FALSE(is_absolute_path("data/a.dic"));
+    EXPECT_FALSE(is_absolute_path("C:\\data"));
+    EXPECT_FALSE(is_absolute_path(""));
+
+    struct Case {
+        const char* dir;
+        const char* name;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"/data", "a.dic", "/data/a.dic"},
+        {"/data/", "a.dic", "/data/a.dic"},
+        {"/data/", "/a.dic", "/data/a.dic"},
+        {"data", "sub/a.dic", "data/sub/a.dic"},
+        {"", "a.dic", "a.dic"},
+        {"/", "a.dic", "/a.dic"},
+        {"/tmp", "", "/tmp/"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(join_path(c.dir, c.name), c.expected) << c.dir << " + " << c.name;
+}
+
+TEST_F(FilesTest, ResolvesComponentsIgnoringCase) {
+    make_file("data/x.dic");
+    make_file("data/Sub/Deep.Txt");
+
+    struct Case {
+        std::string input;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"data/x.dic", "data/x.dic"},  // exact name as is
+        {"data/X.DIC", "data/x.dic"},
+        {"DATA/X.DIC", "data/x.dic"},
+        {"Data/sub/DEEP.TXT", "data/Sub/Deep.Txt"},
+        {"DATA/SUB", "data/Sub"},
+        {"DATA/SUB/", "data/Sub/"},
+        {"./DATA/x.Dic", "./data/x.dic"},
+        {root_ + "/DATA/X.DIC", root_ + "/data/x.dic"},
+        {root_ + "//Data//x.DIC", root_ + "/data/x.dic"},
+        // Nothing on disk: the name comes back as typed.
+        {"DATA/Y.DIC", "DATA/Y.DIC"},
+        {"NODIR/X.DIC", "NODIR/X.DIC"},
+        {"DATA/X.DIC/MORE", "DATA/X.DIC/MORE"},
+        {root_ + "/nothing/X.dic", root_ + "/nothing/X.dic"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(resolve_existing_path(c.input), c.expected) << c.input;
+}
+
+TEST_F(FilesTest, ExactNameWinsAndTiesAreDeterministic) {
+    make_file("dup/Ab", "1");
+    make_file("dup/aB", "2");
+    make_file("dup/ab", "3");
+    EXPECT_EQ(resolve_existing_path("dup/aB"), "dup/aB");
+    EXPECT_EQ(resolve_existing_path("DUP/aB"), "dup/aB");
+    // No exact name: the smallest of the candidates, whatever the directory order.
+    EXPECT_EQ(resolve_existing_path("dup/AB"), "dup/Ab");
+}
+
+TEST_F(FilesTest, ExistenceAndSizeFollowResolution) {
+    make_file("data/x.dic", "12345");
+    EXPECT_TRUE(file_exists("DATA/X.DIC"));
+    EXPECT_FALSE(file_exists("DATA"));
+    EXPECT_FALSE(file_exists("data/y.dic"));
+    EXPECT_TRUE(directory_exists("Data"));
+    EXPECT_TRUE(directory_exists(root_ + "/DATA/"));
+    EXPECT_FALSE(directory_exists("data/x.dic"));
+    EXPECT_EQ(file_size("Data/X.dic"), 5);
+    EXPECT_EQ(file_size("data/missing"), -1);
+}
+
+TEST_F(FilesTest, DeletesMatchingFilesOnly) {
+    const char* files[] = {"stop/KALV_STOP10", "stop/KALV_STOP90", "stop/kalv_stop5",
+                           "stop/KALV_STO",    "stop/other.txt",   "stop/XKALV_STOP1",
+                           "stop/KALV_STOPX1", "stop/KALV_STOPX12"};
+    for (const char* f : files) make_file(f);
+    fs::create_directories(fs::path(root_) / "stop/KALV_STOPDIR");
+
+    EXPECT_EQ(delete_matching_files("STOP/kalv_stopx?"), 1);
+    EXPECT_FALSE(on_disk("stop/KALV_STOPX1"));
+    EXPECT_TRUE(on_disk("stop/KALV_STOPX12"));
+
+    EXPECT_EQ(delete_matching_files(root_ + "/stop/KALV_STOP*"), 4);
+    for (const char* gone : {"stop/KALV_STOP10", "stop/KALV_STOP90", "stop/kalv_stop5", "stop/KALV_STOPX12"})
+        EXPECT_FALSE(on_disk(gone)) << gone;
+    for (const char* kept : {"stop/KALV_STO", "stop/other.txt", "stop/XKALV_STOP1", "stop/KALV_STOPDIR"})
+        EXPECT_TRUE(on_disk(kept)) << kept;
+
+    EXPECT_EQ(delete_matching_files("stop/KALV_STOP*"), 0);
+    EXPECT_EQ(delete_matching_files("nodir/KALV_STOP*"), 0);
+}
+
+TEST_F(FilesTest, DeletesInCurrentDirectoryWithoutDirectoryPart) {
+    make_file("KALV_STOP10");
+    make_file("keep.run");
+    EXPECT_EQ(delete_matching_files("KALV_STOP??"), 1);
+    EXPECT_FALSE(on_disk("KALV_STOP10"));
+    EXPECT_TRUE(on_disk("keep.run"));
+}
+
+TEST_F(FilesTest, ProgramAndCurrentDirectories) {
+    EXPECT_EQ(current_directory(), root_ + "/");
+
+    std::string program = program_directory();
+    ASSERT_TRUE(is_absolute_path(program));
+    EXPECT_EQ(program.back(), '/');
+    EXPECT_TRUE(file_exists(program + "unit_platform"));
+}
+
+TEST(SessionTempDirectory, CreatedOnceAndRemovedAtExit) {
+    // A fresh process, so that the directory is made there. It runs this test
+    // again from the top and finds the parent's base through the environment.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    std::string base;
+    std::string saved_tmpdir;
+    const char* old_tmpdir = std::getenv("TMPDIR");
+    if (old_tmpdir != nullptr) saved_tmpdir = old_tmpdir;
+    if (const char* inherited = std::getenv("KALV_SESSION_TEST_BASE")) {
+        base = inherited;
+    } else {
+        std::string templ = testing::TempDir() + "kalv-session-XXXXXX";
+        ASSERT_NE(mkdtemp(templ.data()), nullptr);
+        base = fs::canonical(templ).string();
+        setenv("KALV_SESSION_TEST_BASE", base.c_str(), 1);
+        setenv("TMPDIR", base.c_str(), 1);
+    }
+    const std::string report = base + "/session.txt";
+
+    EXPECT_EXIT(
+        {
+            std::string dir = session_temp_directory();
+            bool ok = dir == session_temp_directory() && directory_exists(dir) && dir.back() == '/';
+            std::ofstream(dir + "scratch") << "x";
+            std::ofstream(report) << dir;
+            std::exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+
+    unsetenv("KALV_SESSION_TEST_BASE");
+    if (old_tmpdir != nullptr) setenv("TMPDIR", saved_tmpdir.c_str(), 1); else unsetenv("TMPDIR");
+    std::string dir;
+    std::ifstream(report) >> dir;
+    EXPECT_EQ(dir.rfind(base + "/kalv-", 0), 0u) << dir;
+    EXPECT_FALSE(fs::exists(dir)) << dir;
+    fs::remove_all(base);
+}
+
+}  // namespace
+}  // namespace kalv::platform
