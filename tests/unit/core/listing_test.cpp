@@ -4,6 +4,7 @@
 #include "core/session_state.h"
 #include "platform/dialog.h"
 #include "support/capture_window.h"
+#include "support/scratch_directory.h"
 
 #include <gtest/gtest.h>
 
@@ -14,17 +15,10 @@
 namespace kalv::core {
 namespace {
 
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // Text records end with CR LF.
 std::vector<std::string> records(const std::string& path) {
     std::vector<std::string> lines;
-    const std::string text = read_file(path);
+    const std::string text = test_support::read_file(path);
     size_t start = 0;
     for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
         lines.push_back(text.substr(start, end - start));
@@ -46,9 +40,6 @@ protected:
         platform::set_terminal_input_for_testing(false);
         platform::use_dialog_script("");
         reopen_listing_copy();
-        dir_ = std::filesystem::path(::testing::TempDir()) /
-               ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::filesystem::create_directories(dir_);
     }
     void TearDown() override {
         close_print_file();
@@ -61,10 +52,10 @@ protected:
         auto lines = records(listing_copy_path());
         return lines;
     }
-    std::string path(const std::string& name) { return (dir_ / name).string(); }
+    std::string path(const std::string& name) { return scratch_.file(name); }
 
-    testing::ScopedCaptureWindow window_;
-    std::filesystem::path dir_;
+    test_support::ScopedCaptureWindow window_;
+    test_support::ScratchDirectory scratch_{"kalv-listing"};
 };
 
 TEST_F(ListingTest, PrintLineConvention) {

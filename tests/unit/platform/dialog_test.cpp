@@ -1,5 +1,7 @@
 #include "platform/dialog.h"
 
+#include "support/scratch_directory.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -46,9 +48,6 @@ constexpr DialogDefinition kOptions{kOptionsDialog, "Options", kOptionsControls}
 class DialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = testing::TempDir() + "kalv-dialog-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern + "/";
         register_dialog_for_testing(kOptions);
         use_dialog_script("");
         set_terminal_input_for_testing(false);
@@ -63,7 +62,6 @@ protected:
         use_dialog_script("");
         set_terminal_input_for_testing(false);
         set_batch_mode(false);
-        fs::remove_all(dir_);
     }
 
     void script(const std::string& text) {
@@ -84,7 +82,8 @@ protected:
         return rest;
     }
 
-    std::string dir_;
+    kalv::test_support::ScratchDirectory scratch_{"kalv-dialog"};
+    const std::string& dir_ = scratch_.path();
     std::istringstream stdin_{"unread\n"};
     std::streambuf* saved_cin_ = nullptr;
 };

@@ -1,5 +1,7 @@
 #include "platform/files.h"
 
+#include "support/scratch_directory.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -18,15 +20,11 @@ namespace fs = std::filesystem;
 class FilesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string templ = testing::TempDir() + "kalv-files-XXXXXX";
-        ASSERT_NE(mkdtemp(templ.data()), nullptr);
-        root_ = fs::canonical(templ).string();
         saved_cwd_ = fs::current_path();
         fs::current_path(root_);
     }
     void TearDown() override {
         fs::current_path(saved_cwd_);
-        fs::remove_all(root_);
     }
     void make_file(const std::string& relative, const std::string& content = "x") {
         fs::path path = fs::path(root_) / relative;
@@ -35,7 +33,8 @@ protected:
     }
     bool on_disk(const std::string& relative) const { return fs::exists(fs::path(root_) / relative); }
 
-    std::string root_;
+    kalv::test_support::ScratchDirectory scratch_{"kalv-files"};
+    const std::string root_ = scratch_.path().substr(0, scratch_.path().size() - 1);
     fs::path saved_cwd_;
 };
 

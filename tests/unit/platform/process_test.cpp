@@ -1,5 +1,7 @@
 #include "platform/process.h"
 
+#include "support/scratch_directory.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -18,29 +20,17 @@ namespace fs = std::filesystem;
 
 class ProcessTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string templ = testing::TempDir() + "kalv-process-XXXXXX";
-        ASSERT_NE(mkdtemp(templ.data()), nullptr);
-        dir_ = fs::canonical(templ).string() + "/";
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    static std::string read_file(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
     // Waits up to five seconds for a file that a started program writes.
     static bool wait_for_file(const std::string& path, const std::string& expected) {
         for (int i = 0; i < 500; ++i) {
-            if (fs::exists(path) && read_file(path) == expected) return true;
+            if (fs::exists(path) && kalv::test_support::read_file(path) == expected) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         return false;
     }
 
-    std::string dir_;
+    kalv::test_support::ScratchDirectory scratch_{"kalv-process"};
+    const std::string& dir_ = scratch_.path();
 };
 
 // The argument goes to the program as one word; the shell inside the test
@@ -54,7 +44,7 @@ TEST_F(ProcessTest, ArgumentWithSemicolonAndBlankStaysOneArgument) {
                                            argument, out};
 
     EXPECT_EQ(run_program_and_wait(argv), 0);
-    EXPECT_EQ(read_file(out), argument);
+    EXPECT_EQ(kalv::test_support::read_file(out), argument);
     EXPECT_FALSE(fs::exists(marker));
 
     fs::remove(out);

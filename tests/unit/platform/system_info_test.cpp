@@ -2,6 +2,8 @@
 
 #include "platform/process.h"
 
+#include "support/scratch_directory.h"
+
 #include <gtest/gtest.h>
 #include <locale.h>
 #include <stdlib.h>
@@ -45,18 +47,14 @@ std::string one_and_a_half() {
 class LocaleDecimalSymbolTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string templ = testing::TempDir() + "kalv-locale-XXXXXX";
-        ASSERT_NE(mkdtemp(templ.data()), nullptr);
-        dir_ = templ;
         const std::string source = dir_ + "/comma.src";
         std::ofstream(source) << "LC_NUMERIC\ndecimal_point \",\"\nthousands_sep \".\"\n"
                                  "grouping 3;3\nEND LC_NUMERIC\n";
         // Only LC_NUMERIC is defined, so localedef warns and says 1; the probe decides.
         run_program_and_wait({"localedef", "--quiet", "-c", "-i", source, dir_ + "/xx_COMMA"});
     }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-
-    std::string dir_;
+    kalv::test_support::ScratchDirectory scratch_{"kalv-locale"};
+    const std::string dir_ = scratch_.path().substr(0, scratch_.path().size() - 1);
 };
 
 TEST_F(LocaleDecimalSymbolTest, ReadsUserLocaleWithoutChangingOurs) {

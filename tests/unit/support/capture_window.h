@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace kalv::testing {
+namespace kalv::test_support {
 
 class CaptureWindow final : public platform::OutputWindow {
 public:
@@ -42,4 +42,4 @@ private:
     std::unique_ptr<platform::OutputWindow> previous_;
 };
 
-}  // namespace kalv::testing
+}  // namespace kalv::test_support
