@@ -1,6 +1,10 @@
 // The statement loop's state that core services read: where statements come
-// from and whether the session runs in batch. The statement loop writes it.
+// from, whether the session runs in batch, the current command. The statement
+// loop writes it.
 #pragma once
+
+#include <string>
+#include <vector>
 
 namespace kalv::core {
 
@@ -13,6 +17,14 @@ inline constexpr int kKeyboardSource = 0;
 struct SessionState {
     int StatementSourceUnit = kCommandScreenSource;
     bool BatchModeFlag = false;
+    bool CommandFailedFlag = false;     // the previous command failed or was cancelled
+    std::string RunfileName;            // the main run file; empty when none
+    std::string PrintOutputFileName;    // the print file named at start-up or on the Command Screen
+    std::string CurrentCommandName;     // upper case, at most 17 characters
+    std::string JobTitle;               // at most 100 characters; blanked before every statement
+    std::string CitationLine;           // printed when a print file is closed
+    std::string ProgramDirectory;       // ends with '/'
+    std::vector<std::string> RunfileList;  // INCLUDE run files, oldest first, at most 5
 };
 
 SessionState& session_state();

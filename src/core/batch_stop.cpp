@@ -1,0 +1,28 @@
+#include "core/batch_stop.h"
+
+#include "core/listing/listing.h"
+#include "core/session_state.h"
+#include "platform/files.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+namespace kalv::core {
+
+void finish_print_file() {
+    if (!print_file_is_open()) return;
+    write_print_file_line("");
+    write_print_file_line(session_state().CitationLine);
+    close_print_file();
+    if (listing_state().OutputUnit == kPrintFileUnit) listing_state().OutputUnit = kWindowUnit;
+}
+
+void stop_batch_run(int code) {
+    std::ofstream(platform::current_directory() + "KALV_STOP" + std::to_string(code));
+    finish_print_file();
+    close_listing_copy();
+    std::exit(code);
+}
+
+}  // namespace kalv::core

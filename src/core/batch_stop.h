@@ -1,0 +1,23 @@
+// Ending the program from inside a batch run.
+#pragma once
+
+namespace kalv::core {
+
+// Batch stop codes; each leaves the empty marker file KALV_STOP<code> in the
+// current directory.
+inline constexpr int kStopRunfileMissing = 10;
+inline constexpr int kStopNotACommand = 20;
+inline constexpr int kStopOutputExists = 30;
+inline constexpr int kStopAssignmentError = 40;
+inline constexpr int kStopPrintFileFailed = 50;
+inline constexpr int kStopAbnormalEnd = 90;
+
+// Writes the marker, closes the print output and the listing copy, and ends
+// the program with `code`.
+[[noreturn]] void stop_batch_run(int code);
+
+// Closes the print output as every close does: a blank line and the citation
+// line first. Nothing when no print file is open.
+void finish_print_file();
+
+}  // namespace kalv::core
