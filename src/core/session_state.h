@@ -25,6 +25,8 @@ struct SessionState {
     std::string CitationLine;           // printed when a print file is closed
     std::string ProgramDirectory;       // ends with '/'
     std::vector<std::string> RunfileList;  // INCLUDE run files, oldest first, at most 5
+    std::vector<std::string> RecentOutputList;  // files viewed so far, at most 5
+    char CsvDelimiter = ',';            // ';' where the locale writes a decimal comma
 };
 
 SessionState& session_state();

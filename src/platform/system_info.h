@@ -24,6 +24,9 @@ void unfix_clock_for_testing();                    // back to the real clock
 // "Mon Dec 14 06:41:08 2026": weekday and month abbreviated, day in 2 columns.
 std::string date_time_text(const DateTime& when);
 
+// Results too small to be represented become zero (set once at start-up).
+void flush_denormals_to_zero();
+
 // CPU time of this process in seconds.
 double cpu_time_seconds();
 

@@ -2,10 +2,11 @@
 # Runs one end-to-end case: kalvenstat in batch on the case's run file, in a
 # scratch copy of the case folder, with the clock fixed and no one to answer.
 #
-# A case folder holds NAME.run and any files it reads, and may hold:
+# A case folder NAME holds NAME.run and any files it reads, and may hold:
 #   expected.lst  the print file, byte for byte (CR LF records)
 #   expected.rc   the exit code (default 0); a non-zero code must leave KALV_STOP<code>
 #   expected.err  standard error, exactly
+#   expected.err-lines  lines each of which must appear in standard error
 #   args          the command line arguments instead of "NAME.run NAME.lst"
 set -u
 bin="$1"
@@ -16,14 +17,15 @@ trap 'rm -rf "$work"' EXIT
 cp -r "$case_dir"/. "$work"/
 cd "$work"
 
-run="$(ls ./*.run 2>/dev/null | head -n 1)"
-name="$(basename "${run:-case.run}" .run)"
+name="$(basename "$case_dir")"
 if [ -f args ]; then
   read -r -a argv < args
 else
   argv=("$name.run" "$name.lst")
 fi
 
+# A marker left by an earlier run must be gone afterwards.
+touch KALV_STOP90
 KALV_FIXED_CLOCK="2026-01-02 03:04:05" KALV_DIALOG_SCRIPT="" \
   "$bin" "${argv[@]}" </dev/null >stdout.txt 2>stderr.txt
 rc=$?
@@ -33,14 +35,19 @@ want_rc="$(cat expected.rc 2>/dev/null || echo 0)"
 if [ "$rc" != "$want_rc" ]; then
   echo "exit code $rc, expected $want_rc"; status=1
 fi
-if [ "$want_rc" != 0 ] && [ ! -e "KALV_STOP$want_rc" ]; then
-  echo "marker KALV_STOP$want_rc missing"; status=1
-fi
-if [ "$want_rc" = 0 ] && ls KALV_STOP* >/dev/null 2>&1; then
-  echo "unexpected marker: $(ls KALV_STOP*)"; status=1
+markers="$(ls -d KALV_STOP* 2>/dev/null | tr '\n' ' ')"
+want_markers=""
+[ "$want_rc" != 0 ] && want_markers="KALV_STOP$want_rc "
+if [ "$markers" != "$want_markers" ]; then
+  echo "markers: '$markers', expected '$want_markers'"; status=1
 fi
 if [ -f expected.err ] && ! cmp -s expected.err stderr.txt; then
   echo "standard error differs:"; diff expected.err stderr.txt; status=1
+fi
+if [ -f expected.err-lines ]; then
+  while IFS= read -r line; do
+    grep -qF -- "$line" stderr.txt || { echo "standard error lacks: $line"; status=1; }
+  done < expected.err-lines
 fi
 if [ -f expected.lst ]; then
   printed="${argv[1]:-}"

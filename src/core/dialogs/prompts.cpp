@@ -1,14 +1,199 @@
 #include "core/dialogs/prompts.h"
 
+#include <array>
+#include <cctype>
+#include <string>
+
+#include "core/dialogs/help.h"
+#include "core/dialogs/prompt_state.h"
+#include "core/listing/listing.h"
+#include "core/session_settings.h"
 #include "core/session_state.h"
 #include "platform/dialog.h"
 
 namespace kalv::core {
+namespace {
+
+// Dialogs and their controls.
+constexpr int kErrorPromptDialog = 123;
+constexpr int kOptionsPromptDialog = 131;
+constexpr int kKeywordErrorDialog = 138;
+constexpr int kLabelledFileNameDialog = 199;
+constexpr int kFileNameDialog = 208;
+constexpr int kOpenFileDialog = 900;
+
+constexpr int kPromptLine = 1004;
+constexpr int kMessageLine = 1005;
+constexpr int kHelpButton = 1006;
+constexpr int kReplacementField = 1081;
+constexpr int kFileLabel = 1005;
+constexpr int kFileMessage = 1006;
+constexpr int kDataDirectoryLine = 1114;
+constexpr int kBrowseButton = 1549;
+constexpr int kFileNameField = 1550;
+constexpr int kFileTypeLine = 1005;
+
+constexpr std::string_view kEndSuffix = " or END";
+
+// File-type filters of the open-file dialog, in index order.
+struct FileFilter {
+    std::string_view name;
+    std::string_view patterns;
+};
+
+constexpr FileFilter kFileFilters[] = {
+    {"DICTIONARY FILES", "*.DI?"},
+    {"DATA FILES", "*.DA?;*.POR"},
+    {"CSV FILES", "*.CSV"},
+    {"EXCEL FILES", "*.XL??;*.XL?"},
+    {"RUN FILES", "*.RUN"},
+    {"MATRIX FILES", "*.MTX;*.MAT"},
+    {"SPSS PC PORTABLE FILES", "*.POR"},
+    {"ALL FILES", "*.*"},
+};
+
+// The substrings that choose each filter. Tested in this order, a later match
+// overriding an earlier one, which gives MAT/.MTX precedence over RUN over
+// .XL over CSV.
+struct FilterRule {
+    int index;
+    std::array<std::string_view, 4> substrings;
+};
+
+constexpr FilterRule kFilterRules[] = {
+    {1, {".DI", "DICT"}},
+    {2, {".DA", "DATA"}},
+    {3, {"CSV"}},
+    {4, {".XL"}},
+    {5, {"RUN"}},
+    {6, {"MAT", ".MTX"}},
+    {7, {".POR", "SPSS"}},
+    {8, {"ALL", "TEXT", ".TXT", "BATCH"}},
+};
+
+std::string upper(std::string_view text) {
+    std::string result(text);
+    for (char& c : result) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return result;
+}
+
+std::string_view trim_right(std::string_view text) {
+    const std::size_t last = text.find_last_not_of(' ');
+    return last == std::string_view::npos ? std::string_view() : text.substr(0, last + 1);
+}
+
+std::string_view trim(std::string_view text) {
+    text = trim_right(text);
+    const std::size_t first = text.find_first_not_of(' ');
+    return first == std::string_view::npos ? std::string_view() : text.substr(first);
+}
+
+bool is_blank(std::string_view text) { return trim_right(text).empty(); }
+
+bool open_file_dialog_open = false;
+
+}  // namespace
+
+PromptState& prompt_state() {
+    static PromptState state;
+    return state;
+}
 
 int show_more_dialog() {
     if (session_state().BatchModeFlag) return kMoreButton;
     platform::Dialog box(157);
     return box.show();
+}
+
+int prompt_replacement(std::string_view message, std::string_view prompt, std::string& text,
+                       std::string_view help_topic) {
+    const std::size_t length_at_call = text.size();
+    const bool with_message = !is_blank(message);
+    platform::Dialog box(with_message ? kErrorPromptDialog : kOptionsPromptDialog);
+    if (with_message) box.set_text(kMessageLine, std::string(trim_right(message)));
+    std::string shown_prompt(prompt);
+    if (shown_prompt.ends_with(kEndSuffix)) {
+        shown_prompt.resize(shown_prompt.size() - kEndSuffix.size());
+        shown_prompt += " or press END";
+        box.set_text(platform::kCancel, "END");
+    }
+    box.set_text(kPromptLine, shown_prompt);
+    if (!text.empty()) box.set_text(kReplacementField, text);
+
+    beep();
+    int button = box.show();
+    text = box.text(kReplacementField);
+    while (button == kHelpButton) {
+        show_command_help(help_topic);
+        // The field is refilled only up to the length the text had at the call.
+        box.set_text(kReplacementField, text.substr(0, length_at_call));
+        button = box.show();
+        text = box.text(kReplacementField);
+    }
+    text.resize(trim_right(text).size());
+    return button;
+}
+
+int ask_file_name(std::string_view label, std::string_view message, std::string& file_name) {
+    choose_file_filter(upper(label));
+    choose_file_filter(upper(message));
+    const bool labelled = !is_blank(label);
+    platform::Dialog box(labelled ? kLabelledFileNameDialog : kFileNameDialog);
+    if (labelled) box.set_text(kFileLabel, std::string(label));
+    box.set_text(kDataDirectoryLine, session_settings().DataDirectory);
+    box.set_text(kFileMessage, std::string(message));
+    if (!is_blank(file_name)) box.set_text(kFileNameField, file_name);
+    // Browse will move to the shared handler of the common dialog controls.
+    box.on(kBrowseButton, [](platform::Dialog& dialog, int, platform::DialogEvent event) {
+        if (event != platform::DialogEvent::Pressed) return;
+        const std::string chosen = browse_for_file();
+        if (!is_blank(chosen)) dialog.set_text(kFileNameField, chosen);
+    });
+    const int button = box.show();
+    if (button != platform::kCancel) file_name = box.text(kFileNameField);
+    return button;
+}
+
+std::string browse_for_file() {
+    if (open_file_dialog_open) return {};
+    open_file_dialog_open = true;
+    struct CloseOnReturn {
+        ~CloseOnReturn() { open_file_dialog_open = false; }
+    } close_on_return;
+
+    const FileFilter& filter = kFileFilters[prompt_state().ChosenFileFilter - 1];
+    const std::string& directory = session_settings().DataDirectory;
+    platform::Dialog box(kOpenFileDialog);
+    box.set_text(kDataDirectoryLine, directory);
+    box.set_text(kFileTypeLine, std::string(filter.name) + " (" + std::string(filter.patterns) + ")");
+    if (box.show() == platform::kCancel) return {};
+    const std::string answer(trim(box.text(kFileNameField)));
+    if (answer.empty() || answer.front() == '/') return answer;
+    return directory + answer;
+}
+
+int choose_file_filter(std::string_view unit_or_file_name) {
+    const std::string name = upper(unit_or_file_name);
+    int& chosen = prompt_state().ChosenFileFilter;
+    for (const FilterRule& rule : kFilterRules) {
+        for (const std::string_view substring : rule.substrings) {
+            if (!substring.empty() && name.find(substring) != std::string::npos) chosen = rule.index;
+        }
+    }
+    return chosen;
+}
+
+void show_command_help(std::string_view topic) {
+    std::string& help_topic = prompt_state().HelpTopic;
+    help_topic = std::string(trim(topic));
+    if (help_topic == "%SETKEY") {
+        platform::Dialog explanation(kKeywordErrorDialog);
+        explanation.show();
+        help_topic = session_state().CurrentCommandName;
+    } else if (help_topic.empty()) {
+        help_topic = session_state().CurrentCommandName;
+    }
+    show_help_topic(help_topic);
 }
 
 }  // namespace kalv::core

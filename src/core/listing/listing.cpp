@@ -5,6 +5,7 @@
 #include "core/session_settings.h"
 #include "core/session_state.h"
 #include "core/text/field_format.h"
+#include "core/text/text_utils.h"
 #include "platform/dialog.h"
 #include "platform/files.h"
 #include "platform/output_window.h"
@@ -47,11 +48,6 @@ void write_copy(std::string_view line) { write_record(files().listing_copy, line
 void write_both(std::string_view line) {
     write_output(line);
     write_copy(line);
-}
-
-std::string_view trim_right(std::string_view text) {
-    const auto last = text.find_last_not_of(' ');
-    return last == std::string_view::npos ? std::string_view{} : text.substr(0, last + 1);
 }
 
 // Before the window is configured the page width is unknown; never cut to

@@ -29,6 +29,17 @@ struct CalendarDate {
     int day = 0;
 };
 
+// The text without its trailing blanks.
+std::string_view trim_right(std::string_view text);
+// The text without leading and trailing blanks.
+std::string_view trim(std::string_view text);
+// An upper-case copy (ASCII letters).
+std::string to_upper(std::string_view text);
+// Comparisons of ASCII text without regard to case.
+bool equal_ignoring_case(std::string_view a, std::string_view b);
+bool starts_with_ignoring_case(std::string_view text, std::string_view prefix);
+bool ends_with_ignoring_case(std::string_view text, std::string_view suffix);
+
 // a-z become A-Z except between single quotes (each quote toggles).
 void uppercase_outside_quotes(std::string& text);
 

@@ -1,0 +1,133 @@
+#include "core/files/file_assignment.h"
+
+#include "core/dialogs/prompts.h"
+#include "core/listing/listing.h"
+#include "core/listing/run_status.h"
+#include "core/session_settings.h"
+#include "core/text/text_utils.h"
+#include "platform/dialog.h"
+#include "platform/files.h"
+
+#include <algorithm>
+
+namespace kalv::core {
+namespace {
+
+FileAssignmentTable& table() {
+    static FileAssignmentTable assignments;
+    return assignments;
+}
+
+// Unit names are compared over 8 characters, blank-padded.
+std::string unit_key(std::string_view unit) {
+    return std::string(trim_right(unit.substr(0, std::min(unit.size(), kUnitNameLength))));
+}
+
+bool is_blank(std::string_view text) { return trim_right(text).empty(); }
+
+// Relative names are taken from the data directory.
+std::string with_data_directory(std::string_view file_name) {
+    const std::string name(trim_right(file_name));
+    if (platform::is_absolute_path(name)) return name;
+    return session_settings().DataDirectory + name;
+}
+
+// Input units need a file that exists: DICTIN, DATAIN, MATIN ... (not DICTIN1).
+bool is_input_unit(const std::string& key) { return key.ends_with("IN"); }
+
+}  // namespace
+
+const FileAssignmentTable& file_assignment_table() { return table(); }
+
+AssignStatus assign_file(std::string_view unit, std::string_view file_name) {
+    const std::string key = unit_key(unit);
+    std::string name;
+    if (!is_blank(file_name)) {
+        name = with_data_directory(file_name);
+        while (is_input_unit(key) && !platform::file_exists(name)) {
+            const std::string label = name + " does not exist";
+            const std::string message = "Enter a new file name for " + key;
+            std::string answer = name;
+            for (;;) {
+                if (ask_file_name(label, message, answer) == platform::kCancel) {
+                    set_cancelled();
+                    return AssignStatus::Cancelled;
+                }
+                if (!is_blank(answer)) break;
+                beep();
+            }
+            name = with_data_directory(trim(answer));
+        }
+    }
+
+    std::vector<FileAssignment>& entries = table().entries;
+    const auto found = std::find_if(entries.begin(), entries.end(),
+                                    [&](const FileAssignment& entry) { return entry.unit == key; });
+    if (found != entries.end()) {
+        if (!name.empty()) {
+            found->file_name = name;
+        } else {
+            // The last entry takes the removed entry's place.
+            *found = std::move(entries.back());
+            entries.pop_back();
+        }
+        return AssignStatus::Done;
+    }
+    if (name.empty()) return AssignStatus::Done;
+    if (static_cast<int>(entries.size()) >= kMaxFileAssignments) return AssignStatus::TableFull;
+    entries.push_back({key, name});
+    return AssignStatus::Done;
+}
+
+int find_assignment_index(std::string_view unit) {
+    const std::string key = unit_key(unit);
+    const std::vector<FileAssignment>& entries = table().entries;
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (entries[i].unit == key) return static_cast<int>(i);
+    return -1;
+}
+
+std::string find_assigned_file(std::string_view unit) {
+    const int index = find_assignment_index(unit);
+    if (index < 0) return {};
+    return table().entries[static_cast<std::size_t>(index)].file_name;
+}
+
+std::string get_unit_file(std::string_view unit) {
+    std::string name = find_assigned_file(unit);
+    const std::string key = unit_key(unit);
+    while (name.empty()) {
+        RunStatus& status = run_status();
+        status.AbortFlag = false;
+        status.CancelFlag = false;
+        // The answer follows the data directory shown in the box, unless it
+        // is absolute; assign_file puts the directory in front by that rule.
+        std::string answer;
+        if (ask_file_name(key + " file not assigned.", "Enter a file name for " + key, answer) ==
+            platform::kCancel) {
+            set_cancelled();
+            return {};
+        }
+        if (is_blank(answer)) {
+            beep();
+            continue;
+        }
+        if (assign_file(unit, trim(answer)) == AssignStatus::Cancelled) return {};
+        name = find_assigned_file(unit);
+    }
+    return name;
+}
+
+void reassign_unit_file(std::string_view from, std::string_view to) {
+    const std::string file = find_assigned_file(from);
+    assign_file(from, "");
+    if (file.empty()) return;
+    assign_file(to, file);
+    // The trailing '_' keeps a '\' in the name from splitting the line.
+    print_line("0" + file + " reassigned to " + std::string(trim_right(to)) + " from " +
+               std::string(from) + "_");
+}
+
+void clear_file_assignments() { table().entries.clear(); }
+
+}  // namespace kalv::core

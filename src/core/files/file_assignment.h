@@ -1,0 +1,44 @@
+// The file-assignment table: which file each logical unit name (DICTIN,
+// DATAOUT, "CSV FILE", ...) stands for. Command lines, the Assign Files dialog
+// and the file prompts fill it; it lasts from one command to the next.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kalv::core {
+
+inline constexpr int kMaxFileAssignments = 100;
+inline constexpr std::size_t kUnitNameLength = 8;
+
+struct FileAssignment {
+    std::string unit;       // at most 8 characters, no trailing blanks
+    std::string file_name;  // with the data directory in front unless absolute
+};
+
+struct FileAssignmentTable {
+    std::vector<FileAssignment> entries;  // in order of first assignment
+};
+
+const FileAssignmentTable& file_assignment_table();
+
+enum class AssignStatus { Done, Cancelled, TableFull };
+
+// Enters, replaces or (blank file name) removes the assignment of a unit. An
+// input unit (name ending in "IN") needs an existing file and asks for
+// another one; Cancel sets CancelFlag and AbortFlag. A full table changes nothing.
+AssignStatus assign_file(std::string_view unit, std::string_view file_name);
+// The file assigned to the unit; empty when it is unassigned.
+std::string find_assigned_file(std::string_view unit);
+// The unit's position in the table (0-based); -1 when it is unassigned.
+int find_assignment_index(std::string_view unit);
+// The file assigned to the unit, asking for one while it is unassigned.
+// Empty, with CancelFlag and AbortFlag set, when the user cancels.
+std::string get_unit_file(std::string_view unit);
+// Moves an assignment to another unit and prints that it did.
+void reassign_unit_file(std::string_view from, std::string_view to);
+// Removes every assignment (session start-up).
+void clear_file_assignments();
+
+}  // namespace kalv::core

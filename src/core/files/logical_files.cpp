@@ -1,0 +1,480 @@
+#include "core/files/logical_files.h"
+
+#include "core/batch_stop.h"
+#include "core/dialogs/prompts.h"
+#include "core/listing/listing.h"
+#include "core/listing/run_status.h"
+#include "core/session_settings.h"
+#include "core/session_state.h"
+#include "core/shared_text.h"
+#include "core/text/text_utils.h"
+#include "platform/dialog.h"
+#include "platform/files.h"
+#include "platform/output_window.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+namespace kalv::core {
+namespace {
+
+constexpr int kSlotCount = kLastFileSlot - kFirstFileSlot + 1;
+constexpr std::size_t kHeaderLength = 10;
+constexpr unsigned char kCtrlZ = 26;
+constexpr std::string_view kAppendSuffix = "(APPEND)";
+constexpr std::string_view kRecordEnd = "\r\n";
+
+struct FileSlot {
+    std::fstream stream;
+    std::string path;       // as opened on disk, for the in-use test and DELETE
+    std::string file_name;  // as assigned, for error reports
+};
+
+std::array<FileSlot, kSlotCount>& file_slots() {
+    static std::array<FileSlot, kSlotCount> slots;
+    return slots;
+}
+
+FileSlot* slot_of(int unit) {
+    if (unit < kFirstFileSlot || unit > kLastFileSlot) return nullptr;
+    return &file_slots()[static_cast<std::size_t>(unit - kFirstFileSlot)];
+}
+
+int first_free_slot() {
+    for (int unit = kFirstFileSlot; unit <= kLastFileSlot; ++unit)
+        if (!slot_of(unit)->stream.is_open()) return unit;
+    return 0;
+}
+
+void close_slot(int unit) {
+    FileSlot* slot = slot_of(unit);
+    if (slot == nullptr) return;
+    if (slot->stream.is_open()) slot->stream.close();
+    slot->stream.clear();
+    slot->path.clear();
+    slot->file_name.clear();
+}
+
+std::string comparable_path(std::string_view path) {
+    return std::filesystem::path(platform::resolve_existing_path(path)).lexically_normal().string();
+}
+
+bool open_in_session(const std::string& path) {
+    for (const FileSlot& slot : file_slots())
+        if (slot.stream.is_open() && slot.path == path) return true;
+    return false;
+}
+
+// The status of a failed operation: the library's error number, never 0.
+int failure_status() { return errno > 0 ? errno : EIO; }
+
+// ---- the data-file header ---------------------------------------------------
+
+struct DataFileHeader {
+    int recfm = 0;
+    int record_length = 0;
+};
+
+int read_int16(const unsigned char* bytes) {
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8)));
+}
+
+int read_int32(const unsigned char* bytes) {
+    const std::uint32_t value = static_cast<std::uint32_t>(bytes[0]) |
+                                (static_cast<std::uint32_t>(bytes[1]) << 8) |
+                                (static_cast<std::uint32_t>(bytes[2]) << 16) |
+                                (static_cast<std::uint32_t>(bytes[3]) << 24);
+    return static_cast<std::int32_t>(value);
+}
+
+bool is_header(const unsigned char* bytes, std::size_t count) {
+    return count >= kHeaderLength && bytes[0] == 'H' && bytes[1] == 'D' && bytes[2] == 'R';
+}
+
+// Bytes 8-10 all blank: the old form with a 16-bit record length.
+DataFileHeader parse_header(const unsigned char* bytes) {
+    DataFileHeader header;
+    header.recfm = read_int16(bytes + 3);
+    const bool old_form = bytes[7] == ' ' && bytes[8] == ' ' && bytes[9] == ' ';
+    header.record_length = old_form ? read_int16(bytes + 5) : read_int32(bytes + 5);
+    return header;
+}
+
+std::string header_bytes(int recfm, int record_length) {
+    std::string bytes = "HDR";
+    const auto recfm_bits = static_cast<std::uint16_t>(recfm);
+    bytes += static_cast<char>(recfm_bits & 0xFF);
+    bytes += static_cast<char>(recfm_bits >> 8);
+    const auto length_bits = static_cast<std::uint32_t>(record_length);
+    for (int shift = 0; shift < 32; shift += 8)
+        bytes += static_cast<char>((length_bits >> shift) & 0xFF);
+    bytes += ' ';
+    return bytes;
+}
+
+// Reads up to the 10 header bytes; returns how many the file had.
+std::size_t read_header_bytes(std::istream& in, std::array<unsigned char, kHeaderLength>& bytes) {
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<std::size_t>(in.gcount());
+}
+
+// ---- opening ----------------------------------------------------------------
+
+// The outcome of one try of open_logical_file.
+struct Attempt {
+    enum Kind { Opened, Failed, AskAgain, Retry } kind = Opened;
+    std::string label;         // Retry: the message above the file-name prompt
+    bool fail_anyway = false;  // Retry: return failed whatever the answer
+};
+
+Attempt opened() { return {Attempt::Opened, {}, false}; }
+Attempt failed() { return {Attempt::Failed, {}, false}; }
+Attempt retry(std::string label) { return {Attempt::Retry, std::move(label), false}; }
+
+// Text that goes straight to unit 6, past the page count and the listing copy.
+void write_output_unit(std::string_view line) {
+    if (listing_state().OutputUnit == kPrintFileUnit)
+        write_print_file_line(line);
+    else
+        platform::output_window().write_line(line);
+}
+
+struct OpenRequest {
+    std::string_view unit_name;  // as the caller passed it
+    std::string unit;            // trimmed, for messages
+    LogicalFile& file;
+    int& record_length;
+    int& recfm;
+    int mode;
+    std::string assigned;        // the assigned file name
+};
+
+// A slot that could not be opened or written: report and ask for another name.
+Attempt failed_open(const OpenRequest& request) {
+    run_status().IoStatus = failure_status();
+    close_slot(request.file.unit);
+    report_io_error(request.assigned);
+    return retry("");
+}
+
+// The record length in an existing file's header; 0 when it has none.
+int existing_record_length(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::array<unsigned char, kHeaderLength> bytes{};
+    const std::size_t count = read_header_bytes(in, bytes);
+    if (!is_header(bytes.data(), count)) return 0;
+    return parse_header(bytes.data()).record_length;
+}
+
+Attempt open_for_writing(OpenRequest& request) {
+    LogicalFile& file = request.file;
+    if (request.record_length > kMaxRecordLength) {
+        report_error("Record length exceeds maximum allowed");
+        set_abort_flag();
+        return failed();
+    }
+    std::string& name = shared_text().FileNameText;
+    name = std::string(trim_right(name));
+    bool append = false;
+    if (name.size() > kAppendSuffix.size() && ends_with_ignoring_case(name, kAppendSuffix)) {
+        name.resize(name.size() - kAppendSuffix.size());  // the assignment keeps it
+        append = true;
+    }
+    const std::string path = platform::resolve_existing_path(name);
+    const std::string unit_file = request.unit + " FILE " + name;
+    if (open_in_session(comparable_path(path))) return retry(unit_file + " unavailable--already in use.");
+
+    RunStatus& status = run_status();
+    const bool exists = platform::file_exists(path);
+    if (exists) {
+        errno = 0;
+        std::ofstream probe(path, std::ios::binary | std::ios::app);
+        if (!probe.is_open()) {
+            status.IoStatus = failure_status();
+            report_io_error(request.assigned);
+            return retry("");
+        }
+    }
+    if (exists && !append && (request.mode & kReplaceMode) == 0) {
+        std::string& message = shared_text().MessageText;
+        message = " ***** " + unit_file + " already exists.";
+        if (session_settings().OverwriteFiles) {
+            if (!session_state().BatchModeFlag) {
+                write_output_unit("");
+                write_output_unit(message);
+                write_output_unit("       (Overwriting)");
+            }
+            beep();
+        } else if (session_state().BatchModeFlag) {
+            print_line(message);
+            stop_batch_run(kStopOutputExists);
+        } else if (platform::message_box(" ", message.substr(7) + " Do you want to overwrite it?",
+                                         platform::BoxIcon::Question,
+                                         platform::BoxButtons::YesNo) != platform::kYes) {
+            message.clear();
+            return retry("");
+        }
+    }
+
+    // Records appended to a fixed-record file follow its header; they must fit it.
+    bool write_header = request.recfm == kFixedRecords;
+    if (append && write_header && exists && platform::file_size(path) > 0) {
+        write_header = false;
+        const int length = existing_record_length(path);
+        if (length != 0 && length != request.record_length) {
+            report_error("Record length differs from the file's");
+            set_abort_flag();
+            return failed();
+        }
+    }
+
+    FileSlot& slot = *slot_of(file.unit);
+    errno = 0;
+    slot.stream.open(path, std::ios::out | std::ios::binary | (append ? std::ios::app : std::ios::trunc));
+    file.record_length = request.record_length;
+    file.recfm = request.recfm;
+    file.mode = request.mode & ~kReplaceMode;
+    if (!slot.stream.is_open()) {
+        return failed_open(request);
+    }
+    slot.path = comparable_path(path);
+    slot.file_name = request.assigned;
+    if (write_header) {
+        slot.stream << header_bytes(request.recfm, request.record_length);
+        if (!slot.stream.flush()) {
+            return failed_open(request);
+        }
+    }
+    status.IoStatus = 0;
+    return opened();
+}
+
+Attempt open_for_reading(OpenRequest& request) {
+    LogicalFile& file = request.file;
+    std::string& name = shared_text().FileNameText;
+    name = std::string(trim_right(name));
+    const std::string path = platform::resolve_existing_path(name);
+    const std::string unit_file = request.unit + " FILE " + name;
+    if (open_in_session(comparable_path(path))) return retry(unit_file + " unavailable--already in use.");
+    if (!platform::file_exists(path)) return retry(unit_file + " not found.");
+
+    RunStatus& status = run_status();
+    FileSlot& slot = *slot_of(file.unit);
+    errno = 0;
+    slot.stream.open(path, std::ios::in | std::ios::binary);
+    if (!slot.stream.is_open()) {
+        return failed_open(request);
+    }
+    slot.path = comparable_path(path);
+    slot.file_name = request.assigned;
+
+    // A file shorter than the header is judged on the bytes it has.
+    std::array<unsigned char, kHeaderLength> bytes{};
+    const std::size_t count = read_header_bytes(slot.stream, bytes);
+    slot.stream.clear();
+    if (count > 0 && count < kHeaderLength && bytes[0] == kCtrlZ) return retry(unit_file + " is empty.");
+
+    int found_recfm = kTextRecords;
+    int found_length = kMaxRecordLength;
+    if (is_header(bytes.data(), count)) {
+        const DataFileHeader header = parse_header(bytes.data());
+        if (header.record_length < 1) return retry(unit_file + " has record length < 1.");
+        found_recfm = header.recfm;
+        found_length = header.record_length;
+    } else {
+        if (count > 0 && request.recfm == kFixedRecordsWithoutHeader) {
+            found_recfm = kFixedRecords;
+            found_length = request.record_length;
+        }
+        slot.stream.seekg(0);
+    }
+    file.recfm = found_recfm;
+    file.record_length = found_length;
+    request.recfm = found_recfm;
+    request.record_length = found_length;
+    if (found_recfm < kTextRecords || found_recfm > kFixedRecordsWithoutHeader) {
+        const std::string message = " FILE " + name + " has invalid RECFM.";
+        report_error(message);
+        set_abort_flag();
+        return {Attempt::Retry, message, true};
+    }
+    status.IoStatus = 0;
+    return opened();
+}
+
+bool is_csv_unit(const std::string& unit) { return unit == "EXPORT" || unit == "CSV FILE"; }
+
+bool has_csv_extension(std::string_view name) {
+    return (name.size() > 4 && ends_with_ignoring_case(name, ".CSV")) ||
+           (name.size() > 12 && ends_with_ignoring_case(name, ".CSV(APPEND)"));
+}
+
+Attempt try_open(OpenRequest& request) {
+    request.assigned = get_unit_file(request.unit_name);
+    if (aborted()) return failed();
+    shared_text().FileNameText = request.assigned;
+    if (is_csv_unit(request.unit) && !has_csv_extension(trim_right(request.assigned))) {
+        report_error(std::string(request.unit_name) + " file must end in .csv or .csv(append)");
+        assign_file(request.unit_name, "");
+        return {Attempt::AskAgain, {}, false};
+    }
+    request.file.assignment_index = find_assignment_index(request.unit_name);
+    if ((request.mode & kWriteMode) != 0) return open_for_writing(request);
+    return open_for_reading(request);
+}
+
+// The prompt after a failed open: another name for the unit, or Cancel.
+// Returns false when the open must give up.
+bool ask_for_other_file(const OpenRequest& request, const std::string& label) {
+    if (session_state().BatchModeFlag) {
+        set_abort_flag();
+        return false;
+    }
+    const std::string message = "Enter file name for " + request.unit + ": ";
+    std::string answer;
+    for (;;) {
+        if (ask_file_name(trim(label), message, answer) == platform::kCancel) {
+            set_cancelled();
+            return false;
+        }
+        if (!trim(answer).empty()) break;
+    }
+    if (assign_file(request.unit_name, trim(answer)) == AssignStatus::Cancelled) return false;
+    shared_text().FileNameText.clear();
+    return !aborted();
+}
+
+}  // namespace
+
+void open_logical_file(std::string_view unit_name, LogicalFile& file, int& record_length,
+                       int& recfm, int mode) {
+    file.mode = mode;
+    file.unit = first_free_slot();
+    if (file.unit == 0) {
+        report_error("Too many Kalvenstat files in use");
+        set_abort_flag();
+        return;
+    }
+    OpenRequest request{unit_name, std::string(trim_right(unit_name)), file, record_length, recfm, mode, {}};
+    for (;;) {
+        const Attempt attempt = try_open(request);
+        if (attempt.kind == Attempt::Opened || attempt.kind == Attempt::Failed) return;
+        if (attempt.kind == Attempt::AskAgain) continue;
+        close_slot(file.unit);
+        if (!ask_for_other_file(request, attempt.label)) return;
+        if (attempt.fail_anyway) {
+            set_abort_flag();
+            return;
+        }
+    }
+}
+
+int read_record(LogicalFile& file, std::string& buffer, int& length) {
+    RunStatus& status = run_status();
+    FileSlot* slot = slot_of(file.unit);
+    const bool text = file.recfm == kTextRecords;
+    if (slot == nullptr || !slot->stream.is_open()) {
+        status.IoStatus = EBADF;
+        length = 0;
+        return text ? -1 : check_io_status();
+    }
+    std::fstream& in = slot->stream;
+    if (text) {
+        static std::string line;  // the work buffer, kept between calls
+        if (!std::getline(in, line)) {
+            status.IoStatus = in.bad() ? EIO : -1;
+            length = 0;
+            return -1;
+        }
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.size() > static_cast<std::size_t>(kMaxRecordLength)) line.resize(kMaxRecordLength);
+        status.IoStatus = 0;
+        length = static_cast<int>(line.size());
+        std::copy_n(line.begin(), std::min(line.size(), buffer.size()), buffer.begin());
+        return 0;
+    }
+
+    const auto wanted = static_cast<std::size_t>(std::max(file.record_length, 0));
+    if (buffer.size() < wanted) buffer.resize(wanted, ' ');
+    in.read(buffer.data(), static_cast<std::streamsize>(wanted));
+    const auto count = static_cast<std::size_t>(in.gcount());
+    length = file.record_length;
+    if (count == wanted) {
+        status.IoStatus = 0;
+    } else if (in.bad()) {
+        status.IoStatus = EIO;
+    } else {
+        // A truncated file must not lose its last bytes without a word.
+        if (count > 0) report_error("Last record incomplete (" + std::to_string(count) + " bytes)");
+        status.IoStatus = -1;
+    }
+    return check_io_status();
+}
+
+void write_record(LogicalFile& file, std::string_view data, int length) {
+    RunStatus& status = run_status();
+    FileSlot* slot = slot_of(file.unit);
+    if (slot == nullptr || !slot->stream.is_open()) {
+        status.IoStatus = EBADF;
+        const auto& entries = file_assignment_table().entries;
+        const bool assigned = file.assignment_index >= 0 &&
+                              file.assignment_index < static_cast<int>(entries.size());
+        report_io_error(assigned ? entries[static_cast<std::size_t>(file.assignment_index)].file_name
+                                 : std::string());
+        set_abort_flag();
+        return;
+    }
+    std::fstream& out = slot->stream;
+    errno = 0;
+    if (file.recfm == kTextRecords) {
+        const std::size_t count = std::min(static_cast<std::size_t>(std::max(length, 0)), data.size());
+        out.write(data.data(), static_cast<std::streamsize>(count));
+        out.write(kRecordEnd.data(), static_cast<std::streamsize>(kRecordEnd.size()));
+    } else {
+        const auto wanted = static_cast<std::size_t>(std::max(file.record_length, 0));
+        const std::size_t count = std::min(wanted, data.size());
+        out.write(data.data(), static_cast<std::streamsize>(count));
+        for (std::size_t i = count; i < wanted; ++i) out.put(' ');
+    }
+    if (!out) {
+        status.IoStatus = failure_status();
+        report_io_error(slot->file_name);
+        set_abort_flag();
+        return;
+    }
+    status.IoStatus = 0;
+}
+
+void close_logical_file(LogicalFile& file, std::string_view status) {
+    FileSlot* slot = slot_of(file.unit);
+    if (slot == nullptr || !slot->stream.is_open()) return;
+    const std::string path = slot->path;
+    close_slot(file.unit);
+    if (trim(status) != "KEEP") {
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+    }
+    file.unit = 0;
+}
+
+void report_io_error(std::string_view file_name) {
+    const int code = run_status().IoStatus > 0 ? run_status().IoStatus : EIO;
+    std::string& message = shared_text().MessageText;
+    message = std::generic_category().message(code);
+    if (!message.empty()) message[0] = static_cast<char>(to_upper(message.substr(0, 1))[0]);
+    message += " " + std::string(trim_right(file_name));
+    report_error(message);
+    message.clear();
+}
+
+void close_file_slots(int first, int last) {
+    for (int unit = std::max(first, kFirstFileSlot); unit <= std::min(last, kLastFileSlot); ++unit)
+        close_slot(unit);
+}
+
+}  // namespace kalv::core

@@ -1,0 +1,58 @@
+// Logical units: opening the file assigned to a unit name in one of the
+// session's file slots 11-30, and reading and writing its records. Data files
+// hold text lines (CR LF) or fixed-length binary records, with or without the
+// 10-byte header "HDR", recfm (16-bit), record length (32-bit), blank.
+#pragma once
+
+#include "core/files/file_assignment.h"
+
+#include <string>
+#include <string_view>
+
+namespace kalv::core {
+
+// Mode flags.
+inline constexpr int kReadMode = 0;
+inline constexpr int kWriteMode = 1;
+inline constexpr int kReplaceMode = 4;  // replace an existing output file without a word
+
+// Record formats.
+inline constexpr int kTextRecords = 0;
+inline constexpr int kFixedRecords = 1;
+inline constexpr int kFixedRecordsWithoutHeader = 2;
+
+inline constexpr int kMaxRecordLength = 64000;
+inline constexpr int kFirstFileSlot = 11;
+inline constexpr int kLastFileSlot = 30;
+
+// The control block of an open unit, owned by the caller.
+struct LogicalFile {
+    int unit = 0;               // the file slot in use, 11-30
+    int mode = 0;               // kWriteMode or kReadMode (kReplaceMode is not kept)
+    int recfm = 0;              // kTextRecords, kFixedRecords or kFixedRecordsWithoutHeader
+    int assignment_index = -1;  // the unit's entry in the file-assignment table
+    int record_length = 0;      // bytes per fixed record; 64000 for text input
+};
+
+// Opens the file assigned to the unit (asking for one when needed). Input
+// units return the file's record format and length in recfm and
+// record_length. AbortFlag tells failure.
+void open_logical_file(std::string_view unit_name, LogicalFile& file, int& record_length,
+                       int& recfm, int mode);
+// Reads the next record into the buffer. A text line fills only the first
+// min(line length, buffer size) characters and leaves the rest as it was; a
+// fixed record fills record_length bytes (the buffer grows if shorter).
+// `length` gets the characters on the line or the record length. Returns
+// non-zero at end of file or on failure (text -1; fixed: 1 end, -1 failure).
+int read_record(LogicalFile& file, std::string& buffer, int& length);
+// Writes one record: `length` characters and CR LF for text, record_length
+// bytes (blank-padded) for fixed records. A failure is reported and sets AbortFlag.
+void write_record(LogicalFile& file, std::string_view data, int length);
+// Closes the unit, keeping the file when status is "KEEP", else deleting it.
+void close_logical_file(LogicalFile& file, std::string_view status);
+// Reports the text of the last I/O error (IoStatus) followed by the file name.
+void report_io_error(std::string_view file_name);
+// Closes, keeping their files, whatever slots first..last are still open.
+void close_file_slots(int first, int last);
+
+}  // namespace kalv::core

@@ -1,0 +1,76 @@
+#include "core/options/statement_input.h"
+
+#include "platform/files.h"
+
+#include <deque>
+#include <fstream>
+#include <iostream>
+#include <map>
+
+namespace kalv::core {
+
+namespace {
+
+struct InputUnit {
+    std::ifstream file;              // unused for the keyboard
+    std::deque<std::string> pushed;  // lines to be read again, next first
+};
+
+std::map<int, InputUnit>& input_units() {
+    static std::map<int, InputUnit> units;
+    return units;
+}
+
+InputUnit* find_unit(int unit) {
+    auto& units = input_units();
+    const auto found = units.find(unit);
+    return found == units.end() ? nullptr : &found->second;
+}
+
+}  // namespace
+
+bool open_statement_unit(int unit, const std::string& path) {
+    if (unit == kKeyboardUnit) return false;
+    // A unit whose new file cannot be opened keeps the file it had.
+    // A directory opens as a stream on Linux but cannot be read: refuse it here.
+    if (!platform::file_exists(path)) return false;
+    InputUnit input;
+    // Binary, so that a CR before the LF reaches us and is removed the same way everywhere.
+    input.file.open(platform::resolve_existing_path(path), std::ios::in | std::ios::binary);
+    if (!input.file.is_open()) return false;
+    input_units().insert_or_assign(unit, std::move(input));
+    return true;
+}
+
+void close_statement_unit(int unit) { input_units().erase(unit); }
+
+bool statement_unit_open(int unit) {
+    return unit == kKeyboardUnit || find_unit(unit) != nullptr;
+}
+
+std::optional<std::string> read_statement_line(int unit) {
+    InputUnit* input = find_unit(unit);
+    if (input != nullptr && !input->pushed.empty()) {
+        std::string line = std::move(input->pushed.front());
+        input->pushed.pop_front();
+        return line;
+    }
+    std::istream* stream = nullptr;
+    if (unit == kKeyboardUnit) {
+        stream = &std::cin;
+    } else if (input != nullptr) {
+        stream = &input->file;
+    }
+    std::string line;
+    if (stream == nullptr || !std::getline(*stream, line)) return std::nullopt;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line;
+}
+
+void push_back_statement_line(int unit, std::string line) {
+    if (!statement_unit_open(unit)) return;
+    // The keyboard has no file but may still take a line back.
+    input_units()[unit].pushed.push_front(std::move(line));
+}
+
+}  // namespace kalv::core

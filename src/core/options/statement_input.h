@@ -1,0 +1,29 @@
+// The units statements are read from: 1 the main run file, 2 a SOURCE file,
+// 0 the keyboard (standard input), 101 and up the &INCLUDE files. Each unit
+// reads text lines ending in LF or CR LF and can take a line back so that it
+// is read again next.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace kalv::core {
+
+inline constexpr int kKeyboardUnit = 0;
+inline constexpr int kMainRunfileUnit = 1;
+inline constexpr int kSourceFileUnit = 2;
+
+// Opens the file (found without regard to case) for reading on the unit,
+// closing what the unit had open; false when it cannot be opened.
+bool open_statement_unit(int unit, const std::string& path);
+// Closes the unit and forgets any line taken back; the keyboard stays readable.
+void close_statement_unit(int unit);
+// True when the unit can be read (the keyboard always can).
+bool statement_unit_open(int unit);
+// The next line of the unit without its line end; empty at end of file, after
+// a read failure and on a unit that is not open.
+std::optional<std::string> read_statement_line(int unit);
+// Makes `line` the next line read from the unit (an open unit only).
+void push_back_statement_line(int unit, std::string line);
+
+}  // namespace kalv::core

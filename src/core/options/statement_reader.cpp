@@ -1,0 +1,235 @@
+#include "core/options/statement_reader.h"
+
+#include "core/listing/listing.h"
+#include "core/listing/run_status.h"
+#include "core/options/statement_input.h"
+#include "core/options/statement_log.h"
+#include "core/session_settings.h"
+#include "core/session_state.h"
+#include "core/shared_text.h"
+#include "core/text/text_utils.h"
+#include "platform/dialog.h"
+#include "platform/files.h"
+#include "resources/commands.h"
+
+#include <algorithm>
+#include <optional>
+
+namespace kalv::core {
+
+namespace {
+
+constexpr std::string_view kIncludeWord = "INCLUDE";
+constexpr std::string_view kOnErrorWord = "ONERROR";
+
+int& nesting_unit() {
+    static int unit = kNoIncludeUnit;  // IncludeNestingUnit
+    return unit;
+}
+
+int input_unit() {
+    return nesting_unit() > kNoIncludeUnit ? nesting_unit()
+                                            : session_state().StatementSourceUnit;
+}
+
+// Closes the innermost &INCLUDE file; false when none was open.
+bool close_innermost_include() {
+    if (nesting_unit() == kNoIncludeUnit) return false;
+    close_statement_unit(nesting_unit());
+    --nesting_unit();
+    return true;
+}
+
+std::size_t trimmed_length(std::string_view text) { return trim_right(text).size(); }
+
+bool is_directive_line(std::string_view line) {
+    return !line.empty() && (line.front() == '&' || line.front() == '!');
+}
+
+// The words of a directive line, without blanks outside double quotes and
+// upper-cased; empty when no word follows the '&' or '!' directly, which makes
+// the line a comment.
+std::string directive_words(std::string_view line) {
+    if (line.size() < 2 || line[1] == ' ') return {};
+    std::string words(line.substr(1));
+    words.resize(static_cast<std::size_t>(squeeze_blanks(words, '"')));
+    return to_upper(words);
+}
+
+// The file name of an &INCLUDE line as typed: the text after the word INCLUDE,
+// trimmed, without one pair of surrounding double quotes.
+std::string include_file_name(std::string_view line) {
+    std::size_t i = 1;
+    std::size_t letters = 0;
+    while (i < line.size() && letters < kIncludeWord.size()) {
+        if (line[i] != ' ') ++letters;
+        ++i;
+    }
+    std::string_view name = line.substr(i);
+    const std::size_t first = name.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    name = name.substr(first, name.find_last_not_of(" \t") - first + 1);
+    if (name.size() >= 2 && name.front() == '"' && name.back() == '"')
+        name = name.substr(1, name.size() - 2);
+    return std::string(name);
+}
+
+// Opens the &INCLUDE file on the next unit, or reports it and reads on.
+void open_include_file(std::string name) {
+    const std::string& directory = session_settings().DataDirectory;
+    if (!directory.empty() && !platform::is_absolute_path(name)) name = directory + name;
+    const int unit = nesting_unit() + 1;
+    if (unit <= kNoIncludeUnit + kMaxIncludeDepth && open_statement_unit(unit, name)) {
+        nesting_unit() = unit;
+        return;
+    }
+    platform::message_box("Error", "INCLUDE file \"" + name + "\" invalid or does not exist.",
+                          platform::BoxIcon::Information, platform::BoxButtons::Ok);
+}
+
+// The first word of a line (up to its first blank, at most 17 characters) names a command.
+bool begins_with_command(std::string_view line) {
+    std::string_view word = line.substr(0, line.find(' '));
+    word = word.substr(0, resources::kCommandNameLength);
+    return find_command_index(to_upper(word)) > 0;
+}
+
+bool is_onerror_line(std::string_view line) {
+    return is_directive_line(line) && directive_words(line).starts_with(kOnErrorWord);
+}
+
+// Drops the command line after an &ONERROR directive and the lines up to the
+// next command line or &ONERROR line, which is read again. False at end of file.
+bool skip_command(int unit) {
+    if (!read_statement_line(unit)) return false;
+    while (std::optional<std::string> line = read_statement_line(unit)) {
+        if (is_onerror_line(*line) || begins_with_command(*line)) {
+            push_back_statement_line(unit, std::move(*line));
+            return true;
+        }
+    }
+    return false;
+}
+
+enum class DirectiveResult { ReadOn, EndOfInput };
+
+DirectiveResult carry_out_directive(std::string_view line) {
+    const std::string words = directive_words(line);
+    if (words.starts_with(kIncludeWord)) {
+        std::string name = include_file_name(line);
+        if (!name.empty()) open_include_file(std::move(name));
+        return DirectiveResult::ReadOn;
+    }
+    if (!words.starts_with(kOnErrorWord)) return DirectiveResult::ReadOn;  // SKIP, ENDSKIP, comments
+
+    const std::string_view action = std::string_view(words).substr(kOnErrorWord.size());
+    const bool failed = session_state().CommandFailedFlag;
+    if (action == "SKIPALL") {
+        if (!failed) return DirectiveResult::ReadOn;
+        while (close_innermost_include()) {
+        }
+        return DirectiveResult::EndOfInput;
+    }
+    if ((action == "SKIP" && failed) || (action == "DO" && !failed)) {
+        // An end of file while skipping ends only the file being skipped.
+        if (!skip_command(input_unit()) && !close_innermost_include())
+            return DirectiveResult::EndOfInput;
+    }
+    return DirectiveResult::ReadOn;
+}
+
+// Columns 1 to 3 read END in any case and column 4 is blank or absent.
+bool is_end_line(std::string_view text) {
+    return text.size() >= 3 && to_upper(text.substr(0, 3)) == "END" &&
+           (text.size() == 3 || text[3] == ' ');
+}
+
+// Cuts the statement at its last '&', else its last '!', leaving one blank in
+// its place; marks between a closed pair of quotes are part of the text.
+void cut_comment(std::string& text) {
+    std::size_t last_ampersand = std::string::npos;
+    std::size_t last_exclamation = std::string::npos;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\'' || c == '"') {
+            const std::size_t closing = text.find(c, i + 1);
+            if (closing != std::string::npos) i = closing;
+        } else if (c == '&') {
+            last_ampersand = i;
+        } else if (c == '!') {
+            last_exclamation = i;
+        }
+    }
+    const std::size_t mark =
+        last_ampersand != std::string::npos ? last_ampersand : last_exclamation;
+    if (mark == std::string::npos) return;
+    text.resize(mark);
+    text += ' ';
+}
+
+void log_line(std::string line) {
+    shared_text().StatementLogLine = std::move(line);
+    log_statement();
+}
+
+}  // namespace
+
+Statement read_statement() {
+    std::string text;
+    std::size_t kept = 0;  // characters of a continued statement before the next line
+    for (;;) {
+        std::optional<std::string> line = read_statement_line(input_unit());
+        if (!line) {
+            if (!close_innermost_include()) return {};
+            text.clear();  // a statement begun in the closed file is dropped
+            kept = 0;
+            continue;
+        }
+        text.resize(kept);
+        text += *line;
+        const std::size_t length = std::max<std::size_t>(trimmed_length(text), 1);
+        if (length > kept + 1) log_line(text.substr(kept, length - kept));
+
+        if (is_directive_line(text)) {
+            if (carry_out_directive(text) == DirectiveResult::EndOfInput) return {};
+            text.clear();
+            kept = 0;
+            continue;
+        }
+        if (is_end_line(text)) return {"END", true};
+        if (length <= text.size() && text[length - 1] == '-') {
+            kept = length - 1;  // joined to the next line without a blank
+            continue;
+        }
+
+        text.resize(length, ' ');
+        text += ' ';
+        cut_comment(text);
+        for (char& c : text)
+            if (c == '\t') c = ' ';
+        if (trimmed_length(text) > kMaxStatementLength) {
+            report_error("Statement too long");
+            set_abort_flag();
+            return {"", false};
+        }
+        // Only blanks lie beyond the room of a statement and its closing blank.
+        if (text.size() > kMaxStatementLength + 1) text.resize(kMaxStatementLength + 1);
+        return {std::move(text), false};
+    }
+}
+
+int find_command_index(std::string_view word) {
+    word = word.substr(0, trimmed_length(word));
+    for (std::size_t i = 0; i < resources::CommandNameTable.size(); ++i)
+        if (resources::CommandNameTable[i] == word) return static_cast<int>(i) + 1;
+    return 0;
+}
+
+int include_nesting_unit() { return nesting_unit(); }
+
+void reset_statement_reader() {
+    while (close_innermost_include()) {
+    }
+}
+
+}  // namespace kalv::core

@@ -1,0 +1,36 @@
+// The statement reader: the next statement of the run file with its
+// continuation lines joined, comments cut off and the &INCLUDE, &ONERROR and
+// &SKIP directives carried out. Every physical line read is logged.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kalv::core {
+
+// Units of the &INCLUDE files: the first is 101, at most 16 are open at once.
+inline constexpr int kNoIncludeUnit = 100;
+inline constexpr int kMaxIncludeDepth = 16;
+
+inline constexpr std::size_t kMaxStatementLength = 5000;
+
+struct Statement {
+    std::string text;   // the statement and one blank after it; its size is the length
+    bool end = true;    // end of input ("END" alone when the END line was met)
+};
+
+// Reads the next statement from the innermost &INCLUDE file, else from
+// StatementSourceUnit. A statement over kMaxStatementLength characters is
+// reported and returned empty with AbortFlag set.
+Statement read_statement();
+
+// Position 1 to 46 of the word in CommandNameTable; 0 when it names no command.
+int find_command_index(std::string_view word);
+
+// The unit of the innermost open &INCLUDE file; kNoIncludeUnit when none is open.
+int include_nesting_unit();
+
+// Closes every &INCLUDE file, so that reading starts again at StatementSourceUnit.
+void reset_statement_reader();
+
+}  // namespace kalv::core

@@ -1,0 +1,85 @@
+#include "session/dispatch.h"
+
+#include "core/listing/listing.h"
+#include "core/listing/run_status.h"
+#include "core/session_state.h"
+#include "session/test_command.h"
+
+#include <array>
+
+namespace kalv::session {
+namespace {
+
+// Commands whose entry is still to be written end abnormally with a word.
+void run_unbuilt_command() {
+    core::report_error(core::session_state().CurrentCommandName + " is not available yet");
+    core::set_abort_flag();
+}
+
+struct DispatchEntry {
+    std::string_view name;
+    CommandEntry entry;
+};
+
+// Tested in this order; the names are compared whole.
+constexpr std::array kDispatchTable = {
+    DispatchEntry{"RECODE", run_unbuilt_command},
+    DispatchEntry{"AGGREGATION", run_unbuilt_command},
+    DispatchEntry{"ANOVA", run_unbuilt_command},
+    DispatchEntry{"ANOVAR", run_unbuilt_command},
+    DispatchEntry{"CANCORR", run_unbuilt_command},
+    DispatchEntry{"CAP", run_unbuilt_command},
+    DispatchEntry{"CHANGE_RESPONSE", run_unbuilt_command},
+    DispatchEntry{"CLUSTER", run_unbuilt_command},
+    DispatchEntry{"COMPARE", run_unbuilt_command},
+    DispatchEntry{"CONCHECK", run_unbuilt_command},
+    DispatchEntry{"CORRELATIONS", run_unbuilt_command},
+    DispatchEntry{"DICTIONARY", run_unbuilt_command},
+    DispatchEntry{"DISCRIM", run_unbuilt_command},
+    DispatchEntry{"EXPORT", run_unbuilt_command},
+    DispatchEntry{"FACTOR_ANALYSIS", run_unbuilt_command},
+    DispatchEntry{"FIXDATA", run_unbuilt_command},
+    DispatchEntry{"FIXDICT", run_unbuilt_command},
+    DispatchEntry{"IMPORT", run_unbuilt_command},
+    DispatchEntry{"INDEX_RELIABILITY", run_unbuilt_command},
+    DispatchEntry{"ITEM_ANALYSIS", run_unbuilt_command},
+    DispatchEntry{"QUORVEX", run_unbuilt_command},
+    DispatchEntry{"LIFETABLE", run_unbuilt_command},
+    DispatchEntry{"LISTDATA", run_unbuilt_command},
+    DispatchEntry{"LISTDICT", run_unbuilt_command},
+    DispatchEntry{"LOGIT_LINEAR", run_unbuilt_command},
+    DispatchEntry{"MANOVA", run_unbuilt_command},
+    DispatchEntry{"MATRANS", run_unbuilt_command},
+    DispatchEntry{"MCA", run_unbuilt_command},
+    DispatchEntry{"MERGE", run_unbuilt_command},
+    DispatchEntry{"MINISSA", run_unbuilt_command},
+    DispatchEntry{"MNA", run_unbuilt_command},
+    DispatchEntry{"MONANOVA", run_unbuilt_command},
+    DispatchEntry{"CONJOINT", run_unbuilt_command},
+    DispatchEntry{"NONPARAMETRIC", run_unbuilt_command},
+    DispatchEntry{"KALVDATA", run_unbuilt_command},
+    DispatchEntry{"REGRESSION", run_unbuilt_command},
+    DispatchEntry{"SCATTERPLOT", run_unbuilt_command},
+    DispatchEntry{"SEARCH", run_unbuilt_command},
+    DispatchEntry{"SORTDATA", run_unbuilt_command},
+    DispatchEntry{"TABLES", run_unbuilt_command},
+    DispatchEntry{"TRANSFORM", run_unbuilt_command},
+    DispatchEntry{"T-TEST", run_unbuilt_command},
+    DispatchEntry{"USTATS", run_unbuilt_command},
+    DispatchEntry{"USTATS_GROUPED", run_unbuilt_command},
+    DispatchEntry{"WILDCODE", run_unbuilt_command},
+    DispatchEntry{"TEST", run_test_command},
+    DispatchEntry{"TEXT-TO-CSV", run_unbuilt_command},
+    DispatchEntry{"XYZZY", run_unbuilt_command},
+    DispatchEntry{"PLUGH", run_unbuilt_command},
+};
+
+}  // namespace
+
+CommandEntry find_command_entry(std::string_view name) {
+    for (const DispatchEntry& entry : kDispatchTable)
+        if (entry.name == name) return entry.entry;
+    return nullptr;
+}
+
+}  // namespace kalv::session

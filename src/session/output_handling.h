@@ -1,0 +1,26 @@
+// Where the listing goes: the output window and the print file.
+#pragma once
+
+#include <string>
+
+namespace kalv::session {
+
+// Sizes and colours the output window. Negative page sizes become the
+// window's own; a page width below 60 is raised to 60.
+void configure_output_window(const std::string& title, int& page_width, int& page_length,
+                             int background, int foreground);
+
+// Sends the listing to a print file on `unit`, or back to the window for the
+// name SCREEN; a name ending in (APPEND) is appended to. Returns false (after
+// its box) when the file cannot be opened.
+bool assign_print_output(const std::string& name, int unit);
+
+// The VIEW statement. (Not available yet: does nothing.)
+void view_output_file();
+
+// Saves the last command's listing copy: mode 0 asks for a name, 1 converts
+// the print file, -1 writes the copy for VIEW CURRENT. (Not available yet:
+// does nothing.)
+void save_command_output(int mode);
+
+}  // namespace kalv::session

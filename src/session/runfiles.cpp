@@ -1,0 +1,79 @@
+#include "session/runfiles.h"
+
+#include "core/files/logical_files.h"
+#include "core/options/statement_input.h"
+#include "core/options/statement_log.h"
+#include "core/options/statement_reader.h"
+#include "core/session_settings.h"
+#include "core/session_state.h"
+#include "core/text/text_utils.h"
+#include "platform/dialog.h"
+#include "platform/files.h"
+#include "resources/commands.h"
+
+
+namespace kalv::session {
+namespace {
+
+using core::ends_with_ignoring_case;
+using core::starts_with_ignoring_case;
+
+// Names of the screen and the console never count as run files.
+bool is_device_name(std::string_view name) {
+    return starts_with_ignoring_case(name, "SCREEN") || starts_with_ignoring_case(name, "CON ") ||
+           starts_with_ignoring_case(name, "CON:");
+}
+
+}  // namespace
+
+bool open_runfile(const std::string& name, int unit) {
+    core::SessionState& state = core::session_state();
+    if (name == "KEYBOARD") {
+        // The failure status keeps the callers on the keyboard.
+        core::close_statement_unit(state.StatementSourceUnit);
+        state.RunfileName.clear();
+        state.StatementSourceUnit = core::kKeyboardSource;
+        return false;
+    }
+    const std::string& given = name;
+    const std::string& directory = core::session_settings().DataDirectory;
+    std::string path = given;
+    if (!given.empty() && !directory.empty() && !platform::is_absolute_path(given))
+        path = directory + given;
+    if (!given.empty() && !is_device_name(given)) {
+        if (platform::file_exists(path)) return core::open_statement_unit(unit, path);
+        if (!ends_with_ignoring_case(path, ".RUN") && platform::file_exists(path + ".RUN"))
+            return core::open_statement_unit(unit, path + ".RUN");
+    }
+    // In batch the box only goes to standard error, so a missing INCLUDE is not silent.
+    platform::message_box("Error", "RUN file \"" + given + "\" invalid or does not exist.",
+                          platform::BoxIcon::Information, platform::BoxButtons::Ok);
+    return false;
+}
+
+void run_main_runfile(const std::string& name) {
+    core::SessionState& state = core::session_state();
+    state.RunfileName = name;
+    if (open_runfile(name, core::kMainRunfileSource))
+        state.StatementSourceUnit = core::kMainRunfileSource;
+}
+
+void log_command_line() {
+    const std::string& command = core::session_state().CurrentCommandName;
+    const int index = core::find_command_index(command);
+    if (index <= 0) return;
+    std::string line = command;
+    const auto& units = resources::CommandUnitTable[static_cast<size_t>(index - 1)];
+    for (size_t slot = 0; slot < 6 && slot < units.size(); ++slot) {
+        std::string_view unit = units[slot];
+        if (unit.empty()) continue;
+        if (unit.front() == '-') unit.remove_prefix(1);
+        const std::string file = core::find_assigned_file(unit);
+        if (file.empty()) continue;
+        line += " " + std::string(unit) + "=";
+        line += file.find(' ') == std::string::npos ? file : "'" + file + "'";
+    }
+    core::set_statement_log_command_line(line);
+}
+
+}  // namespace kalv::session

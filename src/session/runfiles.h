@@ -1,0 +1,20 @@
+// Run files: opening them, the command line of the statement log, saving the
+// statement log as a run file.
+#pragma once
+
+#include <string>
+
+namespace kalv::session {
+
+// Opens a run file for reading on a statement unit (1 the main run file, 2 a
+// SOURCE file); returns true on success. KEYBOARD switches to the keyboard.
+bool open_runfile(const std::string& name, int unit);
+
+// Makes `name` the main run file, as SET MS= and INCLUDE do: on success the
+// next statement comes from it.
+void run_main_runfile(const std::string& name);
+
+// Line 1 of the statement log: the command with its assigned files.
+void log_command_line();
+
+}  // namespace kalv::session

@@ -1,0 +1,106 @@
+#include "session/startup.h"
+
+#include "core/batch_stop.h"
+#include "core/files/logical_files.h"
+#include "core/listing/listing.h"
+#include "core/listing/run_status.h"
+#include "core/session_settings.h"
+#include "core/session_state.h"
+#include "core/shared_text.h"
+#include "core/text/text_utils.h"
+#include "platform/dialog.h"
+#include "platform/files.h"
+#include "platform/system_info.h"
+#include "session/output_handling.h"
+#include "session/runfiles.h"
+#include "session/set_statement.h"
+
+#include <fstream>
+#include <string>
+
+namespace kalv::session {
+namespace {
+
+constexpr const char* kWindowTitle = "KALVENSTAT STATISTICAL ANALYSIS AND DATA MANAGEMENT SYSTEM";
+constexpr const char* kCitationLine =
+    " Kalvenstat 0.1, statistical analysis and data management system for survey and research "
+    "data.";
+constexpr const char* kSettingsFileName = "KALV.INI";
+constexpr size_t kSettingsRecordLength = 5000;
+
+// The settings file holds one SET statement in its first record; a missing
+// or unreadable file is passed over.
+void apply_settings_file(const std::string& program_directory) {
+    const std::string path = platform::resolve_existing_path(program_directory + kSettingsFileName);
+    std::ifstream in(path, std::ios::binary);
+    std::string record;
+    if (!in || !std::getline(in, record)) return;
+    if (!record.empty() && record.back() == '\r') record.pop_back();
+    if (record.size() > kSettingsRecordLength) record.resize(kSettingsRecordLength);
+    // A leading word SET is absorbed by the SET keywords.
+    core::shared_text().StatementText = record;
+    apply_set_statement(record);
+}
+
+}  // namespace
+
+void start_session(int argc, char** argv) {
+    platform::flush_denormals_to_zero();
+    core::SessionSettings& settings = core::session_settings();
+    core::SessionState& state = core::session_state();
+    core::SharedTextBuffers& text = core::shared_text();
+    settings.PageLength = -1;
+    settings.PageWidth = -1;
+    core::run_status().AbortFlag = false;
+    core::set_batch_mode(false);
+    text.AuxFileNameText.clear();
+    state.PrintOutputFileName.clear();
+
+    if (argc < 2) {
+        configure_output_window(kWindowTitle, settings.PageWidth, settings.PageLength,
+                                settings.BackgroundColour, settings.ForegroundColour);
+    } else {
+        state.RunfileName = argv[1];
+        if (argc > 2) state.PrintOutputFileName = argv[2];
+        core::set_batch_mode(true);
+    }
+
+    state.CitationLine = kCitationLine;
+    text.StatementText.clear();
+    text.StatementLogLine.clear();
+    platform::delete_matching_files(platform::current_directory() + "KALV_STOP*");
+    state.RunfileList.clear();
+    state.RecentOutputList.clear();
+    text.FilterText.clear();
+    state.CsvDelimiter = platform::locale_decimal_symbol() == ',' ? ';' : ',';
+    core::clear_file_assignments();
+    state.ProgramDirectory = platform::program_directory();
+    apply_settings_file(state.ProgramDirectory);
+    // Programs live apart from their users' data on Linux: the data directory
+    // defaults to where the session was started.
+    if (settings.DataDirectory.empty()) settings.DataDirectory = platform::current_directory();
+
+    if (!state.BatchModeFlag) return;
+    settings.PageWidth = 256;
+    settings.PageLength = 32000;
+    if (!open_runfile(state.RunfileName, core::kMainRunfileSource))
+        core::stop_batch_run(core::kStopRunfileMissing);
+    state.StatementSourceUnit = core::kMainRunfileSource;
+    if (!state.PrintOutputFileName.empty() &&
+        !assign_print_output(state.PrintOutputFileName, core::kPrintFileUnit))
+        core::stop_batch_run(core::kStopPrintFileFailed);
+}
+
+int check_data_directory() {
+    std::string& directory = core::session_settings().DataDirectory;
+    directory = std::string(core::trim_right(directory));
+    if (!directory.empty()) {
+        if (directory.back() != '/') directory += '/';
+        if (platform::directory_exists(directory)) return 0;
+    }
+    platform::message_box("", "Datafile directory doesn't exist.", platform::BoxIcon::Warning,
+                          platform::BoxButtons::Ok);
+    return 1;
+}
+
+}  // namespace kalv::session

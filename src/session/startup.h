@@ -1,0 +1,15 @@
+// The start of the statistics program, before its statement loop.
+#pragma once
+
+namespace kalv::session {
+
+// Decides between an interactive session and a batch run, prepares the
+// session and, in batch, opens the run file and the print file (a failure
+// there stops the program with its code).
+void start_session(int argc, char** argv);
+
+// 0 when DataDirectory names an existing directory (a '/' is appended when
+// missing), else 1 after a warning box.
+int check_data_directory();
+
+}  // namespace kalv::session

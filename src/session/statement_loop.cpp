@@ -1,0 +1,403 @@
+#include "session/statement_loop.h"
+
+#include "core/batch_stop.h"
+#include "core/files/logical_files.h"
+#include "core/listing/listing.h"
+#include "core/listing/run_status.h"
+#include "core/options/statement_input.h"
+#include "core/options/statement_log.h"
+#include "core/options/statement_reader.h"
+#include "core/session_settings.h"
+#include "core/session_state.h"
+#include "core/shared_text.h"
+#include "core/text/field_format.h"
+#include "core/text/text_utils.h"
+#include "platform/dialog.h"
+#include "platform/files.h"
+#include "platform/output_window.h"
+#include "platform/system_info.h"
+#include "session/command_screen.h"
+#include "session/dispatch.h"
+#include "session/output_handling.h"
+#include "session/probability.h"
+#include "session/runfiles.h"
+#include "session/set_statement.h"
+
+#include <optional>
+
+namespace kalv::session {
+namespace {
+
+using core::kCommandScreenSource;
+using core::kMainRunfileSource;
+using core::kSourceFileSource;
+
+constexpr size_t kCommandNameLength = 17;
+constexpr size_t kUnitNameLength = 8;
+constexpr size_t kUnitWordReach = 9;  // the '=' must come within the word's first 9 characters
+constexpr size_t kRunfileListLength = 5;
+
+enum class Step { LoopTop, Housekeeping, Fetch, AbnormalEnd, EndOfInput, Finished };
+
+core::SessionState& state() { return core::session_state(); }
+
+bool is_batch() { return state().BatchModeFlag; }
+
+std::string with_data_directory(const std::string& name) {
+    const std::string& directory = core::session_settings().DataDirectory;
+    return directory.empty() || platform::is_absolute_path(name) ? name : directory + name;
+}
+
+// A run file given up for good takes its open &INCLUDE files with it.
+void abandon_statement_source(int unit) {
+    core::close_statement_unit(unit);
+    core::reset_statement_reader();
+}
+
+// The first word of a statement, upper case, at most 17 characters.
+std::string command_word(std::string_view statement) {
+    const std::string_view text = core::trim(statement);
+    return core::to_upper(text.substr(0, std::min(text.find(' '), kCommandNameLength)));
+}
+
+class StatementLoop {
+public:
+    int run() {
+        Step step = Step::LoopTop;
+        while (step != Step::Finished) step = perform(step);
+        return 0;
+    }
+
+private:
+    Step perform(Step step) {
+        switch (step) {
+            case Step::LoopTop: return loop_top();
+            case Step::Housekeeping: return housekeeping();
+            case Step::Fetch: return fetch();
+            case Step::AbnormalEnd: return abnormal_end();
+            case Step::EndOfInput: return end_of_input();
+            case Step::Finished: break;
+        }
+        return Step::Finished;
+    }
+
+    Step loop_top() {
+        if (state().CurrentCommandName == "QUIT") return end_session();
+        return core::aborted() ? Step::AbnormalEnd : Step::Housekeeping;
+    }
+
+    Step housekeeping() {
+        core::listing_state().PageHeaderLine[0] = ' ';
+        state().JobTitle.clear();
+        core::close_file_slots(core::kFirstFileSlot, core::kLastFileSlot);
+        if (core::aborted()) return Step::LoopTop;
+        if (state().StatementSourceUnit == kSourceFileSource) {
+            core::close_statement_unit(kSourceFileSource);
+            state().StatementSourceUnit =
+                state().RunfileName.empty() ? kCommandScreenSource : kMainRunfileSource;
+        }
+        if (!is_batch()) {
+            state().CurrentCommandName.clear();
+            core::shared_text().StatementText.clear();
+        }
+        return Step::Fetch;
+    }
+
+    Step fetch() {
+        std::string statement;
+        if (state().StatementSourceUnit == kCommandScreenSource) {
+            core::finish_print_file();
+            statement = show_command_screen();
+            if (core::aborted()) return Step::LoopTop;
+        } else if (pending_) {
+            statement = std::move(*pending_);
+            pending_.reset();
+        } else {
+            core::Statement read = core::read_statement();
+            if (core::aborted()) return Step::LoopTop;
+            if (read.end) return Step::EndOfInput;
+            statement = std::move(read.text);
+        }
+        if (statement.empty()) return Step::Housekeeping;
+        core::shared_text().StatementText = statement;
+
+        const size_t blank = statement.find(' ');
+        if (blank == 0 || blank == std::string::npos) {
+            if (core::trim(statement).empty()) return Step::Housekeeping;
+            state().CurrentCommandName.clear();  // matches no command
+        } else {
+            state().CurrentCommandName =
+                core::to_upper(statement.substr(0, std::min(blank, kCommandNameLength)));
+        }
+        core::run_status().CancelFlag = false;
+        return session_statement(statement, blank == std::string::npos ? statement.size() : blank);
+    }
+
+    // SET, PROBABILITY, INCLUDE, VIEW and DEL are the session's own; any other
+    // statement is a command with its file assignments.
+    Step session_statement(const std::string& statement, size_t word_end) {
+        std::string& command = state().CurrentCommandName;
+        const std::string first_word = statement.substr(0, word_end);
+        if (first_word.size() > 4 && core::ends_with_ignoring_case(first_word, ".SET")) {
+            command = "INCLUDE";
+            return include_runfile(std::string(core::trim(first_word)));
+        }
+        if (core::starts_with_ignoring_case(statement, "SET ")) {
+            apply_set_statement("   " + statement.substr(3));
+            return core::aborted() ? Step::LoopTop : Step::Housekeeping;
+        }
+        if (command == "PROBABILITY") {
+            run_probability_command();
+            command = "command";
+            return Step::Housekeeping;
+        }
+        if (command == "INCLUDE") return include_runfile(std::string(core::trim(statement.substr(word_end))));
+        if (core::starts_with_ignoring_case(statement, "VIEW")) {
+            const std::string_view rest = core::trim(statement.substr(std::min<size_t>(4, statement.size())));
+            if (!rest.empty()) {
+                const std::string word(rest.substr(0, rest.find(' ')));
+                core::shared_text().AuxFileNameText = with_data_directory(word);
+            }
+            view_output_file();
+            return Step::Housekeeping;
+        }
+        if (command == "DEL" || command == "DELETE") {
+            const std::string pattern(core::trim(statement.substr(word_end)));
+            if (!pattern.empty()) delete_data_files(pattern, 1);
+            return Step::Fetch;
+        }
+        return enter_assignments(statement, word_end);
+    }
+
+    Step include_runfile(const std::string& name) {
+        std::vector<std::string>& list = state().RunfileList;
+        if (std::find(list.begin(), list.end(), name) == list.end()) {
+            if (list.size() == kRunfileListLength) list.erase(list.begin());
+            list.push_back(name);
+        }
+        run_main_runfile(name);
+        return Step::Fetch;
+    }
+
+    Step enter_assignments(const std::string& statement, size_t word_end) {
+        size_t pos = statement.find_first_not_of(' ', word_end);
+        while (pos != std::string::npos) {
+            const size_t equals = statement.find('=', pos);
+            if (equals == std::string::npos || equals - pos >= kUnitWordReach)
+                return assignment_error(std::string(core::trim(statement.substr(pos))));
+            if (core::find_command_index(state().CurrentCommandName) == 0)
+                return command_name_error();
+            std::string unit = core::to_upper(statement.substr(pos, std::min(equals - pos, kUnitNameLength)));
+            unit = std::string(core::trim_right(unit));
+
+            const size_t name_start = statement.find_first_not_of(' ', equals + 1);
+            if (name_start == std::string::npos)
+                return assignment_error(std::string(core::trim(statement.substr(equals + 1))));
+            std::string name;
+            size_t next;
+            if (statement[name_start] == '\'') {
+                const size_t close = statement.find('\'', name_start + 1);
+                name = statement.substr(name_start + 1, close == std::string::npos
+                                                            ? std::string::npos
+                                                            : close - name_start - 1);
+                next = close == std::string::npos ? statement.size() : close + 1;
+            } else {
+                next = std::min(statement.find(' ', name_start), statement.size());
+                name = statement.substr(name_start, next - name_start);
+            }
+            std::string& file = core::shared_text().FileNameText;
+            file = with_data_directory(name);
+
+            if (const std::optional<Step> step = assign_unit(unit, file)) return *step;
+            if (core::aborted()) return Step::LoopTop;
+            pos = statement.find_first_not_of(' ', next);
+        }
+        return run_command();
+    }
+
+    // Enters one UNIT=file word; a step to go to when it cannot go on.
+    std::optional<Step> assign_unit(std::string unit, const std::string& file) {
+        if (unit == "DI") unit = "DICTIN";
+        if (unit == "DA") unit = "DATAIN";
+        if (unit == "SOURCE" || unit == "SO" || unit == "SOU") {
+            if (!open_runfile(file, kSourceFileSource)) return Step::Housekeeping;
+            state().StatementSourceUnit = kSourceFileSource;
+            return std::nullopt;
+        }
+        if (unit == "SPRINT") {
+            if (!assign_print_output(file, core::kPrintFileUnit)) return assignment_error(file);
+            return std::nullopt;
+        }
+        if (unit == "IN" || unit == "INFILE") return assign_pair("DICTIN", "DATAIN", file);
+        if (unit == "OUT" || unit == "OUTFILE") return assign_pair("DICTOUT", "DATAOUT", file);
+        return assign_one(unit, file);
+    }
+
+    std::optional<Step> assign_pair(const char* dictionary_unit, const char* data_unit,
+                                    const std::string& name) {
+        if (std::optional<Step> step = assign_one(dictionary_unit, name + ".DIC")) return step;
+        if (core::aborted()) return std::nullopt;
+        return assign_one(data_unit, name + ".DAT");
+    }
+
+    std::optional<Step> assign_one(const std::string& unit, const std::string& file) {
+        if (core::assign_file(unit, file) == core::AssignStatus::TableFull)
+            return assignment_error(unit + "=" + file);
+        return std::nullopt;
+    }
+
+    Step assignment_error(const std::string& text) {
+        return report_assignment_error("File Assignment error: " + text, core::kStopAssignmentError);
+    }
+
+    Step command_name_error() {
+        return report_assignment_error("Not a recognizable command.", core::kStopNotACommand);
+    }
+
+    Step report_assignment_error(const std::string& message, int stop_code) {
+        core::beep();
+        platform::message_box("ERROR", message, platform::BoxIcon::Warning, platform::BoxButtons::Ok);
+        if (is_batch()) core::stop_batch_run(stop_code);
+        if (state().StatementSourceUnit == kCommandScreenSource) return Step::Housekeeping;
+        abandon_statement_source(state().StatementSourceUnit);
+        state().StatementSourceUnit = kCommandScreenSource;
+        core::report_error("Skipping rest of source file");
+        return Step::Housekeeping;
+    }
+
+    Step run_command() {
+        core::SessionSettings& settings = core::session_settings();
+        const double started = platform::cpu_time_seconds();
+        core::run_status().AbortFlag = false;
+        log_command_line();
+        core::begin_command_statement_log();
+        if (!(is_batch() && core::listing_state().OutputUnit == core::kPrintFileUnit))
+            core::clear_output_window();
+        const bool page_breaks = settings.PageBreaks;
+        if (is_batch()) settings.PageBreaks = false;
+        state().CommandFailedFlag = false;
+        core::reopen_listing_copy();
+
+        const CommandEntry entry = find_command_entry(state().CurrentCommandName);
+        if (entry == nullptr) {
+            settings.PageBreaks = page_breaks;
+            if (state().CurrentCommandName == "QUIT") return end_session();
+            return command_name_error();
+        }
+        entry();
+
+        if (!settings.PageBreaks && core::listing_state().OutputUnit == core::kWindowUnit)
+            core::print_line("\\-\\");
+        settings.PageBreaks = page_breaks;
+        const double seconds = platform::cpu_time_seconds() - started;
+
+        if (core::aborted()) return Step::LoopTop;
+        if (is_batch()) return after_normal_end();
+        if (core::run_status().CancelFlag) return Step::LoopTop;
+        if (state().CurrentCommandName == "XYZZY" || state().CurrentCommandName == "PLUGH") {
+            state().CurrentCommandName = "command";
+            return Step::Housekeeping;
+        }
+        std::string message = "Normal termination of " + state().CurrentCommandName;
+        if (settings.PrintCommandTime)
+            message += " " + core::format_fixed(seconds, 0, 2) + " seconds";
+        if (state().StatementSourceUnit != kMainRunfileSource || !core::print_file_is_open())
+            show_termination_box(message);
+        if (core::print_file_is_open()) close_print_output_after(message);
+        return after_normal_end();
+    }
+
+    // An interactive session closes its print file after each command and
+    // reports the end on the window.
+    void close_print_output_after(const std::string& message) {
+        core::finish_print_file();
+        const std::string& name = state().PrintOutputFileName;
+        if (name.size() > 1 && core::to_upper(name).find(".CSV", 1) != std::string::npos)
+            save_command_output(1);
+        core::print_line("0***** " + message);
+    }
+
+    // The box after each command that offers to save the run file and the
+    // output. (It comes with the interactive session; until then nothing.)
+    void show_termination_box(const std::string&) {}
+
+    Step after_normal_end() {
+        core::assign_file("MATIN", "");
+        state().CurrentCommandName = "command";
+        return Step::Housekeeping;
+    }
+
+    Step abnormal_end() {
+        core::RunStatus& status = core::run_status();
+        const std::string name(core::trim_right(state().CurrentCommandName));
+        if (is_batch()) {
+            platform::write_diagnostic("Abnormal termination of " + name);
+            core::stop_batch_run(core::kStopAbnormalEnd);
+        }
+        status.AbortFlag = false;
+        const std::string message =
+            status.CancelFlag ? name + " cancelled by user" : "Abnormal termination of " + name;
+        state().CommandFailedFlag = true;
+        show_termination_box(message);
+        if (core::print_file_is_open()) {
+            core::print_line("0***** " + message);
+            core::write_print_file_line("");
+            core::write_print_file_line(message);
+        }
+        status.CancelFlag = false;
+        if (state().StatementSourceUnit == kSourceFileSource) {
+            abandon_statement_source(kSourceFileSource);
+            state().RunfileName.clear();
+            state().StatementSourceUnit = kCommandScreenSource;
+            return Step::Housekeeping;
+        }
+        if (state().StatementSourceUnit == kMainRunfileSource) return skip_to_next_command();
+        return Step::Housekeeping;
+    }
+
+    // After a failure the run file goes on at its next command line.
+    Step skip_to_next_command() {
+        for (;;) {
+            core::Statement read = core::read_statement();
+            if (read.end) return Step::EndOfInput;
+            if (core::find_command_index(command_word(read.text)) > 0) {
+                pending_ = std::move(read.text);
+                return Step::Housekeeping;
+            }
+        }
+    }
+
+    Step end_of_input() {
+        if (state().StatementSourceUnit == kMainRunfileSource && !is_batch()) {
+            abandon_statement_source(kMainRunfileSource);
+            state().RunfileName.clear();
+            state().StatementSourceUnit = kCommandScreenSource;
+            return Step::Housekeeping;
+        }
+        return end_session();
+    }
+
+    Step end_session() {
+        core::finish_print_file();
+        core::close_listing_copy();
+        return Step::Finished;
+    }
+
+    std::optional<std::string> pending_;  // a command line found while skipping, read next
+};
+
+}  // namespace
+
+int run_statement_loop() { return StatementLoop().run(); }
+
+void delete_data_files(const std::string& pattern, int report_mode) {
+    const std::string trimmed(core::trim(pattern));
+    const int deleted = trimmed.empty() ? 0 : platform::delete_matching_files(with_data_directory(trimmed));
+    if (report_mode == 2) {
+        core::print_line(deleted > 0 ? "0" + trimmed + " deleted_" : "0Unable to delete " + trimmed + "_");
+    } else if (report_mode == 1) {
+        core::print_line("0Files deleted: " + core::format_int(deleted, 0));
+    }
+}
+
+}  // namespace kalv::session

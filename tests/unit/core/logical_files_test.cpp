@@ -1,0 +1,456 @@
+// Opening logical units, data-file headers and records. Tests that reach the
+// file-name box (asking, answering or cancelling) need its dialogs 199 and 208.
+#include "core/files/logical_files.h"
+
+#include "core/batch_stop.h"
+#include "core/text/text_utils.h"
+#include "file_test_fixture.h"
+
+#include <filesystem>
+
+namespace kalv::core {
+namespace {
+
+std::string bytes(std::initializer_list<int> values) {
+    std::string text;
+    for (int v : values) text += static_cast<char>(v);
+    return text;
+}
+
+const std::string kHeader120 = bytes({'H', 'D', 'R', 1, 0, 0x78, 0, 0, 0, ' '});
+const std::string kOldHeader120 = bytes({'H', 'D', 'R', 1, 0, 0x78, 0, ' ', ' ', ' '});
+
+class LogicalFilesTest : public FileLayerTest {
+protected:
+    struct Opened {
+        LogicalFile file;
+        int recfm = 0;
+        int record_length = 0;
+    };
+    Opened open_unit(const std::string& unit, int recfm, int record_length, int mode) {
+        Opened result;
+        result.recfm = recfm;
+        result.record_length = record_length;
+        open_logical_file(unit, result.file, result.record_length, result.recfm, mode);
+        return result;
+    }
+    // Writes the records to the unit's file and closes it.
+    void write_records(const std::string& unit, int recfm, int record_length,
+                       const std::vector<std::string>& records) {
+        Opened out = open_unit(unit, recfm, record_length, kWriteMode);
+        ASSERT_FALSE(aborted());
+        for (const std::string& record : records)
+            write_record(out.file, record, static_cast<int>(record.size()));
+        close_logical_file(out.file, "KEEP");
+    }
+};
+
+TEST_F(LogicalFilesTest, InputFormatComesFromTheFile) {
+    const std::string data(240, 'd');
+    struct Case {
+        const char* what;
+        std::string content;
+        int asked_recfm;
+        int asked_length;
+        bool opens;
+        int recfm;
+        int record_length;
+    };
+    const Case cases[] = {
+        {"Ctrl-Z, 5 bytes", bytes({26, 'a', 'b', 'c', 'd'}), 0, 0, false, 0, 0},
+        {"Ctrl-Z, 12 bytes", bytes({26}) + "abcdefghijk", 0, 0, true, 0, 64000},
+        {"old header", kOldHeader120 + data, 0, 0, true, 1, 120},
+        {"current header", kHeader120 + data, 0, 0, true, 1, 120},
+        {"current header, asked recfm 2", kHeader120 + data, 2, 40, true, 1, 120},
+        {"headerless, asked recfm 2", data, 2, 40, true, 1, 40},
+        {"headerless, asked recfm 0", data, 0, 40, true, 0, 64000},
+        {"empty", "", 0, 0, true, 0, 64000},
+        {"empty, asked recfm 2", "", 2, 40, true, 0, 64000},
+        {"HDR in 5 bytes", bytes({'H', 'D', 'R', 1, 0}), 0, 0, true, 0, 64000},
+        {"record length 0", bytes({'H', 'D', 'R', 1, 0, 0, 0, 0, 0, ' '}) + data, 0, 0, false, 0, 0},
+        {"negative old length", bytes({'H', 'D', 'R', 1, 0, 0x00, 0x80, ' ', ' ', ' '}), 0, 0, false, 0, 0},
+        {"invalid recfm", bytes({'H', 'D', 'R', 3, 0, 0x78, 0, 0, 0, ' '}) + data, 0, 0, false, 0, 0},
+    };
+    session_state().BatchModeFlag = true;  // failures end the open without a prompt
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        run_status() = RunStatus{};
+        close_file_slots(kFirstFileSlot, kLastFileSlot);
+        write_file("case.dat", c.content);
+        ASSERT_EQ(assign_file("DATAIN", "CASE.DAT"), AssignStatus::Done);  // found as case.dat
+        const Opened in = open_unit("DATAIN", c.asked_recfm, c.asked_length, kReadMode);
+        EXPECT_EQ(aborted(), !c.opens);
+        EXPECT_FALSE(run_status().CancelFlag);
+        if (!c.opens) continue;
+        EXPECT_EQ(in.recfm, c.recfm);
+        EXPECT_EQ(in.record_length, c.record_length);
+        EXPECT_EQ(in.file.recfm, c.recfm);
+        EXPECT_EQ(in.file.record_length, c.record_length);
+        EXPECT_EQ(in.file.unit, kFirstFileSlot);
+        EXPECT_EQ(in.file.assignment_index, 0);
+    }
+    // Only the invalid record format is printed; the other texts label a prompt.
+    EXPECT_EQ(printed(), (std::vector<std::string>{"", "", " *****  FILE " + path("CASE.DAT") +
+                                                               " has invalid RECFM."}));
+}
+
+TEST_F(LogicalFilesTest, FixedRecordsFollowTheirHeader) {
+    assign_file("DATAOUT", "fixed.dat");
+    write_records("DATAOUT", kFixedRecords, 120, {std::string(120, 'a'), "short"});
+    EXPECT_EQ(contents("fixed.dat").substr(0, 10), kHeader120);
+    EXPECT_EQ(contents("fixed.dat"), kHeader120 + std::string(120, 'a') + "short" + std::string(115, ' '));
+
+    assign_file("DATAIN", "fixed.dat");
+    Opened in = open_unit("DATAIN", kTextRecords, 0, kReadMode);
+    ASSERT_FALSE(aborted());
+    std::string buffer;
+    int length = 0;
+    EXPECT_EQ(read_record(in.file, buffer, length), 0);
+    EXPECT_EQ(length, 120);
+    EXPECT_EQ(buffer, std::string(120, 'a'));
+    EXPECT_EQ(read_record(in.file, buffer, length), 0);
+    EXPECT_EQ(buffer, "short" + std::string(115, ' '));
+    EXPECT_EQ(read_record(in.file, buffer, length), 1);
+    EXPECT_FALSE(aborted());
+}
+
+TEST_F(LogicalFilesTest, HeaderlessRecordsStartAtTheFirstByte) {
+    assign_file("DATAOUT", "plain.dat");
+    write_records("DATAOUT", kFixedRecordsWithoutHeader, 4, {"abcd", "efgh"});
+    EXPECT_EQ(contents("plain.dat"), "abcdefgh");
+
+    assign_file("DATAIN", "plain.dat");
+    Opened in = open_unit("DATAIN", kFixedRecordsWithoutHeader, 4, kReadMode);
+    ASSERT_FALSE(aborted());
+    EXPECT_EQ(in.recfm, kFixedRecords);
+    std::string buffer(6, '#');
+    int length = 0;
+    EXPECT_EQ(read_record(in.file, buffer, length), 0);
+    EXPECT_EQ(buffer, "abcd##");
+    EXPECT_EQ(length, 4);
+}
+
+TEST_F(LogicalFilesTest, ShortLastRecordIsReported) {
+    write_file("short.dat", bytes({'H', 'D', 'R', 1, 0, 4, 0, 0, 0, ' '}) + "aaaabbbbcc");
+    assign_file("DATAIN", "short.dat");
+    Opened in = open_unit("DATAIN", kTextRecords, 0, kReadMode);
+    ASSERT_FALSE(aborted());
+    std::string buffer;
+    int length = 0;
+    EXPECT_EQ(read_record(in.file, buffer, length), 0);
+    EXPECT_EQ(buffer, "aaaa");
+    EXPECT_EQ(read_record(in.file, buffer, length), 0);
+    EXPECT_EQ(buffer, "bbbb");
+    EXPECT_EQ(read_record(in.file, buffer, length), 1);
+    EXPECT_FALSE(aborted());
+    EXPECT_EQ(run_status().IoStatus, -1);
+    EXPECT_EQ(read_record(in.file, buffer, length), 1);
+    EXPECT_EQ(printed(), (std::vector<std::string>{"", "", " ***** Last record incomplete (2 bytes)"}));
+}
+
+TEST_F(LogicalFilesTest, TextRecordsEndInCrLfAndReadEitherEnding) {
+    assign_file("OUTPUT", "lines.txt");
+    Opened out = open_unit("OUTPUT", kTextRecords, 0, kWriteMode);
+    ASSERT_FALSE(aborted());
+    write_record(out.file, "first", 5);
+    write_record(out.file, "", 0);
+    write_record(out.file, "xyz   ", 1);
+    close_logical_file(out.file, "KEEP");
+    EXPECT_EQ(contents("lines.txt"), "first\r\n\r\nx\r\n");
+
+    write_file("mixed.txt", "one\ntwo\r\n\nlast");
+    assign_file("DATAIN", "MIXED.TXT");
+    Opened in = open_unit("DATAIN", kTextRecords, 0, kReadMode);
+    ASSERT_FALSE(aborted());
+    struct Expected {
+        int end;
+        int length;
+        std::string buffer;
+    };
+    const Expected expected[] = {
+        {0, 3, "one"}, {0, 3, "two"}, {0, 0, ""}, {0, 4, "last"}, {-1, 0, ""}, {-1, 0, ""},
+    };
+    for (const Expected& e : expected) {
+        std::string buffer;
+        buffer.resize(8, ' ');
+        int length = -5;
+        EXPECT_EQ(read_record(in.file, buffer, length), e.end);
+        EXPECT_EQ(length, e.length);
+        EXPECT_EQ(std::string(trim_right(buffer)), e.buffer);
+    }
+    EXPECT_FALSE(aborted());
+}
+
+TEST_F(LogicalFilesTest, TextLineFillsOnlyItsPartOfTheBuffer) {
+    write_file("lines.txt", "abc\r\nabcdefghijklmno\r\n");
+    assign_file("DATAIN", "lines.txt");
+    Opened in = open_unit("DATAIN", kTextRecords, 0, kReadMode);
+    ASSERT_FALSE(aborted());
+    std::string buffer(10, '#');
+    int length = 0;
+    EXPECT_EQ(read_record(in.file, buffer, length), 0);
+    EXPECT_EQ(length, 3);
+    EXPECT_EQ(buffer, "abc#######");
+    EXPECT_EQ(read_record(in.file, buffer, length), 0);
+    EXPECT_EQ(length, 15);
+    EXPECT_EQ(buffer, "abcdefghij");
+}
+
+TEST_F(LogicalFilesTest, AppendToFixedRecordFileAddsRecordsOnly) {
+    assign_file("DATAOUT", "fixed.dat");
+    write_records("DATAOUT", kFixedRecords, 4, {"abcd"});
+    assign_file("DATAOUT", "fixed.dat(append)");
+    write_records("DATAOUT", kFixedRecords, 4, {"efgh"});
+    const std::string header4 = bytes({'H', 'D', 'R', 1, 0, 4, 0, 0, 0, ' '});
+    EXPECT_EQ(contents("fixed.dat"), header4 + "abcdefgh");
+    EXPECT_FALSE(std::filesystem::exists(path("fixed.dat(append)")));
+
+    // Another record length would spoil the file.
+    open_unit("DATAOUT", kFixedRecords, 5, kWriteMode);
+    EXPECT_TRUE(aborted());
+    EXPECT_FALSE(run_status().CancelFlag);
+    EXPECT_TRUE(was_printed(" ***** Record length differs from the file's"));
+    EXPECT_EQ(contents("fixed.dat"), header4 + "abcdefgh");
+
+    // Appending to a new file starts it with its header.
+    run_status() = RunStatus{};
+    assign_file("DATAOUT", "new.dat(APPEND)");
+    write_records("DATAOUT", kFixedRecords, 4, {"wxyz"});
+    EXPECT_EQ(contents("new.dat"), header4 + "wxyz");
+}
+
+TEST_F(LogicalFilesTest, AppendNeedsNoOverwriteQuestion) {
+    // No input: a question would be answered No and the open would fail.
+    write_file("out.dat", "old\r\n");
+    assign_file("DATAOUT", "OUT.DAT(APPEND)");
+    Opened out = open_unit("DATAOUT", kTextRecords, 0, kWriteMode);
+    ASSERT_FALSE(aborted());
+    write_record(out.file, "new", 3);
+    close_logical_file(out.file, "KEEP");
+    EXPECT_EQ(contents("out.dat"), "old\r\nnew\r\n");
+    EXPECT_EQ(find_assigned_file("DATAOUT"), path("OUT.DAT(APPEND)"));
+    EXPECT_TRUE(printed().empty());
+}
+
+TEST_F(LogicalFilesTest, TwentyFileSlots) {
+    session_state().BatchModeFlag = true;
+    std::vector<LogicalFile> files;
+    for (int i = 1; i <= 20; ++i) {
+        const std::string unit = "OUT" + std::to_string(i);
+        assign_file(unit, "f" + std::to_string(i) + ".txt");
+        files.push_back(open_unit(unit, kTextRecords, 0, kWriteMode).file);
+        ASSERT_FALSE(aborted()) << unit;
+        EXPECT_EQ(files.back().unit, 10 + i);
+    }
+    assign_file("OUT21", "f21.txt");
+    open_unit("OUT21", kTextRecords, 0, kWriteMode);
+    EXPECT_TRUE(aborted());
+    EXPECT_TRUE(was_printed(" ***** Too many Kalvenstat files in use"));
+    EXPECT_FALSE(std::filesystem::exists(path("f21.txt")));
+
+    // A closed slot is handed out again; the statement loop closes the rest.
+    run_status() = RunStatus{};
+    close_logical_file(files[4], "KEEP");
+    EXPECT_EQ(open_unit("OUT21", kTextRecords, 0, kWriteMode).file.unit, 15);
+    EXPECT_FALSE(aborted());
+    close_file_slots(kFirstFileSlot, 20);
+    assign_file("OUT22", "f22.txt");
+    EXPECT_EQ(open_unit("OUT22", kTextRecords, 0, kWriteMode).file.unit, 11);
+    EXPECT_FALSE(aborted());
+}
+
+TEST_F(LogicalFilesTest, CloseDeletesUnlessKept) {
+    assign_file("DATAOUT", "scratch.dat");
+    Opened out = open_unit("DATAOUT", kTextRecords, 0, kWriteMode);
+    close_logical_file(out.file, "DELETE");
+    EXPECT_FALSE(std::filesystem::exists(path("scratch.dat")));
+    out = open_unit("DATAOUT", kTextRecords, 0, kWriteMode);
+    close_logical_file(out.file, "KEEP");
+    EXPECT_TRUE(std::filesystem::exists(path("scratch.dat")));
+}
+
+TEST_F(LogicalFilesTest, OutputFailuresAreReported) {
+    session_state().BatchModeFlag = true;
+    assign_file("DATAOUT", "nodir/x.dat");
+    open_unit("DATAOUT", kTextRecords, 0, kWriteMode);
+    EXPECT_TRUE(aborted());
+    EXPECT_GT(run_status().IoStatus, 0);
+    EXPECT_TRUE(was_printed(" ***** No such file or directory " + path("nodir/x.dat")));
+    EXPECT_TRUE(shared_text().MessageText.empty());
+
+    run_status() = RunStatus{};
+    assign_file("DATAOUT", "x.dat");
+    open_unit("DATAOUT", kFixedRecords, 64001, kWriteMode);
+    EXPECT_TRUE(aborted());
+    EXPECT_TRUE(was_printed(" ***** Record length exceeds maximum allowed"));
+    EXPECT_FALSE(std::filesystem::exists(path("x.dat")));
+}
+
+TEST_F(LogicalFilesTest, ReplaceModeOverwritesWithoutAWord) {
+    write_file("out.dat", "old");
+    assign_file("DATAOUT", "out.dat");
+    Opened out = open_unit("DATAOUT", kTextRecords, 0, kWriteMode | kReplaceMode);
+    ASSERT_FALSE(aborted());
+    EXPECT_EQ(out.file.mode, kWriteMode);
+    close_logical_file(out.file, "KEEP");
+    EXPECT_EQ(contents("out.dat"), "");
+    EXPECT_TRUE(printed().empty());
+}
+
+TEST_F(LogicalFilesTest, OverwriteSettingOverwritesWithANotice) {
+    session_settings().OverwriteFiles = true;
+    write_file("out.dat", "old");
+    assign_file("DATAOUT", "out.dat");
+    Opened out = open_unit("DATAOUT", kTextRecords, 0, kWriteMode);
+    ASSERT_FALSE(aborted());
+    close_logical_file(out.file, "KEEP");
+    EXPECT_EQ(contents("out.dat"), "");
+    EXPECT_EQ(printed(), (std::vector<std::string>{
+                             "", " ***** DATAOUT FILE " + path("out.dat") + " already exists.",
+                             "       (Overwriting)"}));
+
+    // In batch the notice is left out.
+    session_state().BatchModeFlag = true;
+    write_file("out.dat", "old");
+    out = open_unit("DATAOUT", kTextRecords, 0, kWriteMode);
+    ASSERT_FALSE(aborted());
+    close_logical_file(out.file, "KEEP");
+    EXPECT_EQ(contents("out.dat"), "");
+    EXPECT_EQ(printed().size(), 3u);
+}
+
+TEST_F(LogicalFilesTest, ExistingOutputAsksBeforeOverwriting) {
+    write_file("out.dat", "old");
+    assign_file("DATAOUT", "out.dat");
+    script({"answer yes"});
+    Opened out = open_unit("DATAOUT", kTextRecords, 0, kWriteMode);
+    ASSERT_FALSE(aborted());
+    close_logical_file(out.file, "KEEP");
+    EXPECT_EQ(contents("out.dat"), "");
+
+    // No: another name.
+    write_file("out.dat", "old");
+    script({"answer no", "expect 208", "set 1550 other.dat", "press 1"});
+    out = open_unit("DATAOUT", kTextRecords, 0, kWriteMode);
+    ASSERT_FALSE(aborted());
+    write_record(out.file, "new", 3);
+    close_logical_file(out.file, "KEEP");
+    EXPECT_EQ(contents("out.dat"), "old");
+    EXPECT_EQ(contents("other.dat"), "new\r\n");
+    EXPECT_EQ(find_assigned_file("DATAOUT"), path("other.dat"));
+    EXPECT_TRUE(printed().empty());
+}
+
+TEST_F(LogicalFilesTest, ExistingOutputKeptWhenNobodyAnswers) {
+    write_file("out.dat", "old");
+    assign_file("DATAOUT", "out.dat");
+    testing::internal::CaptureStderr();
+    open_unit("DATAOUT", kTextRecords, 0, kWriteMode);
+    const std::string shown = testing::internal::GetCapturedStderr();
+    EXPECT_NE(shown.find("DATAOUT FILE " + path("out.dat") +
+                         " already exists. Do you want to overwrite it?"),
+              std::string::npos)
+        << shown;
+    EXPECT_EQ(shown.find("*****"), std::string::npos) << shown;
+    EXPECT_TRUE(aborted());
+    EXPECT_EQ(contents("out.dat"), "old");
+}
+
+TEST_F(LogicalFilesTest, ExistingOutputStopsABatchRun) {
+    session_settings().OverwriteFiles = false;
+    set_batch_mode(true);
+    session_state().BatchModeFlag = true;
+    write_file("out.dat", "old");
+    assign_file("DATAOUT", "out.dat");
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(scratch_.path());
+    EXPECT_EXIT(
+        {
+            LogicalFile file;
+            int length = 0;
+            int recfm = kTextRecords;
+            open_logical_file("DATAOUT", file, length, recfm, kWriteMode);
+        },
+        testing::ExitedWithCode(kStopOutputExists), "");
+    std::filesystem::current_path(previous);
+    EXPECT_TRUE(was_printed(" ***** DATAOUT FILE " + path("out.dat") + " already exists."));
+    EXPECT_TRUE(std::filesystem::exists(path("KALV_STOP30")));
+    EXPECT_EQ(contents("out.dat"), "old");
+}
+
+TEST_F(LogicalFilesTest, FileInUseIsUnavailable) {
+    assign_file("DATAOUT", "x.dat");
+    open_unit("DATAOUT", kTextRecords, 0, kWriteMode);
+    ASSERT_FALSE(aborted());
+    assign_file("DATAIN", "X.DAT");
+
+    session_state().BatchModeFlag = true;
+    open_unit("DATAIN", kTextRecords, 0, kReadMode);
+    EXPECT_TRUE(aborted());
+    EXPECT_FALSE(run_status().CancelFlag);
+    EXPECT_TRUE(printed().empty());  // the text only labels the prompt
+
+    run_status() = RunStatus{};
+    session_state().BatchModeFlag = false;
+    testing::internal::CaptureStderr();
+    open_unit("DATAIN", kTextRecords, 0, kReadMode);
+    const std::string shown = testing::internal::GetCapturedStderr();
+    EXPECT_NE(shown.find("DATAIN FILE " + path("X.DAT") + " unavailable--already in use."),
+              std::string::npos)
+        << shown;
+    EXPECT_NE(shown.find("Enter file name for DATAIN: "), std::string::npos) << shown;
+    EXPECT_TRUE(aborted());
+}
+
+TEST_F(LogicalFilesTest, FailedInputOpenAsksForAnotherFile) {
+    write_file("empty.dat", bytes({26}));
+    write_file("good.txt", "line\r\n");
+    assign_file("DATAIN", "empty.dat");
+    testing::internal::CaptureStderr();
+    open_unit("DATAIN", kTextRecords, 0, kReadMode);
+    const std::string shown = testing::internal::GetCapturedStderr();
+    EXPECT_NE(shown.find("DATAIN FILE " + path("empty.dat") + " is empty."), std::string::npos) << shown;
+    EXPECT_TRUE(aborted());
+    EXPECT_TRUE(printed().empty());
+
+    // A missing file of a unit that accepts one; the answer is opened instead.
+    run_status() = RunStatus{};
+    assign_file("SCORES", "missing.dat");
+    script({"expect 199", "set 1550 good.txt", "press 1"});
+    Opened in = open_unit("SCORES", kTextRecords, 0, kReadMode);
+    ASSERT_FALSE(aborted());
+    EXPECT_EQ(find_assigned_file("SCORES"), path("good.txt"));
+    std::string buffer(4, ' ');
+    int length = 0;
+    EXPECT_EQ(read_record(in.file, buffer, length), 0);
+    EXPECT_EQ(buffer, "line");
+}
+
+TEST_F(LogicalFilesTest, CsvUnitsNeedCsvFiles) {
+    assign_file("CSV FILE", "Out.Csv");
+    Opened out = open_unit("CSV FILE", kTextRecords, 0, kWriteMode);
+    ASSERT_FALSE(aborted());
+    close_logical_file(out.file, "KEEP");
+    EXPECT_TRUE(std::filesystem::exists(path("Out.Csv")));  // the name keeps its case
+
+    assign_file("EXPORT", "table.csv(Append)");
+    out = open_unit("EXPORT", kTextRecords, 0, kWriteMode);
+    ASSERT_FALSE(aborted());
+    close_logical_file(out.file, "KEEP");
+    EXPECT_TRUE(std::filesystem::exists(path("table.csv")));
+
+    // Any other name is refused, unassigned, and asked for again.
+    assign_file("CSV FILE", "out.txt");
+    testing::internal::CaptureStderr();
+    open_unit("CSV FILE", kTextRecords, 0, kWriteMode);
+    const std::string shown = testing::internal::GetCapturedStderr();
+    EXPECT_NE(shown.find("CSV FILE file not assigned."), std::string::npos) << shown;
+    EXPECT_TRUE(was_printed(" ***** CSV FILE file must end in .csv or .csv(append)"));
+    EXPECT_TRUE(run_status().CancelFlag);
+    EXPECT_TRUE(run_status().AbortFlag);
+    EXPECT_EQ(find_assigned_file("CSV FILE"), "");
+    EXPECT_FALSE(std::filesystem::exists(path("out.txt")));
+}
+
+}  // namespace
+}  // namespace kalv::core

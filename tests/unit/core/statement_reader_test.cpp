@@ -1,0 +1,357 @@
+#include "core/options/statement_input.h"
+#include "core/options/statement_log.h"
+#include "core/options/statement_reader.h"
+#include "core/listing/run_status.h"
+#include "core/session_settings.h"
+#include "core/session_state.h"
+#include "core/shared_text.h"
+#include "platform/dialog.h"
+#include "support/scratch_directory.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace kalv::core {
+namespace {
+
+class StatementReaderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::set_terminal_input_for_testing(false);
+        platform::use_dialog_script("");
+        run_status() = RunStatus{};
+        session_state() = SessionState{};
+        session_settings() = SessionSettings{};
+        shared_text() = SharedTextBuffers{};
+        set_batch_mode(false);
+        reset_statement_reader();
+        reset_statement_log();
+        close_statement_unit(kMainRunfileUnit);
+        close_statement_unit(kSourceFileUnit);
+        session_settings().DataDirectory = scratch_.path();
+    }
+    void TearDown() override {
+        reset_statement_reader();
+        close_statement_unit(kMainRunfileUnit);
+        close_statement_unit(kSourceFileUnit);
+    }
+
+    void write(const std::string& name, const std::string& text) {
+        std::ofstream(scratch_.file(name), std::ios::binary) << text;
+    }
+    // Writes the main run file and reads statements from it.
+    void run_file(const std::string& text) {
+        write("main.run", text);
+        ASSERT_TRUE(open_statement_unit(kMainRunfileUnit, scratch_.file("main.run")));
+        session_state().StatementSourceUnit = kMainRunfileSource;
+    }
+    // The statements up to the end of input.
+    std::vector<std::string> read_all() {
+        std::vector<std::string> texts;
+        for (int guard = 0; guard < 100; ++guard) {
+            Statement statement = read_statement();
+            if (statement.end) return texts;
+            texts.push_back(statement.text);
+        }
+        ADD_FAILURE() << "input never ended";
+        return texts;
+    }
+    std::vector<std::string> logged() {
+        const auto lines = statement_log_lines();
+        return {lines.begin(), lines.end()};
+    }
+
+    test_support::ScratchDirectory scratch_{"kalv-reader"};
+};
+
+using Lines = std::vector<std::string>;
+
+TEST_F(StatementReaderTest, ContinuationJoinsLinesWithoutBlankAndLogsEach) {
+    run_file("USTATS DICTIN=A.DIC -\r\nDATAIN=X\r\nVARS=V1,V2,-\nV3 -\n\n");
+    Statement statement = read_statement();
+    EXPECT_FALSE(statement.end);
+    EXPECT_EQ(statement.text, "USTATS DICTIN=A.DIC DATAIN=X ");
+    EXPECT_EQ(logged(), (Lines{"USTATS DICTIN=A.DIC -", "DATAIN=X"}));
+    // A blank line ends a continuation; it holds nothing to log.
+    EXPECT_EQ(read_statement().text, "VARS=V1,V2,V3 ");
+    EXPECT_EQ(logged().size(), 4u);
+    EXPECT_EQ(logged()[3], "V3 -");
+    EXPECT_TRUE(read_statement().end);
+}
+
+TEST_F(StatementReaderTest, CommentsAndTabs) {
+    struct Case {
+        std::string line;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"VARS=V1-V5 & this is a comment", "VARS=V1-V5  "},
+        {"VARS=V1-V5 ! this is a comment", "VARS=V1-V5  "},
+        // The last '&' wins over any '!', even one after it.
+        {"A & B ! C", "A  "},
+        {"TITLE=X ! note & more", "TITLE=X ! note  "},
+        {"A=1 & x & y", "A=1 & x  "},
+        // Marks inside a closed pair of quotes are text.
+        {"L='R&D staff'", "L='R&D staff' "},
+        {"L=\"Hi!\" & note", "L=\"Hi!\"  "},
+        {"L='R&D' & it's fine", "L='R&D'  "},
+        {"X='R&D", "X='R "},
+        {"A\tB", "A B "},
+        {"X=1 &\tcomment", "X=1  "},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        run_file(c.line + "\n");
+        const Statement statement = read_statement();
+        EXPECT_FALSE(statement.end) << c.line;
+        EXPECT_EQ(statement.text, c.expected) << c.line;
+    }
+    EXPECT_EQ(std::string("VARS=V1-V5  ").size(), 12u);
+}
+
+TEST_F(StatementReaderTest, EndLineEndsTheInput) {
+    struct Case {
+        std::string line;
+        bool ends;
+    };
+    const Case cases[] = {
+        {"end", true},     {"END", true},     {"End   ", true}, {"END\r", true},
+        {"END ! done", true}, {"Endline survey", false}, {"ENDX", false}, {" END", false},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        run_file(c.line + "\nUSTATS\n");
+        const Statement statement = read_statement();
+        if (c.ends) {
+            EXPECT_TRUE(statement.end) << c.line;
+            EXPECT_EQ(statement.text, "END") << c.line;
+        } else {
+            EXPECT_FALSE(statement.end) << c.line;
+            EXPECT_EQ(statement.text, c.line + " ") << c.line;
+        }
+    }
+}
+
+TEST_F(StatementReaderTest, BlankLineIsOneBlankStatementAndIsNotLogged) {
+    run_file("\n   \nUSTATS\n");
+    for (int i = 0; i < 2; ++i) {
+        const Statement statement = read_statement();
+        EXPECT_FALSE(statement.end);
+        EXPECT_EQ(statement.text, "  ");  // the blank and the blank after it: length 2
+    }
+    EXPECT_TRUE(logged().empty());
+    EXPECT_EQ(read_statement().text, "USTATS ");
+    EXPECT_EQ(logged(), Lines{"USTATS"});
+}
+
+TEST_F(StatementReaderTest, EndOfInputReturnsEmptyWithEndSet) {
+    run_file("USTATS -\n");
+    const Statement statement = read_statement();  // the begun statement is dropped
+    EXPECT_TRUE(statement.end);
+    EXPECT_TRUE(statement.text.empty());
+}
+
+TEST_F(StatementReaderTest, SkipAndCommentDirectivesAreReadOver) {
+    run_file("&SKIP\n&ENDSKIP\n! any text\n! include all cases\n&ONERROR FOO\nUSTATS\n");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(read_all(), Lines{"USTATS "});
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");  // no include was tried
+    EXPECT_EQ(logged(), (Lines{"&SKIP", "&ENDSKIP", "! any text", "! include all cases",
+                               "&ONERROR FOO", "USTATS"}));
+    EXPECT_EQ(include_nesting_unit(), kNoIncludeUnit);
+}
+
+TEST_F(StatementReaderTest, IncludeFilesNestAndReturn) {
+    write("My File.RUN", "TITLE=inner\n&include " + scratch_.file("deeper.run") + "\nTITLE=after\n");
+    write("Deeper.Run", "VARS=V1\n");
+    run_file("USTATS\n&INCLUDE \"my file.run\"\nPRINT=MEAN\n");
+
+    EXPECT_EQ(read_statement().text, "USTATS ");
+    EXPECT_EQ(read_statement().text, "TITLE=inner ");
+    EXPECT_EQ(include_nesting_unit(), 101);
+    EXPECT_TRUE(statement_unit_open(101));
+    EXPECT_EQ(read_statement().text, "VARS=V1 ");
+    EXPECT_EQ(include_nesting_unit(), 102);
+    EXPECT_EQ(read_statement().text, "TITLE=after ");
+    EXPECT_EQ(include_nesting_unit(), 101);
+    EXPECT_FALSE(statement_unit_open(102));
+    EXPECT_EQ(read_statement().text, "PRINT=MEAN ");
+    EXPECT_EQ(include_nesting_unit(), kNoIncludeUnit);
+    EXPECT_FALSE(statement_unit_open(101));
+    EXPECT_TRUE(read_statement().end);
+    EXPECT_EQ(logged()[1], "&INCLUDE \"my file.run\"");
+}
+
+TEST_F(StatementReaderTest, IncludeNameKeepsItsCase) {
+    write("a.run", "LOWER\n");
+    write("A.RUN", "UPPER\n");
+    run_file("&INCLUDE a.run\n&INCLUDE A.RUN\n");
+    EXPECT_EQ(read_all(), (Lines{"LOWER ", "UPPER "}));
+}
+
+TEST_F(StatementReaderTest, MissingIncludeIsReportedAndReadingGoesOn) {
+    run_file("&INCLUDE nothere.run\nUSTATS\n");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(read_all(), Lines{"USTATS "});
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Error: INCLUDE file \"" + scratch_.file("nothere.run") +
+                  "\" invalid or does not exist.\n");
+}
+
+TEST_F(StatementReaderTest, SeventeenthNestedIncludeIsReported) {
+    for (int level = 1; level <= 17; ++level)
+        write("inc" + std::to_string(level) + ".run",
+              "&INCLUDE inc" + std::to_string(level + 1) + ".run\nLINE" + std::to_string(level) +
+                  "\n");
+    run_file("&INCLUDE inc1.run\nMAIN\n");
+    testing::internal::CaptureStderr();
+    Statement first = read_statement();
+    const std::string boxes = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(first.text, "LINE16 ");
+    EXPECT_EQ(include_nesting_unit(), 116);
+    EXPECT_EQ(boxes, "Error: INCLUDE file \"" + scratch_.file("inc17.run") +
+                         "\" invalid or does not exist.\n");
+    Lines expected;
+    for (int level = 15; level >= 1; --level) expected.push_back("LINE" + std::to_string(level) + " ");
+    expected.push_back("MAIN ");
+    EXPECT_EQ(read_all(), expected);
+}
+
+TEST_F(StatementReaderTest, EndOfIncludeDropsItsUnfinishedStatement) {
+    write("part.run", "VARS=V1 -\n");
+    run_file("&INCLUDE part.run\nTABLES\n");
+    EXPECT_EQ(read_all(), Lines{"TABLES "});
+}
+
+TEST_F(StatementReaderTest, OnErrorDirectives) {
+    const std::string commands = "USTATS DICTIN=A\nVARS=V1\n! note\ncorrelations DICTIN=B\nVARS=V2\n";
+    struct Case {
+        std::string directive;
+        bool failed;
+        Lines expected;
+    };
+    const Lines all = {"USTATS DICTIN=A ", "VARS=V1 ", "correlations DICTIN=B ", "VARS=V2 "};
+    const Lines skipped = {"correlations DICTIN=B ", "VARS=V2 "};
+    const Case cases[] = {
+        {"&ONERROR SKIP", false, all},     {"&ONERROR SKIP", true, skipped},
+        {"&onerror do", false, skipped},   {"&ONERROR DO", true, all},
+        {"&ONERROR SKIPALL", false, all},  {"&ON ERROR SKIPALL", true, {}},
+        {"&ONERROR NEVER", true, all},     {"& ONERROR SKIP", true, all},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        session_state().CommandFailedFlag = c.failed;
+        run_file(c.directive + "\n" + commands);
+        EXPECT_EQ(read_all(), c.expected) << c.directive << " failed=" << c.failed;
+    }
+}
+
+TEST_F(StatementReaderTest, SkippingStopsAtTheNextOnErrorLine) {
+    session_state().CommandFailedFlag = true;
+    run_file("&ONERROR SKIP\nUSTATS\nVARS=V1\n&ONERROR DO\nTABLES\nVARS=V2\n");
+    EXPECT_EQ(read_all(), (Lines{"TABLES ", "VARS=V2 "}));
+}
+
+TEST_F(StatementReaderTest, SkipAllClosesEveryInclude) {
+    write("a.run", "&INCLUDE b.run\nA\n");
+    write("b.run", "&ONERROR SKIPALL\nB\n");
+    session_state().CommandFailedFlag = true;
+    run_file("&INCLUDE a.run\nMAIN\n");
+    const Statement statement = read_statement();
+    EXPECT_TRUE(statement.end);
+    EXPECT_TRUE(statement.text.empty());
+    EXPECT_EQ(include_nesting_unit(), kNoIncludeUnit);
+    EXPECT_FALSE(statement_unit_open(101));
+    EXPECT_FALSE(statement_unit_open(102));
+}
+
+TEST_F(StatementReaderTest, EndOfIncludeWhileSkippingReadsTheEnclosingInput) {
+    write("a.run", "&ONERROR SKIP\nUSTATS\nVARS=V1\n");
+    session_state().CommandFailedFlag = true;
+    run_file("&INCLUDE a.run\nTABLES\n");
+    EXPECT_EQ(read_all(), Lines{"TABLES "});
+}
+
+TEST_F(StatementReaderTest, StatementTooLong) {
+    struct Case {
+        std::string text;
+        bool too_long;
+    };
+    const std::string full(5000, 'A');
+    const Case cases[] = {
+        {full, false},
+        {full + "   & a comment that does not count", false},
+        {full + "B", true},
+        {std::string(3000, 'A') + "-\n" + std::string(2001, 'B'), true},
+        {std::string(3000, 'A') + "-\n" + std::string(2000, 'B'), false},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        run_file(c.text + "\nNEXT\n");
+        testing::internal::CaptureStderr();
+        const Statement statement = read_statement();
+        const std::string box = testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(statement.end);
+        EXPECT_EQ(run_status().AbortFlag, c.too_long);
+        if (c.too_long) {
+            EXPECT_TRUE(statement.text.empty());
+            EXPECT_EQ(box, "ERROR: Statement too long\n");
+        } else {
+            EXPECT_EQ(statement.text.size(), 5001u);
+            EXPECT_EQ(box, "");
+        }
+        EXPECT_EQ(read_statement().text, "NEXT ");  // the long statement was read whole
+    }
+}
+
+TEST_F(StatementReaderTest, KeyboardReadsStandardInput) {
+    std::istringstream typed("VARS=V1 -\r\nV2\nend\n");
+    std::streambuf* saved = std::cin.rdbuf(typed.rdbuf());
+    session_state().StatementSourceUnit = kKeyboardSource;
+    EXPECT_EQ(read_statement().text, "VARS=V1 V2 ");
+    EXPECT_EQ(read_statement().text, "END");
+    EXPECT_TRUE(read_statement().end);
+    std::cin.rdbuf(saved);
+    std::cin.clear();
+}
+
+TEST(StatementInput, UnitsOpenCloseAndTakeLinesBack) {
+    test_support::ScratchDirectory scratch("kalv-input");
+    std::ofstream(scratch.file("Job.Run"), std::ios::binary) << "one\r\ntwo\nthree";
+    EXPECT_FALSE(open_statement_unit(2, scratch.file("missing.run")));
+    EXPECT_FALSE(open_statement_unit(2, scratch.path()));  // a directory is no run file
+    EXPECT_FALSE(statement_unit_open(2));
+    ASSERT_TRUE(open_statement_unit(2, scratch.file("JOB.RUN")));
+    EXPECT_EQ(read_statement_line(2), "one");
+    push_back_statement_line(2, "again");
+    EXPECT_EQ(read_statement_line(2), "again");
+    EXPECT_EQ(read_statement_line(2), "two");
+    EXPECT_EQ(read_statement_line(2), "three");
+    EXPECT_EQ(read_statement_line(2), std::nullopt);
+    close_statement_unit(2);
+    EXPECT_FALSE(statement_unit_open(2));
+    EXPECT_EQ(read_statement_line(2), std::nullopt);
+    push_back_statement_line(2, "lost");  // a closed unit takes nothing back
+    EXPECT_EQ(read_statement_line(2), std::nullopt);
+}
+
+TEST(CommandTable, FindCommandIndex) {
+    struct Case {
+        std::string word;
+        int expected;
+    };
+    const Case cases[] = {
+        {"USTATS", 43},   {"QUIT", 0},       {"AGGREGATION", 1}, {"TEST", 46},
+        {"USTATS      ", 43}, {"INDEX_RELIABILITY", 18}, {"T-TEST", 41},
+        {"USTAT", 0},     {"ustats", 0},     {"", 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(find_command_index(c.word), c.expected) << c.word;
+}
+
+}  // namespace
+}  // namespace kalv::core

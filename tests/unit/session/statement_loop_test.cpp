@@ -1,0 +1,180 @@
+#include "session/statement_loop.h"
+
+#include "core/batch_stop.h"
+#include "core/files/logical_files.h"
+#include "core/listing/listing.h"
+#include "core/listing/run_status.h"
+#include "core/options/statement_input.h"
+#include "core/options/statement_log.h"
+#include "core/options/statement_reader.h"
+#include "core/session_settings.h"
+#include "core/session_state.h"
+#include "core/shared_text.h"
+#include "platform/dialog.h"
+#include "session/output_handling.h"
+#include "session/runfiles.h"
+#include "support/capture_window.h"
+#include "support/scratch_directory.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace kalv::session {
+namespace {
+
+// A batch session over a scratch data directory, its run file on unit 1.
+class StatementLoopTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        core::run_status() = core::RunStatus{};
+        core::listing_state() = core::ListingState{};
+        core::session_settings() = core::SessionSettings{};
+        core::session_settings().DataDirectory = scratch_.path();
+        core::session_settings().PageWidth = 256;
+        core::session_settings().PageLength = 32000;
+        core::session_state() = core::SessionState{};
+        core::shared_text() = core::SharedTextBuffers{};
+        core::set_batch_mode(true);
+        platform::set_terminal_input_for_testing(false);
+        platform::use_dialog_script("");
+        core::clear_file_assignments();
+        core::reset_statement_reader();
+        core::reset_statement_log();
+    }
+    void TearDown() override {
+        core::close_statement_unit(core::kMainRunfileSource);
+        core::clear_file_assignments();
+        core::finish_print_file();
+        core::set_batch_mode(false);
+    }
+
+    void touch(const std::string& name) {
+        std::filesystem::create_directories(std::filesystem::path(scratch_.file(name)).parent_path());
+        std::ofstream(scratch_.file(name)) << "x";
+    }
+    // Runs these statements as the main run file.
+    int run(const std::string& statements) {
+        std::ofstream(scratch_.file("job.run"), std::ios::binary) << statements;
+        EXPECT_TRUE(open_runfile("job", core::kMainRunfileSource));
+        core::session_state().StatementSourceUnit = core::kMainRunfileSource;
+        return run_statement_loop();
+    }
+    std::string dir() const { return scratch_.path(); }
+
+    test_support::ScopedCaptureWindow window_;
+    test_support::ScratchDirectory scratch_{"kalv-loop"};
+};
+
+TEST_F(StatementLoopTest, RelativeNamesGoUnderTheDataDirectoryAndKeepTheirCase) {
+    touch("DATA/X.DIC");
+    EXPECT_EQ(run("TEST DICTIN=data/x.dic MATOUT=/abs/Y.MAT\r\n"), 0);
+    EXPECT_EQ(core::find_assigned_file("DICTIN"), dir() + "data/x.dic");
+    EXPECT_EQ(core::find_assigned_file("MATOUT"), "/abs/Y.MAT");
+}
+
+TEST_F(StatementLoopTest, InAndOutAssignDictionaryAndDataPairs) {
+    touch("SURVEY.DIC");
+    touch("SURVEY.DAT");
+    EXPECT_EQ(run("TEST IN=SURVEY OUT=NEW\r\n"), 0);
+    EXPECT_EQ(core::find_assigned_file("DICTIN"), dir() + "SURVEY.DIC");
+    EXPECT_EQ(core::find_assigned_file("DATAIN"), dir() + "SURVEY.DAT");
+    EXPECT_EQ(core::find_assigned_file("DICTOUT"), dir() + "NEW.DIC");
+    EXPECT_EQ(core::find_assigned_file("DATAOUT"), dir() + "NEW.DAT");
+}
+
+TEST_F(StatementLoopTest, AliasesQuotedNamesAndMatinLastingOneCommand) {
+    touch("My Data.dic");
+    touch("b.dat");
+    touch("m.mat");
+    EXPECT_EQ(run("test di='My Data.dic' da=b.dat matin=m.mat\r\n"), 0);
+    EXPECT_EQ(core::find_assigned_file("DICTIN"), dir() + "My Data.dic");
+    EXPECT_EQ(core::find_assigned_file("DATAIN"), dir() + "b.dat");
+    EXPECT_EQ(core::find_assigned_file("MATIN"), "");
+    const auto lines = core::statement_log_lines();
+    ASSERT_EQ(lines.size(), 2u);  // the command line with its files, then a blank line
+    EXPECT_EQ(lines[0], "TEST DICTIN='" + dir() + "My Data.dic' DATAIN=" + dir() + "b.dat MATIN=" +
+                            dir() + "m.mat");
+    EXPECT_EQ(lines[1], "");
+}
+
+TEST_F(StatementLoopTest, FullAssignmentTableStopsTheBatchRun) {
+    std::filesystem::current_path(scratch_.path());
+    for (int i = 0; i < core::kMaxFileAssignments; ++i)
+        ASSERT_EQ(core::assign_file("U" + std::to_string(i), "f"), core::AssignStatus::Done);
+    EXPECT_EXIT(run("TEST MATOUT=OUT.MAT\r\n"), ::testing::ExitedWithCode(40),
+                "File Assignment error: MATOUT=");
+    EXPECT_TRUE(std::filesystem::exists(scratch_.file("KALV_STOP40")));
+}
+
+TEST_F(StatementLoopTest, ContinuedCommandLineIsOneStatement) {
+    touch("A.DIC");
+    touch("B.DAT");
+    EXPECT_EQ(run("TEST DICTIN=A.DIC -\r\n  DATAIN=B.DAT\r\n"), 0);
+    EXPECT_EQ(core::find_assigned_file("DATAIN"), dir() + "B.DAT");
+}
+
+TEST_F(StatementLoopTest, SourceFileServesOneCommand) {
+    std::ofstream(scratch_.file("opts.run")) << "TEST\r\n";
+    EXPECT_EQ(run("TEST SOURCE=opts.run\r\nTEST\r\n"), 0);
+    EXPECT_FALSE(core::statement_unit_open(core::kSourceFileSource));
+}
+
+TEST_F(StatementLoopTest, InteractiveFailureSkipsToTheNextCommandLine) {
+    core::set_batch_mode(false);
+    touch("A.DIC");
+    // USTATS is not built yet and fails; its option lines are skipped, and
+    // the long command name that follows runs.
+    EXPECT_EQ(run("USTATS\r\nVARS=1-3\r\nMORE OPTIONS\r\nTEST DICTIN=A.DIC\r\n"), 0);
+    EXPECT_TRUE(core::session_state().CommandFailedFlag == false);
+    EXPECT_EQ(core::find_assigned_file("DICTIN"), dir() + "A.DIC");
+}
+
+TEST_F(StatementLoopTest, DeleteWithoutPatternDeletesNothing) {
+    touch("keep.tmp");
+    EXPECT_EQ(run("DELETE\r\nDEL *.TMP\r\n"), 0);
+    EXPECT_FALSE(std::filesystem::exists(scratch_.file("keep.tmp")));
+    EXPECT_EQ(window_->lines.back(), " Files deleted: 1");
+}
+
+class PrintOutputTest : public StatementLoopTest {};
+
+TEST_F(PrintOutputTest, AppendAndScreen) {
+    std::ofstream(scratch_.file("results.txt"), std::ios::binary) << "old\r\n";
+    ASSERT_TRUE(assign_print_output("results.txt(append)", core::kPrintFileUnit));
+    EXPECT_EQ(core::listing_state().OutputUnit, core::kPrintFileUnit);
+    core::print_line(" new");
+    ASSERT_TRUE(assign_print_output("screen", core::kPrintFileUnit));
+    EXPECT_EQ(core::listing_state().OutputUnit, core::kWindowUnit);
+    EXPECT_EQ(test_support::read_file(scratch_.file("results.txt")),
+              "old\r\n new\r\n\r\n" + core::session_state().CitationLine + "\r\n");
+}
+
+TEST_F(PrintOutputTest, ScreenIsTheWholeNameOnly) {
+    ASSERT_TRUE(assign_print_output("SCREENSHOT.TXT", core::kPrintFileUnit));
+    EXPECT_EQ(core::listing_state().OutputUnit, core::kPrintFileUnit);
+    EXPECT_TRUE(std::filesystem::exists(scratch_.file("SCREENSHOT.TXT")));
+}
+
+TEST_F(PrintOutputTest, FileThatCannotBeOpenedFails) {
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(assign_print_output("nodir/out.lst", core::kPrintFileUnit));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "Error: SPRINT assignment nodir/out.lst failed\n");
+    EXPECT_EQ(core::listing_state().OutputUnit, core::kWindowUnit);
+}
+
+TEST_F(PrintOutputTest, RunfileNameGainsRunWhenMissing) {
+    std::ofstream(scratch_.file("JOB.RUN")) << "TEST\r\n";
+    EXPECT_TRUE(open_runfile("JOB", core::kMainRunfileSource));
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(open_runfile("CON", core::kSourceFileSource));
+    EXPECT_FALSE(open_runfile("MISSING", core::kSourceFileSource));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "Error: RUN file \"CON\" invalid or does not exist.\n"
+              "Error: RUN file \"MISSING\" invalid or does not exist.\n");
+}
+
+}  // namespace
+}  // namespace kalv::session
