@@ -14,6 +14,24 @@ constexpr ControlDefinition kMoreControls[] = {
     {2, Button, "cancel", ""},
 };
 
+// 121: the filter and job title of a command that reads data; 1078 shows
+// the error of the last filter typed.
+constexpr ControlDefinition kFilterAndTitleControls[] = {
+    {1076, Edit, "", ""},
+    {1075, Edit, "", ""},
+    {1078, Label, "", ""},
+    {1712, Button, "Use previous", ""},
+    {1, Button, "OK", ""},
+    {2, Button, "Cancel", ""},
+    {1006, Button, "Help", ""},
+};
+
+// 122: the job title of a command that reads a matrix.
+constexpr ControlDefinition kJobTitleControls[] = {
+    {1075, Edit, "", ""},
+    {1, Button, "OK", ""},
+};
+
 // 123: the replacement prompt for an erroneous statement; 1005 holds the
 // error message, 1004 the prompt.
 constexpr ControlDefinition kErrorPromptControls[] = {
@@ -86,6 +104,8 @@ constexpr ControlDefinition kOpenFileControls[] = {
 };
 
 constexpr DialogDefinition kDialogs[] = {
+    {121, "Filter and Job Title", kFilterAndTitleControls},
+    {122, "Job Title", kJobTitleControls},
     {123, "ERROR", kErrorPromptControls},
     {131, "", kOptionsPromptControls},
     {138, "Keyword error", kKeywordErrorControls},

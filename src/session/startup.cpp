@@ -4,6 +4,7 @@
 #include "core/files/logical_files.h"
 #include "core/listing/listing.h"
 #include "core/listing/run_status.h"
+#include "core/options/group_definitions.h"
 #include "core/session_settings.h"
 #include "core/session_state.h"
 #include "core/shared_text.h"
@@ -72,6 +73,7 @@ void start_session(int argc, char** argv) {
     state.RunfileList.clear();
     state.RecentOutputList.clear();
     text.FilterText.clear();
+    core::group_definition_state().RepetitionStatementText.clear();
     state.CsvDelimiter = platform::locale_decimal_symbol() == ',' ? ';' : ',';
     core::clear_file_assignments();
     state.ProgramDirectory = platform::program_directory();

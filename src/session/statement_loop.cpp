@@ -1,6 +1,7 @@
 #include "session/statement_loop.h"
 
 #include "core/batch_stop.h"
+#include "core/cases/case_filter.h"
 #include "core/files/logical_files.h"
 #include "core/listing/listing.h"
 #include "core/listing/run_status.h"
@@ -100,6 +101,7 @@ private:
             state().CurrentCommandName.clear();
             core::shared_text().StatementText.clear();
         }
+        core::clear_case_filter();
         return Step::Fetch;
     }
 

@@ -180,8 +180,18 @@ bool is_dialog_mode() { return session_state().StatementSourceUnit == kCommandSc
 
 void report_error(std::string_view message) {
     const std::string_view text = trim_right(message);
-    if (!is_dialog_mode() && listing_state().OutputUnit != kWindowUnit)
-        print_line(std::string("-***** ") + std::string(text) + "_");
+    if (!is_dialog_mode() && listing_state().OutputUnit != kWindowUnit) {
+        // A message with a line break (for its box) prints as several lines.
+        std::string_view rest = text;
+        std::string prefix = "-***** ";
+        for (;;) {
+            const size_t end = rest.find('\n');
+            print_line(prefix + std::string(trim_right(rest.substr(0, end))) + "_");
+            if (end == std::string_view::npos) break;
+            rest.remove_prefix(end + 1);
+            prefix = " ";
+        }
+    }
     if (!session_state().BatchModeFlag) {
         platform::message_box("ERROR", text, platform::BoxIcon::Error, platform::BoxButtons::Ok);
     } else if (listing_state().OutputUnit == kWindowUnit) {

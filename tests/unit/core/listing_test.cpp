@@ -272,6 +272,17 @@ TEST_F(ListingTest, ErrorMessageBackslashIsNoLineBreak) {
               (std::vector<std::string>{"", "", " ***** Cannot open C:\\DATA\\X.DIC"}));
 }
 
+TEST_F(ListingTest, ErrorMessageLineBreakPrintsTwoLines) {
+    set_batch_mode(true);
+    ASSERT_TRUE(open_print_file(path("out.lst"), false));
+    listing_state().OutputUnit = kPrintFileUnit;
+    report_error("Error in definition: V3=1/ near 3=1/\nValue missing");
+    close_print_file();
+    EXPECT_EQ(records(path("out.lst")),
+              (std::vector<std::string>{"", "", " ***** Error in definition: V3=1/ near 3=1/",
+                                        " Value missing"}));
+}
+
 TEST_F(ListingTest, ReadProgress) {
     report_read_progress(7500);
     EXPECT_TRUE(window_->progress.empty());

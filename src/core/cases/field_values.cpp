@@ -1,0 +1,350 @@
+#include "core/cases/field_values.h"
+
+#include "core/options/lists.h"
+#include "core/text/field_format.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <system_error>
+
+namespace kalv::core {
+
+namespace {
+
+// Decimals that scale a field: 10^0 to 10^15, all exact as doubles.
+constexpr int kMaxScaleDecimals = 15;
+constexpr std::array<double, kMaxScaleDecimals + 1> kPowersOfTen = {
+    1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+// Character fields wider than this are written as a 29-character number.
+constexpr int kMaxTextNumberWidth = 29;
+
+// Integer output refuses values above this, not only above 2^31 - 1.
+constexpr double kLargestIntegerOutput = 2147000000.0;
+
+// Character integers this wide are read as 64-bit integers.
+constexpr int kLongIntegerWidth = 10;
+
+bool valid_scale(int decimals) { return decimals >= 0 && decimals <= kMaxScaleDecimals; }
+
+// Little-endian bytes, assembled explicitly so the host's byte order never matters.
+template <typename Unsigned>
+Unsigned load_little_endian(const char* bytes) {
+    Unsigned value = 0;
+    for (std::size_t i = sizeof(Unsigned); i-- > 0;)
+        value = static_cast<Unsigned>((value << 8) | static_cast<unsigned char>(bytes[i]));
+    return value;
+}
+
+template <typename Unsigned>
+void store_little_endian(char* bytes, Unsigned value) {
+    for (std::size_t i = 0; i < sizeof(Unsigned); ++i) {
+        bytes[i] = static_cast<char>(value & 0xFFu);
+        value = static_cast<Unsigned>(value >> 8);
+    }
+}
+
+// Truncates value * 10^decimals toward zero into a 32-bit integer. The point
+// is moved in the shortest decimal text of the value, so that 0.29 scaled by
+// 100 gives 29 rather than the 28 of its binary approximation.
+bool scale_to_int32(double value, int decimals, std::int32_t& result) {
+    if (!std::isfinite(value)) return false;
+    if (decimals == 0) {
+        if (value > kLargestIntegerOutput) return false;
+        const double truncated = std::trunc(value);
+        if (truncated < static_cast<double>(std::numeric_limits<std::int32_t>::min())) return false;
+        result = static_cast<std::int32_t>(truncated);
+        return true;
+    }
+
+    // d.ddde+XX: digits without the point, then the exponent of the first one.
+    std::array<char, 32> buffer{};
+    const auto written = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                                       std::chars_format::scientific);
+    if (written.ec != std::errc()) return false;
+    const std::string_view text(buffer.data(), static_cast<std::size_t>(written.ptr - buffer.data()));
+    const bool negative = text.front() == '-';
+    const std::size_t e = text.find('e');
+    int exponent = 0;
+    std::from_chars(text.data() + e + 1 + (text[e + 1] == '+' ? 1 : 0), text.data() + text.size(),
+                    exponent);
+    std::array<char, 24> digits{};
+    int digit_count = 0;
+    for (std::size_t i = negative ? 1 : 0; i < e; ++i)
+        if (text[i] != '.') digits[static_cast<std::size_t>(digit_count++)] = text[i];
+
+    // Digits before the moved point form the integer part; a non-zero digit
+    // after it makes the value exceed that part.
+    const int integer_digits = exponent + 1 + decimals;
+    if (integer_digits > 11) return false;  // at least 10^10
+    std::int64_t magnitude = 0;
+    bool has_fraction = false;
+    for (int i = 0; i < std::max(integer_digits, digit_count); ++i) {
+        const int digit = i < digit_count ? digits[static_cast<std::size_t>(i)] - '0' : 0;
+        if (i < integer_digits) {
+            magnitude = magnitude * 10 + digit;
+        } else if (digit != 0) {
+            has_fraction = true;
+        }
+    }
+    if (negative) {
+        if (magnitude > -static_cast<std::int64_t>(std::numeric_limits<std::int32_t>::min()))
+            return false;
+        result = static_cast<std::int32_t>(-magnitude);
+    } else {
+        const auto limit = static_cast<std::int64_t>(kLargestIntegerOutput);
+        if (magnitude > limit || (magnitude == limit && has_fraction)) return false;
+        result = static_cast<std::int32_t>(magnitude);
+    }
+    return true;
+}
+
+// Reads the input field; false when it cannot be converted.
+bool read_number(std::string_view field, int decimals, char type, double& value) {
+    switch (type) {
+    case kBinaryReal:
+        if (field.size() == 8) {
+            value = std::bit_cast<double>(load_little_endian<std::uint64_t>(field.data()));
+            return true;
+        }
+        if (field.size() == 4) {
+            value = std::bit_cast<float>(load_little_endian<std::uint32_t>(field.data()));
+            return true;
+        }
+        return false;
+    case kBinaryInteger: {
+        if (field.size() != 4 || !valid_scale(decimals)) return false;
+        const auto integer =
+            static_cast<std::int32_t>(load_little_endian<std::uint32_t>(field.data()));
+        value = static_cast<double>(integer) / kPowersOfTen[static_cast<std::size_t>(decimals)];
+        return true;
+    }
+    case kCharacterInteger: {
+        if (!valid_scale(decimals)) return false;
+        bool error = false;
+        const double integer = field.size() < kLongIntegerWidth
+                                   ? static_cast<double>(parse_variable_number(field, error))
+                                   : static_cast<double>(parse_int64_text(field, error));
+        if (!error) {
+            value = integer / kPowersOfTen[static_cast<std::size_t>(decimals)];
+            return true;
+        }
+        // Not an integer: a real number, taken as it stands.
+        value = parse_real_text(field, error);
+        return !error;
+    }
+    case kCharacterReal: {
+        bool error = false;
+        value = parse_real_text(field, error);
+        return !error;
+    }
+    default:
+        return false;
+    }
+}
+
+// Puts `text` into the field, cut to its width or followed by blanks.
+void place_text(char* field, int width, std::string_view text) {
+    const std::size_t used = std::min(text.size(), static_cast<std::size_t>(width));
+    std::memcpy(field, text.data(), used);
+    std::memset(field + used, ' ', static_cast<std::size_t>(width) - used);
+}
+
+// Writes the value into the output field; false when it cannot be written.
+bool write_number(double value, char* field, int width, int decimals, char type) {
+    if (type == kBinaryReal) {
+        if (width == 8) {
+            store_little_endian(field, std::bit_cast<std::uint64_t>(value));
+            return true;
+        }
+        if (width < 4) return false;
+        if (std::isfinite(value) && std::fabs(value) > std::numeric_limits<float>::max())
+            return false;
+        store_little_endian(field, std::bit_cast<std::uint32_t>(static_cast<float>(value)));
+        return true;
+    }
+
+    if (type == kCharacterReal) {
+        const int text_width = std::min(width, kMaxTextNumberWidth);
+        const int text_decimals = std::clamp(decimals, 0, kMaxTextNumberWidth);
+        std::string text = format_fixed(value, text_width, text_decimals);
+        if (text_decimals == 0 && text.back() == '.') {
+            // No decimals: the point goes and the number moves right.
+            text.pop_back();
+            std::memset(field, ' ', static_cast<std::size_t>(width - static_cast<int>(text.size())));
+            std::memcpy(field + width - static_cast<int>(text.size()), text.data(), text.size());
+        } else {
+            place_text(field, width, text);
+        }
+        return true;
+    }
+
+    // Integer output: I, C and any other letter.
+    if (!valid_scale(decimals)) return false;
+    const bool sentinel = value == MissingValue || value == InvalidValue;
+    std::int32_t integer = 0;
+    if (!scale_to_int32(value, sentinel ? 0 : decimals, integer)) return false;
+    if (type == kBinaryInteger) {
+        if (width != 4) return false;
+        store_little_endian(field, static_cast<std::uint32_t>(integer));
+        return true;
+    }
+    const std::string text = format_int(integer, std::min(width, kMaxTextNumberWidth));
+    place_text(field, width, text);
+    return text.front() != '*';
+}
+
+// The power of ten of the first significant digit of digits[.digits]e<exponent>.
+std::int64_t decimal_order(std::string_view number) {
+    const std::size_t e = number.find('e');
+    std::int64_t exponent = 0;
+    std::from_chars(number.data() + e + 1, number.data() + number.size(), exponent);
+    const std::string_view mantissa = number.substr(0, e);
+    const std::size_t point = std::min(mantissa.find('.'), mantissa.size());
+    const std::size_t first = mantissa.find_first_of("123456789");
+    if (first == std::string_view::npos) return 0;
+    const auto place = first < point ? static_cast<std::int64_t>(point - first) - 1
+                                     : -static_cast<std::int64_t>(first - point);
+    return place + exponent;
+}
+
+}  // namespace
+
+double parse_real_text(std::string_view text, bool& error) {
+    error = false;
+    const std::size_t last = text.find_last_not_of(' ');
+    if (last == std::string_view::npos) return 0.0;
+    text = text.substr(0, last + 1);
+    const std::size_t length = text.size();
+
+    // The number is rebuilt as digits, point and exponent for from_chars,
+    // which rounds correctly where digit-by-digit arithmetic would not.
+    std::array<char, 160> stack_buffer{};
+    std::string heap_buffer;
+    char* canonical = stack_buffer.data();
+    const std::size_t needed = length + 16;
+    if (needed > stack_buffer.size()) {
+        heap_buffer.resize(needed);
+        canonical = heap_buffer.data();
+    }
+    std::size_t used = 0;
+    canonical[used++] = '-';
+
+    const auto refuse = [&error]() {
+        error = true;
+        return InvalidValue;
+    };
+
+    bool negative = false;
+    bool point_seen = false;
+    bool nonzero = false;  // the digit value so far is above 0
+    bool any_digit = false;
+    int exponent = 0;
+    for (std::size_t i = 0; i < length; ++i) {
+        const char c = text[i];
+        const bool is_last = i + 1 == length;
+        if (c >= '0' && c <= '9') {
+            canonical[used++] = c;
+            any_digit = true;
+            if (c != '0') nonzero = true;
+        } else if (c == '-' && !nonzero && !point_seen && !is_last) {
+            negative = true;
+        } else if (c == '.') {
+            if (point_seen || length == 1) return refuse();
+            if (!nonzero && is_last && text[i - 1] != '0') return refuse();
+            point_seen = true;
+            canonical[used++] = '.';
+        } else if (c == 'E' || c == 'D') {
+            if (is_last) return refuse();
+            bool exponent_error = false;
+            exponent = parse_variable_number(text.substr(i + 1), exponent_error);
+            if (exponent_error) return refuse();
+            break;
+        } else if (is_last || nonzero) {
+            return refuse();
+        } else if (c != ' ' && c != '+') {
+            return refuse();
+        }
+    }
+    if (!any_digit) return 0.0;
+
+    canonical[used++] = 'e';
+    const auto written = std::to_chars(canonical + used, canonical + needed, exponent);
+    used = static_cast<std::size_t>(written.ptr - canonical);
+
+    double value = 0.0;
+    const char* first = negative ? canonical : canonical + 1;
+    const auto [end, status] = std::from_chars(first, canonical + used, value);
+    if (status == std::errc::result_out_of_range) {
+        // Too small to hold is 0; too large cannot be read.
+        return decimal_order(std::string_view(canonical + 1, used - 1)) < 0 ? 0.0 : refuse();
+    }
+    if (status != std::errc() || end != canonical + used) return refuse();
+    return value == 0.0 ? 0.0 : value;
+}
+
+std::int64_t parse_int64_text(std::string_view text, bool& error) {
+    error = false;
+    const auto refuse = [&error]() {
+        error = true;
+        return static_cast<std::int64_t>(InvalidValue);
+    };
+    constexpr std::uint64_t kLargest = std::numeric_limits<std::int64_t>::max();
+
+    std::uint64_t magnitude = 0;
+    bool negative = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const bool is_last = i + 1 == text.size();
+        if (c >= '0' && c <= '9') {
+            const auto digit = static_cast<std::uint64_t>(c - '0');
+            if (magnitude > (kLargest + 1 - digit) / 10) return refuse();
+            magnitude = magnitude * 10 + digit;
+        } else if (c == '-' && magnitude == 0 && !is_last) {
+            negative = true;
+        } else if (is_last || magnitude > 0) {
+            return refuse();
+        } else if (c != ' ' && c != '+') {
+            return refuse();
+        }
+    }
+    if (magnitude > kLargest) {
+        if (!negative) return refuse();
+        return std::numeric_limits<std::int64_t>::min();
+    }
+    const auto value = static_cast<std::int64_t>(magnitude);
+    return negative ? -value : value;
+}
+
+int convert_field_value(std::string_view record, int input_start, int input_width,
+                        int input_decimals, char input_type, std::span<char> output,
+                        int output_start, int output_width, int output_decimals,
+                        char output_type) {
+    if (input_start < 1 || input_width < 1 ||
+        static_cast<std::size_t>(input_start - 1) + static_cast<std::size_t>(input_width) >
+            record.size())
+        return -1;
+    if (output_start < 1 || output_width < 1 ||
+        static_cast<std::size_t>(output_start - 1) + static_cast<std::size_t>(output_width) >
+            output.size())
+        return -1;
+    const std::string_view field = record.substr(static_cast<std::size_t>(input_start - 1),
+                                                 static_cast<std::size_t>(input_width));
+    char* target = output.data() + (output_start - 1);
+
+    if (input_type == kAlphabetic) {
+        place_text(target, output_width, field);
+        return 0;
+    }
+    double value = 0.0;
+    if (!read_number(field, input_decimals, input_type, value)) return -1;
+    return write_number(value, target, output_width, output_decimals, output_type) ? 0 : -1;
+}
+
+}  // namespace kalv::core

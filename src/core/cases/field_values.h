@@ -1,0 +1,35 @@
+// Field values: the one converter between field layouts, its text parsers,
+// and the sentinels that mark missing and invalid values everywhere.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace kalv::core {
+
+inline constexpr double MissingValue = 1500000000.0;  // a missing value
+inline constexpr double InvalidValue = 1600000000.0;  // a value that cannot be read
+
+// Storage types of a data field.
+inline constexpr char kBinaryInteger = 'I';
+inline constexpr char kBinaryReal = 'F';
+inline constexpr char kCharacterInteger = 'C';
+inline constexpr char kCharacterReal = 'D';
+inline constexpr char kAlphabetic = 'A';
+
+// A decimal text with an optional point and exponent; InvalidValue and
+// `error` set when it cannot be read; blank gives 0.
+double parse_real_text(std::string_view text, bool& error);
+
+// A decimal integer text; InvalidValue and `error` set when it cannot be read.
+std::int64_t parse_int64_text(std::string_view text, bool& error);
+
+// Converts the field at input_start (1-based) of `record` into the field at
+// output_start of `output`. Returns 0 on success, -1 on failure (the output
+// field is then not written, except asterisks of a too narrow C field).
+int convert_field_value(std::string_view record, int input_start, int input_width,
+                        int input_decimals, char input_type, std::span<char> output,
+                        int output_start, int output_width, int output_decimals, char output_type);
+
+}  // namespace kalv::core

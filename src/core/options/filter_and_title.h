@@ -1,0 +1,13 @@
+// The optional INCLUDE/EXCLUDE filter and the job title that every command
+// takes before its options, from the run file or from their dialog.
+#pragma once
+
+namespace kalv::core {
+
+// Reads and compiles the filter (mode 1 or more: a command that reads data)
+// and the job title (any mode; below 1 a command that reads a matrix, whose
+// first line is always the title). Cancel sets CancelFlag and AbortFlag, the
+// end of the input AbortFlag; both leave no filter and a blank title.
+void read_filter_and_title(int mode);
+
+}  // namespace kalv::core

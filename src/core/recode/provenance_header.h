@@ -1,0 +1,17 @@
+// Generated recode files (RESIDUAL, SCORES, ZSCORES ...) begin with comment
+// lines that say when the file was made and by which statements.
+#pragma once
+
+#include <string_view>
+
+namespace kalv::core {
+
+struct LogicalFile;
+
+// Opens the unit for output as text of 128-character records and writes the
+// header: the date, the title and " FROM:", each non-blank line of the
+// statement log behind "&*", and a closing "&". The unit stays open for the
+// caller; AbortFlag tells failure.
+void open_file_with_provenance(std::string_view unit_name, LogicalFile& file, std::string_view title);
+
+}  // namespace kalv::core

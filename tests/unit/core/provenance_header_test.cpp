@@ -1,0 +1,105 @@
+// The comment lines at the top of generated recode files, and that the
+// statement reader passes over them.
+#include "core/recode/provenance_header.h"
+
+#include "core/options/statement_input.h"
+#include "core/options/statement_log.h"
+#include "core/options/statement_reader.h"
+#include "file_test_fixture.h"
+#include "platform/system_info.h"
+
+namespace kalv::core {
+namespace {
+
+class ProvenanceHeaderTest : public FileLayerTest {
+protected:
+    void SetUp() override {
+        FileLayerTest::SetUp();
+        set_batch_mode(true);
+        reset_statement_log();
+        reset_statement_reader();
+        close_statement_unit(kMainRunfileUnit);
+        // A Sunday with a one-digit day: "Sun Mar  1 09:05:07 2026".
+        platform::fix_clock_for_testing({2026, 3, 1, 9, 5, 7, 0});
+    }
+    void TearDown() override {
+        platform::unfix_clock_for_testing();
+        reset_statement_reader();
+        close_statement_unit(kMainRunfileUnit);
+        reset_statement_log();
+        FileLayerTest::TearDown();
+    }
+
+    // The log of a command read from a run file: line 1 the command line, a
+    // blank line 2, then the option statements.
+    void log_command(const std::string& command_line, const std::vector<std::string>& options) {
+        set_statement_log_command_line(command_line);
+        begin_command_statement_log();
+        for (const std::string& option : options) {
+            shared_text().StatementLogLine = option;
+            log_statement();
+        }
+    }
+
+    // Writes a generated file on ZSCORES: the header and then `body`.
+    void write_generated(const std::string& file_name, const std::vector<std::string>& body) {
+        ASSERT_EQ(assign_file("ZSCORES", file_name), AssignStatus::Done);
+        LogicalFile file;
+        open_file_with_provenance("ZSCORES", file, "ZSCORES");
+        ASSERT_FALSE(aborted());
+        for (const std::string& line : body) write_record(file, line, static_cast<int>(line.size()));
+        close_logical_file(file, "KEEP");
+    }
+};
+
+TEST_F(ProvenanceHeaderTest, HeaderHoldsDateTitleAndEachLoggedStatement) {
+    log_command("USTATS DICTIN=A.DIC ZSCORES=Z.REC", {"VARS=V1,V2   ", "    "});
+    write_generated("z.rec", {"RECODE"});
+    EXPECT_FALSE(aborted());
+    EXPECT_EQ(contents("z.rec"),
+              "&Sun Mar  1 09:05:07 2026\r\n"
+              "&ZSCORES FROM:\r\n"
+              "&*USTATS DICTIN=A.DIC ZSCORES=Z.REC\r\n"
+              "&*VARS=V1,V2\r\n"
+              "&\r\n"
+              "RECODE\r\n");
+}
+
+TEST_F(ProvenanceHeaderTest, AppendedFileGetsASecondHeader) {
+    log_command("USTATS ZSCORES=Z.REC(APPEND)", {});
+    const std::string header =
+        "&Sun Mar  1 09:05:07 2026\r\n&ZSCORES FROM:\r\n&*USTATS ZSCORES=Z.REC(APPEND)\r\n&\r\n";
+    write_generated("z.rec(APPEND)", {"RECODE", "R1=1"});
+    write_generated("z.rec(APPEND)", {"RECODE", "R1=2"});
+    EXPECT_EQ(contents("z.rec"), header + "RECODE\r\nR1=1\r\n" + header + "RECODE\r\nR1=2\r\n");
+}
+
+TEST_F(ProvenanceHeaderTest, FailedOpenWritesNothing) {
+    log_command("USTATS", {});
+    ASSERT_EQ(assign_file("ZSCORES", "missing/z.rec"), AssignStatus::Done);
+    LogicalFile file;
+    open_file_with_provenance("ZSCORES", file, "ZSCORES");
+    EXPECT_TRUE(aborted());
+    EXPECT_FALSE(platform::file_exists(path("missing/z.rec")));
+}
+
+TEST_F(ProvenanceHeaderTest, StatementReaderTakesEveryHeaderLineAsComment) {
+    // Were a logged line read as a directive, these files would be included.
+    write_file("V5=1-3", "TABLES\r\n");
+    write_file("other.run", "LIFETABLE\r\n");
+    log_command("USTATS ZSCORES=Z.REC", {"INCLUDE V5=1-3", "&INCLUDE other.run", "ONERROR SKIPALL"});
+    write_generated("z.rec", {"RECODE", "END"});
+
+    ASSERT_TRUE(open_statement_unit(kMainRunfileUnit, path("z.rec")));
+    session_state().StatementSourceUnit = kMainRunfileSource;
+    const Statement first = read_statement();
+    EXPECT_FALSE(first.end);
+    EXPECT_EQ(first.text, "RECODE ");
+    const Statement last = read_statement();
+    EXPECT_TRUE(last.end);
+    EXPECT_EQ(last.text, "END");
+    EXPECT_EQ(include_nesting_unit(), kNoIncludeUnit);
+}
+
+}  // namespace
+}  // namespace kalv::core
