@@ -1,12 +1,15 @@
-// The SET statement.
+// The SET statement: page size, limits, colours, the time report, overwriting,
+// page breaks, lower-case names, the data directory and a run file to run.
 #pragma once
 
 #include <string>
 
 namespace kalv::session {
 
-// Applies a SET statement (its text after the word SET). (The option parser
-// that reads it comes later; until then it changes nothing.)
+// Parses `statement` (the SET statement with the word SET blanked, or the
+// settings file's record with it) as StatementText and applies the keywords
+// given. A keyword error goes to the replacement prompt; a cancelled prompt
+// leaves AbortFlag set and no setting changed.
 void apply_set_statement(const std::string& statement);
 
 }  // namespace kalv::session

@@ -41,6 +41,9 @@ void apply_settings_file(const std::string& program_directory) {
     // A leading word SET is absorbed by the SET keywords.
     core::shared_text().StatementText = record;
     apply_set_statement(record);
+    // A settings file that cannot be applied is passed over like an unreadable one.
+    core::run_status().AbortFlag = false;
+    core::run_status().CancelFlag = false;
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 
 #include "core/batch_stop.h"
 #include "core/cases/case_filter.h"
+#include "core/cases/case_reader.h"
+#include "core/dictionary/code_labels.h"
 #include "core/files/logical_files.h"
+#include "core/listing/csv_copy.h"
 #include "core/listing/listing.h"
 #include "core/listing/run_status.h"
 #include "core/options/statement_input.h"
@@ -90,6 +93,7 @@ private:
     Step housekeeping() {
         core::listing_state().PageHeaderLine[0] = ' ';
         state().JobTitle.clear();
+        for (int set = 1; set <= 2; ++set) core::end_data_pass(set, 3);
         core::close_file_slots(core::kFirstFileSlot, core::kLastFileSlot);
         if (core::aborted()) return Step::LoopTop;
         if (state().StatementSourceUnit == kSourceFileSource) {
@@ -275,6 +279,7 @@ private:
         core::begin_command_statement_log();
         if (!(is_batch() && core::listing_state().OutputUnit == core::kPrintFileUnit))
             core::clear_output_window();
+        core::set_listing_title("0INPUT DICTIONARY");
         const bool page_breaks = settings.PageBreaks;
         if (is_batch()) settings.PageBreaks = false;
         state().CommandFailedFlag = false;
@@ -292,6 +297,7 @@ private:
             core::print_line("\\-\\");
         settings.PageBreaks = page_breaks;
         const double seconds = platform::cpu_time_seconds() - started;
+        core::close_csv_output();
 
         if (core::aborted()) return Step::LoopTop;
         if (is_batch()) return after_normal_end();

@@ -6,6 +6,8 @@
 #include "support/capture_window.h"
 #include "support/scratch_directory.h"
 
+#include "support/session_reset.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -16,29 +18,10 @@ namespace kalv::core {
 namespace {
 
 // Text records end with CR LF.
-std::vector<std::string> records(const std::string& path) {
-    std::vector<std::string> lines;
-    const std::string text = test_support::read_file(path);
-    size_t start = 0;
-    for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
-        lines.push_back(text.substr(start, end - start));
-    EXPECT_EQ(start, text.size()) << "last record without CR LF";
-    return lines;
-}
-
 class ListingTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        run_status() = RunStatus{};
-        listing_state() = ListingState{};
-        session_settings() = SessionSettings{};
-        session_settings().PageWidth = 80;
-        session_settings().PageLength = 1000;
-        session_state() = SessionState{};
-        session_state().StatementSourceUnit = kMainRunfileSource;
-        set_batch_mode(false);
-        platform::set_terminal_input_for_testing(false);
-        platform::use_dialog_script("");
+        test_support::reset_session();
         reopen_listing_copy();
     }
     void TearDown() override {
@@ -49,7 +32,7 @@ protected:
     }
     std::vector<std::string> copy() {
         close_listing_copy();
-        auto lines = records(listing_copy_path());
+        auto lines = test_support::read_records(listing_copy_path());
         return lines;
     }
     std::string path(const std::string& name) { return scratch_.file(name); }
@@ -118,7 +101,7 @@ TEST_F(ListingTest, PageBreakOnPrintFileWritesHeaderOutsideTheCopy) {
     print_line(" X");
     close_print_file();
 
-    const auto lines = records(path("out.lst"));
+    const auto lines = test_support::read_records(path("out.lst"));
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0], " Kalvenstat");
     ASSERT_EQ(lines[1].size(), 80u);
@@ -139,7 +122,7 @@ TEST_F(ListingTest, PageBreakWithUnknownWidthWritesNoPageNumber) {
     listing_state().LineCount = 5;
     start_new_page();
     close_print_file();
-    const auto lines = records(path("out.lst"));
+    const auto lines = test_support::read_records(path("out.lst"));
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[1], "1");
 }
@@ -237,7 +220,7 @@ TEST_F(ListingTest, AllocationFailureInBatchGoesToThePrintFile) {
     EXPECT_EQ(check_allocation(12), -1);
     EXPECT_TRUE(run_status().AbortFlag);
     close_print_file();
-    EXPECT_EQ(records(path("out.lst")), (std::vector<std::string>{"", "", kMemoryMessage}));
+    EXPECT_EQ(test_support::read_records(path("out.lst")), (std::vector<std::string>{"", "", kMemoryMessage}));
 }
 
 TEST_F(ListingTest, BatchErrorWithoutPrintFileReachesStandardError) {
@@ -258,7 +241,7 @@ TEST_F(ListingTest, ErrorFromDialogModeIsNotPrinted) {
     report_error("Something failed   ");
     const std::string err = ::testing::internal::GetCapturedStderr();
     close_print_file();
-    EXPECT_TRUE(records(path("out.lst")).empty());
+    EXPECT_TRUE(test_support::read_records(path("out.lst")).empty());
     EXPECT_NE(err.find("Something failed"), std::string::npos);
 }
 
@@ -268,7 +251,7 @@ TEST_F(ListingTest, ErrorMessageBackslashIsNoLineBreak) {
     listing_state().OutputUnit = kPrintFileUnit;
     report_error("Cannot open C:\\DATA\\X.DIC");
     close_print_file();
-    EXPECT_EQ(records(path("out.lst")),
+    EXPECT_EQ(test_support::read_records(path("out.lst")),
               (std::vector<std::string>{"", "", " ***** Cannot open C:\\DATA\\X.DIC"}));
 }
 
@@ -278,7 +261,7 @@ TEST_F(ListingTest, ErrorMessageLineBreakPrintsTwoLines) {
     listing_state().OutputUnit = kPrintFileUnit;
     report_error("Error in definition: V3=1/ near 3=1/\nValue missing");
     close_print_file();
-    EXPECT_EQ(records(path("out.lst")),
+    EXPECT_EQ(test_support::read_records(path("out.lst")),
               (std::vector<std::string>{"", "", " ***** Error in definition: V3=1/ near 3=1/",
                                         " Value missing"}));
 }
@@ -306,7 +289,7 @@ TEST_F(ListingTest, ReadProgressNeverEntersThePrintFile) {
     report_read_progress(5000);
     report_read_progress(15000);
     close_print_file();
-    EXPECT_TRUE(records(path("out.lst")).empty());
+    EXPECT_TRUE(test_support::read_records(path("out.lst")).empty());
     EXPECT_EQ(listing_state().LineCount, 3);
     EXPECT_EQ(window_->progress.size(), 1u);
 }

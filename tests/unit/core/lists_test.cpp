@@ -4,6 +4,8 @@
 #include "core/cases/field_values.h"
 #include "file_test_fixture.h"
 
+#include "support/session_reset.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -225,12 +227,7 @@ protected:
         parse_labels_string(file, text, variable, second, sequence);
         close_logical_file(file, "KEEP");
 
-        std::vector<std::string> records;
-        const std::string bytes = contents("labels.dic");
-        std::size_t start = 0;
-        for (std::size_t end; (end = bytes.find("\r\n", start)) != std::string::npos; start = end + 2)
-            records.push_back(bytes.substr(start, end - start));
-        return records;
+        return test_support::read_records(path("labels.dic"));
     }
 };
 

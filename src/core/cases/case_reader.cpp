@@ -1,0 +1,493 @@
+#include "core/cases/case_reader.h"
+
+#include "core/cases/case_filter.h"
+#include "core/cases/field_values.h"
+#include "core/cases/unit_sets.h"
+#include "core/dictionary/code_labels.h"
+#include "core/dictionary/scratch_copy.h"
+#include "core/files/file_assignment.h"
+#include "core/files/logical_files.h"
+#include "core/listing/listing.h"
+#include "core/listing/run_status.h"
+#include "core/recode/recode_executor.h"
+#include "core/session_settings.h"
+#include "core/session_state.h"
+#include "core/shared_text.h"
+#include "core/text/text_utils.h"
+#include "platform/output_window.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+#include <string>
+#include <system_error>
+
+namespace kalv::core {
+namespace {
+
+constexpr int kEndOfData = -1;
+constexpr int kCaseDelivered = 0;
+constexpr int kRetryWidth = 10;  // a failed C output is tried again this wide
+constexpr std::string_view kMissingText = "1500000000";
+constexpr std::string_view kInvalidText = "1600000000";
+
+std::uint64_t load_le64(const char* bytes) {
+    std::uint64_t value = 0;
+    for (int i = 7; i >= 0; --i) value = (value << 8) | static_cast<unsigned char>(bytes[i]);
+    return value;
+}
+
+std::uint32_t load_le32(const char* bytes) {
+    std::uint32_t value = 0;
+    for (int i = 3; i >= 0; --i) value = (value << 8) | static_cast<unsigned char>(bytes[i]);
+    return value;
+}
+
+void store_le64(char* bytes, std::uint64_t value) {
+    for (int i = 0; i < 8; ++i, value >>= 8) bytes[i] = static_cast<char>(value & 0xFF);
+}
+
+void store_le32(char* bytes, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i, value >>= 8) bytes[i] = static_cast<char>(value & 0xFF);
+}
+
+bool fits(std::size_t size, long long loc, long long width) {
+    return loc >= 1 && width >= 1 && loc - 1 + width <= static_cast<long long>(size);
+}
+
+// What the reader keeps per set besides its UnitSetBlock: work areas sized
+// once per pass, so that a case allocates nothing.
+struct PassWork {
+    std::vector<char> scratch;  // one output field, for conversions that must not touch CaseValues
+    std::array<double, kMaxFilterGroups> filter_values{};
+    bool show_progress = false;
+};
+
+PassWork& pass_work(int set) {
+    static std::array<PassWork, kUnitSetCount> work;
+    return work[set == 2 ? 1 : 0];
+}
+
+// "DATA" and the set's suffix: DATAIN, DATAIN1, DATAIN2.
+std::string data_unit(const UnitSetBlock& block) {
+    std::string unit = "DATA";
+    unit += trim(block.suffix);
+    return unit;
+}
+
+std::string_view record_view(const UnitSetBlock& block) {
+    return std::string_view(block.record.data(), static_cast<std::size_t>(block.record_length));
+}
+
+// The field of an entry as an 8-byte value: a number, or an alphabetic
+// field's first 8 characters. False when it cannot be read.
+bool field_as_real(std::string_view record, const VariableEntry& entry, double& value) {
+    std::array<char, 8> bytes;
+    if (entry.input_type == kAlphabetic) {
+        if (convert_field_value(record, entry.input_loc, entry.input_width, entry.input_ndec,
+                                kAlphabetic, bytes, 1, 8, 0, kAlphabetic) != 0)
+            return false;
+        value = std::bit_cast<double>(bytes);
+        return true;
+    }
+    if (convert_field_value(record, entry.input_loc, entry.input_width, entry.input_ndec,
+                            entry.input_type, bytes, 1, 8, 0, kBinaryReal) != 0)
+        return false;
+    value = std::bit_cast<double>(load_le64(bytes.data()));
+    return true;
+}
+
+void blank_field(std::span<char> out, const VariableEntry& entry) {
+    if (fits(out.size(), entry.output_loc, entry.output_width))
+        std::memset(out.data() + entry.output_loc - 1, ' ', static_cast<std::size_t>(entry.output_width));
+}
+
+// A failed C output tried again 10 wide: the text of a sentinel blanks the
+// field and counts as converted.
+bool sentinel_text(std::string_view record, const VariableEntry& entry, PassWork& work) {
+    if (work.scratch.size() < static_cast<std::size_t>(kRetryWidth)) return false;
+    if (convert_field_value(record, entry.input_loc, entry.input_width, entry.input_ndec,
+                            entry.input_type, work.scratch, 1, kRetryWidth, entry.output_ndec,
+                            entry.output_type) != 0)
+        return false;
+    const std::string_view text(work.scratch.data(), kRetryWidth);
+    return text == kMissingText || text == kInvalidText;
+}
+
+// An entry whose field failed to convert: blank text, InvalidValue numbers.
+void store_invalid(std::span<char> out, const VariableEntry& entry) {
+    if (!fits(out.size(), entry.output_loc, entry.output_width)) return;
+    char* field = out.data() + entry.output_loc - 1;
+    if (entry.output_type == kBinaryReal && entry.output_width == 8) {
+        store_le64(field, std::bit_cast<std::uint64_t>(InvalidValue));
+    } else if (entry.output_type == kBinaryReal && entry.output_width == 4) {
+        store_le32(field, std::bit_cast<std::uint32_t>(static_cast<float>(InvalidValue)));
+    } else if (entry.output_type == kBinaryInteger && entry.output_width == 4) {
+        store_le32(field, static_cast<std::uint32_t>(static_cast<std::int32_t>(InvalidValue)));
+    } else {
+        blank_field(out, entry);
+    }
+}
+
+// Each requested dictionary variable into its output columns.
+void convert_requested(UnitSetBlock& block, PassWork& work, std::string_view record) {
+    const std::span<char> out = case_values().bytes();
+    const VariableTable& table = block.variables;
+    for (int i = 1; i <= block.variable_count; ++i) {
+        const VariableEntry& entry = table.entry(i);
+        if (entry.number <= 0) continue;  // left to the recode set
+        if (convert_field_value(record, entry.input_loc, entry.input_width, entry.input_ndec,
+                                entry.input_type, out, entry.output_loc, entry.output_width,
+                                entry.output_ndec, entry.output_type) == 0)
+            continue;
+        if (entry.output_type == kCharacterInteger && sentinel_text(record, entry, work)) {
+            blank_field(out, entry);
+            continue;
+        }
+        ++block.invalid_count;
+        store_invalid(out, entry);
+    }
+}
+
+// The filter's verdict on the record.
+bool record_passes_filter(UnitSetBlock& block, PassWork& work, std::string_view record) {
+    const CaseFilter& filter = case_filter();
+    if (filter.GroupCount == 0) return true;
+    for (int g = 0; g < filter.GroupCount; ++g) {
+        const auto group = static_cast<std::size_t>(g);
+        const int position = filter.Position[group];
+        double& value = work.filter_values[group];
+        if (position < 1 || position > block.variables.size()) {
+            value = InvalidValue;
+            continue;
+        }
+        const VariableEntry& entry = block.variables.entry(position);
+        if (!field_as_real(record, entry, value)) {
+            ++block.invalid_count;
+            value = entry.input_type == kAlphabetic ? filter_text_value("") : InvalidValue;
+        }
+    }
+    return passes_filter(std::span<const double>(work.filter_values.data(),
+                                                 static_cast<std::size_t>(filter.GroupCount)));
+}
+
+// A recoded value into its requested entry; false when it cannot be written
+// (the field then keeps what it held).
+bool write_recoded_value(double value, const VariableEntry& entry, PassWork& work) {
+    const std::span<char> out = case_values().bytes();
+    if (!fits(out.size(), entry.output_loc, entry.output_width)) return false;
+    char* field = out.data() + entry.output_loc - 1;
+    if (entry.output_type == kAlphabetic) {
+        const auto bytes = std::bit_cast<std::array<char, 8>>(value);
+        const std::size_t used = std::min<std::size_t>(8, static_cast<std::size_t>(entry.output_width));
+        std::memcpy(field, bytes.data(), used);
+        std::memset(field + used, ' ', static_cast<std::size_t>(entry.output_width) - used);
+        return true;
+    }
+    std::array<char, 8> source;
+    store_le64(source.data(), std::bit_cast<std::uint64_t>(value));
+    const bool sentinel = value == MissingValue || value == InvalidValue;
+    const std::string_view record(source.data(), source.size());
+    const VariableEntry as_real{entry.number, kBinaryReal, 1, 8, 0, entry.output_type, 1,
+                                entry.output_width, sentinel ? 0 : entry.output_ndec};
+    if (convert_field_value(record, 1, 8, 0, kBinaryReal, work.scratch, 1, entry.output_width,
+                            as_real.output_ndec, entry.output_type) == 0) {
+        std::memcpy(field, work.scratch.data(), static_cast<std::size_t>(entry.output_width));
+        return true;
+    }
+    if (entry.output_type == kCharacterInteger && sentinel_text(record, as_real, work)) {
+        blank_field(out, entry);
+        return true;
+    }
+    return false;
+}
+
+// Before the recode run: each row's value for this case.
+void load_recode_rows(UnitSetBlock& block, std::string_view record) {
+    for (RecodeVariableEntry& row : block.recode_variables) {
+        if (row.source == 0) {
+            row.value = MissingValue;
+        } else if (row.source > 0) {
+            // A field that cannot be read is invalid for this case, never the
+            // value the previous case left in the row.
+            double value = 0.0;
+            if (field_as_real(record, block.variables.entry(row.source), value)) {
+                row.value = value;
+            } else {
+                row.value = InvalidValue;
+                ++block.invalid_count;
+            }
+        }
+    }
+}
+
+// After the recode run: the recoded values into CaseValues.
+void store_recode_rows(UnitSetBlock& block, PassWork& work) {
+    for (RecodeVariableEntry& row : block.recode_variables) {
+        if (row.destination <= 0) continue;
+        if (!write_recoded_value(row.value, block.variables.entry(row.destination), work)) {
+            ++block.invalid_count;
+            row.value = InvalidValue;
+        }
+    }
+}
+
+// Codes that mark missing data become MissingValue, each entry
+// tested where and as it is delivered.
+void replace_missing_data(const UnitSetBlock& block) {
+    if (block.missing_data_option != 1) return;
+    if (block.output_type != kBinaryReal && block.output_type != kBinaryInteger) return;
+    const std::span<char> out = case_values().bytes();
+    const VariableTable& table = block.variables;
+    for (int i = 1; i <= block.variable_count; ++i) {
+        const VariableEntry& entry = table.entry(i);
+        if (!fits(out.size(), entry.output_loc, entry.output_width)) continue;
+        const MissingDataCodes& codes = table.codes(i);
+        char* field = out.data() + entry.output_loc - 1;
+        if (entry.output_type == kBinaryReal && entry.output_width == 8) {
+            const double value = std::bit_cast<double>(load_le64(field));
+            if (is_md_missing(value, codes.md1_real, codes.md2_real))
+                store_le64(field, std::bit_cast<std::uint64_t>(MissingValue));
+        } else if (entry.output_type == kBinaryReal && entry.output_width == 4) {
+            const float value = std::bit_cast<float>(load_le32(field));
+            if (is_md_missing(value, codes.md1_real, codes.md2_real))
+                store_le32(field, std::bit_cast<std::uint32_t>(static_cast<float>(MissingValue)));
+        } else if (entry.output_type == kBinaryInteger && entry.output_width == 4) {
+            const auto value = static_cast<std::int32_t>(load_le32(field));
+            if (is_md_missing(value, codes.md1, codes.md2))
+                store_le32(field, static_cast<std::uint32_t>(static_cast<std::int32_t>(MissingValue)));
+        }
+    }
+}
+
+// The last byte any requested entry writes.
+std::size_t layout_end(const UnitSetBlock& block) {
+    long long end = 0;
+    for (int i = 1; i <= block.variable_count && i <= block.variables.size(); ++i) {
+        const VariableEntry& entry = block.variables.entry(i);
+        end = std::max(end, static_cast<long long>(entry.output_loc) + entry.output_width - 1);
+    }
+    return static_cast<std::size_t>(std::max(end, 0LL));
+}
+
+// State 0: opens the data file and starts a pass.
+void start_pass(int set, UnitSetBlock& block) {
+    int record_length = block.header_record_length;
+    int recfm = block.header_record_length > 0 ? kFixedRecordsWithoutHeader : -1;
+    open_logical_file(data_unit(block), block.file, record_length, recfm, kReadMode);
+    if (aborted()) return;
+    const auto buffer_size = static_cast<std::size_t>(std::max(kMaxRecordLength, block.file.record_length));
+    if (block.record.size() < buffer_size) block.record.resize(buffer_size, ' ');
+    block.record_length = 0;
+    block.cases_delivered = 0;
+    block.invalid_count = 0;
+    block.record_state = 0;
+    block.recode_set.header.RecodeEndOfFileFlag = 0;
+    block.recode_set.release_count = 0;  // a pass cut short after a RELEASE starts afresh
+    block.state = 1;
+
+    case_values().require(layout_end(block));
+    PassWork& work = pass_work(set);
+    std::size_t widest = kRetryWidth;
+    for (const VariableEntry& entry : block.variables.entries)
+        widest = std::max(widest, static_cast<std::size_t>(std::max(entry.output_width, 0)));
+    if (work.scratch.size() < widest) work.scratch.resize(widest, ' ');
+    work.show_progress = !session_state().BatchModeFlag &&
+                         trim(session_state().CurrentCommandName) != "LISTDATA";
+}
+
+// The blank line that ends the progress line, straight to the output unit.
+void write_end_of_data_line() {
+    if (listing_state().OutputUnit == kPrintFileUnit) {
+        write_print_file_line(" ");
+    } else {
+        platform::output_window().write_line(" ");
+        ++listing_state().LineCount;
+    }
+}
+
+void end_of_data(int set, int& end_flag) {
+    end_flag = kEndOfData;
+    write_end_of_data_line();
+    end_data_pass(set, 0);
+}
+
+// MessageText for a data record that could not be read.
+void set_read_failure_message(const UnitSetBlock& block) {
+    std::string message = std::generic_category().message(run_status().IoStatus);
+    if (!message.empty()) message[0] = to_upper(message.substr(0, 1))[0];
+    message += ' ';
+    message += find_assigned_file(data_unit(block));
+    shared_text().MessageText = message;
+    set_abort_flag();
+}
+
+bool has_recode_set(int set, const UnitSetBlock& block) {
+    return set == 1 && block.recode_set_number != 0;
+}
+
+void fetch_next_case(int set, UnitSetBlock& block, int& end_flag) {
+    PassWork& work = pass_work(set);
+    const bool recode = has_recode_set(set, block);
+    for (;;) {
+        if (block.record_state == -1) {
+            block.record_state = 0;  // a released record builds one more case
+        } else if (block.record_state == 1) {
+            end_of_data(set, end_flag);
+            return;
+        } else {
+            int length = 0;
+            if (read_record(block.file, block.record, length) != 0) {
+                if (run_status().IoStatus > 0) {
+                    set_read_failure_message(block);
+                    return;
+                }
+                block.record_state = 1;
+                if (!recode || block.recode_set.header.tests_end_of_file == 0) {
+                    end_of_data(set, end_flag);
+                    return;
+                }
+                // One more run of the recode set on the last record, unfiltered.
+            } else {
+                block.record_length = std::min(length, static_cast<int>(block.record.size()));
+                // The view ends with the record read, so a field beyond it
+                // fails whatever its type; no padding is needed.
+                if (!record_passes_filter(block, work, record_view(block))) continue;
+            }
+        }
+
+        const std::string_view record = record_view(block);
+        convert_requested(block, work, record);
+
+        if (recode) {
+            load_recode_rows(block, record);
+            block.recode_set.header.RecodeEndOfFileFlag = block.record_state == 1 ? -1 : 0;
+            const RecodeRunFlags flags = run_recode_program(block.recode_set, block.recode_variables);
+            if (aborted()) return;
+            if (flags.reject) continue;
+            if (flags.end_of_file) {
+                end_of_data(set, end_flag);
+                return;
+            }
+            if (flags.release) block.record_state = -1;
+            store_recode_rows(block, work);
+        }
+
+        replace_missing_data(block);
+
+        const int max_cases = session_settings().MaxCases;
+        if (max_cases >= 0 && block.cases_delivered >= max_cases) {
+            print_line("-***** USER-DEFINED MAX CASES REACHED *****\\");
+            end_of_data(set, end_flag);
+            return;
+        }
+        if (work.show_progress) report_read_progress(block.cases_delivered);
+        end_flag = kCaseDelivered;
+        ++block.cases_delivered;
+        return;
+    }
+}
+
+}  // namespace
+
+void CaseValuesBuffer::require(std::size_t size) {
+    if (bytes_.size() < size) bytes_.resize(size, ' ');
+}
+
+double CaseValuesBuffer::real_at(int loc) const {
+    if (!fits(bytes_.size(), loc, 8)) return InvalidValue;
+    return std::bit_cast<double>(load_le64(bytes_.data() + loc - 1));
+}
+
+void CaseValuesBuffer::set_real_at(int loc, double value) {
+    require(static_cast<std::size_t>(loc) + 7);
+    store_le64(bytes_.data() + loc - 1, std::bit_cast<std::uint64_t>(value));
+}
+
+float CaseValuesBuffer::single_at(int loc) const {
+    if (!fits(bytes_.size(), loc, 4)) return static_cast<float>(InvalidValue);
+    return std::bit_cast<float>(load_le32(bytes_.data() + loc - 1));
+}
+
+std::int32_t CaseValuesBuffer::integer_at(int loc) const {
+    if (!fits(bytes_.size(), loc, 4)) return static_cast<std::int32_t>(InvalidValue);
+    return static_cast<std::int32_t>(load_le32(bytes_.data() + loc - 1));
+}
+
+std::string_view CaseValuesBuffer::text(int loc, int width) const {
+    if (!fits(bytes_.size(), loc, width)) return {};
+    return std::string_view(bytes_.data() + loc - 1, static_cast<std::size_t>(width));
+}
+
+CaseValuesBuffer& case_values() {
+    static CaseValuesBuffer buffer;
+    return buffer;
+}
+
+void read_case(int set, int& end_flag) {
+    end_flag = kEndOfData;
+    UnitSetBlock& block = unit_set(set);
+    if (block.state == -1 || unit_set_is_free(block)) {
+        report_error("SETDIC NOT CALLED");
+        set_abort_flag();
+        return;
+    }
+    if (block.state == 0) {
+        start_pass(set, block);
+        if (aborted()) return;
+    } else {
+        block.recode_set.header.RecodeEndOfFileFlag = block.record_state == 1 ? -1 : 0;
+    }
+    fetch_next_case(set, block, end_flag);
+    if (aborted()) {
+        end_flag = kEndOfData;
+        std::string message(trim_right(shared_text().MessageText));
+        message += " at record " + std::to_string(block.cases_delivered + 1);
+        report_error(message);
+        set_abort_flag();
+    }
+}
+
+void end_data_pass(int set, int level) {
+    if (set != 1 && set != 2) return;
+    UnitSetBlock& block = unit_set(set);
+    if (block.state == 1) {
+        if (block.invalid_count > 0 && !aborted()) {
+            std::string message(1, ' ');
+            message += std::to_string(block.invalid_count);
+            message += " occurrences of invalid data found";
+            report_error(message);
+        }
+        close_logical_file(block.file, "KEEP");
+        block.state = 0;
+    }
+    if (level >= 1) {
+        block.variables.entries = {};
+        if (set == 1) {
+            block.recode_set = LoadedRecodeSet{};
+            block.recode_variables = {};
+            block.recode_set_number = 0;
+            set_code_label_recode_set(set, nullptr);
+        }
+    }
+    if (level >= 2) block.variables.missing = {};
+    if (level >= 3) {
+        block.variables.names = {};
+        dictionary_scratch_copy(set) = DictionaryScratchCopy{};
+        block.variable_count = 0;
+        block.state = 0;
+        block.suffix = "    ";
+    }
+}
+
+bool is_md_missing(double v, double md1, double md2) {
+    if (v == md1 || v == MissingValue || v == InvalidValue) return true;
+    return md2 > 0 ? v >= md2 : v <= md2;
+}
+
+bool is_valid_weight(double w, double md1, double md2) {
+    return w > 0 && !is_md_missing(w, md1, md2);
+}
+
+}  // namespace kalv::core

@@ -1,0 +1,64 @@
+// The case reader: read_case delivers the next case of an input unit set into
+// CaseValues in the layout GETDIC and SETDIC fixed, with the filter applied,
+// the recode set run and missing data replaced; end_data_pass closes a pass.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace kalv::core {
+
+inline constexpr std::size_t kCaseValuesMinimumSize = 64000;
+
+// The current case. Requested entry i occupies its output WIDTH bytes from
+// its output LOC, in its output type; numbers are little-endian.
+class CaseValuesBuffer {
+public:
+    CaseValuesBuffer() : bytes_(kCaseValuesMinimumSize, ' ') {}
+
+    std::span<char> bytes() { return bytes_; }
+    std::span<const char> bytes() const { return bytes_; }
+    std::size_t size() const { return bytes_.size(); }
+    // Grows (never shrinks) to at least `size` bytes, keeping the content.
+    void require(std::size_t size);
+
+    // Element i (1-based) of the buffer read as 8-byte reals or 32-bit integers.
+    double real(int i) const { return real_at(8 * (i - 1) + 1); }
+    void set_real(int i, double value) { set_real_at(8 * (i - 1) + 1, value); }
+    std::int32_t integer(int i) const { return integer_at(4 * (i - 1) + 1); }
+
+    // The value whose field starts at byte `loc` (1-based).
+    double real_at(int loc) const;
+    void set_real_at(int loc, double value);
+    float single_at(int loc) const;
+    std::int32_t integer_at(int loc) const;
+    std::string_view text(int loc, int width) const;
+
+private:
+    std::vector<char> bytes_;
+};
+
+// The session's CaseValues.
+CaseValuesBuffer& case_values();
+
+// Delivers the next case of the set: end_flag 0 with the case in CaseValues,
+// or -1 at the end of the data (the pass is then closed; a further call starts
+// a new pass). Failures set AbortFlag.
+void read_case(int set, int& end_flag);
+
+// Closes the set's pass and reports its invalid data. Level 1 also frees the
+// layout (and set 1's recode set), 2 the missing-data codes, 3 the names and
+// the dictionary copy, and frees the set.
+void end_data_pass(int set, int level);
+
+// True when v is missing under the codes: v equals md1, or is at or above md2
+// when md2 > 0 (at or below it otherwise), or is MissingValue or InvalidValue.
+bool is_md_missing(double v, double md1, double md2);
+
+// A weight a case may carry: above 0 and not missing.
+bool is_valid_weight(double w, double md1, double md2);
+
+}  // namespace kalv::core

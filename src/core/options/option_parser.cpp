@@ -1,0 +1,972 @@
+#include "core/options/option_parser.h"
+
+#include "core/cases/field_values.h"
+#include "core/dialogs/prompts.h"
+#include "core/listing/listing.h"
+#include "core/options/group_definitions.h"
+#include "core/options/lists.h"
+#include "core/options/statement_reader.h"
+#include "core/shared_text.h"
+#include "core/text/text_utils.h"
+#include "platform/dialog.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <utility>
+
+namespace kalv::core {
+namespace {
+
+using namespace resources;
+
+constexpr std::size_t kMessageBufferLength = 256;
+constexpr int kMessageLimit = 225;       // a fragment is added only up to here
+constexpr int kCountMessageLimit = 174;  // ... and up to here for "can have only"
+constexpr std::string_view kDelimiters = " ,:.=-()/*";
+constexpr std::string_view kBareListGoesOn = ",:/-";
+constexpr std::string_view kReplacementPrompt = "Please enter replacement(s)";
+constexpr std::string_view kKeywordHelpTopic = "%SETKEY";
+constexpr std::string_view kRearrangedKeyword = "REN";
+
+// How a message fragment moves the next message position.
+enum class Fragment { Plain, Squeezed, CountLimit };
+
+bool is_delimiter(char c) { return kDelimiters.find(c) != std::string_view::npos; }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+// A bare list goes on when its next character is one of these.
+bool goes_on(char c) { return is_digit(c) || kBareListGoesOn.find(c) != std::string_view::npos; }
+
+std::string upper_cut(std::string_view text, std::size_t length) {
+    std::string cut(text.substr(0, length));
+    uppercase_outside_quotes(cut);
+    return cut;
+}
+
+// The slots a variable-list keyword reserves, by its option bits.
+int variable_list_slots(int bits) {
+    if (bits < 4) return 2;
+    if (bits < 12) return 3;
+    if (bits < 16) return 4;
+    if (bits == 16) return 3;
+    return 4;
+}
+
+int colon_slot_offset(int bits) { return (bits & kColonPairs) != 0 ? 2 : 0; }
+int slash_slot_offset(int bits) {
+    if ((bits & (kSlashCounted | kSlashSeparates | kAsteriskSeparates)) == 0) return 0;
+    return (bits & kColonPairs) != 0 ? 3 : 2;
+}
+
+void clear_message_buffer(OptionParserState& state) {
+    state.MessageBuffer.assign(kMessageBufferLength, ' ');
+    state.NextMessagePosition = 0;
+}
+
+void close_scope(OptionParserState& state) {
+    state.ScopeFirst = 0;
+    state.ScopeLast = 0;
+    state.ScopeParenthesised = false;
+}
+
+// A new statement: its scope and its variable-list entries start afresh.
+void begin_statement(OptionParserState& state) {
+    close_scope(state);
+    state.ValueExpectedFor = 0;
+    state.VariableListPosition = 1;
+}
+
+// Lays out the slots in keyword order and puts the defaults in place; false
+// when the table holds a type outside 1-9.
+bool fill_defaults(const OptionKeywordTable& table, OptionValues& values) {
+    values.SlotIndex.assign(table.specs.size(), 0);
+    values.Slots.clear();
+    values.Text.clear();
+    values.Integers.clear();
+    values.Reals.clear();
+    for (std::size_t k = 0; k < table.specs.size(); ++k) {
+        const OptionKeywordSpec& spec = table.specs[k];
+        const int slot = static_cast<int>(values.Slots.size()) + 1;
+        values.SlotIndex[k] = slot;
+        const auto count = static_cast<std::size_t>(std::max(spec.count, 0));
+        switch (spec.type) {
+            case kTextKeyword:
+                values.Slots.push_back(static_cast<int>(values.Text.size()) + 1);
+                values.Slots.push_back(0);
+                values.Text.append(count, ' ');
+                break;
+            case kAlternativeKeyword:
+                if (spec.count == 0 && k > 0) {
+                    values.SlotIndex[k] = values.SlotIndex[k - 1];
+                } else {
+                    values.Slots.push_back(spec.third);
+                }
+                break;
+            case kWordKeyword:
+                values.Slots.push_back(table.codes[static_cast<std::size_t>(spec.third - 1)]);
+                break;
+            case kIntegerListKeyword:
+                values.Slots.push_back(static_cast<int>(values.Integers.size()) + 1);
+                values.Slots.push_back(0);
+                values.Integers.insert(values.Integers.end(), count, spec.third);
+                break;
+            case kRealListKeyword:
+                values.Slots.push_back(static_cast<int>(values.Reals.size()) + 1);
+                values.Slots.push_back(0);
+                values.Reals.insert(values.Reals.end(), count,
+                                    static_cast<double>(std::bit_cast<float>(spec.third)));
+                break;
+            case kWordSetKeyword:
+                values.Slots.insert(values.Slots.end(), count, 0);
+                break;
+            case kVariableListKeyword:
+                values.Slots.insert(values.Slots.end(),
+                                    static_cast<std::size_t>(variable_list_slots(spec.third)), 0);
+                break;
+            case kFlagKeyword:
+                values.Slots.push_back(0);
+                break;
+            case kCategoryListKeyword:
+                values.Slots.insert(values.Slots.end(), 2, 0);
+                break;
+            default:
+                return false;
+        }
+    }
+    return true;
+}
+
+// One pass over a statement (or its replacement) against the keyword table.
+class StatementScanner {
+public:
+    StatementScanner(const OptionKeywordTable& table, OptionValues& values)
+        : table_(table), values_(values), state_(option_parser_state()),
+          scoped_(table.specs.size() + 1, false) {
+        const int n = keyword_count();
+        for (int j = 1; j <= n; ++j) {
+            const OptionKeywordSpec& spec = table_.specs[static_cast<std::size_t>(j - 1)];
+            if (spec.type != kFlagKeyword) continue;
+            // Flags inside a scope stay reachable from outside it.
+            for (int k = j + 1; k <= std::min(n, j + spec.count); ++k)
+                if (table_.specs[static_cast<std::size_t>(k - 1)].type != kFlagKeyword)
+                    scoped_[static_cast<std::size_t>(k)] = true;
+        }
+    }
+
+    // Parses `statement`; a pending value comes first. Errors go to the message buffer.
+    void scan(std::string_view statement) {
+        s_ = statement;
+        std::size_t length = trim_right(statement).size();
+        if (length > 0 && statement[length - 1] == '*')
+            length = trim_right(statement.substr(0, length - 1)).size();
+        len_ = length;
+        pos_ = 0;
+        full_ = false;
+        if (const int k = std::exchange(state_.ValueExpectedFor, 0); k != 0) value_of(k);
+        while (!full_) {
+            skip_blanks();
+            if (at_end()) break;
+            const char c = s_[pos_];
+            if (c == ',' || c == ':' || c == '=') {
+                ++pos_;
+            } else if (c == ')') {
+                if (state_.ScopeFirst != 0)
+                    close_scope(state_);
+                else
+                    syntax_error(pos_);
+                ++pos_;
+            } else if (c == '(' || c == '/' || c == '*') {
+                syntax_error(pos_);
+                ++pos_;
+            } else {
+                keyword();
+            }
+        }
+    }
+
+    // The statement needs replacing: a message was added or a group definition failed.
+    bool erroneous() const {
+        return state_.NextMessagePosition > 0 || state_.ErrorPending || full_;
+    }
+
+private:
+    struct Item {
+        std::size_t start = 0;
+        std::size_t end = 0;
+        char delimiter = '\0';        // '\0' at the end of the statement
+        std::size_t delimiter_at = 0;
+    };
+
+    int keyword_count() const { return static_cast<int>(table_.specs.size()); }
+    const OptionKeywordSpec& spec(int k) const { return table_.specs[static_cast<std::size_t>(k - 1)]; }
+    int& slot(int number) { return values_.Slots[static_cast<std::size_t>(number - 1)]; }
+    int first_slot(int k) const { return values_.SlotIndex[static_cast<std::size_t>(k - 1)]; }
+
+    bool at_end() const { return pos_ >= len_; }
+    void skip_blanks() {
+        while (pos_ < len_ && s_[pos_] == ' ') ++pos_;
+    }
+    std::size_t next_non_blank(std::size_t from) const {
+        while (from < len_ && s_[from] == ' ') ++from;
+        return from;
+    }
+    // Consumes blanks and one "=" when an "=" follows.
+    bool take_equals() {
+        const std::size_t at = next_non_blank(pos_);
+        if (at >= len_ || s_[at] != '=') return false;
+        pos_ = at + 1;
+        return true;
+    }
+
+    // The item from the scan position up to its delimiter. A leading "." or
+    // "-" belongs to the item; a blank followed by "-", "/" or ":" counts as
+    // that separator.
+    Item read_item(bool periods_continue) {
+        Item item;
+        item.start = pos_;
+        std::size_t i = pos_;
+        if (i < len_ && (s_[i] == '.' || s_[i] == '-')) ++i;
+        for (;;) {
+            while (i < len_ && !is_delimiter(s_[i])) ++i;
+            if (periods_continue && i < len_ && s_[i] == '.') {
+                ++i;
+                continue;
+            }
+            break;
+        }
+        item.end = i;
+        item.delimiter_at = i;
+        if (i < len_) {
+            item.delimiter = s_[i];
+            if (item.delimiter == ' ') {
+                const std::size_t j = next_non_blank(i);
+                if (j < len_ && (s_[j] == '-' || s_[j] == '/' || s_[j] == ':')) {
+                    item.delimiter = s_[j];
+                    item.delimiter_at = j;
+                }
+            }
+        }
+        pos_ = item.delimiter_at;
+        return item;
+    }
+    std::string_view text_of(const Item& item) const { return s_.substr(item.start, item.end - item.start); }
+
+    // ---- messages ----
+
+    bool add_message(std::string_view fragment, Fragment kind) {
+        const int limit = kind == Fragment::CountLimit ? kCountMessageLimit : kMessageLimit;
+        int& next = state_.NextMessagePosition;
+        if (next > limit) {
+            full_ = true;
+            return false;
+        }
+        std::string& buffer = state_.MessageBuffer;
+        const auto at = static_cast<std::size_t>(next);
+        buffer.replace(at, std::min(fragment.size(), kMessageBufferLength - at),
+                       fragment.substr(0, kMessageBufferLength - at));
+        if (kind == Fragment::Plain) {
+            next = static_cast<int>(buffer.find_last_not_of(' ')) + 2;
+        } else {
+            next = squeeze_blanks(buffer, ' ') + 2;
+        }
+        return true;
+    }
+
+    // "Option keyword error near:" and the characters from 3 before to 2
+    // after the scan position.
+    void syntax_error(std::size_t at) {
+        const std::size_t first = at >= 3 ? at - 3 : 0;
+        const std::size_t last = std::min(at + 3, len_);
+        std::string fragment = "Option keyword error near: \"";
+        if (first < last) fragment += s_.substr(first, last - first);
+        fragment += "\",";
+        add_message(fragment, Fragment::Plain);
+    }
+
+    void value_missing(int k) {
+        syntax_error(len_);
+        state_.ValueExpectedFor = k;
+    }
+
+    void count_error(int limit) {
+        add_message(state_.KeywordText + " can have only " + std::to_string(limit) + " items,",
+                    Fragment::CountLimit);
+    }
+
+    // ---- keywords ----
+
+    bool searchable(int k) const {
+        if (state_.ScopeFirst != 0) return k >= state_.ScopeFirst && k <= state_.ScopeLast;
+        return !scoped_[static_cast<std::size_t>(k)];
+    }
+
+    // The first keyword whose name equals the item's first 4, 3, 2 or 1 characters.
+    int match_keyword(std::string_view item) const {
+        const std::string typed = upper_cut(item, 4);
+        for (std::size_t length = typed.size(); length > 0; --length) {
+            const std::string_view candidate = std::string_view(typed).substr(0, length);
+            for (int k = 1; k <= keyword_count(); ++k) {
+                if (searchable(k) && trim_right(table_.names[static_cast<std::size_t>(k - 1)]) == candidate)
+                    return k;
+            }
+        }
+        return 0;
+    }
+
+    void keyword() {
+        const Item item = read_item(false);
+        const std::string_view typed = text_of(item);
+        state_.KeywordText = std::string(trim_right(upper_cut(typed, 4)));
+        const int k = match_keyword(typed);
+        if (k == 0) {
+            if (!add_message(state_.KeywordText + " is not a valid keyword,", Fragment::Plain)) return;
+            if (take_equals()) skip_value();
+            return;
+        }
+        if (state_.ScopeFirst != 0 && !state_.ScopeParenthesised) close_scope(state_);
+        switch (spec(k).type) {
+            case kAlternativeKeyword:
+                slot(first_slot(k)) = spec(k).third;
+                take_equals();
+                return;
+            case kFlagKeyword:
+                slot(first_slot(k)) = 1;
+                if (take_equals()) value_of(k);
+                return;
+            default:
+                if (!take_equals()) {
+                    add_message(state_.KeywordText + " must be followed by \"=\",", Fragment::Plain);
+                    return;
+                }
+                prepare(k);
+                value_of(k);
+        }
+    }
+
+    // Directly after "=": new values replace the earlier ones.
+    void prepare(int k) {
+        const OptionKeywordSpec& keyword = spec(k);
+        const int s = first_slot(k);
+        switch (keyword.type) {
+            case kIntegerListKeyword:
+                std::fill_n(values_.Integers.begin() + (slot(s) - 1), keyword.count, keyword.third);
+                slot(s + 1) = 0;
+                break;
+            case kRealListKeyword:
+                std::fill_n(values_.Reals.begin() + (slot(s) - 1), keyword.count,
+                            static_cast<double>(std::bit_cast<float>(keyword.third)));
+                slot(s + 1) = 0;
+                break;
+            case kWordSetKeyword:
+                std::fill_n(values_.Slots.begin() + (s - 1), keyword.count, 0);
+                break;
+            case kVariableListKeyword:
+                slot(s) = state_.VariableListPosition;
+                std::fill_n(values_.Slots.begin() + s, variable_list_slots(keyword.third) - 1, 0);
+                break;
+            default:
+                break;
+        }
+    }
+
+    void value_of(int k) {
+        skip_blanks();
+        if (at_end()) {
+            value_missing(k);
+            return;
+        }
+        switch (spec(k).type) {
+            case kTextKeyword: text_value(k); break;
+            case kWordKeyword:
+            case kWordSetKeyword: word_values(k); break;
+            case kIntegerListKeyword:
+            case kRealListKeyword:
+            case kVariableListKeyword: number_list(k); break;
+            case kFlagKeyword: open_scope(k); break;
+            case kCategoryListKeyword: group_definition(k); break;
+            default: break;
+        }
+    }
+
+    // ---- values ----
+
+    void text_value(int k) {
+        std::string text;
+        const char first = s_[pos_];
+        if (first == '\'' || first == '(') {
+            const char close = first == '\'' ? '\'' : ')';
+            std::size_t i = pos_ + 1;
+            for (;;) {
+                const std::size_t at = s_.find(close, i);
+                if (at == std::string_view::npos || at >= len_) {
+                    if (close == '\'' && s_[len_ - 1] != '-') {
+                        syntax_error(len_);
+                        pos_ = len_;
+                        return;
+                    }
+                    // An unclosed text runs to the end of the statement.
+                    const std::size_t end = close == '\'' ? len_ - 1 : len_;
+                    if (end > i) text += s_.substr(i, end - i);
+                    pos_ = len_;
+                    break;
+                }
+                text += s_.substr(i, at - i);
+                if (at + 1 < len_ && s_[at + 1] == close) {
+                    text += close;
+                    i = at + 2;
+                    continue;
+                }
+                pos_ = at + 1;
+                break;
+            }
+        } else {
+            std::size_t end = pos_;
+            while (end < len_ && s_[end] != ' ' && s_[end] != ',') ++end;
+            text = s_.substr(pos_, end - pos_);
+            pos_ = end;
+        }
+        const int s = first_slot(k);
+        const auto width = static_cast<std::size_t>(std::max(spec(k).count, 0));
+        text.resize(std::min(text.size(), width));
+        std::string field = text;
+        field.resize(width, ' ');
+        values_.Text.replace(static_cast<std::size_t>(slot(s) - 1), width, field);
+        slot(s + 1) = static_cast<int>(text.size());
+    }
+
+    // The first word of the keyword's group agreeing with the item's first
+    // 4, 3, 2 or 1 characters; 0 when none does.
+    int match_word(int k, std::string_view item) const {
+        const std::string typed = upper_cut(item, 4);
+        const OptionKeywordSpec& keyword = spec(k);
+        for (std::size_t length = typed.size(); length > 0; --length) {
+            for (int w = keyword.third; w < keyword.third + keyword.count; ++w) {
+                std::string word(table_.words[static_cast<std::size_t>(w - 1)]);
+                word.resize(4, ' ');
+                if (word.compare(0, length, typed, 0, length) == 0) return w;
+            }
+        }
+        return 0;
+    }
+
+    void word_values(int k) {
+        const OptionKeywordSpec& keyword = spec(k);
+        const int s = first_slot(k);
+        const bool parenthesised = s_[pos_] == '(';
+        if (parenthesised) ++pos_;
+        int taken = 0;
+        while (!full_) {
+            skip_blanks();
+            while (!at_end() && s_[pos_] == ',') {
+                ++pos_;
+                skip_blanks();
+            }
+            if (at_end()) {
+                if (taken == 0) value_missing(k);
+                return;
+            }
+            const char c = s_[pos_];
+            if (c == ')' && taken > 0) {
+                if (parenthesised) ++pos_;
+                return;
+            }
+            if (c == '(' || c == ')' || c == '/' || c == '*' || c == ':' || c == '=') {
+                syntax_error(pos_);
+                skip_rest_of_list(parenthesised);
+                return;
+            }
+            const Item item = read_item(true);
+            if (item.delimiter != '\0' && item.delimiter != ' ' && item.delimiter != ',' &&
+                item.delimiter != ')') {
+                syntax_error(item.delimiter_at);
+                skip_rest_of_list(parenthesised);
+                return;
+            }
+            if (++taken > keyword.count) {
+                count_error(keyword.count);
+                skip_rest_of_list(parenthesised);
+                return;
+            }
+            const std::string_view typed = text_of(item);
+            const int w = match_word(k, typed);
+            if (w == 0) {
+                add_message(std::string(typed.substr(0, 4)) + " is invalid after " + state_.KeywordText + ",",
+                            Fragment::Squeezed);
+            } else {
+                const int code = table_.codes[static_cast<std::size_t>(w - 1)];
+                slot(keyword.type == kWordKeyword ? s : s + (w - keyword.third)) = code;
+            }
+            if (!parenthesised) return;
+        }
+    }
+
+    // Type 4, 5 and 7 values: one value, a bare list or a parenthesised list.
+    void number_list(int k) {
+        NumberList list(*this, k);
+        list.parse();
+    }
+
+    class NumberList {
+    public:
+        NumberList(StatementScanner& scanner, int k)
+            : p_(scanner), k_(k), keyword_(scanner.spec(k)), s_(scanner.first_slot(k)),
+              type_(keyword_.type), bits_(type_ == kVariableListKeyword ? keyword_.third : 0) {
+            if (type_ == kVariableListKeyword) {
+                const int capacity = p_.state_.VariableListCapacity;
+                const int wanted = keyword_.count > 0 ? keyword_.count : capacity;
+                limit_ = std::max(0, std::min(wanted, capacity - p_.slot(s_) + 1));
+            } else {
+                limit_ = keyword_.count;
+            }
+            stored_ = std::max(p_.slot(s_ + 1), 0);
+        }
+
+        void parse() {
+            StatementScanner& p = p_;
+            parenthesised_ = p.s_[p.pos_] == '(';
+            if (parenthesised_) ++p.pos_;
+            bool first = true;
+            bool range_open = false;
+            std::int64_t range_from = 0;
+            while (!p.full_) {
+                p.skip_blanks();
+                while (!p.at_end() && p.s_[p.pos_] == ',') {
+                    ++p.pos_;
+                    p.skip_blanks();
+                }
+                if (p.at_end()) {
+                    if (first || range_open) {
+                        p.value_missing(k_);
+                        discard();
+                        return;
+                    }
+                    finish();
+                    return;
+                }
+                const char c = p.s_[p.pos_];
+                if (c == ')' && !first && !range_open) {
+                    if (parenthesised_) ++p.pos_;
+                    finish();
+                    return;
+                }
+                const bool dash_last = c == '-' && p.pos_ + 1 == p.len_;
+                const bool period_refused = c == '.' && type_ == kVariableListKeyword;
+                if (dash_last || period_refused || (is_delimiter(c) && c != '.' && c != '-')) {
+                    fail(p.pos_);
+                    return;
+                }
+                const Item item = p.read_item(type_ != kVariableListKeyword);
+                std::string_view text = p.text_of(item);
+                if (type_ == kVariableListKeyword && first && !parenthesised_ && text.size() >= 3 &&
+                    upper_cut(text, 3) == "ALL") {
+                    p.slot(s_ + 1) = -1;
+                    p.pos_ = item.end;
+                    return;
+                }
+                first = false;
+                bool error = false;
+                std::int64_t value = 0;
+                double real = 0.0;
+                if (type_ == kRealListKeyword) {
+                    real = parse_real_text(text, error);
+                } else {
+                    if (!text.empty() && (text[0] == 'G' || text[0] == 'g')) text.remove_prefix(1);
+                    value = parse_variable_number(text, error);
+                }
+                if (error || text.empty()) {
+                    fail(item.delimiter_at);
+                    return;
+                }
+
+                const char d = item.delimiter;
+                if (range_open) {
+                    range_open = false;
+                    // A range through 0 would pass the sub-list separator.
+                    if (type_ == kVariableListKeyword && (range_from < 0) != (value < 0)) {
+                        fail(item.delimiter_at);
+                        return;
+                    }
+                    if (!store_range(range_from, value)) return;
+                } else if (d == '-' && (bits_ & kDashSeparates) == 0) {
+                    if (type_ == kRealListKeyword) {
+                        p.add_message(p.state_.KeywordText + " may not have a range,", Fragment::Squeezed);
+                        p.skip_rest_of_list(parenthesised_);
+                        return;
+                    }
+                    range_from = value;
+                    range_open = true;
+                    ++p.pos_;
+                    continue;
+                } else if (type_ == kRealListKeyword) {
+                    if (!store_real(real)) return;
+                } else {
+                    if (!store_range(value, value)) return;
+                }
+                if (!after_item(d)) return;
+            }
+        }
+
+    private:
+        // Acts on the delimiter after a stored item; false when the list is done.
+        bool after_item(char d) {
+            StatementScanner& p = p_;
+            switch (d) {
+                case '-':
+                    // A separator only under bit 1; otherwise a second range mark.
+                    if ((bits_ & kDashSeparates) == 0) {
+                        fail(p.pos_);
+                        return false;
+                    }
+                    ++p.pos_;
+                    return true;
+                case '/':
+                case '*': {
+                    const int counted = d == '/' ? (kSlashCounted | kSlashSeparates | kAsteriskSeparates)
+                                                 : kAsteriskSeparates;
+                    if ((bits_ & counted) == 0) {
+                        fail(p.pos_);
+                        return false;
+                    }
+                    ++p.slot(s_ + slash_slot_offset(bits_));
+                    const bool separates = (bits_ & (kSlashSeparates | kAsteriskSeparates)) != 0;
+                    if (separates && !store_range(0, 0)) return false;
+                    ++p.pos_;
+                    return true;
+                }
+                case ':':
+                    if ((bits_ & kColonPairs) == 0) {
+                        improper_colon();
+                        return false;
+                    }
+                    ++p.slot(s_ + colon_slot_offset(bits_));
+                    colon_marks_.push_back(stored_);
+                    ++p.pos_;
+                    return true;
+                case '.':
+                    if ((bits_ & kPeriodEndsItem) == 0) {
+                        fail(p.pos_);
+                        return false;
+                    }
+                    ++p.pos_;
+                    return bare_list_goes_on();
+                case '=':
+                case '(':
+                    fail(p.pos_);
+                    return false;
+                case ')':
+                    if (parenthesised_) ++p.pos_;
+                    finish();
+                    return false;
+                case ',':
+                    ++p.pos_;
+                    return true;
+                default:  // a blank or the end of the statement
+                    return bare_list_goes_on();
+            }
+        }
+
+        // After a blank, a bare list goes on while a digit or a separator follows.
+        bool bare_list_goes_on() {
+            StatementScanner& p = p_;
+            if (parenthesised_) return true;
+            std::size_t j = p.next_non_blank(p.pos_);
+            while (j < p.len_ && p.s_[j] == '*') j = p.next_non_blank(j + 1);
+            if (j < p.len_ && goes_on(p.s_[j])) {
+                p.pos_ = j;
+                return true;
+            }
+            finish();
+            return false;
+        }
+
+        bool store_real(double value) {
+            if (stored_ >= limit_) {
+                overflow();
+                return false;
+            }
+            p_.values_.Reals[static_cast<std::size_t>(p_.slot(s_) - 1 + stored_)] = value;
+            p_.slot(s_ + 1) = ++stored_;
+            return true;
+        }
+
+        // Stores from, from ± 1, ..., to, as far as the limit allows; a range
+        // beyond the limit is reported without being counted out.
+        bool store_range(std::int64_t from, std::int64_t to) {
+            const std::int64_t wanted = std::llabs(to - from) + 1;
+            const std::int64_t room = limit_ - stored_;
+            const std::int64_t kept = std::min(wanted, room);
+            const std::int64_t step = to >= from ? 1 : -1;
+            std::vector<int>& list =
+                type_ == kVariableListKeyword ? p_.values_.VariableList : p_.values_.Integers;
+            const std::size_t start = static_cast<std::size_t>(p_.slot(s_) - 1 + stored_);
+            if (list.size() < start + static_cast<std::size_t>(std::max<std::int64_t>(kept, 0)))
+                list.resize(start + static_cast<std::size_t>(kept));
+            for (std::int64_t i = 0; i < kept; ++i)
+                list[start + static_cast<std::size_t>(i)] = static_cast<int>(from + i * step);
+            stored_ += static_cast<int>(std::max<std::int64_t>(kept, 0));
+            p_.slot(s_ + 1) = stored_;
+            if (type_ == kVariableListKeyword) p_.state_.VariableListPosition = p_.slot(s_) + stored_;
+            if (wanted > room) {
+                overflow();
+                return false;
+            }
+            return true;
+        }
+
+        void overflow() {
+            p_.count_error(limit_);
+            p_.skip_rest_of_list(parenthesised_);
+        }
+
+        // A syntax error: the rest of the list goes, and so do the entries of a variable list.
+        void fail(std::size_t at) {
+            p_.syntax_error(at);
+            p_.skip_rest_of_list(parenthesised_);
+            discard();
+        }
+
+        void improper_colon() {
+            p_.add_message("Improper use of \":\",", Fragment::Plain);
+            p_.skip_rest_of_list(parenthesised_);
+            discard();
+        }
+
+        void discard() {
+            if (type_ != kVariableListKeyword) return;
+            StatementScanner& p = p_;
+            p.state_.VariableListPosition = p.slot(s_);
+            std::fill_n(p.values_.Slots.begin() + s_, variable_list_slots(bits_) - 1, 0);
+            stored_ = 0;
+        }
+
+        // The end of the list: blocks around ":" must be equal.
+        void finish() {
+            if ((bits_ & kColonPairs) == 0 || (bits_ & (kSlashSeparates | kAsteriskSeparates)) != 0 ||
+                colon_marks_.empty())
+                return;
+            const int block = colon_marks_.front();
+            bool proper = block > 0 && stored_ - colon_marks_.back() == block;
+            for (std::size_t i = 1; i < colon_marks_.size(); ++i)
+                proper = proper && colon_marks_[i] - colon_marks_[i - 1] == 2 * block;
+            const std::string_view name = p_.table_.names[static_cast<std::size_t>(k_ - 1)];
+            const bool rearranged = trim_right(name) == kRearrangedKeyword;
+            if (rearranged && block > 1 && colon_marks_.size() > 1) proper = false;
+            if (!proper) {
+                p_.add_message("Improper use of \":\",", Fragment::Plain);
+                discard();
+                return;
+            }
+            if (rearranged && block > 1) {
+                // One block on each side becomes pairs a1, b1, a2, b2, ...
+                std::vector<int>& list = p_.values_.VariableList;
+                const auto start = static_cast<std::size_t>(p_.slot(s_) - 1);
+                std::vector<int> pairs;
+                for (int i = 0; i < block; ++i) {
+                    pairs.push_back(list[start + static_cast<std::size_t>(i)]);
+                    pairs.push_back(list[start + static_cast<std::size_t>(block + i)]);
+                }
+                std::copy(pairs.begin(), pairs.end(), list.begin() + static_cast<std::ptrdiff_t>(start));
+                p_.slot(s_ + colon_slot_offset(bits_)) = block;
+            }
+        }
+
+        StatementScanner& p_;
+        int k_;
+        const OptionKeywordSpec& keyword_;
+        int s_;
+        int type_;
+        int bits_;
+        int limit_ = 0;
+        int stored_ = 0;
+        bool parenthesised_ = false;
+        std::vector<int> colon_marks_;  // entries stored before each ":"
+    };
+
+    // "=" after a flag opens the scope of the next count keywords: one of
+    // them may follow, or any number within parentheses.
+    void open_scope(int k) {
+        state_.ScopeFirst = k + 1;
+        state_.ScopeLast = std::min(keyword_count(), k + spec(k).count);
+        state_.ScopeParenthesised = s_[pos_] == '(';
+        if (state_.ScopeParenthesised) ++pos_;
+    }
+
+    void group_definition(int k) {
+        if (s_[pos_] != '(') {
+            syntax_error(pos_);
+            skip_value();
+            return;
+        }
+        bool quoted = false;
+        std::size_t close = std::string_view::npos;
+        for (std::size_t i = pos_ + 1; i < len_; ++i) {
+            if (s_[i] == '\'') quoted = !quoted;
+            if (s_[i] == ')' && !quoted) {
+                close = i;
+                break;
+            }
+        }
+        if (close == std::string_view::npos) {
+            syntax_error(len_);
+            pos_ = len_;
+            return;
+        }
+        std::string text(s_.substr(pos_ + 1, close - pos_ - 1));
+        pos_ = close + 1;
+        int variable = 0;
+        int groups = 0;
+        bool error = false;
+        parse_group_definition(group_definition_state().Definition, text, variable, groups, error);
+        if (error) {
+            state_.ErrorPending = true;
+            return;
+        }
+        const int s = first_slot(k);
+        slot(s) = variable;
+        slot(s + 1) = groups;
+    }
+
+    // ---- skipping ----
+
+    std::size_t closing_parenthesis(std::size_t from) const {
+        bool quoted = false;
+        for (std::size_t i = from; i < len_; ++i) {
+            if (s_[i] == '\'') quoted = !quoted;
+            if (s_[i] == ')' && !quoted) return i;
+        }
+        return len_;
+    }
+
+    void skip_rest_of_list(bool parenthesised) {
+        if (parenthesised) {
+            pos_ = std::min(closing_parenthesis(pos_) + 1, len_);
+            return;
+        }
+        for (;;) {
+            while (pos_ < len_ && s_[pos_] != ' ') ++pos_;
+            std::size_t j = next_non_blank(pos_);
+            while (j < len_ && s_[j] == '*') j = next_non_blank(j + 1);
+            if (j < len_ && goes_on(s_[j])) {
+                pos_ = j;
+                continue;
+            }
+            return;
+        }
+    }
+
+    // The values of an unknown keyword, up to the end of its list.
+    void skip_value() {
+        skip_blanks();
+        if (at_end()) return;
+        if (s_[pos_] == '(') {
+            pos_ = std::min(closing_parenthesis(pos_ + 1) + 1, len_);
+            return;
+        }
+        if (s_[pos_] == '\'') {
+            const std::size_t close = s_.find('\'', pos_ + 1);
+            pos_ = close == std::string_view::npos || close >= len_ ? len_ : close + 1;
+            return;
+        }
+        skip_rest_of_list(false);
+    }
+
+    const OptionKeywordTable& table_;
+    OptionValues& values_;
+    OptionParserState& state_;
+    std::vector<bool> scoped_;  // keywords inside the scope of a flag
+    std::string_view s_;
+    std::size_t len_ = 0;
+    std::size_t pos_ = 0;
+    bool full_ = false;         // the message buffer is full: prompt at once
+};
+
+void parse_options(const OptionKeywordTable& table, OptionValues& values, bool read) {
+    OptionParserState& state = option_parser_state();
+    values.Cancelled = false;
+    values.InputEnded = false;
+    if (state.DefaultsPending) {
+        state.DefaultsPending = false;
+        close_scope(state);
+        if (!fill_defaults(table, values)) {
+            report_error("KEYWORD TYPE MUST BE 1-9");
+            values.Cancelled = true;
+            return;
+        }
+    }
+    std::string& statement = shared_text().StatementText;
+    StatementScanner scanner(table, values);
+    if (!state.ErrorPending) {
+        if (read) {
+            Statement next = read_statement();
+            if (next.end) {
+                values.InputEnded = true;
+                return;
+            }
+            statement = std::move(next.text);
+        }
+        begin_statement(state);
+        scanner.scan(statement);
+        if (!scanner.erroneous()) return;
+    }
+    for (;;) {
+        const int shown = std::max(state.NextMessagePosition - 2, 0);
+        const std::string message = state.MessageBuffer.substr(0, static_cast<std::size_t>(shown));
+        clear_message_buffer(state);
+        if (prompt_replacement(message, kReplacementPrompt, statement, kKeywordHelpTopic) != platform::kOk) {
+            values.Cancelled = true;
+            return;
+        }
+        state.ErrorPending = false;
+        close_scope(state);
+        scanner.scan(statement);
+        if (!scanner.erroneous()) return;
+    }
+}
+
+}  // namespace
+
+std::string OptionValues::text_at(int start, int length) const {
+    if (start < 1 || length <= 0 || static_cast<std::size_t>(start - 1) >= Text.size()) return {};
+    return Text.substr(static_cast<std::size_t>(start - 1), static_cast<std::size_t>(length));
+}
+
+OptionParserState& option_parser_state() {
+    static OptionParserState state;
+    return state;
+}
+
+void begin_option_parse(int capacity) {
+    OptionParserState& state = option_parser_state();
+    state.VariableListCapacity = capacity;
+    clear_message_buffer(state);
+    state.DefaultsPending = true;
+    state.TextSupplied = false;
+    state.ErrorPending = false;
+    begin_statement(state);
+}
+
+void parse_option_statement(const OptionKeywordTable& table, OptionValues& values) {
+    parse_options(table, values, !option_parser_state().TextSupplied);
+}
+
+void parse_option_text(const OptionKeywordTable& table, OptionValues& values) {
+    OptionParserState& state = option_parser_state();
+    state.TextSupplied = true;
+    state.ErrorPending = false;
+    parse_options(table, values, false);
+}
+
+void report_option_error(std::string_view message) {
+    OptionParserState& state = option_parser_state();
+    state.ErrorPending = true;
+    clear_message_buffer(state);
+    const std::string_view text = trim_right(message).substr(0, kMessageBufferLength);
+    state.MessageBuffer.replace(0, text.size(), text);
+    if (!text.empty()) report_error(text);
+    if (text.size() < kMessageBufferLength) state.MessageBuffer[text.size()] = ',';
+    state.NextMessagePosition = static_cast<int>(text.size()) + 2;
+}
+
+}  // namespace kalv::core

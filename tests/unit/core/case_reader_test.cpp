@@ -1,0 +1,460 @@
+#include "core/cases/case_filter.h"
+#include "core/cases/case_reader.h"
+#include "core/cases/field_values.h"
+#include "core/cases/getdic.h"
+#include "core/cases/unit_sets.h"
+#include "core/recode/recode_set.h"
+#include "core/session_settings.h"
+#include "support/recode_set_writer.h"
+#include "unit_set_test_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace kalv::core {
+namespace {
+
+using test_support::constant;
+using test_support::end_instruction;
+using test_support::goto_instruction;
+using test_support::instruction;
+using test_support::none;
+using test_support::rvar;
+using test_support::var;
+
+class CaseReaderTest : public UnitSetTest {
+protected:
+    // GETDIC and SETDIC on set 1; false when either failed.
+    bool ready(std::vector<int> list, const std::string& flags = "110010F", int missing_data = 0,
+               int recode = 0) {
+        if (take(std::move(list), flags, missing_data, recode) != 1) return false;
+        setdic(1);
+        return !aborted();
+    }
+
+    // One pass: each case's requested values read as 8-byte reals.
+    std::vector<std::vector<double>> read_pass() {
+        std::vector<std::vector<double>> cases;
+        for (int end = 0;;) {
+            read_case(1, end);
+            if (end != 0) break;
+            std::vector<double> values;
+            for (int i = 1; i <= unit_set(1).variable_count; ++i)
+                values.push_back(case_values().real_at(entry(1, i).output_loc));
+            cases.push_back(values);
+        }
+        return cases;
+    }
+
+    // One pass: the bytes of the requested layout for each case.
+    std::vector<std::string> read_layouts() {
+        const VariableEntry& last = entry(1, unit_set(1).variable_count);
+        const int width = last.output_loc + last.output_width - 1;
+        std::vector<std::string> cases;
+        for (int end = 0;;) {
+            read_case(1, end);
+            if (end != 0) break;
+            cases.emplace_back(case_values().text(1, width));
+        }
+        return cases;
+    }
+
+    int count_printed(const std::string& line) const {
+        const std::vector<std::string> lines = printed();
+        return static_cast<int>(std::count(lines.begin(), lines.end(), line));
+    }
+
+    static std::vector<std::string> numbered_lines(int count) {
+        std::vector<std::string> lines;
+        for (int i = 1; i <= count; ++i) {
+            const std::string number = std::to_string(i);
+            lines.push_back(std::string(3 - number.size(), ' ') + number);
+        }
+        return lines;
+    }
+};
+
+TEST_F(CaseReaderTest, FieldBeyondTheLineIsInvalid) {
+    write_dictionary({{1, 'C', 1, 2}, {2, 'C', 9, 4}});
+    write_text_data({"1234567812"});
+    ASSERT_TRUE(ready({1, 2}));
+    const auto cases = read_pass();
+    ASSERT_EQ(cases.size(), 1u);
+    EXPECT_EQ(cases[0], (std::vector<double>{12, InvalidValue}));
+    EXPECT_TRUE(error_printed(" 1 occurrences of invalid data found"));
+    EXPECT_FALSE(aborted());
+    EXPECT_EQ(unit_set(1).state, 0);
+}
+
+TEST_F(CaseReaderTest, BinaryFieldBeyondTheRecordIsInvalid) {
+    // Records of 12 bytes: an integer, then a real that would run to byte 16.
+    write_dictionary({{1, 'I', 1, 4}, {2, 'F', 5, 8}, {3, 'F', 9, 8}}, 12);
+    write_fixed_data({int32_bytes(7) + real_bytes(2.5), int32_bytes(-3) + real_bytes(0.25)}, 12, false);
+    ASSERT_TRUE(ready({1, 2, 3}));
+    const auto cases = read_pass();
+    ASSERT_EQ(cases.size(), 2u);
+    EXPECT_EQ(cases[0], (std::vector<double>{7, 2.5, InvalidValue}));
+    EXPECT_EQ(cases[1], (std::vector<double>{-3, 0.25, InvalidValue}));
+    EXPECT_TRUE(error_printed(" 2 occurrences of invalid data found"));
+}
+
+TEST_F(CaseReaderTest, TextAndBinaryFilesGiveTheSameCases) {
+    // 123.45 and -0.5 as character fields, and as an integer with 2 decimals and a real.
+    const std::vector<TestVariable> text = {{1, 'C', 1, 5, 2}, {2, 'D', 6, 8}};
+    const std::vector<TestVariable> binary = {{1, 'I', 1, 4, 2}, {2, 'F', 5, 8}};
+    const std::vector<std::string> records = {int32_bytes(12345) + real_bytes(-0.5),
+                                              int32_bytes(-700) + real_bytes(1e10)};
+    for (const std::string flags : {"110010F", "110010I"}) {
+        SCOPED_TRACE(flags);
+        free_both_sets();
+        write_dictionary(text);
+        write_text_data({"12345    -0.5", " -700  1.0E10"});
+        ASSERT_TRUE(ready({1, 2}, flags));
+        const auto from_text = read_layouts();
+        if (flags[6] == 'F') {
+            EXPECT_EQ(case_values().real(1), -7.0);
+            EXPECT_EQ(case_values().real(2), 1e10);
+        }
+
+        free_both_sets();
+        write_dictionary(binary);
+        write_fixed_data(records, 12, true);
+        ASSERT_TRUE(ready({1, 2}, flags));
+        const auto from_header_file = read_layouts();
+
+        free_both_sets();
+        write_dictionary(binary, 12);
+        write_fixed_data(records, 12, false);
+        ASSERT_TRUE(ready({1, 2}, flags));
+        const auto from_bare_records = read_layouts();
+
+        ASSERT_EQ(from_text.size(), 2u);
+        EXPECT_EQ(from_text, from_header_file);
+        EXPECT_EQ(from_text, from_bare_records);
+    }
+}
+
+TEST_F(CaseReaderTest, MaxCases) {
+    write_dictionary({{1, 'C', 1, 3}});
+    write_text_data(numbered_lines(150));
+    struct Case {
+        int max_cases;
+        std::size_t delivered;
+    };
+    for (const Case c : {Case{100, 100}, Case{0, 0}, Case{-1, 150}}) {
+        SCOPED_TRACE(c.max_cases);
+        free_both_sets();
+        session_settings().MaxCases = c.max_cases;
+        ASSERT_TRUE(ready({1}));
+        const int lines_before = count_printed(" ***** USER-DEFINED MAX CASES REACHED *****");
+        const auto cases = read_pass();
+        ASSERT_EQ(cases.size(), c.delivered);
+        if (!cases.empty()) {
+            EXPECT_EQ(cases.back()[0], static_cast<double>(c.delivered));
+        }
+        EXPECT_EQ(count_printed(" ***** USER-DEFINED MAX CASES REACHED *****") - lines_before,
+                  c.max_cases >= 0 ? 1 : 0);
+        EXPECT_EQ(unit_set(1).state, 0);  // the data file is closed
+    }
+}
+
+TEST_F(CaseReaderTest, EveryEndOfDataWritesOneBlankLine) {
+    write_dictionary({{1, 'C', 1, 1}});
+    write_text_data({"1", "2"});
+    ASSERT_TRUE(ready({1}));
+    EXPECT_EQ(read_pass().size(), 2u);
+    EXPECT_EQ(count_printed(" "), 1);
+    EXPECT_EQ(read_pass().size(), 2u);  // a further read_case starts a new pass
+    EXPECT_EQ(count_printed(" "), 2);
+}
+
+TEST_F(CaseReaderTest, SecondPassRestartsTheCounts) {
+    write_dictionary({{1, 'C', 1, 1}});
+    write_text_data({"1", "X", "3"});
+    ASSERT_TRUE(ready({1}));
+    EXPECT_EQ(read_pass().size(), 3u);
+    EXPECT_EQ(read_pass().size(), 3u);
+    EXPECT_EQ(count_printed(" *****  1 occurrences of invalid data found"), 2);
+    int end = 0;
+    read_case(1, end);
+    EXPECT_EQ(unit_set(1).cases_delivered, 1);
+    EXPECT_EQ(unit_set(1).invalid_count, 0);
+}
+
+TEST_F(CaseReaderTest, EndDataPassClosesAndFreesByLevel) {
+    write_dictionary({{1, 'C', 1, 1}});
+    write_text_data({"X", "2"});
+    ASSERT_TRUE(ready({1}));
+    int end = 0;
+    read_case(1, end);
+    ASSERT_EQ(unit_set(1).state, 1);
+    end_data_pass(1, 0);
+    EXPECT_EQ(unit_set(1).state, 0);
+    EXPECT_TRUE(error_printed(" 1 occurrences of invalid data found"));
+    EXPECT_FALSE(unit_set_is_free(unit_set(1)));
+    end_data_pass(1, 3);
+    EXPECT_TRUE(unit_set_is_free(unit_set(1)));
+}
+
+TEST_F(CaseReaderTest, MissingDataReplacement) {
+    // MD1 9 with MD2 blank; MD1 99 with MD2 -1; MD1 99 with MD2 0.
+    write_dictionary({{1, 'C', 1, 2, 0, 9, 1600000000},
+                      {2, 'C', 3, 2, 0, 99, -1},
+                      {3, 'C', 5, 2, 0, 99, 0}});
+    write_text_data({" 9-3 5", " 8 0 0", " X99XX", "99-1-1"});
+    const double M = MissingValue;
+    struct Case {
+        std::string flags;
+        int option;
+        std::vector<std::vector<double>> expected;
+    };
+    const Case cases[] = {
+        {"110010F", 1, {{M, M, 5}, {8, 0, M}, {M, M, M}, {99, M, M}}},
+        {"110010I", 1, {{M, M, 5}, {8, 0, M}, {M, M, M}, {99, M, M}}},
+        {"110010F", 0, {{9, -3, 5}, {8, 0, 0}, {InvalidValue, 99, InvalidValue}, {99, -1, -1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags + std::to_string(c.option));
+        free_both_sets();
+        ASSERT_TRUE(ready({1, 2, 3}, c.flags, c.option));
+        std::vector<std::vector<double>> values;
+        for (int end = 0;;) {
+            read_case(1, end);
+            if (end != 0) break;
+            std::vector<double> row;
+            for (int i = 1; i <= 3; ++i) {
+                const int loc = entry(1, i).output_loc;
+                row.push_back(c.flags[6] == 'I' ? case_values().integer_at(loc)
+                                                 : case_values().real_at(loc));
+            }
+            values.push_back(row);
+        }
+        EXPECT_EQ(values, c.expected);
+    }
+
+    // Character output: nothing is replaced.
+    free_both_sets();
+    ASSERT_TRUE(ready({1, 2, 3}, "110010D", 1));
+    int end = 0;
+    read_case(1, end);
+    EXPECT_EQ(case_values().text(1, 6), " 9** 5");  // -3 needs "-3." in F2.0
+}
+
+TEST_F(CaseReaderTest, MissingDataFollowsAnEntryMovedByUpdic) {
+    write_dictionary({{1, 'C', 1, 2, 0, 9, 1600000000}, {2, 'C', 3, 2, 0, 9, 1600000000}});
+    write_text_data({" 9 9", " 1 2"});
+    ASSERT_EQ(take({1, 2}, "110010F", 1), 1);
+    updic(1, 21, 4, -1, 'F', 2);  // a 4-byte real at byte 21
+    setdic(1);
+    int end = 0;
+    read_case(1, end);
+    ASSERT_EQ(end, 0);
+    EXPECT_EQ(case_values().real_at(1), MissingValue);
+    EXPECT_EQ(case_values().single_at(21), static_cast<float>(MissingValue));
+    read_case(1, end);
+    EXPECT_EQ(case_values().real_at(1), 1.0);
+    EXPECT_EQ(case_values().single_at(21), 2.0f);
+}
+
+TEST_F(CaseReaderTest, CharacterOutputRetriedTenWide) {
+    write_dictionary({{1, 'C', 1, 10}});
+    write_text_data({"1500000000", "      1234", "        12", "1600000000"});
+    ASSERT_EQ(take({1}, "110010O"), 1);
+    updic(1, 0, 3, -1, 'X', 1);
+    setdic(1);
+    std::vector<std::string> fields;
+    for (int end = 0;;) {
+        read_case(1, end);
+        if (end != 0) break;
+        fields.emplace_back(case_values().text(1, 3));
+    }
+    EXPECT_EQ(fields, (std::vector<std::string>{"   ", "   ", " 12", "   "}));
+    EXPECT_TRUE(error_printed(" 1 occurrences of invalid data found"));  // 1234 only
+}
+
+TEST_F(CaseReaderTest, FilterDecidesBeforeConversion) {
+    write_dictionary({{1, 'C', 1, 1}, {2, 'C', 2, 1}, {3, 'A', 3, 3}});
+    write_text_data({"11AB ", "20AB ", "31XY ", "4XAB "});
+    struct Case {
+        std::string statement;
+        std::vector<std::vector<double>> expected;
+    };
+    const Case cases[] = {
+        {"INCLUDEV2=1", {{1}, {3}}},
+        {"EXCLUDEV2=1", {{2}, {4}}},  // the invalid V2 of record 4 is 1600000000
+        {"INCLUDEV3='AB'", {{1}, {2}, {4}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.statement);
+        free_both_sets();
+        ASSERT_EQ(compile_filter_statement(c.statement, case_filter()), "");
+        ASSERT_TRUE(ready({1}));
+        EXPECT_EQ(read_pass(), c.expected);
+    }
+}
+
+// ---- with a recode set ------------------------------------------------------
+
+class RecodeCaseTest : public CaseReaderTest {
+protected:
+    void SetUp() override {
+        CaseReaderTest::SetUp();
+        write_dictionary({{1, 'C', 1, 1}});
+    }
+    // R1 in position 2 of the set's variable list, V1 in position 1.
+    static LoadedRecodeSet set_over_v1_and_r1() {
+        LoadedRecodeSet set;
+        set.variables = {1, -1};
+        set.header.truth_cell_count = 4;
+        return set;
+    }
+};
+
+TEST_F(RecodeCaseTest, RejectEveryCase) {
+    LoadedRecodeSet set = set_over_v1_and_r1();
+    set.instructions = {instruction(kRecodeReje, none(), none(), none(), 0)};
+    store_recode_set(1, test_support::serialise_recode_set(set));
+    write_text_data({"1", "2"});
+    ASSERT_TRUE(ready({1}, "110010F", 0, 1));
+    int end = 0;
+    read_case(1, end);
+    EXPECT_EQ(end, -1);
+    EXPECT_FALSE(aborted());
+}
+
+TEST_F(RecodeCaseTest, ReleaseBuildsTwoCasesFromOneRecord) {
+    // IF R1 = 1 THEN R1 = 0 ELSE R1 = 1, RELEASE; R1 is carried.
+    LoadedRecodeSet set = set_over_v1_and_r1();
+    set.carry = {-1};
+    const int one = test_support::add_constant(set, 1);
+    const int zero = test_support::add_constant(set, 0);
+    set.logic_rows = {test_support::if_row(2, 0, 4, 0),
+                      test_support::test_row(kLogicEq, rvar(2), constant(one)),
+                      test_support::closing_row()};
+    set.instructions = {goto_instruction(1, 1),
+                        instruction(kRecodeAssi, none(), constant(zero), rvar(2), 3),
+                        end_instruction(),
+                        instruction(kRecodeAssi, none(), constant(one), rvar(2), 5),
+                        instruction(kRecodeRele, none(), none(), none(), 0)};
+    store_recode_set(1, test_support::serialise_recode_set(set));
+    write_text_data({"5"});
+    ASSERT_TRUE(ready({1, -1}, "110010F", 0, 1));
+    EXPECT_EQ(read_pass(), (std::vector<std::vector<double>>{{5, 1}, {5, 0}}));
+}
+
+TEST_F(RecodeCaseTest, EndOfFileTestGetsOneMoreRunWithoutTheFilter) {
+    // IF EOF THEN R1 = 99 ELSE R1 = V1.
+    LoadedRecodeSet set = set_over_v1_and_r1();
+    set.header.tests_end_of_file = -1;
+    const int ninety_nine = test_support::add_constant(set, 99);
+    set.logic_rows = {test_support::if_row(2, 0, 3, 0),
+                      test_support::test_row(kLogicEof, none(), none()),
+                      test_support::closing_row()};
+    set.instructions = {goto_instruction(1, 1),
+                        instruction(kRecodeAssi, none(), constant(ninety_nine), rvar(2), 4),
+                        instruction(kRecodeAssi, none(), var(1), rvar(2), 4),
+                        end_instruction()};
+    store_recode_set(1, test_support::serialise_recode_set(set));
+    write_text_data({"1", "2"});
+    ASSERT_EQ(compile_filter_statement("EXCLUDEV1=2", case_filter()), "");
+    ASSERT_TRUE(ready({1, -1}, "110010F", 0, 1));
+    EXPECT_EQ(read_pass(), (std::vector<std::vector<double>>{{1, 1}, {2, 99}}));
+}
+
+TEST_F(RecodeCaseTest, CreatedVariablesStartMissingEachCase) {
+    // R1 = V1 only when V1 = 1.
+    LoadedRecodeSet set = set_over_v1_and_r1();
+    const int one = test_support::add_constant(set, 1);
+    set.logic_rows = {test_support::if_row(2, 0, 3, 0),
+                      test_support::test_row(kLogicEq, var(1), constant(one)),
+                      test_support::closing_row()};
+    set.instructions = {goto_instruction(1, 1),
+                        instruction(kRecodeAssi, none(), var(1), rvar(2), 3),
+                        end_instruction()};
+    store_recode_set(1, test_support::serialise_recode_set(set));
+    write_text_data({"1", "2", "1"});
+    ASSERT_TRUE(ready({-1, 1}, "110010F", 0, 1));
+    EXPECT_EQ(read_pass(), (std::vector<std::vector<double>>{{1, 1}, {MissingValue, 2}, {1, 1}}));
+}
+
+TEST_F(RecodeCaseTest, UnreadableSourceFieldIsInvalidNotThePreviousValue) {
+    // R1 = V1; the second record's V1 cannot be read.
+    LoadedRecodeSet set = set_over_v1_and_r1();
+    set.instructions = {instruction(kRecodeAssi, none(), var(1), rvar(2), 2), end_instruction()};
+    store_recode_set(1, test_support::serialise_recode_set(set));
+    write_text_data({"7", "X"});
+    ASSERT_TRUE(ready({-1}, "110010F", 0, 1));
+    EXPECT_EQ(read_pass(), (std::vector<std::vector<double>>{{7}, {InvalidValue}}));
+}
+
+TEST_F(RecodeCaseTest, RunTimeErrorNamesTheRecord) {
+    LoadedRecodeSet set = set_over_v1_and_r1();
+    const int seven = test_support::add_constant(set, 7);
+    const int zero = test_support::add_constant(set, 0);
+    set.instructions = {instruction(kRecodeDiv, constant(zero), constant(seven), rvar(2), 2),
+                        end_instruction()};
+    store_recode_set(1, test_support::serialise_recode_set(set));
+    write_text_data({"1"});
+    ASSERT_TRUE(ready({1, -1}, "110010F", 0, 1));
+    int end = 0;
+    read_case(1, end);
+    EXPECT_EQ(end, -1);
+    EXPECT_TRUE(aborted());
+    EXPECT_TRUE(error_printed("Recoding error:  Division by 0 at record 1"));
+}
+
+TEST_F(RecodeCaseTest, RecodedValueIntoCharacterOutput) {
+    // R1 = V1 * 1000 into a 3-character field: 5000 does not fit.
+    LoadedRecodeSet set = set_over_v1_and_r1();
+    const int thousand = test_support::add_constant(set, 1000);
+    set.instructions = {instruction(kRecodeMult, var(1), constant(thousand), rvar(2), 2),
+                        end_instruction()};
+    store_recode_set(1, test_support::serialise_recode_set(set));
+    write_text_data({"0", "5"});
+    ASSERT_EQ(take({-1}, "110010O", 0, 1), 1);
+    updic(1, 0, 3, 0, 'C', 1);
+    setdic(1);
+    int end = 0;
+    read_case(1, end);
+    EXPECT_EQ(case_values().text(1, 3), "  0");
+    read_case(1, end);
+    EXPECT_EQ(case_values().text(1, 3), "  0");  // keeps what it held
+    EXPECT_EQ(unit_set(1).recode_variables[1].value, InvalidValue);
+    read_case(1, end);
+    EXPECT_EQ(end, -1);
+    EXPECT_TRUE(error_printed(" 1 occurrences of invalid data found"));
+}
+
+// ---- the missing-data helpers ------------------------------------------------
+
+TEST(MissingDataHelpers, IsMdMissingAndIsValidWeight) {
+    struct Case {
+        double v, md1, md2;
+        bool missing;
+    };
+    const Case cases[] = {
+        {9, 9, InvalidValue, true},        {8, 9, InvalidValue, false},
+        {InvalidValue, 9, InvalidValue, true},
+        {MissingValue, 9, InvalidValue, true},
+        {5, 99, 5, true},                  {4.5, 99, 5, false},
+        {-3, 99, -1, true},                {0, 99, -1, false},
+        {0, 99, 0, true},                  {-3, 99, 0, true},
+        {5, 99, 0, false},                 {InvalidValue, 99, 0, true},
+        {1e9, MissingValue, InvalidValue, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.v << " " << c.md1 << " " << c.md2);
+        EXPECT_EQ(is_md_missing(c.v, c.md1, c.md2), c.missing);
+    }
+    EXPECT_TRUE(is_valid_weight(2.5, MissingValue, InvalidValue));
+    EXPECT_FALSE(is_valid_weight(0, MissingValue, InvalidValue));
+    EXPECT_FALSE(is_valid_weight(-1, MissingValue, InvalidValue));
+    EXPECT_FALSE(is_valid_weight(9, 9, InvalidValue));
+    EXPECT_FALSE(is_valid_weight(MissingValue, 0, 0));
+}
+
+}  // namespace
+}  // namespace kalv::core
