@@ -3,7 +3,10 @@
 #include "core/listing/listing.h"
 #include "core/listing/run_status.h"
 #include "core/session_state.h"
+#include "descriptive/correlations/correlations.h"
+#include "descriptive/ustats/ustats.h"
 #include "session/test_command.h"
+#include "session/text_to_csv.h"
 
 #include <array>
 
@@ -33,7 +36,7 @@ constexpr std::array kDispatchTable = {
     DispatchEntry{"CLUSTER", run_unbuilt_command},
     DispatchEntry{"COMPARE", run_unbuilt_command},
     DispatchEntry{"CONCHECK", run_unbuilt_command},
-    DispatchEntry{"CORRELATIONS", run_unbuilt_command},
+    DispatchEntry{"CORRELATIONS", descriptive::run_correlations_command},
     DispatchEntry{"DICTIONARY", run_unbuilt_command},
     DispatchEntry{"DISCRIM", run_unbuilt_command},
     DispatchEntry{"EXPORT", run_unbuilt_command},
@@ -65,11 +68,11 @@ constexpr std::array kDispatchTable = {
     DispatchEntry{"TABLES", run_unbuilt_command},
     DispatchEntry{"TRANSFORM", run_unbuilt_command},
     DispatchEntry{"T-TEST", run_unbuilt_command},
-    DispatchEntry{"USTATS", run_unbuilt_command},
+    DispatchEntry{"USTATS", descriptive::run_ustats_command},
     DispatchEntry{"USTATS_GROUPED", run_unbuilt_command},
     DispatchEntry{"WILDCODE", run_unbuilt_command},
     DispatchEntry{"TEST", run_test_command},
-    DispatchEntry{"TEXT-TO-CSV", run_unbuilt_command},
+    DispatchEntry{"TEXT-TO-CSV", run_text_to_csv_command},
     DispatchEntry{"XYZZY", run_unbuilt_command},
     DispatchEntry{"PLUGH", run_unbuilt_command},
 };

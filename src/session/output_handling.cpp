@@ -1,15 +1,26 @@
 #include "session/output_handling.h"
 
 #include "core/batch_stop.h"
+#include "core/dialogs/prompts.h"
+#include "core/files/file_assignment.h"
+#include "core/files/logical_files.h"
+#include "core/listing/csv_copy.h"
 #include "core/listing/listing.h"
+#include "core/listing/run_status.h"
 #include "core/session_settings.h"
+#include "core/session_state.h"
 #include "core/shared_text.h"
 #include "core/text/text_utils.h"
 #include "platform/dialog.h"
 #include "platform/files.h"
 #include "platform/output_window.h"
+#include "platform/process.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <vector>
 
 namespace kalv::session {
 namespace {
@@ -17,10 +28,151 @@ namespace {
 constexpr int kMinimumPageWidth = 60;
 constexpr int kMaximumPageWidth = 256;
 constexpr int kWindowRowsBeyondPage = 6;
+constexpr std::size_t kRecentOutputLimit = 5;
+constexpr std::size_t kCopyLineLength = 5000;
+constexpr int kSavedRecordLength = 1024;
+constexpr std::string_view kAppendSuffix = "(APPEND)";
+constexpr std::string_view kTemporaryOutputName = "Kalvenstat Output";
+constexpr std::string_view kOutputUnit = "OUTPUT";
 
 std::string_view last_component(std::string_view path) {
     const size_t slash = path.find_last_of('/');
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+std::string_view without_append(std::string_view name) {
+    if (name.size() > kAppendSuffix.size() && core::ends_with_ignoring_case(name, kAppendSuffix))
+        name.remove_suffix(kAppendSuffix.size());
+    return name;
+}
+
+// The next line of the listing copy, without its CR LF and cut to 5000
+// characters; false at the end.
+bool read_copy_line(std::istream& copy, std::string& line) {
+    if (!std::getline(copy, line)) return false;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() > kCopyLineLength) line.resize(kCopyLineLength);
+    return true;
+}
+
+bool assign_output_unit(const std::string& name) {
+    if (core::trim(name).empty() || core::assign_file(kOutputUnit, name) != core::AssignStatus::Done) {
+        core::set_abort_flag();
+        return false;
+    }
+    return true;
+}
+
+// The saved text form of a listing-copy line: the field marks blanked and
+// the quotes dropped, as on the print file.
+std::string text_form(std::string line) {
+    std::replace(line.begin(), line.end(), '?', ' ');
+    std::replace(line.begin(), line.end(), '`', ' ');
+    std::erase(line, '"');
+    line.resize(core::trim_right(line).size());
+    return line.empty() ? std::string(" ") : line;
+}
+
+// True when the copy was written to its end. A copy without lines leaves no file.
+bool write_text_copy(const std::string& name, int mode) {
+    if (!assign_output_unit(name)) return false;
+    core::LogicalFile file;
+    int record_length = kSavedRecordLength;
+    int recfm = core::kTextRecords;
+    core::open_logical_file(kOutputUnit, file, record_length, recfm, mode);
+    if (core::aborted()) return false;
+
+    const auto write = [&file](const std::string& line) {
+        core::write_record(file, line, static_cast<int>(line.size()));
+    };
+    std::ifstream copy(core::listing_copy_path(), std::ios::binary);
+    int written = 0;
+    for (std::string line; !core::aborted() && read_copy_line(copy, line);) {
+        if (line.find("[PLOT]") != std::string::npos || line.find("[END]") != std::string::npos)
+            continue;
+        write(text_form(std::move(line)));
+        ++written;
+    }
+    if (!core::aborted()) {
+        write(" ");
+        write(core::session_state().CitationLine);
+    }
+    const bool complete = !core::aborted();
+    core::close_logical_file(file, written > 0 ? "KEEP" : "DELETE");
+    return complete;
+}
+
+bool write_csv_copy(const std::string& name) {
+    if (!assign_output_unit(name)) return false;
+    core::open_csv_output(kOutputUnit);
+    if (core::aborted()) return false;
+
+    std::ifstream copy(core::listing_copy_path(), std::ios::binary);
+    bool heading = true;
+    for (std::string line; !core::aborted() && read_copy_line(copy, line);) {
+        if (heading) {
+            heading = false;
+            continue;
+        }
+        if (line.find("Group Tree Structure") != std::string::npos) break;
+        // The converter takes one trailing underscore as the keep-backslash mark.
+        if (line.size() > 8 && line.ends_with("__")) line += "__";
+        core::convert_listing_line_to_csv(line);
+    }
+    const bool complete = !core::aborted();
+    core::close_csv_output();
+    return complete;
+}
+
+// The command name, and the data or matrix file without directory and .DAT.
+std::string proposed_output_name() {
+    const std::string command(core::trim(core::session_state().CurrentCommandName));
+    std::string source = core::find_assigned_file("DATAIN");
+    if (source.empty()) source = core::find_assigned_file("MATIN");
+    if (source.empty()) return command + ".PRT";
+    std::string base(last_component(source));
+    if (core::ends_with_ignoring_case(base, ".DAT")) base.resize(base.size() - 4);
+    return command + "_" + base + ".PRT";
+}
+
+// The viewer's command from $PAGER, its words split at blanks.
+std::vector<std::string> pager_command() {
+    std::vector<std::string> words;
+    const char* pager = std::getenv("PAGER");
+    std::string_view rest = pager != nullptr ? core::trim(pager) : std::string_view();
+    while (!rest.empty()) {
+        const size_t blank = std::min(rest.find(' '), rest.size());
+        words.emplace_back(rest.substr(0, blank));
+        rest = core::trim(rest.substr(blank));
+    }
+    return words;
+}
+
+// Runs the first viewer that starts ($PAGER, less, more) on the file and
+// waits for it: a pager shares the terminal with the session.
+void run_text_viewer(const std::string& path) {
+    std::vector<std::vector<std::string>> viewers;
+    if (std::vector<std::string> pager = pager_command(); !pager.empty()) viewers.push_back(std::move(pager));
+    viewers.push_back({"less"});
+    viewers.push_back({"more"});
+    for (std::vector<std::string>& argv : viewers) {
+        argv.push_back(path);
+        if (platform::run_program_and_wait(argv) >= 0) return;
+    }
+}
+
+void remember_viewed_file(const std::string& name) {
+    std::vector<std::string>& recent = core::session_state().RecentOutputList;
+    if (std::find(recent.begin(), recent.end(), name) != recent.end()) return;
+    if (recent.size() < kRecentOutputLimit)
+        recent.push_back(name);
+    else
+        recent[kRecentOutputLimit - 1] = name;
+}
+
+bool is_regular_file(const std::string& path) {
+    std::error_code ignored;
+    return std::filesystem::is_regular_file(path, ignored);
 }
 
 }  // namespace
@@ -49,9 +201,9 @@ bool assign_print_output(const std::string& given, int unit) {
     }
     if (!name.empty() && name.back() == ':') name.pop_back();
     bool append = false;
-    if (name.size() > 8 && core::ends_with_ignoring_case(name, "(APPEND)")) {
+    if (name.size() > 8 && core::ends_with_ignoring_case(name, kAppendSuffix)) {
         append = true;
-        name.resize(name.size() - 8);
+        name.resize(name.size() - kAppendSuffix.size());
     }
     const std::string& directory = core::session_settings().DataDirectory;
     const std::string path =
@@ -63,12 +215,90 @@ bool assign_print_output(const std::string& given, int unit) {
         return false;
     }
     listing.OutputUnit = unit;
-    core::shared_text().AuxFileNameText = name;
+    // VIEW without a name shows this file, wherever the session then stands.
+    core::shared_text().AuxFileNameText = path;
     return true;
 }
 
-void view_output_file() {}
+bool is_csv_file_name(std::string_view name) {
+    name = without_append(core::trim(name));
+    return name.size() > 4 && core::ends_with_ignoring_case(name, ".CSV");
+}
 
-void save_command_output(int) {}
+void view_output_file() {
+    std::string& name = core::shared_text().AuxFileNameText;
+    name = std::string(core::trim(name));
+    const bool current = core::equal_ignoring_case(last_component(name), "CURRENT");
+    if (current) {
+        name = platform::session_temp_directory() + std::string(kTemporaryOutputName);
+        save_command_output(-1);
+    }
+    if (name.empty()) {
+        platform::message_box("", "No VIEW file specfied", platform::BoxIcon::Warning,
+                              platform::BoxButtons::Ok);
+        return;
+    }
+    const std::string path = platform::resolve_existing_path(name);
+    if (!is_regular_file(path)) {
+        platform::message_box("File Error", "File does not exist", platform::BoxIcon::Error,
+                              platform::BoxButtons::Ok);
+        if (current) name.clear();
+        return;
+    }
+    if (platform::input_source() == platform::InputSource::Terminal) {
+        run_text_viewer(path);
+    } else {
+        platform::message_box("VIEW", "A viewer needs a terminal", platform::BoxIcon::Information,
+                              platform::BoxButtons::Ok);
+    }
+    if (current) {
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+        name.clear();
+    } else {
+        remember_viewed_file(name);
+    }
+}
+
+void save_command_output(int mode) {
+    core::SharedTextBuffers& text = core::shared_text();
+    core::SessionState& session = core::session_state();
+    std::string answer = mode == 0 ? proposed_output_name() : std::string();
+    for (;;) {
+        std::string message = "Output not saved";
+        core::run_status().AbortFlag = false;
+        std::string name;
+        if (mode == 1) {
+            name = session.PrintOutputFileName;
+        } else if (mode == -1) {
+            name = platform::session_temp_directory() + std::string(kTemporaryOutputName);
+        } else if (core::ask_file_name("", "Enter the output file name (use .CSV suffix for Excel file):",
+                                       answer) == platform::kCancel) {
+            text.AuxFileNameText.clear();
+            platform::message_box(text.AuxFileNameText, message, platform::BoxIcon::Information,
+                                  platform::BoxButtons::Ok);
+            return;
+        } else {
+            name = std::string(core::trim(answer));
+        }
+
+        const bool csv = is_csv_file_name(name);
+        const int open_mode = mode == -1 ? core::kWriteMode | core::kReplaceMode : core::kWriteMode;
+        if (csv ? write_csv_copy(name) : write_text_copy(name, open_mode)) {
+            if (mode != -1) {
+                message = csv ? "Output saved as CSV file." : "Output saved as text file.";
+                const std::string saved(last_component(without_append(name)));
+                session.PrintOutputFileName = saved;
+                text.AuxFileNameText = saved;
+            }
+        }
+        core::assign_file(kOutputUnit, "");
+        if (mode == -1) return;
+        platform::message_box(text.AuxFileNameText, message, platform::BoxIcon::Information,
+                              platform::BoxButtons::Ok);
+        // Only a name the user typed can be asked for again.
+        if (!core::aborted() || mode != 0) return;
+    }
+}
 
 }  // namespace kalv::session

@@ -1,7 +1,9 @@
-// Where the listing goes: the output window and the print file.
+// Where the listing goes: the output window and the print file; VIEW, and
+// the listing of the last command saved as a text or CSV file.
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace kalv::session {
 
@@ -15,12 +17,15 @@ void configure_output_window(const std::string& title, int& page_width, int& pag
 // its box) when the file cannot be opened.
 bool assign_print_output(const std::string& name, int unit);
 
-// The VIEW statement. (Not available yet: does nothing.)
+// True when the name ends in .CSV (any case, a trailing (APPEND) aside).
+bool is_csv_file_name(std::string_view name);
+
+// The VIEW statement: shows AuxFileNameText, or for CURRENT the listing of
+// the last command, in a text viewer and waits for it.
 void view_output_file();
 
 // Saves the last command's listing copy: mode 0 asks for a name, 1 converts
-// the print file, -1 writes the copy for VIEW CURRENT. (Not available yet:
-// does nothing.)
+// the print file, -1 writes the copy for VIEW CURRENT.
 void save_command_output(int mode);
 
 }  // namespace kalv::session

@@ -211,8 +211,11 @@ private:
                 next = std::min(statement.find(' ', name_start), statement.size());
                 name = statement.substr(name_start, next - name_start);
             }
+            // The file layer, open_runfile and assign_print_output each put the
+            // data directory before a relative name; doing it here too would
+            // double a relative data directory ("././x.dic").
             std::string& file = core::shared_text().FileNameText;
-            file = with_data_directory(name);
+            file = name;
 
             if (const std::optional<Step> step = assign_unit(unit, file)) return *step;
             if (core::aborted()) return Step::LoopTop;
@@ -320,8 +323,7 @@ private:
     void close_print_output_after(const std::string& message) {
         core::finish_print_file();
         const std::string& name = state().PrintOutputFileName;
-        if (name.size() > 1 && core::to_upper(name).find(".CSV", 1) != std::string::npos)
-            save_command_output(1);
+        if (is_csv_file_name(name)) save_command_output(1);
         core::print_line("0***** " + message);
     }
 

@@ -1,6 +1,7 @@
 // Numerical routines shared by the analysis commands: packed symmetric storage,
 // Jacobi eigen decomposition, the generalized symmetric eigenproblem, the sweep
-// operator with symmetric inversion, and the upper tail of the F distribution.
+// operator with symmetric inversion, and the tail probabilities of the F,
+// chi-square and normal distributions.
 // Indices are 1-based as in the formulas the callers port; full matrices are
 // stored by columns, element (i, j) at (j - 1) * leading dimension + i - 1 of the
 // span; a packed symmetric matrix of order n holds n(n + 1)/2 elements, element
@@ -63,5 +64,14 @@ double regularized_incomplete_beta(double a, double b, double x);
 
 // P(F(df1, df2) > f); 1.0 when a degree of freedom is not positive or f <= 0.
 double compute_f_tail_probability(int df1, int df2, double f);
+
+// Q(a, x) = Gamma(a, x) / Gamma(a) for a > 0; 1 for x <= 0.
+double regularized_upper_incomplete_gamma(double a, double x);
+
+// P(chi-square(df) > x); 1.0 when df is not positive or x <= 0.
+double compute_chi_square_tail_probability(int df, double x);
+
+// P(|Z| > z) for a standard normal Z.
+double compute_normal_two_sided_probability(double z);
 
 }  // namespace kalv::core

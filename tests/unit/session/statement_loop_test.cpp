@@ -124,9 +124,9 @@ TEST_F(StatementLoopTest, SourceFileServesOneCommand) {
 TEST_F(StatementLoopTest, InteractiveFailureSkipsToTheNextCommandLine) {
     core::set_batch_mode(false);
     touch("A.DIC");
-    // USTATS is not built yet and fails; its option lines are skipped, and
+    // TABLES is not built yet and fails; its option lines are skipped, and
     // the long command name that follows runs.
-    EXPECT_EQ(run("USTATS\r\nVARS=1-3\r\nMORE OPTIONS\r\nTEST DICTIN=A.DIC\r\n"), 0);
+    EXPECT_EQ(run("TABLES\r\nVARS=1-3\r\nMORE OPTIONS\r\nTEST DICTIN=A.DIC\r\n"), 0);
     EXPECT_TRUE(core::session_state().CommandFailedFlag == false);
     EXPECT_EQ(core::find_assigned_file("DICTIN"), dir() + "A.DIC");
 }

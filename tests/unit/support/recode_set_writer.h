@@ -11,6 +11,7 @@
 #pragma once
 
 #include "core/recode/recode_set.h"
+#include "core/recode/recode_set_writer.h"
 
 #include <array>
 #include <bit>
@@ -160,76 +161,7 @@ inline std::vector<core::RecodeInstruction> reco_arguments(const std::vector<int
     return carriers;
 }
 
-namespace recode_writer_detail {
-inline void put(std::vector<char>& out, std::uint64_t value, int width) {
-    for (int k = 0; k < width; ++k) out.push_back(static_cast<char>((value >> (8 * k)) & 0xFF));
-}
-inline void put_text(std::vector<char>& out, const std::string& text, std::size_t width) {
-    std::string field = text.substr(0, width);
-    field.resize(width, ' ');
-    out.insert(out.end(), field.begin(), field.end());
-}
-}  // namespace recode_writer_detail
-
-// The byte stream of `set`. The counts of the parts come from the vectors;
-// truth_cell_count, temporary_count, default_decimals and tests_end_of_file
-// from set.header. Names and labels are blank-padded to 24 and 100.
-inline std::vector<char> serialise_recode_set(const core::LoadedRecodeSet& set) {
-    using recode_writer_detail::put;
-    using recode_writer_detail::put_text;
-    std::vector<char> out;
-    auto count = [](const auto& part) { return static_cast<std::uint32_t>(part.size()); };
-    const std::uint32_t header[15] = {count(set.instructions),
-                                      count(set.logic_rows),
-                                      count(set.constants),
-                                      static_cast<std::uint32_t>(set.header.truth_cell_count),
-                                      static_cast<std::uint32_t>(set.header.temporary_count),
-                                      count(set.variables),
-                                      0,
-                                      count(set.names),
-                                      count(set.carry),
-                                      count(set.labels),
-                                      count(set.missing_data),
-                                      count(set.decimals),
-                                      static_cast<std::uint32_t>(set.header.default_decimals),
-                                      static_cast<std::uint32_t>(set.header.tests_end_of_file),
-                                      0};
-    for (std::uint32_t word : header) put(out, word, 4);
-    for (double c : set.constants) put(out, std::bit_cast<std::uint64_t>(c), 8);
-    for (const core::RecodeInstruction& in : set.instructions) {
-        for (std::int16_t f : {in.op1_index, in.op1_type, in.op2_index, in.op2_type,
-                               in.result_index, in.result_type, in.row})
-            put(out, static_cast<std::uint16_t>(f), 2);
-        put(out, static_cast<std::uint8_t>(in.opcode), 1);
-        put(out, static_cast<std::uint8_t>(in.tab), 1);
-    }
-    for (const core::RecodeLogicRow& r : set.logic_rows) {
-        for (std::int16_t f : {r.op1_index, r.op1_type, r.op2_index, r.op2_type})
-            put(out, static_cast<std::uint16_t>(f), 2);
-        put(out, static_cast<std::uint8_t>(r.test), 1);
-        put(out, static_cast<std::uint8_t>(r.op), 1);
-        put(out, 0, 2);
-    }
-    for (std::int32_t v : set.variables) put(out, static_cast<std::uint32_t>(v), 4);
-    for (const core::RecodeNameRecord& n : set.names) {
-        put(out, static_cast<std::uint32_t>(n.variable), 4);
-        put_text(out, n.name, 24);
-    }
-    for (std::int32_t v : set.carry) put(out, static_cast<std::uint32_t>(v), 4);
-    for (const core::RecodeCategoryLabelRecord& l : set.labels) {
-        put(out, static_cast<std::uint32_t>(l.variable), 4);
-        put_text(out, l.text, 100);
-    }
-    for (const core::RecodeMissingDataRecord& m : set.missing_data) {
-        put(out, static_cast<std::uint32_t>(m.variable), 4);
-        put(out, static_cast<std::uint32_t>(m.md1), 4);
-        put(out, static_cast<std::uint32_t>(m.md2), 4);
-    }
-    for (const core::RecodeDecimalsRecord& d : set.decimals) {
-        put(out, static_cast<std::uint32_t>(d.variable), 4);
-        put(out, static_cast<std::uint32_t>(d.decimals), 4);
-    }
-    return out;
-}
+// The byte stream of `set`: the product's own serialiser.
+using core::serialise_recode_set;
 
 }  // namespace kalv::test_support

@@ -1,0 +1,49 @@
+// The correlation engine's data pass and its output: sums per variable and
+// per pair of analysis variables, one repetition group after another, then the
+// statistics, the stored matrices, the list of significant correlations and
+// the partial correlations of each group.
+#pragma once
+
+#include <span>
+#include <string>
+#include <vector>
+
+namespace kalv::descriptive {
+
+// One significant correlation, kept until the group's list is printed.
+struct SignificantCorrelation {
+    std::string x;  // identifiers, 7 characters
+    std::string y;
+    double r = 0.0;
+    double t = 0.0;
+    double p = 0.0;
+};
+
+// The work arrays of one run, sized by the module data when the run begins.
+struct CorrelationWork {
+    // Per selected variable: count, sum of weights, weighted sum (then the
+    // mean), weighted sum of squares (then the standard deviation).
+    std::vector<double> Count, WeightSum, Sum, SumOfSquares;
+    // Per pair (i, j), i < j, at (j - 1)(j - 2)/2 + i - 1; with part-whole per
+    // analysis variable: unweighted count, sum of weights and the five sums.
+    // SumXY becomes the correlation at the end of a group.
+    std::vector<double> PairCount, PairWeight, SumX, SumY, SumXX, SumYY, SumXY;
+    std::vector<int> IndexList;  // the analysis variables present in a case
+    std::vector<SignificantCorrelation> Significant;  // the group's significant pairs
+    std::vector<std::string> RegressionLines;         // the group's regression equations
+    std::vector<int> WrittenCorrelations;  // matrix numbers stored by this run
+    std::vector<int> WrittenCovariances;
+};
+
+// Sizes the arrays for the module data; false (AbortFlag set) when that fails.
+bool allocate_correlation_work(CorrelationWork& work);
+
+// One pass over the data: the first prints and stores each group's results,
+// the second (PartWhole set) prints the part-whole correlations.
+void accumulate_correlations(CorrelationWork& work);
+
+// Partial correlations of the group whose correlations (a packed
+// off-diagonal matrix of order AnalysisCount) were just stored.
+void compute_partial_correlations(std::span<const double> correlations);
+
+}  // namespace kalv::descriptive

@@ -1,0 +1,496 @@
+#include "descriptive/correlations/correlations.h"
+
+#include "core/cases/case_reader.h"
+#include "core/cases/field_values.h"
+#include "core/cases/getdic.h"
+#include "core/dialogs/prompts.h"
+#include "core/listing/command_heading.h"
+#include "core/listing/listing.h"
+#include "core/listing/run_status.h"
+#include "core/options/filter_and_title.h"
+#include "core/options/lists.h"
+#include "core/options/option_parser.h"
+#include "core/options/statement_log.h"
+#include "core/session_settings.h"
+#include "core/session_state.h"
+#include "core/shared_text.h"
+#include "core/text/field_format.h"
+#include "core/text/text_utils.h"
+#include "descriptive/correlations/correlation_pass.h"
+#include "resources/correlations_keywords.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+
+namespace kalv::descriptive {
+
+namespace {
+
+using namespace kalv::core;
+using namespace kalv::resources;
+
+// The commands that ask the engine for a matrix.
+constexpr std::string_view kRequestingCommands = "FACTOR_ANALYSIS,INDEX_RELIABILITY,CANCORR,CLUSTER";
+
+constexpr int kCorrelationsDialog = 162;
+constexpr int kVariablesField = 1129;
+constexpr int kRecodeField = 1217;
+constexpr int kWeightField = 1187;
+constexpr int kRepetitionField = 1188;
+constexpr int kDictionaryRadio = 1162;
+constexpr int kCodeLabelsRadio = 1166;
+constexpr int kRegressionBox = 1164;
+constexpr int kPartWholeBox = 1169;
+constexpr int kCovariancesBox = 1159;
+constexpr int kPairedStatisticsBox = 1168;
+constexpr int kPairedNBox = 1163;
+constexpr int kCrossProductsBox = 1167;
+constexpr int kPartialsBox = 1170;
+constexpr int kLevelField = 1240;
+constexpr int kMatrixField = 1130;
+constexpr int kWriteBox = 1160;
+constexpr int kCovarianceMatrixField = 1238;
+constexpr int kCwriteBox = 1161;
+constexpr int kCasewiseRadio = 1241;
+constexpr int kFilterButton = 1263;
+constexpr int kHelpButton = 1006;
+
+// The options that live for one run only.
+struct RunOptions {
+    int RecodeSet = 0;
+    bool ListDictionary = false;
+    bool ListCodeLabels = false;
+};
+
+bool is_correlation_request() {
+    const std::string_view name = trim_right(session_state().CurrentCommandName);
+    return !name.empty() && kRequestingCommands.find(name) != std::string_view::npos;
+}
+
+// An I4 field as read: blanks ignored, blank reads 0.
+bool read_i4(std::string_view field, int& value) {
+    const std::string_view digits = trim(field);
+    if (digits.empty()) {
+        value = 0;
+        return true;
+    }
+    const char* first = digits.data();
+    if (*first == '+') ++first;
+    const auto [end, error] = std::from_chars(first, digits.data() + digits.size(), value);
+    return error == std::errc() && end == digits.data() + digits.size();
+}
+
+bool read_l1(char field) { return field == 'T' || field == 't'; }
+
+// Positions of the variable among positions 1..count of the list; 0 when absent.
+int position_in_list(const std::vector<int>& list, int count, int variable) {
+    const auto last = list.begin() + std::min<std::ptrdiff_t>(std::max(count, 0),
+                                                              static_cast<std::ptrdiff_t>(list.size()));
+    const auto found = std::find(list.begin(), last, variable);
+    return found == last ? 0 : static_cast<int>(found - list.begin()) + 1;
+}
+
+void take_request(RunOptions& run) {
+    CorrelationModuleData& data = correlation_module_data();
+    CorrelationRequest request;
+    if (!parse_correlation_request(shared_text().MessageText, request)) {
+        report_error("Invalid correlation request");
+        set_abort_flag();
+        return;
+    }
+    data.CorrelationMatrixNumber = request.MatrixNumber;
+    data.DeletionMode = request.DeletionMode;
+    data.AnalysisCount = request.VariableCount;
+    run.RecodeSet = request.RecodeSet;
+    data.WeightVariable = request.WeightVariable;
+    data.PrintCrossProducts = request.PrintCrossProducts;
+    run.ListDictionary = request.ListDictionary;
+    run.ListCodeLabels = request.ListCodeLabels;
+    data.PrintCovariances = request.PrintCovariances;
+    data.PrintMeans = request.PrintMeans;
+    data.PrintPairedStatistics = request.PrintPairedStatistics;
+    data.SelectedCount = request.VariableCount;
+    // Nothing of an earlier CORRELATIONS run may reach the caller's matrix.
+    data.WriteCorrelationFile = false;
+    data.PrintRegression = false;
+    data.PrintPairedN = false;
+    data.PartWhole = false;
+    data.PrintPartialCorrelations = false;
+    data.WriteCovarianceFile = false;
+    data.PrintCorrelationMatrix = false;
+    data.SignificanceLevel = 0.0;
+    data.CovarianceMatrixNumber = 0;
+    data.RepetitionVariable = 0;
+}
+
+// The values of one parsed option statement.
+void take_option_values(const OptionValues& values, RunOptions& run) {
+    CorrelationModuleData& data = correlation_module_data();
+    const auto integer = [&values](int slot) { return values.integer_at(values.slot(slot)); };
+    const auto print = [&values](int word) { return values.slot(kCorrelationsPrintSlot + word) != 0; };
+    data.DeletionMode = values.slot(kCorrelationsDeleteSlot);
+    data.WeightVariable = integer(kCorrelationsWeightSlot);
+    run.RecodeSet = integer(kCorrelationsRecodeSlot);
+    data.CorrelationMatrixNumber = integer(kCorrelationsMatrixSlot);
+    data.CovarianceMatrixNumber = integer(kCorrelationsCmatrixSlot);
+    data.RepetitionVariable = integer(kCorrelationsRepvarSlot);
+    data.WriteCorrelationFile = values.slot(kCorrelationsWriteSlot) != 0;
+    data.WriteCovarianceFile = values.slot(kCorrelationsCwriteSlot) != 0;
+    data.PrintPairedStatistics = print(0);
+    data.PrintRegression = print(1);
+    data.PrintCrossProducts = print(2);
+    run.ListDictionary = print(3);
+    run.ListCodeLabels = print(4);
+    data.PrintPairedN = print(5);
+    data.PrintCovariances = print(6);
+    data.PartWhole = print(7);
+    data.PrintPartialCorrelations = print(8);
+    data.SignificanceLevel = values.real_at(values.slot(kCorrelationsLevelSlot));
+    data.AnalysisCount = values.slot(kCorrelationsVariablesSlot + 1);
+
+    std::vector<int>& list = correlation_variable_list();
+    list.clear();
+    const int start = values.slot(kCorrelationsVariablesSlot);
+    for (int k = 0; k < data.AnalysisCount; ++k) list.push_back(values.variable_at(start + k));
+}
+
+void read_options_from_run_file(int capacity, RunOptions& run) {
+    begin_option_parse(capacity);
+    read_filter_and_title(1);
+    if (aborted()) return;
+    const CorrelationModuleData& data = correlation_module_data();
+    OptionValues values;
+    for (;;) {
+        parse_option_statement(CorrelationsKeywordTable, values);
+        if (values.Cancelled || values.InputEnded) {
+            set_abort_flag();
+            return;
+        }
+        take_option_values(values, run);
+        if (data.SignificanceLevel < 0.0 || data.SignificanceLevel > 1.0) {
+            report_option_error("Invalid LEVEL");
+        } else if (data.RepetitionVariable != 0 && data.PartWhole) {
+            report_option_error("Can't have a repetition variable with part whole option.");
+        } else if (data.AnalysisCount == 0 || data.AnalysisCount == 1) {
+            report_option_error("Not enough variables");
+        } else {
+            return;
+        }
+    }
+}
+
+// ---- dialog 162 ------------------------------------------------------------
+
+void append_piece(std::string& line, std::string_view piece) {
+    line.resize(trim_right(line).size());
+    if (!line.empty()) line += ' ';
+    line += piece;
+}
+
+// A field the user must correct: its text and "?" go back into it.
+void refuse_field(platform::Dialog& dialog, int field) {
+    dialog.set_text(field, std::string(trim_right(dialog.text(field))) + "?");
+}
+
+// Reads the dialog's fields into the module data and the statement log line;
+// false when a field is refused (it then holds its text and "?").
+bool take_dialog_fields(platform::Dialog& dialog, int capacity, RunOptions& run) {
+    CorrelationModuleData& data = correlation_module_data();
+    std::string& line = shared_text().StatementLogLine;
+    line.clear();
+    const auto field = [&dialog](int control) { return std::string(trim(dialog.text(control))); };
+    bool error = false;
+
+    run.RecodeSet = parse_variable_number(field(kRecodeField), error);
+    if (error) run.RecodeSet = 0;  // an unreadable recode number is ignored
+    error = false;
+    data.WeightVariable = parse_variable_number(field(kWeightField), error);
+    if (error) {
+        refuse_field(dialog, kWeightField);
+        return false;
+    }
+
+    data.SignificanceLevel = 0.0;
+    if (const std::string level = field(kLevelField); !level.empty()) {
+        const double value = parse_real_text(level, error);
+        if (error || value < 0.0 || value > 1.0) {
+            refuse_field(dialog, kLevelField);
+            return false;
+        }
+        data.SignificanceLevel = value;
+        append_piece(line, "LEVEL=" + level);
+    }
+
+    data.CorrelationMatrixNumber = parse_variable_number(field(kMatrixField), error);
+    if (error) {
+        refuse_field(dialog, kMatrixField);
+        return false;
+    }
+    if (data.CorrelationMatrixNumber == 0) data.CorrelationMatrixNumber = 1;
+    data.WriteCorrelationFile = dialog.checked(kWriteBox);
+    if (data.WriteCorrelationFile) append_piece(line, "WRITE");
+
+    data.CovarianceMatrixNumber = 0;
+    if (const std::string number = field(kCovarianceMatrixField); !number.empty()) {
+        data.CovarianceMatrixNumber = parse_variable_number(number, error);
+        if (error) {
+            refuse_field(dialog, kCovarianceMatrixField);
+            return false;
+        }
+        append_piece(line, "CMATRIX=" + number);
+    }
+    data.WriteCovarianceFile = dialog.checked(kCwriteBox);
+    if (data.WriteCovarianceFile) append_piece(line, "CWRITE");
+
+    const std::string repetition = field(kRepetitionField);
+    data.RepetitionVariable = parse_variable_number(repetition, error);
+    if (error) {
+        refuse_field(dialog, kRepetitionField);
+        return false;
+    }
+    if (!repetition.empty()) append_piece(line, "REPVAR=" + repetition);
+
+    data.PrintPairedStatistics = dialog.checked(kPairedStatisticsBox);
+    data.PrintRegression = dialog.checked(kRegressionBox);
+    data.PrintCrossProducts = dialog.checked(kCrossProductsBox);
+    run.ListDictionary = dialog.checked(kDictionaryRadio);
+    run.ListCodeLabels = dialog.checked(kCodeLabelsRadio);
+    data.PrintPairedN = dialog.checked(kPairedNBox);
+    data.PrintCovariances = dialog.checked(kCovariancesBox);
+    data.PartWhole = dialog.checked(kPartWholeBox);
+    data.PrintPartialCorrelations = dialog.checked(kPartialsBox);
+    const std::array<int, 9> flags = {
+        data.PrintPairedStatistics, data.PrintRegression, data.PrintCrossProducts,
+        run.ListDictionary,         run.ListCodeLabels,   data.PrintPairedN,
+        data.PrintCovariances,      data.PartWhole,       data.PrintPartialCorrelations};
+    std::array<std::string, 9> words;
+    std::copy(CorrelationsPrintWords.begin(), CorrelationsPrintWords.end(), words.begin());
+    log_common_options(data.WeightVariable, run.RecodeSet, data.CorrelationMatrixNumber, words,
+                       flags, static_cast<int>(flags.size()));
+
+    data.DeletionMode = dialog.checked(kCasewiseRadio) ? 2 : 1;
+    if (data.DeletionMode == 2) append_piece(line, "DELETE=CASES");
+
+    const std::string variables = field(kVariablesField);
+    std::vector<int>& list = correlation_variable_list();
+    data.AnalysisCount = parse_variable_list(list, variables, capacity, error);
+    if (error || data.AnalysisCount == 0 || data.AnalysisCount == 1) {
+        refuse_field(dialog, kVariablesField);
+        return false;
+    }
+    append_piece(line, "VARS=" + variables);
+    return true;
+}
+
+void read_options_from_dialog(int capacity, RunOptions& run) {
+    platform::Dialog dialog(kCorrelationsDialog);
+    dialog.on(kPartWholeBox, handle_correlations_dialog);
+    dialog.on(kRepetitionField, handle_correlations_dialog);
+    dialog.on(kFilterButton, [](platform::Dialog& box, int, platform::DialogEvent) {
+        run_status().AbortFlag = false;
+        read_filter_and_title(1);
+        if (aborted()) box.end(3);
+    });
+    bool refused = false;
+    for (;;) {
+        if (refused) beep();
+        int button = dialog.show();
+        while (button == kHelpButton) {
+            show_command_help("CORRELATIONS");
+            button = dialog.show();
+        }
+        if (button != platform::kOk) {
+            set_cancelled();
+            return;
+        }
+        refused = !take_dialog_fields(dialog, capacity, run);
+        if (!refused) break;
+    }
+    log_statement();
+}
+
+// The heading lines of a CORRELATIONS command (not of a request).
+void print_heading(int capacity, const RunOptions& run) {
+    CorrelationModuleData& data = correlation_module_data();
+    print_command_header("PEARSONIAN CORRELATION ANALYSIS");
+    data.SelectedCount = data.AnalysisCount;
+    if ((data.WriteCovarianceFile || data.PrintCovariances) && data.CovarianceMatrixNumber == 0)
+        data.CovarianceMatrixNumber = 2;
+    if (data.CovarianceMatrixNumber >= 1 &&
+        data.CovarianceMatrixNumber == data.CorrelationMatrixNumber)
+        data.CovarianceMatrixNumber = data.CorrelationMatrixNumber + 1;
+    print_run_conditions(data.WeightVariable, run.RecodeSet);
+    if (data.WeightVariable != 0 && (data.PrintPairedStatistics || data.SignificanceLevel > 0.0))
+        print_line("0T-values calculated using the smallest UNWEIGHTED n for each pair");
+    print_line("0Assigning number " + format_int(data.CorrelationMatrixNumber, 0) +
+               " to the correlation matrix");
+    if (data.CovarianceMatrixNumber >= 1)
+        print_line("0Assigning number " + format_int(data.CovarianceMatrixNumber, 0) +
+                   " to the covariance matrix");
+    if (data.AnalysisCount < 0) data.SelectedCount = -capacity;
+}
+
+// GETDIC and SETDIC on the list, then the weight and repetition positions.
+void prepare_input(const RunOptions& run) {
+    CorrelationModuleData& data = correlation_module_data();
+    std::vector<int>& list = correlation_variable_list();
+    const int level = run.ListCodeLabels ? kListRecordsAndLabels
+                      : run.ListDictionary ? kListRecords
+                                           : kListNothing;
+    if (data.AnalysisCount >= 1) {
+        list.resize(static_cast<std::size_t>(data.AnalysisCount), 0);
+        // Recode variables (negative) are never appended.
+        if (data.WeightVariable > 0) {
+            list.push_back(data.WeightVariable);
+            ++data.SelectedCount;
+        }
+        if (data.RepetitionVariable > 0) {
+            list.push_back(data.RepetitionVariable);
+            ++data.SelectedCount;
+        }
+    }
+    print_line(std::string("0Missing-data option: ") + (data.DeletionMode == 2 ? "CASE" : "PAIR") +
+               "-WISE deletion");
+    data.InputSet = 0;
+    getdic(data.InputSet, "IN  ", "110010F", level, data.SelectedCount, list, 1, run.RecodeSet);
+    if (aborted()) {
+        data.InputSet = 0;
+        return;
+    }
+    setdic(data.InputSet);
+    if (aborted()) return;
+
+    if (data.AnalysisCount < 0) data.AnalysisCount = data.SelectedCount;
+    if (data.WeightVariable != 0) {
+        data.WeightVariable = position_in_list(list, data.SelectedCount, data.WeightVariable);
+        if (data.WeightVariable == 0) {
+            report_error("Weight variable not in dictionary");
+            set_abort_flag();
+            return;
+        }
+    }
+    if (data.RepetitionVariable != 0) {
+        data.RepetitionVariable = position_in_list(list, data.SelectedCount, data.RepetitionVariable);
+        if (data.RepetitionVariable == 0) {
+            report_error("REPETITION variable not in dictionary");
+            set_abort_flag();
+            return;
+        }
+    }
+    if (data.PartWhole && data.AnalysisCount < 3) data.PartWhole = false;
+    data.PairCapacity = data.AnalysisCount * (data.AnalysisCount + 1) / 2;
+}
+
+// Frees the input set after a failure once GETDIC had taken it.
+void release_input_set() {
+    CorrelationModuleData& data = correlation_module_data();
+    if (data.InputSet != 0) end_data_pass(data.InputSet, 3);
+    data.InputSet = 0;
+}
+
+}  // namespace
+
+CorrelationModuleData& correlation_module_data() {
+    static CorrelationModuleData data;
+    return data;
+}
+
+std::vector<int>& correlation_variable_list() {
+    static std::vector<int> list;
+    return list;
+}
+
+std::string format_correlation_request(const CorrelationRequest& request) {
+    std::string text = format_int(request.MatrixNumber, 4) + format_int(request.DeletionMode, 4) +
+                       format_int(request.VariableCount, 4) + format_int(request.RecodeSet, 4) +
+                       format_int(request.WeightVariable, 4);
+    for (const bool flag : {request.PrintCrossProducts, request.ListDictionary,
+                            request.ListCodeLabels, request.PrintCovariances, request.PrintMeans,
+                            request.PrintPairedStatistics})
+        text += format_logical(flag, 1);
+    return text;
+}
+
+bool parse_correlation_request(std::string_view text, CorrelationRequest& request) {
+    std::string record(text.substr(0, kCorrelationRequestLength));
+    record.resize(kCorrelationRequestLength, ' ');
+    const std::string_view fields(record);
+    const auto i4 = [&fields](int index, int& value) {
+        return read_i4(fields.substr(static_cast<std::size_t>(4 * index), 4), value);
+    };
+    if (!i4(0, request.MatrixNumber) || !i4(1, request.DeletionMode) ||
+        !i4(2, request.VariableCount) || !i4(3, request.RecodeSet) ||
+        !i4(4, request.WeightVariable))
+        return false;
+    request.PrintCrossProducts = read_l1(record[20]);
+    request.ListDictionary = read_l1(record[21]);
+    request.ListCodeLabels = read_l1(record[22]);
+    request.PrintCovariances = read_l1(record[23]);
+    request.PrintMeans = read_l1(record[24]);
+    request.PrintPairedStatistics = read_l1(record[25]);
+    return true;
+}
+
+void read_correlations_options(int variable_list_capacity) {
+    CorrelationModuleData& data = correlation_module_data();
+    data.InputSet = 0;  // no set is taken until GETDIC succeeds
+    data.PrintCorrelationMatrix = true;
+    data.PrintMeans = true;
+    RunOptions run;
+    if (is_correlation_request()) {
+        take_request(run);
+    } else {
+        if (is_dialog_mode()) {
+            read_options_from_dialog(variable_list_capacity, run);
+        } else {
+            read_options_from_run_file(variable_list_capacity, run);
+        }
+        if (aborted()) return;
+        print_heading(variable_list_capacity, run);
+    }
+    if (aborted()) return;
+    prepare_input(run);
+}
+
+void handle_correlations_dialog(platform::Dialog& dialog, int control, platform::DialogEvent event) {
+    if (event != platform::DialogEvent::Changed) return;
+    if (control == kRepetitionField) {
+        const std::string text = std::string(trim(dialog.text(kRepetitionField))).substr(0, 5);
+        dialog.enable(kPartWholeBox, text.empty());
+        // "?" asks for the variable browser, which the shared dialog services provide.
+    } else if (control == kPartWholeBox) {
+        dialog.enable(kRepetitionField, !dialog.checked(kPartWholeBox));
+    }
+}
+
+void run_correlations_command() {
+    CorrelationModuleData& data = correlation_module_data();
+    read_correlations_options(session_settings().MaxMatrixDimension);
+    data.UndefinedCorrelationSeen = false;
+    if (aborted()) {
+        release_input_set();
+        return;
+    }
+    if (data.RepetitionVariable != 0) data.PartWhole = false;
+    const bool part_whole_wanted = data.PartWhole;
+    if (part_whole_wanted) {
+        data.PartWhole = false;
+        data.PairCapacity = std::max(data.PairCapacity, data.AnalysisCount);
+    }
+
+    CorrelationWork work;
+    if (!allocate_correlation_work(work)) {
+        release_input_set();
+        return;
+    }
+    accumulate_correlations(work);
+    if (part_whole_wanted && !aborted()) {
+        data.PartWhole = true;
+        accumulate_correlations(work);
+        data.PartWhole = false;
+    }
+    release_input_set();
+}
+
+}  // namespace kalv::descriptive

@@ -1,0 +1,81 @@
+#include "descriptive/ustats/ustats_statistics.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace kalv::descriptive {
+namespace {
+
+// Unweighted values; the expected statistics come from R (mean, sd, the
+// bias-corrected G1 and G2, JB = n (G1^2 + G2^2 / 4) / 6, pf(JB / 2, 2, 10000)),
+// see tests/e2e/ustats_basic/SOURCE.md.
+struct Case {
+    const char* name;
+    std::vector<double> values;
+    std::array<double, kUstatsResultCount> expected;  // in the order of UstatsResult
+};
+
+UstatsVariableSums finished(const std::vector<double>& values, const std::vector<double>& weights) {
+    UstatsColumn column(1);
+    for (std::size_t i = 0; i < values.size(); ++i)
+        add_ustats_value(column[0], values[i], weights[i]);
+    finish_ustats_statistics(column);
+    return column[0];
+}
+
+TEST(UstatsStatistics, RowsAgreeWithAnIndependentTool) {
+    const Case cases[] = {
+        {"skewed",
+         {1, 2, 3, 4, 100},
+         {5, 22, 43.6176569751288, 2.23239591163646, 4.98686595720065, 9.33399960421906,
+          0.00942091493928221, 1.98262077159676, 1, 100}},
+        {"no valid value", {}, {0, 0, 0, 0, 0, 0, 1, 0, 0, 0}},
+        {"one value", {5}, {1, 5, 0, 0, 0, 0, 1, 0, 5, 5}},
+        // Kurtosis needs more than three values.
+        {"three values",
+         {1, 2, 6},
+         {3, 3, 2.645751311064591, 1.457862967321305, 0, 1.06268221574344, 0.587832710488822,
+          0.881917103688197, 1, 6}},
+        {"constant", {4, 4, 4, 4}, {4, 4, 0, 0, 0, 0, 1, 0, 4, 4}},
+        {"mean zero",
+         {-3, -1, 0, 1, 3},
+         {5, 0, 2.23606797749979, 0, 0.2, 0.00833333333333327, 0.995842003574001, 0, -3, 3}},
+        {"negative mean",
+         {-1, -2, -6, -3},
+         {4, -3, 2.160246899469287, -1.190340128278995, 1.5, 1.319606413994169, 0.516975560785291,
+          -0.720082299823096, -6, -1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<double> ones(c.values.size(), 1.0);
+        const std::vector<double> row = ustats_result_row(finished(c.values, ones), false);
+        ASSERT_EQ(row.size(), static_cast<std::size_t>(kUstatsResultCount));
+        for (std::size_t j = 0; j < c.expected.size(); ++j)
+            EXPECT_NEAR(row[j], c.expected[j], 1e-9) << "statistic " << j;
+    }
+}
+
+// Weights 2 and 2 on the values 1 and 3: W = 4 and n = 2; the moments use W,
+// the standard deviation's correction n. Hand computation: S1 = 8, S2 = 20,
+// S3 = 56, S4 = 164; sd = sqrt(2 (20/4 - 2^2) / 1); k2 = 4/3, k3 = 0,
+// k4 = -256/24, so kurtosis -6 (as for the four values 1 1 3 3); JB = 4 (36/4) / 6.
+TEST(UstatsStatistics, WeightsCountInWButNotInTheDeviationsCorrection) {
+    const std::vector<double> row = ustats_result_row(finished({1, 3}, {2, 2}), true);
+    ASSERT_EQ(row.size(), static_cast<std::size_t>(kUstatsResultCount + 1));
+    EXPECT_DOUBLE_EQ(row[0], 4.0);  // Weighted N
+    EXPECT_DOUBLE_EQ(row[1 + kResultN], 2.0);
+    EXPECT_DOUBLE_EQ(row[1 + kResultMean], 2.0);
+    EXPECT_NEAR(row[1 + kResultDeviation], std::sqrt(2.0), 1e-12);
+    EXPECT_NEAR(row[1 + kResultSkewness], 0.0, 1e-12);
+    EXPECT_NEAR(row[1 + kResultKurtosis], -6.0, 1e-12);
+    EXPECT_NEAR(row[1 + kResultJarqueBera], 6.0, 1e-12);
+    // P(F(2, 10000) > 3) = (1 + 2 * 3 / 10000)^-5000.
+    EXPECT_NEAR(row[1 + kResultJarqueBeraP], std::pow(1.0006, -5000.0), 1e-12);
+}
+
+}  // namespace
+}  // namespace kalv::descriptive

@@ -1,0 +1,134 @@
+#include "session/probability.h"
+
+#include "core/matrix/numerics.h"
+#include "platform/dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <iostream>
+#include <numbers>
+#include <sstream>
+#include <string>
+
+namespace kalv::session {
+namespace {
+
+using enum ProbabilityStatistic;
+
+// Reference values computed once with R 4.x (not needed to run the tests):
+//   2*pt(-2, 20)                           0.0592655354465705
+//   2*pnorm(-1.96)                         0.0499957902964409
+//   pchisq(3.84, 1, lower.tail=FALSE)      0.0500435212487052
+//   pchisq(124.34, 100, lower.tail=FALSE)  0.0500133405463061
+//   pf(4.10, 2, 10, lower.tail=FALSE)      0.0500775484810839  (= 1.82^-5 by hand)
+TEST(ProbabilityTextTest, FieldsGiveTheTailOrABlank) {
+    struct Case {
+        ProbabilityStatistic statistic;
+        const char* value;
+        const char* df;
+        const char* denominator;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {T, "2.0", "20", "", "  0.0593"},
+        {T, "-2.0", "20", "", "  0.0593"},  // two-sided
+        {NormalZ, "1.96", "", "", "  0.0500"},
+        {NormalZ, "1.96", "x", "", "  0.0500"},  // Z needs no degrees of freedom
+        {ChiSquare, "3.84", "1", "", "  0.0500"},
+        {ChiSquare, "124.34", "100", "7", "  0.0500"},
+        {F, "4.10", "2", "10", "  0.0501"},
+        {F, " 4.10 ", " 2 ", " 10 ", "  0.0501"},
+        {F, "0", "2", "10", "  1.0000"},
+        // Unreadable or missing numbers.
+        {T, "abc", "20", "", ""},
+        {T, "", "20", "", ""},
+        {NormalZ, "1.9x", "", "", ""},
+        {T, "2.0", "", "", ""},
+        {T, "2.0", "2.5", "", ""},
+        {ChiSquare, "3.84", "one", "", ""},
+        {F, "4.10", "2", "", ""},   // F needs its denominator
+        {F, "4.10", "2", "ten", ""},
+        {T, "2.0", "0", "", ""},    // no tail without degrees of freedom
+        {F, "4.10", "2", "-10", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.value) + " / " + c.df + " / " + c.denominator);
+        EXPECT_EQ(compute_probability_text(c.statistic, c.value, c.df, c.denominator), c.expected);
+    }
+}
+
+// Closed forms of the chi-square tail: df 1 erfc(sqrt(x/2)); df 2 exp(-x/2);
+// df 3 erfc(sqrt(x/2)) + sqrt(2x/pi) exp(-x/2); df 4 exp(-x/2) (1 + x/2).
+TEST(ChiSquareTailTest, MatchesClosedForms) {
+    for (double x : {0.01, 0.5, 1.0, 2.9, 3.0, 3.84, 10.0, 40.0, 150.0}) {
+        SCOPED_TRACE(x);
+        const double root = std::erfc(std::sqrt(x / 2));
+        const double e = std::exp(-x / 2);
+        const double expected[] = {root, e, root + std::sqrt(2 * x / std::numbers::pi) * e, e * (1 + x / 2)};
+        for (int df = 1; df <= 4; ++df) {
+            const double p = core::compute_chi_square_tail_probability(df, x);
+            EXPECT_NEAR(p, expected[df - 1], 1e-13 + 1e-12 * expected[df - 1]) << "df " << df;
+        }
+    }
+}
+
+// R: pchisq(x, df, lower.tail=FALSE) and 2*pnorm(-z).
+TEST(ChiSquareTailTest, MatchesIndependentValues) {
+    struct Case {
+        int df;
+        double x;
+        double expected;
+    };
+    const Case cases[] = {
+        {10, 5.0, 8.91178018914151e-01},     {7, 0.5, 9.99446481390425e-01},
+        {30, 80.0, 1.97562324349106e-06},    {3, 20.0, 1.69742435552826e-04},
+        {100, 124.34, 5.00133405463061e-02}, {5, 200.0, 2.84062289864153e-41},
+        {1000000, 1002000.0, 7.87186613861296e-02},
+    };
+    for (const Case& c : cases) {
+        EXPECT_NEAR(core::compute_chi_square_tail_probability(c.df, c.x), c.expected, 1e-8 * c.expected)
+            << c.df << " " << c.x;
+    }
+    EXPECT_EQ(core::compute_chi_square_tail_probability(4, 0.0), 1.0);
+    EXPECT_EQ(core::compute_chi_square_tail_probability(4, -2.0), 1.0);
+    EXPECT_EQ(core::compute_chi_square_tail_probability(0, 3.0), 1.0);
+
+    EXPECT_NEAR(core::compute_normal_two_sided_probability(1.96), 4.99957902964409e-02, 1e-15);
+    EXPECT_NEAR(core::compute_normal_two_sided_probability(-6.0), 1.97317529007540e-09, 1e-20);
+    EXPECT_EQ(core::compute_normal_two_sided_probability(0.0), 1.0);
+}
+
+// The dialog in the terminal: each change shows the result at once, and the
+// dialog's own field changes do not loop back into its callback.
+TEST(ProbabilityDialogTest, ChangesShowTheResult) {
+    platform::use_dialog_script("");
+    platform::set_terminal_input_for_testing(true);
+    std::istringstream typed("1063 2.0\n1125 20\n?\n1124\n?\n1123\n1063 3.84\n?\n1063 abc\n?\n1\n");
+    std::streambuf* keyboard = std::cin.rdbuf(typed.rdbuf());
+    ::testing::internal::CaptureStderr();
+    run_probability_command();
+    const std::string shown = ::testing::internal::GetCapturedStderr();
+    std::cin.rdbuf(keyboard);
+    platform::set_terminal_input_for_testing(false);
+
+    // The listings after each "?", in order.
+    std::vector<std::string> listings;
+    for (size_t at = shown.find("== Probability =="); at != std::string::npos;) {
+        const size_t next = shown.find("== Probability ==", at + 1);
+        listings.push_back(shown.substr(at, next == std::string::npos ? next : next - at));
+        at = next;
+    }
+    ASSERT_EQ(listings.size(), 5u) << shown;
+    EXPECT_NE(listings[0].find("  1069  []  (disabled)"), std::string::npos);
+    EXPECT_NE(listings[1].find("  1069  [  0.0593]"), std::string::npos);
+    // Normal Z: 1.96 is not typed, but 2.0 is: P(|Z| > 2) = 0.0455 (2*pnorm(-2) in R).
+    EXPECT_NE(listings[2].find("  1069  [  0.0455]"), std::string::npos);
+    EXPECT_NE(listings[2].find("  1125  [1]"), std::string::npos);
+    // Chi-square 3.84 with the one degree of freedom Z left behind.
+    EXPECT_NE(listings[3].find("  1069  [  0.0500]"), std::string::npos);
+    EXPECT_NE(listings[4].find("  1069  []"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kalv::session
