@@ -187,6 +187,15 @@ constexpr ControlDefinition kRecodeCorrectionControls[] = {
     {1006, Button, "Help", ""},
 };
 
+// 141: the sort variables of SORTDATA.
+constexpr ControlDefinition kSortControls[] = {
+    {-1, Label, "ID variables, e.g., V1-V3,V5 or ? to browse (max 20)", ""},
+    {1129, Edit, "", ""},
+    {1, Button, "OK", ""},
+    {2, Button, "Cancel", ""},
+    {1006, Button, "Help", ""},
+};
+
 // 161: the options of USTATS. Labels of fields are static texts (-1).
 constexpr ControlDefinition kUstatsControls[] = {
     {-1, Label, "Group variables", ""},
@@ -225,6 +234,293 @@ constexpr ControlDefinition kUstatsControls[] = {
     {1006, Button, "HELP", ""},
 };
 
+// 117: the Command Screen. 1072 lists the commands, 1646 the run files,
+// 1057 the print files; the buttons that leave the screen end it with
+// their own exit codes.
+constexpr ControlDefinition kCommandScreenControls[] = {
+    {-1, Label, "Command", ""},
+    {1072, Combo, "", ""},
+    {-1, Label, "Run file", ""},
+    {1646, Combo, "", ""},
+    {1558, Button, "Browse", ""},
+    {-1, Label, "Datafile directory:", ""},
+    {1001, Edit, "", ""},
+    {1135, Button, "Save", ""},
+    {1045, Button, "Preferences", ""},
+    {-1, Label, "Output", ""},
+    {1054, RadioButton, "Screen", "1", 1},
+    {1056, RadioButton, "File", "", 1},
+    {1057, Combo, "", ""},
+    {1058, CheckBox, "Append", ""},
+    {1127, Button, "View/Print Output", ""},
+    {1147, Button, "Data Entry with Excel", ""},
+    {1148, Button, "What Statistic to use?", ""},
+    {1154, Button, "Kalvenstat Manual", ""},
+    {1172, Button, "Import Data", ""},
+    {1102, Button, "About Kalvenstat/ Check for Updates", ""},
+    {1006, Button, "&HELP", ""},
+    {1, Button, "OK", ""},
+    {1007, Button, "QUIT", ""},
+};
+
+// 213: About.
+constexpr ControlDefinition kAboutControls[] = {
+    {-1, Label,
+     "Kalvenstat 0.1, statistical analysis and data management system for survey and research data.",
+     ""},
+    {-1, Label, "Written by the Kalvenstat developers.", ""},
+    {1, Button, "OK", ""},
+    {2, Button, "Support Kalvenstat/Check for Updates", ""},
+};
+
+// 115: Preferences. Fields hold integers in the least width; 1135 also
+// stores the settings as the settings file.
+constexpr ControlDefinition kPreferencesControls[] = {
+    {-1, Label, "Datafile directory", ""},
+    {1002, Edit, "", ""},
+    {-1, Label, "Maximum number of variables", ""},
+    {1025, Edit, "", ""},
+    {-1, Label, "Maximum number of cases", ""},
+    {1028, Edit, "", ""},
+    {-1, Label, "Maximum matrix dimension", ""},
+    {1031, Edit, "", ""},
+    {-1, Label, "Lines per page", ""},
+    {1029, Edit, "", ""},
+    {-1, Label, "Columns per line", ""},
+    {1033, Edit, "", ""},
+    {1042, CheckBox, "Print command time", ""},
+    {1043, CheckBox, "Overwrite files", ""},
+    {1544, CheckBox, "Lower-case variable names", ""},
+    {1045, CheckBox, "Page breaks", ""},
+    {-1, Label, "Text colour", ""},
+    {1027, Combo, "", ""},
+    {-1, Label, "Background colour", ""},
+    {1001, Combo, "", ""},
+    {1135, CheckBox, "Make all settings the default except Overwrite", ""},
+    {1, Button, "OK", ""},
+    {2, Button, "Cancel", ""},
+    {1119, Button, "Help", ""},
+};
+
+// 136: the Help of Preferences.
+constexpr ControlDefinition kPreferencesHelpControls[] = {
+    {-1, Label, "Setting Global Parameters and Restrictions.", ""},
+    {1, Button, "OK", ""},
+};
+
+// 211: the end of a command: its message (1580) and what to save.
+constexpr ControlDefinition kTerminationControls[] = {
+    {1580, Label, "", ""},
+    {1578, CheckBox, "Save Runfile", ""},
+    {1581, CheckBox, "Save output", ""},
+    {1, Button, "OK", ""},
+};
+
+// 200-205: Assign Files with one to six rows, each a unit's label, its file
+// field and Browse; 1072 names the command, 1114 shows the data directory.
+// Dialog 200 also serves as the View File box.
+constexpr ControlDefinition kAssignOneFileControls[] = {
+    {1072, Label, "", ""},
+    {1114, Label, "", ""},
+    {1062, Label, "", ""},
+    {1115, Edit, "", ""},
+    {1540, Button, "Browse", ""},
+    {1, Button, "OK", ""},
+    {2, Button, "Cancel", ""},
+};
+
+constexpr ControlDefinition kAssignTwoFilesControls[] = {
+    {1072, Label, "", ""},
+    {1114, Label, "", ""},
+    {1062, Label, "", ""},
+    {1115, Edit, "", ""},
+    {1540, Button, "Browse", ""},
+    {1063, Label, "", ""},
+    {1061, Edit, "", ""},
+    {1547, Button, "Browse", ""},
+    {1, Button, "OK", ""},
+    {2, Button, "Cancel", ""},
+};
+
+constexpr ControlDefinition kAssignThreeFilesControls[] = {
+    {1072, Label, "", ""},
+    {1114, Label, "", ""},
+    {1062, Label, "", ""},
+    {1115, Edit, "", ""},
+    {1540, Button, "Browse", ""},
+    {1063, Label, "", ""},
+    {1061, Edit, "", ""},
+    {1547, Button, "Browse", ""},
+    {1064, Label, "", ""},
+    {1065, Edit, "", ""},
+    {1548, Button, "Browse", ""},
+    {1, Button, "OK", ""},
+    {2, Button, "Cancel", ""},
+};
+
+constexpr ControlDefinition kAssignFourFilesControls[] = {
+    {1072, Label, "", ""},
+    {1114, Label, "", ""},
+    {1062, Label, "", ""},
+    {1115, Edit, "", ""},
+    {1540, Button, "Browse", ""},
+    {1063, Label, "", ""},
+    {1061, Edit, "", ""},
+    {1547, Button, "Browse", ""},
+    {1064, Label, "", ""},
+    {1065, Edit, "", ""},
+    {1548, Button, "Browse", ""},
+    {1066, Label, "", ""},
+    {1067, Edit, "", ""},
+    {1551, Button, "Browse", ""},
+    {1, Button, "OK", ""},
+    {2, Button, "Cancel", ""},
+};
+
+constexpr ControlDefinition kAssignFiveFilesControls[] = {
+    {1072, Label, "", ""},
+    {1114, Label, "", ""},
+    {1062, Label, "", ""},
+    {1115, Edit, "", ""},
+    {1540, Button, "Browse", ""},
+    {1063, Label, "", ""},
+    {1061, Edit, "", ""},
+    {1547, Button, "Browse", ""},
+    {1064, Label, "", ""},
+    {1065, Edit, "", ""},
+    {1548, Button, "Browse", ""},
+    {1066, Label, "", ""},
+    {1067, Edit, "", ""},
+    {1551, Button, "Browse", ""},
+    {1070, Label, "", ""},
+    {1069, Edit, "", ""},
+    {1552, Button, "Browse", ""},
+    {1, Button, "OK", ""},
+    {2, Button, "Cancel", ""},
+};
+
+constexpr ControlDefinition kAssignSixFilesControls[] = {
+    {1072, Label, "", ""},
+    {1114, Label, "", ""},
+    {1062, Label, "", ""},
+    {1115, Edit, "", ""},
+    {1540, Button, "Browse", ""},
+    {1063, Label, "", ""},
+    {1061, Edit, "", ""},
+    {1547, Button, "Browse", ""},
+    {1064, Label, "", ""},
+    {1065, Edit, "", ""},
+    {1548, Button, "Browse", ""},
+    {1066, Label, "", ""},
+    {1067, Edit, "", ""},
+    {1551, Button, "Browse", ""},
+    {1070, Label, "", ""},
+    {1069, Edit, "", ""},
+    {1552, Button, "Browse", ""},
+    {1068, Label, "", ""},
+    {1071, Edit, "", ""},
+    {1553, Button, "Browse", ""},
+    {1, Button, "OK", ""},
+    {2, Button, "Cancel", ""},
+};
+
+// 178: the variables of a dictionary or matrix to pick for a variable field.
+constexpr ControlDefinition kActiveDictionaryControls[] = {
+    {1546, Label, "FILE NAME", ""},
+    {1552, Label,
+     "Select one or more variables and click Add.   Use CTRL-Click and SHIFT-Click to select "
+     "more than one.",
+     ""},
+    {1544, List, "", ""},
+    {1, Button, "Add", ""},
+    {2, Button, "Cancel", ""},
+};
+
+// 1189: the options of ANOVAR. Labels of fields are static texts (-1).
+constexpr ControlDefinition kAnovarControls[] = {
+    {-1, Label, "Variables, e.g., V1-V3,V5,R6 or ? to browse", ""},
+    {1129, Edit, "", ""},
+    {-1, Label, "Recode number", ""},
+    {1217, Edit, "", ""},
+    {-1, Label, "Weight variable", ""},
+    {1187, Edit, "", ""},
+    {-1, Label, "Repetition variable", ""},
+    {1188, Edit, "", ""},
+    {1561, Button, "Repetition statement (click for examples)", ""},
+    {1131, Edit, "", ""},
+    {1640, Button, "Use previous", ""},
+    {1689, RadioButton, "No dictionary", "1", 1},
+    {1162, RadioButton, "Dictionary", "", 1},
+    {1626, RadioButton, "Dictionary with value labels", "", 1},
+    {1263, Button, "Filter/Job Title", ""},
+    {1, Button, "OK", ""},
+    {2, Button, "Cancel", ""},
+    {1006, Button, "HELP", ""},
+};
+
+// 172: the options of LIFETABLE. Labels of fields are static texts (-1).
+constexpr ControlDefinition kLifetableControls[] = {
+    {-1, Label, "Duration variable", ""},
+    {1188, Edit, "", ""},
+    {-1, Label, "Duration codes", ""},
+    {1272, Edit, "", ""},
+    {-1, Label, "Termination variable variable", ""},
+    {1189, Edit, "", ""},
+    {-1, Label, "Termination codes", ""},
+    {1132, Edit, "", ""},
+    {-1, Label, "Recode number", ""},
+    {1217, Edit, "", ""},
+    {-1, Label, "Weight variable", ""},
+    {1187, Edit, "", ""},
+    {-1, Label, "Repetition variable", ""},
+    {1190, Edit, "", ""},
+    {1270, CheckBox, "Data matrix", ""},
+    {1271, CheckBox, "Termination category rates", ""},
+    {1689, RadioButton, "No dictionary", "1", 1},
+    {1162, RadioButton, "Dictionary", "", 1},
+    {1166, RadioButton, "Dictionary with value labels", "", 1},
+    {1263, Button, "Filter/Job Title", ""},
+    {1006, Button, "HELP", ""},
+    {1, Button, "OK", ""},
+    {2, Button, "Cancel", ""},
+};
+
+// 183: one plot of SCATTERPLOT per showing. Labels of fields are static
+// texts (-1); 1400 is the caption of the plot's group ("Plot n").
+constexpr ControlDefinition kScatterplotControls[] = {
+    {-1, Label, "Recode number", ""},
+    {1217, Edit, "", ""},
+    {1689, RadioButton, "No dictionary", "1", 1},
+    {1162, RadioButton, "Dictionary", "", 1},
+    {1166, RadioButton, "Dictionary with value labels", "", 1},
+    {1263, Button, "Filter/Title", ""},
+    {1400, Label, "Plot 1", ""},
+    {-1, Label, "Plot label", ""},
+    {1406, Edit, "", ""},
+    {-1, Label, "X variables, e.g., V1,V3 or ? to browse", ""},
+    {1407, Edit, "", ""},
+    {-1, Label, "Y variables", ""},
+    {1130, Edit, "", ""},
+    {-1, Label, "Weight variable", ""},
+    {1187, Edit, "", ""},
+    {-1, Label, "X scale: minimum", ""},
+    {1070, Edit, "", ""},
+    {-1, Label, "maximum", ""},
+    {1062, Edit, "", ""},
+    {-1, Label, "increment", ""},
+    {1064, Edit, "", ""},
+    {-1, Label, "Y scale: minimum", ""},
+    {1071, Edit, "", ""},
+    {-1, Label, "maximum", ""},
+    {1063, Edit, "", ""},
+    {-1, Label, "increment", ""},
+    {1065, Edit, "", ""},
+    {1, Button, "OK", ""},
+    {2, Button, "Cancel", ""},
+    {1006, Button, "HELP", ""},
+    {1563, Button, "DONE", ""},
+};
+
 constexpr DialogDefinition kDialogs[] = {
     {121, "Filter and Job Title", kFilterAndTitleControls},
     {122, "Job Title", kJobTitleControls},
@@ -232,14 +528,30 @@ constexpr DialogDefinition kDialogs[] = {
     {131, "", kOptionsPromptControls},
     {138, "Keyword error", kKeywordErrorControls},
     {139, "Probability", kProbabilityControls},
+    {141, "Sort Statement", kSortControls},
     {157, "More", kMoreControls},
     {161, "Univariate Statistics", kUstatsControls},
     {162, "Correlations", kCorrelationsControls},
+    {172, "Life Table Analysis", kLifetableControls},
+    {178, "ACTIVE DICTIONARY", kActiveDictionaryControls},
+    {183, "Scatterplot", kScatterplotControls},
     {199, "File", kLabelledFileNameControls},
+    {200, "Assign File", kAssignOneFileControls},
+    {201, "Assign Files", kAssignTwoFilesControls},
+    {202, "Assign Files", kAssignThreeFilesControls},
+    {203, "Assign Files", kAssignFourFilesControls},
+    {204, "Assign Files", kAssignFiveFilesControls},
+    {205, "Assign Files", kAssignSixFilesControls},
     {208, "File", kFileNameControls},
     {209, "Recode statements", kRecodeStatementControls},
     {210, "Recode statement error", kRecodeCorrectionControls},
     {900, "ASSIGN FILES", kOpenFileControls},
+    {1189, " Analysis of Variance-Repeated Measures (ANOVAR)", kAnovarControls},
+    {115, "Global Parameters and Restrictions", kPreferencesControls},
+    {117, "Command Screen", kCommandScreenControls},
+    {136, "Setting Global Parameters and Restrictions.", kPreferencesHelpControls},
+    {211, "Kalvenstat", kTerminationControls},
+    {213, "About Kalvenstat", kAboutControls},
 };
 
 }  // namespace

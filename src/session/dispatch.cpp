@@ -3,8 +3,14 @@
 #include "core/listing/listing.h"
 #include "core/listing/run_status.h"
 #include "core/session_state.h"
+#include "core/sort/sort_data.h"
+#include "descriptive/anovar/anovar.h"
 #include "descriptive/correlations/correlations.h"
+#include "descriptive/lifetable/lifetable.h"
+#include "descriptive/scatterplot/scatterplot.h"
 #include "descriptive/ustats/ustats.h"
+#include "session/command_screen.h"
+#include "session/recode/recode_command.h"
 #include "session/test_command.h"
 #include "session/text_to_csv.h"
 
@@ -26,10 +32,10 @@ struct DispatchEntry {
 
 // Tested in this order; the names are compared whole.
 constexpr std::array kDispatchTable = {
-    DispatchEntry{"RECODE", run_unbuilt_command},
+    DispatchEntry{"RECODE", run_recode_command},
     DispatchEntry{"AGGREGATION", run_unbuilt_command},
     DispatchEntry{"ANOVA", run_unbuilt_command},
-    DispatchEntry{"ANOVAR", run_unbuilt_command},
+    DispatchEntry{"ANOVAR", descriptive::run_anovar_command},
     DispatchEntry{"CANCORR", run_unbuilt_command},
     DispatchEntry{"CAP", run_unbuilt_command},
     DispatchEntry{"CHANGE_RESPONSE", run_unbuilt_command},
@@ -47,7 +53,7 @@ constexpr std::array kDispatchTable = {
     DispatchEntry{"INDEX_RELIABILITY", run_unbuilt_command},
     DispatchEntry{"ITEM_ANALYSIS", run_unbuilt_command},
     DispatchEntry{"QUORVEX", run_unbuilt_command},
-    DispatchEntry{"LIFETABLE", run_unbuilt_command},
+    DispatchEntry{"LIFETABLE", descriptive::run_lifetable_command},
     DispatchEntry{"LISTDATA", run_unbuilt_command},
     DispatchEntry{"LISTDICT", run_unbuilt_command},
     DispatchEntry{"LOGIT_LINEAR", run_unbuilt_command},
@@ -62,19 +68,18 @@ constexpr std::array kDispatchTable = {
     DispatchEntry{"NONPARAMETRIC", run_unbuilt_command},
     DispatchEntry{"KALVDATA", run_unbuilt_command},
     DispatchEntry{"REGRESSION", run_unbuilt_command},
-    DispatchEntry{"SCATTERPLOT", run_unbuilt_command},
+    DispatchEntry{"SCATTERPLOT", descriptive::run_scatterplot_command},
     DispatchEntry{"SEARCH", run_unbuilt_command},
-    DispatchEntry{"SORTDATA", run_unbuilt_command},
+    DispatchEntry{"SORTDATA", [] { core::sort_data_file({}, 0); }},
     DispatchEntry{"TABLES", run_unbuilt_command},
     DispatchEntry{"TRANSFORM", run_unbuilt_command},
     DispatchEntry{"T-TEST", run_unbuilt_command},
     DispatchEntry{"USTATS", descriptive::run_ustats_command},
-    DispatchEntry{"USTATS_GROUPED", run_unbuilt_command},
     DispatchEntry{"WILDCODE", run_unbuilt_command},
     DispatchEntry{"TEST", run_test_command},
     DispatchEntry{"TEXT-TO-CSV", run_text_to_csv_command},
-    DispatchEntry{"XYZZY", run_unbuilt_command},
-    DispatchEntry{"PLUGH", run_unbuilt_command},
+    DispatchEntry{"XYZZY", run_xyzzy_command},
+    DispatchEntry{"PLUGH", run_xyzzy_command},
 };
 
 }  // namespace

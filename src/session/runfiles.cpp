@@ -1,11 +1,14 @@
 #include "session/runfiles.h"
 
+#include "core/dialogs/prompts.h"
 #include "core/files/logical_files.h"
+#include "core/listing/run_status.h"
 #include "core/options/statement_input.h"
 #include "core/options/statement_log.h"
 #include "core/options/statement_reader.h"
 #include "core/session_settings.h"
 #include "core/session_state.h"
+#include "core/shared_text.h"
 #include "core/text/text_utils.h"
 #include "platform/dialog.h"
 #include "platform/files.h"
@@ -17,6 +20,8 @@ namespace {
 
 using core::ends_with_ignoring_case;
 using core::starts_with_ignoring_case;
+
+constexpr int kRunfileRecordLength = 1024;
 
 // Names of the screen and the console never count as run files.
 bool is_device_name(std::string_view name) {
@@ -74,6 +79,40 @@ void log_command_line() {
         line += file.find(' ') == std::string::npos ? file : "'" + file + "'";
     }
     core::set_statement_log_command_line(line);
+}
+
+void save_runfile() {
+    std::string name = std::string(core::trim(core::session_state().CurrentCommandName)) + ".RUN";
+    const int answer = core::ask_file_name("", "Enter the name for the runfile:", name);
+    std::string message = "RUNFILE not saved";
+    std::string& shown = core::shared_text().AuxFileNameText;
+    name = std::string(core::trim(name));
+    if (answer != platform::kCancel && !name.empty() &&
+        core::assign_file("SAVERUN", name) == core::AssignStatus::Done) {
+        core::LogicalFile file;
+        int record_length = kRunfileRecordLength;
+        int recfm = core::kTextRecords;
+        core::open_logical_file("SAVERUN", file, record_length, recfm, core::kWriteMode);
+        if (!core::aborted()) {
+            for (const std::string& line : core::statement_log_lines()) {
+                const std::string_view record = core::trim_right(line);
+                core::write_record(file, record, static_cast<int>(record.size()));
+                if (core::aborted()) break;
+            }
+            const bool written = !core::aborted();
+            close_logical_file(file, "KEEP");
+            if (written) {
+                message = "RUNFILE saved";
+                const size_t slash = name.rfind('/');
+                shown = slash == std::string::npos ? name : name.substr(slash + 1);
+            }
+        }
+        core::assign_file("SAVERUN", "");
+    }
+    platform::message_box(shown, message, platform::BoxIcon::Information, platform::BoxButtons::Ok);
+    core::set_statement_log_count(0);
+    // The failure has been reported; the command before it still ended as it did.
+    core::run_status().AbortFlag = false;
 }
 
 }  // namespace kalv::session

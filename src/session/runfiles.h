@@ -17,4 +17,8 @@ void run_main_runfile(const std::string& name);
 // Line 1 of the statement log: the command with its assigned files.
 void log_command_line();
 
+// Asks for a name and writes the statement log there as a run file; the log
+// is emptied afterwards.
+void save_runfile();
+
 }  // namespace kalv::session

@@ -14,6 +14,7 @@
 #include "core/session_settings.h"
 #include "core/session_state.h"
 #include "core/shared_text.h"
+#include "core/sort/command_work_arrays.h"
 #include "core/text/field_format.h"
 #include "core/text/text_utils.h"
 #include "platform/dialog.h"
@@ -26,6 +27,7 @@
 #include "session/probability.h"
 #include "session/runfiles.h"
 #include "session/set_statement.h"
+#include "session/termination_box.h"
 
 #include <optional>
 
@@ -94,6 +96,7 @@ private:
         core::listing_state().PageHeaderLine[0] = ' ';
         state().JobTitle.clear();
         for (int set = 1; set <= 2; ++set) core::end_data_pass(set, 3);
+        core::free_command_work_arrays();
         core::close_file_slots(core::kFirstFileSlot, core::kLastFileSlot);
         if (core::aborted()) return Step::LoopTop;
         if (state().StatementSourceUnit == kSourceFileSource) {
@@ -326,10 +329,6 @@ private:
         if (is_csv_file_name(name)) save_command_output(1);
         core::print_line("0***** " + message);
     }
-
-    // The box after each command that offers to save the run file and the
-    // output. (It comes with the interactive session; until then nothing.)
-    void show_termination_box(const std::string&) {}
 
     Step after_normal_end() {
         core::assign_file("MATIN", "");

@@ -5,7 +5,8 @@
 
 namespace kalv::core {
 
-// Shows a help topic. (Does nothing until the help pages exist.)
+// Shows help/TOPIC.txt of the program directory through the pager and waits
+// for it; a missing page gets "No help page for TOPIC".
 void show_help_topic(std::string_view topic);
 
 }  // namespace kalv::core

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <string>
 
+#include "core/dialogs/common_controls.h"
 #include "core/dialogs/help.h"
 #include "core/dialogs/prompt_state.h"
 #include "core/listing/listing.h"
@@ -143,12 +144,7 @@ int ask_file_name(std::string_view label, std::string_view message, std::string&
     box.set_text(kDataDirectoryLine, session_settings().DataDirectory);
     box.set_text(kFileMessage, std::string(message));
     if (!is_blank(file_name)) box.set_text(kFileNameField, file_name);
-    // Browse will move to the shared handler of the common dialog controls.
-    box.on(kBrowseButton, [](platform::Dialog& dialog, int, platform::DialogEvent event) {
-        if (event != platform::DialogEvent::Pressed) return;
-        const std::string chosen = browse_for_file();
-        if (!is_blank(chosen)) dialog.set_text(kFileNameField, chosen);
-    });
+    box.on(kBrowseButton, handle_common_dialog_controls);
     const int button = box.show();
     if (button != platform::kCancel) file_name = box.text(kFileNameField);
     return button;

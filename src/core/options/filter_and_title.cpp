@@ -1,7 +1,9 @@
 #include "core/options/filter_and_title.h"
 
 #include "core/cases/case_filter.h"
+#include "core/dialogs/common_controls.h"
 #include "core/dialogs/prompts.h"
+#include "core/dialogs/variable_browser.h"
 #include "core/listing/listing.h"
 #include "core/listing/run_status.h"
 #include "core/options/statement_log.h"
@@ -122,9 +124,8 @@ void read_from_dialog(int mode) {
         return;
     }
     platform::Dialog box(kFilterDialog);
-    // Placeholders: "?" in the filter field and "Use previous" belong to the
-    // shared dialog controls; until they come the dialog just stays open.
-    box.on(kUsePreviousButton, [](platform::Dialog&, int, platform::DialogEvent) {});
+    box.on(kFilterField, browse_dictionary_variables);
+    box.on(kUsePreviousButton, handle_common_dialog_controls);
     for (;;) {
         int button = box.show();
         while (button == kHelpButton) {
@@ -152,7 +153,24 @@ void read_from_dialog(int mode) {
     }
 }
 
+// The log's blank line 2 stands for an empty title line when a run file is
+// rebuilt; the filter and title lines read from a run file take its place.
+bool let_title_lines_replace_blank_line() {
+    const StatementLog& log = statement_log();
+    if (log.Count != 2 || !trim(log.Lines[1]).empty()) return false;
+    set_statement_log_count(1);
+    return true;
+}
+
+// The reader logs no blank line, but a blank title line must stay in the log.
+void log_blank_title_line(bool replacing, std::string_view title) {
+    if (!replacing || !trim(title).empty()) return;
+    shared_text().StatementLogLine.clear();
+    log_statement();
+}
+
 void read_from_run_file(int mode) {
+    const bool replacing = let_title_lines_replace_blank_line();
     const Statement line = read_statement();
     if (line.end || aborted()) {
         end_of_input();
@@ -163,7 +181,10 @@ void read_from_run_file(int mode) {
         // A line that is no filter is the title.
         session_state().JobTitle = cut(typed, kMaxTitleLength);
         const Compiled compiled = compile(typed, mode, false);
-        if (compiled.outcome == Outcome::NoFilter) return;
+        if (compiled.outcome == Outcome::NoFilter) {
+            log_blank_title_line(replacing, typed);
+            return;
+        }
         if (compiled.outcome == Outcome::Filter) {
             keep_readable_filter_text(compiled.squeezed);
             const Statement title = read_statement();
@@ -172,6 +193,7 @@ void read_from_run_file(int mode) {
                 return;
             }
             session_state().JobTitle = cut(title.text, kMaxTitleLength);
+            log_blank_title_line(replacing, title.text);
             return;
         }
         clear_case_filter();

@@ -436,6 +436,8 @@ const std::vector<char>* recode_set_bytes(int number) {
     return found == recode_sets().end() ? nullptr : &found->second;
 }
 
+void remove_recode_set(int number) { recode_sets().erase(number); }
+
 void clear_recode_sets() { recode_sets().clear(); }
 
 bool load_recode_set(int number, LoadedRecodeSet& set) {

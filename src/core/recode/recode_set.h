@@ -131,6 +131,7 @@ void unpack_lookup_table_size(double packed, std::int32_t& rows, std::int32_t& c
 void store_recode_set(int number, std::vector<char> bytes);
 bool recode_set_defined(int number);
 const std::vector<char>* recode_set_bytes(int number);
+void remove_recode_set(int number);
 void clear_recode_sets();
 
 // Reads compiled set `number` into `set`, checking every count and index;

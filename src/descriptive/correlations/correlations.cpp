@@ -3,7 +3,9 @@
 #include "core/cases/case_reader.h"
 #include "core/cases/field_values.h"
 #include "core/cases/getdic.h"
+#include "core/dialogs/common_controls.h"
 #include "core/dialogs/prompts.h"
+#include "core/dialogs/variable_browser.h"
 #include "core/listing/command_heading.h"
 #include "core/listing/listing.h"
 #include "core/listing/run_status.h"
@@ -286,12 +288,13 @@ bool take_dialog_fields(platform::Dialog& dialog, int capacity, RunOptions& run)
 void read_options_from_dialog(int capacity, RunOptions& run) {
     platform::Dialog dialog(kCorrelationsDialog);
     dialog.on(kPartWholeBox, handle_correlations_dialog);
-    dialog.on(kRepetitionField, handle_correlations_dialog);
-    dialog.on(kFilterButton, [](platform::Dialog& box, int, platform::DialogEvent) {
-        run_status().AbortFlag = false;
-        read_filter_and_title(1);
-        if (aborted()) box.end(3);
+    dialog.on(kRepetitionField, [](platform::Dialog& box, int id, platform::DialogEvent event) {
+        browse_dictionary_variables(box, id, event);
+        handle_correlations_dialog(box, id, event);
     });
+    dialog.on(kVariablesField, browse_dictionary_variables);
+    dialog.on(kWeightField, browse_dictionary_variables);
+    dialog.on(kFilterButton, handle_common_dialog_controls);
     bool refused = false;
     for (;;) {
         if (refused) beep();

@@ -8,6 +8,7 @@
 #include "core/listing/run_status.h"
 #include "core/options/group_definitions.h"
 #include "core/text/field_format.h"
+#include "descriptive/ustats/ustats_grouped.h"
 #include "descriptive/ustats/ustats_statistics.h"
 #include "descriptive/ustats/ustats_zscores.h"
 
@@ -181,9 +182,10 @@ void run_ustats_command() {
     read_ustats_options();
     if (!core::aborted()) {
         if (data.Grouped) {
+            // Data out of group order are sorted on a second attempt.
             data.RerunRequested = false;
-            core::report_error("USTATS_GROUPED is not available yet");
-            core::set_abort_flag();
+            run_ustats_grouped_command();
+            if (data.RerunRequested && !core::aborted()) run_ustats_grouped_command();
         } else {
             run_ungrouped();
             const bool abort = core::aborted();

@@ -1,7 +1,9 @@
 #include "descriptive/ustats/ustats.h"
 
 #include "core/cases/getdic.h"
+#include "core/dialogs/common_controls.h"
 #include "core/dialogs/prompts.h"
+#include "core/dialogs/variable_browser.h"
 #include "core/listing/command_heading.h"
 #include "core/listing/listing.h"
 #include "core/listing/run_status.h"
@@ -204,12 +206,18 @@ void read_options_from_dialog(UstatsModuleData& data) {
     {
         Dialog dialog(kUstatsDialog);
         for (int box : kStatisticBoxes) dialog.enable(box, false);
-        for (int control : {kZscoresBox, kRepvarField, kRecodeField, kGroupVariablesField})
-            dialog.on(control, handle_ustats_dialog);
-        // The shared filter, repetition-example and "Use previous" controls
-        // are still to come; until then their buttons leave the dialog open.
+        for (int control : {kZscoresBox, kRecodeField}) dialog.on(control, handle_ustats_dialog);
+        // These fields browse on "?" and then update the dialog.
+        for (int control : {kRepvarField, kGroupVariablesField}) {
+            dialog.on(control, [](Dialog& box, int id, DialogEvent event) {
+                core::browse_dictionary_variables(box, id, event);
+                handle_ustats_dialog(box, id, event);
+            });
+        }
+        for (int control : {kVariablesField, kRepetitionField, kWeightField})
+            dialog.on(control, core::browse_dictionary_variables);
         for (int control : {kFilterButton, kUsePreviousButton, kRepetitionExamplesButton})
-            dialog.on(control, [](Dialog&, int, DialogEvent) {});
+            dialog.on(control, core::handle_common_dialog_controls);
 
         bool repeat_after_error = false;
         for (;;) {

@@ -243,6 +243,31 @@ TEST_F(FilterAndTitleTest, RunFileFilterThenTitle) {
     EXPECT_EQ(read_statement().text, "VARS=V1 ");
 }
 
+// A run file rebuilt from the log must read the same lines back: the filter
+// and title lines take the place of the blank line 2, and a blank title stays.
+TEST_F(FilterAndTitleTest, RunFileLinesTakeTheLogsBlankLine) {
+    struct Case {
+        std::string run_file;
+        Lines logged;
+    };
+    const Case cases[] = {
+        {"INCLUDE V1=1\nSurvey\n", {"USTATS", "INCLUDE V1=1", "Survey"}},
+        {"Survey\n", {"USTATS", "Survey"}},
+        {"\n", {"USTATS", ""}},
+        {"INCLUDE V1=1\n\n", {"USTATS", "INCLUDE V1=1", ""}},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        run_file(c.run_file);
+        set_statement_log_command_line("USTATS");
+        begin_command_statement_log();
+        read_filter_and_title(1);
+        EXPECT_FALSE(run_status().AbortFlag);
+        EXPECT_EQ(logged(), c.logged) << c.run_file;
+        close_statement_unit(kMainRunfileSource);
+    }
+}
+
 TEST_F(FilterAndTitleTest, RunFileLineThatIsNoFilterIsTheTitle) {
     struct Case {
         std::string line;

@@ -301,8 +301,11 @@ TEST_F(PromptsTest, CommandHelpTopics) {
         script(c.script);
         ::testing::internal::CaptureStderr();
         show_command_help(c.topic);
-        // Nothing is left unanswered: any other box would write to standard error.
-        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << c.topic;
+        // No help pages ship with the tests: the viewer's box names the topic,
+        // and no other box is left unanswered.
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+                  std::string("Help: No help page for ") + c.expected_topic + "\n")
+            << c.topic;
         EXPECT_EQ(prompt_state().HelpTopic, c.expected_topic) << c.topic;
     }
 }
@@ -317,7 +320,8 @@ TEST_F(PromptsTest, KeywordErrorBoxKeepsTheSystemsWording) {
               "keywords or delete them and press RETURN to ignore the keywords flagged as errors.  If you "
               "CANCEL, control will return to the command prompt screen and a new Kalvenstat command may be "
               "issued. If a syntax error has occurred, you must re-enter ALL keywords which appear on the "
-              "current line in the dialog box.\n");
+              "current line in the dialog box.\n"
+              "Help: No help page for USTATS\n");
 }
 
 }  // namespace

@@ -223,7 +223,6 @@ TEST_F(UstatsCommandTest, FailuresEndTheCommandAndFreeTheSet) {
         {"VARS=ALL WT=V9", "WEIGHT variable not in dictionary"},
         {"VARS=ALL REPETITION=(V9=1$A)", "REPETITION variable not in dictionary"},
         {"VARS=V1-V11/V12", "Can't have more than 10 group variables"},
-        {"VARS=V1/V2", "USTATS_GROUPED is not available yet"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.options);
@@ -240,7 +239,7 @@ TEST_F(UstatsCommandTest, FailuresEndTheCommandAndFreeTheSet) {
 TEST_F(UstatsCommandTest, GroupedRequestPrintsItsHeading) {
     write_survey(kFiveCases);
     run({"Grouped", "VARS=V2/V1"});
-    EXPECT_TRUE(core::aborted());
+    EXPECT_FALSE(core::aborted());
     EXPECT_TRUE(std::ranges::any_of(printed(), [](const std::string& line) {
         return line.find("*** USTATS -- GROUPED DESCRIPTIVE STATISTICS ***") != std::string::npos;
     }));

@@ -1,0 +1,38 @@
+// The sort service behind SORTDATA: sorts the data file assigned to DATAIN by
+// up to 20 key variables and writes the sorted records to DATAOUT. Commands
+// that need their data in key order sort into the scratch data file "-ZRX02".
+#pragma once
+
+#include <array>
+#include <span>
+#include <string_view>
+
+namespace kalv::core {
+
+inline constexpr int kMaxSortKeys = 20;
+// The scratch data file that commands reading their data in key order sort into.
+inline constexpr std::string_view kSortScratchFile = "-ZRX02";
+
+// The sort's state: the last keys are kept for the session.
+struct SortModuleData {
+    std::array<int, kMaxSortKeys> keys{};  // variable numbers, first key first
+    int key_count = 0;
+    int dictionary_record_length = 0;  // above 0: headerless fixed records of this length
+    int record_length = 0;
+    int longest_record_end = 0;        // the record length of text data
+    int key_length = 0;
+    int record_count = 0;
+    int invalid_key_count = 0;         // key fields that could not be read
+};
+
+SortModuleData& sort_module_data();
+
+// Sorts DATAIN into DATAOUT. key_count 0 is the SORTDATA command (the keys
+// come from dialog 141 or the option statement); 1-20 sorts by the first
+// key_count entries of keys. AbortFlag on failure.
+void sort_data_file(std::span<const int> keys, int key_count);
+
+// Deletes the scratch data file "-ZRX02" in the data directory, without a word.
+void delete_sort_scratch_file();
+
+}  // namespace kalv::core

@@ -1,0 +1,263 @@
+#include "core/sort/sort_data.h"
+
+#include "core/options/statement_input.h"
+#include "core/options/statement_log.h"
+#include "core/options/statement_reader.h"
+#include "core/session_state.h"
+#include "core/unit_set_test_fixture.h"
+#include "support/session_reset.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace kalv::core {
+namespace {
+
+class SortDataTest : public UnitSetTest {
+protected:
+    void SetUp() override {
+        UnitSetTest::SetUp();
+        session_settings().PageWidth = 256;
+        session_settings().PageLength = 32000;
+        session_state().CurrentCommandName = "SORTDATA";
+        reset_statement_reader();
+        reset_statement_log();
+        set_statement_log_command_line("SORTDATA DICTIN=A.DIC DATAIN=A.DAT DATAOUT=B.DAT");
+        begin_command_statement_log();
+        ASSERT_EQ(assign_file("DATAOUT", path("out.dat")), AssignStatus::Done);
+    }
+    void TearDown() override {
+        close_statement_unit(kMainRunfileUnit);
+        UnitSetTest::TearDown();
+    }
+
+    // The SORTDATA command on these option lines of the run file.
+    void run_command(const std::vector<std::string>& lines) {
+        std::string text;
+        for (const std::string& line : lines) text += line + "\r\n";
+        write_file("job.run", text);
+        ASSERT_TRUE(open_statement_unit(kMainRunfileUnit, path("job.run")));
+        sort_data_file({}, 0);
+    }
+
+    std::vector<std::string> output() const { return test_support::read_records(path("out.dat")); }
+    bool output_exists() const { return std::filesystem::exists(path("out.dat")); }
+
+    // Key V1 (C, columns 1-4) and a second key V2 (C, columns 5-7); a text V3 at 8-9.
+    void write_two_key_data(const std::vector<std::string>& lines) {
+        write_dictionary({TestVariable(1, 'C', 1, 4), TestVariable(2, 'C', 5, 3),
+                          TestVariable(3, 'A', 8, 2)});
+        write_text_data(lines);
+    }
+};
+
+TEST_F(SortDataTest, NumericKeysSortInNumericOrder) {
+    struct Case {
+        const char* name;
+        std::vector<int> keys;
+        std::vector<std::string> input;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"negative first keys",
+         {1},
+         {"   5   a", "  -2   b", "  10   c", " -30   d", "   0   e"},
+         {" -30   d", "  -2   b", "   0   e", "   5   a", "  10   c"}},
+        {"second keys inside a negative first key",
+         {1, 2},
+         {"  -5  2a", "  -5  1b", "  -6  9c"},
+         {"  -6  9c", "  -5  1b", "  -5  2a"}},
+        {"negative second key",
+         {1, 2},
+         {"   1  5a", "   1 -2b", "   1  0c"},
+         {"   1 -2b", "   1  0c", "   1  5a"}},
+        {"text key",
+         {3},
+         {"   1  0zz", "   2  0ab", "   3  0b "},
+         {"   2  0ab", "   3  0b ", "   1  0zz"}},
+        // Equal keys: the whole record decides, byte by byte and unsigned.
+        {"equal keys", {1}, {"   1  0\xE9", "   1  0z", "   1  0a"}, {"   1  0a", "   1  0z", "   1  0\xE9"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        run_status() = RunStatus{};
+        std::filesystem::remove(path("out.dat"));
+        write_two_key_data(c.input);
+        sort_data_file(c.keys, static_cast<int>(c.keys.size()));
+        ASSERT_FALSE(aborted());
+        std::vector<std::string> expected;
+        for (const std::string& line : c.expected) expected.push_back(line + std::string(9 - line.size(), ' '));
+        EXPECT_EQ(output(), expected);
+    }
+}
+
+TEST_F(SortDataTest, LargeIntegerKeys) {
+    write_dictionary({TestVariable(1, 'C', 1, 11)});
+    write_text_data({" 3000000000", " 1000000000", "         99", "-2500000000"});
+    sort_data_file(std::vector<int>{1}, 1);
+    ASSERT_FALSE(aborted());
+    EXPECT_EQ(output(), (std::vector<std::string>{"-2500000000", "         99", " 1000000000",
+                                                  " 3000000000"}));
+}
+
+TEST_F(SortDataTest, RealKeysAndHeaderlessFixedRecords) {
+    // An F key with no decimals still sorts by its whole value; the dictionary
+    // record length makes input and output headerless fixed records of 10 bytes.
+    write_dictionary({TestVariable(1, 'F', 1, 8), TestVariable(2, 'C', 9, 2)}, 10);
+    const std::vector<double> values = {1.7, 1.2, -0.5, 1e12, -1e12};
+    std::string bytes;
+    for (std::size_t i = 0; i < values.size(); ++i) bytes += real_bytes(values[i]) + " " + std::to_string(i);
+    write_data(bytes, "DATAIN");
+    sort_data_file(std::vector<int>{1}, 1);
+    ASSERT_FALSE(aborted());
+    const std::string out = contents("out.dat");
+    ASSERT_EQ(out.size(), 50u);
+    std::string order;
+    for (std::size_t r = 0; r < 5; ++r) order += out[r * 10 + 9];
+    EXPECT_EQ(order, "42103");  // -1e12, -0.5, 1.2, 1.7, 1e12
+}
+
+TEST_F(SortDataTest, DataWithHeaderKeepTheirForm) {
+    write_dictionary({TestVariable(1, 'C', 1, 2)});
+    write_fixed_data({" 2x", " 1y"}, 3, true);
+    sort_data_file(std::vector<int>{1}, 1);
+    ASSERT_FALSE(aborted());
+    EXPECT_EQ(contents("out.dat").substr(10), " 1y 2x");
+    EXPECT_EQ(contents("out.dat").substr(0, 3), "HDR");
+}
+
+TEST_F(SortDataTest, ShortTextLinesArePaddedAndNoneIsLost) {
+    // The last variable ends in column 51, so the file holds many more lines
+    // than its size divided by 51.
+    write_dictionary({TestVariable(1, 'C', 1, 3), TestVariable(2, 'C', 50, 2)});
+    std::vector<std::string> lines;
+    for (int i = 200; i > 0; --i) lines.push_back(std::to_string(i % 1000));
+    write_text_data(lines);
+    sort_data_file(std::vector<int>{1}, 1);
+    ASSERT_FALSE(aborted());
+    const std::vector<std::string> out = output();
+    ASSERT_EQ(out.size(), 200u);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        EXPECT_EQ(out[i].size(), 51u);
+        EXPECT_EQ(std::stoi(out[i]), static_cast<int>(i) + 1);
+    }
+}
+
+TEST_F(SortDataTest, UnreadableKeySortsLastAndIsReported) {
+    write_two_key_data({"   x  1a", "   3  0b", "  -1  0c", "  ab  0d"});
+    sort_data_file(std::vector<int>{1}, 1);
+    ASSERT_FALSE(aborted());
+    const std::vector<std::string> out = output();
+    ASSERT_EQ(out.size(), 4u);
+    EXPECT_EQ(out[0].substr(0, 8), "  -1  0c");
+    EXPECT_EQ(out[1].substr(0, 8), "   3  0b");
+    // The two unreadable ones last, in record order.
+    EXPECT_EQ(out[2].substr(0, 8), "   x  1a");
+    EXPECT_EQ(out[3].substr(0, 8), "  ab  0d");
+    EXPECT_TRUE(was_printed(" *****  2 occurrences of invalid data found"));
+}
+
+TEST_F(SortDataTest, MissingKeyVariableWritesNothing) {
+    write_two_key_data({"   1  0a"});
+    run_command({"ID=V2,V9"});
+    EXPECT_TRUE(aborted());
+    EXPECT_TRUE(was_printed(" ***** Variable V9 is not in the dictionary"));
+    EXPECT_FALSE(output_exists());
+}
+
+TEST_F(SortDataTest, RunFileOptions) {
+    // ID=ALL asks for the next option statement.
+    write_two_key_data({"   2  1a", "   1  2b"});
+    run_command({"ID=ALL", "ID=V2"});
+    ASSERT_FALSE(aborted());
+    EXPECT_EQ(output()[0].substr(0, 8), "   2  1a");
+    EXPECT_TRUE(was_printed(" Record length is 9"));
+    EXPECT_TRUE(was_printed(" Sorting 2 records..."));
+    close_statement_unit(kMainRunfileUnit);
+
+    // ...and as the last line of the run file it ends the command.
+    run_status() = RunStatus{};
+    std::filesystem::remove(path("out.dat"));
+    run_command({"ID=ALL"});
+    EXPECT_TRUE(aborted());
+    EXPECT_FALSE(output_exists());
+}
+
+TEST_F(SortDataTest, ManyRecordsFromTheCommandAndAsAService) {
+    write_dictionary({TestVariable(1, 'C', 1, 5)});
+    std::vector<std::string> lines;
+    for (int i = 1001; i > 0; --i) lines.push_back(std::to_string(i + 10000));
+    write_text_data(lines);
+    run_command({"ID=V1"});
+    ASSERT_FALSE(aborted());
+    EXPECT_TRUE(was_printed(" Sorting 1001 records..."));
+    EXPECT_TRUE(was_printed(" SORT done; writing data..."));
+    EXPECT_TRUE(was_printed(" Loading ID values..."));
+    EXPECT_EQ(output().front(), "10001");
+    close_statement_unit(kMainRunfileUnit);
+
+    // As a service only the sorting line is printed.
+    const std::size_t before = printed().size();
+    std::filesystem::remove(path("out.dat"));
+    sort_data_file(std::vector<int>{1}, 1);
+    ASSERT_FALSE(aborted());
+    const std::vector<std::string> after = printed();
+    EXPECT_EQ(std::vector<std::string>(after.begin() + static_cast<std::ptrdiff_t>(before), after.end()),
+              (std::vector<std::string>{"", " Sorting 1001 records..."}));
+}
+
+TEST_F(SortDataTest, LargeFileEqualsAnIndependentSort) {
+    write_two_key_data({});
+    std::mt19937 random(12345);
+    std::uniform_int_distribution<int> first(-500, 500);
+    std::uniform_int_distribution<int> second(-99, 999);
+    std::uniform_int_distribution<int> letter('a', 'z');
+    std::string text;
+    std::vector<std::tuple<int, int, std::string>> independent;
+    char line[16];
+    for (int i = 0; i < 100000; ++i) {
+        const int a = first(random);
+        const int b = second(random);
+        std::snprintf(line, sizeof line, "%4d%3d%c%c", a, b, letter(random), letter(random));
+        text += std::string(line) + "\r\n";
+        independent.emplace_back(a, b, line);
+    }
+    write_data(text, "DATAIN");
+    sort_data_file(std::vector<int>{1, 2}, 2);
+    ASSERT_FALSE(aborted());
+    std::sort(independent.begin(), independent.end());
+    std::vector<std::string> expected;
+    for (const auto& record : independent) expected.push_back(std::get<2>(record));
+    EXPECT_EQ(output(), expected);
+}
+
+TEST_F(SortDataTest, Dialog) {
+    write_two_key_data({"   2  1a", "   1  2b"});
+    session_state().StatementSourceUnit = kCommandScreenSource;
+    // ALL shows the dialog again; the script then ends, which cancels.
+    script({"expect 141", "set 1129 ALL", "press 1", "expect 141"});
+    sort_data_file({}, 0);
+    EXPECT_TRUE(aborted());
+    EXPECT_TRUE(run_status().CancelFlag);
+    EXPECT_FALSE(output_exists());
+
+    // A run is logged as its ID= statement.
+    run_status() = RunStatus{};
+    std::filesystem::remove(path("out.dat"));
+    script({"expect 141", "set 1129 V2", "press 1"});
+    sort_data_file({}, 0);
+    ASSERT_FALSE(aborted());
+    EXPECT_EQ(output()[0].substr(0, 8), "   2  1a");
+    const auto lines = statement_log_lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "ID=V2"), lines.end());
+}
+
+}  // namespace
+}  // namespace kalv::core

@@ -1,0 +1,137 @@
+#include "descriptive/anovar/anovar.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace kalv::descriptive {
+namespace {
+
+// Sums of one group from rows of condition values, each with its weight.
+AnovarSums group_sums(const std::vector<std::vector<double>>& rows,
+                      const std::vector<double>& weights = {}) {
+    AnovarSums sums;
+    sums.reset(static_cast<int>(rows.front().size()), 1, !weights.empty());
+    for (std::size_t c = 0; c < rows.size(); ++c)
+        sums.add_case(1, weights.empty() ? 1.0 : weights[c], rows[c]);
+    return sums;
+}
+
+const std::vector<std::vector<double>> kFixture = {{3, 5, 7}, {2, 4, 9}, {4, 4, 8}, {5, 7, 10}};
+
+// Expected values from R (aov of y ~ subject + condition; T from the pooled
+// error mean square, P two-sided with the error degrees of freedom).
+TEST(AnovarTableTest, FourSubjectsThreeConditions) {
+    const AnovarTable table = compute_anovar_table(group_sums(kFixture), 1);
+    EXPECT_NEAR(table.Means[0], 3.5, 1e-12);
+    EXPECT_NEAR(table.Means[2], 8.5, 1e-12);
+    EXPECT_NEAR(table.Deviations[0], 1.2909944, 1e-7);
+    EXPECT_NEAR(table.Deviations[1], 1.4142136, 1e-7);
+    EXPECT_NEAR(table.SsSubjects, 11.333333, 1e-6);
+    EXPECT_NEAR(table.SsConditions, 52.666667, 1e-6);
+    EXPECT_NEAR(table.SsError, 4.666667, 1e-6);
+    EXPECT_NEAR(table.SsTotal, 68.666667, 1e-6);
+    EXPECT_EQ(table.DfSubjects, 3);
+    EXPECT_EQ(table.DfConditions, 2);
+    EXPECT_EQ(table.DfError, 6);
+    EXPECT_EQ(table.DfTotal, 11);
+    EXPECT_NEAR(table.F, 33.857143, 1e-6);
+    EXPECT_NEAR(table.P, 0.00053926, 1e-8);
+    EXPECT_NEAR(table.EtaSquared, 0.91860465, 1e-8);
+    EXPECT_FALSE(table.ErrorMeanSquareZero);
+
+    struct Pair { int first, second; double t, p, bonferroni; };
+    const Pair expected[] = {{1, 2, 2.4053512, 0.05290778, 0.15872334},
+                             {1, 3, 8.0178373, 0.00020096504, 0.00060289511},
+                             {2, 3, 5.6124861, 0.0013651046, 0.0040953137}};
+    ASSERT_EQ(table.Comparisons.size(), 3u);
+    for (std::size_t k = 0; k < 3; ++k) {
+        const AnovarComparison& got = table.Comparisons[k];
+        EXPECT_EQ(got.First, expected[k].first);
+        EXPECT_EQ(got.Second, expected[k].second);
+        EXPECT_NEAR(got.T, expected[k].t, 1e-6) << k;
+        EXPECT_NEAR(got.P, expected[k].p, 1e-8) << k;
+        EXPECT_NEAR(got.Bonferroni, expected[k].bonferroni, 1e-8) << k;
+    }
+}
+
+TEST(AnovarTableTest, BonferroniIsCappedAtOne) {
+    // Means 5.333, 5.333, 5.667: P(T) 1 and 0.5734, times 3 pairs.
+    const AnovarTable table =
+        compute_anovar_table(group_sums({{5, 6, 5}, {6, 5, 6}, {5, 5, 6}}), 1);
+    EXPECT_NEAR(table.F, 0.25, 1e-9);
+    EXPECT_NEAR(table.P, 0.79012, 1e-5);
+    EXPECT_NEAR(table.Comparisons[0].P, 1.0, 1e-12);
+    EXPECT_NEAR(table.Comparisons[1].P, 0.57339225, 1e-8);
+    for (const AnovarComparison& pair : table.Comparisons) EXPECT_EQ(pair.Bonferroni, 1.0);
+}
+
+TEST(AnovarTableTest, TwoConditionsThreeSubjectsMatchThePairedTest) {
+    const AnovarTable table = compute_anovar_table(group_sums({{1, 4}, {2, 3}, {6, 9}}), 1);
+    EXPECT_EQ(table.DfSubjects, 2);
+    EXPECT_EQ(table.DfConditions, 1);
+    EXPECT_EQ(table.DfError, 2);
+    EXPECT_EQ(table.DfTotal, 5);
+    EXPECT_NEAR(table.SsSubjects, 33.333333, 1e-6);
+    EXPECT_NEAR(table.SsConditions, 8.166667, 1e-6);
+    EXPECT_NEAR(table.SsError, 1.333333, 1e-6);
+    // R: t.test(paired = TRUE) gives p = 0.07282735.
+    EXPECT_NEAR(table.P, 0.07282735, 1e-8);
+    ASSERT_EQ(table.Comparisons.size(), 1u);
+    EXPECT_NEAR(table.Comparisons[0].P, 0.07282735, 1e-8);
+    EXPECT_EQ(table.Comparisons[0].Bonferroni, table.Comparisons[0].P);
+}
+
+TEST(AnovarTableTest, NoErrorLeavesFAndTUnformed) {
+    // Every subject differs from the others by a constant: the error term is 0.
+    const AnovarTable table =
+        compute_anovar_table(group_sums({{1, 2, 3}, {2, 3, 4}, {4, 5, 6}}), 1);
+    EXPECT_TRUE(table.ErrorMeanSquareZero);
+    EXPECT_EQ(table.SsError, 0.0);
+    EXPECT_NEAR(table.SsConditions, 6.0, 1e-9);
+    EXPECT_EQ(table.P, 0.0);
+    EXPECT_EQ(table.EtaSquared, 1.0);
+    for (const AnovarComparison& pair : table.Comparisons) {
+        EXPECT_EQ(pair.P, 0.0);
+        EXPECT_EQ(pair.Bonferroni, 0.0);
+    }
+}
+
+TEST(AnovarTableTest, EqualMeansGiveFZeroAndPOne) {
+    const AnovarTable table = compute_anovar_table(group_sums({{1, 2}, {2, 1}, {3, 3}}), 1);
+    EXPECT_NEAR(table.SsConditions, 0.0, 1e-12);
+    EXPECT_NEAR(table.F, 0.0, 1e-12);
+    EXPECT_EQ(table.P, 1.0);
+}
+
+TEST(AnovarTableTest, WeightsEnterMeansAndConditionsButNotSubjectsOrError) {
+    // The fourth subject weighs 2 (W = 5); values computed in R from the
+    // weighted means and the unweighted subject and error sums.
+    const AnovarTable table = compute_anovar_table(group_sums(kFixture, {1, 1, 1, 2}), 1);
+    EXPECT_NEAR(table.Means[0], 3.8, 1e-12);
+    EXPECT_NEAR(table.Means[1], 5.4, 1e-12);
+    EXPECT_NEAR(table.Means[2], 8.8, 1e-12);
+    EXPECT_NEAR(table.Deviations[0], 1.346600658, 1e-9);
+    EXPECT_NEAR(table.SsConditions, 65.2, 1e-9);
+    EXPECT_NEAR(table.SsSubjects, 12.666666667, 1e-9);
+    EXPECT_NEAR(table.SsError, 4.693333333, 1e-9);
+    EXPECT_NEAR(table.F, 41.67613636, 1e-7);
+    EXPECT_NEAR(table.P, 3.027868017e-04, 1e-12);
+    EXPECT_NEAR(table.Comparisons[0].T, 2.86038776774, 1e-9);
+    EXPECT_NEAR(table.Comparisons[0].P, 0.02878706684, 1e-10);
+}
+
+TEST(AnovarTableTest, GroupsAreAnalysedApart) {
+    AnovarSums sums;
+    sums.reset(3, 2, false);
+    for (const auto& row : kFixture) sums.add_case(2, 1.0, row);
+    sums.add_case(1, 1.0, {100, 0, 50});
+    const AnovarTable table = compute_anovar_table(sums, 2);
+    EXPECT_NEAR(table.SsError, 4.666667, 1e-6);
+    EXPECT_NEAR(table.SsSubjects, 11.333333, 1e-6);
+    EXPECT_EQ(sums.Counts[0], 1);
+    EXPECT_EQ(sums.Counts[1], 4);
+}
+
+}  // namespace
+}  // namespace kalv::descriptive

@@ -1,0 +1,229 @@
+#include "descriptive/scatterplot/scatterplot.h"
+
+#include "core/cases/case_reader.h"
+#include "core/cases/unit_sets.h"
+#include "core/listing/listing.h"
+#include "core/options/statement_input.h"
+#include "core/options/statement_log.h"
+#include "core/options/statement_reader.h"
+#include "core/sort/command_work_arrays.h"
+#include "core/unit_set_test_fixture.h"
+#include "platform/system_info.h"
+#include "support/session_reset.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace kalv::descriptive {
+namespace {
+
+using core::TestVariable;
+
+// SCATTERPLOT as the statement loop runs it in batch on an 80 x 66 page.
+class ScatterplotCommandTest : public core::UnitSetTest {
+protected:
+    void SetUp() override {
+        UnitSetTest::SetUp();
+        core::session_settings().PageWidth = 80;
+        core::session_settings().PageLength = 66;
+        core::session_state().CurrentCommandName = "SCATTERPLOT";
+        core::reset_statement_reader();
+        core::reset_statement_log();
+        core::set_statement_log_command_line("SCATTERPLOT DICTIN=A.DIC DATAIN=A.DAT");
+        core::begin_command_statement_log();
+        platform::fix_clock_for_testing({2026, 1, 2, 3, 4, 5, 0});
+    }
+    void TearDown() override {
+        core::close_statement_unit(core::kMainRunfileUnit);
+        core::free_command_work_arrays();
+        platform::unfix_clock_for_testing();
+        UnitSetTest::TearDown();
+    }
+
+    // Four two-column variables, 99 missing.
+    void write_data(const std::vector<std::string>& lines) {
+        write_dictionary({TestVariable(1, 'C', 1, 2, 0, 99, 1600000000, "Income"),
+                          TestVariable(2, 'C', 3, 2, 0, 99, 1600000000, "Age"),
+                          TestVariable(3, 'C', 5, 2, 0, 99, 1600000000, "Savings"),
+                          TestVariable(4, 'C', 7, 2, 0, 99, 1600000000, "Weight")});
+        write_text_data(lines);
+    }
+
+    void open_run(const std::vector<std::string>& lines) {
+        std::string text;
+        for (const std::string& line : lines) text += line + "\r\n";
+        write_file("job.run", text);
+        ASSERT_TRUE(core::open_statement_unit(core::kMainRunfileUnit, path("job.run")));
+    }
+
+    // The printed grid rows of the first (or last) plot: from the top border to the bottom border.
+    std::vector<std::string> grid_rows(bool last = false) const {
+        const std::vector<std::string> lines = printed();
+        const auto is_top = [](const std::string& l) { return l.starts_with("        Y +"); };
+        auto top = std::find_if(lines.begin(), lines.end(), is_top);
+        if (last) {
+            const auto from_end = std::find_if(lines.rbegin(), lines.rend(), is_top);
+            top = from_end == lines.rend() ? lines.end() : std::prev(from_end.base());
+        }
+        std::vector<std::string> rows;
+        for (auto it = top == lines.end() ? top : top + 1; it != lines.end(); ++it) {
+            if (it->starts_with(" +")) break;
+            rows.push_back(*it);
+        }
+        return rows;
+    }
+};
+
+TEST_F(ScatterplotCommandTest, EachXPairsWithEachYInOrder) {
+    write_data({" 1 2 3 4", " 2 3 4 5"});
+    open_run({"Pairs", "R=0", "X=V1,V2 Y=V3,V4 WT=V4 L='Pairs'", "END"});
+    read_scatterplot_options();
+    ASSERT_FALSE(core::aborted());
+    const ScatterplotModuleData& data = scatterplot_module_data();
+    ASSERT_EQ(data.PlotCount, 4);
+    const int expected[4][2] = {{1, 3}, {1, 4}, {2, 3}, {2, 4}};
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(data.Plots[static_cast<std::size_t>(k)].XVariable, expected[k][0]);
+        EXPECT_EQ(data.Plots[static_cast<std::size_t>(k)].YVariable, expected[k][1]);
+        EXPECT_EQ(data.Plots[static_cast<std::size_t>(k)].PlotWeightVariable, 4);
+        EXPECT_EQ(data.Plots[static_cast<std::size_t>(k)].PlotLabel, "Pairs");
+    }
+    // V4 is both a Y and the weight variable: once in the list.
+    EXPECT_EQ(data.VariableList, (std::vector<int>{1, 2, 3, 4}));
+    core::end_data_pass(data.PlotInputSet, 3);
+}
+
+TEST_F(ScatterplotCommandTest, ScalesAreKeptAsGiven) {
+    write_data({" 1 2 3 4"});
+    open_run({"Scales", "R=0", "X=V1 Y=V2 XS=(0,10,2) YS=(-1,1.5,0.5)", "END"});
+    read_scatterplot_options();
+    ASSERT_FALSE(core::aborted());
+    const PlotRecord& record = scatterplot_module_data().Plots.at(0);
+    EXPECT_EQ(record.XScale, (std::array<double, 3>{0, 10, 2}));
+    EXPECT_EQ(record.YScale, (std::array<double, 3>{-1, 1.5, 0.5}));
+    core::end_data_pass(scatterplot_module_data().PlotInputSet, 3);
+}
+
+TEST_F(ScatterplotCommandTest, DescribeTableAndGrid) {
+    // Ten cases at (1,1), eleven at (5,5); V2 is always missing, V4 constant.
+    std::vector<std::string> lines(10, " 199 1 7");
+    lines.insert(lines.end(), 11, " 599 5 7");
+    write_data(lines);
+    open_run({"Grid", "R=0", "X=V1 Y=V3", "X=V2 Y=V4", "END"});
+    run_scatterplot_command();
+    ASSERT_FALSE(core::aborted());
+    EXPECT_TRUE(was_printed(" 21 cases accepted"));
+    // Mean 65/21; SD sqrt((21*285 - 65^2) / (21*20)) = sqrt(1760/420) = 2.04706.
+    // The names lie beyond the 80-column page.
+    EXPECT_TRUE(was_printed("     V1         21         3.0952         2.0471         1.0000"
+                            "         5.0000"));
+    EXPECT_TRUE(was_printed("     V4         21         7.0000         0.0000         7.0000"
+                            "         7.0000"));
+    for (const std::string& line : printed()) EXPECT_FALSE(line.starts_with("     V2 ")) << line;
+
+    const std::vector<std::string> rows = grid_rows();
+    ASSERT_EQ(rows.size(), 51u);
+    // Grid columns 1 and 53 (line columns 12 and 64): 13 columns per unit.
+    EXPECT_EQ(rows.back().substr(10, 2), "+X");
+    EXPECT_EQ(rows[10].at(63), '*');  // row 41 of 51: 10 rows per unit
+    EXPECT_EQ(rows.front().size(), 78u);
+    EXPECT_TRUE(was_printed(" ***** PLOT2 - NO POINTS"));
+}
+
+TEST_F(ScatterplotCommandTest, WeightedCellShowsItsWeightSum) {
+    // Weights 2 and 2 at (1,3); a third case of weight 0 at (5,5) is left out.
+    write_data({" 1 2 3 4", " 1 2 3 4", " 5 0 5 9", " 5 2 4 9"});
+    open_run({"Weights", "R=0", "X=V1 Y=V3 WT=V2", "END"});
+    run_scatterplot_command();
+    ASSERT_FALSE(core::aborted());
+    const std::vector<std::string> rows = grid_rows();
+    ASSERT_EQ(rows.size(), 51u);
+    // One cell with the digit 4 at grid row 1, column 1; Y 5 (row 51) stays empty.
+    EXPECT_EQ(rows.back().at(11), '4') << rows.back();
+    EXPECT_EQ(rows.front().find_first_not_of(' ', 12), rows.front().size() - 1) << rows.front();
+}
+
+TEST_F(ScatterplotCommandTest, NoOptionsStatement) {
+    write_data({" 1 2 3 4"});
+    open_run({"Title only"});
+    read_scatterplot_options();
+    EXPECT_TRUE(core::aborted());
+    EXPECT_TRUE(error_printed("No options statement"));
+}
+
+
+TEST_F(ScatterplotCommandTest, FullCellListsGrow) {
+    // Two cases start a list of capacity 1, three of capacity 2: each needs one more cell.
+    for (const std::vector<std::string>& data :
+         {std::vector<std::string>{" 1 2 1 4", " 5 2 5 4"},
+          std::vector<std::string>{" 1 2 1 4", " 3 2 3 4", " 5 2 5 4"}}) {
+        write_data(data);
+        open_run({"Growth", "R=0", "X=V1 Y=V3", "END"});
+        run_scatterplot_command();
+        ASSERT_FALSE(core::aborted());
+        core::close_statement_unit(core::kMainRunfileUnit);
+        const std::vector<std::string> rows = grid_rows(true);
+        ASSERT_EQ(rows.size(), 51u);
+        EXPECT_EQ(rows.back().at(11), '1');   // (1,1)
+        EXPECT_EQ(rows[10].at(63), '1');      // (5,5): row 41, grid column 53
+        if (data.size() == 3) {
+            EXPECT_EQ(rows[30].at(37), '1');  // (3,3): row 21, grid column 27
+        }
+    }
+}
+
+TEST_F(ScatterplotCommandTest, PlotIsFramedInTheListingCopyOnly) {
+    write_data({" 1 2 3 4", " 2 3 4 5"});
+    core::reopen_listing_copy();
+    open_run({"Frame", "R=0", "X=V1 Y=V3", "END"});
+    run_scatterplot_command();
+    ASSERT_FALSE(core::aborted());
+    core::close_listing_copy();
+    const std::string copy = test_support::read_file(core::listing_copy_path());
+    const std::size_t plot = copy.find("[PLOT]");
+    ASSERT_NE(plot, std::string::npos) << copy;
+    EXPECT_NE(copy.find("PLOT 1", plot), std::string::npos);
+    EXPECT_NE(copy.find("[END]", plot), std::string::npos);
+    EXPECT_FALSE(was_printed("[PLOT]") || was_printed(" [PLOT]"));
+    EXPECT_FALSE(was_printed("[END]") || was_printed(" [END]"));
+}
+
+// ---- dialog 183 ----
+
+TEST_F(ScatterplotCommandTest, DialogStatementsReplayTheSamePlot) {
+    write_data({" 1 2 3 4", " 4 2 5 4", " 8 2 4 4"});
+    core::session_state().StatementSourceUnit = core::kCommandScreenSource;
+    core::reset_statement_log();
+    core::begin_command_statement_log();
+    script({"expect 183", "set 1407 V1", "set 1130 V3", "set 1070 0", "set 1062 1O", "press 1",
+            "expect 183", "set 1062 10", "set 1064 2.5", "press 1",  // the maximum corrected
+            "expect 183", "press 1563"});
+    run_scatterplot_command();
+    ASSERT_FALSE(core::aborted());
+    const auto log = core::statement_log_lines();
+    ASSERT_GE(log.size(), 4u);
+    const std::vector<std::string> tail(log.end() - 3, log.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"", "X=V1 Y=V3 XSCALE=(0,10,2.5)", "END"}));
+    const std::vector<std::string> plotted = grid_rows();
+    ASSERT_EQ(plotted.size(), 51u);
+    // X scale 0 to 10 of span 11: X = 8 lies in grid column round(8 x 65/11) + 1 = 48
+    // (line column 59); Y = 4 of 3 to 5 in row round(50/3) + 1 = 18, the 34th from the top.
+    EXPECT_EQ(plotted[33].at(58), '1') << plotted[33];
+
+    core::session_state().StatementSourceUnit = core::kMainRunfileUnit;
+    core::reset_statement_log();
+    core::begin_command_statement_log();
+    std::vector<std::string> replay = {"Replay"};
+    replay.insert(replay.end(), tail.begin(), tail.end());
+    open_run(replay);
+    run_scatterplot_command();
+    ASSERT_FALSE(core::aborted());
+    EXPECT_EQ(grid_rows(true), plotted);
+}
+
+}  // namespace
+}  // namespace kalv::descriptive

@@ -1,0 +1,143 @@
+#include "session/termination_box.h"
+
+#include "core/batch_stop.h"
+#include "core/files/file_assignment.h"
+#include "core/listing/listing.h"
+#include "core/listing/run_status.h"
+#include "core/options/statement_input.h"
+#include "core/options/statement_log.h"
+#include "core/options/statement_reader.h"
+#include "core/session_settings.h"
+#include "core/session_state.h"
+#include "core/shared_text.h"
+#include "platform/dialog.h"
+#include "session/runfiles.h"
+#include "session/statement_loop.h"
+#include "support/capture_window.h"
+#include "support/scratch_directory.h"
+#include "support/session_reset.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+namespace kalv::session {
+namespace {
+
+constexpr const char* kDictionary =
+    "   5                    0                                                  00000\r\n"
+    "T    1    1   Test score              C      1  3 0        999          TST00000\r\n"
+    "T    2    2   Sex of respondent       C      4  1 0          9          TST00000\r\n"
+    "T    3    3   Region                  C      5  1 0                     TST00000\r\n";
+constexpr const char* kData = "  111\r\n  221\r\n 5013\r\n  312\r\n  492\r\n10022\r\n99913\r\n99911\r\n";
+
+// An interactive session over a scratch data directory holding a small survey.
+class TerminationBoxTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test_support::reset_session();
+        core::shared_text() = core::SharedTextBuffers{};
+        core::session_settings().DataDirectory = dir();
+        core::session_state().ProgramDirectory = dir();
+        core::clear_file_assignments();
+        core::reset_statement_reader();
+        core::reset_statement_log();
+        write("survey.dic", kDictionary);
+        write("survey.dat", kData);
+    }
+    void TearDown() override {
+        core::close_statement_unit(core::kMainRunfileSource);
+        core::finish_print_file();
+        core::clear_file_assignments();
+        core::set_batch_mode(false);
+        platform::use_dialog_script("");
+    }
+
+    void script(const std::string& actions) {
+        std::ofstream(scratch_.file("script.txt")) << actions;
+        platform::use_dialog_script(scratch_.file("script.txt"));
+    }
+    void write(const std::string& name, const std::string& text) {
+        std::ofstream(scratch_.file(name), std::ios::binary) << text;
+    }
+    // Runs a run file in the session as it stands.
+    void run_file(const std::string& name) {
+        ASSERT_TRUE(open_runfile(name, core::kMainRunfileSource));
+        core::session_state().StatementSourceUnit = core::kMainRunfileSource;
+        EXPECT_EQ(run_statement_loop(), 0);
+        core::close_statement_unit(core::kMainRunfileSource);
+    }
+    // The print file of a batch run of the run file, without its clock lines.
+    std::vector<std::string> batch_listing(const std::string& runfile, const std::string& print_file) {
+        test_support::reset_session(256, 32000);
+        core::session_settings().DataDirectory = dir();
+        core::set_batch_mode(true);
+        core::clear_file_assignments();
+        core::reset_statement_log();
+        platform::use_dialog_script("");
+        EXPECT_TRUE(core::open_print_file(scratch_.file(print_file), false));
+        core::listing_state().OutputUnit = core::kPrintFileUnit;
+        run_file(runfile);
+        core::finish_print_file();
+        std::vector<std::string> lines;
+        const std::regex clock(R"(\d\d:\d\d:\d\d)");
+        for (std::string& line : test_support::read_records(scratch_.file(print_file)))
+            if (!std::regex_search(line, clock)) lines.push_back(std::move(line));
+        return lines;
+    }
+    std::string dir() const { return scratch_.path(); }
+
+    test_support::ScopedCaptureWindow window_;
+    test_support::ScratchDirectory scratch_{"kalv-termination"};
+};
+
+TEST_F(TerminationBoxTest, SavedRunFileRepeatsTheDialogCommandInBatch) {
+    core::session_state().StatementSourceUnit = core::kCommandScreenSource;
+    script("expect 117\nselect 1072 USTATS\nexpect 202\nset 1115 survey.dic\nset 1061 survey.dat\n"
+           "press 1\npress 1\nexpect 161\nset 1129 V1,V2\nset 1220 4\npress 1\n"
+           "expect 211\npress 1578\npress 1\nexpect 208\nset 1550 saved.run\npress 1\n"
+           "expect 117\npress 1007\n");
+    EXPECT_EQ(run_statement_loop(), 0);
+
+    const std::vector<std::string> saved = test_support::read_records(scratch_.file("saved.run"));
+    const std::vector<std::string> expected = {
+        "USTATS DICTIN=" + dir() + "survey.dic DATAIN=" + dir() + "survey.dat", "", "VARS=V1,V2 NDEC=4"};
+    EXPECT_EQ(saved, expected);
+
+    write("job.run", expected[0] + "\r\n\r\nVARS=V1,V2 NDEC=4\r\n");
+    const std::vector<std::string> typed = batch_listing("job.run", "job.lst");
+    const std::vector<std::string> repeated = batch_listing("saved.run", "saved.lst");
+    EXPECT_EQ(repeated, typed);
+    EXPECT_GT(typed.size(), 10u);
+}
+
+TEST_F(TerminationBoxTest, CancellingTheCommandDialogIsReportedAsCancelled) {
+    core::session_state().StatementSourceUnit = core::kCommandScreenSource;
+    // The termination box is left unanswered, so that its message shows.
+    script("expect 117\nselect 1072 USTATS\nexpect 202\nset 1115 survey.dic\nset 1061 survey.dat\n"
+           "press 1\npress 1\nexpect 161\npress 2\n");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(run_statement_loop(), 0);
+    const std::string messages = testing::internal::GetCapturedStderr();
+    EXPECT_NE(messages.find("USTATS cancelled by user"), std::string::npos) << messages;
+    EXPECT_FALSE(core::aborted());
+}
+
+TEST_F(TerminationBoxTest, ACancelledRunFileNameSavesNothingAndEmptiesTheLog) {
+    core::set_statement_log_command_line("USTATS");
+    core::begin_command_statement_log();
+    core::shared_text().StatementLogLine = "VARS=V1";
+    core::log_statement();
+    script("expect 211\npress 1578\npress 1\nexpect 208\npress 2\n");
+    testing::internal::CaptureStderr();
+    show_termination_box("Normal termination of USTATS");
+    const std::string messages = testing::internal::GetCapturedStderr();
+    EXPECT_NE(messages.find("RUNFILE not saved"), std::string::npos) << messages;
+    EXPECT_TRUE(core::statement_log_lines().empty());
+    EXPECT_FALSE(std::filesystem::exists(scratch_.file("USTATS.RUN")));
+}
+
+}  // namespace
+}  // namespace kalv::session
