@@ -5,6 +5,7 @@
 #include "core/options/statement_log.h"
 #include "core/options/statement_reader.h"
 #include "core/session_state.h"
+#include "command_test_fixture.h"
 #include "core/unit_set_test_fixture.h"
 #include "platform/system_info.h"
 #include "support/session_reset.h"
@@ -22,24 +23,9 @@ using core::TestVariable;
 
 // ANOVAR run as the statement loop runs it in batch: the command line has
 // been read and logged, the filter, title and option lines follow in the run file.
-class AnovarCommandTest : public core::UnitSetTest {
+class AnovarCommandTest : public BatchCommandTest {
 protected:
-    void SetUp() override {
-        UnitSetTest::SetUp();
-        core::session_settings().PageWidth = 256;
-        core::session_settings().PageLength = 32000;
-        core::session_state().CurrentCommandName = "ANOVAR";
-        core::reset_statement_reader();
-        core::reset_statement_log();
-        core::set_statement_log_command_line("ANOVAR DICTIN=A.DIC DATAIN=A.DAT");
-        core::begin_command_statement_log();
-        platform::fix_clock_for_testing({2026, 1, 2, 3, 4, 5, 0});
-    }
-    void TearDown() override {
-        core::close_statement_unit(core::kMainRunfileUnit);
-        platform::unfix_clock_for_testing();
-        UnitSetTest::TearDown();
-    }
+    AnovarCommandTest() : BatchCommandTest("ANOVAR") {}
 
     // Three conditions (columns 1-2, 3-4, 5-6; 99 missing), a weight (7-8) and a run code (9).
     void write_panel(const std::vector<std::string>& lines) {
@@ -52,10 +38,7 @@ protected:
     }
 
     void run(const std::vector<std::string>& lines) {
-        std::string text;
-        for (const std::string& line : lines) text += line + "\r\n";
-        write_file("job.run", text);
-        ASSERT_TRUE(core::open_statement_unit(core::kMainRunfileUnit, path("job.run")));
+        open_run_file(lines);
         run_anovar_command();
     }
 

@@ -4,6 +4,7 @@
 #include "core/options/statement_input.h"
 #include "core/options/statement_log.h"
 #include "core/options/statement_reader.h"
+#include "command_test_fixture.h"
 #include "core/unit_set_test_fixture.h"
 #include "platform/system_info.h"
 #include "support/session_reset.h"
@@ -21,24 +22,9 @@ namespace {
 using core::TestVariable;
 
 // LIFETABLE run as the statement loop runs it in batch.
-class LifetableCommandTest : public core::UnitSetTest {
+class LifetableCommandTest : public BatchCommandTest {
 protected:
-    void SetUp() override {
-        UnitSetTest::SetUp();
-        core::session_settings().PageWidth = 256;
-        core::session_settings().PageLength = 32000;
-        core::session_state().CurrentCommandName = "LIFETABLE";
-        core::reset_statement_reader();
-        core::reset_statement_log();
-        core::set_statement_log_command_line("LIFETABLE DICTIN=A.DIC DATAIN=A.DAT");
-        core::begin_command_statement_log();
-        platform::fix_clock_for_testing({2026, 1, 2, 3, 4, 5, 0});
-    }
-    void TearDown() override {
-        core::close_statement_unit(core::kMainRunfileUnit);
-        platform::unfix_clock_for_testing();
-        UnitSetTest::TearDown();
-    }
+    LifetableCommandTest() : BatchCommandTest("LIFETABLE") {}
 
     // Duration, termination, weight (9 missing) and a run code.
     void write_cases(const std::vector<std::string>& lines) {
@@ -50,10 +36,7 @@ protected:
     }
 
     void run(const std::vector<std::string>& lines) {
-        std::string text;
-        for (const std::string& line : lines) text += line + "\r\n";
-        write_file("job.run", text);
-        ASSERT_TRUE(core::open_statement_unit(core::kMainRunfileUnit, path("job.run")));
+        open_run_file(lines);
         run_lifetable_command();
     }
 

@@ -7,6 +7,7 @@
 #include "core/options/statement_log.h"
 #include "core/options/statement_reader.h"
 #include "core/sort/command_work_arrays.h"
+#include "command_test_fixture.h"
 #include "core/unit_set_test_fixture.h"
 #include "platform/system_info.h"
 #include "support/session_reset.h"
@@ -24,24 +25,12 @@ namespace {
 using core::TestVariable;
 
 // SCATTERPLOT as the statement loop runs it in batch on an 80 x 66 page.
-class ScatterplotCommandTest : public core::UnitSetTest {
+class ScatterplotCommandTest : public BatchCommandTest {
 protected:
-    void SetUp() override {
-        UnitSetTest::SetUp();
-        core::session_settings().PageWidth = 80;
-        core::session_settings().PageLength = 66;
-        core::session_state().CurrentCommandName = "SCATTERPLOT";
-        core::reset_statement_reader();
-        core::reset_statement_log();
-        core::set_statement_log_command_line("SCATTERPLOT DICTIN=A.DIC DATAIN=A.DAT");
-        core::begin_command_statement_log();
-        platform::fix_clock_for_testing({2026, 1, 2, 3, 4, 5, 0});
-    }
+    ScatterplotCommandTest() : BatchCommandTest("SCATTERPLOT", 80, 66) {}
     void TearDown() override {
-        core::close_statement_unit(core::kMainRunfileUnit);
         core::free_command_work_arrays();
-        platform::unfix_clock_for_testing();
-        UnitSetTest::TearDown();
+        BatchCommandTest::TearDown();
     }
 
     // Four two-column variables, 99 missing.
@@ -54,10 +43,7 @@ protected:
     }
 
     void open_run(const std::vector<std::string>& lines) {
-        std::string text;
-        for (const std::string& line : lines) text += line + "\r\n";
-        write_file("job.run", text);
-        ASSERT_TRUE(core::open_statement_unit(core::kMainRunfileUnit, path("job.run")));
+        open_run_file(lines);
     }
 
     // The printed grid rows of the first (or last) plot: from the top border to the bottom border.

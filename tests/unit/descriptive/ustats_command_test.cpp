@@ -5,6 +5,7 @@
 #include "core/options/statement_log.h"
 #include "core/options/statement_reader.h"
 #include "core/recode/recode_set_writer.h"
+#include "command_test_fixture.h"
 #include "core/unit_set_test_fixture.h"
 #include "platform/system_info.h"
 #include "support/recode_set_writer.h"
@@ -25,24 +26,9 @@ using core::TestVariable;
 
 // USTATS run as the statement loop runs it in batch: the command line has
 // been read and logged, the filter, title and option lines follow in the run file.
-class UstatsCommandTest : public core::UnitSetTest {
+class UstatsCommandTest : public BatchCommandTest {
 protected:
-    void SetUp() override {
-        UnitSetTest::SetUp();
-        core::session_settings().PageWidth = 256;
-        core::session_settings().PageLength = 32000;
-        core::session_state().CurrentCommandName = "USTATS";
-        core::reset_statement_reader();
-        core::reset_statement_log();
-        core::set_statement_log_command_line("USTATS DICTIN=A.DIC DATAIN=A.DAT");
-        core::begin_command_statement_log();
-        platform::fix_clock_for_testing({2026, 1, 2, 3, 4, 5, 0});
-    }
-    void TearDown() override {
-        core::close_statement_unit(core::kMainRunfileUnit);
-        platform::unfix_clock_for_testing();
-        UnitSetTest::TearDown();
-    }
+    UstatsCommandTest() : BatchCommandTest("USTATS") {}
 
     // Scores, sex (9 missing), weight (9 missing) and a run code (9 missing).
     void write_survey(const std::vector<std::string>& lines) {
@@ -55,10 +41,7 @@ protected:
 
     // Runs USTATS on these run-file lines (title and options).
     void run(const std::vector<std::string>& lines) {
-        std::string text;
-        for (const std::string& line : lines) text += line + "\r\n";
-        write_file("job.run", text);
-        ASSERT_TRUE(core::open_statement_unit(core::kMainRunfileUnit, path("job.run")));
+        open_run_file(lines);
         run_ustats_command();
     }
 

@@ -4,6 +4,7 @@
 #include "core/options/statement_input.h"
 #include "core/options/statement_log.h"
 #include "core/options/statement_reader.h"
+#include "command_test_fixture.h"
 #include "core/unit_set_test_fixture.h"
 #include "descriptive/ustats/ustats.h"
 #include "platform/system_info.h"
@@ -23,24 +24,9 @@ namespace {
 using core::TestVariable;
 
 // USTATS with group variables, run as the statement loop runs it in batch.
-class UstatsGroupedTest : public core::UnitSetTest {
+class UstatsGroupedTest : public BatchCommandTest {
 protected:
-    void SetUp() override {
-        UnitSetTest::SetUp();
-        core::session_settings().PageWidth = 256;
-        core::session_settings().PageLength = 32000;
-        core::session_state().CurrentCommandName = "USTATS";
-        core::reset_statement_reader();
-        core::reset_statement_log();
-        core::set_statement_log_command_line("USTATS DICTIN=A.DIC DATAIN=A.DAT");
-        core::begin_command_statement_log();
-        platform::fix_clock_for_testing({2026, 1, 2, 3, 4, 5, 0});
-    }
-    void TearDown() override {
-        core::close_statement_unit(core::kMainRunfileUnit);
-        platform::unfix_clock_for_testing();
-        UnitSetTest::TearDown();
-    }
+    UstatsGroupedTest() : BatchCommandTest("USTATS") {}
 
     // Score (columns 1-3), group code (4-5), weight (6).
     void write_survey(const std::vector<std::string>& lines) {

@@ -1,0 +1,55 @@
+// A command run as the statement loop runs it in batch: its command line read
+// and logged, the filter, title and option lines following in the run file.
+#pragma once
+
+#include "core/options/statement_input.h"
+#include "core/options/statement_log.h"
+#include "core/options/statement_reader.h"
+#include "core/session_settings.h"
+#include "core/session_state.h"
+#include "platform/system_info.h"
+#include "core/unit_set_test_fixture.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kalv::descriptive {
+
+class BatchCommandTest : public core::UnitSetTest {
+protected:
+    explicit BatchCommandTest(std::string command, int page_width = 256, int page_length = 32000)
+        : command_(std::move(command)), page_width_(page_width), page_length_(page_length) {}
+
+    void SetUp() override {
+        UnitSetTest::SetUp();
+        core::session_settings().PageWidth = page_width_;
+        core::session_settings().PageLength = page_length_;
+        core::session_state().CurrentCommandName = command_;
+        core::reset_statement_reader();
+        core::reset_statement_log();
+        core::set_statement_log_command_line(command_ + " DICTIN=A.DIC DATAIN=A.DAT");
+        core::begin_command_statement_log();
+        platform::fix_clock_for_testing({2026, 1, 2, 3, 4, 5, 0});
+    }
+    void TearDown() override {
+        core::close_statement_unit(core::kMainRunfileUnit);
+        platform::unfix_clock_for_testing();
+        UnitSetTest::TearDown();
+    }
+
+    // These lines follow the command line in the run file.
+    void open_run_file(const std::vector<std::string>& lines) {
+        std::string text;
+        for (const std::string& line : lines) text += line + "\r\n";
+        write_file("job.run", text);
+        ASSERT_TRUE(core::open_statement_unit(core::kMainRunfileUnit, path("job.run")));
+    }
+
+private:
+    std::string command_;
+    int page_width_;
+    int page_length_;
+};
+
+}  // namespace kalv::descriptive
