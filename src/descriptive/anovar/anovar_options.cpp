@@ -1,5 +1,6 @@
 #include "descriptive/anovar/anovar.h"
 
+#include "core/dialogs/options_dialog.h"
 #include "core/cases/getdic.h"
 #include "core/cases/unit_sets.h"
 #include "core/dialogs/common_controls.h"
@@ -47,7 +48,6 @@ constexpr int kUsePreviousButton = 1640;
 constexpr int kDictionaryRadio = 1162;
 constexpr int kDictionaryLabelsRadio = 1626;
 constexpr int kFilterButton = 1263;
-constexpr int kHelpButton = 1006;
 constexpr std::string_view kHelpTopic = "ANOVAR";
 
 int listing_level(bool dictionary, bool labels) {
@@ -141,22 +141,9 @@ void read_options_from_dialog(AnovarModuleData& data) {
             dialog.on(control, core::handle_common_dialog_controls);
         for (int control : {kVariablesField, kWeightField, kRepvarField, kRepetitionField})
             dialog.on(control, core::browse_dictionary_variables);
-        bool refused = false;
-        for (;;) {
-            if (refused) core::beep();
-            refused = false;
-            const int code = dialog.show();
-            if (code == kHelpButton) {
-                core::show_command_help(kHelpTopic);
-                continue;
-            }
-            if (code != platform::kOk) {
-                core::set_cancelled();
-                return;
-            }
-            if (take_dialog_answers(dialog, data)) break;
-            refused = true;
-        }
+        if (!core::show_options_dialog(dialog, kHelpTopic, core::OtherExitCodes::Cancel,
+                                       [&data](Dialog& box) { return take_dialog_answers(box, data); }))
+            return;
         dictionary = dialog.checked(kDictionaryRadio);
         labels = dialog.checked(kDictionaryLabelsRadio);
     }

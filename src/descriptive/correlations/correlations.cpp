@@ -1,5 +1,6 @@
 #include "descriptive/correlations/correlations.h"
 
+#include "core/dialogs/options_dialog.h"
 #include "core/cases/case_reader.h"
 #include "core/cases/field_values.h"
 #include "core/cases/getdic.h"
@@ -56,7 +57,6 @@ constexpr int kCovarianceMatrixField = 1238;
 constexpr int kCwriteBox = 1161;
 constexpr int kCasewiseRadio = 1241;
 constexpr int kFilterButton = 1263;
-constexpr int kHelpButton = 1006;
 
 // The options that live for one run only.
 struct RunOptions {
@@ -295,21 +295,11 @@ void read_options_from_dialog(int capacity, RunOptions& run) {
     dialog.on(kVariablesField, browse_dictionary_variables);
     dialog.on(kWeightField, browse_dictionary_variables);
     dialog.on(kFilterButton, handle_common_dialog_controls);
-    bool refused = false;
-    for (;;) {
-        if (refused) beep();
-        int button = dialog.show();
-        while (button == kHelpButton) {
-            show_command_help("CORRELATIONS");
-            button = dialog.show();
-        }
-        if (button != platform::kOk) {
-            set_cancelled();
-            return;
-        }
-        refused = !take_dialog_fields(dialog, capacity, run);
-        if (!refused) break;
-    }
+    if (!core::show_options_dialog(dialog, "CORRELATIONS", core::OtherExitCodes::Cancel,
+                                   [&](platform::Dialog& box) {
+                                       return take_dialog_fields(box, capacity, run);
+                                   }))
+        return;
     log_statement();
 }
 

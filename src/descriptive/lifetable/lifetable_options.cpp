@@ -1,5 +1,6 @@
 #include "descriptive/lifetable/lifetable.h"
 
+#include "core/dialogs/options_dialog.h"
 #include "core/cases/getdic.h"
 #include "core/dialogs/common_controls.h"
 #include "core/dialogs/prompts.h"
@@ -49,7 +50,6 @@ constexpr int kCategoryRatesBox = 1271;
 constexpr int kDictionaryRadio = 1162;
 constexpr int kDictionaryLabelsRadio = 1166;
 constexpr int kFilterButton = 1263;
-constexpr int kHelpButton = 1006;
 constexpr std::string_view kHelpTopic = "LIFETABLE";
 
 // What the options give besides the module data.
@@ -219,23 +219,12 @@ void read_options_from_dialog(LifetableModuleData& data, std::vector<int>& durat
              {kWeightField, kDurationVariableField, kTerminationVariableField, kRepvarField})
             dialog.on(control, core::browse_dictionary_variables);
 
-        bool repeat_after_error = false;
-        for (;;) {
-            if (repeat_after_error) core::beep();
-            repeat_after_error = false;
-            const int code = dialog.show();
-            if (code == platform::kCancel) {
-                core::set_cancelled();
-                return;
-            }
-            if (code == kHelpButton) {
-                core::show_command_help(kHelpTopic);
-                continue;
-            }
-            if (code != platform::kOk) continue;
-            if (take_dialog_answers(dialog, data, duration_codes, termination_codes, print)) break;
-            repeat_after_error = true;
-        }
+        if (!core::show_options_dialog(dialog, kHelpTopic, core::OtherExitCodes::ShowAgain,
+                                       [&](Dialog& box) {
+                                           return take_dialog_answers(box, data, duration_codes,
+                                                                      termination_codes, print);
+                                       }))
+            return;
     }
     core::log_statement();
 }

@@ -1,5 +1,6 @@
 #include "descriptive/ustats/ustats.h"
 
+#include "core/dialogs/options_dialog.h"
 #include "core/cases/getdic.h"
 #include "core/dialogs/common_controls.h"
 #include "core/dialogs/prompts.h"
@@ -49,7 +50,6 @@ constexpr int kRepvarField = 1188;
 constexpr int kWeightField = 1187;
 constexpr int kRecodeField = 1217;
 constexpr int kFilterButton = 1263;
-constexpr int kHelpButton = 1006;
 // Sum, Mean, StdDev, Skew, Kurt, CofVar, Range.
 constexpr std::array<int, 7> kStatisticBoxes = {1323, 1231, 1322, 1718, 1719, 1721, 1233};
 constexpr std::array<std::string_view, 7> kStatisticWords = {"SUM", "MEAN", "SDEV", "SKEW",
@@ -219,23 +219,9 @@ void read_options_from_dialog(UstatsModuleData& data) {
         for (int control : {kFilterButton, kUsePreviousButton, kRepetitionExamplesButton})
             dialog.on(control, core::handle_common_dialog_controls);
 
-        bool repeat_after_error = false;
-        for (;;) {
-            if (repeat_after_error) core::beep();
-            repeat_after_error = false;
-            const int code = dialog.show();
-            if (code == platform::kCancel) {
-                core::set_cancelled();
-                return;
-            }
-            if (code == kHelpButton) {
-                core::show_command_help(kHelpTopic);
-                continue;
-            }
-            if (code != platform::kOk) continue;
-            if (take_dialog_answers(dialog, data)) break;
-            repeat_after_error = true;
-        }
+        if (!core::show_options_dialog(dialog, kHelpTopic, core::OtherExitCodes::ShowAgain,
+                                       [&data](Dialog& box) { return take_dialog_answers(box, data); }))
+            return;
         dictionary = dialog.checked(kDictionaryRadio);
         labels = dialog.checked(kDictionaryLabelsRadio);
     }

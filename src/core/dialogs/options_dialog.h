@@ -1,0 +1,21 @@
+// The loop every command runs around its options dialog.
+#pragma once
+
+#include "platform/dialog.h"
+
+#include <functional>
+#include <string_view>
+
+namespace kalv::core {
+
+// What the loop does with an exit code other than OK, Cancel and Help.
+enum class OtherExitCodes { ShowAgain, Cancel };
+
+// Shows the dialog until `take_answers` accepts them (a refusal beeps and
+// shows it again); Help shows the help topic and then the dialog again.
+// Cancel sets CancelFlag and AbortFlag and returns false.
+bool show_options_dialog(platform::Dialog& dialog, std::string_view help_topic,
+                         OtherExitCodes other_codes,
+                         const std::function<bool(platform::Dialog&)>& take_answers);
+
+}  // namespace kalv::core
