@@ -104,6 +104,18 @@ bool valid_category_pairs(const std::string& text) {
     return true;
 }
 
+// Steps over the comma after one item of a declaration list; false at the
+// end of the statement, or after reporting `error` when no comma follows.
+bool next_declaration_item(RecodeCompiler& c, int& p, int last, int error) {
+    if (p > last) return false;
+    if (statement_char(c, p) != ',') {
+        set_recode_error(c, error);
+        return false;
+    }
+    ++p;
+    return true;
+}
+
 }  // namespace
 
 void compile_name(RecodeCompiler& c, int first, int last) {
@@ -127,12 +139,7 @@ void compile_name(RecodeCompiler& c, int first, int last) {
         if (recode_failed(c)) return;
         name.resize(kNameLength, ' ');
         c.names[static_cast<std::size_t>(n.name_count++)] = {operand_index(variable), name};
-        if (p > last) break;
-        if (statement_char(c, p) != ',') {
-            set_recode_error(c, kRecodeErrNameKeyword);
-            return;
-        }
-        ++p;
+        if (!next_declaration_item(c, p, last, kRecodeErrNameKeyword)) break;
     }
 }
 
@@ -189,12 +196,7 @@ void compile_ndec(RecodeCompiler& c, int first, int last) {
             c.decimals[static_cast<std::size_t>(n.decimals_count++)] = {variable, decimals};
         }
         p = close + 1;
-        if (p > last) break;
-        if (statement_char(c, p) != ',') {
-            set_recode_error(c, kRecodeErrNdecKeyword);
-            return;
-        }
-        ++p;
+        if (!next_declaration_item(c, p, last, kRecodeErrNdecKeyword)) break;
     }
 }
 
@@ -230,13 +232,9 @@ void compile_label(RecodeCompiler& c, int first, int last) {
             if (!declaration_room(c, n.category_label_count)) return;
             c.category_labels[static_cast<std::size_t>(n.category_label_count++)] = {variable, text};
         }
-        if (p > last) break;
-        if (statement_char(c, p) != ',') {
-            set_recode_error(c, kRecodeErrNameKeyword);
-            return;
-        }
-        ++p;
+        if (!next_declaration_item(c, p, last, kRecodeErrNameKeyword)) break;
     }
+    if (recode_failed(c)) return;
     for (int k = first_record; k < n.category_label_count; ++k) {
         if (!valid_category_pairs(c.category_labels[static_cast<std::size_t>(k)].text)) {
             set_recode_error(c, kRecodeErrLabelPair);
@@ -281,12 +279,7 @@ void compile_mdata(RecodeCompiler& c, int first, int last) {
             c.missing_data[static_cast<std::size_t>(n.missing_data_count++)] = codes;
         }
         p = close + 1;
-        if (p > last) break;
-        if (statement_char(c, p) != ',') {
-            set_recode_error(c, kRecodeErrComma);
-            return;
-        }
-        ++p;
+        if (!next_declaration_item(c, p, last, kRecodeErrComma)) break;
     }
 }
 
