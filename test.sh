@@ -4,5 +4,5 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")" && pwd)"
 build="${KALV_BUILD_DIR:-$root/build}"
 "$root/tools/setup.sh"
-jobs="$(nproc 2>/dev/null || echo 2)"
+jobs="${KALV_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 ctest --test-dir "$build" -j "$jobs" --output-on-failure </dev/null
