@@ -8,12 +8,14 @@ namespace kalv::core {
 namespace {
 
 constexpr int kHelpButton = 1006;
+constexpr int kNoDoneButton = 0;
 
 }  // namespace
 
-bool show_options_dialog(platform::Dialog& dialog, std::string_view help_topic,
-                         OtherExitCodes other_codes,
-                         const std::function<bool(platform::Dialog&)>& take_answers) {
+OptionsDialogResult show_options_dialog(platform::Dialog& dialog, std::string_view help_topic,
+                                        OtherExitCodes other_codes,
+                                        const std::function<bool(platform::Dialog&)>& take_answers,
+                                        int done_button) {
     bool refused = false;
     for (;;) {
         if (refused) beep();
@@ -23,15 +25,23 @@ bool show_options_dialog(platform::Dialog& dialog, std::string_view help_topic,
             show_command_help(help_topic);
             continue;
         }
+        if (done_button != kNoDoneButton && code == done_button) return OptionsDialogResult::Done;
         if (code == platform::kCancel ||
             (code != platform::kOk && other_codes == OtherExitCodes::Cancel)) {
             set_cancelled();
-            return false;
+            return OptionsDialogResult::Cancelled;
         }
         if (code != platform::kOk) continue;
-        if (take_answers(dialog)) return true;
+        if (take_answers(dialog)) return OptionsDialogResult::Ok;
         refused = true;
     }
+}
+
+bool show_options_dialog(platform::Dialog& dialog, std::string_view help_topic,
+                         OtherExitCodes other_codes,
+                         const std::function<bool(platform::Dialog&)>& take_answers) {
+    return show_options_dialog(dialog, help_topic, other_codes, take_answers, kNoDoneButton) ==
+           OptionsDialogResult::Ok;
 }
 
 }  // namespace kalv::core

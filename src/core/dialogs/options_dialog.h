@@ -11,11 +11,21 @@ namespace kalv::core {
 // What the loop does with an exit code other than OK, Cancel and Help.
 enum class OtherExitCodes { ShowAgain, Cancel };
 
+// How an options dialog ended.
+enum class OptionsDialogResult { Ok, Done, Cancelled };
+
 // Shows the dialog until `take_answers` accepts them (a refusal beeps and
 // shows it again); Help shows the help topic and then the dialog again.
 // Cancel sets CancelFlag and AbortFlag and returns false.
 bool show_options_dialog(platform::Dialog& dialog, std::string_view help_topic,
                          OtherExitCodes other_codes,
                          const std::function<bool(platform::Dialog&)>& take_answers);
+
+// The same for dialogs shown once per specification: pressing `done_button`
+// ends the list with Done, without reading the showing.
+OptionsDialogResult show_options_dialog(platform::Dialog& dialog, std::string_view help_topic,
+                                        OtherExitCodes other_codes,
+                                        const std::function<bool(platform::Dialog&)>& take_answers,
+                                        int done_button);
 
 }  // namespace kalv::core
