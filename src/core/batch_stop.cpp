@@ -1,5 +1,6 @@
 #include "core/batch_stop.h"
 
+#include "core/files/logical_files.h"
 #include "core/listing/listing.h"
 #include "core/session_state.h"
 #include "platform/files.h"
@@ -20,6 +21,8 @@ void finish_print_file() {
 
 void stop_batch_run(int code) {
     std::ofstream(platform::current_directory() + "KALV_STOP" + std::to_string(code));
+    // Outputs that were to replace their files on success leave them as they were.
+    close_file_slots(kFirstFileSlot, kLastFileSlot);
     finish_print_file();
     close_listing_copy();
     std::exit(code);

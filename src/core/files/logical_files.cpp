@@ -29,10 +29,14 @@ constexpr unsigned char kCtrlZ = 26;
 constexpr std::string_view kAppendSuffix = "(APPEND)";
 constexpr std::string_view kRecordEnd = "\r\n";
 
+constexpr std::string_view kTemporarySuffix = ".kalvnew";
+
 struct FileSlot {
     std::fstream stream;
     std::string path;       // as opened on disk, for the in-use test and DELETE
     std::string file_name;  // as assigned, for error reports
+    std::string temporary;  // kReplaceOnKeepMode: the file written, beside...
+    std::string target;     // ...the file it replaces on a KEEP close
 };
 
 std::array<FileSlot, kSlotCount>& file_slots() {
@@ -51,13 +55,49 @@ int first_free_slot() {
     return 0;
 }
 
+// Closes the slot; a temporary output is dropped, its file left as it was.
 void close_slot(int unit) {
     FileSlot* slot = slot_of(unit);
     if (slot == nullptr) return;
     if (slot->stream.is_open()) slot->stream.close();
     slot->stream.clear();
+    if (!slot->temporary.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove(slot->temporary, ignored);
+    }
     slot->path.clear();
     slot->file_name.clear();
+    slot->temporary.clear();
+    slot->target.clear();
+}
+
+// The file behind a path, so that a link keeps pointing at the replaced file.
+std::string real_path(const std::string& path) {
+    std::error_code error;
+    const std::filesystem::path resolved = std::filesystem::canonical(path, error);
+    return error ? path : resolved.string();
+}
+
+// Puts the slot's complete temporary in its file's place, with the file's
+// permissions; false (IoStatus set) when it cannot.
+bool replace_target(FileSlot& slot) {
+    namespace fs = std::filesystem;
+    slot.stream.close();
+    if (slot.stream.fail()) {
+        run_status().IoStatus = EIO;
+        return false;
+    }
+    std::error_code error;
+    const fs::file_status existing = fs::status(slot.target, error);
+    if (!error) fs::permissions(slot.temporary, existing.permissions(), error);
+    error.clear();
+    fs::rename(slot.temporary, slot.target, error);
+    if (error) {
+        run_status().IoStatus = error.value() > 0 ? error.value() : EIO;
+        return false;
+    }
+    slot.temporary.clear();
+    return true;
 }
 
 std::string comparable_path(std::string_view path) {
@@ -234,11 +274,20 @@ Attempt open_for_writing(OpenRequest& request) {
     }
 
     FileSlot& slot = *slot_of(file.unit);
+    std::string written = path;
+    // Only a plain file can be replaced; a device or pipe is written in place.
+    std::error_code not_regular;
+    if ((request.mode & kReplaceOnKeepMode) != 0 && !append &&
+        (!exists || std::filesystem::is_regular_file(path, not_regular))) {
+        slot.target = real_path(path);
+        slot.temporary = slot.target + std::string(kTemporarySuffix);
+        written = slot.temporary;
+    }
     errno = 0;
-    slot.stream.open(path, std::ios::out | std::ios::binary | (append ? std::ios::app : std::ios::trunc));
+    slot.stream.open(written, std::ios::out | std::ios::binary | (append ? std::ios::app : std::ios::trunc));
     file.record_length = request.record_length;
     file.recfm = request.recfm;
-    file.mode = request.mode & ~kReplaceMode;
+    file.mode = request.mode & kWriteMode;
     if (!slot.stream.is_open()) {
         return failed_open(request);
     }
@@ -453,9 +502,21 @@ void write_record(LogicalFile& file, std::string_view data, int length) {
 void close_logical_file(LogicalFile& file, std::string_view status) {
     FileSlot* slot = slot_of(file.unit);
     if (slot == nullptr || !slot->stream.is_open()) return;
+    const bool keep = trim(status) == "KEEP";
+    if (!slot->temporary.empty()) {
+        const std::string file_name = slot->file_name;
+        const bool failed = keep && !replace_target(*slot);
+        close_slot(file.unit);
+        file.unit = 0;
+        if (failed) {
+            report_io_error(file_name);
+            set_abort_flag();
+        }
+        return;
+    }
     const std::string path = slot->path;
     close_slot(file.unit);
-    if (trim(status) != "KEEP") {
+    if (!keep) {
         std::error_code ignored;
         std::filesystem::remove(path, ignored);
     }

@@ -15,6 +15,10 @@ namespace kalv::core {
 inline constexpr int kReadMode = 0;
 inline constexpr int kWriteMode = 1;
 inline constexpr int kReplaceMode = 4;  // replace an existing output file without a word
+// Write a temporary beside the file, which takes the file's place only when
+// the unit is closed with "KEEP"; any other close leaves the file as it was.
+// "(APPEND)" still writes in place.
+inline constexpr int kReplaceOnKeepMode = 8;
 
 // Record formats.
 inline constexpr int kTextRecords = 0;
@@ -28,7 +32,7 @@ inline constexpr int kLastFileSlot = 30;
 // The control block of an open unit, owned by the caller.
 struct LogicalFile {
     int unit = 0;               // the file slot in use, 11-30
-    int mode = 0;               // kWriteMode or kReadMode (kReplaceMode is not kept)
+    int mode = 0;               // kWriteMode or kReadMode (the other bits are not kept)
     int recfm = 0;              // kTextRecords, kFixedRecords or kFixedRecordsWithoutHeader
     int assignment_index = -1;  // the unit's entry in the file-assignment table
     int record_length = 0;      // bytes per fixed record; 64000 for text input
@@ -49,10 +53,13 @@ int read_record(LogicalFile& file, std::string& buffer, int& length);
 // bytes (blank-padded) for fixed records. A failure is reported and sets AbortFlag.
 void write_record(LogicalFile& file, std::string_view data, int length);
 // Closes the unit, keeping the file when status is "KEEP", else deleting it.
+// A kReplaceOnKeepMode output replaces its file on "KEEP" (failure: reported,
+// AbortFlag) and is dropped otherwise.
 void close_logical_file(LogicalFile& file, std::string_view status);
 // Reports the text of the last I/O error (IoStatus) followed by the file name.
 void report_io_error(std::string_view file_name);
-// Closes, keeping their files, whatever slots first..last are still open.
+// Closes, keeping their files, whatever slots first..last are still open;
+// kReplaceOnKeepMode outputs are dropped, their files left as they were.
 void close_file_slots(int first, int last);
 
 }  // namespace kalv::core

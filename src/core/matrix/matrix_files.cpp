@@ -315,7 +315,7 @@ public:
     bool open(std::string_view unit_name) {
         int record_length = kTextRecordLength;
         int recfm = kTextRecords;
-        open_logical_file(unit_name, file_, record_length, recfm, kWriteMode);
+        open_logical_file(unit_name, file_, record_length, recfm, kWriteMode | kReplaceOnKeepMode);
         open_ = !aborted();
         return open_;
     }
@@ -323,8 +323,9 @@ public:
     void write_line(const std::string& line) {
         if (open_ && !aborted()) write_record(file_, line, static_cast<int>(line.size()));
     }
+    // A failed matrix leaves the file as it was.
     void close() {
-        if (open_) close_logical_file(file_, "KEEP");
+        if (open_) close_logical_file(file_, aborted() ? "DELETE" : "KEEP");
         open_ = false;
     }
     ~MatrixTextWriter() { close(); }

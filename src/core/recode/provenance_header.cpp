@@ -26,7 +26,7 @@ void write_line(LogicalFile& file, const std::string& line) {
 void open_file_with_provenance(std::string_view unit_name, LogicalFile& file, std::string_view title) {
     int record_length = kGeneratedRecordLength;
     int recfm = kTextRecords;
-    open_logical_file(unit_name, file, record_length, recfm, kWriteMode);
+    open_logical_file(unit_name, file, record_length, recfm, kWriteMode | kReplaceOnKeepMode);
     if (aborted()) return;
 
     write_line(file, "&" + platform::date_time_text(platform::current_date_time()));

@@ -11,7 +11,8 @@ struct LogicalFile;
 // Opens the unit for output as text of 128-character records and writes the
 // header: the date, the title and " FROM:", each non-blank line of the
 // statement log behind "&*", and a closing "&". The unit stays open for the
-// caller; AbortFlag tells failure.
+// caller, and an existing file is replaced only when the caller closes it
+// with "KEEP"; AbortFlag tells failure.
 void open_file_with_provenance(std::string_view unit_name, LogicalFile& file, std::string_view title);
 
 }  // namespace kalv::core

@@ -26,7 +26,8 @@ constexpr int kNameLength = 24;
 
 // Blocks written since the file was opened; "  END" separates them.
 int blocks_written = 0;
-// A failed write leaves the file as far as it went.
+// A failed write drops the file at its close, even when a later print_line
+// has cleared AbortFlag.
 bool write_failed = false;
 
 void write_line(const std::string& line) {
@@ -163,8 +164,9 @@ void write_zscore_recodes(int column, std::span<const double> means,
 void close_zscore_file() {
     UstatsModuleData& data = ustats_module_data();
     if (!data.ZscoresFileOpen) return;
-    if (!write_failed) write_line("END");
-    core::close_logical_file(data.ZscoresFile, "KEEP");
+    const bool failed = core::aborted() || write_failed;
+    if (!failed) write_line("END");
+    core::close_logical_file(data.ZscoresFile, failed ? "DELETE" : "KEEP");
     data.ZscoresFileOpen = false;
 }
 

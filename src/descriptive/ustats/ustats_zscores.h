@@ -12,7 +12,8 @@ namespace kalv::descriptive {
 void write_zscore_recodes(int column, std::span<const double> means,
                           std::span<const double> deviations, std::string_view title);
 
-// Ends the file opened by write_zscore_recodes with "END" and closes it, kept.
+// Ends the file opened by write_zscore_recodes with "END" and closes it: kept,
+// or after a failure dropped, leaving an earlier file as it was.
 void close_zscore_file();
 
 }  // namespace kalv::descriptive

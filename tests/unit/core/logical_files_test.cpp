@@ -297,6 +297,114 @@ TEST_F(LogicalFilesTest, ReplaceModeOverwritesWithoutAWord) {
     EXPECT_TRUE(printed().empty());
 }
 
+// ---- outputs that replace their file only on success ----
+
+class ReplaceOnKeepTest : public LogicalFilesTest {
+protected:
+    void SetUp() override {
+        LogicalFilesTest::SetUp();
+        session_settings().OverwriteFiles = true;
+        session_state().BatchModeFlag = true;
+    }
+    // Opens DATAOUT in the mode and writes "new".
+    LogicalFile write_new(const std::string& name) {
+        assign_file("DATAOUT", name);
+        Opened out = open_unit("DATAOUT", kTextRecords, 0, kWriteMode | kReplaceOnKeepMode);
+        EXPECT_FALSE(aborted());
+        write_record(out.file, "new", 3);
+        return out.file;
+    }
+    // The names in the data directory besides the print file.
+    std::vector<std::string> files() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(scratch_.path()))
+            if (entry.path().filename() != "print.lst") names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+TEST_F(ReplaceOnKeepTest, OnlyAKeepCloseReplacesTheFile) {
+    namespace fs = std::filesystem;
+    write_file("out.dat", "old\r\n");
+    fs::permissions(path("out.dat"), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    LogicalFile file = write_new("out.dat");
+    EXPECT_EQ(contents("out.dat"), "old\r\n");  // untouched while written
+    close_logical_file(file, "DELETE");
+    EXPECT_EQ(contents("out.dat"), "old\r\n");
+    EXPECT_EQ(files(), std::vector<std::string>{"out.dat"});
+
+    // The statement loop's close, after an abnormal end, keeps the old file too.
+    file = write_new("out.dat");
+    close_file_slots(kFirstFileSlot, kLastFileSlot);
+    EXPECT_EQ(contents("out.dat"), "old\r\n");
+    EXPECT_EQ(files(), std::vector<std::string>{"out.dat"});
+
+    file = write_new("out.dat");
+    close_logical_file(file, "KEEP");
+    EXPECT_FALSE(aborted());
+    EXPECT_EQ(contents("out.dat"), "new\r\n");
+    EXPECT_EQ(files(), std::vector<std::string>{"out.dat"});
+    EXPECT_EQ(fs::status(path("out.dat")).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+TEST_F(ReplaceOnKeepTest, NewFilesLinksAndAppends) {
+    namespace fs = std::filesystem;
+    // A new file appears only on KEEP.
+    LogicalFile file = write_new("fresh.dat");
+    close_logical_file(file, "DELETE");
+    EXPECT_TRUE(files().empty());
+    file = write_new("fresh.dat");
+    close_logical_file(file, "KEEP");
+    EXPECT_EQ(contents("fresh.dat"), "new\r\n");
+
+    // Through a link the file behind it is replaced and the link stays.
+    write_file("target.dat", "old\r\n");
+    fs::create_symlink(path("target.dat"), path("link.dat"));
+    file = write_new("link.dat");
+    close_logical_file(file, "KEEP");
+    EXPECT_TRUE(fs::is_symlink(path("link.dat")));
+    EXPECT_EQ(contents("target.dat"), "new\r\n");
+
+    // "(APPEND)" writes in place.
+    write_file("log.dat", "old\r\n");
+    file = write_new("log.dat(APPEND)");
+    close_logical_file(file, "DELETE");
+    EXPECT_FALSE(std::filesystem::exists(path("log.dat")));
+    write_file("log.dat", "old\r\n");
+    file = write_new("log.dat(APPEND)");
+    close_logical_file(file, "KEEP");
+    EXPECT_EQ(contents("log.dat"), "old\r\nnew\r\n");
+}
+
+TEST_F(ReplaceOnKeepTest, ABatchStopLeavesTheOldFile) {
+    write_file("out.dat", "old\r\n");
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(scratch_.path());
+    EXPECT_EXIT(
+        {
+            write_new("out.dat");
+            stop_batch_run(kStopAbnormalEnd);
+        },
+        testing::ExitedWithCode(kStopAbnormalEnd), "");
+    std::filesystem::current_path(previous);
+    EXPECT_EQ(contents("out.dat"), "old\r\n");
+    EXPECT_EQ(files(), (std::vector<std::string>{"KALV_STOP90", "out.dat"}));
+}
+
+TEST_F(ReplaceOnKeepTest, AFailedReplacementIsReported) {
+    // The temporary cannot take the place of a directory.
+    std::filesystem::create_directory(path("out.dat"));
+    LogicalFile file = write_new("out.dat");
+    ASSERT_FALSE(aborted());
+    close_logical_file(file, "KEEP");
+    EXPECT_TRUE(aborted());
+    EXPECT_GT(run_status().IoStatus, 0);
+    EXPECT_TRUE(std::filesystem::is_directory(path("out.dat")));
+    EXPECT_EQ(files(), std::vector<std::string>{"out.dat"});
+}
+
 TEST_F(LogicalFilesTest, OverwriteSettingOverwritesWithANotice) {
     session_settings().OverwriteFiles = true;
     write_file("out.dat", "old");

@@ -83,6 +83,21 @@ TEST_F(ProvenanceHeaderTest, FailedOpenWritesNothing) {
     EXPECT_FALSE(platform::file_exists(path("missing/z.rec")));
 }
 
+TEST_F(ProvenanceHeaderTest, AnEarlierFileStaysUnlessTheNewOneIsKept) {
+    session_settings().OverwriteFiles = true;
+    log_command("USTATS ZSCORES=Z.REC", {});
+    write_file("z.rec", "old\r\n");
+    ASSERT_EQ(assign_file("ZSCORES", "z.rec"), AssignStatus::Done);
+    LogicalFile file;
+    open_file_with_provenance("ZSCORES", file, "ZSCORES");
+    ASSERT_FALSE(aborted());
+    close_file_slots(kFirstFileSlot, kLastFileSlot);  // as after an abnormal end
+    EXPECT_EQ(contents("z.rec"), "old\r\n");
+
+    write_generated("z.rec", {"RECODE"});
+    EXPECT_EQ(contents("z.rec").substr(0, 1), "&");
+}
+
 TEST_F(ProvenanceHeaderTest, StatementReaderTakesEveryHeaderLineAsComment) {
     // Were a logged line read as a directive, these files would be included.
     write_file("V5=1-3", "TABLES\r\n");
