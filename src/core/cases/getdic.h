@@ -14,10 +14,26 @@
 
 namespace kalv::core {
 
+// The flags of most commands: the variables as 8-byte reals, their names
+// kept and their value labels copied for the tables' labels.
+inline constexpr std::string_view kGetdicRealsWithLabels = "110010F";
+
+// Missing-data options: codes that mark missing data become MissingValue, or
+// stay as the data hold them.
+inline constexpr int kReplaceMissingData = 1;
+inline constexpr int kKeepMissingData = 0;
+
 // Listing levels of GETDIC.
 inline constexpr int kListNothing = 0;
 inline constexpr int kListRecords = 1;
 inline constexpr int kListRecordsAndLabels = 2;
+
+// The listing level of the PRINT=DI (dictionary) and PRINT=CODE (with value
+// labels) choices of a command.
+inline constexpr int listing_level(bool dictionary, bool labels) {
+    if (labels) return kListRecordsAndLabels;
+    return dictionary ? kListRecords : kListNothing;
+}
 
 // Takes set 1 or 2 (into `set`) for the DICT/DATA units named by `suffix`
 // ("IN  ", "IN1 ", "IN2 "). variable_count N > 0 requests the first N numbers

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "core/dialogs/assign_files.h"
+#include "core/dialogs/control_numbers.h"
 #include "core/dialogs/help.h"
 #include "core/dialogs/prompt_state.h"
 #include "core/dialogs/prompts.h"
@@ -20,14 +21,8 @@
 namespace kalv::core {
 namespace {
 
-// Command dialogs.
-constexpr int kFilterButton = 1263;
-constexpr int kJobTitleButton = 1283;
-constexpr int kFilterField = 1076;
-constexpr int kUseFilterButton = 1712;
-constexpr int kRepetitionField = 1131;
-constexpr int kUseRepetitionButton = 1640;
-constexpr int kRepetitionExamplesButton = 1561;
+using namespace controls;
+
 constexpr int kFilterCancelledExit = 3;
 
 // File-name boxes.
@@ -47,7 +42,6 @@ constexpr RowControls kRows[] = {
 constexpr int kDictionaryRowOfDictionary = 2;
 
 // The Command Screen.
-constexpr int kHelpButton = 1006;
 constexpr int kCommandList = 1072;
 constexpr int kRunfileList = 1646;
 constexpr int kRunfileBrowseButton = 1558;
@@ -147,8 +141,10 @@ void handle_common_dialog_controls(platform::Dialog& dialog, int control,
     switch (control) {
         case kFilterButton: read_filter(dialog, 1); return;
         case kJobTitleButton: read_filter(dialog, 0); return;
-        case kUseFilterButton: dialog.set_text(kFilterField, shared_text().FilterText); return;
-        case kUseRepetitionButton:
+        case kUsePreviousFilterButton:
+            dialog.set_text(kFilterField, shared_text().FilterText);
+            return;
+        case kUsePreviousRepetitionButton:
             dialog.set_text(kRepetitionField, group_definition_state().RepetitionStatementText);
             return;
         case kRepetitionExamplesButton:
@@ -192,11 +188,6 @@ void handle_common_dialog_controls(platform::Dialog& dialog, int control,
 void clear_conflicting_input_fields(platform::Dialog& dialog, int control,
                                     platform::DialogEvent event) {
     if (event == platform::DialogEvent::Focused) return;
-    constexpr int kWeightField = 1187;
-    constexpr int kRecodeField = 1217;
-    constexpr int kCasewiseRadio = 1241;
-    constexpr int kPairwiseRadio = 1243;
-    constexpr int kMatrixNumberField = 1559;
     if (control == kWeightField || control == kRecodeField || control == kCasewiseRadio ||
         control == kPairwiseRadio) {
         dialog.set_text(kMatrixNumberField, "");

@@ -28,4 +28,9 @@ OptionsDialogResult show_options_dialog(platform::Dialog& dialog, std::string_vi
                                         const std::function<bool(platform::Dialog&)>& take_answers,
                                         int done_button);
 
+// Marks a field that does not parse with "?" in front of its text (a "?" at
+// its end asks for the variable browser) and returns false, so that
+// take_answers can end with `return refuse_field(dialog, control);`.
+bool refuse_field(platform::Dialog& dialog, int control);
+
 }  // namespace kalv::core

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/dialogs/control_numbers.h"
 #include "core/dictionary/dictionary_records.h"
 #include "core/files/file_assignment.h"
 #include "core/files/logical_files.h"
@@ -26,11 +27,8 @@ constexpr int kVariableList = 1544;
 constexpr int kFileNameLine = 1546;
 constexpr int kInstructionLine = 1552;
 
-constexpr int kFilterField = 1076;
-constexpr int kRepetitionField = 1131;
-constexpr int kWeightField = 1187;
-constexpr int kRepetitionVariableField = 1188;
-constexpr int kMatrixNumberField = 1559;
+using namespace controls;
+
 constexpr int kSecondInputField = 1130;     // MERGE: the second file's variables
 constexpr int kRowVariablesField = 1394;
 constexpr int kTargetMatrixField = 1371;
@@ -57,7 +55,7 @@ bool dialog_has_control(const platform::Dialog& dialog, int control) {
 // Fields that take one variable only.
 bool takes_one_variable(int control) {
     return control == kFilterField || control == kRepetitionField || control == kWeightField ||
-           control == kRepetitionVariableField;
+           control == kRepvarField;
 }
 
 std::string columns(std::string_view record, std::size_t first, std::size_t last) {

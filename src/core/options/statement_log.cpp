@@ -15,13 +15,6 @@ std::size_t trimmed_length(const std::string& text) {
     return last == std::string::npos ? 0 : last + 1;
 }
 
-// Puts the piece one blank after the line's last non-blank, or in column 1.
-void append_piece(std::string& line, const std::string& piece) {
-    line.resize(trimmed_length(line));
-    if (!line.empty()) line += ' ';
-    line += piece;
-}
-
 std::string trimmed(std::string_view word) {
     const std::size_t first = word.find_first_not_of(' ');
     if (first == std::string_view::npos) return {};
@@ -29,6 +22,12 @@ std::string trimmed(std::string_view word) {
 }
 
 }  // namespace
+
+void append_log_item(std::string& line, std::string_view item) {
+    line.resize(trimmed_length(line));
+    if (!line.empty()) line += ' ';
+    line += item;
+}
 
 StatementLog& statement_log() {
     static StatementLog log;
@@ -56,9 +55,9 @@ int log_common_options(int weight_variable, int recode_set, int matrix_number,
                        std::span<const std::string> print_words,
                        std::span<const int> print_flags, int count) {
     std::string& line = shared_text().StatementLogLine;
-    if (weight_variable != 0) append_piece(line, "WT=" + std::to_string(weight_variable));
-    if (recode_set != 0) append_piece(line, "RECODE=" + std::to_string(recode_set));
-    if (matrix_number != 0) append_piece(line, "MATRIX=" + std::to_string(matrix_number));
+    if (weight_variable != 0) append_log_item(line, "WT=" + std::to_string(weight_variable));
+    if (recode_set != 0) append_log_item(line, "RECODE=" + std::to_string(recode_set));
+    if (matrix_number != 0) append_log_item(line, "MATRIX=" + std::to_string(matrix_number));
 
     const std::size_t used = std::min({static_cast<std::size_t>(std::max(count, 0)),
                                        print_words.size(), print_flags.size()});
@@ -68,7 +67,7 @@ int log_common_options(int weight_variable, int recode_set, int matrix_number,
         for (std::size_t i = 0; i < used; ++i)
             if (flags[i] != 0) print += trimmed(print_words[i]) + ",";
         print.back() = ')';
-        append_piece(line, print);
+        append_log_item(line, print);
     }
     const std::size_t length = trimmed_length(line);
     return length == 0 ? 1 : static_cast<int>(length) + 2;

@@ -5,6 +5,7 @@
 
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kalv::core {
@@ -18,6 +19,10 @@ StatementLog& statement_log();
 
 // Appends StatementLogLine to the log and blanks it (leaves it empty).
 void log_statement();
+
+// Appends an item to a statement line rebuilt from a dialog: one blank after
+// the line's last non-blank, or at its start.
+void append_log_item(std::string& line, std::string_view item);
 
 // Appends the options many commands share (WT=, RECODE=, MATRIX=, PRINT=(...))
 // to StatementLogLine; returns where the next piece goes: the last non-blank

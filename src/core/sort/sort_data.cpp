@@ -1,6 +1,8 @@
 #include "core/sort/sort_data.h"
 
 #include "core/cases/field_values.h"
+#include "core/dialogs/control_numbers.h"
+#include "core/dialogs/options_dialog.h"
 #include "core/dialogs/prompts.h"
 #include "core/dialogs/variable_browser.h"
 #include "core/dictionary/code_labels.h"
@@ -49,8 +51,7 @@ constexpr int kIdCountSlot = 2;
 
 // Dialog 141 and its controls.
 constexpr int kSortDialog = 141;
-constexpr int kIdField = 1129;
-constexpr int kHelpButton = 1006;
+constexpr int kIdField = controls::kVariablesField;
 constexpr std::string_view kHelpTopic = "SORTDATA";
 
 // A numeric key is its 8-byte real, re-encoded so that plain byte order is numeric order.
@@ -109,7 +110,7 @@ bool ask_keys_in_dialog(SortModuleData& data) {
             set_cancelled();
             return false;
         }
-        if (code == kHelpButton) {
+        if (code == controls::kHelpButton) {
             show_command_help(kHelpTopic);
             continue;
         }
@@ -119,7 +120,7 @@ bool ask_keys_in_dialog(SortModuleData& data) {
         bool error = false;
         const int count = parse_variable_list(keys, text, kMaxSortKeys, error);
         if (error) {
-            dialog.set_text(kIdField, text + "?");
+            refuse_field(dialog, kIdField);
             beep();
             continue;
         }

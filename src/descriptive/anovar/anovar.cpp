@@ -1,5 +1,6 @@
 #include "descriptive/anovar/anovar.h"
 
+#include "core/cases/case_access.h"
 #include "core/cases/case_reader.h"
 #include "core/cases/field_values.h"
 #include "core/cases/unit_sets.h"
@@ -11,12 +12,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace kalv::descriptive {
 namespace {
-
-constexpr int kMissingCode = 1500000000;
 
 // Where the pass finds its values in CaseValues (1-based byte positions; 0 none).
 struct CaseLayout {
@@ -26,35 +24,13 @@ struct CaseLayout {
     int weight = 0;
 };
 
-int output_loc(int set, int position) {
-    return position == 0 ? 0 : core::unit_set(set).variables.entry(position).output_loc;
-}
-
 CaseLayout case_layout(const AnovarModuleData& data) {
     CaseLayout layout;
-    for (int i = 1; i <= data.ConditionCount; ++i)
-        layout.conditions.push_back(output_loc(data.InputSet, i));
-    layout.group = output_loc(data.InputSet, data.GroupVariable);
-    layout.repetition = output_loc(data.InputSet, data.RepetitionVariable);
-    layout.weight = output_loc(data.InputSet, data.WeightVariable);
+    layout.conditions = core::output_locs(data.InputSet, data.ConditionCount);
+    layout.group = core::output_loc(data.InputSet, data.GroupVariable);
+    layout.repetition = core::output_loc(data.InputSet, data.RepetitionVariable);
+    layout.weight = core::output_loc(data.InputSet, data.WeightVariable);
     return layout;
-}
-
-double value_at(int loc) { return core::case_values().real_at(loc); }
-
-// A value truncated toward zero to a 32-bit integer.
-int truncated_code(double value) {
-    constexpr double kLow = std::numeric_limits<int>::min();
-    constexpr double kHigh = std::numeric_limits<int>::max();
-    if (std::isnan(value)) return 0;
-    return static_cast<int>(std::trunc(std::clamp(value, kLow, kHigh)));
-}
-
-// Reads the next case; true at the end of the data.
-bool read_next_case(int set) {
-    int end_flag = 0;
-    core::read_case(set, end_flag);
-    return end_flag != 0;
 }
 
 }  // namespace
@@ -97,7 +73,7 @@ void tabulate_anovar_cases(AnovarSums& sums) {
     data.CurrentRepetitionCode = kNoAnovarRunCode;
     std::vector<double> values(static_cast<std::size_t>(data.ConditionCount));
 
-    bool end_of_data = read_next_case(data.InputSet);
+    bool end_of_data = core::read_next_case(data.InputSet);
     if (core::aborted()) return;
     for (;;) {
         sums.reset(data.ConditionCount, data.GroupCount, data.WeightVariable != 0);
@@ -108,15 +84,15 @@ void tabulate_anovar_cases(AnovarSums& sums) {
         while (!end_of_data) {
             bool use = true;
             if (layout.repetition != 0) {
-                const int code = truncated_code(value_at(layout.repetition));
+                const int code = core::code_at(layout.repetition);
                 data.PendingRepetitionCode = code;
-                if (code == kMissingCode) use = false;
+                if (code == core::kMissingCode) use = false;
                 else if (data.CurrentRepetitionCode == kNoAnovarRunCode)
                     data.CurrentRepetitionCode = code;
                 else if (code != data.CurrentRepetitionCode)
                     break;
             }
-            const double w = layout.weight != 0 ? value_at(layout.weight) : 1.0;
+            const double w = layout.weight != 0 ? core::value_at(layout.weight) : 1.0;
             // A weight of 0 or less would make the means and the error term meaningless.
             if (use && (w == core::MissingValue || w <= 0.0)) {
                 ++deleted;
@@ -124,12 +100,12 @@ void tabulate_anovar_cases(AnovarSums& sums) {
             }
             int group = 1;
             if (use && layout.group != 0) {
-                group = core::find_value_group(truncated_code(value_at(layout.group)), definition);
+                group = core::find_value_group(core::code_at(layout.group), definition);
                 use = group != 0;
             }
             if (use) {
                 for (std::size_t i = 0; i < values.size(); ++i)
-                    values[i] = value_at(layout.conditions[i]);
+                    values[i] = core::value_at(layout.conditions[i]);
                 if (std::find(values.begin(), values.end(), core::MissingValue) != values.end()) {
                     ++deleted;
                     use = false;
@@ -140,7 +116,7 @@ void tabulate_anovar_cases(AnovarSums& sums) {
                 total_weight += w;
                 sums.add_case(group, w, values);
             }
-            end_of_data = read_next_case(data.InputSet);
+            end_of_data = core::read_next_case(data.InputSet);
             if (core::aborted()) return;
         }
 

@@ -4,6 +4,7 @@
 #include "core/cases/getdic.h"
 #include "core/cases/unit_sets.h"
 #include "core/dialogs/common_controls.h"
+#include "core/dialogs/control_numbers.h"
 #include "core/dialogs/prompts.h"
 #include "core/dialogs/variable_browser.h"
 #include "core/listing/command_heading.h"
@@ -31,29 +32,14 @@ namespace {
 using platform::Dialog;
 using platform::DialogEvent;
 
-// GETDIC: names kept, dictionary copy, 8-byte real output.
-constexpr std::string_view kGetdicFlags = "110010F";
-constexpr int kMissingDataOption = 1;
+using namespace core::controls;
+
 // The group, repetition and weight variables follow the conditions.
 constexpr int kSpecialVariables = 3;
 
 constexpr int kAnovarDialog = 1189;
-constexpr int kVariablesField = 1129;
-constexpr int kRecodeField = 1217;
-constexpr int kWeightField = 1187;
-constexpr int kRepvarField = 1188;
-constexpr int kRepetitionField = 1131;
-constexpr int kRepetitionExamplesButton = 1561;
-constexpr int kUsePreviousButton = 1640;
-constexpr int kDictionaryRadio = 1162;
-constexpr int kDictionaryLabelsRadio = 1626;
-constexpr int kFilterButton = 1263;
+constexpr int kLabelsRadio = 1626;  // "Dictionary with value labels" of this dialog
 constexpr std::string_view kHelpTopic = "ANOVAR";
-
-int listing_level(bool dictionary, bool labels) {
-    if (labels) return core::kListRecordsAndLabels;
-    return dictionary ? core::kListRecords : core::kListNothing;
-}
 
 // ---- the option statement of a run file ----
 
@@ -76,7 +62,7 @@ void read_options_from_run_file(AnovarModuleData& data) {
         data.VariableList.push_back(values.variable_at(start + i));
     data.RecodeNumber = integer(kAnovarRecodeSlot);
     data.WeightVariable = integer(kAnovarWeightSlot);
-    data.ListingLevel = listing_level(values.slot(kAnovarPrintSlot) != 0,
+    data.ListingLevel = core::listing_level(values.slot(kAnovarPrintSlot) != 0,
                                       values.slot(kAnovarPrintSlot + 1) != 0);
     data.RepetitionVariable = integer(kAnovarRepvarSlot);
     data.GroupVariable = values.slot(kAnovarRepetitionSlot);
@@ -84,18 +70,6 @@ void read_options_from_run_file(AnovarModuleData& data) {
 }
 
 // ---- dialog 1189 ----
-
-void append_item(std::string& line, std::string_view item) {
-    line = std::string(core::trim_right(line));
-    if (!line.empty()) line += ' ';
-    line += item;
-}
-
-// Marks a field the user must correct; false.
-bool refuse_field(Dialog& dialog, int control) {
-    dialog.set_text(control, std::string(core::trim(dialog.text(control))) + "?");
-    return false;
-}
 
 // Takes the dialog's answers after OK into the module data and the statement
 // log line; false when a field was refused.
@@ -110,25 +84,25 @@ bool take_dialog_answers(Dialog& dialog, AnovarModuleData& data) {
     if (std::string repetition = field(kRepetitionField); !repetition.empty()) {
         core::parse_group_definition(core::group_definition_state().Definition, repetition,
                                      data.GroupVariable, data.GroupCount, error);
-        if (error) return refuse_field(dialog, kRepetitionField);
-        append_item(line, "REPETITION=(" + std::string(core::trim(repetition)) + ")");
+        if (error) return core::refuse_field(dialog, kRepetitionField);
+        core::append_log_item(line, "REPETITION=(" + std::string(core::trim(repetition)) + ")");
     }
 
     bool ignored = false;
     data.RecodeNumber = core::parse_variable_number(field(kRecodeField), ignored);
     if (ignored) data.RecodeNumber = 0;
     data.WeightVariable = core::parse_variable_number(field(kWeightField), error);
-    if (error) return refuse_field(dialog, kWeightField);
+    if (error) return core::refuse_field(dialog, kWeightField);
     const std::string repvar = field(kRepvarField);
     data.RepetitionVariable = core::parse_variable_number(repvar, error);
-    if (error) return refuse_field(dialog, kRepvarField);
-    if (data.RepetitionVariable != 0) append_item(line, "REPVAR=" + repvar);
+    if (error) return core::refuse_field(dialog, kRepvarField);
+    if (data.RepetitionVariable != 0) core::append_log_item(line, "REPVAR=" + repvar);
 
     const std::string variables = field(kVariablesField);
     data.ConditionCount = core::parse_variable_list(
         data.VariableList, variables, data.VariableCapacity - kSpecialVariables, error);
-    if (error || data.ConditionCount == 0) return refuse_field(dialog, kVariablesField);
-    append_item(line, "VARS=" + variables);
+    if (error || data.ConditionCount == 0) return core::refuse_field(dialog, kVariablesField);
+    core::append_log_item(line, "VARS=" + variables);
     return true;
 }
 
@@ -137,7 +111,7 @@ void read_options_from_dialog(AnovarModuleData& data) {
     bool labels = false;
     {
         Dialog dialog(kAnovarDialog);
-        for (int control : {kFilterButton, kRepetitionExamplesButton, kUsePreviousButton})
+        for (int control : {kFilterButton, kRepetitionExamplesButton, kUsePreviousRepetitionButton})
             dialog.on(control, core::handle_common_dialog_controls);
         for (int control : {kVariablesField, kWeightField, kRepvarField, kRepetitionField})
             dialog.on(control, core::browse_dictionary_variables);
@@ -145,13 +119,13 @@ void read_options_from_dialog(AnovarModuleData& data) {
                                        [&data](Dialog& box) { return take_dialog_answers(box, data); }))
             return;
         dictionary = dialog.checked(kDictionaryRadio);
-        labels = dialog.checked(kDictionaryLabelsRadio);
+        labels = dialog.checked(kLabelsRadio);
     }
     const std::array<std::string, 2> words = {"DI", "CO"};
     const std::array<int, 2> flags = {dictionary ? 1 : 0, labels ? 1 : 0};
     core::log_common_options(data.WeightVariable, data.RecodeNumber, 0, words, flags, 2);
     core::log_statement();
-    data.ListingLevel = listing_level(dictionary, labels);
+    data.ListingLevel = core::listing_level(dictionary, labels);
 }
 
 void print_condition_variables(const AnovarModuleData& data) {
@@ -196,8 +170,9 @@ void read_anovar_options(int variable_capacity) {
                                 data.SelectedCount, data.VariableList);
     if (weighted) data.WeightVariable = data.SelectedCount;
 
-    core::getdic(data.InputSet, "IN  ", kGetdicFlags, data.ListingLevel, data.SelectedCount,
-                 data.VariableList, kMissingDataOption, data.RecodeNumber);
+    core::getdic(data.InputSet, "IN  ", core::kGetdicRealsWithLabels, data.ListingLevel,
+                 data.SelectedCount, data.VariableList, core::kReplaceMissingData,
+                 data.RecodeNumber);
     if (core::aborted()) {
         data.InputSet = 0;
         return;

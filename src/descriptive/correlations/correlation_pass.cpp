@@ -1,5 +1,6 @@
 #include "descriptive/correlations/correlation_pass.h"
 
+#include "core/cases/case_access.h"
 #include "core/cases/case_reader.h"
 #include "core/cases/field_values.h"
 #include "core/cases/unit_sets.h"
@@ -15,7 +16,6 @@
 #include "descriptive/correlations/correlations.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <limits>
 #include <new>
@@ -63,11 +63,6 @@ std::size_t at(int one_based) { return static_cast<std::size_t>(one_based - 1); 
 int pair_index(int i, int j) { return (j - 1) * (j - 2) / 2 + i; }
 
 double truncated(double value) { return std::trunc(value); }
-
-int repetition_code(double value) {
-    const double code = std::trunc(value);
-    return static_cast<int>(std::clamp(code, static_cast<double>(INT_MIN), static_cast<double>(INT_MAX)));
-}
 
 // A correlation from the pair's sums; 99 when it cannot be computed.
 struct PairStatistics {
@@ -191,10 +186,9 @@ void CorrelationPass::start_group() {
 void CorrelationPass::run() {
     start_group();
     for (;;) {
-        int end_flag = 0;
-        read_case(data_.InputSet, end_flag);
+        const bool end = read_next_case(data_.InputSet);
         if (aborted()) return;
-        if (end_flag != 0) {
+        if (end) {
             if (data_.PartWhole) {
                 finish_part_whole();
             } else {
@@ -224,7 +218,7 @@ bool CorrelationPass::take_case() {
             ++repetition_skips_;
             return true;
         }
-        const int code = repetition_code(x);
+        const int code = truncated_code(x);
         if (current_code_ == kNoRepetitionCode) {
             current_code_ = code;
         } else if (code != current_code_) {

@@ -5,6 +5,7 @@
 #include "core/cases/field_values.h"
 #include "core/cases/getdic.h"
 #include "core/dialogs/common_controls.h"
+#include "core/dialogs/control_numbers.h"
 #include "core/dialogs/prompts.h"
 #include "core/dialogs/variable_browser.h"
 #include "core/listing/command_heading.h"
@@ -36,13 +37,9 @@ using namespace kalv::resources;
 // The commands that ask the engine for a matrix.
 constexpr std::string_view kRequestingCommands = "FACTOR_ANALYSIS,INDEX_RELIABILITY,CANCORR,CLUSTER";
 
+using namespace kalv::core::controls;
+
 constexpr int kCorrelationsDialog = 162;
-constexpr int kVariablesField = 1129;
-constexpr int kRecodeField = 1217;
-constexpr int kWeightField = 1187;
-constexpr int kRepetitionField = 1188;
-constexpr int kDictionaryRadio = 1162;
-constexpr int kCodeLabelsRadio = 1166;
 constexpr int kRegressionBox = 1164;
 constexpr int kPartWholeBox = 1169;
 constexpr int kCovariancesBox = 1159;
@@ -55,8 +52,6 @@ constexpr int kMatrixField = 1130;
 constexpr int kWriteBox = 1160;
 constexpr int kCovarianceMatrixField = 1238;
 constexpr int kCwriteBox = 1161;
-constexpr int kCasewiseRadio = 1241;
-constexpr int kFilterButton = 1263;
 
 // The options that live for one run only.
 struct RunOptions {
@@ -184,19 +179,8 @@ void read_options_from_run_file(int capacity, RunOptions& run) {
 
 // ---- dialog 162 ------------------------------------------------------------
 
-void append_piece(std::string& line, std::string_view piece) {
-    line.resize(trim_right(line).size());
-    if (!line.empty()) line += ' ';
-    line += piece;
-}
-
-// A field the user must correct: its text and "?" go back into it.
-void refuse_field(platform::Dialog& dialog, int field) {
-    dialog.set_text(field, std::string(trim_right(dialog.text(field))) + "?");
-}
-
 // Reads the dialog's fields into the module data and the statement log line;
-// false when a field is refused (it then holds its text and "?").
+// false when a field is refused (refuse_field marks it).
 bool take_dialog_fields(platform::Dialog& dialog, int capacity, RunOptions& run) {
     CorrelationModuleData& data = correlation_module_data();
     std::string& line = shared_text().StatementLogLine;
@@ -208,56 +192,41 @@ bool take_dialog_fields(platform::Dialog& dialog, int capacity, RunOptions& run)
     if (error) run.RecodeSet = 0;  // an unreadable recode number is ignored
     error = false;
     data.WeightVariable = parse_variable_number(field(kWeightField), error);
-    if (error) {
-        refuse_field(dialog, kWeightField);
-        return false;
-    }
+    if (error) return refuse_field(dialog, kWeightField);
 
     data.SignificanceLevel = 0.0;
     if (const std::string level = field(kLevelField); !level.empty()) {
         const double value = parse_real_text(level, error);
-        if (error || value < 0.0 || value > 1.0) {
-            refuse_field(dialog, kLevelField);
-            return false;
-        }
+        if (error || value < 0.0 || value > 1.0) return refuse_field(dialog, kLevelField);
         data.SignificanceLevel = value;
-        append_piece(line, "LEVEL=" + level);
+        append_log_item(line, "LEVEL=" + level);
     }
 
     data.CorrelationMatrixNumber = parse_variable_number(field(kMatrixField), error);
-    if (error) {
-        refuse_field(dialog, kMatrixField);
-        return false;
-    }
+    if (error) return refuse_field(dialog, kMatrixField);
     if (data.CorrelationMatrixNumber == 0) data.CorrelationMatrixNumber = 1;
     data.WriteCorrelationFile = dialog.checked(kWriteBox);
-    if (data.WriteCorrelationFile) append_piece(line, "WRITE");
+    if (data.WriteCorrelationFile) append_log_item(line, "WRITE");
 
     data.CovarianceMatrixNumber = 0;
     if (const std::string number = field(kCovarianceMatrixField); !number.empty()) {
         data.CovarianceMatrixNumber = parse_variable_number(number, error);
-        if (error) {
-            refuse_field(dialog, kCovarianceMatrixField);
-            return false;
-        }
-        append_piece(line, "CMATRIX=" + number);
+        if (error) return refuse_field(dialog, kCovarianceMatrixField);
+        append_log_item(line, "CMATRIX=" + number);
     }
     data.WriteCovarianceFile = dialog.checked(kCwriteBox);
-    if (data.WriteCovarianceFile) append_piece(line, "CWRITE");
+    if (data.WriteCovarianceFile) append_log_item(line, "CWRITE");
 
-    const std::string repetition = field(kRepetitionField);
+    const std::string repetition = field(kRepvarField);
     data.RepetitionVariable = parse_variable_number(repetition, error);
-    if (error) {
-        refuse_field(dialog, kRepetitionField);
-        return false;
-    }
-    if (!repetition.empty()) append_piece(line, "REPVAR=" + repetition);
+    if (error) return refuse_field(dialog, kRepvarField);
+    if (!repetition.empty()) append_log_item(line, "REPVAR=" + repetition);
 
     data.PrintPairedStatistics = dialog.checked(kPairedStatisticsBox);
     data.PrintRegression = dialog.checked(kRegressionBox);
     data.PrintCrossProducts = dialog.checked(kCrossProductsBox);
     run.ListDictionary = dialog.checked(kDictionaryRadio);
-    run.ListCodeLabels = dialog.checked(kCodeLabelsRadio);
+    run.ListCodeLabels = dialog.checked(kDictionaryLabelsRadio);
     data.PrintPairedN = dialog.checked(kPairedNBox);
     data.PrintCovariances = dialog.checked(kCovariancesBox);
     data.PartWhole = dialog.checked(kPartWholeBox);
@@ -272,23 +241,21 @@ bool take_dialog_fields(platform::Dialog& dialog, int capacity, RunOptions& run)
                        flags, static_cast<int>(flags.size()));
 
     data.DeletionMode = dialog.checked(kCasewiseRadio) ? 2 : 1;
-    if (data.DeletionMode == 2) append_piece(line, "DELETE=CASES");
+    if (data.DeletionMode == 2) append_log_item(line, "DELETE=CASES");
 
     const std::string variables = field(kVariablesField);
     std::vector<int>& list = correlation_variable_list();
     data.AnalysisCount = parse_variable_list(list, variables, capacity, error);
-    if (error || data.AnalysisCount == 0 || data.AnalysisCount == 1) {
-        refuse_field(dialog, kVariablesField);
-        return false;
-    }
-    append_piece(line, "VARS=" + variables);
+    if (error || data.AnalysisCount == 0 || data.AnalysisCount == 1)
+        return refuse_field(dialog, kVariablesField);
+    append_log_item(line, "VARS=" + variables);
     return true;
 }
 
 void read_options_from_dialog(int capacity, RunOptions& run) {
     platform::Dialog dialog(kCorrelationsDialog);
     dialog.on(kPartWholeBox, handle_correlations_dialog);
-    dialog.on(kRepetitionField, [](platform::Dialog& box, int id, platform::DialogEvent event) {
+    dialog.on(kRepvarField, [](platform::Dialog& box, int id, platform::DialogEvent event) {
         browse_dictionary_variables(box, id, event);
         handle_correlations_dialog(box, id, event);
     });
@@ -328,9 +295,7 @@ void print_heading(int capacity, const RunOptions& run) {
 void prepare_input(const RunOptions& run) {
     CorrelationModuleData& data = correlation_module_data();
     std::vector<int>& list = correlation_variable_list();
-    const int level = run.ListCodeLabels ? kListRecordsAndLabels
-                      : run.ListDictionary ? kListRecords
-                                           : kListNothing;
+    const int level = listing_level(run.ListDictionary, run.ListCodeLabels);
     if (data.AnalysisCount >= 1) {
         list.resize(static_cast<std::size_t>(data.AnalysisCount), 0);
         // Recode variables (negative) are never appended.
@@ -346,7 +311,8 @@ void prepare_input(const RunOptions& run) {
     print_line(std::string("0Missing-data option: ") + (data.DeletionMode == 2 ? "CASE" : "PAIR") +
                "-WISE deletion");
     data.InputSet = 0;
-    getdic(data.InputSet, "IN  ", "110010F", level, data.SelectedCount, list, 1, run.RecodeSet);
+    getdic(data.InputSet, "IN  ", kGetdicRealsWithLabels, level, data.SelectedCount, list,
+           kReplaceMissingData, run.RecodeSet);
     if (aborted()) {
         data.InputSet = 0;
         return;
@@ -448,12 +414,12 @@ void read_correlations_options(int variable_list_capacity) {
 
 void handle_correlations_dialog(platform::Dialog& dialog, int control, platform::DialogEvent event) {
     if (event != platform::DialogEvent::Changed) return;
-    if (control == kRepetitionField) {
-        const std::string text = std::string(trim(dialog.text(kRepetitionField))).substr(0, 5);
+    if (control == kRepvarField) {
+        const std::string text = std::string(trim(dialog.text(kRepvarField))).substr(0, 5);
         dialog.enable(kPartWholeBox, text.empty());
         // "?" asks for the variable browser, which the shared dialog services provide.
     } else if (control == kPartWholeBox) {
-        dialog.enable(kRepetitionField, !dialog.checked(kPartWholeBox));
+        dialog.enable(kRepvarField, !dialog.checked(kPartWholeBox));
     }
 }
 

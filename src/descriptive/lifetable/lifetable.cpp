@@ -1,5 +1,6 @@
 #include "descriptive/lifetable/lifetable.h"
 
+#include "core/cases/case_access.h"
 #include "core/cases/case_reader.h"
 #include "core/cases/unit_sets.h"
 #include "core/dictionary/code_labels.h"
@@ -15,7 +16,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace kalv::descriptive {
 namespace {
@@ -28,21 +28,7 @@ constexpr core::PrintMatrixOptions kDataMatrixOptions = "00010010000010000000000
 bool case_waiting = false;
 int group_code = 0;
 
-int output_loc(int set, int position) {
-    return position == 0 ? 0 : core::unit_set(set).variables.entry(position).output_loc;
-}
-
-double value_at(int set, int position) {
-    return core::case_values().real_at(output_loc(set, position));
-}
-
-// A value truncated toward zero to a 32-bit integer.
-int truncated_code(double value) {
-    constexpr double kLow = std::numeric_limits<int>::min();
-    constexpr double kHigh = std::numeric_limits<int>::max();
-    if (std::isnan(value)) return 0;
-    return static_cast<int>(std::trunc(std::clamp(value, kLow, kHigh)));
-}
+double value_at(int set, int position) { return core::value_at(core::output_loc(set, position)); }
 
 std::string variable_name(int set, int position) {
     const auto& names = core::unit_set(set).variables.names;
@@ -60,11 +46,7 @@ std::vector<std::string> code_labels(int set, int variable, const std::vector<in
     return labels;
 }
 
-void read_next_case(LifetableModuleData& data) {
-    int end_flag = 0;
-    core::read_case(data.InputSet, end_flag);
-    data.EndOfData = end_flag != 0;
-}
+void read_next_case(LifetableModuleData& data) { data.EndOfData = core::read_next_case(data.InputSet); }
 
 }  // namespace
 
@@ -119,7 +101,7 @@ void tabulate_lifetable_cases(const std::vector<int>& duration_codes,
         } else {
             bool counts = true;
             if (data.RepetitionVariable != 0) {
-                const int code = truncated_code(value_at(set, data.RepetitionVariable));
+                const int code = core::truncated_code(value_at(set, data.RepetitionVariable));
                 if (!group_started) {
                     group_code = code;
                     group_started = true;
@@ -129,8 +111,8 @@ void tabulate_lifetable_cases(const std::vector<int>& duration_codes,
                 }
             }
             const int d = core::find_or_insert_sorted_int(
-                sorted_durations, truncated_code(value_at(set, 1)), false);
-            const int termination = truncated_code(value_at(set, 2));
+                sorted_durations, core::truncated_code(value_at(set, 1)), false);
+            const int termination = core::truncated_code(value_at(set, 2));
             const auto t = std::find(termination_codes.begin(), termination_codes.end(), termination);
             counts = d != 0 && t != termination_codes.end();
             if (counts) {

@@ -3,6 +3,7 @@
 #include "core/dialogs/options_dialog.h"
 #include "core/cases/getdic.h"
 #include "core/dialogs/common_controls.h"
+#include "core/dialogs/control_numbers.h"
 #include "core/dialogs/prompts.h"
 #include "core/dialogs/variable_browser.h"
 #include "core/listing/command_heading.h"
@@ -32,24 +33,17 @@ namespace {
 using platform::Dialog;
 using platform::DialogEvent;
 
-// GETDIC: names kept, dictionary copy, 8-byte real output; codes stay as typed.
-constexpr std::string_view kGetdicFlags = "110010F";
-constexpr int kNoMissingDataReplacement = 0;
+using namespace core::controls;
 
-// Dialog 172 and its controls.
+// Dialog 172 and its own controls; 1188 is the duration variable here.
 constexpr int kLifetableDialog = 172;
 constexpr int kDurationVariableField = 1188;
 constexpr int kDurationCodesField = 1272;
 constexpr int kTerminationVariableField = 1189;
 constexpr int kTerminationCodesField = 1132;
-constexpr int kRecodeField = 1217;
-constexpr int kWeightField = 1187;
-constexpr int kRepvarField = 1190;
+constexpr int kLifetableRepvarField = 1190;
 constexpr int kDataMatrixBox = 1270;
 constexpr int kCategoryRatesBox = 1271;
-constexpr int kDictionaryRadio = 1162;
-constexpr int kDictionaryLabelsRadio = 1166;
-constexpr int kFilterButton = 1263;
 constexpr std::string_view kHelpTopic = "LIFETABLE";
 
 // What the options give besides the module data.
@@ -57,11 +51,6 @@ struct PrintChoices {
     bool dictionary = false;
     bool labels = false;
 };
-
-int listing_level(const PrintChoices& print) {
-    if (print.labels) return core::kListRecordsAndLabels;
-    return print.dictionary ? core::kListRecords : core::kListNothing;
-}
 
 std::vector<int> list_entries(const core::OptionValues& values, int slot) {
     std::vector<int> codes;
@@ -129,23 +118,6 @@ void read_options_from_run_file(LifetableModuleData& data, std::vector<int>& dur
 
 // ---- dialog 172 ----
 
-void append_item(std::string& line, std::string_view item) {
-    line = std::string(core::trim_right(line));
-    if (!line.empty()) line += ' ';
-    line += item;
-}
-
-// Marks a field the user must correct.
-bool mark_field(Dialog& dialog, int control) {
-    dialog.set_text(control, std::string(core::trim(dialog.text(control))) + "?");
-    return false;
-}
-
-bool replace_field(Dialog& dialog, int control) {
-    dialog.set_text(control, "?");
-    return false;
-}
-
 // Takes the dialog's answers after OK in the order they are logged; false
 // when a field was refused.
 bool take_dialog_answers(Dialog& dialog, LifetableModuleData& data,
@@ -157,32 +129,33 @@ bool take_dialog_answers(Dialog& dialog, LifetableModuleData& data,
 
     const std::string duration(core::trim(dialog.text(kDurationVariableField)));
     data.DurationVariable = core::parse_variable_number(duration, error);
-    if (error || data.DurationVariable == 0) return mark_field(dialog, kDurationVariableField);
+    if (error || data.DurationVariable == 0)
+        return core::refuse_field(dialog, kDurationVariableField);
     line = "DVAR=" + duration;
 
     const std::string duration_text(core::trim(dialog.text(kDurationCodesField)));
     duration_codes.clear();
     const int duration_count =
         core::parse_integer_list(duration_codes, duration_text, capacity, error);
-    if (error || duration_count < 1) return replace_field(dialog, kDurationCodesField);
+    if (error || duration_count < 1) return core::refuse_field(dialog, kDurationCodesField);
     duration_codes.resize(static_cast<std::size_t>(duration_count));
     core::sort_ints_shell(duration_codes);
     bool duplicate = false;
     const int code = find_duplicate_code(duration_codes, duplicate);
     if (duplicate) {
         core::report_error(duplicate_message(code));
-        return replace_field(dialog, kDurationCodesField);
+        return core::refuse_field(dialog, kDurationCodesField);
     }
-    append_item(line, "DCODES=(" + duration_text + ")");
+    core::append_log_item(line, "DCODES=(" + duration_text + ")");
 
     bool ignored = false;
     data.RecodeNumber = core::parse_variable_number(core::trim(dialog.text(kRecodeField)), ignored);
     data.WeightVariable = core::parse_variable_number(core::trim(dialog.text(kWeightField)), error);
-    if (error) return mark_field(dialog, kWeightField);
-    const std::string repvar(core::trim(dialog.text(kRepvarField)));
+    if (error) return core::refuse_field(dialog, kWeightField);
+    const std::string repvar(core::trim(dialog.text(kLifetableRepvarField)));
     data.RepetitionVariable = core::parse_variable_number(repvar, error);
-    if (error) return mark_field(dialog, kRepvarField);
-    if (!repvar.empty()) append_item(line, "REPVAR=" + repvar);
+    if (error) return core::refuse_field(dialog, kLifetableRepvarField);
+    if (!repvar.empty()) core::append_log_item(line, "REPVAR=" + repvar);
 
     print.dictionary = dialog.checked(kDictionaryRadio);
     print.labels = dialog.checked(kDictionaryLabelsRadio);
@@ -197,16 +170,17 @@ bool take_dialog_answers(Dialog& dialog, LifetableModuleData& data,
     const std::string termination(core::trim(dialog.text(kTerminationVariableField)));
     data.TerminationVariable = core::parse_variable_number(termination, error);
     if (error || data.TerminationVariable == 0)
-        return mark_field(dialog, kTerminationVariableField);
-    append_item(line, "TVAR=" + termination);
+        return core::refuse_field(dialog, kTerminationVariableField);
+    core::append_log_item(line, "TVAR=" + termination);
 
     const std::string termination_text(core::trim(dialog.text(kTerminationCodesField)));
     termination_codes.clear();
     const int termination_count =
         core::parse_integer_list(termination_codes, termination_text, capacity, error);
-    if (error || termination_count < 3) return mark_field(dialog, kTerminationCodesField);
+    if (error || termination_count < 3)
+        return core::refuse_field(dialog, kTerminationCodesField);
     termination_codes.resize(static_cast<std::size_t>(termination_count));
-    append_item(line, "TCODES=(" + termination_text + ")");
+    core::append_log_item(line, "TCODES=(" + termination_text + ")");
     return true;
 }
 
@@ -216,7 +190,7 @@ void read_options_from_dialog(LifetableModuleData& data, std::vector<int>& durat
         Dialog dialog(kLifetableDialog);
         dialog.on(kFilterButton, core::handle_common_dialog_controls);
         for (int control :
-             {kWeightField, kDurationVariableField, kTerminationVariableField, kRepvarField})
+             {kWeightField, kDurationVariableField, kTerminationVariableField, kLifetableRepvarField})
             dialog.on(control, core::browse_dictionary_variables);
 
         if (!core::show_options_dialog(dialog, kHelpTopic, core::OtherExitCodes::ShowAgain,
@@ -243,7 +217,7 @@ void read_lifetable_options(std::vector<int>& duration_codes, std::vector<int>& 
     if (core::aborted()) return;
 
     core::sort_ints_shell(duration_codes);
-    data.ListingLevel = listing_level(print);
+    data.ListingLevel = core::listing_level(print.dictionary, print.labels);
     core::print_command_header("Life Table Analysis");
 
     data.VariableList = {data.DurationVariable, data.TerminationVariable};
@@ -258,8 +232,9 @@ void read_lifetable_options(std::vector<int>& duration_codes, std::vector<int>& 
         data.RepetitionVariable = static_cast<int>(data.VariableList.size());
     }
     int count = static_cast<int>(data.VariableList.size());
-    core::getdic(data.InputSet, "IN  ", kGetdicFlags, data.ListingLevel, count, data.VariableList,
-                 kNoMissingDataReplacement, data.RecodeNumber);
+    // Codes stay as the data hold them: DCODES and TCODES name them.
+    core::getdic(data.InputSet, "IN  ", core::kGetdicRealsWithLabels, data.ListingLevel, count,
+                 data.VariableList, core::kKeepMissingData, data.RecodeNumber);
     if (core::aborted()) {
         data.InputSet = 0;
         return;

@@ -1,5 +1,6 @@
 #include "descriptive/scatterplot/scatterplot.h"
 
+#include "core/cases/case_access.h"
 #include "core/cases/case_reader.h"
 #include "core/cases/field_values.h"
 #include "core/cases/unit_sets.h"
@@ -83,17 +84,13 @@ void describe_plot_variables(PlotVariableSums& sums) {
     sums.count.assign(n, 0);
     data.PlotCaseCount = 0;
 
-    std::vector<int> locs;
-    const core::VariableTable& table = core::unit_set(data.PlotInputSet).variables;
-    for (int i = 1; i <= data.PlotVariableCount; ++i) locs.push_back(table.entry(i).output_loc);
-
+    const std::vector<int> locs = core::output_locs(data.PlotInputSet, data.PlotVariableCount);
     for (;;) {
-        int end_flag = 0;
-        core::read_case(data.PlotInputSet, end_flag);
-        if (core::aborted() || end_flag != 0) break;
+        const bool end = core::read_next_case(data.PlotInputSet);
+        if (core::aborted() || end) break;
         ++data.PlotCaseCount;
         for (std::size_t k = 0; k < n; ++k) {
-            const double x = core::case_values().real_at(locs[k]);
+            const double x = core::value_at(locs[k]);
             if (x == core::MissingValue) continue;
             ++sums.count[k];
             sums.sum[k] += x;

@@ -1,6 +1,6 @@
 #include "descriptive/scatterplot/scatterplot.h"
 
-#include "core/cases/case_reader.h"
+#include "core/cases/case_access.h"
 #include "core/cases/field_values.h"
 #include "core/cases/unit_sets.h"
 #include "core/listing/listing.h"
@@ -81,14 +81,12 @@ void grow_list(std::vector<core::SparseTableCell>& list) {
 void accumulate_points(std::vector<PlotSetup>& plots, int width, int height) {
     ScatterplotModuleData& data = scatterplot_module_data();
     core::CommandWorkArrays& arrays = core::command_work_arrays();
-    const core::VariableTable& table = core::unit_set(data.PlotInputSet).variables;
     const auto value = [&](int position) {
-        return core::case_values().real_at(table.entry(position).output_loc);
+        return core::value_at(core::output_loc(data.PlotInputSet, position));
     };
     for (;;) {
-        int end_flag = 0;
-        core::read_case(data.PlotInputSet, end_flag);
-        if (core::aborted() || end_flag != 0) return;
+        const bool end = core::read_next_case(data.PlotInputSet);
+        if (core::aborted() || end) return;
         for (std::size_t k = 0; k < plots.size(); ++k) {
             PlotSetup& plot = plots[k];
             const double x = value(plot.x);

@@ -3,6 +3,8 @@
 #include "core/cases/field_values.h"
 #include "core/cases/getdic.h"
 #include "core/dialogs/common_controls.h"
+#include "core/dialogs/control_numbers.h"
+#include "core/dialogs/options_dialog.h"
 #include "core/dialogs/variable_browser.h"
 #include "core/dialogs/prompts.h"
 #include "core/listing/command_heading.h"
@@ -27,25 +29,20 @@
 namespace kalv::descriptive {
 namespace {
 
+using namespace core::controls;
+
 // GETDIC: names kept, 8-byte real output.
 constexpr std::string_view kGetdicFlags = "110000F";
-constexpr int kMissingDataOption = 1;
 constexpr int kLabelWidth = 100;
 
-// Dialog 183 and its controls.
+// Dialog 183 and its own controls.
 constexpr int kScatterplotDialog = 183;
-constexpr int kRecodeField = 1217;
-constexpr int kDictionaryRadio = 1162;
-constexpr int kDictionaryLabelsRadio = 1166;
-constexpr int kFilterButton = 1263;
 constexpr int kPlotCaption = 1400;
 constexpr int kLabelField = 1406;
 constexpr int kXField = 1407;
 constexpr int kYField = 1130;
-constexpr int kWeightField = 1187;
 constexpr std::array<int, 3> kXScaleFields = {1070, 1062, 1064};
 constexpr std::array<int, 3> kYScaleFields = {1071, 1063, 1065};
-constexpr int kHelpButton = 1006;
 constexpr int kDoneButton = 1563;
 constexpr std::string_view kHelpTopic = "SCATTERPLOT";
 
@@ -69,8 +66,7 @@ bool read_first_statement(ScatterplotModuleData& data) {
     }
     const bool dictionary = values.slot(kScatterplotPrintSlot) != 0;
     const bool labels = values.slot(kScatterplotPrintSlot + 1) != 0;
-    data.ListingLevel = labels ? core::kListRecordsAndLabels
-                               : (dictionary ? core::kListRecords : core::kListNothing);
+    data.ListingLevel = core::listing_level(dictionary, labels);
     data.RecodeSetNumber = values.integer_at(values.slot(kScatterplotRecodeSlot));
     return true;
 }
@@ -154,12 +150,6 @@ std::string exact_text(double value) {
     return std::string(buffer.data(), result.ptr);
 }
 
-// Marks a field the user must correct: "?" in front of its text.
-bool mark_field(Dialog& dialog, int control) {
-    dialog.set_text(control, "?" + std::string(core::trim(dialog.text(control))));
-    return false;
-}
-
 bool read_scale(Dialog& dialog, const std::array<int, 3>& fields, std::array<double, 3>& scale) {
     for (std::size_t i = 0; i < fields.size(); ++i) {
         const std::string text(core::trim(dialog.text(fields[i])));
@@ -167,7 +157,7 @@ bool read_scale(Dialog& dialog, const std::array<int, 3>& fields, std::array<dou
         if (text.empty()) continue;
         bool error = false;
         scale[i] = core::parse_real_text(text, error);
-        if (error) return mark_field(dialog, fields[i]);
+        if (error) return core::refuse_field(dialog, fields[i]);
     }
     return true;
 }
@@ -187,14 +177,14 @@ bool take_plot(Dialog& dialog, ScatterplotModuleData& data, bool first) {
     const std::string x_text(core::trim(dialog.text(kXField)));
     std::vector<int> xs;
     if (core::parse_variable_list(xs, x_text, capacity, error) < 1 || error)
-        return mark_field(dialog, kXField);
+        return core::refuse_field(dialog, kXField);
     const std::string y_text(core::trim(dialog.text(kYField)));
     std::vector<int> ys;
     if (core::parse_variable_list(ys, y_text, capacity, error) < 1 || error)
-        return mark_field(dialog, kYField);
+        return core::refuse_field(dialog, kYField);
     const std::string weight_text(core::trim(dialog.text(kWeightField)));
     const int weight = core::parse_variable_number(weight_text, error);
-    if (error) return mark_field(dialog, kWeightField);
+    if (error) return core::refuse_field(dialog, kWeightField);
     std::array<double, 3> xscale{};
     std::array<double, 3> yscale{};
     if (!read_scale(dialog, kXScaleFields, xscale)) return false;
@@ -232,8 +222,7 @@ void log_first_statement(Dialog& dialog, ScatterplotModuleData& data) {
     const bool labels = dialog.checked(kDictionaryLabelsRadio);
     bool ignored = false;
     data.RecodeSetNumber = core::parse_variable_number(core::trim(dialog.text(kRecodeField)), ignored);
-    data.ListingLevel = labels ? core::kListRecordsAndLabels
-                               : (dictionary ? core::kListRecords : core::kListNothing);
+    data.ListingLevel = core::listing_level(dictionary, labels);
     const std::array<std::string, 2> words = {"DI", "CODE"};
     const std::array<int, 2> flags = {dictionary ? 1 : 0, labels ? 1 : 0};
     core::shared_text().StatementLogLine.clear();
@@ -300,7 +289,7 @@ void read_scatterplot_options() {
     core::print_command_header("SCATTER PLOTS");
     core::print_run_conditions(0, data.RecodeSetNumber);
     core::getdic(data.PlotInputSet, "IN  ", kGetdicFlags, data.ListingLevel,
-                 data.PlotVariableCount, data.VariableList, kMissingDataOption,
+                 data.PlotVariableCount, data.VariableList, core::kReplaceMissingData,
                  data.RecodeSetNumber);
     if (core::aborted()) {
         data.PlotInputSet = 0;

@@ -1,5 +1,6 @@
 #include "descriptive/ustats/ustats.h"
 
+#include "core/cases/case_access.h"
 #include "core/cases/case_reader.h"
 #include "core/cases/field_values.h"
 #include "core/cases/unit_sets.h"
@@ -14,13 +15,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <string>
 
 namespace kalv::descriptive {
 namespace {
-
-constexpr int kMissingCode = 1500000000;
 
 // Where the pass finds its values in CaseValues (1-based byte positions).
 struct CaseLayout {
@@ -30,40 +28,21 @@ struct CaseLayout {
     int repetition = 0;  // 0: no repetition groups
 };
 
-int output_loc(int set, int position) {
-    return position == 0 ? 0 : core::unit_set(set).variables.entry(position).output_loc;
-}
-
 CaseLayout case_layout(const UstatsModuleData& data) {
     CaseLayout layout;
-    for (int i = 1; i <= data.AnalysisCount; ++i)
-        layout.analysis.push_back(output_loc(data.UnitSet, i));
-    layout.weight = output_loc(data.UnitSet, data.WeightVariable);
-    layout.repvar = output_loc(data.UnitSet, data.RepvarVariable);
+    layout.analysis = core::output_locs(data.UnitSet, data.AnalysisCount);
+    layout.weight = core::output_loc(data.UnitSet, data.WeightVariable);
+    layout.repvar = core::output_loc(data.UnitSet, data.RepvarVariable);
     if (data.RepetitionGroupCount > 0)
-        layout.repetition = output_loc(data.UnitSet, data.RepetitionVariable);
+        layout.repetition = core::output_loc(data.UnitSet, data.RepetitionVariable);
     return layout;
 }
 
-double value_at(int loc) { return core::case_values().real_at(loc); }
-
-// A value truncated toward zero to a 32-bit integer.
-int truncated_code(double value) {
-    constexpr double kLow = std::numeric_limits<int>::min();
-    constexpr double kHigh = std::numeric_limits<int>::max();
-    if (std::isnan(value)) return 0;
-    return static_cast<int>(std::trunc(std::clamp(value, kLow, kHigh)));
-}
-
-void read_next_case(UstatsModuleData& data) {
-    int end_flag = 0;
-    core::read_case(data.UnitSet, end_flag);
-    data.EndOfData = end_flag != 0;
-}
+void read_next_case(UstatsModuleData& data) { data.EndOfData = core::read_next_case(data.UnitSet); }
 
 void add_case(UstatsColumn& column, const CaseLayout& layout, double w) {
     for (std::size_t j = 0; j < layout.analysis.size(); ++j) {
-        const double x = value_at(layout.analysis[j]);
+        const double x = core::value_at(layout.analysis[j]);
         if (x != core::MissingValue) add_ustats_value(column[j], x, w);
     }
 }
@@ -83,8 +62,8 @@ void accumulate_ustats(UstatsAccumulators& accumulators, const CaseLayout& layou
     }
     while (!data.EndOfData) {
         if (layout.repvar != 0) {
-            const int code = truncated_code(value_at(layout.repvar));
-            if (code == kMissingCode) {
+            const int code = core::code_at(layout.repvar);
+            if (code == core::kMissingCode) {
                 ++data.MissingRepvarCases;
                 read_next_case(data);
                 if (core::aborted()) return;
@@ -98,13 +77,13 @@ void accumulate_ustats(UstatsAccumulators& accumulators, const CaseLayout& layou
         }
 
         ++data.CasesCounted;
-        const double w = layout.weight != 0 ? value_at(layout.weight) : 1.0;
+        const double w = layout.weight != 0 ? core::value_at(layout.weight) : 1.0;
         if (!core::is_valid_weight(w, core::MissingValue, core::InvalidValue)) {
             ++data.InvalidWeightCases;
         } else if (data.ColumnCount == 1) {
             add_case(accumulators.columns.front(), layout, w);
         } else {
-            int group = core::find_value_group(truncated_code(value_at(layout.repetition)),
+            int group = core::find_value_group(core::code_at(layout.repetition),
                                                core::group_definition_state().Definition);
             if (group == 0) group = data.ColumnCount - 1;
             ++data.RepetitionCaseCounts[static_cast<std::size_t>(group - 1)];

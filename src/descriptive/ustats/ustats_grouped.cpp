@@ -1,5 +1,6 @@
 #include "descriptive/ustats/ustats_grouped.h"
 
+#include "core/cases/case_access.h"
 #include "core/cases/case_reader.h"
 #include "core/cases/field_values.h"
 #include "core/cases/unit_sets.h"
@@ -50,14 +51,13 @@ struct GroupLayout {
 };
 
 GroupLayout group_layout(const UstatsModuleData& data) {
-    const core::VariableTable& table = core::unit_set(data.UnitSet).variables;
     GroupLayout layout;
-    for (int i = 1; i <= data.GroupCount; ++i) layout.group_locs.push_back(table.entry(i).output_loc);
+    layout.group_locs = core::output_locs(data.UnitSet, data.GroupCount);
     for (int j = 1; j <= data.AnalysisCount; ++j)
-        layout.analysis_locs.push_back(table.entry(data.GroupCount + j).output_loc);
+        layout.analysis_locs.push_back(core::output_loc(data.UnitSet, data.GroupCount + j));
     // The weight was appended after the group and analysis variables.
     if (data.WeightVariable != 0)
-        layout.weight_loc = table.entry(data.GroupCount + data.AnalysisCount + 1).output_loc;
+        layout.weight_loc = core::output_loc(data.UnitSet, data.GroupCount + data.AnalysisCount + 1);
     return layout;
 }
 
@@ -73,11 +73,10 @@ void clear_sums(UstatsColumn& column, int count) {
 }
 
 void take_case(const GroupLayout& layout, UstatsColumn& group) {
-    const core::CaseValuesBuffer& values = core::case_values();
-    const double w = layout.weight_loc != 0 ? values.real_at(layout.weight_loc) : 1.0;
+    const double w = layout.weight_loc != 0 ? core::value_at(layout.weight_loc) : 1.0;
     if (w <= 0.0 || w == core::MissingValue) return;
     for (std::size_t j = 0; j < layout.analysis_locs.size(); ++j) {
-        const double x = values.real_at(layout.analysis_locs[j]);
+        const double x = core::value_at(layout.analysis_locs[j]);
         if (x != core::MissingValue) add_ustats_value(group[j], x, w);
     }
 }
@@ -110,10 +109,9 @@ void accumulate_group_ustats(GroupPass& pass, const GroupLayout& layout) {
         if (take) {
             take_case(layout, pass.group);
         }
-        int end_flag = 0;
-        core::read_case(data.UnitSet, end_flag);
+        const bool end = core::read_next_case(data.UnitSet);
         if (core::aborted()) return;
-        if (end_flag != 0) {
+        if (end) {
             data.EndOfData = true;
             break;
         }

@@ -3,6 +3,7 @@
 #include "core/dialogs/options_dialog.h"
 #include "core/cases/getdic.h"
 #include "core/dialogs/common_controls.h"
+#include "core/dialogs/control_numbers.h"
 #include "core/dialogs/prompts.h"
 #include "core/dialogs/variable_browser.h"
 #include "core/listing/command_heading.h"
@@ -30,36 +31,20 @@ namespace {
 using platform::Dialog;
 using platform::DialogEvent;
 
-// GETDIC: names kept, dictionary copy, 8-byte real output.
-constexpr std::string_view kGetdicFlags = "110010F";
-constexpr int kMissingDataOption = 1;
+using namespace core::controls;
+
 constexpr int kGroupCodeWidth = 8;
 
-// Dialog 161 and its controls.
+// Dialog 161 and its own controls.
 constexpr int kUstatsDialog = 161;
 constexpr int kGroupVariablesField = 1432;
-constexpr int kVariablesField = 1129;
 constexpr int kDecimalsField = 1220;
-constexpr int kDictionaryRadio = 1162;
-constexpr int kDictionaryLabelsRadio = 1166;
 constexpr int kZscoresBox = 1705;
-constexpr int kRepetitionField = 1131;
-constexpr int kRepetitionExamplesButton = 1561;
-constexpr int kUsePreviousButton = 1640;
-constexpr int kRepvarField = 1188;
-constexpr int kWeightField = 1187;
-constexpr int kRecodeField = 1217;
-constexpr int kFilterButton = 1263;
 // Sum, Mean, StdDev, Skew, Kurt, CofVar, Range.
 constexpr std::array<int, 7> kStatisticBoxes = {1323, 1231, 1322, 1718, 1719, 1721, 1233};
 constexpr std::array<std::string_view, 7> kStatisticWords = {"SUM", "MEAN", "SDEV", "SKEW",
                                                              "KURT", "COFVAR", "RANGE"};
 constexpr std::string_view kHelpTopic = "USTATS";
-
-int listing_level(bool dictionary, bool labels) {
-    if (labels) return core::kListRecordsAndLabels;
-    return dictionary ? core::kListRecords : core::kListNothing;
-}
 
 // 1-based position of `number` among the first `count` entries; 0 when absent.
 int position_in_list(const std::vector<int>& list, int count, int number) {
@@ -102,8 +87,8 @@ void read_options_from_run_file(UstatsModuleData& data) {
         std::clamp(values.integer_at(values.slot(kUstatsDecimalsSlot)), 0, kMaxUstatsDecimals);
     data.RepetitionVariable = values.slot(kUstatsRepetitionSlot);
     data.RepetitionGroupCount = values.slot(kUstatsRepetitionSlot + 1);
-    data.ListingLevel =
-        listing_level(values.slot(kUstatsPrintSlot) != 0, values.slot(kUstatsPrintSlot + 1) != 0);
+    data.ListingLevel = core::listing_level(values.slot(kUstatsPrintSlot) != 0,
+                                            values.slot(kUstatsPrintSlot + 1) != 0);
     // Z-scores need plain variables and one pass over them.
     data.ZscoresRequested = values.slot(kUstatsZscoresSlot) != 0 && !data.Grouped &&
                             data.RecodeSetNumber <= 0 && data.RepvarVariable == 0;
@@ -113,19 +98,6 @@ void read_options_from_run_file(UstatsModuleData& data) {
 
 // ---- dialog 161 ----
 
-// Appends an item of the rebuilt option statement, one blank after the last.
-void append_item(std::string& line, std::string_view item) {
-    line = std::string(core::trim_right(line));
-    if (!line.empty()) line += ' ';
-    line += item;
-}
-
-// Marks a field the user must correct.
-bool mark_field(Dialog& dialog, int control) {
-    dialog.set_text(control, std::string(core::trim(dialog.text(control))) + "?");
-    return false;
-}
-
 // Takes the dialog's answers after OK; false when a field was marked.
 bool take_dialog_answers(Dialog& dialog, UstatsModuleData& data) {
     const int capacity = core::session_settings().MaxVariables;
@@ -134,7 +106,7 @@ bool take_dialog_answers(Dialog& dialog, UstatsModuleData& data) {
     const std::string group_text(core::trim(dialog.text(kGroupVariablesField)));
     std::vector<int> groups;
     const int group_count = core::parse_variable_list(groups, group_text, capacity, error);
-    if (error || group_count < 0) return mark_field(dialog, kGroupVariablesField);
+    if (error || group_count < 0) return core::refuse_field(dialog, kGroupVariablesField);
     data.GroupCount = group_count;
     data.Grouped = group_count > 0;
 
@@ -145,7 +117,7 @@ bool take_dialog_answers(Dialog& dialog, UstatsModuleData& data) {
     std::string variables_text(core::trim(dialog.text(kVariablesField)));
     std::vector<int> variables;
     const int count = core::parse_variable_list(variables, variables_text, capacity, error);
-    if (error || (data.Grouped && count < 1)) return mark_field(dialog, kVariablesField);
+    if (error || (data.Grouped && count < 1)) return core::refuse_field(dialog, kVariablesField);
     data.VariableList.clear();
     if (data.Grouped) {
         data.VariableList = groups;
@@ -168,7 +140,7 @@ bool take_dialog_answers(Dialog& dialog, UstatsModuleData& data) {
     }
     if (!statistics.empty()) {
         statistics.back() = ')';
-        append_item(line, "STAT=(" + statistics);
+        core::append_log_item(line, "STAT=(" + statistics);
     }
 
     data.RepetitionGroupCount = 0;
@@ -177,26 +149,26 @@ bool take_dialog_answers(Dialog& dialog, UstatsModuleData& data) {
     if (!repetition.empty()) {
         core::parse_group_definition(core::group_definition_state().Definition, repetition,
                                      data.RepetitionVariable, data.RepetitionGroupCount, error);
-        if (error) return mark_field(dialog, kRepetitionField);
-        append_item(line, "REPETITION=(" + repetition + ")");
+        if (error) return core::refuse_field(dialog, kRepetitionField);
+        core::append_log_item(line, "REPETITION=(" + repetition + ")");
     }
 
     bool ignored = false;
     const std::string decimals(core::trim(dialog.text(kDecimalsField)));
     data.Decimals = core::parse_variable_number(decimals, ignored);
-    append_item(line, "NDEC=" + decimals);
+    core::append_log_item(line, "NDEC=" + decimals);
 
     data.RecodeSetNumber =
         core::parse_variable_number(core::trim(dialog.text(kRecodeField)), ignored);
     data.WeightVariable = core::parse_variable_number(core::trim(dialog.text(kWeightField)), error);
-    if (error) return mark_field(dialog, kWeightField);
+    if (error) return core::refuse_field(dialog, kWeightField);
     const std::string repvar(core::trim(dialog.text(kRepvarField)));
     data.RepvarVariable = core::parse_variable_number(repvar, error);
-    if (error) return mark_field(dialog, kRepvarField);
-    if (data.RepvarVariable != 0) append_item(line, "REPVAR=" + repvar);
+    if (error) return core::refuse_field(dialog, kRepvarField);
+    if (data.RepvarVariable != 0) core::append_log_item(line, "REPVAR=" + repvar);
 
     data.ZscoresRequested = dialog.checked(kZscoresBox);
-    if (data.ZscoresRequested) append_item(line, "ZSCORES");
+    if (data.ZscoresRequested) core::append_log_item(line, "ZSCORES");
     return true;
 }
 
@@ -216,7 +188,7 @@ void read_options_from_dialog(UstatsModuleData& data) {
         }
         for (int control : {kVariablesField, kRepetitionField, kWeightField})
             dialog.on(control, core::browse_dictionary_variables);
-        for (int control : {kFilterButton, kUsePreviousButton, kRepetitionExamplesButton})
+        for (int control : {kFilterButton, kUsePreviousRepetitionButton, kRepetitionExamplesButton})
             dialog.on(control, core::handle_common_dialog_controls);
 
         if (!core::show_options_dialog(dialog, kHelpTopic, core::OtherExitCodes::ShowAgain,
@@ -230,7 +202,7 @@ void read_options_from_dialog(UstatsModuleData& data) {
     const std::array<int, 2> flags = {dictionary ? 1 : 0, labels ? 1 : 0};
     core::log_common_options(data.WeightVariable, data.RecodeSetNumber, 0, words, flags, 2);
     core::log_statement();
-    data.ListingLevel = listing_level(dictionary, labels);
+    data.ListingLevel = core::listing_level(dictionary, labels);
     data.Decimals = std::clamp(data.Decimals, 0, kMaxUstatsDecimals);
 }
 
@@ -291,8 +263,9 @@ void read_ustats_options() {
                                     data.WeightVariable, data.TotalVariableCount,
                                     data.VariableList);
     }
-    core::getdic(data.UnitSet, "IN  ", kGetdicFlags, data.ListingLevel, data.TotalVariableCount,
-                 data.VariableList, kMissingDataOption, data.RecodeSetNumber);
+    core::getdic(data.UnitSet, "IN  ", core::kGetdicRealsWithLabels, data.ListingLevel,
+                 data.TotalVariableCount, data.VariableList, core::kReplaceMissingData,
+                 data.RecodeSetNumber);
     if (core::aborted()) {
         data.UnitSet = 0;
         return;

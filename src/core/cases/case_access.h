@@ -1,0 +1,61 @@
+// Case access: how a command's data pass reaches the values of each case.
+//
+// A command reads its data in four steps:
+//
+//   1. Options: getdic() takes an input set for the requested variables (in
+//      VariableList order, e.g. analysis variables first, then the weight),
+//      updic() moves an entry when the command wants another layout, setdic()
+//      freezes the layout.
+//   2. Layout: before the first case, the command looks up once where each
+//      entry it needs lands in CaseValues:
+//          const std::vector<int> analysis = core::output_locs(set, count);
+//          const int weight = core::output_loc(set, weight_position);  // 0: none
+//   3. The pass:
+//          bool end = core::read_next_case(set);
+//          if (core::aborted()) return;
+//          while (!end) {
+//              const double w = weight != 0 ? core::value_at(weight) : 1.0;
+//              const double x = core::value_at(analysis[0]);
+//              if (x != core::MissingValue) ...                // replaced MD codes
+//              const int run = core::code_at(repvar);          // REPVAR, group codes
+//              end = core::read_next_case(set);
+//              if (core::aborted()) return;
+//          }
+//      A REPVAR run ends on the first case of the next run; that case stays in
+//      CaseValues and opens the next run without another read.
+//   4. end_data_pass(set, level) closes the pass; level 3 frees the set.
+//
+// These routines read the usual 8-byte real ("F") layout. Values are valid
+// until the next read_case of either set.
+#pragma once
+
+#include <vector>
+
+namespace kalv::core {
+
+// MissingValue as a code: a REPVAR or group value that was missing.
+inline constexpr int kMissingCode = 1500000000;
+
+// The 1-based byte position in CaseValues of requested entry `position`
+// (1-based) of the set; 0 for position 0, an optional variable not given.
+int output_loc(int set, int position);
+
+// The positions of requested entries 1..count.
+std::vector<int> output_locs(int set, int count);
+
+// The 8-byte real of the current case at byte `loc`; InvalidValue when the
+// field lies outside CaseValues (loc 0 among them).
+double value_at(int loc);
+
+// A value truncated toward zero to a 32-bit code: NaN gives 0, values beyond
+// the 32-bit range the nearest end of it.
+int truncated_code(double value);
+
+// The code of the current case's value at `loc` (REPVAR runs, group codes).
+int code_at(int loc);
+
+// Reads the next case of the set into CaseValues; true at the end of the data,
+// when no case was delivered (a failure also ends it: test aborted()).
+bool read_next_case(int set);
+
+}  // namespace kalv::core

@@ -1,0 +1,99 @@
+// Every command dialog marks a field that does not parse with "?" in front of
+// its text, so that the mark can't be taken for the browser's trailing "?".
+
+#include "command_test_fixture.h"
+#include "core/dialogs/options_dialog.h"
+#include "core/sort/sort_data.h"
+#include "descriptive/anovar/anovar.h"
+#include "descriptive/correlations/correlations.h"
+#include "descriptive/lifetable/lifetable.h"
+#include "descriptive/scatterplot/scatterplot.h"
+#include "descriptive/ustats/ustats.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+namespace kalv::descriptive {
+namespace {
+
+class RefusedFieldTest : public BatchCommandTest {
+protected:
+    RefusedFieldTest() : BatchCommandTest("USTATS") {}
+
+    void SetUp() override {
+        BatchCommandTest::SetUp();
+        core::set_batch_mode(false);
+        core::session_state().StatementSourceUnit = core::kCommandScreenSource;
+        saved_cin_ = std::cin.rdbuf();
+    }
+    void TearDown() override {
+        std::cin.rdbuf(saved_cin_);
+        std::cin.clear();
+        platform::set_terminal_input_for_testing(false);
+        BatchCommandTest::TearDown();
+    }
+
+    // Answers the command's dialog from a terminal holding `input` (its end
+    // cancels the dialog shown again); returns what the terminal showed.
+    std::string answer(const std::string& command, const std::function<void()>& run,
+                       const std::string& input) {
+        core::run_status() = core::RunStatus{};
+        core::session_state().CurrentCommandName = command;
+        platform::set_terminal_input_for_testing(true);
+        terminal_.str(input);
+        terminal_.clear();
+        std::cin.rdbuf(terminal_.rdbuf());
+        std::cin.clear();
+        testing::internal::CaptureStderr();
+        run();
+        return testing::internal::GetCapturedStderr();
+    }
+
+    std::istringstream terminal_;
+    std::streambuf* saved_cin_ = nullptr;
+};
+
+TEST_F(RefusedFieldTest, MarkStandsInFrontOfTheText) {
+    struct Case {
+        const char* command;
+        std::function<void()> run;
+        std::string input;   // the terminal lines; an empty line is OK
+        std::string marked;  // the refused field as shown again
+    };
+    const Case cases[] = {
+        {"USTATS", run_ustats_command, "1187 BADW\n\n", "?BADW"},
+        {"ANOVAR", run_anovar_command, "1187 BADW\n\n", "?BADW"},
+        {"LIFETABLE", run_lifetable_command, "1188 BADD\n\n", "?BADD"},
+        // A duplicated duration code keeps the codes as typed.
+        {"LIFETABLE", run_lifetable_command, "1188 V1\n1272 1,2,2\n\n", "?1,2,2"},
+        {"CORRELATIONS", run_correlations_command, "1129 V1\n1187 BADW\n\n", "?BADW"},
+        {"SORTDATA", [] { core::sort_data_file({}, 0); }, "1129 BADK\n\n", "?BADK"},
+        {"SCATTERPLOT", run_scatterplot_command, "1407 BADX\n\n", "?BADX"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + " " + c.input);
+        const std::string shown = answer(c.command, c.run, c.input);
+        EXPECT_NE(shown.find(c.marked), std::string::npos) << shown;
+        const std::string text = c.marked.substr(1);
+        EXPECT_EQ(shown.find(text + "?"), std::string::npos) << shown;
+        EXPECT_TRUE(core::run_status().CancelFlag);  // the second showing found no answer
+    }
+}
+
+TEST_F(RefusedFieldTest, FieldRefusedAgainKeepsOneMark) {
+    platform::use_dialog_script("");
+    platform::Dialog dialog(161);
+    const int weight = 1187;
+    for (const char* typed : {"  X ", "?X", ""}) {
+        dialog.set_text(weight, typed);
+        EXPECT_FALSE(core::refuse_field(dialog, weight));
+        EXPECT_EQ(dialog.text(weight), std::string(typed).empty() ? "?" : "?X") << typed;
+    }
+}
+
+}  // namespace
+}  // namespace kalv::descriptive
