@@ -85,14 +85,15 @@ void add_into_totals(const UstatsColumn& group, UstatsColumn& totals) {
     for (std::size_t j = 0; j < group.size(); ++j) {
         const UstatsVariableSums& g = group[j];
         UstatsVariableSums& t = totals[j];
+        if (g.count == 0) continue;  // its minimum and maximum are no values
+        t.minimum = t.count == 0 ? g.minimum : std::min(t.minimum, g.minimum);
+        t.maximum = t.count == 0 ? g.maximum : std::max(t.maximum, g.maximum);
         t.count += g.count;
         t.weight_sum += g.weight_sum;
         t.s1 += g.s1;
         t.s2 += g.s2;
         t.s3 += g.s3;
         t.s4 += g.s4;
-        t.minimum = std::min(t.minimum, g.minimum);
-        t.maximum = std::max(t.maximum, g.maximum);
     }
 }
 

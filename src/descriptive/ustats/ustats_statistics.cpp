@@ -118,8 +118,8 @@ bool last_column_printed(int column) {
 }  // namespace
 
 void add_ustats_value(UstatsVariableSums& sums, double x, double w) {
-    sums.minimum = std::min(sums.minimum, x);
-    sums.maximum = std::max(sums.maximum, x);
+    sums.minimum = sums.count == 0 ? x : std::min(sums.minimum, x);
+    sums.maximum = sums.count == 0 ? x : std::max(sums.maximum, x);
     ++sums.count;
     sums.weight_sum += w;
     const double wx = w * x;

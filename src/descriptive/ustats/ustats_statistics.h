@@ -11,9 +11,9 @@ namespace kalv::descriptive {
 // One variable of one result column. After finish_ustats_statistics s1..s4
 // hold mean, standard deviation, skewness and kurtosis.
 struct UstatsVariableSums {
-    double minimum = 1500000000.0;
-    double maximum = -1500000000.0;
-    int count = 0;  // valid values
+    double minimum = 0.0;  // both start at the first valid value
+    double maximum = 0.0;
+    int count = 0;         // valid values
     double weight_sum = 0.0;
     double s1 = 0.0;  // sum of w x
     double s2 = 0.0;  // sum of w x^2

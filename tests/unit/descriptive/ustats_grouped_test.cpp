@@ -124,5 +124,16 @@ TEST_F(UstatsGroupedTest, WeightedMeans) {
                                   {"ALL", "6", "8.000", "6.250"}}));
 }
 
+TEST_F(UstatsGroupedTest, RangeOfValuesBeyondOneAndAHalfBillion) {
+    write_dictionary({TestVariable(1, 'C', 1, 11, 0, 1500000000, 1600000000, "Score"),
+                      TestVariable(2, 'C', 12, 2, 0, 1500000000, 1600000000, "Group")});
+    write_text_data({"-2000000000 1", "-3000000000 1", "-2500000000 2"});
+    run("VARS=V2/V1 STAT=(RANGE) NDEC=0");
+    ASSERT_FALSE(core::aborted());
+    EXPECT_TRUE(was_printed("   1    |             2|-3,000,000,000|-2,000,000,000|"));
+    EXPECT_TRUE(was_printed("   2    |             1|-2,500,000,000|-2,500,000,000|"));
+    EXPECT_TRUE(was_printed("     ALL              3 -3,000,000,000 -2,000,000,000"));
+}
+
 }  // namespace
 }  // namespace kalv::descriptive

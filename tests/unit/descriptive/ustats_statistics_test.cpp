@@ -59,6 +59,23 @@ TEST(UstatsStatistics, RowsAgreeWithAnIndependentTool) {
     }
 }
 
+TEST(UstatsStatistics, MinimumAndMaximumStartAtTheFirstValidValue) {
+    const struct {
+        std::vector<double> values;
+        double minimum, maximum;
+    } cases[] = {
+        {{-2e9, -3e9}, -3e9, -2e9},  // all below -1.5e9
+        {{1.55e9, 1.52e9}, 1.52e9, 1.55e9},
+        {{7}, 7, 7},
+    };
+    for (const auto& c : cases) {
+        const std::vector<double> ones(c.values.size(), 1.0);
+        const std::vector<double> row = ustats_result_row(finished(c.values, ones), false);
+        EXPECT_EQ(row[kResultMinimum], c.minimum) << c.values.front();
+        EXPECT_EQ(row[kResultMaximum], c.maximum) << c.values.front();
+    }
+}
+
 // Weights 2 and 2 on the values 1 and 3: W = 4 and n = 2; the moments use W,
 // the standard deviation's correction n. Hand computation: S1 = 8, S2 = 20,
 // S3 = 56, S4 = 164; sd = sqrt(2 (20/4 - 2^2) / 1); k2 = 4/3, k3 = 0,
