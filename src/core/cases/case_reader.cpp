@@ -250,8 +250,10 @@ void replace_missing_data(const UnitSetBlock& block) {
             if (is_md_missing(value, codes.md1_real, codes.md2_real))
                 store_le64(field, std::bit_cast<std::uint64_t>(MissingValue));
         } else if (entry.output_type == kBinaryReal && entry.output_width == 4) {
+            // The codes as the entry holds its values, or 9.9 never meets 9.9f.
             const float value = std::bit_cast<float>(load_le32(field));
-            if (is_md_missing(value, codes.md1_real, codes.md2_real))
+            if (is_md_missing(value, static_cast<float>(codes.md1_real),
+                              static_cast<float>(codes.md2_real)))
                 store_le32(field, std::bit_cast<std::uint32_t>(static_cast<float>(MissingValue)));
         } else if (entry.output_type == kBinaryInteger && entry.output_width == 4) {
             const auto value = static_cast<std::int32_t>(load_le32(field));

@@ -259,6 +259,29 @@ TEST_F(CaseReaderTest, MissingDataFollowsAnEntryMovedByUpdic) {
     EXPECT_EQ(case_values().single_at(21), 2.0f);
 }
 
+TEST_F(CaseReaderTest, FourByteRealsMeetTheCodesAsFourByteReals) {
+    // Codes beyond 2^24 change when rounded to a 4-byte real, as the values do:
+    // 99999999 and 16777217 are held as 100000000 and 16777216.
+    write_dictionary({{1, 'C', 1, 8, 0, 99999999, 1600000000},
+                      {2, 'C', 9, 8, 0, 1500000000, 16777217},
+                      {3, 'C', 17, 4, 1, 1500000000, 1600000000}});
+    write_text_data({"99999999167772179.90", "99999900 1677721 9.8"});
+    ASSERT_EQ(take({1, 2, 3}, "110010F", kReplaceMissingData), 1);
+    for (int i = 1; i <= 3; ++i) updic(1, 4 * i - 3, 4, -1, 'F', i);
+    unit_set(1).variables.codes(3).md1_real = 9.9;  // a code that is no whole number
+    setdic(1);
+    const float M = static_cast<float>(MissingValue);
+    const std::vector<std::vector<float>> expected = {{M, M, M}, {99999900.0f, 1677721.0f, 9.8f}};
+    for (const std::vector<float>& values : expected) {
+        int end = 0;
+        read_case(1, end);
+        ASSERT_EQ(end, 0);
+        EXPECT_EQ(case_values().single_at(1), values[0]);
+        EXPECT_EQ(case_values().single_at(5), values[1]);
+        EXPECT_EQ(case_values().single_at(9), values[2]);
+    }
+}
+
 TEST_F(CaseReaderTest, CharacterOutputRetriedTenWide) {
     write_dictionary({{1, 'C', 1, 10}});
     write_text_data({"1500000000", "      1234", "        12", "1600000000"});
