@@ -16,6 +16,7 @@ namespace kalv::core {
 namespace {
 
 constexpr std::string_view kBlankCell = " ";
+constexpr std::string_view kProductName = "Kalvenstat";
 constexpr std::string_view kPlotStart = "[PLOT]";
 constexpr std::string_view kPlotEnd = "[END]";
 constexpr std::string_view kNumberCharacters = "0123456789+-.";
@@ -78,14 +79,16 @@ bool has_page_header_date(std::string_view line) {
            d[16] == ':' && is_digits(d.substr(17, 2)) && d[19] == ' ' && is_digits(d.substr(20, 4));
 }
 
-// Page headers and the product line above them are not part of the output.
+// Page headers, the product line above them and the citation are not part
+// of the output; the copy gets its own citation when it is closed.
 bool is_page_line(std::string_view line) {
     if (has_page_header_date(line)) return true;
     const std::string_view header = trim_right(listing_state().PageHeaderLine);
     // Before the first heading the header holds only its carriage control.
     const bool built = header.size() > 1 && !trim(header.substr(1)).empty();
     if (built && trim_right(line) == header) return true;
-    return equal_ignoring_case(trim(line), "KALVENSTAT");
+    return line.find(kProductName) != std::string_view::npos ||
+           equal_ignoring_case(trim(line), kProductName);
 }
 
 // 'N' for a field written as a bare number cell, 'A' for text.

@@ -109,10 +109,12 @@ TEST_F(CsvCopyTest, ListingLinesBecomeRecords) {
          {"\" \"", "\"[Change to monospace font, like Consolas, for plot]\"", "\" \"", "\" *   *\"",
           "\" \"", "\" \"", "\"[End use of monospace font]\""}},
         {{" Jan  12", " Dec totals 5"}, {"\"Jan \",12", "\"Dec totals \",5"}},
-        // Page headers and the product line are dropped, other lines kept.
+        // Page headers, the product line and every line naming the product
+        // (the citation of a saved listing) are dropped, other lines kept.
         {{" Fri Dec  4 06:41:08 2026            Income survey            USTATS    1",
-          " Current page header  USTATS", " Kalvenstat", " KALVENSTAT", " Kalvenstat is great"},
-         {"\"Kalvenstat is great\""}},
+          " Current page header  USTATS", " Kalvenstat", " KALVENSTAT", kCitation,
+          " Kalvenstat is great", " Mean   5"},
+         {"\"Mean \",5"}},
         // A matrix row: label, identifier, then bordered cells.
         {{" \"Income\"   V1`  1,234.50`     3.00`"}, {"\"Income \",V1,\"1,234.50\",\"3.00\""}},
         {{" Total       1,234"}, {"\"Total \",\"1,234\""}},

@@ -103,6 +103,14 @@ TEST_F(TextToCsvTest, RunFileConvertsASavedListing) {
     EXPECT_EQ(core::find_assigned_file("CSV FILE"), "");
 }
 
+TEST_F(TextToCsvTest, SavedCitationIsNotCopiedASecondTime) {
+    std::ofstream(file("OLD.PRT"), std::ios::binary) << kSavedListing << " \r\n" << kCitation << "\r\n";
+    run("TEXT-TO-CSV TEXTFILE=OLD.PRT CSV FILE=OLD.CSV\r\n");
+    std::vector<std::string> body = kConvertedRecords;
+    body.push_back("\" \"");  // the blank line above the saved citation
+    EXPECT_EQ(test_support::read_records(file("OLD.CSV")), framed({"\" \"", kHeading, "\" \""}, body));
+}
+
 TEST_F(TextToCsvTest, SourceNamedOnlyWithADataOrMatrixFile) {
     std::ofstream(file("SURVEY.DAT")) << "1\r\n";
     run("TEXT-TO-CSV TEXTFILE=OLD.PRT CSV FILE=NEW.csv DATAIN=SURVEY.DAT\r\n");
