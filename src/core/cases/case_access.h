@@ -2,12 +2,17 @@
 //
 // A command reads its data in four steps:
 //
-//   1. Options: getdic() takes an input set for the requested variables (in
-//      VariableList order, e.g. analysis variables first, then the weight),
-//      updic() moves an entry when the command wants another layout, setdic()
-//      freezes the layout.
-//   2. Layout: before the first case, the command looks up once where each
-//      entry it needs lands in CaseValues:
+//   1. Options (read_<command>_options): getdic() takes an input set for the
+//      requested variables in VariableList order (analysis variables first,
+//      then the special ones such as the weight), updic() moves an entry when
+//      the command wants another layout, setdic() freezes the layout:
+//          core::getdic(set, "IN  ", core::kGetdicRealsWithLabels,
+//                       core::listing_level(dictionary, labels), count, list,
+//                       core::kReplaceMissingData, recode_set);
+//          if (core::aborted()) return;
+//          core::setdic(set);
+//   2. Layout: before the first case, look up once where each entry lands in
+//      CaseValues (positions are 1-based indexes into VariableList):
 //          const std::vector<int> analysis = core::output_locs(set, count);
 //          const int weight = core::output_loc(set, weight_position);  // 0: none
 //   3. The pass:
@@ -16,14 +21,15 @@
 //          while (!end) {
 //              const double w = weight != 0 ? core::value_at(weight) : 1.0;
 //              const double x = core::value_at(analysis[0]);
-//              if (x != core::MissingValue) ...                // replaced MD codes
-//              const int run = core::code_at(repvar);          // REPVAR, group codes
+//              if (x != core::MissingValue) ...      // MD codes were replaced
+//              const int run = core::code_at(repvar);  // kMissingCode when missing
 //              end = core::read_next_case(set);
 //              if (core::aborted()) return;
 //          }
 //      A REPVAR run ends on the first case of the next run; that case stays in
 //      CaseValues and opens the next run without another read.
-//   4. end_data_pass(set, level) closes the pass; level 3 frees the set.
+//   4. core::end_data_pass(set, 3) frees the set on every path out of the
+//      command, failures included.
 //
 // These routines read the usual 8-byte real ("F") layout. Values are valid
 // until the next read_case of either set.
