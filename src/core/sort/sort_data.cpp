@@ -22,6 +22,7 @@
 #include "platform/dialog.h"
 #include "platform/files.h"
 #include "platform/output_window.h"
+#include "resources/sortdata_keywords.h"
 
 #include <algorithm>
 #include <bit>
@@ -36,18 +37,6 @@
 
 namespace kalv::core {
 namespace {
-
-using resources::OptionKeywordSpec;
-
-// The option statement: ID=, a variable list of at most 20 entries, no "/".
-constexpr std::array<OptionKeywordSpec, 1> kSortKeywordSpecs = {{
-    {resources::kVariableListKeyword, kMaxSortKeys, 0},
-}};
-constexpr std::array<std::string_view, 1> kSortKeywordNames = {"ID"};
-constexpr OptionKeywordTable kSortKeywordTable{kSortKeywordSpecs, kSortKeywordNames, {}, {}};
-static_assert(resources::is_well_formed(kSortKeywordTable));
-constexpr int kIdStartSlot = 1;
-constexpr int kIdCountSlot = 2;
 
 // Dialog 141 and its controls.
 constexpr int kSortDialog = 141;
@@ -136,14 +125,14 @@ bool ask_keys_in_dialog(SortModuleData& data) {
 bool read_keys_from_run_file(SortModuleData& data) {
     OptionValues values;  // the defaults are filled by the first parse only
     for (;;) {
-        parse_option_statement(kSortKeywordTable, values);
+        parse_option_statement(resources::SortdataKeywordTable, values);
         if (values.Cancelled || values.InputEnded || aborted()) {
             set_abort_flag();
             return false;
         }
-        const int count = values.slot(kIdCountSlot);
+        const int count = values.slot(resources::kSortdataIdSlot + 1);
         if (count < 1) continue;  // no ID list, or ALL: the next statement
-        const int start = values.slot(kIdStartSlot);
+        const int start = values.slot(resources::kSortdataIdSlot);
         data.key_count = std::min(count, kMaxSortKeys);
         for (int i = 0; i < data.key_count; ++i)
             data.keys[static_cast<std::size_t>(i)] = values.variable_at(start + i);

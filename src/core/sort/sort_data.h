@@ -3,13 +3,15 @@
 // that need their data in key order sort into the scratch data file "-ZRX02".
 #pragma once
 
+#include "resources/sortdata_keywords.h"
+
 #include <array>
 #include <span>
 #include <string_view>
 
 namespace kalv::core {
 
-inline constexpr int kMaxSortKeys = 20;
+inline constexpr int kMaxSortKeys = resources::kSortdataKeyCount;
 // The scratch data file that commands reading their data in key order sort into.
 inline constexpr std::string_view kSortScratchFile = "-ZRX02";
 
