@@ -1,0 +1,62 @@
+// The help pages help/TOPIC.txt beside the program: which command shows
+// which page, and the keyword tables each command page must document. A new
+// command adds one row per keyword table here when it ships its page.
+#pragma once
+
+#include "resources/anovar_keywords.h"
+#include "resources/correlations_keywords.h"
+#include "resources/lifetable_keywords.h"
+#include "resources/option_keywords.h"
+#include "resources/scatterplot_keywords.h"
+#include "resources/set_keywords.h"
+#include "resources/sortdata_keywords.h"
+#include "resources/ustats_keywords.h"
+
+#include <array>
+#include <string_view>
+
+namespace kalv::resources {
+
+// The heading under which a page lists the keywords of its option lines.
+inline constexpr std::string_view kKeywordsHeading = "KEYWORDS";
+
+struct CommandHelpPage {
+    std::string_view command;                    // the statement's first word
+    std::string_view topic;                      // its page: help/<topic>.txt
+    const OptionKeywordTable* keywords;          // nullptr: no option keywords
+    std::string_view heading = kKeywordsHeading;  // where the page lists them
+};
+
+// One row per command and keyword table, in command order.
+inline constexpr std::array CommandHelpPages = {
+    CommandHelpPage{"ANOVAR", "ANOVAR", &AnovarKeywordTable},
+    CommandHelpPage{"CORRELATIONS", "CORRELATIONS", &CorrelationsKeywordTable},
+    CommandHelpPage{"DEL", "DEL", nullptr},
+    CommandHelpPage{"INCLUDE", "INCLUDE", nullptr},
+    CommandHelpPage{"LIFETABLE", "LIFETABLE", &LifetableKeywordTable},
+    CommandHelpPage{"PROBABILITY", "PROBABILITY", nullptr},
+    CommandHelpPage{"QUIT", "QUIT", nullptr},
+    CommandHelpPage{"RECODE", "RECODE", nullptr},
+    CommandHelpPage{"SCATTERPLOT", "SCATTERPLOT", &ScatterplotFirstKeywordTable,
+                    "KEYWORDS OF THE FIRST OPTION LINE"},
+    CommandHelpPage{"SCATTERPLOT", "SCATTERPLOT", &ScatterplotPlotKeywordTable,
+                    "KEYWORDS OF A PLOT LINE"},
+    CommandHelpPage{"SET", "SET", &SetKeywordTable},
+    CommandHelpPage{"SORTDATA", "SORTDATA", &SortdataKeywordTable},
+    CommandHelpPage{"TEST", "TEST", nullptr},
+    CommandHelpPage{"TEXT-TO-CSV", "TEXT-TO-CSV", nullptr},
+    CommandHelpPage{"USTATS", "USTATS", &UstatsKeywordTable},
+    CommandHelpPage{"VIEW", "VIEW", nullptr},
+};
+
+// Topics that dialogs and prompts show and that belong to no command.
+inline constexpr std::array<std::string_view, 6> DialogHelpTopics = {
+    "Filters",  // the filter line and its prompt
+    "GUIDE",    // "Guide to Commands" on the Command Screen
+    "Introduction",  // Help on the Command Screen
+    "MANUAL",   // the manual button
+    "README",   // About box
+    "TREE",     // "What Statistic to use?"
+};
+
+}  // namespace kalv::resources

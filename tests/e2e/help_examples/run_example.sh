@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Runs an example the way a reader would: in a scratch copy of examples/,
+# kalvenstat in batch with the clock fixed and no one to answer.
+#   run_example.sh KALVENSTAT SOURCE EXPECTED
+# SOURCE is a run file, or a help page whose EXAMPLE section holds the run
+# file as its lines indented by 4 blanks. EXPECTED names the expected files
+# without their extension:
+#   EXPECTED.lst     the print file (required); the scratch directory, which is
+#                    the data directory, reads as "./" in it
+#   EXPECTED.err     standard error, exactly (default: empty)
+#   EXPECTED.script  dialog actions, for an example that shows a dialog
+# The run must end normally (exit code 0).
+set -u
+bin="$1"
+source_file="$2"
+expected="$3"
+examples="$(cd "$(dirname "$0")/../../../examples" && pwd)"
+
+work="$(cd "$(mktemp -d)" && pwd -P)"
+trap 'rm -rf "$work"' EXIT
+for file in "$examples"/*; do
+  case "$file" in *.lst) ;; *) cp "$file" "$work"/ ;; esac
+done
+
+case "$source_file" in
+  *.txt)
+    awk '/^[^ ]/ { in_example = ($0 == "EXAMPLE") }
+         in_example && /^    / { print substr($0, 5) }' "$source_file" > "$work/job.run"
+    if [ ! -s "$work/job.run" ]; then echo "no example in $source_file"; exit 1; fi
+    ;;
+  *) cp "$source_file" "$work/job.run" ;;
+esac
+
+script=""
+[ -f "$expected.script" ] && script="$expected.script"
+cd "$work"
+KALV_FIXED_CLOCK="2026-01-02 03:04:05" KALV_DIALOG_SCRIPT="$script" \
+  "$bin" job.run job.lst </dev/null >stdout.txt 2>stderr.txt
+rc=$?
+
+status=0
+if [ "$rc" != 0 ]; then echo "exit code $rc"; status=1; fi
+if [ -f job.lst ]; then
+  sed "s|$work/|./|g" job.lst > listing.txt
+  if ! cmp -s "$expected.lst" listing.txt; then
+    echo "listing differs:"; diff "$expected.lst" listing.txt; status=1
+  fi
+else
+  echo "no print file"; status=1
+fi
+want_err=/dev/null
+[ -f "$expected.err" ] && want_err="$expected.err"
+if ! cmp -s "$want_err" stderr.txt; then
+  echo "standard error differs:"; diff "$want_err" stderr.txt; status=1
+fi
+[ $status != 0 ] && { echo "--- run file"; cat job.run; }
+exit $status
