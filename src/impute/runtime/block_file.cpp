@@ -84,12 +84,20 @@ void take_buffer(biofile& file) {
     if (file.buffer_length > 0) file.buffer = static_cast<char*>(getmem(file.buffer_length));
 }
 
-// The whole disk file into the buffer; the descriptor is no longer needed.
-void load_whole_file(biofile& file, std::int64_t size) {
+// An in-memory file whose disk file fits in the buffer is read there whole
+// and needs its descriptor no more; any other file keeps to the disk, its
+// buffer empty. True for the first.
+bool keep_whole_file_in_memory(biofile& file) {
+    if (in_memory(file) && file.buffer_length > 0 && file.file_size <= file.buffer_length) {
+        take_buffer(file);
+        if (read_up_to(file.fd, file.buffer, file.file_size) != file.file_size) fail("Can't read ", file);
+        ::close(file.fd);
+        file.fd = -1;
+        return true;
+    }
+    file.mode &= ~BlockInMemory;
     take_buffer(file);
-    if (read_up_to(file.fd, file.buffer, size) != size) fail("Can't read ", file);
-    ::close(file.fd);
-    file.fd = -1;
+    return false;
 }
 
 // The record handed out by an unbuffered write without source, then the
@@ -204,14 +212,7 @@ biofile* create(std::string_view name, int mode, std::int64_t buffer_length, std
         open_disk_file(file, O_RDONLY);
         file.file_size = measure_size(file);
         if (file.buffer_length > file.file_size) file.buffer_length = file.file_size;
-        if (file.buffer_length == 0) file.mode &= ~BlockInMemory;
-        if (in_memory(file) && file.file_size <= file.buffer_length) {
-            load_whole_file(file, file.file_size);
-            file.data_end = file.file_size;
-        } else {
-            file.mode &= ~BlockInMemory;
-            take_buffer(file);
-        }
+        if (keep_whole_file_in_memory(file)) file.data_end = file.file_size;
         break;
     }
     case BlockWrite:
@@ -223,13 +224,10 @@ biofile* create(std::string_view name, int mode, std::int64_t buffer_length, std
         open_disk_file(file, O_RDWR | O_APPEND | O_CREAT);
         file.file_size = measure_size(file);
         if (file.record_length > 0) file.record_count = file.file_size / file.record_length;
-        if (in_memory(file) && file.file_size <= file.buffer_length) {
-            load_whole_file(file, file.file_size);
-            file.position = file.file_size;
-        } else {
-            file.mode &= ~BlockInMemory;
-            take_buffer(file);
-            if (file.buffer != nullptr) file.buffer_offset = file.file_size;
+        if (keep_whole_file_in_memory(file)) {
+            file.position = file.file_size;  // writing goes on after the contents
+        } else if (file.buffer != nullptr) {
+            file.buffer_offset = file.file_size;
         }
         file.data_end = file.buffer_length;
         break;

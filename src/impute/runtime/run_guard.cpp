@@ -1,13 +1,12 @@
 #include "impute/runtime/run_guard.h"
 
+#include <cerrno>
 #include <csetjmp>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <set>
-
-#include <cerrno>
 
 #include "impute/procedure/impute_procedure.h"
 #include "impute/runtime/block_file.h"
@@ -21,12 +20,12 @@
 namespace impute::runtime {
 namespace {
 
-// Thrown by the error exit; caught only by the guard.
+// Thrown by the error exit; caught only by the guard (engine code never
+// catches everything).
 struct RunEnded {
     int exit_code;
 };
 
-bool in_run = false;
 bool output_failed = false;
 std::set<std::string> failed_outputs;
 
@@ -54,7 +53,7 @@ std::string system_error_line(int error_number) {
     return "System error: " + std::string(text).substr(0, 113);
 }
 
-// Steps 1 to 4 of the error exit; returns the run's exit code.
+// The error exit up to the return to the guard; returns the run's exit code.
 int end_run_with_error(const char* message, int error_number) {
     std::string line;
     int code = static_cast<int>(RunExitCode::Error);
@@ -111,11 +110,9 @@ int run_procedure_guarded(int argc, char** argv, const EngineProcedure& procedur
     reset_engine_options();
     output_failed = false;
     failed_outputs.clear();
-    in_run = true;
     install_interrupt_handlers();
     int code = run_under_guard(argc, argv, procedure);
     restore_interrupt_handlers();
-    in_run = false;
     if (code == static_cast<int>(RunExitCode::Normal) && output_failed) {
         code = static_cast<int>(RunExitCode::Error);
     }
@@ -146,8 +143,6 @@ void report_output_failure(const std::string& file_name) {
         std::fflush(stderr);
     }
 }
-
-bool run_in_progress() { return in_run; }
 
 void return_to_guard_from_trap(int kind) {
     if (trap_return_ready == 0) return;

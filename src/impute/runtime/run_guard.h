@@ -18,9 +18,9 @@ int run_procedure_guarded(int argc, char** argv);
 // The same around another procedure (tests run their own under the guard).
 int run_procedure_guarded(int argc, char** argv, const EngineProcedure& procedure);
 
-// Ends the run from any depth: logs "Error: " and the message (none: the
-// system error of errno), closes everything down and returns to the guard
-// with 2 for exactly "User interrupt", else 3.
+// Ends the run from any depth (inside a guarded run only): logs "Error: " and
+// the message (none: the system error of errno), closes everything down and
+// returns to the guard with 2 for exactly "User interrupt", else 3.
 [[noreturn]] void abort_with_error(const char* message);
 [[noreturn]] void abort_with_error(const std::string& message);
 
@@ -31,9 +31,6 @@ void shut_down_engine();
 // A listing or log write that failed: the run can no longer end with 0.
 // Says so on standard error, once per file.
 void report_output_failure(const std::string& file_name);
-
-// True while a guarded run is in progress.
-bool run_in_progress();
 
 // Ends the run with the code and no message (arguments the guard would have refused).
 [[noreturn]] void end_run_silently(RunExitCode code);

@@ -231,9 +231,14 @@ TEST(BlockFile, ReadsAnyFileOrStopsAtATruncatedRecord) {
 TEST(BlockFile, MisuseIsFatal) {
     ScratchDirectory scratch("impute");
     const std::string name = scratch.file("job.wk0");
-    auto written = [&](int mode = BlockWrite) {
-        biofile* file = bopen(name, nullptr, mode, 1000, 100);
+    auto written = [&] {
+        biofile* file = bopen(name, nullptr, BlockWrite, 1000, 100);
         write_block_record(file, record(0, 100).data(), 0);
+        return file;
+    };
+    auto closed = [&] {
+        biofile* file = written();
+        close_block_file(file, BlockKeep);
         return file;
     };
     struct Case {
@@ -244,47 +249,27 @@ TEST(BlockFile, MisuseIsFatal) {
     const Case cases[] = {
         {"read a file reopened for writing",
          [&] {
-             biofile* file = written();
-             close_block_file(file, BlockKeep);
-             bopen("", file, BlockWrite, 0, 0);
+             biofile* file = bopen("", closed(), BlockWrite, 0, 0);
              read_block_record(file, nullptr, 0);
          },
          "Error: Can't read " + name},
         {"write a file open for reading",
          [&] {
-             biofile* file = written();
-             close_block_file(file, BlockKeep);
-             bopen("", file, BlockRead, 0, 0);
+             biofile* file = bopen("", closed(), BlockRead, 0, 0);
              write_block_record(file, record(1, 100).data(), 0);
          },
          "Error: Can't write " + name},
         {"another record length",
-         [&] {
-             biofile* file = written();
-             close_block_file(file, BlockKeep);
-             bopen("", file, BlockRead, 0, 50);
-         },
+         [&] { bopen("", closed(), BlockRead, 0, 50); },
          "Error: Bopen and biofile reclen unequal"},
         {"another buffer length",
-         [&] {
-             biofile* file = written();
-             close_block_file(file, BlockKeep);
-             bopen("", file, BlockRead, 2000, 0);
-         },
+         [&] { bopen("", closed(), BlockRead, 2000, 0); },
          "Error: Bopen and biofile buflen unequal"},
         {"another name",
-         [&] {
-             biofile* file = written();
-             close_block_file(file, BlockKeep);
-             bopen(scratch.file("other"), file, BlockRead, 0, 0);
-         },
+         [&] { bopen(scratch.file("other"), closed(), BlockRead, 0, 0); },
          "Error: Bopen and biofile fname different"},
         {"in memory asked of a disk file",
-         [&] {
-             biofile* file = written();
-             close_block_file(file, BlockKeep);
-             bopen("", file, BlockRead | BlockInMemory, 0, 0);
-         },
+         [&] { bopen("", closed(), BlockRead | BlockInMemory, 0, 0); },
          "Error: Bopen and biofile virtual modes inconsistent"},
         {"reopen an open file", [&] { bopen("", written(), BlockRead, 0, 0); }, "Error: Can't open " + name},
         {"reopen an open unnamed file",
