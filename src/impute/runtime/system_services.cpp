@@ -51,7 +51,11 @@ std::string current_time_text() {
     // Day names and months in English whatever the user's locale.
     static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
     char text[64] = {};
-    strftime_l(text, sizeof text, "%a %b %e %H:%M:%S %Y", &when, c_locale);
+    if (c_locale != static_cast<locale_t>(nullptr)) {
+        strftime_l(text, sizeof text, "%a %b %e %H:%M:%S %Y", &when, c_locale);
+    } else {
+        std::strftime(text, sizeof text, "%a %b %e %H:%M:%S %Y", &when);  // the program never sets a locale
+    }
     return text;
 }
 
