@@ -1,0 +1,15 @@
+// The user's request to stop a run: SIGINT, SIGTERM and SIGHUP stand for the
+// window's quit message. The handlers only set a flag that the poll reads.
+#pragma once
+
+namespace impute::runtime {
+
+// True when the run must stop; the caller then ends it with "User interrupt".
+// Where the CPU cannot trap, also tests the floating-point exception flags.
+bool poll_for_interrupt();
+
+// For the length of a run (the guard): catch the three signals, nothing pending.
+void install_interrupt_handlers();
+void restore_interrupt_handlers();
+
+}  // namespace impute::runtime

@@ -1,0 +1,43 @@
+// The guard around one run of the engine and its single error exit.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace impute::runtime {
+
+// The run's result, also the program's exit code.
+enum class RunExitCode : int { Normal = 0, Interrupted = 2, Error = 3 };
+
+using EngineProcedure = std::function<int(int argc, char** argv)>;
+
+// Runs run_impute_procedure under the guard and returns 0, 2 or 3. With fewer
+// than two arguments nothing runs and nothing is written: 3.
+int run_procedure_guarded(int argc, char** argv);
+// The same around another procedure (tests run their own under the guard).
+int run_procedure_guarded(int argc, char** argv, const EngineProcedure& procedure);
+
+// Ends the run from any depth (inside a guarded run only): logs "Error: " and
+// the message (none: the system error of errno), closes everything down and
+// returns to the guard with 2 for exactly "User interrupt", else 3.
+[[noreturn]] void abort_with_error(const char* message);
+[[noreturn]] void abort_with_error(const std::string& message);
+
+// Releases everything of the run: traps off, block files, log, listing,
+// tracked memory. Called at the normal end of the procedure; safe to repeat.
+void shut_down_engine();
+
+// A listing or log write that failed: the run can no longer end with 0.
+// Says so on standard error, once per file.
+void report_output_failure(const std::string& file_name);
+
+// Ends the run with the code and no message (arguments the guard would have refused).
+[[noreturn]] void end_run_silently(RunExitCode code);
+
+// Used by the floating-point signal handler: leaves the handler for the guard,
+// which ends the run with the message for the trap. Returns only when no run
+// is in progress.
+void return_to_guard_from_trap(int trap_kind);
+
+}  // namespace impute::runtime

@@ -1,0 +1,120 @@
+#include "impute/shell/console_shell.h"
+
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "impute/runtime/log_file.h"
+#include "impute/runtime/run_guard.h"
+
+namespace impute::shell {
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: impute SETUP [/BATCH] [/COMMAND] [/DEBUG] [/TEST] [/SAS]";
+constexpr const char* kDocumentsMarker = "CSIDL_PERSONAL";
+
+// 0 when path names a file that can be opened for reading, else the error.
+int setup_file_error(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    struct stat status {};
+    const int error = (::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) ? EISDIR : 0;
+    ::close(fd);
+    return error;
+}
+
+void show_line_on_terminal(std::string_view line) {
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+bool is_shell_option(const char* argument) {
+    if (argument == nullptr || argument[0] != '/') return false;
+    for (const char* name : {"BATCH", "COMMAND", "DEBUG", "TEST", "SAS"}) {
+        if (strcasecmp(argument + 1, name) == 0) return true;
+    }
+    return false;
+}
+
+ShellCommandLine read_command_line(int argc, char** argv) {
+    ShellCommandLine line;
+    for (int i = 1; i < argc; ++i) {
+        if (is_shell_option(argv[i])) {
+            if (strcasecmp(argv[i] + 1, "BATCH") == 0) line.batch = true;
+        } else if (line.run_path.empty() && argv[i] != nullptr && argv[i][0] != '\0') {
+            line.run_path = argv[i];
+        }
+    }
+    return line;
+}
+
+bool rebase_documents_path(std::string& run_path) {
+    const std::size_t marker = run_path.find(kDocumentsMarker);
+    if (marker == std::string::npos) return true;
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || home[0] == '\0') return false;
+    run_path = home + run_path.substr(marker + std::strlen(kDocumentsMarker));
+    return true;
+}
+
+std::vector<std::string> build_run_arguments(int argc, char** argv, const std::string& run_path) {
+    std::vector<std::string> arguments;
+    arguments.emplace_back(argc > 0 && argv[0] != nullptr ? argv[0] : "impute");
+    arguments.push_back(run_path);
+    for (int i = 2; i < argc && i <= 3; ++i) arguments.emplace_back(argv[i] != nullptr ? argv[i] : "");
+    arguments.emplace_back("/COMMAND");
+    return arguments;
+}
+
+std::string run_window_caption(const std::string& run_path) {
+    const std::size_t slash = run_path.rfind('/');
+    std::string name = slash == std::string::npos ? run_path : run_path.substr(slash + 1);
+    const std::size_t dot = name.rfind('.');
+    if (dot != std::string::npos) name.erase(dot);
+    return name + " - runlog";
+}
+
+int run_console(int argc, char** argv) {
+    ShellCommandLine line = read_command_line(argc, argv);
+    if (line.run_path.empty()) {
+        std::fprintf(stderr, "%s\n", kUsage);
+        return static_cast<int>(runtime::RunExitCode::Error);
+    }
+    if (!rebase_documents_path(line.run_path)) {
+        std::fprintf(stderr, "impute: HOME is not set; it stands for %s in %s\n", kDocumentsMarker,
+                     line.run_path.c_str());
+        return static_cast<int>(runtime::RunExitCode::Error);
+    }
+    // Shown as the window's document, the setup must be a readable file.
+    if (!line.batch) {
+        if (const int error = setup_file_error(line.run_path)) {
+            std::fprintf(stderr, "impute: cannot open %s: %s\n", line.run_path.c_str(), std::strerror(error));
+            return static_cast<int>(runtime::RunExitCode::Error);
+        }
+    }
+
+    std::vector<std::string> arguments = build_run_arguments(argc, argv, line.run_path);
+    std::vector<char*> run_argv;
+    for (std::string& argument : arguments) run_argv.push_back(argument.data());
+    run_argv.push_back(nullptr);
+
+    if (!line.batch) {
+        show_line_on_terminal(run_window_caption(line.run_path));
+        runtime::attach_run_window(show_line_on_terminal);
+    }
+    const int code = runtime::run_procedure_guarded(static_cast<int>(arguments.size()), run_argv.data());
+    runtime::detach_run_window();
+    return code;
+}
+
+}  // namespace impute::shell

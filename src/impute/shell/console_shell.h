@@ -1,0 +1,35 @@
+// The impute program on a console: reads its command line, runs the setup
+// once and ends with the run's exit code. Without /batch the terminal is the
+// run window: a caption, then every log line as it is written.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace impute::shell {
+
+// An argument is an option when it is '/' and BATCH, COMMAND, DEBUG, TEST or
+// SAS in any case; every other argument is a path.
+bool is_shell_option(const char* argument);
+
+struct ShellCommandLine {
+    std::string run_path;  // the first path; empty when none was named
+    bool batch = false;    // /BATCH
+};
+ShellCommandLine read_command_line(int argc, char** argv);
+
+// A run path holding "CSIDL_PERSONAL" becomes $HOME followed by the text after
+// the marker. False when HOME is not set.
+bool rebase_documents_path(std::string& run_path);
+
+// The run's arguments: the program name, the run path, the program's own
+// arguments 2 and 3 when present, then "/COMMAND".
+std::vector<std::string> build_run_arguments(int argc, char** argv, const std::string& run_path);
+
+// The setup's file name without folder and extension, and " - runlog".
+std::string run_window_caption(const std::string& run_path);
+
+// The whole program; returns its exit code (0, 2 or 3).
+int run_console(int argc, char** argv);
+
+}  // namespace impute::shell

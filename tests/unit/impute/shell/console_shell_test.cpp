@@ -1,0 +1,176 @@
+#include "impute/shell/console_shell.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <set>
+
+#include "impute/impute_test_support.h"
+
+namespace impute::shell {
+namespace {
+
+using test_support::kFixedTime;
+using test_support::read_file;
+using test_support::ScratchDirectory;
+
+std::vector<char*> argv_of(std::vector<std::string>& words) {
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    return argv;
+}
+
+TEST(ConsoleShell, OptionsAndTheRunPath) {
+    struct Case {
+        std::vector<std::string> words;
+        std::string run_path;
+        bool batch;
+    };
+    const Case cases[] = {
+        {{"impute", "job.set", "/batch"}, "job.set", true},
+        {{"impute", "/BaTcH", "/home/u/job.set"}, "/home/u/job.set", true},
+        {{"impute", "/sas", "a.set", "b.set"}, "a.set", false},
+        {{"impute", "/BATCH"}, "", true},
+        {{"impute", "/verbose"}, "/verbose", false},
+        {{"impute"}, "", false},
+    };
+    for (Case c : cases) {
+        std::vector<char*> argv = argv_of(c.words);
+        const ShellCommandLine line = read_command_line(static_cast<int>(c.words.size()), argv.data());
+        EXPECT_EQ(line.run_path, c.run_path) << c.words.back();
+        EXPECT_EQ(line.batch, c.batch) << c.words.back();
+    }
+}
+
+TEST(ConsoleShell, ArgumentsOfTheRun) {
+    struct Case {
+        std::vector<std::string> words;
+        std::vector<std::string> run;
+    };
+    const Case cases[] = {
+        {{"impute", "job.set", "/batch"}, {"impute", "job.set", "/batch", "/COMMAND"}},
+        {{"impute", "job.set", "/batch", "/sas", "/test"}, {"impute", "job.set", "/batch", "/sas", "/COMMAND"}},
+        {{"impute", "job.set"}, {"impute", "job.set", "/COMMAND"}},
+    };
+    for (Case c : cases) {
+        std::vector<char*> argv = argv_of(c.words);
+        EXPECT_EQ(build_run_arguments(static_cast<int>(c.words.size()), argv.data(), c.words[1]), c.run);
+    }
+}
+
+TEST(ConsoleShell, CaptionAndDocumentsFolder) {
+    EXPECT_EQ(run_window_caption("/jobs/survey.set"), "survey - runlog");
+    EXPECT_EQ(run_window_caption("/jobs.d/survey"), "survey - runlog");
+
+    test_support::ScopedEnvironment home("HOME", "/home/u");
+    std::string path = "x/CSIDL_PERSONAL/j/a.set";
+    EXPECT_TRUE(rebase_documents_path(path));
+    EXPECT_EQ(path, "/home/u/j/a.set");
+    test_support::ScopedEnvironment no_home("HOME", nullptr);
+    path = "CSIDL_PERSONAL/a.set";
+    EXPECT_FALSE(rebase_documents_path(path));
+}
+
+struct Outcome {
+    int code = -1;
+    std::string out, err;
+};
+
+// Runs the impute binary in folder with standard input from /dev/null and the clock fixed.
+Outcome run_impute(const std::string& folder, const std::vector<std::string>& arguments,
+                   const char* home = nullptr) {
+    const std::string out = folder + "../stdout.txt", err = folder + "../stderr.txt";
+    const pid_t child = fork();
+    if (child == 0) {
+        if (chdir(folder.c_str()) != 0) _exit(127);
+        const int in = open("/dev/null", O_RDONLY);
+        const int to_out = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int to_err = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(in, 0);
+        dup2(to_out, 1);
+        dup2(to_err, 2);
+        setenv("KALV_FIXED_CLOCK", "2026-01-02 03:04:05", 1);
+        if (home != nullptr) setenv("HOME", home, 1);
+        std::vector<std::string> words = {IMPUTE_BINARY};
+        words.insert(words.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv = argv_of(words);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    Outcome outcome;
+    int status = 0;
+    waitpid(child, &status, 0);
+    outcome.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    outcome.out = read_file(out);
+    outcome.err = read_file(err);
+    return outcome;
+}
+
+std::set<std::string> files_below(const std::string& folder) {
+    std::set<std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        if (entry.is_regular_file()) files.insert(std::filesystem::relative(entry.path(), folder).string());
+    }
+    return files;
+}
+
+TEST(ImputeProgram, CommandLineCases) {
+    const std::string log = std::string("\n") + kFixedTime + "\n  Begin execution\n  Read setup\n\n"
+                            "Error: Engine run not available yet\n\n";
+    const std::string shown = std::string(kFixedTime) + "\n  Begin execution\n  Read setup\n";
+    const std::string usage = "Usage: impute SETUP [/BATCH] [/COMMAND] [/DEBUG] [/TEST] [/SAS]\n";
+    struct Case {
+        const char* what;
+        std::vector<std::string> arguments;  // "@" stands for the run folder, with a '/' after it
+        bool home;                           // HOME is the run folder's h/
+        std::string out, err;
+        std::set<std::string> new_files;     // besides job.set, job.ctl and h/j/a.set
+        std::string log_file, log;
+    };
+    const Case cases[] = {
+        {"batch", {"job.set", "/batch"}, false, "", "", {"job.log"}, "job.log", log},
+        {"run window", {"job.set"}, false, "job - runlog\n" + shown, "Error: Engine run not available yet\n",
+         {"job.log"}, "job.log", log},
+        {"no setup", {"/BATCH"}, false, "", usage, {}, "", ""},
+        {"no arguments", {}, false, "", usage, {}, "", ""},
+        {"absolute setup", {"@job.set", "/batch"}, false, "", "", {"job.log"}, "job.log", log},
+        {"missing setup", {"missing.set"}, false, "", "impute: cannot open missing.set: No such file or directory\n",
+         {}, "", ""},
+        {"documents folder", {"x/CSIDL_PERSONAL/j/a.set", "/batch"}, true, "", "", {"h/j/a.log"}, "h/j/a.log", log},
+        {"no log folder", {"/nonexistent/dir/job.set", "/batch"}, false, "", "Error: Can't open logfile\n", {}, "",
+         ""},
+    };
+    for (const Case& c : cases) {
+        ScratchDirectory scratch("impute");
+        const std::string folder = scratch.file("run/");
+        std::filesystem::create_directories(folder + "h/j");
+        for (const char* input : {"job.set", "job.ctl", "h/j/a.set"}) std::ofstream(folder + input) << "setup\n";
+        const std::set<std::string> before = files_below(folder);
+
+        std::vector<std::string> arguments = c.arguments;
+        for (std::string& argument : arguments) {
+            if (argument[0] == '@') argument = folder + argument.substr(1);
+        }
+        const std::string home = folder + "h";
+        const Outcome outcome = run_impute(folder, arguments, c.home ? home.c_str() : nullptr);
+
+        EXPECT_EQ(outcome.code, 3) << c.what;
+        EXPECT_EQ(outcome.out, c.out) << c.what;
+        EXPECT_EQ(outcome.err, c.err) << c.what;
+        std::set<std::string> added;
+        for (const std::string& file : files_below(folder)) {
+            if (before.count(file) == 0) added.insert(file);
+        }
+        EXPECT_EQ(added, c.new_files) << c.what;
+        if (!c.log_file.empty()) {
+            EXPECT_EQ(read_file(folder + c.log_file), c.log) << c.what;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace impute::shell
