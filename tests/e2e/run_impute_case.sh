@@ -3,10 +3,14 @@
 # in a scratch copy of the case folder, with the clock fixed and standard
 # input from /dev/null.
 #
-# A case folder impute_NAME holds:
+# Usage: run_impute_case.sh IMPUTE CASE_FOLDER [IMPUTE_FIXTURE]
+#
+# A case folder (impute_NAME, or impute_NAME/SETUP) holds:
 #   args          the command line; @WORK@ stands for the scratch folder's path
 #   the files the run reads (setup, control file, data set, ...)
 # and may hold:
+#   NAME.ctl.txt  a text description that IMPUTE_FIXTURE turns into the control
+#                 file NAME.ctl (and the data set it names) before the run
 #   env           NAME=VALUE lines added to the environment (@WORK@ as above)
 #   expected/     the files the run must leave, byte for byte, at the same paths
 #   expected.other  paths of further files the run must leave (contents not compared)
@@ -19,6 +23,7 @@
 set -u
 bin="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
 case_dir="$(cd "$2" && pwd)"
+fixture_tool="${3:-}"
 
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
@@ -27,9 +32,16 @@ mkdir "$work"
 for entry in "$case_dir"/* "$case_dir"/.[!.]*; do
   [ -e "$entry" ] || continue
   case "$(basename "$entry")" in
-    args|env|expected|expected.*|SOURCE.md) continue ;;
+    args|env|expected|expected.*|SOURCE.md|*.ctl.txt) continue ;;
   esac
   cp -r "$entry" "$work"/
+done
+for description in "$case_dir"/*.ctl.txt; do
+  [ -e "$description" ] || continue
+  if [ -z "$fixture_tool" ]; then
+    echo "$(basename "$description") needs the fixture tool (third argument)"; exit 1
+  fi
+  "$fixture_tool" "$description" "$work/$(basename "$description" .txt)" || exit 1
 done
 cd "$work"
 list_files() { find . -type f | sed 's|^\./||' | LC_ALL=C sort; }

@@ -119,8 +119,10 @@ std::set<std::string> files_below(const std::string& folder) {
 }
 
 TEST(ImputeProgram, CommandLineCases) {
-    const std::string log = std::string("\n") + kFixedTime + "\n  Begin execution\n  Read setup\n\n"
-                            "Error: Engine run not available yet\n\n";
+    // job.ctl holds "setup\n", shorter than any control file.
+    const auto log = [](const std::string& error) {
+        return std::string("\n") + kFixedTime + "\n  Begin execution\n  Read setup\n\nError: " + error + "\n\n";
+    };
     const std::string shown = std::string(kFixedTime) + "\n  Begin execution\n  Read setup\n";
     const std::string usage = "Usage: impute SETUP [/BATCH] [/COMMAND] [/DEBUG] [/TEST] [/SAS]\n";
     struct Case {
@@ -129,18 +131,19 @@ TEST(ImputeProgram, CommandLineCases) {
         bool home;                           // HOME is the run folder's h/
         std::string out, err;
         std::set<std::string> new_files;     // besides job.set, job.ctl and h/j/a.set
-        std::string log_file, log;
+        std::string log_file, log;           // "@" in log stands for the run folder, as above
     };
     const Case cases[] = {
-        {"batch", {"job.set", "/batch"}, false, "", "", {"job.log"}, "job.log", log},
-        {"run window", {"job.set"}, false, "job - runlog\n" + shown, "Error: Engine run not available yet\n",
-         {"job.log"}, "job.log", log},
+        {"batch", {"job.set", "/batch"}, false, "", "", {"job.log"}, "job.log", log("Can't read job.ctl")},
+        {"run window", {"job.set"}, false, "job - runlog\n" + shown, "Error: Can't read job.ctl\n",
+         {"job.log"}, "job.log", log("Can't read job.ctl")},
         {"no setup", {"/BATCH"}, false, "", usage, {}, "", ""},
         {"no arguments", {}, false, "", usage, {}, "", ""},
-        {"absolute setup", {"@job.set", "/batch"}, false, "", "", {"job.log"}, "job.log", log},
+        {"absolute setup", {"@job.set", "/batch"}, false, "", "", {"job.log"}, "job.log", log("Can't read @job.ctl")},
         {"missing setup", {"missing.set"}, false, "", "impute: cannot open missing.set: No such file or directory\n",
          {}, "", ""},
-        {"documents folder", {"x/CSIDL_PERSONAL/j/a.set", "/batch"}, true, "", "", {"h/j/a.log"}, "h/j/a.log", log},
+        {"documents folder", {"x/CSIDL_PERSONAL/j/a.set", "/batch"}, true, "", "", {"h/j/a.log"}, "h/j/a.log",
+         log("Can't open @h/j/a.ctl")},
         {"no log folder", {"/nonexistent/dir/job.set", "/batch"}, false, "", "Error: Can't open logfile\n", {}, "",
          ""},
     };
@@ -167,7 +170,9 @@ TEST(ImputeProgram, CommandLineCases) {
         }
         EXPECT_EQ(added, c.new_files) << c.what;
         if (!c.log_file.empty()) {
-            EXPECT_EQ(read_file(folder + c.log_file), c.log) << c.what;
+            std::string want = c.log;
+            if (const std::size_t at = want.find('@'); at != std::string::npos) want.replace(at, 1, folder);
+            EXPECT_EQ(read_file(folder + c.log_file), want) << c.what;
         }
     }
 }

@@ -1,0 +1,93 @@
+// The state of one engine run: the control file, the run parameters, the
+// observed data's statistics, the variable lists and the run's block files.
+// Created by run_impute_procedure, released with the run's tracked memory.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "impute/procedure/control_file.h"
+#include "impute/runtime/block_file.h"
+
+namespace impute::procedure {
+
+struct RunParameters {
+    int procedure_flags = 0;
+    int model_variable_count = 0;
+    int variable_count = 0;          // model variables, then interaction variables
+    int input_variable_count = 0;    // 8-byte values in a record of the data set
+    int case_limit = 0;              // 0: no limit; replaced by the number of cases read
+    int multiples = 0;               // M
+    int implicates = 0;              // S, synthetic implicates per multiple
+    int iterations = 0;              // I, imputation cycles per multiple
+    std::int32_t seed = 0;           // the generator's state, advanced by every draw
+    int fit_iteration_limit = 0;
+    double tolerance = 0.001;        // convergence tolerance of the iterative fits
+    int print_level = 0;
+
+    // The run's position, carried by every merge record.
+    int multiple = -1;               // 0-based; -1 in a synthesis-only run
+    int iteration = 0;               // 0-based; stays at I during the synthesis passes
+    int implicate = -1;              // 0-based; -1 while imputing
+
+    // Listing and summary tables: print level 2 and more, or 1 unless
+    // procedure flag bit 1 or 2 is set.
+    bool prints_listing() const {
+        return print_level >= 2 || (print_level == 1 && (procedure_flags & kQuietFlags) == 0);
+    }
+    // Per target: heading line, model warnings, coefficients, bounds errors.
+    bool prints_model_details() const { return print_level >= 3; }
+    bool prints_inverse_matrix() const { return print_level >= 511; }
+    // Seed 0: no perturbation, deterministic draws.
+    bool perturbs() const { return seed != 0; }
+    bool synthesizes() const { return (procedure_flags & kSynthesizeFlag) != 0; }
+};
+
+// Statistics of one model variable's observed values.
+struct VariableStatistics {
+    std::int32_t valid_count;
+    std::int32_t missing_count;
+    double minimum;  // starts at +DBL_MAX
+    double maximum;  // starts at -DBL_MAX
+    double sum;
+    double sum_of_squares;
+};
+
+struct ImputeRun {
+    ImputeControlFile control;
+    RunParameters parameters;
+    std::string data_set_path;                 // the data set, or <base>.dat in /SAS mode
+    VariableStatistics* statistics = nullptr;  // per model variable
+    std::int16_t* synthesize_list = nullptr;   // model variables with the synthesize bit, in order
+    int synthesize_count = 0;
+    bool has_mixed_variable = false;           // a model variable of model type 3
+    std::int16_t* predictor_list = nullptr;    // the current target's predictors
+    int predictor_capacity = 0;
+    int predictor_count = 0;
+    runtime::biofile* work_file = nullptr;        // <base>.wk0: one work record per case
+    runtime::biofile* draw_file = nullptr;        // <base>.wk1: the cases that get new values
+    runtime::biofile* fit_file = nullptr;         // <base>.wk2: the fit cases
+    runtime::biofile* merge_file = nullptr;       // the current merge file (.wk3 or .wk4)
+    runtime::biofile* spare_merge_file = nullptr; // the other one
+};
+
+// The run in progress.
+ImputeRun& impute_run();
+// Forgets the previous run (whose memory and files close-down released).
+void reset_impute_run();
+
+// Every step of the run begins here: a request to stop ends the run.
+void stop_when_interrupted();
+
+// Run parameters from the control file, the convergence tolerance and the
+// data set's path.
+void settle_run_parameters(ImputeRun& run);
+// The observed data's statistics, reset; the synthesize list (only when the
+// run synthesizes) and whether a mixed variable exists.
+void prepare_variable_lists(ImputeRun& run);
+// After the data are read: a variable without valid values becomes a
+// transfer variable (logged); with nothing to impute the run synthesizes
+// only, or ends with "No missing data to impute".
+void settle_variables_to_impute(ImputeRun& run);
+
+}  // namespace impute::procedure
