@@ -556,9 +556,19 @@ constexpr DialogDefinition kDialogs[] = {
 
 }  // namespace
 
+// The sets kept in files of their own.
+constexpr std::span<const DialogDefinition> (*kDialogSets[])() = {
+    tables_dialog_definitions,
+};
+
 const DialogDefinition* find_dialog_definition(int number) {
     for (const DialogDefinition& dialog : kDialogs) {
         if (dialog.number == number) return &dialog;
+    }
+    for (const auto& set : kDialogSets) {
+        for (const DialogDefinition& dialog : set()) {
+            if (dialog.number == number) return &dialog;
+        }
     }
     return nullptr;
 }

@@ -8,6 +8,7 @@
 #include "descriptive/correlations/correlations.h"
 #include "descriptive/lifetable/lifetable.h"
 #include "descriptive/scatterplot/scatterplot.h"
+#include "descriptive/tables/tables.h"
 #include "descriptive/ustats/ustats.h"
 #include "session/command_screen.h"
 #include "session/recode/recode_command.h"
@@ -65,13 +66,13 @@ constexpr std::array kDispatchTable = {
     DispatchEntry{"MNA", run_unbuilt_command},
     DispatchEntry{"MONANOVA", run_unbuilt_command},
     DispatchEntry{"CONJOINT", run_unbuilt_command},
-    DispatchEntry{"NONPARAMETRIC", run_unbuilt_command},
+    DispatchEntry{"NONPARAMETRIC", descriptive::run_tables_command},
     DispatchEntry{"KALVDATA", run_unbuilt_command},
     DispatchEntry{"REGRESSION", run_unbuilt_command},
     DispatchEntry{"SCATTERPLOT", descriptive::run_scatterplot_command},
     DispatchEntry{"SEARCH", run_unbuilt_command},
     DispatchEntry{"SORTDATA", [] { core::sort_data_file({}, 0); }},
-    DispatchEntry{"TABLES", run_unbuilt_command},
+    DispatchEntry{"TABLES", descriptive::run_tables_command},
     DispatchEntry{"TRANSFORM", run_unbuilt_command},
     DispatchEntry{"T-TEST", run_unbuilt_command},
     DispatchEntry{"USTATS", descriptive::run_ustats_command},
