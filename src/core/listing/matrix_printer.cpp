@@ -458,6 +458,9 @@ std::vector<std::pair<int, int>> MatrixPrinter::make_blocks() const {
 
 bool MatrixPrinter::row_is_skipped(int row) const {
     if (lower_triangle_ && row < block_first_) return true;
+    // The one-row layout prints its frequency row; a totals row below it
+    // still serves the total column and the revised totals.
+    if (one_row_layout_ && row > 0) return true;
     if (trim(session_state().CurrentCommandName) == "SEARCH") {
         for (int j = 0; j < columns_; ++j)
             if (at(row, j) != 0.0) return false;

@@ -96,12 +96,9 @@ std::string table_options(const TablesAnalysisRecord& analysis, bool stratified)
     return options;
 }
 
-// A one-way table goes to the printer without its unfilled totals row, which
-// would print as a row of zeros.
 void print_dense_table(const DenseTable& table, int decimals, std::string_view options,
                        std::string_view title) {
-    const int rows = tables_state().StratumPosition != 0 ? table.RowCount + 1 : table.RowCount;
-    core::print_matrix(table.Cells, rows, table.ColumnCount + 1, table.RowCount + 1,
+    core::print_matrix(table.Cells, table.RowCount + 1, table.ColumnCount + 1, table.RowCount + 1,
                        identifiers(table.RowCodes, table.RowCount),
                        identifiers(table.ColumnCodes, table.ColumnCount), kMinimumCellWidth, decimals, options,
                        title, table.RowLabels, table.ColumnLabels);

@@ -189,6 +189,28 @@ TEST_F(RevisedTotalsTest, RowPercentagesUseTheRevisedRowTotals) {
     EXPECT_EQ(lines[11], "     Revised      50       0     100      50");
 }
 
+TEST_F(MatrixPrinterTest, OneRowLayoutPrintsOnlyItsFrequencyRow) {
+    // A frequency table as TABLES passes it: the frequencies, then a totals
+    // row it leaves unfilled; code 9 deleted.
+    const std::vector<double> by_columns = {2, 0, 1, 0, 3, 0, 6, 0};
+    const std::vector<int> rows = {0, 0};
+    const std::vector<int> columns = {1, 2, 9, 0};
+    const std::vector<std::string> row_labels = {"", ""};
+    const std::vector<std::string> column_labels = {"North", "South", "DELETED", ""};
+    print_matrix(by_columns, 2, 4, 2, rows, columns, 6, 0, "00101000001100100000000", "", row_labels,
+                 column_labels);
+    const std::vector<std::string> expected = {
+        "",
+        " Code             1       2       9   Total Revised",
+        "              North   South DELETED",
+        " Frequency        2       1       3       6       3",
+        // Percentages of the revised total, as for any row.
+        " Percent      66.67   33.33  100.00  200.00",
+        "",
+    };
+    EXPECT_EQ(shown(), expected);
+}
+
 TEST_F(MatrixPrinterTest, LabelsWiderThanThePageStillPrint) {
     const std::vector<double> values = {1, 2, 3, 4, 5, 6};  // 2 x 3 by columns
     const std::vector<int> rows = {1, 2};

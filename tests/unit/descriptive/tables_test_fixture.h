@@ -1,7 +1,7 @@
 // TABLES run as the statement loop runs it in batch, on a small survey: V1
-// region (1 North, 2 South, 3 East; MD1 9), V2 income group, V3 weight, V4
-// wave, V5 a second stratum, V6 a one-decimal weight. Cases are written as
-// whole codes, V6 in tenths.
+// region (1 North, 2 South, 3 East; MD1 9), V2 income group (1 Low, 4 High),
+// V3 weight, V4 wave, V5 a second stratum, V6 a one-decimal weight. Cases are
+// written as whole codes in 3 columns each, V6 in tenths.
 #pragma once
 
 #include "command_test_fixture.h"
@@ -33,11 +33,13 @@ protected:
                                  int v3_md2 = 1600000000) {
         const std::array<core::DictionaryLabel, 2> first = {{{1, "North"}, {2, "South"}}};
         const std::array<core::DictionaryLabel, 1> second = {{{3, "East"}}};
+        const std::array<core::DictionaryLabel, 2> income = {{{1, "Low"}, {4, "High"}}};
         write_dictionary_records({
             variable_record(core::TestVariable(1, 'C', 1, 3, 0, v1_md1, v1_md2, "Region")),
             core::format_dictionary_label_record(1, 0, first, 0),
             core::format_dictionary_label_record(1, 0, second, 0),
             variable_record(core::TestVariable(2, 'C', 4, 3, 0, 1500000000, 1600000000, "Income group")),
+            core::format_dictionary_label_record(2, 0, income, 0),
             variable_record(core::TestVariable(3, 'C', 7, 3, 0, v3_md1, v3_md2, "Weight")),
             variable_record(core::TestVariable(4, 'C', 10, 3, 0, 1500000000, 1600000000, "Wave")),
             variable_record(core::TestVariable(5, 'C', 13, 3, 0, 1500000000, 1600000000, "Sex")),
