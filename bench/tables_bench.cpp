@@ -1,0 +1,278 @@
+// TABLES on 1,000,000 cases laid out as in the case-reader benchmark (20
+// numeric fields of 9 characters), V1 and V2 holding codes 1 to 10 so that
+// all 100 cells of V1 by V2 are used: a bare pass that reads V1 and V2 in
+// the layout TABLES asks for, against the whole command in-process with
+// VARS=V1 STRATA=V2 STAT=CHI. Prints the best of 3 of each, their ratio and
+// allocations per case.
+#include "core/cases/case_filter.h"
+#include "core/cases/case_reader.h"
+#include "core/cases/getdic.h"
+#include "core/cases/unit_sets.h"
+#include "core/dictionary/dictionary_records.h"
+#include "core/files/file_assignment.h"
+#include "core/listing/listing.h"
+#include "core/listing/run_status.h"
+#include "core/options/statement_input.h"
+#include "core/options/statement_log.h"
+#include "core/options/statement_reader.h"
+#include "core/session_settings.h"
+#include "core/session_state.h"
+#include "core/sort/command_work_arrays.h"
+#include "descriptive/tables/tables.h"
+
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <new>
+#include <string>
+#include <vector>
+
+// ---- allocation counting ------------------------------------------------------
+
+namespace {
+std::size_t allocation_count = 0;
+
+void* counted_allocation(std::size_t size) {
+    ++allocation_count;
+    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+    throw std::bad_alloc();
+}
+}  // namespace
+
+void* operator new(std::size_t size) { return counted_allocation(size); }
+void* operator new[](std::size_t size) { return counted_allocation(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+using namespace kalv;
+
+constexpr int kCases = 1'000'000;
+constexpr int kVariables = 20;
+constexpr int kFieldWidth = 9;  // C fields with 2 implied decimals, D fields with a point
+constexpr int kCodes = 10;
+
+struct Files {
+    std::string directory;
+    std::string dictionary, data, run_file, listing;
+};
+Files files;
+
+// ---- the data -------------------------------------------------------------
+
+// Reproducible values; V1 and V2 run through every pair of codes.
+double value_of(int case_number, int variable) {
+    if (variable == 1) return static_cast<double>(case_number % kCodes + 1);
+    if (variable == 2) return static_cast<double>((case_number / kCodes) % kCodes + 1);
+    const std::uint64_t mixed = static_cast<std::uint64_t>(case_number) * 2654435761u +
+                                static_cast<std::uint64_t>(variable) * 40503u;
+    const auto cents = static_cast<std::int64_t>(mixed % 2000000) - 1000000;
+    return static_cast<double>(cents) / 100.0;
+}
+
+std::string dictionary_text() {
+    std::string text = core::format_dictionary_header_record(0) + "\r\n";
+    for (int v = 1; v <= kVariables; ++v) {
+        core::DictionaryVariable variable;
+        variable.number = v;
+        variable.ref = v;
+        variable.name = "Variable " + std::to_string(v);
+        variable.id = "BEN";
+        variable.md1 = -99999999;
+        variable.md2 = 99999999;
+        variable.type = v % 2 == 1 ? 'C' : 'D';
+        variable.loc = (v - 1) * kFieldWidth + 1;
+        variable.width = kFieldWidth;
+        variable.ndec = v % 2 == 1 ? 2 : 0;
+        text += core::format_dictionary_variable_record(variable) + "\r\n";
+    }
+    return text;
+}
+
+void generate_files() {
+    char pattern[] = "/tmp/kalv-tables-bench-XXXXXX";
+    if (mkdtemp(pattern) == nullptr) {
+        std::perror("mkdtemp");
+        std::exit(1);
+    }
+    files.directory = std::string(pattern) + "/";
+    files.dictionary = files.directory + "bench.dic";
+    files.data = files.directory + "bench.dat";
+    files.run_file = files.directory + "bench.run";
+    files.listing = files.directory + "bench.lst";
+    std::ofstream(files.dictionary, std::ios::binary) << dictionary_text();
+    std::ofstream(files.run_file, std::ios::binary) << "Benchmark\r\n\r\nVARS=V1 STRATA=V2 STAT=CHI\r\nEND\r\n";
+
+    std::ofstream data(files.data, std::ios::binary);
+    std::string line;
+    char field[32];
+    for (int c = 1; c <= kCases; ++c) {
+        line.clear();
+        for (int v = 1; v <= kVariables; ++v) {
+            const double value = value_of(c, v);
+            if (v % 2 == 1)  // C: the value in cents, decimals implied
+                std::snprintf(field, sizeof field, "%*lld", kFieldWidth, static_cast<long long>(std::llround(value * 100)));
+            else
+                std::snprintf(field, sizeof field, "%*.2f", kFieldWidth, value);
+            line += field;
+        }
+        line += "\r\n";
+        data << line;
+    }
+}
+
+// ---- the session --------------------------------------------------------------
+
+void set_up_session() {
+    core::set_batch_mode(true);
+    core::session_state().StatementSourceUnit = core::kMainRunfileSource;
+    core::session_settings().DataDirectory = files.directory;
+    core::session_settings().PageWidth = 256;
+    core::session_settings().PageLength = 32000;
+    core::open_print_file(files.listing, false);
+    core::listing_state().OutputUnit = core::kPrintFileUnit;
+}
+
+void assign_input() {
+    core::run_status() = core::RunStatus{};
+    core::clear_file_assignments();
+    core::clear_case_filter();
+    core::assign_file("DICTIN", files.dictionary);
+    core::assign_file("DATAIN", files.data);
+}
+
+struct PassResult {
+    long long cases = 0;
+    double seconds = 0;
+    std::size_t allocations = 0;
+};
+
+// GETDIC, UPDIC and SETDIC as TABLES lays V1 and V2 out, then read_case to the end.
+PassResult bare_pass() {
+    assign_input();
+    std::vector<int> list = {1, 2};
+    int count = 2;
+    int set = 0;
+    core::getdic(set, "IN  ", "110010I", 0, count, list, 0, 0);
+    for (int i = 1; i <= 2; ++i) core::updic(set, 4 * (i - 1) + 1, 4, 0, 'I', i);
+    core::setdic(set);
+    if (core::aborted()) {
+        std::fprintf(stderr, "GETDIC failed\n");
+        std::exit(1);
+    }
+    PassResult result;
+    std::size_t first = 0;
+    long long checksum = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (int end = 0;;) {
+        core::read_case(set, end);
+        if (end != 0) break;
+        if (result.cases == 0) first = allocation_count;
+        checksum += core::case_values().integer_at(1) + core::case_values().integer_at(5);
+        ++result.cases;
+    }
+    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    result.allocations = allocation_count - first;
+    benchmark::DoNotOptimize(checksum);
+    core::end_data_pass(set, 3);
+    if (core::aborted() || result.cases != kCases) {
+        std::fprintf(stderr, "bare pass failed after %lld cases\n", result.cases);
+        std::exit(1);
+    }
+    return result;
+}
+
+// The whole command, as the statement loop runs it from a run file.
+PassResult tables_command() {
+    assign_input();
+    core::session_state().CurrentCommandName = "TABLES";
+    core::reset_statement_reader();
+    core::reset_statement_log();
+    core::set_statement_log_command_line("TABLES DICTIN=bench.dic DATAIN=bench.dat");
+    core::begin_command_statement_log();
+    if (!core::open_statement_unit(core::kMainRunfileUnit, files.run_file)) {
+        std::fprintf(stderr, "run file failed\n");
+        std::exit(1);
+    }
+    PassResult result;
+    const std::size_t first = allocation_count;
+    const auto start = std::chrono::steady_clock::now();
+    descriptive::run_tables_command();
+    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    result.allocations = allocation_count - first;
+    result.cases = kCases;
+    core::close_statement_unit(core::kMainRunfileUnit);
+    core::free_command_work_arrays();
+    if (core::aborted()) {
+        std::fprintf(stderr, "TABLES failed\n");
+        std::exit(1);
+    }
+    return result;
+}
+
+PassResult best_bare;
+PassResult best_command;
+
+void keep_best(PassResult& best, const PassResult& result) {
+    if (best.cases == 0 || result.seconds < best.seconds) best = result;
+}
+
+void BM_BarePass(benchmark::State& state) {
+    for (auto _ : state) {
+        const PassResult result = bare_pass();
+        keep_best(best_bare, result);
+        state.SetIterationTime(result.seconds);
+    }
+}
+
+void BM_TablesCommand(benchmark::State& state) {
+    for (auto _ : state) {
+        const PassResult result = tables_command();
+        keep_best(best_command, result);
+        state.SetIterationTime(result.seconds);
+    }
+}
+
+constexpr int kRepetitions = 3;
+BENCHMARK(BM_BarePass)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kRepetitions);
+BENCHMARK(BM_TablesCommand)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kRepetitions);
+
+void print_summary() {
+    const auto per_case = [](const PassResult& r) {
+        return static_cast<double>(r.allocations) / static_cast<double>(r.cases);
+    };
+    std::printf("\n%-40s %10s %12s %14s\n", "best of 3", "seconds", "cases/s", "allocs/case");
+    std::printf("%-40s %10.3f %12.0f %14.6f\n", "bare pass (V1, V2 as 32-bit codes)", best_bare.seconds,
+                static_cast<double>(best_bare.cases) / best_bare.seconds, per_case(best_bare));
+    std::printf("%-40s %10.3f %12.0f %14.6f\n", "TABLES VARS=V1 STRATA=V2 STAT=CHI", best_command.seconds,
+                static_cast<double>(best_command.cases) / best_command.seconds, per_case(best_command));
+    std::printf("\ncommand / bare pass: %.2f (goal: at most 1.5)\n", best_command.seconds / best_bare.seconds);
+    std::printf("allocations of the whole command: %zu (options, 100 cells, printing)\n",
+                best_command.allocations);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::printf("generating %d cases x %d variables ...\n", kCases, kVariables);
+    generate_files();
+    set_up_session();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    print_summary();
+    kalv::core::close_print_file();
+    std::error_code ignored;
+    std::filesystem::remove_all(files.directory, ignored);
+    return 0;
+}
