@@ -298,6 +298,33 @@ TEST_F(TablesCommandTest, ConcatenatedTablesShareOneHeading) {
     EXPECT_FALSE(was_printed(" Degrees of Freedom 1"));
 }
 
+TEST_F(TablesCommandTest, HostileCodesAndWeightsStayWithinTheTable) {
+    // Wide fields: the extremes of 32-bit codes, a code too large to read,
+    // text, and weights from the tiny to the huge.
+    write_dictionary({core::TestVariable(1, 'C', 1, 12, 0, 9, 1600000000, "Wide"),
+                      core::TestVariable(2, 'C', 13, 12, 0, 1500000000, -2147483647, "Other"),
+                      core::TestVariable(3, 'D', 25, 12, 0, 1500000000, 1600000000, "Weight")});
+    const auto line = [](std::vector<std::string> fields) {
+        std::string text;
+        for (const std::string& field : fields) text += std::string(12 - field.size(), ' ') + field;
+        return text;
+    };
+    write_text_data({line({"-2147483648", "2147483647", "1E-30"}), line({"2147483647", "-2147483648", "1E+30"}),
+                     line({"99999999999", "abc", "0.5"}), line({"#%", "0", "3E38"}),
+                     line({"1", "1", "nan"}), line({"1", "-5", "2"})});
+    run({"Hostile", "WT=V3",
+         "VARS=V1 STRATA=V2 STAT=(CHI,GCHI,KAPP) DEL=(MD1,MD2) EP=(50,50) REPETITION=(V1=1/-5--1)",
+         "VARS=V2 STAT=GCHI EP=(100) P=(ROW,COL,TOT)", "END"});
+    ASSERT_FALSE(core::aborted());
+    // Codes beyond 2.147E9 and text are unreadable; so are the weights too
+    // large for a field, which with the text weight delete three cases.
+    EXPECT_TRUE(was_printed(" 3 cases accepted"));
+    EXPECT_TRUE(was_printed(" 3 cases deleted for missing data or invalid weights"));
+    EXPECT_TRUE(was_printed(" ***** No entries for this table"));
+    EXPECT_TRUE(was_printed(" Code                   -5  MISSING DATA           Total"));
+    EXPECT_TRUE(was_printed(" ***** Goodness of Fit needs a positive expected percentage for each code"));
+}
+
 // ---- the heading alone ----
 
 class CombineTablesTest : public TablesTest {
