@@ -10,6 +10,7 @@
 #include "resources/scatterplot_keywords.h"
 #include "resources/set_keywords.h"
 #include "resources/sortdata_keywords.h"
+#include "resources/tables_keywords.h"
 #include "resources/ustats_keywords.h"
 
 #include <array>
@@ -34,6 +35,7 @@ inline constexpr std::array CommandHelpPages = {
     CommandHelpPage{"DEL", "DEL", nullptr},
     CommandHelpPage{"INCLUDE", "INCLUDE", nullptr},
     CommandHelpPage{"LIFETABLE", "LIFETABLE", &LifetableKeywordTable},
+    CommandHelpPage{"NONPARAMETRIC", "NONPARAMETRIC", nullptr},
     CommandHelpPage{"PROBABILITY", "PROBABILITY", nullptr},
     CommandHelpPage{"QUIT", "QUIT", nullptr},
     CommandHelpPage{"RECODE", "RECODE", nullptr},
@@ -43,6 +45,8 @@ inline constexpr std::array CommandHelpPages = {
                     "KEYWORDS OF A PLOT LINE"},
     CommandHelpPage{"SET", "SET", &SetKeywordTable},
     CommandHelpPage{"SORTDATA", "SORTDATA", &SortdataKeywordTable},
+    CommandHelpPage{"TABLES", "TABLES", &TablesGeneralKeywordTable, "KEYWORDS OF THE FIRST OPTION LINE"},
+    CommandHelpPage{"TABLES", "TABLES", &TablesAnalysisKeywordTable, "KEYWORDS OF AN ANALYSIS LINE"},
     CommandHelpPage{"TEST", "TEST", nullptr},
     CommandHelpPage{"TEXT-TO-CSV", "TEXT-TO-CSV", nullptr},
     CommandHelpPage{"USTATS", "USTATS", &UstatsKeywordTable},

@@ -6,6 +6,7 @@
 
 #include "core/cases/getdic.h"
 #include "core/dialogs/common_controls.h"
+#include "core/dialogs/control_numbers.h"
 #include "core/dialogs/options_dialog.h"
 #include "core/dialogs/variable_browser.h"
 #include "core/listing/listing.h"
@@ -33,28 +34,15 @@ using platform::DialogEvent;
 constexpr int kTablesDialog = 175;
 constexpr std::string_view kHelpTopic = "TABLES";
 
-// General controls.
-constexpr int kRecodeField = 1217;
-constexpr int kWeightField = 1187;
-constexpr int kRepvarField = 1188;
-constexpr int kNoDictionaryRadio = 1689;
-constexpr int kDictionaryRadio = 1162;
-constexpr int kDictionaryLabelsRadio = 1166;
-constexpr int kNewPageBox = 1318;
-constexpr int kFilterButton = 1263;
-constexpr int kDoneButton = 1563;
-constexpr std::array kGeneralControls = {kRecodeField, kWeightField, kRepvarField, kNoDictionaryRadio,
-                                         kDictionaryRadio, kDictionaryLabelsRadio, kNewPageBox,
-                                         kFilterButton};
+using namespace core::controls;
 
-// One analysis.
+// Controls of this dialog alone.
+constexpr int kNoDictionaryRadio = 1689;
+constexpr int kNewPageBox = 1318;
+constexpr int kDoneButton = 1563;
 constexpr int kAnalysisCaption = 1267;
-constexpr int kVariablesField = 1129;
 constexpr int kStratumField = 1291;
 constexpr int kTitleField = 1069;
-constexpr int kRepetitionField = 1131;
-constexpr int kRepetitionExamplesButton = 1561;
-constexpr int kUsePreviousButton = 1640;
 constexpr int kNtilesField = 1312;
 constexpr int kKappaMatrixField = 1321;
 constexpr int kExpectedField = 1293;
@@ -64,6 +52,11 @@ constexpr int kCombineBox = 1292;
 constexpr int kConcatenateBox = 1294;
 constexpr int kMatrixOutputBox = 1695;
 constexpr int kGoodnessOfFitBox = 1322;
+
+// Shown on the first showing only.
+constexpr std::array kGeneralControls = {kRecodeField, kWeightField, kRepvarField, kNoDictionaryRadio,
+                                         kDictionaryRadio, kDictionaryLabelsRadio, kNewPageBox,
+                                         kFilterButton};
 
 // PRINT= words of an analysis and their boxes: Row %, Column %, Total %,
 // Ranks, Single space (no grid), Unweighted frequencies.
@@ -100,18 +93,6 @@ constexpr std::array<StatisticBox, 16> kStatisticBoxes = {{
 }};
 
 std::string field(const Dialog& dialog, int control) { return std::string(core::trim(dialog.text(control))); }
-
-// A list or variable field the user must correct: "?" after its text; false.
-bool mark_field(Dialog& dialog, int control) {
-    dialog.set_text(control, field(dialog, control) + "?");
-    return false;
-}
-
-// A single number the user must correct: "?" in its place; false.
-bool replace_field(Dialog& dialog, int control) {
-    dialog.set_text(control, "?");
-    return false;
-}
 
 // Every showing starts the analysis blank.
 void clear_analysis(Dialog& dialog) {
@@ -171,17 +152,17 @@ bool read_fields(Dialog& dialog, bool first, Answers& answers, TablesAnalysisReq
     bool error = false;
     if (first) {
         answers.weight = core::parse_variable_number(field(dialog, kWeightField), error);
-        if (error) return mark_field(dialog, kWeightField);
+        if (error) return core::refuse_field(dialog, kWeightField);
         answers.recode = core::parse_variable_number(field(dialog, kRecodeField), error);
-        if (error) return replace_field(dialog, kRecodeField);
+        if (error) return core::refuse_field(dialog, kRecodeField);
         answers.repvar = field(dialog, kRepvarField);
         answers.repvar_number = core::parse_variable_number(answers.repvar, error);
-        if (error) return mark_field(dialog, kRepvarField);
+        if (error) return core::refuse_field(dialog, kRepvarField);
     }
     answers.kappa_matrix = core::parse_variable_number(field(dialog, kKappaMatrixField), error);
-    if (error) return replace_field(dialog, kKappaMatrixField);
+    if (error) return core::refuse_field(dialog, kKappaMatrixField);
     answers.ntiles = core::parse_variable_number(field(dialog, kNtilesField), error);
-    if (error) return replace_field(dialog, kNtilesField);
+    if (error) return core::refuse_field(dialog, kNtilesField);
 
     TablesAnalysisRecord& record = request.Record;
     answers.repetition = field(dialog, kRepetitionField);
@@ -189,17 +170,17 @@ bool read_fields(Dialog& dialog, bool first, Answers& answers, TablesAnalysisReq
         std::string text = answers.repetition;
         core::parse_group_definition(request.Group, text, record.RepetitionVariable,
                                      record.RepetitionGroupCount, error);
-        if (error) return mark_field(dialog, kRepetitionField);
+        if (error) return core::refuse_field(dialog, kRepetitionField);
     }
 
     const int capacity = state.VariableCapacity - static_cast<int>(state.VariableList.size()) - 1;
     answers.variables = field(dialog, kVariablesField);
     if (core::parse_variable_list(request.ColumnVariables, answers.variables, capacity, error) < 1 || error)
-        return mark_field(dialog, kVariablesField);
+        return core::refuse_field(dialog, kVariablesField);
     answers.strata = field(dialog, kStratumField);
     if (!answers.strata.empty() &&
         (core::parse_variable_list(request.StratumVariables, answers.strata, capacity, error) < 1 || error))
-        return mark_field(dialog, kStratumField);
+        return core::refuse_field(dialog, kStratumField);
 
     if (dialog.checked(kGoodnessOfFitBox)) {
         answers.expected = field(dialog, kExpectedField);
@@ -208,7 +189,7 @@ bool read_fields(Dialog& dialog, bool first, Answers& answers, TablesAnalysisReq
         percents.resize(static_cast<std::size_t>(std::max(count, 0)));
         if (error || count < 1 || std::accumulate(percents.begin(), percents.end(), 0LL) != 100) {
             core::report_error("Expected frequencies must sum to 100");
-            return mark_field(dialog, kExpectedField);
+            return core::refuse_field(dialog, kExpectedField);
         }
         record.ExpectedPercents = percents;
     }
@@ -335,9 +316,8 @@ core::OptionsDialogResult show_tables_dialog(Dialog& dialog, TablesAnalysisReque
                 state.WeightVariable = answers.weight;
                 state.RepetitionVariable = answers.repvar_number;
                 state.NewPagePerTable = box.checked(kNewPageBox);
-                state.ListingLevel = box.checked(kDictionaryLabelsRadio)
-                                         ? core::kListRecordsAndLabels
-                                         : (box.checked(kDictionaryRadio) ? core::kListRecords : core::kListNothing);
+                state.ListingLevel =
+                    core::listing_level(box.checked(kDictionaryRadio), box.checked(kDictionaryLabelsRadio));
                 log_general_statement(box, answers);
             }
             take_analysis(box, answers, request.Record);
@@ -354,7 +334,7 @@ void read_tables_options_from_dialog() {
     Dialog dialog(kTablesDialog);
     dialog.on(kFilterButton, core::handle_common_dialog_controls);
     dialog.on(kRepetitionExamplesButton, core::handle_common_dialog_controls);
-    dialog.on(kUsePreviousButton, core::handle_common_dialog_controls);
+    dialog.on(kUsePreviousRepetitionButton, core::handle_common_dialog_controls);
     for (int control : {kWeightField, kRepvarField, kVariablesField, kStratumField})
         dialog.on(control, core::browse_dictionary_variables);
     for (int control : {kRepetitionField, kCombineBox, kConcatenateBox}) dialog.on(control, handle_tables_dialog);

@@ -26,7 +26,6 @@ namespace {
 
 // GETDIC: names kept, the label records copied, 32-bit integer output.
 constexpr std::string_view kGetdicFlags = "110010I";
-constexpr int kNoMissingDataReplacement = 0;
 constexpr int kCodeWidth = 4;
 
 // The flag each STAT word sets, in the order of the words.
@@ -38,11 +37,6 @@ constexpr std::array<TableTest, resources::kTablesStatWordCount> kStatWordTests 
     TableTest::CochranQ,    TableTest::KendallW,      TableTest::KolmogorovSmirnov,
     TableTest::Friedman,
 };
-
-int listing_level(bool dictionary, bool labels) {
-    if (labels) return core::kListRecordsAndLabels;
-    return dictionary ? core::kListRecords : core::kListNothing;
-}
 
 // ---- the statements of a run file ----
 
@@ -79,7 +73,7 @@ bool read_general_statement(TablesState& state) {
     state.WeightVariable = integer(kTablesWeightKeyword);
     state.RepetitionVariable = integer(kTablesRepvarKeyword);
     state.NewPagePerTable = word(kTablesGeneralPrintKeyword, 0);
-    state.ListingLevel = listing_level(word(kTablesGeneralPrintKeyword, 1), word(kTablesGeneralPrintKeyword, 2));
+    state.ListingLevel = core::listing_level(word(kTablesGeneralPrintKeyword, 1), word(kTablesGeneralPrintKeyword, 2));
     return true;
 }
 
@@ -183,7 +177,7 @@ int append_variable(TablesState& state, int variable) {
 void open_input(TablesState& state) {
     int count = static_cast<int>(state.VariableList.size());
     core::getdic(state.InputSet, "IN  ", kGetdicFlags, state.ListingLevel, count, state.VariableList,
-                 kNoMissingDataReplacement, state.RecodeSetNumber);
+                 core::kKeepMissingData, state.RecodeSetNumber);
     if (core::aborted()) {
         state.InputSet = 0;
         return;

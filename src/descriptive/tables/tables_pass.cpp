@@ -3,6 +3,7 @@
 // with its weight.
 #include "descriptive/tables/tables.h"
 
+#include "core/cases/case_access.h"
 #include "core/cases/case_reader.h"
 #include "core/cases/unit_sets.h"
 #include "core/listing/command_heading.h"
@@ -29,21 +30,17 @@ struct TableMapEntry {
     int group_loc = 0;
 };
 
-int output_loc(const TablesState& state, int position) {
-    return position == 0 ? 0 : core::unit_set(state.InputSet).variables.entry(position).output_loc;
-}
-
 std::vector<TableMapEntry> build_table_map(const TablesState& state) {
     std::vector<TableMapEntry> map;
     map.reserve(state.AnalysisRecords.size());
     for (const TablesAnalysisRecord& record : state.AnalysisRecords) {
         TableMapEntry entry;
         entry.list = static_cast<std::size_t>(record.CellListIndex - 1);
-        entry.column_loc = output_loc(state, analysis_variable_position(record.ColumnVariable));
-        entry.stratum_loc = output_loc(state, analysis_variable_position(record.StratumVariable));
+        entry.column_loc = core::output_loc(state.InputSet, analysis_variable_position(record.ColumnVariable));
+        entry.stratum_loc = core::output_loc(state.InputSet, analysis_variable_position(record.StratumVariable));
         if (record.RepetitionDefinition > 0) {
             entry.group = &state.GroupRecords[static_cast<std::size_t>(record.RepetitionDefinition - 1)];
-            entry.group_loc = output_loc(state, analysis_variable_position(record.RepetitionVariable));
+            entry.group_loc = core::output_loc(state.InputSet, analysis_variable_position(record.RepetitionVariable));
         }
         map.push_back(entry);
     }
@@ -78,11 +75,7 @@ bool grow_cell_list(std::vector<core::SparseTableCell>& list, std::size_t index)
     return true;
 }
 
-void read_next_case(TablesState& state) {
-    int end_flag = 0;
-    core::read_case(state.InputSet, end_flag);
-    state.EndOfData = end_flag != 0;
-}
+void read_next_case(TablesState& state) { state.EndOfData = core::read_next_case(state.InputSet); }
 
 }  // namespace
 
@@ -98,8 +91,8 @@ void tabulate_cases() {
     const core::CaseValuesBuffer& values = core::case_values();
     const core::VariableTable& variables = core::unit_set(state.InputSet).variables;
 
-    const int repetition_loc = output_loc(state, state.RepetitionVariablePosition);
-    const int weight_loc = output_loc(state, state.WeightPosition);
+    const int repetition_loc = core::output_loc(state.InputSet, state.RepetitionVariablePosition);
+    const int weight_loc = core::output_loc(state.InputSet, state.WeightPosition);
     const core::MissingDataCodes repetition_codes =
         repetition_loc != 0 ? variables.codes(state.RepetitionVariablePosition) : core::MissingDataCodes{};
     const core::MissingDataCodes weight_codes =

@@ -8,6 +8,7 @@
 #include "descriptive/correlations/correlations.h"
 #include "descriptive/lifetable/lifetable.h"
 #include "descriptive/scatterplot/scatterplot.h"
+#include "descriptive/tables/tables.h"
 #include "descriptive/ustats/ustats.h"
 
 #include <gtest/gtest.h>
@@ -73,6 +74,9 @@ TEST_F(RefusedFieldTest, MarkStandsInFrontOfTheText) {
         {"CORRELATIONS", run_correlations_command, "1129 V1\n1187 BADW\n\n", "?BADW"},
         {"SORTDATA", [] { core::sort_data_file({}, 0); }, "1129 BADK\n\n", "?BADK"},
         {"SCATTERPLOT", run_scatterplot_command, "1407 BADX\n\n", "?BADX"},
+        {"TABLES", run_tables_command, "1129 BADV\n\n", "?BADV"},
+        // Expected percentages that do not sum to 100 (the box: another Enter).
+        {"TABLES", run_tables_command, "1129 V1\n1322\n1293 30,30,39\n\n\n", "?30,30,39"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.command) + " " + c.input);
