@@ -17,6 +17,7 @@
 #include "core/session_settings.h"
 #include "core/session_state.h"
 #include "../tests/unit/support/recode_set_writer.h"
+#include "bench_support.h"
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -35,32 +36,15 @@
 #include <string>
 #include <vector>
 
-// ---- allocation counting ------------------------------------------------------
-
-namespace {
-std::size_t allocation_count = 0;
-
-void* counted_allocation(std::size_t size) {
-    ++allocation_count;
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-}  // namespace
-
-void* operator new(std::size_t size) { return counted_allocation(size); }
-void* operator new[](std::size_t size) { return counted_allocation(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-
 namespace {
 
 using namespace kalv;
 
+using bench::allocation_count;
+using bench::kCharacterWidth;
+
 constexpr int kCases = 1'000'000;
-constexpr int kVariables = 20;
-constexpr int kCharacterWidth = 9;  // C fields with 2 implied decimals, D fields with a point
+constexpr int kVariables = bench::kSurveyVariables;
 constexpr int kLineLength = kVariables * kCharacterWidth;
 constexpr int kBinaryRecordLength = kVariables * 8;
 
@@ -73,52 +57,14 @@ Files files;
 
 // ---- the data -------------------------------------------------------------
 
-// Values with two decimals, reproducible, of both signs.
-double value_of(int case_number, int variable) {
-    const std::uint64_t mixed = static_cast<std::uint64_t>(case_number) * 2654435761u +
-                                static_cast<std::uint64_t>(variable) * 40503u;
-    const auto cents = static_cast<std::int64_t>(mixed % 2000000) - 1000000;  // -10000.00 .. 9999.99
-    return static_cast<double>(cents) / 100.0;
-}
-
-std::string dictionary_text(bool binary) {
-    std::string text = core::format_dictionary_header_record(0) + "\r\n";
-    for (int v = 1; v <= kVariables; ++v) {
-        core::DictionaryVariable variable;
-        variable.number = v;
-        variable.ref = v;
-        variable.name = "Variable " + std::to_string(v);
-        variable.id = "BEN";
-        variable.md1 = -99999999;
-        variable.md2 = 99999999;
-        if (binary) {
-            variable.type = 'F';
-            variable.loc = (v - 1) * 8 + 1;
-            variable.width = 8;
-        } else {
-            variable.type = v % 2 == 1 ? 'C' : 'D';
-            variable.loc = (v - 1) * kCharacterWidth + 1;
-            variable.width = kCharacterWidth;
-            variable.ndec = v % 2 == 1 ? 2 : 0;
-        }
-        text += core::format_dictionary_variable_record(variable) + "\r\n";
-    }
-    return text;
-}
-
 void generate_files() {
-    char pattern[] = "/tmp/kalv-case-reader-bench-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) {
-        std::perror("mkdtemp");
-        std::exit(1);
-    }
-    files.directory = std::string(pattern) + "/";
+    files.directory = bench::make_scratch_directory("/tmp/kalv-case-reader-bench-XXXXXX");
     files.text_dictionary = files.directory + "text.dic";
     files.text_data = files.directory + "text.dat";
     files.binary_dictionary = files.directory + "binary.dic";
     files.binary_data = files.directory + "binary.dat";
-    std::ofstream(files.text_dictionary, std::ios::binary) << dictionary_text(false);
-    std::ofstream(files.binary_dictionary, std::ios::binary) << dictionary_text(true);
+    std::ofstream(files.text_dictionary, std::ios::binary) << bench::survey_dictionary_text(false);
+    std::ofstream(files.binary_dictionary, std::ios::binary) << bench::survey_dictionary_text(true);
 
     std::ofstream text(files.text_data, std::ios::binary);
     std::ofstream binary(files.binary_data, std::ios::binary);
@@ -130,18 +76,12 @@ void generate_files() {
     binary << header;
     std::string line;
     std::string record;
-    char field[32];
     for (int c = 1; c <= kCases; ++c) {
         line.clear();
         record.clear();
         for (int v = 1; v <= kVariables; ++v) {
-            const double value = value_of(c, v);
-            if (v % 2 == 1)  // C: the value in cents, decimals implied
-                std::snprintf(field, sizeof field, "%*lld", kCharacterWidth,
-                              static_cast<long long>(std::llround(value * 100)));
-            else
-                std::snprintf(field, sizeof field, "%*.2f", kCharacterWidth, value);
-            line += field;
+            const double value = bench::survey_value(c, v);
+            bench::append_survey_field(line, v, value);
             const auto bits = std::bit_cast<std::uint64_t>(value);
             for (int i = 0; i < 8; ++i) record += static_cast<char>((bits >> (8 * i)) & 0xFF);
         }

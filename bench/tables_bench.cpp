@@ -8,7 +8,6 @@
 #include "core/cases/case_reader.h"
 #include "core/cases/getdic.h"
 #include "core/cases/unit_sets.h"
-#include "core/dictionary/dictionary_records.h"
 #include "core/files/file_assignment.h"
 #include "core/listing/listing.h"
 #include "core/listing/run_status.h"
@@ -19,47 +18,25 @@
 #include "core/session_state.h"
 #include "core/sort/command_work_arrays.h"
 #include "descriptive/tables/tables.h"
+#include "bench_support.h"
 
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <chrono>
-#include <cmath>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <new>
 #include <string>
 #include <vector>
-
-// ---- allocation counting ------------------------------------------------------
-
-namespace {
-std::size_t allocation_count = 0;
-
-void* counted_allocation(std::size_t size) {
-    ++allocation_count;
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-}  // namespace
-
-void* operator new(std::size_t size) { return counted_allocation(size); }
-void* operator new[](std::size_t size) { return counted_allocation(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
 using namespace kalv;
 
+using bench::allocation_count;
+
 constexpr int kCases = 1'000'000;
-constexpr int kVariables = 20;
-constexpr int kFieldWidth = 9;  // C fields with 2 implied decimals, D fields with a point
 constexpr int kCodes = 10;
 
 struct Files {
@@ -70,62 +47,27 @@ Files files;
 
 // ---- the data -------------------------------------------------------------
 
-// Reproducible values; V1 and V2 run through every pair of codes.
+// The survey's values, V1 and V2 running through every pair of codes.
 double value_of(int case_number, int variable) {
     if (variable == 1) return static_cast<double>(case_number % kCodes + 1);
     if (variable == 2) return static_cast<double>((case_number / kCodes) % kCodes + 1);
-    const std::uint64_t mixed = static_cast<std::uint64_t>(case_number) * 2654435761u +
-                                static_cast<std::uint64_t>(variable) * 40503u;
-    const auto cents = static_cast<std::int64_t>(mixed % 2000000) - 1000000;
-    return static_cast<double>(cents) / 100.0;
-}
-
-std::string dictionary_text() {
-    std::string text = core::format_dictionary_header_record(0) + "\r\n";
-    for (int v = 1; v <= kVariables; ++v) {
-        core::DictionaryVariable variable;
-        variable.number = v;
-        variable.ref = v;
-        variable.name = "Variable " + std::to_string(v);
-        variable.id = "BEN";
-        variable.md1 = -99999999;
-        variable.md2 = 99999999;
-        variable.type = v % 2 == 1 ? 'C' : 'D';
-        variable.loc = (v - 1) * kFieldWidth + 1;
-        variable.width = kFieldWidth;
-        variable.ndec = v % 2 == 1 ? 2 : 0;
-        text += core::format_dictionary_variable_record(variable) + "\r\n";
-    }
-    return text;
+    return bench::survey_value(case_number, variable);
 }
 
 void generate_files() {
-    char pattern[] = "/tmp/kalv-tables-bench-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) {
-        std::perror("mkdtemp");
-        std::exit(1);
-    }
-    files.directory = std::string(pattern) + "/";
+    files.directory = bench::make_scratch_directory("/tmp/kalv-tables-bench-XXXXXX");
     files.dictionary = files.directory + "bench.dic";
     files.data = files.directory + "bench.dat";
     files.run_file = files.directory + "bench.run";
     files.listing = files.directory + "bench.lst";
-    std::ofstream(files.dictionary, std::ios::binary) << dictionary_text();
+    std::ofstream(files.dictionary, std::ios::binary) << bench::survey_dictionary_text(false);
     std::ofstream(files.run_file, std::ios::binary) << "Benchmark\r\n\r\nVARS=V1 STRATA=V2 STAT=CHI\r\nEND\r\n";
 
     std::ofstream data(files.data, std::ios::binary);
     std::string line;
-    char field[32];
     for (int c = 1; c <= kCases; ++c) {
         line.clear();
-        for (int v = 1; v <= kVariables; ++v) {
-            const double value = value_of(c, v);
-            if (v % 2 == 1)  // C: the value in cents, decimals implied
-                std::snprintf(field, sizeof field, "%*lld", kFieldWidth, static_cast<long long>(std::llround(value * 100)));
-            else
-                std::snprintf(field, sizeof field, "%*.2f", kFieldWidth, value);
-            line += field;
-        }
+        for (int v = 1; v <= bench::kSurveyVariables; ++v) bench::append_survey_field(line, v, value_of(c, v));
         line += "\r\n";
         data << line;
     }
@@ -264,7 +206,7 @@ void print_summary() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::printf("generating %d cases x %d variables ...\n", kCases, kVariables);
+    std::printf("generating %d cases x %d variables ...\n", kCases, bench::kSurveyVariables);
     generate_files();
     set_up_session();
     benchmark::Initialize(&argc, argv);

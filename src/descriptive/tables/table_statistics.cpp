@@ -14,17 +14,23 @@ TableStatistic unavailable(std::string_view request) {
     return [request](const DenseTable&, TableWork&) { refuse_unavailable_statistic(request); };
 }
 
+// One routine for two flags: each flag set refuses.
+TableStatistic unavailable(TableTest first, std::string_view first_request, TableTest second,
+                           std::string_view second_request) {
+    return [=](const DenseTable&, TableWork&) {
+        const TablesAnalysisRecord& analysis = tables_state().CurrentAnalysis;
+        if (analysis.test(first)) refuse_unavailable_statistic(first_request);
+        if (analysis.test(second)) refuse_unavailable_statistic(second_request);
+    };
+}
+
 TableStatistics make_table_statistics() {
     TableStatistics routines;
     routines.ChiSquare = [](const DenseTable& table, TableWork&) { test_chi_square(table); };
     routines.GoodnessOfFit = [](const DenseTable& table, TableWork&) { test_goodness_of_fit(table); };
     routines.FisherExact = unavailable("STATS=FISH");
     routines.Spearman = unavailable("STATS=SPRM");
-    routines.KendallWFriedman = [](const DenseTable&, TableWork&) {
-        const TablesAnalysisRecord& analysis = tables_state().CurrentAnalysis;
-        if (analysis.test(TableTest::KendallW)) refuse_unavailable_statistic("STATS=KWF");
-        if (analysis.test(TableTest::Friedman)) refuse_unavailable_statistic("STATS=FRIE");
-    };
+    routines.KendallWFriedman = unavailable(TableTest::KendallW, "STATS=KWF", TableTest::Friedman, "STATS=FRIE");
     routines.KolmogorovSmirnov = unavailable("STATS=KS");
     routines.RankSums = [](const DenseTable&, TableWork&) {
         if (tables_state().CurrentAnalysis.PrintRanks) refuse_unavailable_statistic("PRINT=RANK");
@@ -33,11 +39,7 @@ TableStatistics make_table_statistics() {
     routines.CochranQ = unavailable("STATS=CQ");
     routines.KruskalWallis = unavailable("STATS=KWH");
     routines.Ordinal = unavailable("STATS=ORD");
-    routines.SignWilcoxon = [](const DenseTable&, TableWork&) {
-        const TablesAnalysisRecord& analysis = tables_state().CurrentAnalysis;
-        if (analysis.test(TableTest::Sign)) refuse_unavailable_statistic("STATS=SIGN");
-        if (analysis.test(TableTest::Wilcoxon)) refuse_unavailable_statistic("STATS=WILC");
-    };
+    routines.SignWilcoxon = unavailable(TableTest::Sign, "STATS=SIGN", TableTest::Wilcoxon, "STATS=WILC");
     routines.Kappa = unavailable("STATS=KAPP");
     routines.Ntiles = unavailable("NTILES=");
     routines.Gini = unavailable("STATS=GINI");

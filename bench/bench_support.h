@@ -1,0 +1,95 @@
+// What the benchmarks share: counting the allocations of the whole program,
+// a scratch directory, and the case-reader benchmark's survey of 20 numeric
+// variables, as a dictionary and as text fields. Included by one source file
+// per benchmark program, which then owns the replaced operator new.
+#pragma once
+
+#include "core/dictionary/dictionary_records.h"
+
+#include <stdlib.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <string>
+
+namespace kalv::bench {
+
+// Allocations since the program started.
+inline std::size_t allocation_count = 0;
+
+inline void* counted_allocation(std::size_t size) {
+    ++allocation_count;
+    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+    throw std::bad_alloc();
+}
+
+// A fresh directory from a mkdtemp pattern, ending with '/'; exits on failure.
+inline std::string make_scratch_directory(std::string pattern) {
+    if (mkdtemp(pattern.data()) == nullptr) {
+        std::perror("mkdtemp");
+        std::exit(1);
+    }
+    return pattern + "/";
+}
+
+// ---- the survey -------------------------------------------------------------
+
+inline constexpr int kSurveyVariables = 20;
+inline constexpr int kCharacterWidth = 9;  // C fields with 2 implied decimals, D fields with a point
+
+// Values with two decimals, reproducible, of both signs.
+inline double survey_value(int case_number, int variable) {
+    const std::uint64_t mixed = static_cast<std::uint64_t>(case_number) * 2654435761u +
+                                static_cast<std::uint64_t>(variable) * 40503u;
+    const auto cents = static_cast<std::int64_t>(mixed % 2000000) - 1000000;  // -10000.00 .. 9999.99
+    return static_cast<double>(cents) / 100.0;
+}
+
+// The dictionary: odd variables C fields, even ones D fields, or all 8-byte reals.
+inline std::string survey_dictionary_text(bool binary) {
+    std::string text = core::format_dictionary_header_record(0) + "\r\n";
+    for (int v = 1; v <= kSurveyVariables; ++v) {
+        core::DictionaryVariable variable;
+        variable.number = v;
+        variable.ref = v;
+        variable.name = "Variable " + std::to_string(v);
+        variable.id = "BEN";
+        variable.md1 = -99999999;
+        variable.md2 = 99999999;
+        if (binary) {
+            variable.type = 'F';
+            variable.loc = (v - 1) * 8 + 1;
+            variable.width = 8;
+        } else {
+            variable.type = v % 2 == 1 ? 'C' : 'D';
+            variable.loc = (v - 1) * kCharacterWidth + 1;
+            variable.width = kCharacterWidth;
+            variable.ndec = v % 2 == 1 ? 2 : 0;
+        }
+        text += core::format_dictionary_variable_record(variable) + "\r\n";
+    }
+    return text;
+}
+
+// Variable v's text field: the value in cents for a C field (decimals
+// implied), with its point for a D field.
+inline void append_survey_field(std::string& line, int variable, double value) {
+    char field[32];
+    if (variable % 2 == 1)
+        std::snprintf(field, sizeof field, "%*lld", kCharacterWidth, static_cast<long long>(std::llround(value * 100)));
+    else
+        std::snprintf(field, sizeof field, "%*.2f", kCharacterWidth, value);
+    line += field;
+}
+
+}  // namespace kalv::bench
+
+void* operator new(std::size_t size) { return kalv::bench::counted_allocation(size); }
+void* operator new[](std::size_t size) { return kalv::bench::counted_allocation(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
