@@ -19,6 +19,7 @@
 #include "core/text/text_utils.h"
 #include "platform/dialog.h"
 
+#include <algorithm>
 #include <array>
 #include <numeric>
 #include <string>
@@ -58,9 +59,8 @@ constexpr std::array kGeneralControls = {kRecodeField, kWeightField, kRepvarFiel
                                          kDictionaryRadio, kDictionaryLabelsRadio, kNewPageBox,
                                          kFilterButton};
 
-// PRINT= words of an analysis and their boxes: Row %, Column %, Total %,
+// The boxes of the PRINT= words of an analysis: Row %, Column %, Total %,
 // Ranks, Single space (no grid), Unweighted frequencies.
-constexpr std::array<std::string_view, 6> kPrintWords = {"ROW", "COL", "TOT", "RANK", "SING", "UNWT"};
 constexpr std::array kPrintBoxes = {1160, 1163, 1164, 1161, 1167, 1168};
 
 // SUPPRESS= words and their boxes: Table, Grid, Row codes, Column codes.
@@ -173,13 +173,18 @@ bool read_fields(Dialog& dialog, bool first, Answers& answers, TablesAnalysisReq
         if (error) return core::refuse_field(dialog, kRepetitionField);
     }
 
+    // A plain list: ALL, pairs and "/" groups are refused.
     const int capacity = state.VariableCapacity - static_cast<int>(state.VariableList.size()) - 1;
+    const auto read_list = [&](const std::string& text, std::vector<int>& list) {
+        const int count = core::parse_variable_list(list, text, capacity, error);
+        if (error || count < 1) return false;
+        list.resize(static_cast<std::size_t>(count));
+        return std::find(list.begin(), list.end(), 0) == list.end();
+    };
     answers.variables = field(dialog, kVariablesField);
-    if (core::parse_variable_list(request.ColumnVariables, answers.variables, capacity, error) < 1 || error)
-        return core::refuse_field(dialog, kVariablesField);
+    if (!read_list(answers.variables, request.ColumnVariables)) return core::refuse_field(dialog, kVariablesField);
     answers.strata = field(dialog, kStratumField);
-    if (!answers.strata.empty() &&
-        (core::parse_variable_list(request.StratumVariables, answers.strata, capacity, error) < 1 || error))
+    if (!answers.strata.empty() && !read_list(answers.strata, request.StratumVariables))
         return core::refuse_field(dialog, kStratumField);
 
     if (dialog.checked(kGoodnessOfFitBox)) {

@@ -75,6 +75,7 @@ TEST_F(RefusedFieldTest, MarkStandsInFrontOfTheText) {
         {"SORTDATA", [] { core::sort_data_file({}, 0); }, "1129 BADK\n\n", "?BADK"},
         {"SCATTERPLOT", run_scatterplot_command, "1407 BADX\n\n", "?BADX"},
         {"TABLES", run_tables_command, "1129 BADV\n\n", "?BADV"},
+        {"TABLES", run_tables_command, "1129 V1/V2\n\n", "?V1/V2"},
         // Expected percentages that do not sum to 100 (the box: another Enter).
         {"TABLES", run_tables_command, "1129 V1\n1322\n1293 30,30,39\n\n\n", "?30,30,39"},
     };
