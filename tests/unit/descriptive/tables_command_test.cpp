@@ -193,6 +193,19 @@ TEST_F(TablesCommandTest, RepvarRunsFollowTheFileOrder) {
     }
 }
 
+TEST_F(TablesCommandTest, RunOfDeletedCasesOnlyLeavesTheNextRunWhole) {
+    // Wave 1 has only a weight of 0; wave 2 starts with the case that ended it.
+    write_cases({{1, 1, 0, 1}, {2, 1, 1, 2}, {3, 1, 1, 2}});
+    run({"Waves", "WT=V3 REPV=V4", "VARS=V1", "END"});
+    ASSERT_FALSE(core::aborted());
+    EXPECT_EQ(lines_from(run_line(1, "0 cases"), 3),
+              (std::vector<std::string>{run_line(1, "0 cases"), "", " One case deleted for missing data"}));
+    // The second run counts its own cases: both, and no deletion.
+    EXPECT_TRUE(was_printed(run_line(2, "2 cases")));
+    EXPECT_EQ(count_lines(" One case deleted for missing data"), 1);
+    EXPECT_TRUE(was_printed(" Total case count: 2"));
+}
+
 TEST_F(TablesCommandTest, RepetitionGroupsEachGetATable) {
     // Wave 3 is in no group; group C is empty.
     write_cases({{1, 1, 1, 1}, {2, 1, 1, 2}, {3, 1, 1, 2}, {3, 1, 1, 3}});
