@@ -115,10 +115,8 @@ void setup_regression_design() {
     }
     require_codes(ws.target, ws.target_categories);
 
-    int columns = 1;
-    for (int p = 0; p < ws.predictor_count; ++p) columns += predictor_design_columns(ws.predictors[p]);
-    ws.coefficient_count = columns;
-    ws.model_width = columns + target_design_columns();
+    ws.model_width = design_width();
+    ws.coefficient_count = ws.model_width - target_design_columns();
 
     ColumnFlag* flags = ws.column_flags;
     const auto diagonal = [&](int c) { return matrix[packed_index(c, c)]; };

@@ -28,4 +28,10 @@ int target_design_columns() {
                : 1;
 }
 
+int design_width() {
+    int columns = 1;
+    for (int p = 0; p < workspace.predictor_count; ++p) columns += predictor_design_columns(workspace.predictors[p]);
+    return columns + target_design_columns();
+}
+
 }  // namespace impute::models

@@ -59,5 +59,8 @@ int predictor_design_columns(int variable);
 // Design columns of the current target: its category count for a categorical
 // target of 3 or more categories, else 1.
 int target_design_columns();
+// Design columns of the current model: the intercept, the predictors' and the
+// target's (the width the cross-products are accumulated over).
+int design_width();
 
 }  // namespace impute::models

@@ -66,9 +66,7 @@ public:
         ws.predictors = predictors_.data();
         ws.predictor_count = static_cast<int>(predictors.size());
         ws.predictor_limit = ws.predictor_count;
-        int columns = 1;
-        for (int p : predictors) columns += models::predictor_design_columns(p);
-        columns += models::target_design_columns();
+        const int columns = models::design_width();
         matrix_.assign(static_cast<std::size_t>(numerics::packed_size(columns)), 0.0);
         flags_.assign(static_cast<std::size_t>(columns), 0);
         map_.assign(static_cast<std::size_t>(columns), 0);
