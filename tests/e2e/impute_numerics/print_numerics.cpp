@@ -16,26 +16,12 @@
 #include "impute/numerics/random_numbers.h"
 #include "impute/runtime/engine_options.h"
 #include "impute/runtime/run_guard.h"
+#include "impute/stepwise_fixture.h"
 
 namespace {
 
 using namespace impute;
 
-const std::vector<std::vector<double>> kPredictors = {
-    {3.8, 5.1, 2, 2.3, 7.4, 3.1, 7.6, 6.2, 4.9, 3, 3.3, 4.3, 1.9, 4.5, 2.7,
-     5, 4.6, 6.8, 3.8, 3.7, 3.6, 5, 4.1, 5.7, 5.1, 5, 4.6, 3.5, 4.6, 3},
-    {1.9, 2.1, 3.7, 1.4, 2.1, 3.5, 2.8, 4.5, 2.4, 2.7, 1.4, 3, 3.9, 2.1, 3.9,
-     2.7, 0.8, 3.9, 3.7, 3.2, 3.8, 2.8, 2.2, 3.5, 3.2, 3.5, 2.8, 3.4, 4.5, 3.1},
-    {7.5, 17, 9.6, 4.1, 11.6, 15.1, 7.6, 6.8, 8.2, 12.3, 11.4, 9.6, 7.7, 10.7, 13.4,
-     10.5, 7.9, 11.4, 6.8, 11.2, 9.8, 10.9, 8.2, 7.3, 16.8, 8.2, 6.1, 11.5, 7.4, 5.5},
-    {1.2, -1, 0.9, -0.5, 0.5, -0.4, 1.3, -1.1, 1.4, -0.6, -0.4, 0.2, 0.6, -0.1, -2.1,
-     0.6, 0.5, -1, 1.3, 1.1, 0.8, 1.6, 0.4, -2.3, -0.1, -0.5, -0.4, 0.3, 0, 0.1},
-    {8.2, 16.8, 10, 4.3, 11.5, 15.5, 8, 7, 8.6, 12, 11.4, 9.2, 7.8, 10.4, 13.2,
-     10.5, 7.8, 10.7, 6.7, 11.3, 9.3, 11.1, 7.7, 7.2, 16.8, 8.3, 6.2, 12.1, 7.3, 5.6},
-};
-const std::vector<double> kTarget = {13.9, 32.6, 18.6, 11, 23.8, 28.4, 22, 19.5, 17.1, 22.4,
-                                     21.7, 19, 15.9, 21.8, 22.3, 21.6, 15.4, 24.2, 15.3, 21.7,
-                                     20.4, 22.8, 19, 18, 29.6, 19.9, 13.3, 23.8, 18.1, 14.4};
 const char* const kNames[] = {"X1", "X2", "X3", "X4", "X5", "Y"};
 
 void print_random_numbers() {
@@ -64,10 +50,10 @@ void print_normal_functions() {
     }
 }
 
-// y on X1 ... X5, at most two predictors: the stepwise search of the models.
+// y on X1 ... X5 of the unit tests' stepwise fixture, at most two predictors.
 void print_stepwise_selection() {
     const int variables = 6;
-    const int cases = static_cast<int>(kTarget.size());
+    const int cases = static_cast<int>(test_support::kStepwiseCases);
     std::vector<std::uint16_t> type_words(variables, 1);  // continuous
     std::vector<std::int16_t> categories(variables, 1);
     std::vector<std::int32_t> slots;
@@ -101,7 +87,7 @@ void print_stepwise_selection() {
         const std::int32_t case_number = i + 1;
         std::memcpy(record.data(), &case_number, sizeof case_number);
         for (int v = 0; v < variables; ++v) {
-            const double value = v < 5 ? kPredictors[v][i] : kTarget[i];
+            const double value = v < 5 ? test_support::kStepwisePredictors[v][i] : test_support::kStepwiseTarget[i];
             std::memcpy(record.data() + slots[v], &value, sizeof value);
         }
         ws.record = record.data();
