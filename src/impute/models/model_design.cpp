@@ -1,0 +1,164 @@
+#include "impute/models/model_design.h"
+
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "impute/models/model_workspace.h"
+#include "impute/runtime/run_guard.h"
+
+namespace impute::models {
+namespace {
+
+using numerics::packed_index;
+
+constexpr int kMixed = 3;
+constexpr int kNumericInteraction = 6;
+// Offset of the numeric factor in the slot of a type-6 interaction.
+constexpr int kFactorOffset = 8;
+
+bool is_numeric_type(int type) { return type % 2 == 1; }
+
+double read_double(const unsigned char* record, std::int32_t offset) {
+    double value;
+    std::memcpy(&value, record + offset, sizeof value);
+    return value;
+}
+
+int read_code(const unsigned char* record, std::int32_t offset) {
+    std::int16_t code;
+    std::memcpy(&code, record + offset, sizeof code);
+    return code;
+}
+
+// The case's non-zero design columns and their values; kept between calls
+// so that the data pass allocates nothing per case.
+std::vector<std::pair<int, double>> case_columns;
+
+}  // namespace
+
+void add_case_to_crossproducts() {
+    ModelWorkspace& ws = model_workspace();
+    const unsigned char* record = ws.record;
+    double multiplier = 1.0;
+    double offset_value = 0.0;
+    if (ws.offset_slot >= 0) {
+        offset_value = read_double(record, ws.offset_slot);
+        if (!(offset_value > 0.0)) runtime::abort_with_error("Invalid offset value");
+        multiplier = offset_value;
+    }
+
+    case_columns.clear();
+    case_columns.emplace_back(0, 1.0);
+    int column = 1;
+    for (int p = 0; p < ws.predictor_count; ++p) {
+        const int variable = ws.predictors[p];
+        const int type = model_type_of(variable);
+        const std::int32_t slot = ws.slot_offsets[variable];
+        const int width = predictor_design_columns(variable);
+        if (is_numeric_type(type)) {
+            const double x = read_double(record, slot);
+            if (x != 0.0) {
+                if (type == kMixed) case_columns.emplace_back(column, 1.0);
+                case_columns.emplace_back(column + width - 1, x);
+            }
+        } else if (width == 1) {
+            if (read_code(record, slot) > 0) case_columns.emplace_back(column, 1.0);
+        } else {
+            const int code = read_code(record, slot);
+            if (code >= 0 && code < width) {
+                const double x = type == kNumericInteraction ? read_double(record, slot + kFactorOffset) : 1.0;
+                if (x != 0.0) case_columns.emplace_back(column + code, x);
+            }
+        }
+        column += width;
+    }
+
+    double* matrix = ws.matrix;
+    for (std::size_t b = 0; b < case_columns.size(); ++b) {
+        const auto [j, x_j] = case_columns[b];
+        const double weighted = multiplier * x_j;
+        double* row = matrix + packed_index(j, 0);
+        for (std::size_t a = 0; a <= b; ++a) row[case_columns[a].first] += weighted * case_columns[a].second;
+    }
+
+    // The target's row, without the multiplier.
+    double y = 0.0;
+    int target_column = column;
+    if (is_numeric_type(ws.target_type)) {
+        y = read_double(record, ws.target_slot) - offset_value;
+    } else {
+        const int code = read_code(record, ws.target_slot);
+        if (target_design_columns() == 1) {
+            if (code > 0) y = 1.0;
+        } else if (code >= 0 && code < ws.target_categories) {
+            y = 1.0;
+            target_column += code;
+        }
+    }
+    if (y == 0.0) return;
+    double* row = matrix + packed_index(target_column, 0);
+    for (const auto& [i, x_i] : case_columns) row[i] += y * x_i;
+    row[target_column] += y * y;
+}
+
+void setup_regression_design() {
+    ModelWorkspace& ws = model_workspace();
+    const double* matrix = ws.matrix;
+    const double cases = matrix[0];
+    if (!(cases > 0.0)) runtime::abort_with_error("No cases");
+    const auto require_codes = [&](int variable, int categories) {
+        if (categories < 1) runtime::abort_with_error("No codes for variable " + ws.variable_name(variable));
+    };
+    for (int p = 0; p < ws.predictor_count; ++p) {
+        require_codes(ws.predictors[p], ws.category_counts[ws.predictors[p]]);
+    }
+    require_codes(ws.target, ws.target_categories);
+
+    ws.model_width = design_width();
+    ws.coefficient_count = ws.model_width - target_design_columns();
+
+    ColumnFlag* flags = ws.column_flags;
+    const auto diagonal = [&](int c) { return matrix[packed_index(c, c)]; };
+    // A category column with no case, or with every case, says nothing beside the intercept.
+    const auto category_flag = [&](int c, ColumnFlag kept) -> ColumnFlag {
+        const double d = diagonal(c);
+        return d <= 0.0 || d >= cases ? 0 : kept;
+    };
+    const auto most_frequent = [&](int first, int count) {
+        int reference = first;
+        for (int c = first + 1; c < first + count; ++c) {
+            if (diagonal(c) > diagonal(reference)) reference = c;
+        }
+        return reference;
+    };
+
+    flags[0] = 1;
+    int column = 1;
+    for (int p = 0; p < ws.predictor_count; ++p) {
+        const int variable = ws.predictors[p];
+        const int type = model_type_of(variable);
+        const int width = predictor_design_columns(variable);
+        if (is_numeric_type(type)) {
+            for (int c = column; c < column + width; ++c) flags[c] = 1;
+        } else if (type == kNumericInteraction && width >= 3) {
+            // The columns hold numeric factors, not case counts: only an empty one goes.
+            for (int c = column; c < column + width; ++c) flags[c] = diagonal(c) <= 0.0 ? 0 : 1;
+            flags[column] = 0;
+        } else {
+            for (int c = column; c < column + width; ++c) flags[c] = category_flag(c, 1);
+            if (width >= 3) flags[most_frequent(column, width)] = 0;
+        }
+        column += width;
+    }
+
+    const int target_width = ws.model_width - column;
+    if (is_numeric_type(ws.target_type)) {
+        flags[column] = 2;
+    } else {
+        for (int c = column; c < column + target_width; ++c) flags[c] = category_flag(c, 2);
+        if (target_width >= 3) flags[most_frequent(column, target_width)] = -2;
+    }
+}
+
+}  // namespace impute::models
