@@ -248,7 +248,7 @@ void solve_generalized_eigenproblem(std::span<double> a, int n, std::span<double
 
 void sweep_packed_matrix(std::span<double> packed, int first, int last, int n,
                          std::span<int> status, int direction, double& determinant,
-                         double& log_determinant, int& error) {
+                         double& log_determinant, int& error, double tolerance) {
     PivotProduct product;
     const auto finish = [&](int code) {
         determinant = product.value();
@@ -273,7 +273,7 @@ void sweep_packed_matrix(std::span<double> packed, int first, int last, int n,
             if (k == 0) break;
         }
         const double pivot = packed_at(packed, k, k);
-        if (!(pivot > 0.0)) {
+        if (!(pivot > tolerance)) {
             finish(-1);
             return;
         }
@@ -286,10 +286,10 @@ void sweep_packed_matrix(std::span<double> packed, int first, int last, int n,
 
 void sweep_packed_matrix(std::span<double> packed, int first, int last, int n,
                          std::span<int> status, int direction, double& determinant,
-                         int& error) {
+                         int& error, double tolerance) {
     double log_determinant = 0.0;
     sweep_packed_matrix(packed, first, last, n, status, direction, determinant, log_determinant,
-                        error);
+                        error, tolerance);
 }
 
 void invert_symmetric_matrix(std::span<double> matrix, int n, int leading_dimension,

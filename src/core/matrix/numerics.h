@@ -45,12 +45,15 @@ void solve_generalized_eigenproblem(std::span<double> a, int n, std::span<double
 // Sweeps, largest diagonal first, the variables first..last whose status equals the
 // direction (+1 in, -1 out; first == last sweeps that one), negating their status.
 // determinant is the product of the pivots, log_determinant its natural logarithm.
+// A pivot at or below `tolerance` fails with error -1; a caller sweeping a
+// correlation matrix passes its rounding level, so that a pivot left by
+// cancellation counts as singular.
 void sweep_packed_matrix(std::span<double> packed, int first, int last, int n,
                          std::span<int> status, int direction, double& determinant,
-                         double& log_determinant, int& error);
+                         double& log_determinant, int& error, double tolerance = 0.0);
 void sweep_packed_matrix(std::span<double> packed, int first, int last, int n,
                          std::span<int> status, int direction, double& determinant,
-                         int& error);
+                         int& error, double tolerance = 0.0);
 
 // Inverts the leading n x n block of a symmetric full matrix in place, from its upper
 // triangle; on error -1 the matrix is left unchanged.

@@ -248,6 +248,29 @@ TEST_F(SweepTest, FailuresReportMinusOneAndTheDeterminantSoFar) {
     EXPECT_EQ(p, (std::vector<double>{4, 2, 5, 1, 3, 6}));
 }
 
+TEST_F(SweepTest, PivotAtOrBelowTheToleranceFails) {
+    // Two predictors identical up to rounding: their correlation is 1 - 1e-13,
+    // so the second pivot, 1 - r^2, is about 2e-13.
+    const std::vector<double> identical = {1.0, 1.0 - 1e-13, 1.0};
+    std::vector<double> q = identical;
+    std::vector<int> status = {1, 1};
+    sweep_packed_matrix(q, 1, 2, 2, status, 1, determinant, error);
+    EXPECT_EQ(error, 0);  // the default tolerance 0 takes it
+
+    q = identical;
+    status = {1, 1};
+    sweep_packed_matrix(q, 1, 2, 2, status, 1, determinant, log_determinant, error, 1e-10);
+    EXPECT_EQ(error, -1);
+    EXPECT_EQ(determinant, 1.0);  // the first pivot only
+
+    // A pivot above the tolerance is swept.
+    q = {1.0, 0.5, 1.0};
+    status = {1, 1};
+    sweep_packed_matrix(q, 1, 2, 2, status, 1, determinant, error, 1e-10);
+    EXPECT_EQ(error, 0);
+    EXPECT_NEAR(determinant, 0.75, 1e-15);
+}
+
 TEST_F(SweepTest, DeterminantIsExactOverTheRangeOfADouble) {
     struct Case {
         std::vector<double> diagonal_packed;
