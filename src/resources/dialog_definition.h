@@ -29,5 +29,6 @@ const DialogDefinition* find_dialog_definition(int number);
 // Dialogs of a large command, kept in a file of their own and searched by
 // find_dialog_definition after the others.
 std::span<const DialogDefinition> tables_dialog_definitions();
+std::span<const DialogDefinition> regression_dialog_definitions();
 
 }  // namespace kalv::resources

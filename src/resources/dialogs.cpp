@@ -559,6 +559,7 @@ constexpr DialogDefinition kDialogs[] = {
 // The sets kept in files of their own.
 constexpr std::span<const DialogDefinition> (*kDialogSets[])() = {
     tables_dialog_definitions,
+    regression_dialog_definitions,
 };
 
 const DialogDefinition* find_dialog_definition(int number) {

@@ -10,6 +10,7 @@
 #include "descriptive/scatterplot/scatterplot.h"
 #include "descriptive/tables/tables.h"
 #include "descriptive/ustats/ustats.h"
+#include "regression/regression/regression.h"
 #include "session/command_screen.h"
 #include "session/recode/recode_command.h"
 #include "session/test_command.h"
@@ -68,7 +69,7 @@ constexpr std::array kDispatchTable = {
     DispatchEntry{"CONJOINT", run_unbuilt_command},
     DispatchEntry{"NONPARAMETRIC", descriptive::run_tables_command},
     DispatchEntry{"KALVDATA", run_unbuilt_command},
-    DispatchEntry{"REGRESSION", run_unbuilt_command},
+    DispatchEntry{"REGRESSION", regression::run_regression_command},
     DispatchEntry{"SCATTERPLOT", descriptive::run_scatterplot_command},
     DispatchEntry{"SEARCH", run_unbuilt_command},
     DispatchEntry{"SORTDATA", [] { core::sort_data_file({}, 0); }},

@@ -1,0 +1,249 @@
+// REGRESSION: multiple linear regressions, standard or step-wise, several
+// from one pass over the data (or from a correlation matrix on MATIN), with
+// categorical predictors through dummy variables and the residuals of each
+// regression as recode statements on RESIDUAL.
+#pragma once
+
+#include "core/files/logical_files.h"
+#include "platform/dialog.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kalv::regression {
+
+// The repetition code before the first group begins.
+inline constexpr int kNoRepetitionCode = -1500000000;
+
+// Flags of a regression's local entries; sweeping an entry into the
+// equation negates its flag.
+inline constexpr int kDependentFlag = 0;
+inline constexpr int kCandidateFlag = 1;
+inline constexpr int kForcedFlag = 2;
+
+// Below this a pivot or a residual diagonal of a correlation matrix is
+// rounding noise: the matrix counts as singular, the fit as perfect.
+inline constexpr double kCorrelationTolerance = 1e-10;
+
+// One regression as its statement defined it.
+struct RegressionDefinitionRecord {
+    int DependentPosition = 0;  // index of the dependent in LocalList, 1-based
+    int ForcedCount = 0;        // variables named by FORCE= (step-wise only)
+    double FToEnter = 0.0;
+    double FToRemove = 0.0;
+    double ProbabilityToEnter = 0.0;
+    double ProbabilityToRemove = 0.0;
+    bool ZeroIntercept = false;
+    bool Residuals = false;
+    bool Stepwise = false;
+    bool ProbabilityCriteria = false;
+    std::vector<int> LocalList;  // VariableList positions (1-based) of its entries, ascending
+    std::vector<int> Flags;      // per local entry: dependent, candidate or forced
+
+    int size() const { return static_cast<int>(LocalList.size()); }
+};
+
+// A regression statement (or dialog page) as read, before its checks.
+struct RegressionOptions {
+    int Dependent = 0;
+    std::vector<int> Predictors;
+    std::vector<int> Forced;
+    bool ZeroIntercept = false;
+    bool Residuals = false;
+    bool Stepwise = false;
+    bool ProbabilityCriteria = false;
+    double FToEnter = 0.0;
+    double FToRemove = 0.0;
+    double ProbabilityToEnter = 0.0;
+    double ProbabilityToRemove = 0.0;
+};
+
+// The command's private block, kept for the session.
+struct RegressionState {
+    // Global options. After GETDIC the weight and repetition variables are
+    // their positions in the GETDIC list (0 none).
+    int MatrixNumber = 0;  // 0 raw data
+    int WeightVariable = 0;
+    int RecodeSet = 0;
+    int RepetitionVariable = 0;
+    bool PrintDictionary = false;             // DI
+    bool PrintCodes = false;                  // CODE
+    bool PrintMeans = false;                  // U
+    bool PrintCrossProducts = false;          // XP
+    bool PrintCovariances = false;            // MO
+    bool PrintCorrelations = false;           // COR
+    bool PrintCoefficientCovariances = false; // BC
+    bool PrintDurbinWatson = false;           // DW
+    bool DummyDescription = false;            // a description was given (CAT)
+
+    // Counters of the definitions.
+    int DummyEntryCount = 0;       // N_cat: VariableList entries 1..N_cat are dummies
+    int LargestEntryCount = 0;     // n_max, dummies expanded, dependent included
+    int LargestCodeCount = 0;      // codes of one categorical variable, reference included
+    int CategoricalCount = 0;      // categorical variables described
+    int LargestPredictorCount = 0; // longest statement list, dependent included
+    int StepwiseWorkSize = 0;      // n_max plus the categorical variables
+
+    // The data pass.
+    int InputSet = 0;
+    int CasesAccepted = 0;
+    double SumOfWeights = 0.0;
+    int RepetitionCode = kNoRepetitionCode;  // group code of the next cycle
+    bool EndOfData = false;
+    bool SkipAnalysis = false;  // nothing of the current cycle can be analysed
+    int ResidualSetsWritten = 0;
+    core::LogicalFile ResidualFile;
+
+    // VariableList: the dummy entries, then every other variable the
+    // regressions name, in order of first mention; DummyCodes holds the code
+    // of each dummy entry.
+    std::vector<int> VariableList;
+    std::vector<int> DummyCodes;
+    std::vector<RegressionDefinitionRecord> Definitions;
+
+    // The distinct variables of VariableList (the GETDIC list before the
+    // weight and repetition variables) and each entry's rank among them.
+    std::vector<int> GetdicList;
+    int DistinctCount = 0;
+    std::vector<int> EntryRank;
+
+    // Results of the correlation input, one per VariableList entry.
+    std::vector<double> Means;
+    std::vector<double> Deviations;
+    std::vector<double> RootSumsOfSquares;      // q
+    std::vector<std::string> Names;             // 24 characters
+    std::vector<double> Correlations;           // packed, centred
+    std::vector<double> ZeroRootSumsOfSquares;  // q of the zero-intercept model
+    std::vector<double> ZeroCorrelations;       // packed, uncentred
+    // With PRINT=DW: the accepted cases' values of the distinct variables,
+    // DistinctCount per case, in file order.
+    std::vector<double> AcceptedCases;
+
+    int EntryCount() const { return static_cast<int>(VariableList.size()); }
+    bool is_dummy_entry(int position) const { return position >= 1 && position <= DummyEntryCount; }
+};
+
+RegressionState& regression_state();
+
+// The regression being analysed: its correlation submatrix, swept in place,
+// and the equation derived from it. Local positions are 1-based.
+struct RegressionEquation {
+    const RegressionDefinitionRecord* Definition = nullptr;
+    int n = 0;                    // local entries
+    int y = 0;                    // local position of the dependent
+    std::vector<double> R;        // packed n x n
+    std::vector<int> Status;      // the flags, negated when swept
+    std::vector<double> q;        // root sums of squares of the local entries
+    std::vector<double> Means;    // means of the local entries
+    double SSy = 0.0;
+    double sy = 0.0;              // sqrt(Nc / W) q_y
+    int df = 0;
+    int k = 0;                    // predictors in the equation
+    double SE = 0.0;              // standard error of estimate
+    double Determinant = 1.0;
+    double Constant = 0.0;        // b0
+    double ConstantError = 0.0;   // its standard error
+    std::vector<double> B;        // per local entry; 0 out of the equation
+    std::vector<double> Beta;
+    double RSquared = 0.0;
+    double AdjustedRSquared = 0.0;
+    double F = 0.0;
+    double Probability = 0.0;     // of F
+    double Sigma = 0.0;           // SE sqrt(W / Nc)
+    bool Unusable = false;        // no coefficient covariances, no residuals
+
+    bool in_equation(int local) const { return Status[static_cast<std::size_t>(local - 1)] < 0; }
+    // Element (i, j) of the swept matrix.
+    double at(int i, int j) const;
+    // The standardized coefficient of a swept entry: its element with the
+    // dependent, signed as the full swept matrix holds it in its row.
+    double beta_of(int local) const;
+};
+
+// The command entry.
+void run_regression_command();
+
+// Options from the run file or dialog 206: fills the state and the
+// definitions, prints the heading and, for raw data, readies the input set.
+// AbortFlag on failure or cancel (CancelFlag too on cancel).
+void read_regression_options();
+
+// Callback of the step-wise controls of dialog 206.
+void handle_regression_dialog(platform::Dialog& dialog, int control, platform::DialogEvent event);
+
+// Parses a dummy-variable description into entries 1..N_cat of VariableList
+// and DummyCodes; false after printing "Error in CATEGORY descriptions" or
+// "Too many CATEGORIES".
+bool parse_dummy_description(std::string_view text);
+
+// Parses the description, asking for a new one after each error; false when
+// the user cancels (CancelFlag and AbortFlag set). `text` ends as accepted.
+bool read_dummy_description(std::string& text);
+
+// Refuses an option error: a box in the dialog, the replacement prompt's
+// message in a run file.
+void refuse_regression_options(std::string_view message);
+
+// The checks of a regression statement before its definition: the
+// dependent, the predictors and the step-wise criteria, whose defaults it
+// fills in. Returns the refusal's message, empty when the options stand.
+std::string check_regression_options(RegressionOptions& options);
+
+// Checks one regression, extends VariableList and stores its definition;
+// false (after refuse_regression_options) when the statement is refused.
+bool define_regression(const RegressionOptions& options);
+
+// The distinct variables of VariableList, in order, for GETDIC; also sets
+// EntryRank and DistinctCount.
+std::vector<int> build_getdic_list();
+
+// One cycle's input: a pass over the current repetition group (or all the
+// data), or the matrix file, reduced to means, deviations and correlations.
+void compute_regression_correlations();
+
+// Every regression of the cycle.
+void run_regression_analyses();
+
+// The regression's correlation submatrix (uncentred for a zero intercept),
+// its residual degrees of freedom and the scale of the dependent; false
+// after printing that a correlation is undefined.
+bool set_up_regression(const RegressionDefinitionRecord& definition, RegressionEquation& equation);
+
+// Sweeps every predictor into the equation; false when the matrix is singular.
+bool solve_standard_regression(RegressionEquation& equation);
+
+// The coefficients and summary statistics of the equation in R.
+void compute_regression_statistics(RegressionEquation& equation);
+
+// The report of the equation in R: summary, Durbin-Watson and the
+// coefficient table. Sets Unusable when the standard error is not positive.
+void print_regression_equation(RegressionEquation& equation);
+
+// The Durbin-Watson statistic of the equation over the cycle's accepted
+// cases in file order.
+double compute_durbin_watson(const RegressionEquation& equation);
+
+// One predictor's line of the coefficient table.
+struct CoefficientRow {
+    std::string Label;  // 9 characters: V5, or V5-2 for the dummy of code 2
+    std::string Name;   // a blank and the 24-character name
+    double B = 0.0;
+    double SigmaB = 0.0;
+    double Beta = 0.0;
+    double SigmaBeta = 0.0;
+    double PartialR = 0.0;
+    double PartR = 0.0;
+    double MarginalRSquared = 0.0;
+    double T = 0.0;  // its magnitude is printed
+    double Probability = 0.0;
+    double CovarianceRatio = 0.0;
+};
+
+// The coefficient line of the wide layout (page width 136 or more).
+std::string format_wide_coefficient_row(const CoefficientRow& row);
+// The two lines of the narrow layout: coefficients, then the statistics.
+std::string format_narrow_coefficient_row(const CoefficientRow& row);
+std::string format_narrow_statistics_row(const CoefficientRow& row);
+
+}  // namespace kalv::regression

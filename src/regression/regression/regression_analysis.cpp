@@ -1,0 +1,369 @@
+// REGRESSION's analyses: each regression's correlation submatrix swept in
+// place, and the report of its equation (summary, Durbin-Watson,
+// coefficient table, coefficient covariances).
+#include "regression/regression/regression.h"
+
+#include "core/listing/listing.h"
+#include "core/listing/matrix_printer.h"
+#include "core/listing/run_status.h"
+#include "core/matrix/numerics.h"
+#include "core/options/lists.h"
+#include "core/session_settings.h"
+#include "core/text/field_format.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kalv::regression {
+namespace {
+
+constexpr core::PrintMatrixOptions kMatrixOptions = "00000100000011000000000";
+constexpr int kNameLength = 24;
+constexpr int kWidePageWidth = 136;
+constexpr double kLargestPrintedProbability = 0.999;
+
+bool cancelled() { return core::run_status().CancelFlag; }
+
+int entry_variable(int position) {
+    return regression_state().VariableList[static_cast<std::size_t>(position - 1)];
+}
+
+// The VariableList position of local entry l.
+int entry_of(const RegressionEquation& equation, int local) {
+    return equation.Definition->LocalList[static_cast<std::size_t>(local - 1)];
+}
+
+std::vector<int> equation_predictors(const RegressionEquation& equation) {
+    std::vector<int> predictors;
+    for (int l = 1; l <= equation.n; ++l)
+        if (l != equation.y && equation.in_equation(l)) predictors.push_back(l);
+    return predictors;
+}
+
+std::string dependent_line(const RegressionEquation& equation) {
+    const RegressionState& state = regression_state();
+    const int entry = entry_of(equation, equation.y);
+    return "0DEPENDENT VARIABLE IS " + core::format_variable_number(entry_variable(entry), 0, false) +
+           ": " + core::format_text(state.Names[static_cast<std::size_t>(entry - 1)], kNameLength);
+}
+
+// "V5", or "V5-2" for the dummy of code 2: 9 characters.
+std::string coefficient_label(int entry) {
+    const RegressionState& state = regression_state();
+    std::string label = core::format_variable_number(entry_variable(entry), 6, true);
+    if (state.is_dummy_entry(entry))
+        label += "-" + core::format_int(state.DummyCodes[static_cast<std::size_t>(entry - 1)], 0);
+    return core::format_text(core::format_text(label, 12), 9);
+}
+
+// Residual degrees of freedom before any sweep; a step-wise regression
+// starts with no predictor in.
+int initial_degrees_of_freedom(const RegressionDefinitionRecord& definition) {
+    return regression_state().CasesAccepted - (definition.Stepwise ? 1 : definition.size()) +
+           (definition.ZeroIntercept ? 1 : 0);
+}
+
+bool durbin_watson_wanted(const RegressionState& state) {
+    return state.PrintDurbinWatson && !state.DummyDescription && state.MatrixNumber == 0;
+}
+
+void print_coefficient_covariances(const RegressionEquation& equation) {
+    const RegressionState& state = regression_state();
+    const std::vector<int> predictors = equation_predictors(equation);
+    const int k = static_cast<int>(predictors.size());
+    const double scale =
+        equation.SE * equation.SE * state.SumOfWeights / state.CasesAccepted;
+    std::vector<double> full(static_cast<std::size_t>(k) * static_cast<std::size_t>(k));
+    std::vector<int> numbers;
+    std::vector<std::string> labels;
+    for (int c = 0; c < k; ++c) {
+        const int j = predictors[static_cast<std::size_t>(c)];
+        const int entry = entry_of(equation, j);
+        numbers.push_back(entry_variable(entry));
+        labels.push_back(state.Names[static_cast<std::size_t>(entry - 1)]);
+        for (int r = 0; r < k; ++r) {
+            const int i = predictors[static_cast<std::size_t>(r)];
+            full[static_cast<std::size_t>(c * k + r)] =
+                scale * equation.at(i, j) /
+                (equation.q[static_cast<std::size_t>(i - 1)] * equation.q[static_cast<std::size_t>(j - 1)]);
+        }
+    }
+    core::print_matrix(full, k, k, k, numbers, numbers, 13, 6, kMatrixOptions,
+                       "B-COEFFICIENT COVARIANCE MATRIX", labels, labels);
+}
+
+void analyse_regression(const RegressionDefinitionRecord& definition) {
+    const RegressionState& state = regression_state();
+    RegressionEquation equation;
+    equation.Definition = &definition;
+    equation.n = definition.size();
+    equation.y = definition.DependentPosition;
+    const std::string dependent = dependent_line(equation);
+    core::start_new_page();
+    if (cancelled()) return;
+    if (definition.Stepwise) {
+        core::print_line("-STEP-WISE REGRESSION");
+        core::print_line(dependent);
+        core::print_line(" Step-wise regression is not available yet");
+        return;
+    }
+    core::print_line("-STANDARD REGRESSION");
+    core::print_line(dependent);
+    if (cancelled()) return;
+    if (initial_degrees_of_freedom(definition) < 1) {
+        core::print_line("0***** No degress of freedom--too few cases");
+        return;
+    }
+    if (!set_up_regression(definition, equation)) return;
+    if (!solve_standard_regression(equation)) {
+        core::print_line("0***** Matrix is singular");
+        return;
+    }
+    print_regression_equation(equation);
+    if (equation.Unusable || core::aborted() || cancelled()) return;
+    if (state.PrintCoefficientCovariances) print_coefficient_covariances(equation);
+}
+
+CoefficientRow coefficient_row(const RegressionEquation& equation, int local) {
+    const RegressionState& state = regression_state();
+    const auto l = static_cast<std::size_t>(local - 1);
+    const double inverse = equation.at(local, local);
+    const double qy = equation.q[static_cast<std::size_t>(equation.y - 1)];
+    const int entry = entry_of(equation, local);
+    CoefficientRow row;
+    row.Label = coefficient_label(entry);
+    row.Name = " " + core::format_text(state.Names[static_cast<std::size_t>(entry - 1)], kNameLength);
+    row.B = equation.B[l];
+    row.Beta = equation.Beta[l];
+    row.SigmaB = std::sqrt(inverse) * equation.Sigma / equation.q[l];
+    row.T = row.B / row.SigmaB;
+    row.SigmaBeta = equation.q[l] * row.SigmaB / qy;
+    const double t2 = row.T * row.T;
+    row.Probability = core::compute_f_tail_probability(1, equation.df, t2);
+    row.PartialR = std::copysign(std::sqrt(t2 / (t2 + equation.df)), row.B);
+    row.MarginalRSquared = row.Beta * row.Beta / inverse;
+    row.PartR = std::sqrt(row.MarginalRSquared);
+    row.CovarianceRatio = 1.0 - 1.0 / inverse;
+    return row;
+}
+
+std::string coefficient_fields(const CoefficientRow& row) {
+    return row.Label + row.Name + core::format_general(row.B, 12, 5) +
+           core::format_general(row.SigmaB, 13, 5) + core::format_general(row.Beta, 13, 5) +
+           core::format_general(row.SigmaBeta, 13, 5);
+}
+
+std::string t_fields(const CoefficientRow& row, int t_width) {
+    return core::format_fixed(std::abs(row.T), t_width, 4) + "(" +
+           core::format_fixed(std::min(row.Probability, kLargestPrintedProbability), 5, 3) + ")" +
+           core::format_fixed(row.CovarianceRatio, 9, 4);
+}
+
+void print_coefficient_table(const RegressionEquation& equation) {
+    std::vector<CoefficientRow> rows;
+    for (const int l : equation_predictors(equation)) rows.push_back(coefficient_row(equation, l));
+    const std::string coefficient_heading =
+        " VARIABLE     NAME                    B         SIGMA(B)      BETA       SIGMA(BETA)";
+    if (core::session_settings().PageWidth >= kWidePageWidth) {
+        core::print_line(core::format_text("-   ?  ?  ?  ?  ?  ?", 85) +
+                         "  PARTIAL  PART  MARGINAL       ?       COVARIANCE");
+        core::print_line(coefficient_heading + "     R       R     RSQD    T-RATIO(PROB)   RATIO\\");
+        for (const CoefficientRow& row : rows) core::print_line(format_wide_coefficient_row(row));
+        return;
+    }
+    core::print_line("0" + coefficient_heading.substr(1) + "\\");
+    for (const CoefficientRow& row : rows) core::print_line(format_narrow_coefficient_row(row));
+    bool first = true;
+    for (const CoefficientRow& row : rows) {
+        std::string line = format_narrow_statistics_row(row);
+        if (first) line.front() = '0';  // one blank line between the blocks
+        first = false;
+        core::print_line(line);
+    }
+}
+
+}  // namespace
+
+std::string format_wide_coefficient_row(const CoefficientRow& row) {
+    return coefficient_fields(row) + core::format_fixed(row.PartialR, 8, 3) +
+           core::format_fixed(row.PartR, 8, 3) + core::format_fixed(row.MarginalRSquared, 8, 4) +
+           t_fields(row, 9);
+}
+
+std::string format_narrow_coefficient_row(const CoefficientRow& row) { return coefficient_fields(row); }
+
+std::string format_narrow_statistics_row(const CoefficientRow& row) {
+    return row.Label + row.Name + core::format_fixed(row.PartialR, 6, 3) +
+           core::format_fixed(row.PartR, 7, 3) + core::format_fixed(row.MarginalRSquared, 8, 4) + " " +
+           t_fields(row, 8);
+}
+
+double compute_durbin_watson(const RegressionEquation& equation) {
+    const RegressionState& state = regression_state();
+    const auto D = static_cast<std::size_t>(state.DistinctCount);
+    if (D == 0) return 0.0;
+    const std::vector<int> predictors = equation_predictors(equation);
+    const auto value = [&](const double* values, int local) {
+        const int entry = entry_of(equation, local);
+        return values[static_cast<std::size_t>(state.EntryRank[static_cast<std::size_t>(entry - 1)] - 1)];
+    };
+    double squares = 0.0;
+    double differences = 0.0;
+    double previous = 0.0;
+    const std::size_t cases = state.AcceptedCases.size() / D;
+    for (std::size_t c = 0; c < cases; ++c) {
+        const double* values = state.AcceptedCases.data() + c * D;
+        double predicted = equation.Constant;
+        for (const int l : predictors) predicted += equation.B[static_cast<std::size_t>(l - 1)] * value(values, l);
+        const double e = value(values, equation.y) - predicted;
+        squares += e * e;
+        if (c > 0) differences += (e - previous) * (e - previous);
+        previous = e;
+    }
+    return squares > 0.0 ? differences / squares : 0.0;
+}
+
+bool set_up_regression(const RegressionDefinitionRecord& definition, RegressionEquation& equation) {
+    const RegressionState& state = regression_state();
+    const bool zero = definition.ZeroIntercept;
+    equation.Definition = &definition;
+    equation.n = definition.size();
+    equation.y = definition.DependentPosition;
+    equation.Status = definition.Flags;
+    equation.df = initial_degrees_of_freedom(definition);
+    equation.Determinant = 1.0;
+
+    const std::vector<double>& source = zero ? state.ZeroCorrelations : state.Correlations;
+    const std::vector<double>& roots = zero ? state.ZeroRootSumsOfSquares : state.RootSumsOfSquares;
+    const int n = equation.n;
+    equation.R.assign(static_cast<std::size_t>(n) * static_cast<std::size_t>(n + 1) / 2, 0.0);
+    equation.q.assign(static_cast<std::size_t>(n), 0.0);
+    equation.Means.assign(static_cast<std::size_t>(n), 0.0);
+    for (int a = 1; a <= n; ++a) {
+        const int i = entry_of(equation, a);
+        equation.q[static_cast<std::size_t>(a - 1)] = roots[static_cast<std::size_t>(i - 1)];
+        equation.Means[static_cast<std::size_t>(a - 1)] = state.Means[static_cast<std::size_t>(i - 1)];
+        for (int b = 1; b <= a; ++b) {
+            const int j = entry_of(equation, b);
+            double r = source[static_cast<std::size_t>(core::get_packed_index(i, j) - 1)];
+            if (!zero && a != b && std::abs(r) > 1.0) {
+                // Rounding may pass 1 by a hair; more is a bad matrix.
+                if (std::abs(r) > 1.0 + kCorrelationTolerance) {
+                    core::print_line("0Correlation between variables " +
+                                     core::format_int(entry_variable(j), 0) + " and " +
+                                     core::format_int(entry_variable(i), 0) + " undefined");
+                    return false;
+                }
+                r = std::copysign(1.0, r);
+            }
+            equation.R[static_cast<std::size_t>(core::get_packed_index(a, b) - 1)] = r;
+        }
+    }
+    const double qy = equation.q[static_cast<std::size_t>(equation.y - 1)];
+    equation.SSy = qy * qy;
+    equation.sy = std::sqrt(state.CasesAccepted / state.SumOfWeights) * qy;
+    return true;
+}
+
+bool solve_standard_regression(RegressionEquation& equation) {
+    double determinant = 1.0;
+    int error = 0;
+    core::sweep_packed_matrix(equation.R, 1, equation.n, equation.n, equation.Status, kCandidateFlag,
+                              determinant, error, kCorrelationTolerance);
+    if (error != 0) return false;
+    equation.Determinant = determinant;
+    return true;
+}
+
+void compute_regression_statistics(RegressionEquation& equation) {
+    const RegressionState& state = regression_state();
+    const double W = state.SumOfWeights;
+    const int Nc = state.CasesAccepted;
+    const bool zero = equation.Definition->ZeroIntercept;
+    const std::vector<int> predictors = equation_predictors(equation);
+    const auto y = static_cast<std::size_t>(equation.y - 1);
+    // A residual at rounding level is a perfect fit.
+    const double residual = equation.at(equation.y, equation.y);
+    equation.k = static_cast<int>(predictors.size());
+    equation.SE = residual > kCorrelationTolerance ? std::sqrt(residual / equation.df) * equation.sy : 0.0;
+    equation.Sigma = equation.SE * std::sqrt(W / Nc);
+
+    double h0 = zero ? 0.0 : 1.0 / W;
+    equation.B.assign(static_cast<std::size_t>(equation.n), 0.0);
+    equation.Beta.assign(static_cast<std::size_t>(equation.n), 0.0);
+    double m = 0.0;  // the sum of B_i times mean_i
+    for (const int i : predictors) {
+        const auto a = static_cast<std::size_t>(i - 1);
+        equation.Beta[a] = equation.beta_of(i);
+        equation.B[a] = equation.Beta[a] * equation.q[y] / equation.q[a];
+        m += equation.B[a] * equation.Means[a];
+        if (zero) continue;
+        for (const int j : predictors) {
+            const auto b = static_cast<std::size_t>(j - 1);
+            h0 += equation.Means[a] / equation.q[a] * equation.Means[b] / equation.q[b] * equation.at(i, j);
+        }
+    }
+    equation.ConstantError = std::sqrt(std::max(h0, 0.0)) * equation.Sigma;
+    double r_squared = 1.0 - residual;
+    equation.Constant = equation.Means[y] - m;
+    if (zero) {
+        // The squared correlation of the dependent with the fitted values.
+        equation.Constant = 0.0;
+        const double u = equation.SSy * (1.0 - residual);
+        const double mean_y = equation.Means[y];
+        const double denominator = (u - W * m * m) * (equation.SSy - W * mean_y * mean_y);
+        r_squared = denominator > 0.0 ? std::pow(u - W * mean_y * m, 2) / denominator : 0.0;
+    }
+    equation.RSquared = 0.0;
+    equation.AdjustedRSquared = 0.0;
+    equation.F = 0.0;
+    equation.Probability = 0.0;
+    if (r_squared > 0.0 && equation.k > 0) {
+        equation.RSquared = r_squared;
+        equation.F = r_squared * equation.df / equation.k / (1.0 - r_squared);
+        equation.AdjustedRSquared = std::max(0.0, 1.0 - (Nc - 1.0) / equation.df * (1.0 - r_squared));
+        equation.Probability = core::compute_f_tail_probability(equation.k, equation.df, equation.F);
+    }
+}
+
+void print_regression_equation(RegressionEquation& equation) {
+    const RegressionState& state = regression_state();
+    compute_regression_statistics(equation);
+    if (core::listing_state().LineCount + 14 >= core::session_settings().PageLength)
+        core::start_new_page();
+    if (cancelled()) return;
+    core::print_line(core::format_text("0     STANDARD ERROR OF ESTIMATE", 39) +
+                     core::format_fixed(equation.SE, 14, 2));
+    if (equation.SE <= 0.0) {
+        core::print_line("0***** Invalid regression: standard error <= 0");
+        equation.Unusable = true;
+        return;
+    }
+    core::print_line("0     F-RATIO FOR THE REGRESSION      " + core::format_fixed(equation.F, 15, 3) +
+                     "    PROBABILITY" + core::format_fixed(equation.Probability, 6, 2) +
+                     "\\0     MULTIPLE CORRELATION COEFFICIENT" +
+                     core::format_fixed(std::sqrt(equation.RSquared), 15, 4) + "    ADJUSTED" +
+                     core::format_fixed(std::sqrt(equation.AdjustedRSquared), 9, 4) +
+                     "\\0     FRACTION OF EXPLAINED VARIANCE  " + core::format_fixed(equation.RSquared, 15, 4) +
+                     "    ADJUSTED" + core::format_fixed(equation.AdjustedRSquared, 9, 4) +
+                     "\\0     DETERMINANT OF THE CORRELATION MATRIX " +
+                     core::format_fixed(equation.Determinant, 9, 5) +
+                     "\\0     RESIDUAL DEGREES OF FREEDOM (N-K-1) " + core::format_int(equation.df, 11) +
+                     "\\0     CONSTANT TERM" + core::format_general(equation.Constant, 14, 5) +
+                     core::blanks(21) + "STD. ERROR" + core::format_general(equation.ConstantError, 14, 6));
+    if (durbin_watson_wanted(state))
+        core::print_line(" " + core::blanks(5) + "DURBIN-WATSON " +
+                         core::format_fixed(compute_durbin_watson(equation), 0, 3));
+    print_coefficient_table(equation);
+}
+
+void run_regression_analyses() {
+    const RegressionState& state = regression_state();
+    for (const RegressionDefinitionRecord& definition : state.Definitions) {
+        analyse_regression(definition);
+        if (cancelled()) core::set_abort_flag();
+        if (core::aborted()) return;
+    }
+}
+
+}  // namespace kalv::regression

@@ -1,0 +1,343 @@
+// REGRESSION's input: one pass over a repetition group (or all the data), or
+// the matrix file, reduced to the means, deviations and correlations of every
+// VariableList entry, which all regressions of the cycle share.
+#include "regression/regression/regression.h"
+
+#include "core/cases/case_access.h"
+#include "core/cases/case_reader.h"
+#include "core/cases/field_values.h"
+#include "core/cases/unit_sets.h"
+#include "core/listing/command_heading.h"
+#include "core/listing/listing.h"
+#include "core/listing/matrix_printer.h"
+#include "core/listing/run_status.h"
+#include "core/matrix/matrix_files.h"
+#include "core/matrix/numerics.h"
+#include "core/options/lists.h"
+#include "core/session_settings.h"
+#include "core/text/field_format.h"
+#include "core/text/text_utils.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kalv::regression {
+namespace {
+
+constexpr core::PrintMatrixOptions kMatrixOptions = "00000100000011000000000";
+constexpr int kNameLength = 24;
+constexpr int kDisplayBase = 100000;  // display identifier of a dummy: v * 100000 + code
+
+std::size_t packed_size(int n) {
+    return static_cast<std::size_t>(n) * static_cast<std::size_t>(n + 1) / 2;
+}
+
+double& packed(std::vector<double>& matrix, int i, int j) {
+    return matrix[static_cast<std::size_t>(core::get_packed_index(i, j) - 1)];
+}
+
+// The sums of one pass, taken about the first accepted case's values so that
+// a variable far from 0 keeps its variance.
+struct PassSums {
+    int n = 0;
+    int deleted = 0;
+    double W = 0.0;
+    std::vector<double> shift;  // the first accepted case's values
+    std::vector<double> S;      // sum of w (x - shift)
+    std::vector<double> CP;     // packed sums of w (x_i - shift_i)(x_j - shift_j)
+};
+
+// The identifiers under which the matrices show the entries: a dummy of
+// variable v for code c shows as "Vv-c".
+std::vector<int> display_identifiers(const RegressionState& state) {
+    std::vector<int> identifiers = state.VariableList;
+    for (int i = 1; i <= state.DummyEntryCount; ++i) {
+        const auto k = static_cast<std::size_t>(i - 1);
+        const int v = state.VariableList[k];
+        const int code = state.DummyCodes[k];
+        identifiers[k] = v < 0 ? -(-v * kDisplayBase + code) : v * kDisplayBase + code;
+    }
+    return identifiers;
+}
+
+void print_square_matrix(const std::vector<double>& packed_matrix, int N, int minimum_width,
+                         int decimals, std::string_view title, const std::vector<int>& identifiers) {
+    const RegressionState& state = regression_state();
+    std::vector<double> full(static_cast<std::size_t>(N) * static_cast<std::size_t>(N));
+    core::unpack_symmetric_matrix(packed_matrix, full, N);
+    core::print_matrix(full, N, N, N, identifiers, identifiers, minimum_width, decimals,
+                       kMatrixOptions, title, state.Names, state.Names);
+}
+
+// Reads the current group's cases. The case that ended the previous group
+// is still in CaseValues and opens this one.
+bool read_group(PassSums& sums, int& group_code) {
+    RegressionState& state = regression_state();
+    const int N = state.EntryCount();
+    const std::vector<int> locs = core::output_locs(state.InputSet, state.DistinctCount);
+    const int weight_loc = core::output_loc(state.InputSet, state.WeightVariable);
+    const int repetition_loc = core::output_loc(state.InputSet, state.RepetitionVariable);
+    std::vector<double> distinct(static_cast<std::size_t>(state.DistinctCount));
+    std::vector<double> x(static_cast<std::size_t>(N));
+    sums.shift.assign(x.size(), 0.0);
+    sums.S.assign(x.size(), 0.0);
+    sums.CP.assign(packed_size(N), 0.0);
+    state.AcceptedCases.clear();
+    const bool keep_cases = state.PrintDurbinWatson && state.DummyEntryCount == 0;
+
+    group_code = state.RepetitionCode;
+    bool end = false;
+    if (group_code == kNoRepetitionCode) {
+        end = core::read_next_case(state.InputSet);
+        if (core::aborted()) return false;
+    }
+    for (; !end; end = core::read_next_case(state.InputSet)) {
+        if (core::aborted()) return false;
+        if (repetition_loc != 0) {
+            const int code = core::code_at(repetition_loc);
+            if (code == core::kMissingCode) {
+                ++sums.deleted;
+                continue;
+            }
+            if (group_code == kNoRepetitionCode) {
+                group_code = code;
+            } else if (code != group_code) {
+                state.RepetitionCode = code;  // this case opens the next group
+                return true;
+            }
+        }
+        bool missing = false;
+        for (std::size_t r = 0; r < distinct.size(); ++r) {
+            distinct[r] = core::value_at(locs[r]);
+            missing = missing || distinct[r] == core::MissingValue;
+        }
+        if (missing) {
+            ++sums.deleted;
+            continue;
+        }
+        const double w = weight_loc != 0 ? core::value_at(weight_loc) : 1.0;
+        if (weight_loc != 0 && !core::is_valid_weight(w, core::MissingValue, core::InvalidValue)) {
+            ++sums.deleted;
+            continue;
+        }
+        for (int i = 1; i <= N; ++i) {
+            const auto k = static_cast<std::size_t>(i - 1);
+            const double value = distinct[static_cast<std::size_t>(state.EntryRank[k] - 1)];
+            x[k] = state.is_dummy_entry(i)
+                       ? (core::truncated_code(value) == state.DummyCodes[k] ? 1.0 : 0.0)
+                       : value;
+        }
+        if (sums.n == 0) sums.shift = x;
+        for (std::size_t i = 0; i < x.size(); ++i) x[i] -= sums.shift[i];
+        sums.W += w;
+        double* cp = sums.CP.data();
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            const double wx = w * x[i];
+            sums.S[i] += wx;
+            for (std::size_t j = 0; j <= i; ++j) *cp++ += x[j] * wx;
+        }
+        ++sums.n;
+        if (keep_cases) state.AcceptedCases.insert(state.AcceptedCases.end(), distinct.begin(), distinct.end());
+    }
+    if (core::aborted()) return false;
+    state.EndOfData = true;
+    return true;
+}
+
+// "Not enough data." or "No variance ...": nothing of the group is analysed.
+void skip_group(std::string_view line) {
+    core::print_line(line);
+    regression_state().SkipAnalysis = true;
+}
+
+void print_means_table(int N) {
+    RegressionState& state = regression_state();
+    if (core::listing_state().LineCount + std::min(N, 10) >= core::session_settings().PageLength) {
+        core::start_new_page();
+        if (core::run_status().CancelFlag) return;
+    }
+    core::print_line("0          NAME               VARIABLE         MEAN     STD. DEVIATION");
+    for (int i = 0; i < N; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        core::print_line(" " + core::format_text(state.Names[k], kNameLength) + core::blanks(10) +
+                         core::format_variable_number(state.VariableList[k], 10, true) +
+                         core::format_fixed(state.Means[k], 12, 4) +
+                         core::format_fixed(state.Deviations[k], 16, 4));
+    }
+}
+
+void compute_from_data() {
+    RegressionState& state = regression_state();
+    const int N = state.EntryCount();
+    PassSums sums;
+    int group_code = kNoRepetitionCode;
+    if (!read_group(sums, group_code)) {
+        state.SkipAnalysis = true;
+        return;
+    }
+    core::print_case_counts(state.InputSet, state.RepetitionVariable, group_code, sums.n,
+                            sums.deleted, sums.W);
+    state.CasesAccepted = sums.n;
+    state.SumOfWeights = sums.W;
+    if (sums.n < 3 || (state.WeightVariable != 0 && sums.W <= 1.0)) {
+        skip_group(" Not enough data.");
+        return;
+    }
+
+    const double W = sums.W;
+    const double h = (W / sums.n) * (sums.n - 1);
+    state.Means.assign(static_cast<std::size_t>(N), 0.0);
+    state.Deviations.assign(static_cast<std::size_t>(N), 0.0);
+    state.RootSumsOfSquares.assign(static_cast<std::size_t>(N), 0.0);
+    bool no_variance = false;
+    for (int i = 1; i <= N; ++i) {
+        const auto k = static_cast<std::size_t>(i - 1);
+        const double cp = packed(sums.CP, i, i);
+        const double d = cp - sums.S[k] * sums.S[k] / W;
+        state.Means[k] = sums.shift[k] + sums.S[k] / W;
+        // Relative to the sum of squares: what cancellation leaves is no variance.
+        if (d <= 0.0 || d <= kCorrelationTolerance * cp) {
+            no_variance = true;
+            continue;
+        }
+        state.Deviations[k] = std::sqrt(d / h);
+        state.RootSumsOfSquares[k] = std::sqrt(d);
+    }
+    if (state.PrintMeans) {
+        print_means_table(N);
+        if (core::run_status().CancelFlag) {
+            state.SkipAnalysis = true;
+            return;
+        }
+    }
+    if (no_variance) {
+        skip_group(" No variance for one or more variables");
+        return;
+    }
+
+    const std::vector<int> identifiers = display_identifiers(state);
+    const bool zero_intercept =
+        std::any_of(state.Definitions.begin(), state.Definitions.end(),
+                    [](const RegressionDefinitionRecord& d) { return d.ZeroIntercept; });
+    if (state.PrintCrossProducts || zero_intercept) {
+        // The raw cross-products, recovered from the shifted sums.
+        std::vector<double> raw(sums.CP.size());
+        for (int i = 1; i <= N; ++i) {
+            for (int j = 1; j <= i; ++j) {
+                const auto a = static_cast<std::size_t>(i - 1);
+                const auto b = static_cast<std::size_t>(j - 1);
+                packed(raw, i, j) = packed(sums.CP, i, j) + sums.shift[a] * sums.S[b] +
+                                    sums.shift[b] * sums.S[a] + W * sums.shift[a] * sums.shift[b];
+            }
+        }
+        if (state.PrintCrossProducts) {
+            print_square_matrix(raw, N, 13, 6, "CROSS-PRODUCTS", identifiers);
+            if (core::run_status().CancelFlag) return;
+        }
+        if (zero_intercept) {
+            state.ZeroRootSumsOfSquares.assign(static_cast<std::size_t>(N), 0.0);
+            for (int i = 1; i <= N; ++i)
+                state.ZeroRootSumsOfSquares[static_cast<std::size_t>(i - 1)] = std::sqrt(packed(raw, i, i));
+            state.ZeroCorrelations.assign(raw.size(), 0.0);
+            for (int i = 1; i <= N; ++i) {
+                for (int j = 1; j <= i; ++j) {
+                    packed(state.ZeroCorrelations, i, j) =
+                        i == j ? 1.0
+                               : packed(raw, i, j) /
+                                     (state.ZeroRootSumsOfSquares[static_cast<std::size_t>(i - 1)] *
+                                      state.ZeroRootSumsOfSquares[static_cast<std::size_t>(j - 1)]);
+                }
+            }
+        }
+    }
+
+    // Covariances about the means; the correlations follow from them.
+    std::vector<double> C(sums.CP.size());
+    for (int i = 1; i <= N; ++i) {
+        for (int j = 1; j <= i; ++j) {
+            const auto a = static_cast<std::size_t>(i - 1);
+            const auto b = static_cast<std::size_t>(j - 1);
+            packed(C, i, j) = (packed(sums.CP, i, j) - sums.S[a] * sums.S[b] / W) / W;
+        }
+    }
+    if (state.PrintCovariances) {
+        print_square_matrix(C, N, 11, 4, "COVARIANCES", identifiers);
+        if (core::run_status().CancelFlag) return;
+    }
+    state.Correlations.assign(C.size(), 0.0);
+    for (int i = 1; i <= N; ++i) {
+        for (int j = 1; j <= i; ++j) {
+            packed(state.Correlations, i, j) =
+                i == j ? 1.0
+                       : W * packed(C, i, j) /
+                             (state.RootSumsOfSquares[static_cast<std::size_t>(i - 1)] *
+                              state.RootSumsOfSquares[static_cast<std::size_t>(j - 1)]);
+        }
+    }
+}
+
+void compute_from_matrix() {
+    RegressionState& state = regression_state();
+    const int N = state.EntryCount();
+    core::MatrixContents matrix;
+    matrix.row_count = N;
+    matrix.row_numbers = state.VariableList;
+    matrix.name_length = kNameLength;
+    const int result = core::read_matrix_file("MATIN", state.MatrixNumber, "N1", matrix, true);
+    if (core::aborted()) return;
+    std::string title(core::trim_right(matrix.title));
+    core::print_line("0Using input matrix " + core::format_int(state.MatrixNumber, 0) + ", based on " +
+                     core::format_int(matrix.cases, 0) + " cases  " + title);
+    if ((result & 3) != 2) {
+        core::report_error("Means and standard deviations required but not present in matrix file");
+        core::set_abort_flag();
+        return;
+    }
+    state.CasesAccepted = matrix.cases;
+    state.SumOfWeights = matrix.cases;
+    state.Names = matrix.row_names;
+    if (matrix.cases < 3) {
+        skip_group(" Not enough data.");
+        return;
+    }
+    state.Means = matrix.means;
+    state.Deviations = matrix.deviations;
+    state.RootSumsOfSquares.assign(static_cast<std::size_t>(N), 0.0);
+    for (std::size_t k = 0; k < state.RootSumsOfSquares.size(); ++k)
+        state.RootSumsOfSquares[k] = state.Deviations[k] * std::sqrt(matrix.cases - 1.0);
+    state.Correlations.assign(packed_size(N), 0.0);
+    const bool lower_triangle = (result & 4) != 0;
+    for (int i = 1; i <= N; ++i) {
+        for (int j = 1; j <= i; ++j) {
+            packed(state.Correlations, i, j) =
+                lower_triangle ? matrix.values[static_cast<std::size_t>(core::get_packed_index(i, j) - 1)]
+                               : matrix.values[static_cast<std::size_t>((j - 1) * N + i - 1)];
+        }
+    }
+}
+
+}  // namespace
+
+void compute_regression_correlations() {
+    RegressionState& state = regression_state();
+    if (state.MatrixNumber > 0) {
+        compute_from_matrix();
+    } else {
+        const int N = state.EntryCount();
+        state.Names.assign(static_cast<std::size_t>(N), std::string(kNameLength, ' '));
+        const std::vector<std::string>& names = core::unit_set(state.InputSet).variables.names;
+        for (int i = 0; i < N; ++i) {
+            const auto rank = static_cast<std::size_t>(state.EntryRank[static_cast<std::size_t>(i)] - 1);
+            if (rank < names.size())
+                state.Names[static_cast<std::size_t>(i)] = core::format_text(names[rank], kNameLength);
+        }
+        compute_from_data();
+    }
+    if (core::aborted() || state.SkipAnalysis) return;
+    if (state.PrintCorrelations)
+        print_square_matrix(state.Correlations, state.EntryCount(), 10, 4, "CORRELATIONS",
+                            display_identifiers(state));
+    if (core::run_status().CancelFlag) core::set_abort_flag();
+}
+
+}  // namespace kalv::regression

@@ -1,0 +1,190 @@
+// The standard regression and its report, against R's lm on the fixture
+// (tests/e2e/regression_standard/SOURCE.md holds the script and its output).
+#include "regression_test_fixture.h"
+
+#include "core/listing/run_status.h"
+#include "core/session_settings.h"
+
+#include <gtest/gtest.h>
+
+namespace kalv::regression {
+namespace {
+
+class RegressionReportTest : public RegressionCommandTest {};
+
+const std::string kV2Row =
+    "    V2    Lessons                  0.90289      0.61012      0.53494      0.36148       0.464"
+    "   0.087  0.0075   1.4798(0.177)   0.9736";
+const std::string kV3Row =
+    "    V3    Errors                   0.49973      0.45645      0.14943      0.13649       0.361"
+    "   0.064  0.0041   1.0948(0.305)   0.8151";
+const std::string kV4Row =
+    "    V4    Hours                    0.26092      0.19219      0.58026      0.42741       0.433"
+    "   0.080  0.0063   1.3576(0.212)   0.9811";
+
+TEST_F(RegressionReportTest, StandardRegressionMatchesLm) {
+    write_cases(kTwelveCases);
+    run({"Standard", "PRINT=(U,COR,BC,DW)", "DEPV=1 VARS=2-4"});
+    ASSERT_FALSE(core::aborted());
+    for (const std::string& line :
+         {std::string(" 12 cases accepted"), std::string(" STANDARD REGRESSION"),
+          std::string(" DEPENDENT VARIABLE IS V1: Score"),
+          std::string("      STANDARD ERROR OF ESTIMATE                 0.49"),
+          std::string("      F-RATIO FOR THE REGRESSION               94.130    PROBABILITY  0.00"),
+          std::string("      MULTIPLE CORRELATION COEFFICIENT         0.9861    ADJUSTED   0.9809"),
+          std::string("      FRACTION OF EXPLAINED VARIANCE           0.9725    ADJUSTED   0.9621"),
+          std::string("      DETERMINANT OF THE CORRELATION MATRIX   0.00614"),
+          std::string("      RESIDUAL DEGREES OF FREEDOM (N-K-1)           8"),
+          std::string("      CONSTANT TERM    2.4608                         STD. ERROR   4.49238"),
+          std::string("      DURBIN-WATSON 1.849"), kV2Row, kV3Row, kV4Row,
+          // Means and deviations (n - 1), correlations, vcov.
+          std::string(" Score                                     V1     13.1750          2.5060"),
+          std::string(" Errors                                    V3      2.9833          0.7493"),
+          std::string(" Hours    V4     0.9833    -0.8758     1.0000"),
+          std::string(" Score    V1     0.9828    -0.7980     0.9754     1.0000"),
+          std::string(" Lessons  V2      0.372252"),
+          std::string(" Errors   V3     -0.126547      0.208346"),
+          std::string(" Hours    V4     -0.112413      0.057683      0.036936")})
+        EXPECT_TRUE(was_printed(line)) << line;
+    EXPECT_TRUE(was_printed(" B-COEFFICIENT COVARIANCE MATRIX"));
+    EXPECT_TRUE(core::unit_set_is_free(core::unit_set(1)));
+}
+
+TEST_F(RegressionReportTest, WeightedRegressionMatchesWeightedLm) {
+    write_cases(kTwelveCases);
+    run({"Weighted", "WT=6", "DEPV=1 VARS=2-4"});
+    ASSERT_FALSE(core::aborted());
+    EXPECT_TRUE(was_printed(" The sum of weights is 17.000"));
+    // sigma of lm(weights=) times sqrt(12 / 17).
+    EXPECT_TRUE(was_printed("      STANDARD ERROR OF ESTIMATE                 0.47"));
+    EXPECT_TRUE(was_printed("      F-RATIO FOR THE REGRESSION              112.462    PROBABILITY  0.00"));
+    EXPECT_TRUE(was_printed("      FRACTION OF EXPLAINED VARIANCE           0.9768    ADJUSTED   0.9682"));
+    EXPECT_TRUE(was_printed("      CONSTANT TERM    2.4905                         STD. ERROR   4.34565"));
+    EXPECT_TRUE(line_starting("    V2    Lessons                  0.99201      0.56734").size() > 0);
+    EXPECT_TRUE(line_starting("    V3    Errors                   0.56282      0.44122").size() > 0);
+    EXPECT_TRUE(line_starting("    V4    Hours                    0.24442      0.18184").size() > 0);
+}
+
+TEST_F(RegressionReportTest, VariableNearOneBillionKeepsItsCoefficient) {
+    write_cases(kTwelveCases);
+    run({"Shifted", "", "DEPV=1 VARS=2,3,8"});
+    ASSERT_FALSE(core::aborted());
+    // Shift invariance: only the constant moves, by 1e9 times V4's B.
+    EXPECT_TRUE(line_starting("    V8    Shifted                  0.26092      0.19219").size() > 0);
+    EXPECT_TRUE(line_starting("    V2    Lessons                  0.90289      0.61012").size() > 0);
+    EXPECT_TRUE(was_printed("      FRACTION OF EXPLAINED VARIANCE           0.9725    ADJUSTED   0.9621"));
+    EXPECT_TRUE(line_starting("      CONSTANT TERM  -0.26092E+09").size() > 0);
+}
+
+TEST_F(RegressionReportTest, DummyRegressionMatchesLmWithIndicators) {
+    write_cases(kTwelveCases);
+    run({"Dummies", "CAT PRINT=(COR,U,DW)", "V5(1,2,3)", "DEPV=1 VARS=2,5"});
+    ASSERT_FALSE(core::aborted());
+    EXPECT_TRUE(line_starting("    V5-1  Group                    0.51952").size() > 0);
+    EXPECT_TRUE(line_starting("    V5-2  Group                    0.77500").size() > 0);
+    EXPECT_TRUE(line_starting("    V2    Lessons                   1.6370").size() > 0);
+    EXPECT_TRUE(was_printed("      CONSTANT TERM    8.2418                         STD. ERROR  0.272034"));
+    EXPECT_TRUE(was_printed("      FRACTION OF EXPLAINED VARIANCE           0.9838    ADJUSTED   0.9777"));
+    // The means come before the dummies get their display identifiers.
+    EXPECT_EQ(count_lines(" Group                                     V5      0.3333          0.4924"), 2);
+    EXPECT_TRUE(was_printed("                            V5-1          V5-2            V2            V1"));
+    EXPECT_TRUE(was_printed(" Group        V5-2       -0.5000        1.0000"));
+    EXPECT_FALSE(printed_containing("DURBIN-WATSON"));
+}
+
+TEST_F(RegressionReportTest, ZeroInterceptMatchesLmThroughTheOrigin) {
+    write_cases(kTwelveCases);
+    run({"Zero", "", "DEPV=1 VARS=2,3 ZERO"});
+    ASSERT_FALSE(core::aborted());
+    EXPECT_TRUE(line_starting("    V2    Lessons                   2.5931      0.14774").size() > 0);
+    EXPECT_TRUE(line_starting("    V3    Errors                    1.9999      0.14906").size() > 0);
+    EXPECT_TRUE(was_printed("      CONSTANT TERM    0.0000                         STD. ERROR   0.00000"));
+    EXPECT_TRUE(was_printed("      RESIDUAL DEGREES OF FREEDOM (N-K-1)          10"));
+    // The squared correlation of V1 with the fitted values, not the uncentred R-squared.
+    EXPECT_TRUE(was_printed("      FRACTION OF EXPLAINED VARIANCE           0.8820    ADJUSTED   0.8702"));
+}
+
+TEST_F(RegressionReportTest, DurbinWatsonOfEachRepetitionGroup) {
+    write_cases(kTwelveCases);
+    // Each group's own lm residuals: sum of squared differences over sum of squares.
+    run({"Groups", "REPV=7 PRINT=DW", "DEPV=1 VARS=2"});
+    ASSERT_FALSE(core::aborted());
+    const std::vector<std::string> lines = printed();
+    std::vector<std::string> statistics;
+    for (const std::string& line : lines)
+        if (line.starts_with("      DURBIN-WATSON ")) statistics.push_back(line.substr(20));
+    EXPECT_EQ(statistics, (std::vector<std::string>{"2.374", "1.660"}));
+    EXPECT_TRUE(was_printed("      CONSTANT TERM    8.9500                         STD. ERROR  0.525595"));
+    EXPECT_TRUE(line_starting("    V2    Lessons                   1.5750").size() > 0);
+}
+
+TEST_F(RegressionReportTest, DurbinWatsonOfAlternatingResiduals) {
+    // V2 = 1, 2, 2, 1 and V1 = 3, 3, 5, 1 leave residuals 1, -1, 1, -1: 12 / 4.
+    write_cases({{3, 1, 1, 1, 1, 1, 1}, {3, 2, 1, 1, 1, 1, 1}, {5, 2, 1, 1, 1, 1, 1},
+                 {1, 1, 1, 1, 1, 1, 1}});
+    run({"Alternating", "PRINT=DW", "DEPV=1 VARS=2"});
+    ASSERT_FALSE(core::aborted());
+    EXPECT_TRUE(was_printed("      DURBIN-WATSON 3.000"));
+}
+
+TEST_F(RegressionReportTest, EquationsThatCannotBeSolved) {
+    struct Case {
+        std::vector<FixtureCase> data;
+        std::string statement;
+        std::string message;
+    };
+    std::vector<FixtureCase> four(kTwelveCases.begin(), kTwelveCases.begin() + 4);
+    std::vector<FixtureCase> identical = kTwelveCases;
+    for (FixtureCase& c : identical) c.v3 = c.v2;
+    std::vector<FixtureCase> exact = kTwelveCases;
+    for (FixtureCase& c : exact) c.v1 = 2 * c.v2;
+    const Case cases[] = {
+        {four, "DEPV=1 VARS=2-4", " ***** No degress of freedom--too few cases"},
+        {identical, "DEPV=1 VARS=2,3", " ***** Matrix is singular"},
+        {exact, "DEPV=1 VARS=2,4", " ***** Invalid regression: standard error <= 0"},
+    };
+    for (const Case& c : cases) {
+        write_cases(c.data);
+        run({"Unsolvable", "PRINT=BC", c.statement, "DEPV=1 VARS=3"});
+        core::close_statement_unit(core::kMainRunfileUnit);
+        ASSERT_FALSE(core::aborted()) << c.message;
+        EXPECT_EQ(count_lines(c.message), 1) << c.message;
+        // The next regression still runs.
+        EXPECT_EQ(count_lines(" STANDARD REGRESSION") % 2, 0) << c.message;
+    }
+    // Only the second regressions reach their coefficient covariances.
+    EXPECT_EQ(count_lines(" B-COEFFICIENT COVARIANCE MATRIX"), 3);
+}
+
+TEST(CoefficientRow, ProbabilityAtOrAbove999PrintsAs999) {
+    CoefficientRow row;
+    row.Label = "    V2   ";
+    row.Name = " " + std::string(24, ' ');
+    for (const double p : {1.0, 0.9995, 0.999}) {
+        row.Probability = p;
+        EXPECT_NE(format_wide_coefficient_row(row).find("   0.0000(0.999)"), std::string::npos) << p;
+        EXPECT_NE(format_narrow_statistics_row(row).find("  0.0000(0.999)"), std::string::npos) << p;
+    }
+    row.Probability = 0.9984;
+    EXPECT_NE(format_wide_coefficient_row(row).find("(0.998)"), std::string::npos);
+}
+
+class NarrowReportTest : public RegressionCommandTest {
+protected:
+    NarrowReportTest() : RegressionCommandTest(135) {}
+};
+
+TEST_F(NarrowReportTest, PageWidth135PrintsTwoBlocks) {
+    write_cases(kTwelveCases);
+    run({"Narrow", "", "DEPV=1 VARS=2-4"});
+    ASSERT_FALSE(core::aborted());
+    EXPECT_TRUE(was_printed(" VARIABLE     NAME                    B         SIGMA(B)      BETA       SIGMA(BETA)"));
+    EXPECT_TRUE(was_printed(
+        "    V2    Lessons                  0.90289      0.61012      0.53494      0.36148"));
+    EXPECT_TRUE(was_printed("    V2    Lessons                  0.464  0.087  0.0075   1.4798(0.177)   0.9736"));
+    EXPECT_TRUE(was_printed("    V4    Hours                    0.433  0.080  0.0063   1.3576(0.212)   0.9811"));
+    EXPECT_FALSE(printed_containing("PARTIAL"));
+}
+
+}  // namespace
+}  // namespace kalv::regression
