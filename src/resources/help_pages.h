@@ -7,6 +7,7 @@
 #include "resources/correlations_keywords.h"
 #include "resources/lifetable_keywords.h"
 #include "resources/option_keywords.h"
+#include "resources/regression_keywords.h"
 #include "resources/scatterplot_keywords.h"
 #include "resources/set_keywords.h"
 #include "resources/sortdata_keywords.h"
@@ -39,6 +40,10 @@ inline constexpr std::array CommandHelpPages = {
     CommandHelpPage{"PROBABILITY", "PROBABILITY", nullptr},
     CommandHelpPage{"QUIT", "QUIT", nullptr},
     CommandHelpPage{"RECODE", "RECODE", nullptr},
+    CommandHelpPage{"REGRESSION", "REGRESSION", &RegressionGlobalKeywordTable,
+                    "KEYWORDS OF THE OPTION LINE"},
+    CommandHelpPage{"REGRESSION", "REGRESSION", &RegressionKeywordTable,
+                    "KEYWORDS OF A REGRESSION LINE"},
     CommandHelpPage{"SCATTERPLOT", "SCATTERPLOT", &ScatterplotFirstKeywordTable,
                     "KEYWORDS OF THE FIRST OPTION LINE"},
     CommandHelpPage{"SCATTERPLOT", "SCATTERPLOT", &ScatterplotPlotKeywordTable,

@@ -47,6 +47,24 @@ struct PassSums {
     std::vector<double> CP;     // packed sums of w (x_i - shift_i)(x_j - shift_j)
 };
 
+// Adds one accepted case, its values shifted in place.
+void accumulate_case(PassSums& sums, std::vector<double>& x, double w) {
+    const std::size_t n = x.size();
+    double* __restrict u = x.data();
+    const double* __restrict shift = sums.shift.data();
+    double* __restrict S = sums.S.data();
+    double* __restrict cp = sums.CP.data();
+    for (std::size_t i = 0; i < n; ++i) u[i] -= shift[i];
+    for (std::size_t i = 0; i < n; ++i) {
+        const double wx = w * u[i];
+        S[i] += wx;
+        for (std::size_t j = 0; j <= i; ++j) cp[j] += u[j] * wx;
+        cp += i + 1;
+    }
+    sums.W += w;
+    ++sums.n;
+}
+
 // The identifiers under which the matrices show the entries: a dummy of
 // variable v for code c shows as "Vv-c".
 std::vector<int> display_identifiers(const RegressionState& state) {
@@ -83,7 +101,7 @@ bool read_group(PassSums& sums, int& group_code) {
     sums.S.assign(x.size(), 0.0);
     sums.CP.assign(packed_size(N), 0.0);
     state.AcceptedCases.clear();
-    const bool keep_cases = state.PrintDurbinWatson && state.DummyEntryCount == 0;
+    const bool keep_cases = state.PrintDurbinWatson && !state.DummyDescription;
 
     group_code = state.RepetitionCode;
     bool end = false;
@@ -128,15 +146,7 @@ bool read_group(PassSums& sums, int& group_code) {
                        : value;
         }
         if (sums.n == 0) sums.shift = x;
-        for (std::size_t i = 0; i < x.size(); ++i) x[i] -= sums.shift[i];
-        sums.W += w;
-        double* cp = sums.CP.data();
-        for (std::size_t i = 0; i < x.size(); ++i) {
-            const double wx = w * x[i];
-            sums.S[i] += wx;
-            for (std::size_t j = 0; j <= i; ++j) *cp++ += x[j] * wx;
-        }
-        ++sums.n;
+        accumulate_case(sums, x, w);
         if (keep_cases) state.AcceptedCases.insert(state.AcceptedCases.end(), distinct.begin(), distinct.end());
     }
     if (core::aborted()) return false;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <utility>
 
 namespace kalv::regression {
@@ -91,6 +92,25 @@ TEST_F(DummyDescriptionTest, CategoryStatementWithoutDescription) {
     run({"Missing", "CAT"});
     EXPECT_TRUE(core::aborted());
     EXPECT_TRUE(was_printed(" ***** Missing or bad categorical statement"));
+}
+
+TEST_F(DummyDescriptionTest, GarbledDescriptionsAreRefusedWithoutHarm) {
+    // Texts made of the description's own characters, and a few others.
+    const std::string alphabet = "VR-(),0123456789 \"x+.";
+    std::mt19937 random(21);
+    std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+    std::uniform_int_distribution<int> length(0, 40);
+    int accepted = 0;
+    for (int k = 0; k < 3000; ++k) {
+        std::string text;
+        for (int n = length(random); n > 0; --n) text += alphabet[pick(random)];
+        if (!parse_dummy_description(text)) continue;
+        ++accepted;
+        const RegressionState& state = regression_state();
+        ASSERT_EQ(state.VariableList.size(), state.DummyCodes.size()) << text;
+        ASSERT_LE(state.DummyEntryCount, core::session_settings().MaxVariables) << text;
+    }
+    EXPECT_GT(accepted, 0);
 }
 
 }  // namespace
