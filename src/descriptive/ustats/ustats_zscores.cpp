@@ -5,6 +5,7 @@
 #include "core/listing/listing.h"
 #include "core/listing/run_status.h"
 #include "core/options/lists.h"
+#include "core/recode/generated_statements.h"
 #include "core/recode/provenance_header.h"
 #include "core/text/field_format.h"
 #include "core/text/text_utils.h"
@@ -17,8 +18,6 @@
 namespace kalv::descriptive {
 namespace {
 
-// Statements stay short enough for any record and any statement reader.
-constexpr std::size_t kMaxStatementLength = 120;
 // The compiled recode format numbers variables in 16 bits.
 constexpr int kLargestRecodeVariable = 32767;
 constexpr int kSignificantDigits = 15;
@@ -49,27 +48,13 @@ int variable_at(int position) {
     return ustats_module_data().VariableList[static_cast<std::size_t>(position - 1)];
 }
 
-// As many statements `head` items `tail` as the items need, each at most
-// kMaxStatementLength characters.
+// The statements of a list, split as every generated recode file splits them.
 void write_split_statements(std::string_view head, const std::vector<std::string>& items,
                             std::string_view separator, std::string_view tail) {
-    std::string statement;
-    const auto flush = [&]() {
-        if (statement.empty()) return;
-        write_line(std::string(head) + statement + std::string(tail));
-        statement.clear();
-    };
-    for (const std::string& item : items) {
-        if (!statement.empty() &&
-            head.size() + statement.size() + separator.size() + item.size() + tail.size() >
-                kMaxStatementLength) {
-            flush();
-            if (core::aborted()) return;
-        }
-        if (!statement.empty()) statement += separator;
-        statement += item;
+    for (const std::string& statement : core::split_statements(head, items, separator, tail)) {
+        write_line(statement);
+        if (core::aborted()) return;
     }
-    flush();
 }
 
 void write_missing_data_statements(const std::vector<int>& positions) {

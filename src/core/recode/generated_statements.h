@@ -1,0 +1,21 @@
+// Statements of generated recode files (RESIDUAL, SCORES, ZSCORES ...) that
+// list many items, as MDATA or NAME do, split so that every line stays short
+// enough for any record and any statement reader.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kalv::core {
+
+inline constexpr std::size_t kGeneratedStatementLength = 120;
+
+// As many statements `head` items `tail` as the items need, each at most
+// kGeneratedStatementLength characters (an item too long for any statement
+// stands alone); none for no items.
+std::vector<std::string> split_statements(std::string_view head, const std::vector<std::string>& items,
+                                          std::string_view separator, std::string_view tail);
+
+}  // namespace kalv::core
