@@ -81,6 +81,7 @@ void run_regression_command() {
     }
 
     state.ResidualSetsWritten = 0;
+    state.ResidualFileOpen = false;
     state.EndOfData = false;
     state.RepetitionCode = kNoRepetitionCode;
     try {
@@ -93,6 +94,7 @@ void run_regression_command() {
     } catch (const std::bad_alloc&) {
         core::check_allocation(1);
     }
+    close_regression_residual_file();
     release_input_set();
     free_work_arrays(state);
 }

@@ -92,8 +92,9 @@ struct RegressionState {
     int RepetitionCode = kNoRepetitionCode;  // group code of the next cycle
     bool EndOfData = false;
     bool SkipAnalysis = false;  // nothing of the current cycle can be analysed
-    int ResidualSetsWritten = 0;
+    int ResidualSetsWritten = 0;  // over the whole command
     core::LogicalFile ResidualFile;
+    bool ResidualFileOpen = false;
 
     // VariableList: the dummy entries, then every other variable the
     // regressions name, in order of first mention; DummyCodes holds the code
@@ -223,6 +224,29 @@ void print_regression_equation(RegressionEquation& equation);
 // The Durbin-Watson statistic of the equation over the cycle's accepted
 // cases in file order.
 double compute_durbin_watson(const RegressionEquation& equation);
+
+// Solves a step-wise regression set up by set_up_regression: the forced
+// predictors first, then one change per step by the definition's criteria,
+// each step reported with its equation and the marginal R-squares. Leaves
+// the final equation in `equation`; Unusable when it has no predictor or
+// the procedure failed.
+void run_stepwise_regression(RegressionEquation& equation);
+
+// The recode statements of one residual set: "RECODE", " RECODE=set", the
+// MDATA test, the predicted value as R10000, the residual as R10001, the
+// NAME line and "END".
+std::vector<std::string> regression_residual_statements(const RegressionEquation& equation, int set);
+
+// A coefficient as the residual file writes it: C's "%.9G" (-0 as 0).
+std::string format_recode_number(double value);
+
+// Appends the equation's residual set to RESIDUAL, opening the file with its
+// provenance header before the first set. AbortFlag on failure.
+void write_regression_residual_recodes(const RegressionEquation& equation);
+
+// Closes RESIDUAL at the end of the command: kept only when the command
+// succeeded, so that a failed run leaves an earlier file as it was.
+void close_regression_residual_file();
 
 // One predictor's line of the coefficient table.
 struct CoefficientRow {

@@ -56,6 +56,17 @@ std::string coefficient_label(int entry) {
     return core::format_text(core::format_text(label, 12), 9);
 }
 
+// The criteria of a step-wise regression, each on a line of its own.
+void print_criteria(const RegressionDefinitionRecord& definition) {
+    if (definition.ProbabilityCriteria) {
+        core::print_line("\\0    PROBABILITY TO ENTER " + core::format_fixed(definition.ProbabilityToEnter, 6, 3) +
+                         "\\0    PROBABILITY TO REMOVE" + core::format_fixed(definition.ProbabilityToRemove, 6, 3));
+    } else {
+        core::print_line("\\0    F-LEVEL TO ENTER " + core::format_fixed(definition.FToEnter, 16, 3) +
+                         "\\0    F-LEVEL TO REMOVE" + core::format_fixed(definition.FToRemove, 16, 3));
+    }
+}
+
 // Residual degrees of freedom before any sweep; a step-wise regression
 // starts with no predictor in.
 int initial_degrees_of_freedom(const RegressionDefinitionRecord& definition) {
@@ -104,10 +115,10 @@ void analyse_regression(const RegressionDefinitionRecord& definition) {
     if (definition.Stepwise) {
         core::print_line("-STEP-WISE REGRESSION");
         core::print_line(dependent);
-        core::print_line(" Step-wise regression is not available yet");
-        return;
+        print_criteria(definition);
+    } else {
+        core::print_line("-STANDARD REGRESSION");
     }
-    core::print_line("-STANDARD REGRESSION");
     core::print_line(dependent);
     if (cancelled()) return;
     if (initial_degrees_of_freedom(definition) < 1) {
@@ -115,13 +126,23 @@ void analyse_regression(const RegressionDefinitionRecord& definition) {
         return;
     }
     if (!set_up_regression(definition, equation)) return;
-    if (!solve_standard_regression(equation)) {
+    if (definition.Stepwise) {
+        core::print_line("0    STANDARD ERROR OF Y" +
+                         core::format_fixed(equation.sy / std::sqrt(equation.df), 14, 4));
+        if (cancelled()) return;
+        run_stepwise_regression(equation);
+    } else if (solve_standard_regression(equation)) {
+        print_regression_equation(equation);
+    } else {
         core::print_line("0***** Matrix is singular");
         return;
     }
-    print_regression_equation(equation);
     if (equation.Unusable || core::aborted() || cancelled()) return;
-    if (state.PrintCoefficientCovariances) print_coefficient_covariances(equation);
+    if (state.PrintCoefficientCovariances) {
+        print_coefficient_covariances(equation);
+        if (core::aborted() || cancelled()) return;
+    }
+    if (definition.Residuals) write_regression_residual_recodes(equation);
 }
 
 CoefficientRow coefficient_row(const RegressionEquation& equation, int local) {

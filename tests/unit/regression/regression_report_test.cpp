@@ -156,16 +156,6 @@ TEST_F(RegressionReportTest, EquationsThatCannotBeSolved) {
     EXPECT_EQ(count_lines(" B-COEFFICIENT COVARIANCE MATRIX"), 3);
 }
 
-TEST_F(RegressionReportTest, StepwiseRegressionIsNotAvailableYet) {
-    write_cases(kTwelveCases);
-    run({"Step-wise", "", "DEPV=1 VARS=2-4 STEP", "DEPV=1 VARS=2"});
-    ASSERT_FALSE(core::aborted());
-    EXPECT_TRUE(was_printed(" STEP-WISE REGRESSION"));
-    EXPECT_TRUE(was_printed(" Step-wise regression is not available yet"));
-    EXPECT_EQ(count_lines(" DEPENDENT VARIABLE IS V1: Score"), 2);
-    EXPECT_TRUE(printed_containing("STANDARD REGRESSION"));
-}
-
 TEST(CoefficientRow, ProbabilityAtOrAbove999PrintsAs999) {
     CoefficientRow row;
     row.Label = "    V2   ";
