@@ -205,6 +205,23 @@ TEST_F(StepwiseMatrixTest, EqualContributionsEnterInLocalOrder) {
     EXPECT_TRUE(first.starts_with("   VARIABLE V1 ENTERED")) << first;
 }
 
+TEST_F(StepwiseMatrixTest, CollinearCandidateNeverEnters) {
+    // x2 is x1 up to rounding (r = 1 - 1e-13): once x1 is in, x2's residual
+    // diagonal is about 2e-13 and its element with y -1e-7, a ratio of 0.05
+    // that would otherwise enter it and end in a zero pivot.
+    const double r12 = 1.0 - 1e-13;
+    RegressionDefinitionRecord d = stepwise(3, 0.0, 0.0);
+    d.ProbabilityCriteria = false;
+    d.FToEnter = 0.001;
+    prepare({1, r12, 1, 0.8, r12 * 0.8 - 1e-7, 1}, 20, d);
+    run_regression_analyses();
+    ASSERT_FALSE(core::aborted());
+    EXPECT_TRUE(printed_containing("VARIABLE V1 ENTERED"));
+    EXPECT_FALSE(printed_containing("VARIABLE V2 ENTERED"));
+    EXPECT_FALSE(printed_containing("*****"));
+    EXPECT_TRUE(was_printed(" Step-wise regression completed"));
+}
+
 TEST_F(StepwiseMatrixTest, ReturningToAnEarlierEquationStops) {
     // r(y,x1) = 0.9, r(y,x2) = 0.15, r(x1,x2) = 0 on 30 cases. x2 enters with
     // p 0.0676 < 0.10 and would leave again with 0.0676 > 0.05 (criteria the
