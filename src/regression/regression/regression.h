@@ -26,10 +26,8 @@ inline constexpr int kForcedFlag = 2;
 // rounding noise: the matrix counts as singular, the fit as perfect.
 inline constexpr double kCorrelationTolerance = 1e-10;
 
-// One regression as its statement defined it.
-struct RegressionDefinitionRecord {
-    int DependentPosition = 0;  // index of the dependent in LocalList, 1-based
-    int ForcedCount = 0;        // variables named by FORCE= (step-wise only)
+// What a regression statement chooses besides its variables.
+struct RegressionCriteria {
     double FToEnter = 0.0;
     double FToRemove = 0.0;
     double ProbabilityToEnter = 0.0;
@@ -38,6 +36,12 @@ struct RegressionDefinitionRecord {
     bool Residuals = false;
     bool Stepwise = false;
     bool ProbabilityCriteria = false;
+};
+
+// One regression as its statement defined it.
+struct RegressionDefinitionRecord : RegressionCriteria {
+    int DependentPosition = 0;  // index of the dependent in LocalList, 1-based
+    int ForcedCount = 0;        // variables named by FORCE= (step-wise only)
     std::vector<int> LocalList;  // VariableList positions (1-based) of its entries, ascending
     std::vector<int> Flags;      // per local entry: dependent, candidate or forced
 
@@ -45,18 +49,10 @@ struct RegressionDefinitionRecord {
 };
 
 // A regression statement (or dialog page) as read, before its checks.
-struct RegressionOptions {
+struct RegressionOptions : RegressionCriteria {
     int Dependent = 0;
     std::vector<int> Predictors;
     std::vector<int> Forced;
-    bool ZeroIntercept = false;
-    bool Residuals = false;
-    bool Stepwise = false;
-    bool ProbabilityCriteria = false;
-    double FToEnter = 0.0;
-    double FToRemove = 0.0;
-    double ProbabilityToEnter = 0.0;
-    double ProbabilityToRemove = 0.0;
 };
 
 // The command's private block, kept for the session.

@@ -294,14 +294,7 @@ bool define_regression(const RegressionOptions& options) {
         }
         record.ForcedCount = static_cast<int>(options.Forced.size());
     }
-    record.FToEnter = options.FToEnter;
-    record.FToRemove = options.FToRemove;
-    record.ProbabilityToEnter = options.ProbabilityToEnter;
-    record.ProbabilityToRemove = options.ProbabilityToRemove;
-    record.ZeroIntercept = options.ZeroIntercept;
-    record.Residuals = options.Residuals;
-    record.Stepwise = options.Stepwise;
-    record.ProbabilityCriteria = options.ProbabilityCriteria;
+    static_cast<RegressionCriteria&>(record) = options;
 
     state.VariableList.insert(state.VariableList.end(), appended.begin(), appended.end());
     state.LargestPredictorCount =
