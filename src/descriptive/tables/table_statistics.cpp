@@ -2,44 +2,51 @@
 
 #include "core/listing/listing.h"
 #include "core/listing/run_status.h"
+#include "core/matrix/numerics.h"
+#include "core/session_settings.h"
+#include "core/text/field_format.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace kalv::descriptive {
 namespace {
+
+// A statistic without a value, in a field of the least width.
+constexpr std::string_view kNoValueField = "*****";
 
 // A statistic still to come refuses when its flag is set.
 TableStatistic unavailable(std::string_view request) {
     return [request](const DenseTable&, TableWork&) { refuse_unavailable_statistic(request); };
 }
 
-// One routine for two flags: each flag set refuses.
-TableStatistic unavailable(TableTest first, std::string_view first_request, TableTest second,
-                           std::string_view second_request) {
-    return [=](const DenseTable&, TableWork&) {
-        const TablesAnalysisRecord& analysis = tables_state().CurrentAnalysis;
-        if (analysis.test(first)) refuse_unavailable_statistic(first_request);
-        if (analysis.test(second)) refuse_unavailable_statistic(second_request);
-    };
-}
+bool asked(TableTest test) { return tables_state().CurrentAnalysis.test(test); }
 
 TableStatistics make_table_statistics() {
     TableStatistics routines;
     routines.ChiSquare = [](const DenseTable& table, TableWork&) { test_chi_square(table); };
     routines.GoodnessOfFit = [](const DenseTable& table, TableWork&) { test_goodness_of_fit(table); };
-    routines.FisherExact = unavailable("STATS=FISH");
-    routines.Spearman = unavailable("STATS=SPRM");
-    routines.KendallWFriedman = unavailable(TableTest::KendallW, "STATS=KWF", TableTest::Friedman, "STATS=FRIE");
-    routines.KolmogorovSmirnov = unavailable("STATS=KS");
-    routines.RankSums = [](const DenseTable&, TableWork&) {
-        if (tables_state().CurrentAnalysis.PrintRanks) refuse_unavailable_statistic("PRINT=RANK");
+    routines.FisherExact = [](const DenseTable& table, TableWork&) { test_fisher_exact(table); };
+    routines.Spearman = [](const DenseTable& table, TableWork&) { compute_spearman_rho(table); };
+    routines.KendallWFriedman = [](const DenseTable& table, TableWork&) {
+        test_kendall_w_friedman(table, asked(TableTest::KendallW), asked(TableTest::Friedman));
     };
-    routines.MannWhitney = unavailable("STATS=MW");
-    routines.CochranQ = unavailable("STATS=CQ");
-    routines.KruskalWallis = unavailable("STATS=KWH");
-    routines.Ordinal = unavailable("STATS=ORD");
-    routines.SignWilcoxon = unavailable(TableTest::Sign, "STATS=SIGN", TableTest::Wilcoxon, "STATS=WILC");
+    routines.KolmogorovSmirnov = [](const DenseTable& table, TableWork&) { test_kolmogorov_smirnov(table); };
+    routines.RankSums = [](const DenseTable& table, TableWork& work) {
+        compute_rank_sums(table, tables_state().CurrentAnalysis.PrintRanks, work.Rows, work.TieSum);
+    };
+    routines.MannWhitney = [](const DenseTable& table, TableWork& work) {
+        test_mann_whitney(table, work.Rows, work.TieSum);
+    };
+    routines.CochranQ = [](const DenseTable& table, TableWork&) { test_cochran_q(table); };
+    routines.KruskalWallis = [](const DenseTable& table, TableWork& work) {
+        test_kruskal_wallis(table, work.Rows, work.TieSum);
+    };
+    routines.Ordinal = [](const DenseTable& table, TableWork&) { compute_ordinal_statistics(table); };
+    routines.SignWilcoxon = [](const DenseTable& table, TableWork&) {
+        test_sign_and_wilcoxon(table, asked(TableTest::Sign), asked(TableTest::Wilcoxon));
+    };
     routines.Kappa = unavailable("STATS=KAPP");
     routines.Ntiles = unavailable("NTILES=");
     routines.Gini = unavailable("STATS=GINI");
@@ -64,6 +71,46 @@ const TableStatistics& table_statistics() {
 
 void refuse_unavailable_statistic(std::string_view request) {
     core::print_line("0***** " + std::string(request) + " is not available yet");
+}
+
+double quotient(double numerator, double divisor) {
+    return divisor > 0.0 ? numerator / divisor : kNoValue;
+}
+
+double chi_square_probability(int df, double x) {
+    if (std::isnan(x)) return kNoValue;
+    if (std::isinf(x)) return x > 0.0 ? 0.0 : 1.0;
+    return core::compute_chi_square_tail_probability(df, x);
+}
+
+double normal_probability(double z) {
+    if (std::isnan(z)) return kNoValue;
+    return core::compute_normal_two_sided_probability(z);
+}
+
+std::string fixed_statistic(double value, int width, int decimals) {
+    if (std::isnan(value) && width <= 0) return std::string(kNoValueField);
+    return core::format_fixed(value, width, decimals);
+}
+
+std::string general_statistic(double value, int width, int digits) {
+    if (std::isnan(value) && width <= 0) return std::string(kNoValueField);
+    return core::format_general(value, width, digits);
+}
+
+long long whole_number(double value) {
+    constexpr double kLimit = 9.0e18;
+    if (std::isnan(value)) return 0;
+    return static_cast<long long>(std::clamp(std::trunc(value), -kLimit, kLimit));
+}
+
+int row_code(const DenseTable& table, int i) {
+    return table.RowCodes.empty() ? kNoTablesCode : table.RowCodes[static_cast<std::size_t>(i - 1)];
+}
+
+bool make_room(int lines) {
+    if (core::listing_state().LineCount + lines >= core::session_settings().PageLength) core::start_new_page();
+    return !core::run_status().CancelFlag;
 }
 
 void run_table_statistics(const DenseTable& table, const TablesAnalysisRecord& analysis,

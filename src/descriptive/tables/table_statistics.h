@@ -6,6 +6,8 @@
 #include "descriptive/tables/tables.h"
 
 #include <functional>
+#include <limits>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -57,7 +59,80 @@ void test_chi_square(const DenseTable& table);
 // expected percentages.
 void test_goodness_of_fit(const DenseTable& table);
 
+// Fisher's exact test of a 2 x 2 table of at most 100 cases: the probability
+// of the table, the hypergeometric tail on its side and the two-tailed sum.
+void test_fisher_exact(const DenseTable& table);
+
+// n (n - 1)/2 (n - 2)/3 ... over k factors, left to right; 1 for k = 0.
+double binomial_coefficient(int n, int k);
+
+// The sign test and Wilcoxon's signed ranks test of the differences row code
+// minus column code; each printed when its flag is set.
+void test_sign_and_wilcoxon(const DenseTable& table, bool sign, bool wilcoxon);
+
+// Sorts the values by ascending magnitude; each companion moves with its value.
+void sort_by_magnitude(std::vector<double>& values, std::vector<double>& companions);
+
+// Spearman's rho of the stratum codes with the column codes, ties corrected.
+void compute_spearman_rho(const DenseTable& table);
+
+// Kendall's W and Friedman's test of the judges (rows) ranking the objects
+// (columns); each printed when its flag is set.
+void test_kendall_w_friedman(const DenseTable& table, bool kendall_w, bool friedman);
+
+// The Kolmogorov-Smirnov test of the two strata's distributions over the codes.
+void test_kolmogorov_smirnov(const DenseTable& table);
+
+// The rank sums of the strata, the cases ranked by column code, and the sum
+// of t^3 - t over the column totals; the rank listing when `listing` is set.
+void compute_rank_sums(const DenseTable& table, bool listing, std::vector<double>& rank_sums,
+                       double& tie_sum);
+
+// Mann-Whitney U of two strata, from their rank sums.
+void test_mann_whitney(const DenseTable& table, const std::vector<double>& rank_sums, double tie_sum);
+
+// Cochran's Q from a one-row table whose codes 1 to 9 carry the successes of
+// each treatment and whose other codes carry 100 times the squared case totals.
+void test_cochran_q(const DenseTable& table);
+
+// Kruskal-Wallis H of the strata, from their rank sums, with its tie-adjusted form.
+void test_kruskal_wallis(const DenseTable& table, const std::vector<double>& rank_sums, double tie_sum);
+
+// Kendall's S, tau a, b and c, gamma and Somers' D, then the agreement measures.
+void compute_ordinal_statistics(const DenseTable& table);
+
+// The measures of a 2 x 2 table (eta, phi, Yule's Q and Y, tetrachoric r,
+// koppa, approval) or of a 3 x 3 table (agreement, Lijphart's index).
+void compute_agreement_measures(const DenseTable& table);
+
 // The refusal of a statistic still to come: " ***** <request> is not available yet".
 void refuse_unavailable_statistic(std::string_view request);
+
+// ---- shared by the statistics ----
+
+// A statistic that has no value because its divisor is 0 or less.
+inline constexpr double kNoValue = std::numeric_limits<double>::quiet_NaN();
+
+// numerator / divisor; no value when the divisor is 0 or less (or has none).
+double quotient(double numerator, double divisor);
+
+// Tail probabilities of a statistic: none for none, 0 for an infinite one.
+double chi_square_probability(int df, double x);
+double normal_probability(double z);
+
+// Fw.d and Gw.d of a statistic; without a value the field is asterisks,
+// "*****" at the least width.
+std::string fixed_statistic(double value, int width, int decimals);
+std::string general_statistic(double value, int width, int digits);
+
+// A whole number for an integer field: truncated, within the range of long long.
+long long whole_number(double value);
+
+// The code of stratum i (1-based); a one-way table's single row has the
+// code its cells were counted under.
+int row_code(const DenseTable& table, int i);
+
+// Starts a new page unless `lines` more fit on this one; false when cancelled.
+bool make_room(int lines);
 
 }  // namespace kalv::descriptive

@@ -1,9 +1,7 @@
 // The statistics of TABLES on dense tables: the chi-square family and the
 // goodness-of-fit tests against values from R (tests/e2e/tables_chi_square/
 // SOURCE.md), and the order and stop rules of the statistics after a table.
-#include "descriptive/tables/table_statistics.h"
-
-#include "core/file_test_fixture.h"
+#include "tables_statistics_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -12,54 +10,6 @@
 
 namespace kalv::descriptive {
 namespace {
-
-class TableStatisticsTest : public core::FileLayerTest {
-protected:
-    void SetUp() override {
-        FileLayerTest::SetUp();
-        core::session_settings().PageWidth = 256;
-        core::session_settings().PageLength = 32000;
-        tables_state() = TablesState{};
-    }
-
-    // A cross-tabulation with its totals.
-    static DenseTable two_way(const std::vector<std::vector<double>>& rows) {
-        DenseTable table;
-        table.reshape(static_cast<int>(rows.size()), static_cast<int>(rows.front().size()));
-        for (int i = 1; i <= table.RowCount; ++i) {
-            table.RowCodes.push_back(i);
-            for (int j = 1; j <= table.ColumnCount; ++j)
-                table.at(i, j) = rows[static_cast<std::size_t>(i - 1)][static_cast<std::size_t>(j - 1)];
-        }
-        for (int j = 1; j <= table.ColumnCount; ++j) table.ColumnCodes.push_back(j);
-        table.fill_totals();
-        return table;
-    }
-
-    // A frequency table: one row and N after it.
-    static DenseTable one_way(const std::vector<double>& counts) {
-        DenseTable table;
-        table.reshape(1, static_cast<int>(counts.size()));
-        double n = 0.0;
-        for (int j = 1; j <= table.ColumnCount; ++j) {
-            table.at(1, j) = counts[static_cast<std::size_t>(j - 1)];
-            table.ColumnCodes.push_back(j);
-            n += table.at(1, j);
-        }
-        table.at(1, table.ColumnCount + 1) = n;
-        return table;
-    }
-
-    // The lines printed since the last call.
-    std::vector<std::string> new_lines() {
-        std::vector<std::string> lines = printed();
-        lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(seen_));
-        seen_ += lines.size();
-        return lines;
-    }
-
-    std::size_t seen_ = 0;
-};
 
 std::string with_yates(const std::string& chi_square, const std::string& yates) {
     std::string line = chi_square;
@@ -246,16 +196,10 @@ TEST_F(DispatchTest, StatisticsStillToComeRefuseWithoutAFlag) {
     EXPECT_FALSE(core::aborted());
     std::vector<std::string> refused;
     for (const std::string& line : new_lines())
-        if (!line.empty()) refused.push_back(line);
-    const std::vector<std::string> expected = {
-        " ***** STATS=FISH is not available yet", " ***** STATS=SPRM is not available yet",
-        " ***** STATS=KWF is not available yet",  " ***** STATS=FRIE is not available yet",
-        " ***** STATS=KS is not available yet",   " ***** PRINT=RANK is not available yet",
-        " ***** STATS=MW is not available yet",   " ***** STATS=CQ is not available yet",
-        " ***** STATS=KWH is not available yet",  " ***** STATS=ORD is not available yet",
-        " ***** STATS=SIGN is not available yet", " ***** STATS=WILC is not available yet",
-        " ***** STATS=KAPP is not available yet", " ***** STATS=GINI is not available yet",
-        " ***** STATS=NOM is not available yet"};
+        if (line.find("not available") != std::string::npos) refused.push_back(line);
+    const std::vector<std::string> expected = {" ***** STATS=KAPP is not available yet",
+                                               " ***** STATS=GINI is not available yet",
+                                               " ***** STATS=NOM is not available yet"};
     EXPECT_EQ(refused, expected);
 }
 
