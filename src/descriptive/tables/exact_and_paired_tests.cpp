@@ -103,7 +103,8 @@ void print_wilcoxon_test(Differences d) {
         rank += size;
         if (paired) ++k;
     }
-    core::print_line("0Wilcoxon Signed Ranks Test:  Sum of positive ranks = " + general_statistic(positive_ranks, 0, 5));
+    core::print_line("0Wilcoxon Signed Ranks Test:  Sum of positive ranks = " +
+                     general_statistic(positive_ranks, 0, 5));
 
     const double n = d.count;
     if (n <= kWilcoxonExactLimit) return;

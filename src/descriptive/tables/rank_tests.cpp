@@ -72,7 +72,8 @@ void compute_spearman_rho(const DenseTable& table) {
     double d = 0.0;
     for (int i = 1; i <= table.RowCount; ++i)
         for (int j = 1; j <= table.ColumnCount; ++j) {
-            const double gap = row_ranks[static_cast<std::size_t>(i - 1)] - column_ranks[static_cast<std::size_t>(j - 1)];
+            const double gap =
+                row_ranks[static_cast<std::size_t>(i - 1)] - column_ranks[static_cast<std::size_t>(j - 1)];
             d += table.at(i, j) * gap * gap;
         }
     const double n = grand_total(table);

@@ -16,11 +16,6 @@ namespace {
 // A statistic without a value, in a field of the least width.
 constexpr std::string_view kNoValueField = "*****";
 
-// A statistic still to come refuses when its flag is set.
-TableStatistic unavailable(std::string_view request) {
-    return [request](const DenseTable&, TableWork&) { refuse_unavailable_statistic(request); };
-}
-
 bool asked(TableTest test) { return tables_state().CurrentAnalysis.test(test); }
 
 TableStatistics make_table_statistics() {
@@ -47,19 +42,16 @@ TableStatistics make_table_statistics() {
     routines.SignWilcoxon = [](const DenseTable& table, TableWork&) {
         test_sign_and_wilcoxon(table, asked(TableTest::Sign), asked(TableTest::Wilcoxon));
     };
-    routines.Kappa = unavailable("STATS=KAPP");
-    routines.Ntiles = unavailable("NTILES=");
-    routines.Gini = unavailable("STATS=GINI");
-    routines.Nominal = unavailable("STATS=NOM");
-    return routines;
-}
-
-// The larger of the row and the column code ranges.
-long long code_range(const DenseTable& table) {
-    const auto range = [](const std::vector<int>& codes) {
-        return codes.empty() ? 0LL : static_cast<long long>(codes.back()) - codes.front() + 1;
+    routines.Kappa = [](const DenseTable& table, TableWork& work) { compute_kappa(table, work.CodeRange); };
+    routines.Ntiles = [](const DenseTable& table, TableWork&) {
+        const TablesAnalysisRecord& analysis = tables_state().CurrentAnalysis;
+        compute_ntiles(table, analysis.NtileCount, analysis.PrintTable);
     };
-    return std::max(range(table.RowCodes), range(table.ColumnCodes));
+    routines.Gini = [](const DenseTable& table, TableWork&) {
+        compute_gini_lorenz(table, analysis_variable_name(tables_state().ColumnPosition));
+    };
+    routines.Nominal = [](const DenseTable& table, TableWork&) { compute_nominal_statistics(table); };
+    return routines;
 }
 
 }  // namespace
@@ -67,10 +59,6 @@ long long code_range(const DenseTable& table) {
 const TableStatistics& table_statistics() {
     static const TableStatistics routines = make_table_statistics();
     return routines;
-}
-
-void refuse_unavailable_statistic(std::string_view request) {
-    core::print_line("0***** " + std::string(request) + " is not available yet");
 }
 
 double quotient(double numerator, double divisor) {
@@ -119,7 +107,7 @@ void run_table_statistics(const DenseTable& table, const TablesAnalysisRecord& a
     const auto asked = [&analysis](TableTest t) { return analysis.test(t); };
     work.Rows.assign(static_cast<std::size_t>(std::max({table.RowCount, table.ColumnCount, 1})), 0.0);
     work.TieSum = 0.0;
-    work.CodeRange = code_range(table);
+    work.CodeRange = kappa_code_range(table);
 
     if (asked(TableTest::ChiSquare)) routines.ChiSquare(table, work);
     if (asked(TableTest::GoodnessOfFit)) routines.GoodnessOfFit(table, work);

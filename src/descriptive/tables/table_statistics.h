@@ -17,7 +17,7 @@ namespace kalv::descriptive {
 struct TableWork {
     std::vector<double> Rows;  // at least max(nr, nc); the rank sums of the strata from order 7 on
     double TieSum = 0.0;       // the sum of t^3 - t over tied column codes, from order 7 on
-    long long CodeRange = 0;   // for Kappa
+    long long CodeRange = 0;   // Kappa's scale: kappa_code_range
 };
 
 using TableStatistic = std::function<void(const DenseTable&, TableWork&)>;
@@ -105,8 +105,32 @@ void compute_ordinal_statistics(const DenseTable& table);
 // koppa, approval) or of a 3 x 3 table (agreement, Lijphart's index).
 void compute_agreement_measures(const DenseTable& table);
 
-// The refusal of a statistic still to come: " ***** <request> is not available yet".
-void refuse_unavailable_statistic(std::string_view request);
+// Lambda with its standard errors, Goodman and Kruskal's tau and Leik's D,
+// then the agreement measures.
+void compute_nominal_statistics(const DenseTable& table);
+
+// Goodman and Kruskal's tau: A predicts the strata from the columns, B the columns from the strata.
+void compute_goodman_kruskal_tau(const DenseTable& table, double& tau_a, double& tau_b);
+
+// Leik's marginally corrected D of two nominal classifications.
+void compute_leik_d(const DenseTable& table, double& d);
+
+// The number of codes of the scale both raters share: from the smaller first
+// code to the larger last one.
+long long kappa_code_range(const DenseTable& table);
+
+// Kappa of the strata (one rater) against the column codes (the other), on a
+// scale of code_range codes; weighted by the analysis's KMATRIX= matrix.
+void compute_kappa(const DenseTable& table, long long code_range);
+
+// The tiles - 1 break points of the column codes, in a table without strata.
+void compute_ntiles(const DenseTable& table, int tiles, bool table_printed);
+std::vector<double> compute_ntile_breaks(const DenseTable& table, int tiles);
+
+// The Gini coefficient of the column codes with the Lorenz plot.
+void compute_gini_lorenz(const DenseTable& table, const std::string& variable_name);
+// The Lorenz curve at the nine deciles of the cases; none without a total.
+std::vector<double> compute_lorenz_ordinates(const DenseTable& table);
 
 // ---- shared by the statistics ----
 

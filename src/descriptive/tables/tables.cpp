@@ -1,6 +1,7 @@
 #include "descriptive/tables/tables.h"
 
 #include "core/cases/case_reader.h"
+#include "core/cases/unit_sets.h"
 #include "core/listing/run_status.h"
 #include "core/session_settings.h"
 #include "core/sort/command_work_arrays.h"
@@ -45,6 +46,12 @@ int analysis_variable_position(int variable) {
                                                       static_cast<std::ptrdiff_t>(state.VariableList.size()));
     const auto found = std::lower_bound(first, last, variable);
     return found != last && *found == variable ? static_cast<int>(found - first) + 1 : 0;
+}
+
+std::string analysis_variable_name(int position) {
+    const std::vector<std::string>& names = core::unit_set(tables_state().InputSet).variables.names;
+    const auto index = static_cast<std::size_t>(position - 1);
+    return position > 0 && index < names.size() ? names[index] : std::string();
 }
 
 void run_tables_command() {

@@ -191,4 +191,7 @@ bool is_valid_table_weight(float weight, double md1, double md2);
 // 1-based position of a variable among the analysis variables; 0 when absent.
 int analysis_variable_position(int variable);
 
+// The name of the analysis variable at a position; empty for none.
+std::string analysis_variable_name(int position);
+
 }  // namespace kalv::descriptive

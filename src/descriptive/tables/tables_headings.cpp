@@ -24,12 +24,6 @@ constexpr std::size_t kStratumColumn = 40;     // COMBINE's stratum identifiers
 constexpr int kCombinedIdentifierWidth = 7;
 constexpr int kStratumIdentifierWidth = 6;
 
-std::string variable_name(int position) {
-    const core::VariableTable& table = core::unit_set(tables_state().InputSet).variables;
-    const auto index = static_cast<std::size_t>(position - 1);
-    return position > 0 && index < table.names.size() ? table.names[index] : std::string();
-}
-
 // The labels of the codes for a variable, 16 characters each, one more for the totals.
 std::vector<std::string> code_labels(int variable, const std::vector<int>& codes) {
     std::vector<int> asked = codes;
@@ -57,24 +51,26 @@ void print_single_table_heading(const TablesAnalysisRecord& analysis, bool strat
     const TablesState& state = tables_state();
     // "0VARIABLE    V1", the name from position 21.
     std::string identifier = core::format_variable_number(analysis.ColumnVariable, 0, false);
-    std::string line = padded_to("0VARIABLE    " + identifier, kNameColumn) + variable_name(state.ColumnPosition);
+    std::string line =
+        padded_to("0VARIABLE    " + identifier, kNameColumn) + analysis_variable_name(state.ColumnPosition);
     if (!stratified || analysis.ConcatenateTables) {
         core::print_line("0" + line.substr(13));
         return;
     }
     core::print_line(line);
     identifier = core::format_variable_number(analysis.StratumVariable, 0, false);
-    core::print_line(padded_to(" Strata(row) " + identifier, kNameColumn) + variable_name(state.StratumPosition));
+    core::print_line(padded_to(" Strata(row) " + identifier, kNameColumn) +
+                     analysis_variable_name(state.StratumPosition));
 }
 
 std::string combined_line(const TablesAnalysisRecord& analysis) {
     const TablesState& state = tables_state();
     std::string line = core::format_variable_number(analysis.ColumnVariable, kCombinedIdentifierWidth, true) +
-                       " " + variable_name(state.ColumnPosition);
+                       " " + analysis_variable_name(state.ColumnPosition);
     if (analysis.StratumVariable == 0) return line;
     return padded_to(line, kStratumColumn) +
            core::format_variable_number(analysis.StratumVariable, kStratumIdentifierWidth, true) + " " +
-           variable_name(state.StratumPosition);
+           analysis_variable_name(state.StratumPosition);
 }
 
 // COMBINE: one line per combined analysis, reading their records.
@@ -127,7 +123,8 @@ int collect_table_codes(const std::vector<core::SparseTableCell>& list, DenseTab
         table.RowCount = static_cast<int>(table.RowCodes.size());
         table.RowLabels = code_labels(analysis.StratumVariable, table.RowCodes);
         if (analysis.ConcatenateTables) {
-            const std::string name = core::format_text(variable_name(state.StratumPosition), kTableLabelLength);
+            const std::string name =
+                core::format_text(analysis_variable_name(state.StratumPosition), kTableLabelLength);
             for (int i = 0; i < table.RowCount; ++i) {
                 std::string& label = table.RowLabels[static_cast<std::size_t>(i)];
                 if (core::trim(label).empty()) label = name;

@@ -40,12 +40,6 @@ const core::MissingDataCodes& missing_codes(int position) {
 
 bool weighted() { return tables_state().WeightPosition != 0; }
 
-std::string variable_name(int position) {
-    const std::vector<std::string>& names = core::unit_set(tables_state().InputSet).variables.names;
-    const auto index = static_cast<std::size_t>(position - 1);
-    return index < names.size() ? names[index] : std::string();
-}
-
 // Removes the cells whose selected code DEL= deletes; `changed` when any
 // went, `emptied` when none is left.
 void delete_missing_cells(const core::MissingDataCodes& codes, CodeSelector selector,
@@ -147,7 +141,7 @@ void print_table(std::vector<core::SparseTableCell>& list, DenseTable& table) {
     }
     std::string options = table_options(analysis, stratified);
     if (analysis.ConcatenateTables) {
-        if (stratified) analysis.Title = core::format_text(variable_name(state.StratumPosition), kNameLength);
+        if (stratified) analysis.Title = core::format_text(analysis_variable_name(state.StratumPosition), kNameLength);
         state.PreviousColumnPosition = state.ColumnPosition;
     }
     print_dense_table(table, state.WeightDecimals, options, analysis.Title);

@@ -340,6 +340,16 @@ TEST_F(TablesCommandTest, HostileCodesAndWeightsStayWithinTheTable) {
 
 // ---- the heading alone ----
 
+TEST_F(TablesCommandTest, NtilesLeaveGiniItsCaseCount) {
+    // Nine cases weighing 40: codes 1, 2, 3, 4 with weights 8, 15, 8, 9.
+    write_cases({{1, 1, 4}, {1, 1, 4}, {1, 2, 5}, {1, 2, 5}, {1, 2, 5}, {1, 3, 4}, {1, 3, 4}, {1, 4, 4},
+                 {1, 4, 5}});
+    run({"Quartiles", "WT=V3", "VARS=V2 STAT=GINI NTIL=4", "END"});
+    ASSERT_FALSE(core::aborted());
+    EXPECT_EQ(count_lines(" 4-TILE BREAKS    1.6    2.3    3.4"), 1);
+    EXPECT_EQ(count_lines(" Not enough data for GINI coefficient."), 1);
+}
+
 class CombineTablesTest : public TablesTest {
 protected:
     void SetUp() override {

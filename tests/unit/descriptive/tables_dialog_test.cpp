@@ -1,6 +1,7 @@
 // Dialog 175 driven by scripts: one showing per analysis, the general
 // controls only on the first, DONE, the statements logged for a run file,
 // the expected-percentage check and the boxes that exclude each other.
+#include "core/files/file_assignment.h"
 #include "core/options/statement_log.h"
 #include "platform/dialog.h"
 #include "tables_test_fixture.h"
@@ -130,6 +131,17 @@ TEST_F(TablesDialogTest, ExpectedPercentagesMustSumToAHundred) {
 }
 
 TEST_F(TablesDialogTest, EveryChoiceReachesTheStatement) {
+    // KMATRIX=2: Kappa's weights for the codes 1 to 9, from MATIN.
+    std::string matrix = "MATRIX,2\r\nNAMES";
+    for (int code = 1; code <= 9; ++code) matrix += "," + std::to_string(code) + " C";
+    matrix += "\r\n";
+    for (int a = 1; a <= 9; ++a) {
+        matrix += std::to_string(a) + " C";
+        for (int b = 1; b <= 9; ++b) matrix += a == b ? ",1" : ",0";
+        matrix += "\r\n";
+    }
+    write_file("weights.mat", matrix);
+    ASSERT_EQ(core::assign_file("MATIN", path("weights.mat")), core::AssignStatus::Done);
     run_dialog(simple_analysis({"press 1163", "press 1164", "press 1161", "press 1167", "press 1168",
                                 "press 1320", "press 1297", "press 1311", "press 1298", "press 1299",
                                 "press 1300", "press 1301", "press 1302", "press 1303", "press 1304",

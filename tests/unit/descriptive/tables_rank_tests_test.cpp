@@ -111,8 +111,7 @@ TEST_F(RankTestsTest, KolmogorovSmirnov) {
         EXPECT_EQ(new_text(), c.lines) << c.what;
     }
     test_kolmogorov_smirnov(one_way({4, 5}));
-    EXPECT_EQ(new_text(), std::vector<std::string>{
-                              " ***** Kolmogorov-Smirnov two-sample test requires exactly two strata(samples); skipped."});
+    EXPECT_EQ(new_text(), cases[4].lines);
 }
 
 TEST_F(RankTestsTest, RankSumsAndMannWhitney) {

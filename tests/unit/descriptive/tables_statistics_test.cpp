@@ -186,21 +186,25 @@ TEST_F(DispatchTest, AbortFlagStopsTheRestAtItsTests) {
     EXPECT_TRUE(calls_.empty());
 }
 
-TEST_F(DispatchTest, StatisticsStillToComeRefuseWithoutAFlag) {
+TEST_F(DispatchTest, EachSlotRunsItsStatistic) {
     TablesAnalysisRecord analysis = asking(kAllTests, true, 3);
-    analysis.set_test(TableTest::ChiSquare, false);
-    analysis.set_test(TableTest::GoodnessOfFit, false);
     tables_state().CurrentAnalysis = analysis;
+    tables_state().TableCaseCount = 60;
     TableWork work;
-    run_table_statistics(two_way({{1, 2}, {3, 4}}), analysis, work, table_statistics());
+    run_table_statistics(two_way({{20, 5, 1}, {4, 15, 3}, {1, 2, 9}}), analysis, work, table_statistics());
     EXPECT_FALSE(core::aborted());
-    std::vector<std::string> refused;
+    // The first line of each statistic, in the order of running.
+    const std::vector<std::string> expected = {
+        "Degrees of Freedom",       "Goodness of Fit impossible", "Table not 2 x 2",
+        "Spearman Rho",             "Data are not ranks",         "Kolmogorov-Smirnov two-sample test requires",
+        "STRATUM  FREQUENCY",       "Mann-Whitney impossible",    "Table size inconsistent for Cochran",
+        "KRUSKAL-WALLIS H",         "ORDINAL SCALE STATISTICS",   "Sign Test",
+        "Wilcoxon Signed Ranks",    "TABLE OF PROPORTIONS",       "KAPPA = ",
+        "GINI Coefficient not possible with strata", "NOMINAL SCALE STATISTICS"};
+    std::size_t next = 0;
     for (const std::string& line : new_lines())
-        if (line.find("not available") != std::string::npos) refused.push_back(line);
-    const std::vector<std::string> expected = {" ***** STATS=KAPP is not available yet",
-                                               " ***** STATS=GINI is not available yet",
-                                               " ***** STATS=NOM is not available yet"};
-    EXPECT_EQ(refused, expected);
+        if (next < expected.size() && line.find(expected[next]) != std::string::npos) ++next;
+    EXPECT_EQ(next, expected.size()) << "missing: " << (next < expected.size() ? expected[next] : "");
 }
 
 }  // namespace
