@@ -23,6 +23,7 @@ void stop_batch_run(int code) {
     std::ofstream(platform::current_directory() + "KALV_STOP" + std::to_string(code));
     // Outputs that were to replace their files on success leave them as they were.
     close_file_slots(kFirstFileSlot, kLastFileSlot);
+    finish_held_outputs(false);
     finish_print_file();
     close_listing_copy();
     std::exit(code);

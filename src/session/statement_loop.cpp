@@ -298,6 +298,8 @@ private:
             return command_name_error();
         }
         entry();
+        // A command's held outputs take their files' places only when it succeeded.
+        core::finish_held_outputs(!core::aborted());
 
         if (!settings.PageBreaks && core::listing_state().OutputUnit == core::kWindowUnit)
             core::print_line("\\-\\");

@@ -55,9 +55,9 @@ std::vector<DictionaryLabel> decode_dictionary_label_pairs(std::string_view reco
 // Checks a header record (AbortFlag when invalid) and returns its data record length.
 int check_dictionary_descriptor(std::string_view record);
 
-// Sorts the dictionary assigned to the unit into variable order, in place. The
-// header stays first and an 'M' trailer section last; on any failure the file
-// is left as it was.
+// Sorts the dictionary assigned to the unit (or its held output) into variable
+// order, in place. The header stays first and an 'M' trailer section last; on
+// any failure the file is left as it was.
 void sort_dictionary_file(std::string_view unit_name);
 
 }  // namespace kalv::core

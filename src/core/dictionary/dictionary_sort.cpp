@@ -1,6 +1,7 @@
 // sort_dictionary_file: the records are read, sorted on their key and written
-// to a scratch file beside the dictionary, which then replaces it, so that a
-// failure at any point leaves the dictionary as it was.
+// to a scratch file beside the dictionary (beside the held file of a held
+// output), which then replaces it, so that a failure at any point leaves the
+// dictionary as it was.
 #include "core/dictionary/dictionary_records.h"
 
 #include "core/files/file_assignment.h"
@@ -136,7 +137,9 @@ void sort_dictionary_file(std::string_view unit_name) {
     open_logical_file(unit_name, input, record_length, recfm, kReadMode);
     if (aborted()) return;
     const std::string assigned = find_assigned_file(unit_name);
-    const std::string target = real_path(platform::resolve_existing_path(assigned));
+    // A held dictionary is sorted where it waits.
+    const std::string held = held_output_path(unit_name);
+    const std::string target = held.empty() ? real_path(platform::resolve_existing_path(assigned)) : held;
 
     DictionaryContents contents;
     const bool complete = read_dictionary(input, assigned, contents);

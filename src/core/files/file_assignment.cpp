@@ -1,6 +1,7 @@
 #include "core/files/file_assignment.h"
 
 #include "core/dialogs/prompts.h"
+#include "core/files/logical_files.h"
 #include "core/listing/listing.h"
 #include "core/listing/run_status.h"
 #include "core/session_settings.h"
@@ -119,6 +120,9 @@ std::string get_unit_file(std::string_view unit) {
 }
 
 void reassign_unit_file(std::string_view from, std::string_view to) {
+    // A failed command hands nothing on; a held output is in place before its
+    // file is handed on.
+    if (aborted() || !place_held_output(from)) return;
     const std::string file = find_assigned_file(from);
     assign_file(from, "");
     if (file.empty()) return;

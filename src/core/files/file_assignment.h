@@ -36,7 +36,8 @@ int find_assignment_index(std::string_view unit);
 // The file assigned to the unit, asking for one while it is unassigned.
 // Empty, with CancelFlag and AbortFlag set, when the user cancels.
 std::string get_unit_file(std::string_view unit);
-// Moves an assignment to another unit and prints that it did.
+// Moves an assignment to another unit and prints that it did; a held output
+// of the unit first takes its file's place. Nothing after a failure (AbortFlag).
 void reassign_unit_file(std::string_view from, std::string_view to);
 // Removes every assignment (session start-up).
 void clear_file_assignments();

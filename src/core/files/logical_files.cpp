@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <system_error>
+#include <vector>
 
 namespace kalv::core {
 namespace {
@@ -33,11 +34,48 @@ constexpr std::string_view kTemporarySuffix = ".kalvnew";
 
 struct FileSlot {
     std::fstream stream;
-    std::string path;       // as opened on disk, for the in-use test and DELETE
+    std::string path;       // the file for the in-use test
+    std::string opened;     // the file opened on disk, which DELETE removes
     std::string file_name;  // as assigned, for error reports
-    std::string temporary;  // kReplaceOnKeepMode: the file written, beside...
-    std::string target;     // ...the file it replaces on a KEEP close
+    std::string unit;       // the unit it was opened through
+    std::string temporary;  // kReplaceOnKeepMode, kHeldMode: the file written, beside...
+    std::string target;     // ...the file it replaces
+    bool held = false;      // kHeldMode: a KEEP close leaves the temporary waiting
 };
+
+// A kHeldMode output closed with KEEP, waiting to take its file's place.
+struct HeldOutput {
+    std::string unit;       // the unit it was written through...
+    std::string assigned;   // ...while assigned this file name
+    std::string temporary;  // the file written
+    std::string target;     // the file it replaces (links followed)
+};
+
+std::vector<HeldOutput>& held_outputs() {
+    static std::vector<HeldOutput> outputs;
+    return outputs;
+}
+
+// Unit names compare as the assignment table compares them.
+std::string unit_key(std::string_view unit) {
+    return std::string(trim_right(unit.substr(0, std::min(unit.size(), kUnitNameLength))));
+}
+
+HeldOutput* find_held(std::string_view unit, std::string_view assigned) {
+    const std::string key = unit_key(unit);
+    for (HeldOutput& held : held_outputs())
+        if (held.unit == key && held.assigned == assigned) return &held;
+    return nullptr;
+}
+
+void forget_held(const std::string& temporary) {
+    std::erase_if(held_outputs(), [&](const HeldOutput& held) { return held.temporary == temporary; });
+}
+
+void remove_file(const std::string& path) {
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+}
 
 std::array<FileSlot, kSlotCount>& file_slots() {
     static std::array<FileSlot, kSlotCount> slots;
@@ -62,13 +100,16 @@ void close_slot(int unit) {
     if (slot->stream.is_open()) slot->stream.close();
     slot->stream.clear();
     if (!slot->temporary.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove(slot->temporary, ignored);
+        remove_file(slot->temporary);
+        forget_held(slot->temporary);
     }
     slot->path.clear();
+    slot->opened.clear();
     slot->file_name.clear();
+    slot->unit.clear();
     slot->temporary.clear();
     slot->target.clear();
+    slot->held = false;
 }
 
 // The file behind a path, so that a link keeps pointing at the replaced file.
@@ -78,26 +119,62 @@ std::string real_path(const std::string& path) {
     return error ? path : resolved.string();
 }
 
-// Puts the slot's complete temporary in its file's place, with the file's
+// Puts a complete temporary in its file's place, with the file's
 // permissions; false (IoStatus set) when it cannot.
-bool replace_target(FileSlot& slot) {
+bool rename_onto(const std::string& temporary, const std::string& target) {
     namespace fs = std::filesystem;
-    slot.stream.close();
-    if (slot.stream.fail()) {
-        run_status().IoStatus = EIO;
-        return false;
-    }
     std::error_code error;
-    const fs::file_status existing = fs::status(slot.target, error);
-    if (!error) fs::permissions(slot.temporary, existing.permissions(), error);
+    const fs::file_status existing = fs::status(target, error);
+    if (!error) fs::permissions(temporary, existing.permissions(), error);
     error.clear();
-    fs::rename(slot.temporary, slot.target, error);
+    fs::rename(temporary, target, error);
     if (error) {
         run_status().IoStatus = error.value() > 0 ? error.value() : EIO;
         return false;
     }
+    return true;
+}
+
+// Ends the writing of the slot's temporary; false (IoStatus set) when what
+// was written did not all reach it.
+bool finish_writing(FileSlot& slot) {
+    slot.stream.close();
+    if (!slot.stream.fail()) return true;
+    run_status().IoStatus = EIO;
+    return false;
+}
+
+bool replace_target(FileSlot& slot) {
+    if (!finish_writing(slot) || !rename_onto(slot.temporary, slot.target)) return false;
     slot.temporary.clear();
     return true;
+}
+
+// A held output's KEEP close: the temporary waits for its file's place.
+bool hold_temporary(FileSlot& slot) {
+    if (!finish_writing(slot)) return false;
+    const std::string key = unit_key(slot.unit);
+    forget_held(slot.temporary);
+    held_outputs().push_back({key, slot.file_name, slot.temporary, slot.target});
+    slot.temporary.clear();
+    return true;
+}
+
+// Puts a held output in place; a failure is reported and sets AbortFlag.
+bool place(const HeldOutput& held) {
+    if (rename_onto(held.temporary, held.target)) return true;
+    remove_file(held.temporary);
+    report_io_error(held.assigned);
+    set_abort_flag();
+    return false;
+}
+
+// The file a held output of another unit (or another file) will replace.
+bool held_by_other(const std::string& target, std::string_view unit, std::string_view assigned) {
+    const std::string key = unit_key(unit);
+    for (const HeldOutput& held : held_outputs())
+        if (held.target == target && (held.unit != key || held.assigned != assigned)) return true;
+    return false;
 }
 
 std::string comparable_path(std::string_view path) {
@@ -194,6 +271,16 @@ struct OpenRequest {
     std::string assigned;        // the assigned file name
 };
 
+// What the slot holds: the file for the in-use test, the file opened (which
+// DELETE removes), and the unit and assignment it was opened through.
+void note_opened(FileSlot& slot, const std::string& path, const std::string& opened,
+                 const OpenRequest& request) {
+    slot.path = comparable_path(path);
+    slot.opened = opened;
+    slot.file_name = request.assigned;
+    slot.unit = request.unit;
+}
+
 // A slot that could not be opened or written: report and ask for another name.
 Attempt failed_open(const OpenRequest& request) {
     run_status().IoStatus = failure_status();
@@ -211,8 +298,41 @@ int existing_record_length(const std::string& path) {
     return parse_header(bytes.data()).record_length;
 }
 
-Attempt open_for_writing(OpenRequest& request) {
+// Opens the slot's stream on `written` for the unit's file at `path`.
+Attempt open_stream(OpenRequest& request, const std::string& path, const std::string& written,
+                    bool append, bool write_header) {
     LogicalFile& file = request.file;
+    FileSlot& slot = *slot_of(file.unit);
+    errno = 0;
+    slot.stream.open(written, std::ios::out | std::ios::binary | (append ? std::ios::app : std::ios::trunc));
+    file.record_length = request.record_length;
+    file.recfm = request.recfm;
+    file.mode = request.mode & kWriteMode;
+    if (!slot.stream.is_open()) {
+        return failed_open(request);
+    }
+    note_opened(slot, path, written, request);
+    if (write_header) {
+        slot.stream << header_bytes(request.recfm, request.record_length);
+        if (!slot.stream.flush()) {
+            return failed_open(request);
+        }
+    }
+    run_status().IoStatus = 0;
+    return opened();
+}
+
+// Writes a temporary that takes the place of `target` later.
+Attempt open_staged(OpenRequest& request, const std::string& path, const std::string& temporary,
+                    const std::string& target, bool held) {
+    FileSlot& slot = *slot_of(request.file.unit);
+    slot.temporary = temporary;
+    slot.target = target;
+    slot.held = held;
+    return open_stream(request, path, temporary, false, request.recfm == kFixedRecords);
+}
+
+Attempt open_for_writing(OpenRequest& request) {
     if (request.record_length > kMaxRecordLength) {
         report_error("Record length exceeds maximum allowed");
         set_abort_flag();
@@ -227,7 +347,15 @@ Attempt open_for_writing(OpenRequest& request) {
     }
     const std::string path = platform::resolve_existing_path(name);
     const std::string unit_file = request.unit + " FILE " + name;
-    if (open_in_session(comparable_path(path))) return retry(unit_file + " unavailable--already in use.");
+    if (open_in_session(comparable_path(path)) ||
+        held_by_other(real_path(path), request.unit, request.assigned))
+        return retry(unit_file + " unavailable--already in use.");
+    // A held output written again: the decision to replace the file is made.
+    const bool held = (request.mode & kHeldMode) != 0 && !append;
+    if (held) {
+        if (const HeldOutput* waiting = find_held(request.unit, request.assigned))
+            return open_staged(request, path, waiting->temporary, waiting->target, true);
+    }
 
     RunStatus& status = run_status();
     const bool exists = platform::file_exists(path);
@@ -273,43 +401,26 @@ Attempt open_for_writing(OpenRequest& request) {
         }
     }
 
-    FileSlot& slot = *slot_of(file.unit);
-    std::string written = path;
     // Only a plain file can be replaced; a device or pipe is written in place.
     std::error_code not_regular;
-    if ((request.mode & kReplaceOnKeepMode) != 0 && !append &&
+    if ((request.mode & (kReplaceOnKeepMode | kHeldMode)) != 0 && !append &&
         (!exists || std::filesystem::is_regular_file(path, not_regular))) {
-        slot.target = real_path(path);
-        slot.temporary = slot.target + std::string(kTemporarySuffix);
-        written = slot.temporary;
+        const std::string target = real_path(path);
+        return open_staged(request, path, target + std::string(kTemporarySuffix), target, held);
     }
-    errno = 0;
-    slot.stream.open(written, std::ios::out | std::ios::binary | (append ? std::ios::app : std::ios::trunc));
-    file.record_length = request.record_length;
-    file.recfm = request.recfm;
-    file.mode = request.mode & kWriteMode;
-    if (!slot.stream.is_open()) {
-        return failed_open(request);
-    }
-    slot.path = comparable_path(path);
-    slot.file_name = request.assigned;
-    if (write_header) {
-        slot.stream << header_bytes(request.recfm, request.record_length);
-        if (!slot.stream.flush()) {
-            return failed_open(request);
-        }
-    }
-    status.IoStatus = 0;
-    return opened();
+    return open_stream(request, path, path, append, write_header);
 }
 
 Attempt open_for_reading(OpenRequest& request) {
     LogicalFile& file = request.file;
     std::string& name = shared_text().FileNameText;
     name = std::string(trim_right(name));
-    const std::string path = platform::resolve_existing_path(name);
+    // A held output is read where it waits.
+    const HeldOutput* waiting = find_held(request.unit, request.assigned);
+    const std::string assigned_path = platform::resolve_existing_path(name);
+    const std::string path = waiting != nullptr ? waiting->temporary : assigned_path;
     const std::string unit_file = request.unit + " FILE " + name;
-    if (open_in_session(comparable_path(path))) return retry(unit_file + " unavailable--already in use.");
+    if (open_in_session(comparable_path(assigned_path))) return retry(unit_file + " unavailable--already in use.");
     if (!platform::file_exists(path)) return retry(unit_file + " not found.");
 
     RunStatus& status = run_status();
@@ -319,8 +430,7 @@ Attempt open_for_reading(OpenRequest& request) {
     if (!slot.stream.is_open()) {
         return failed_open(request);
     }
-    slot.path = comparable_path(path);
-    slot.file_name = request.assigned;
+    note_opened(slot, assigned_path, path, request);
 
     // A file shorter than the header is judged on the bytes it has.
     std::array<unsigned char, kHeaderLength> bytes{};
@@ -505,7 +615,7 @@ void close_logical_file(LogicalFile& file, std::string_view status) {
     const bool keep = trim(status) == "KEEP";
     if (!slot->temporary.empty()) {
         const std::string file_name = slot->file_name;
-        const bool failed = keep && !replace_target(*slot);
+        const bool failed = keep && !(slot->held ? hold_temporary(*slot) : replace_target(*slot));
         close_slot(file.unit);
         file.unit = 0;
         if (failed) {
@@ -514,11 +624,11 @@ void close_logical_file(LogicalFile& file, std::string_view status) {
         }
         return;
     }
-    const std::string path = slot->path;
+    const std::string opened = slot->opened;
     close_slot(file.unit);
     if (!keep) {
-        std::error_code ignored;
-        std::filesystem::remove(path, ignored);
+        remove_file(opened);
+        forget_held(opened);
     }
     file.unit = 0;
 }
@@ -536,6 +646,32 @@ void report_io_error(std::string_view file_name) {
 void close_file_slots(int first, int last) {
     for (int unit = std::max(first, kFirstFileSlot); unit <= std::min(last, kLastFileSlot); ++unit)
         close_slot(unit);
+}
+
+bool place_held_output(std::string_view unit_name) {
+    const HeldOutput* waiting = find_held(unit_name, find_assigned_file(unit_name));
+    if (waiting == nullptr) return true;
+    const HeldOutput held = *waiting;
+    forget_held(held.temporary);
+    return place(held);
+}
+
+std::string held_output_path(std::string_view unit_name) {
+    const HeldOutput* waiting = find_held(unit_name, find_assigned_file(unit_name));
+    return waiting == nullptr ? std::string() : waiting->temporary;
+}
+
+void finish_held_outputs(bool commit) {
+    // A failed rename drops the rest, so that no output changes alone.
+    std::vector<HeldOutput> outputs = std::move(held_outputs());
+    held_outputs().clear();
+    for (const HeldOutput& held : outputs) {
+        if (commit) {
+            commit = place(held);
+        } else {
+            remove_file(held.temporary);
+        }
+    }
 }
 
 }  // namespace kalv::core

@@ -19,6 +19,11 @@ inline constexpr int kReplaceMode = 4;  // replace an existing output file witho
 // the unit is closed with "KEEP"; any other close leaves the file as it was.
 // "(APPEND)" still writes in place.
 inline constexpr int kReplaceOnKeepMode = 8;
+// Written beside the file like kReplaceOnKeepMode, but held there even by a
+// KEEP close, so that a command's outputs change their files together: later
+// opens of the unit reach the held file, reassign_unit_file puts it in place,
+// and after the command finish_held_outputs settles whatever still waits.
+inline constexpr int kHeldMode = 16;
 
 // Record formats.
 inline constexpr int kTextRecords = 0;
@@ -54,12 +59,23 @@ int read_record(LogicalFile& file, std::string& buffer, int& length);
 void write_record(LogicalFile& file, std::string_view data, int length);
 // Closes the unit, keeping the file when status is "KEEP", else deleting it.
 // A kReplaceOnKeepMode output replaces its file on "KEEP" (failure: reported,
-// AbortFlag) and is dropped otherwise.
+// AbortFlag) and is dropped otherwise; a kHeldMode output waits on "KEEP".
 void close_logical_file(LogicalFile& file, std::string_view status);
 // Reports the text of the last I/O error (IoStatus) followed by the file name.
 void report_io_error(std::string_view file_name);
 // Closes, keeping their files, whatever slots first..last are still open;
-// kReplaceOnKeepMode outputs are dropped, their files left as they were.
+// kReplaceOnKeepMode and kHeldMode outputs are dropped, their files left as
+// they were.
 void close_file_slots(int first, int last);
+
+// Puts the held output that waits for the unit's assigned file in that
+// file's place (keeping the file's permissions). True when done or when none
+// waits; false after a failure, reported with the file's name (AbortFlag).
+bool place_held_output(std::string_view unit_name);
+// The held file the unit's records wait in; empty when none waits.
+std::string held_output_path(std::string_view unit_name);
+// Every held output still waiting: put in place (commit) or removed. A failed
+// rename is reported with the file's name and sets AbortFlag.
+void finish_held_outputs(bool commit);
 
 }  // namespace kalv::core

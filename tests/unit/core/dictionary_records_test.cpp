@@ -408,5 +408,26 @@ TEST_F(DictionarySortTest, ReplacesTheFileFoundWithoutRegardToCaseKeepingItsPerm
     EXPECT_EQ(find_assigned_file("DICTOUT"), path("DICT.DIC"));
 }
 
+TEST_F(DictionarySortTest, AHeldDictionaryIsSortedWhereItWaits) {
+    session_settings().OverwriteFiles = true;
+    write_file("dict.dic", text_file({header, v1}));
+    ASSERT_EQ(assign_file("DICTOUT", "dict.dic"), AssignStatus::Done);
+    LogicalFile out;
+    int record_length = 80;
+    int recfm = kFixedRecords;
+    open_logical_file("DICTOUT", out, record_length, recfm, kWriteMode | kHeldMode);
+    ASSERT_FALSE(aborted());
+    for (const std::string& record : {header, v3, v1, v2}) write_record(out, record, 80);
+    close_logical_file(out, "KEEP");
+
+    sort_dictionary_file("DICTOUT");
+    EXPECT_FALSE(aborted());
+    EXPECT_EQ(contents("dict.dic"), text_file({header, v1}));
+    EXPECT_EQ(contents("dict.dic.kalvnew"), fixed_file({header, v1, v2, v3}));
+    finish_held_outputs(true);
+    EXPECT_EQ(contents("dict.dic"), fixed_file({header, v1, v2, v3}));
+    EXPECT_EQ(directory_listing(), (std::vector<std::string>{"dict.dic", "print.lst"}));
+}
+
 }  // namespace
 }  // namespace kalv::core

@@ -36,11 +36,13 @@ protected:
         platform::use_dialog_script("");
         clear_file_assignments();
         close_file_slots(kFirstFileSlot, kLastFileSlot);
+        finish_held_outputs(false);
         ASSERT_TRUE(open_print_file(print_path(), false));
         listing_state().OutputUnit = kPrintFileUnit;
     }
     void TearDown() override {
         close_file_slots(kFirstFileSlot, kLastFileSlot);
+        finish_held_outputs(false);
         clear_file_assignments();
         close_print_file();
         set_batch_mode(false);

@@ -405,6 +405,130 @@ TEST_F(ReplaceOnKeepTest, AFailedReplacementIsReported) {
     EXPECT_EQ(files(), std::vector<std::string>{"out.dat"});
 }
 
+// ---- held outputs: a command's files change together, after it succeeded ----
+
+class HeldOutputTest : public ReplaceOnKeepTest {
+protected:
+    // Writes `text` through the unit, held, and closes it with KEEP.
+    void write_held(const std::string& unit, const std::string& name, const std::string& text) {
+        assign_file(unit, name);
+        Opened out = open_unit(unit, kTextRecords, 0, kWriteMode | kHeldMode);
+        ASSERT_FALSE(aborted());
+        write_record(out.file, text, static_cast<int>(text.size()));
+        close_logical_file(out.file, "KEEP");
+        ASSERT_FALSE(aborted());
+    }
+    std::vector<std::string> read_lines(const std::string& unit) {
+        Opened in = open_unit(unit, kTextRecords, 0, kReadMode);
+        std::vector<std::string> lines;
+        std::string buffer(80, ' ');
+        int length = 0;
+        while (!aborted() && read_record(in.file, buffer, length) == 0)
+            lines.push_back(buffer.substr(0, static_cast<std::size_t>(length)));
+        close_logical_file(in.file, "KEEP");
+        return lines;
+    }
+};
+
+TEST_F(HeldOutputTest, AKeepCloseHoldsUntilTheCommandEnds) {
+    namespace fs = std::filesystem;
+    for (const bool success : {false, true}) {
+        SCOPED_TRACE(success ? "success" : "failure");
+        write_file("out.dic", "old dictionary\r\n");
+        write_file("out.dat", "old data\r\n");
+        fs::permissions(path("out.dat"), fs::perms::owner_read | fs::perms::owner_write);
+        write_held("DICTOUT", "out.dic", "new dictionary");
+        write_held("DATAOUT", "out.dat", "new data");
+        EXPECT_EQ(contents("out.dic"), "old dictionary\r\n");
+        EXPECT_EQ(contents("out.dat"), "old data\r\n");
+        // Later opens of the unit reach the held file.
+        EXPECT_EQ(read_lines("DATAOUT"), std::vector<std::string>{"new data"});
+        EXPECT_EQ(held_output_path("DATAOUT"), path("out.dat") + ".kalvnew");
+
+        finish_held_outputs(success);
+        EXPECT_FALSE(aborted());
+        EXPECT_EQ(files(), (std::vector<std::string>{"out.dat", "out.dic"}));
+        EXPECT_EQ(contents("out.dic"), success ? "new dictionary\r\n" : "old dictionary\r\n");
+        EXPECT_EQ(contents("out.dat"), success ? "new data\r\n" : "old data\r\n");
+        EXPECT_EQ(fs::status(path("out.dat")).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+        EXPECT_EQ(held_output_path("DATAOUT"), "");
+    }
+}
+
+TEST_F(HeldOutputTest, ReassignPutsTheHeldFileInPlaceFirst) {
+    write_file("out.dat", "old\r\n");
+    write_file("previous.dat", "p\r\n");
+    ASSERT_EQ(assign_file("DATAIN", "previous.dat"), AssignStatus::Done);
+    write_held("DATAOUT", "out.dat", "new");
+
+    // A failed command neither renames nor moves.
+    set_abort_flag();
+    reassign_unit_file("DATAOUT", "DATAIN");
+    EXPECT_EQ(contents("out.dat"), "old\r\n");
+    EXPECT_EQ(find_assigned_file("DATAIN"), path("previous.dat"));
+    EXPECT_EQ(find_assigned_file("DATAOUT"), path("out.dat"));
+    EXPECT_NE(held_output_path("DATAOUT"), "");
+
+    run_status().AbortFlag = false;
+    reassign_unit_file("DATAOUT", "DATAIN");
+    EXPECT_FALSE(aborted());
+    EXPECT_EQ(contents("out.dat"), "new\r\n");
+    EXPECT_EQ(find_assigned_file("DATAIN"), path("out.dat"));
+    EXPECT_EQ(find_assigned_file("DATAOUT"), "");
+    EXPECT_EQ(files(), (std::vector<std::string>{"out.dat", "previous.dat"}));
+    EXPECT_EQ(read_lines("DATAIN"), std::vector<std::string>{"new"});
+}
+
+TEST_F(HeldOutputTest, WrittenAgainOrDroppedOrClaimedByAnotherUnit) {
+    write_held("DATAOUT", "out.dat", "first");
+    write_held("DATAOUT", "out.dat", "second");
+    EXPECT_EQ(read_lines("DATAOUT"), std::vector<std::string>{"second"});
+
+    // Another unit may not write the file a held output will replace.
+    session_state().BatchModeFlag = true;
+    assign_file("DICTOUT", "out.dat");
+    Opened other = open_unit("DICTOUT", kTextRecords, 0, kWriteMode);
+    EXPECT_TRUE(aborted());
+    close_logical_file(other.file, "KEEP");
+    run_status().AbortFlag = false;
+
+    // A close without KEEP drops it.
+    Opened again = open_unit("DATAOUT", kTextRecords, 0, kWriteMode | kHeldMode);
+    ASSERT_FALSE(aborted());
+    close_logical_file(again.file, "DELETE");
+    EXPECT_EQ(held_output_path("DATAOUT"), "");
+    finish_held_outputs(true);
+    EXPECT_TRUE(files().empty());
+}
+
+TEST_F(HeldOutputTest, ABatchStopRemovesHeldFiles) {
+    write_file("out.dat", "old\r\n");
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(scratch_.path());
+    EXPECT_EXIT(
+        {
+            write_held("DATAOUT", "out.dat", "new");
+            write_held("DICTOUT", "new.dic", "new");
+            stop_batch_run(kStopAbnormalEnd);
+        },
+        testing::ExitedWithCode(kStopAbnormalEnd), "");
+    std::filesystem::current_path(previous);
+    EXPECT_EQ(contents("out.dat"), "old\r\n");
+    EXPECT_EQ(files(), (std::vector<std::string>{"KALV_STOP90", "out.dat"}));
+}
+
+TEST_F(HeldOutputTest, AFailedRenameEndsTheCommand) {
+    // The held file cannot take the place of a directory; the other output is dropped.
+    std::filesystem::create_directory(path("out.dat"));
+    write_held("DATAOUT", "out.dat", "new");
+    write_held("DICTOUT", "out.dic", "new");
+    finish_held_outputs(true);
+    EXPECT_TRUE(aborted());
+    EXPECT_TRUE(was_printed(" ***** Is a directory " + path("out.dat")));
+    EXPECT_TRUE(std::filesystem::is_directory(path("out.dat")));
+    EXPECT_EQ(files(), std::vector<std::string>{"out.dat"});
+}
+
 TEST_F(LogicalFilesTest, OverwriteSettingOverwritesWithANotice) {
     session_settings().OverwriteFiles = true;
     write_file("out.dat", "old");
