@@ -537,6 +537,7 @@ int read_record(LogicalFile& file, std::string& buffer, int& length) {
     RunStatus& status = run_status();
     FileSlot* slot = slot_of(file.unit);
     const bool text = file.recfm == kTextRecords;
+    file.line_cut = false;
     if (slot == nullptr || !slot->stream.is_open()) {
         status.IoStatus = EBADF;
         length = 0;
@@ -551,7 +552,10 @@ int read_record(LogicalFile& file, std::string& buffer, int& length) {
             return -1;
         }
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.size() > static_cast<std::size_t>(kMaxRecordLength)) line.resize(kMaxRecordLength);
+        if (line.size() > static_cast<std::size_t>(kMaxRecordLength)) {
+            line.resize(kMaxRecordLength);
+            file.line_cut = true;
+        }
         status.IoStatus = 0;
         length = static_cast<int>(line.size());
         std::copy_n(line.begin(), std::min(line.size(), buffer.size()), buffer.begin());

@@ -41,6 +41,7 @@ struct LogicalFile {
     int recfm = 0;              // kTextRecords, kFixedRecords or kFixedRecordsWithoutHeader
     int assignment_index = -1;  // the unit's entry in the file-assignment table
     int record_length = 0;      // bytes per fixed record; 64000 for text input
+    bool line_cut = false;      // the last text line read was longer than 64000 and was cut
 };
 
 // Opens the file assigned to the unit (asking for one when needed). Input
@@ -49,8 +50,9 @@ struct LogicalFile {
 void open_logical_file(std::string_view unit_name, LogicalFile& file, int& record_length,
                        int& recfm, int mode);
 // Reads the next record into the buffer. A text line fills only the first
-// min(line length, buffer size) characters and leaves the rest as it was; a
-// fixed record fills record_length bytes (the buffer grows if shorter).
+// min(line length, buffer size) characters and leaves the rest as it was (a
+// line longer than 64000 is cut there and sets file.line_cut); a fixed record
+// fills record_length bytes (the buffer grows if shorter).
 // `length` gets the characters on the line or the record length. Returns
 // non-zero at end of file or on failure (text -1; fixed: 1 end, -1 failure).
 int read_record(LogicalFile& file, std::string& buffer, int& length);

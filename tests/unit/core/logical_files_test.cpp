@@ -196,6 +196,30 @@ TEST_F(LogicalFilesTest, TextLineFillsOnlyItsPartOfTheBuffer) {
     EXPECT_EQ(buffer, "abcdefghij");
 }
 
+TEST_F(LogicalFilesTest, ALineOverTheLimitIsCutAndSaysSo) {
+    const std::string limit(kMaxRecordLength, 'a');
+    write_file("long.txt", limit + "\r\n" + limit + "b\r\nshort\n");
+    assign_file("DATAIN", "long.txt");
+    Opened in = open_unit("DATAIN", kTextRecords, 0, kReadMode);
+    ASSERT_FALSE(aborted());
+    std::string buffer(kMaxRecordLength, ' ');
+    struct Expected {
+        int end;
+        int length;
+        bool cut;
+    };
+    const Expected expected[] = {{0, kMaxRecordLength, false}, {0, kMaxRecordLength, true}, {0, 5, false},
+                                 {-1, 0, false}};
+    for (const Expected& e : expected) {
+        int length = -5;
+        EXPECT_EQ(read_record(in.file, buffer, length), e.end);
+        EXPECT_EQ(length, e.length);
+        EXPECT_EQ(in.file.line_cut, e.cut);
+    }
+    EXPECT_EQ(buffer.substr(0, 5), "short");
+    EXPECT_FALSE(aborted());
+}
+
 TEST_F(LogicalFilesTest, AppendToFixedRecordFileAddsRecordsOnly) {
     assign_file("DATAOUT", "fixed.dat");
     write_records("DATAOUT", kFixedRecords, 4, {"abcd"});
