@@ -172,16 +172,26 @@ bool write_number(double value, char* field, int width, int decimals, char type)
 
     if (type == kCharacterReal) {
         const int text_width = std::min(width, kMaxTextNumberWidth);
-        const int text_decimals = std::clamp(decimals, 0, kMaxTextNumberWidth);
-        std::string text = format_fixed(value, text_width, text_decimals);
-        if (text_decimals == 0 && text.back() == '.') {
+        // A number too wide for its decimals keeps as many as fit; only an
+        // integer part too wide gives asterisks.
+        if (std::isfinite(value)) {
+            for (int d = std::clamp(decimals, 0, kMaxTextNumberWidth); d > 0; --d) {
+                const std::string text = format_fixed(value, text_width, d);
+                if (text.front() != '*') {
+                    place_text(field, width, text);
+                    return true;
+                }
+            }
             // No decimals: the point goes and the number moves right.
-            text.pop_back();
-            std::memset(field, ' ', static_cast<std::size_t>(width - static_cast<int>(text.size())));
-            std::memcpy(field + width - static_cast<int>(text.size()), text.data(), text.size());
-        } else {
-            place_text(field, width, text);
+            std::string text = format_fixed(value, 0, 0);
+            if (text.back() == '.') text.pop_back();
+            if (static_cast<int>(text.size()) <= text_width) {
+                std::memset(field, ' ', static_cast<std::size_t>(width - static_cast<int>(text.size())));
+                std::memcpy(field + width - static_cast<int>(text.size()), text.data(), text.size());
+                return true;
+            }
         }
+        place_text(field, width, std::string(static_cast<std::size_t>(text_width), '*'));
         return true;
     }
 

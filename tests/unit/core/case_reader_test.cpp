@@ -240,7 +240,7 @@ TEST_F(CaseReaderTest, MissingDataReplacement) {
     ASSERT_TRUE(ready({1, 2, 3}, "110010D", 1));
     int end = 0;
     read_case(1, end);
-    EXPECT_EQ(case_values().text(1, 6), " 9** 5");  // -3 needs "-3." in F2.0
+    EXPECT_EQ(case_values().text(1, 6), " 9-3 5");  // without decimals the point goes
 }
 
 TEST_F(CaseReaderTest, MissingDataFollowsAnEntryMovedByUpdic) {

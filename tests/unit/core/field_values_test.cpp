@@ -172,6 +172,40 @@ TEST(FieldValuesTest, WritesTextFields) {
     }
 }
 
+TEST(FieldValuesTest, CharacterRealsGiveUpDecimalsBeforeTheyOverflow) {
+    // Written from 8-byte reals, so that 1/3 is the double nearest to it.
+    const auto real = [](double value) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, &value, sizeof value);
+        std::string field;
+        for (int i = 0; i < 8; ++i) field += static_cast<char>((word >> (8 * i)) & 0xFF);
+        return field;
+    };
+    struct Case {
+        double value;
+        int width;
+        int decimals;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {2.5, 16, 15, "2.50000000000000"},
+        {-1.0 / 3.0, 16, 15, "-.33333333333333"},
+        {1.0 / 3.0, 16, 15, ".333333333333333"},
+        {123456789012345.0, 16, 2, " 123456789012345"},
+        {1500000000.0, 8, 2, "********"},
+        {12345678.0, 8, 0, "12345678"},
+        {-1234567.0, 8, 1, "-1234567"},
+        {-12345678.0, 8, 1, "********"},
+        {99.96, 5, 2, "99.96"},
+        {999.96, 5, 2, " 1000"},  // rounded to the decimals that fit
+    };
+    for (const Case& c : cases) {
+        const Converted out = convert(real(c.value), 0, 'F', c.width, c.decimals, 'D');
+        EXPECT_EQ(out.status, 0) << c.expected;
+        EXPECT_EQ(out.field, c.expected) << c.value << " D" << c.width << "." << c.decimals;
+    }
+}
+
 TEST(FieldValuesTest, WritesBinaryFields) {
     struct Case {
         const char* value;
