@@ -8,6 +8,7 @@
 #   expected.err  standard error, exactly
 #   expected.err-lines  lines each of which must appear in standard error
 #   args          the command line arguments instead of "NAME.run NAME.lst"
+#   dialog.script the answers to the run's dialogs (KALV_DIALOG_SCRIPT)
 set -u
 bin="$1"
 case_dir="$2"
@@ -24,9 +25,12 @@ else
   argv=("$name.run" "$name.lst")
 fi
 
+script=""
+[ -f dialog.script ] && script="$work/dialog.script"
+
 # A marker left by an earlier run must be gone afterwards.
 touch KALV_STOP90
-KALV_FIXED_CLOCK="2026-01-02 03:04:05" KALV_DIALOG_SCRIPT="" \
+KALV_FIXED_CLOCK="2026-01-02 03:04:05" KALV_DIALOG_SCRIPT="$script" \
   "$bin" "${argv[@]}" </dev/null >stdout.txt 2>stderr.txt
 rc=$?
 
