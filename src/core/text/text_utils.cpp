@@ -1,6 +1,7 @@
 #include "core/text/text_utils.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdint>
 
@@ -11,7 +12,6 @@ namespace {
 constexpr std::size_t kMaxLabelWords = 10;
 constexpr std::size_t kMaxLongestWordScan = 20;
 constexpr std::size_t kLabelWordLength = 24;
-constexpr std::string_view kNumberCharacters = "0123456789+-.";
 
 // Number of characters up to and including the last non-blank.
 std::size_t used_length(std::string_view text) {
@@ -27,9 +27,12 @@ void store_in_field(std::string& field, std::string result) {
     field = std::move(result);
 }
 
+// Digits, signs and points only.
 bool is_numeric_field(std::string_view text) {
     if (text.substr(0, 2) == "--") return false;
-    return text.find_first_not_of(kNumberCharacters) == std::string_view::npos;
+    return std::all_of(text.begin(), text.end(), [](char c) {
+        return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+    });
 }
 
 // Words of a label: a hyphen ends a word, a double-quoted part stays one word.
@@ -209,10 +212,18 @@ CharSetMatch find_first_char_in_set(std::string_view set, std::string_view text,
 std::vector<DelimitedField> split_delimited_fields(std::string& line, int max_fields,
                                                    char quote, std::string_view separators) {
     std::vector<DelimitedField> fields;
+    split_delimited_fields(line, max_fields, quote, separators, fields);
+    return fields;
+}
+
+void split_delimited_fields(std::string& line, int max_fields, char quote,
+                            std::string_view separators, std::vector<DelimitedField>& fields) {
+    fields.clear();
     std::size_t last = used_length(line);
-    const auto is_separator = [&](char c) {
-        return separators.find(c) != std::string_view::npos;
-    };
+    // A table, so that long lines are not searched once a character.
+    std::array<bool, 256> separator{};
+    for (char c : separators) separator[static_cast<unsigned char>(c)] = true;
+    const auto is_separator = [&](char c) { return separator[static_cast<unsigned char>(c)]; };
     std::size_t pos = 0;
     while (static_cast<int>(fields.size()) < max_fields) {
         while (pos < last && line[pos] == ' ') ++pos;
@@ -253,7 +264,6 @@ std::vector<DelimitedField> split_delimited_fields(std::string& line, int max_fi
         }
         fields.push_back(field);
     }
-    return fields;
 }
 
 int wrap_label_lines(std::vector<std::string>& heading_lines, int lines_per_label,

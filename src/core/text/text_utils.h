@@ -69,6 +69,9 @@ CharSetMatch find_first_char_in_set(std::string_view set, std::string_view text,
 // quote inside a quoted field is reduced to one in the line itself.
 std::vector<DelimitedField> split_delimited_fields(std::string& line, int max_fields,
                                                    char quote, std::string_view separators);
+// The same into `fields`, whose storage is reused from line to line.
+void split_delimited_fields(std::string& line, int max_fields, char quote,
+                            std::string_view separators, std::vector<DelimitedField>& fields);
 
 // Word-wraps each label into its block of lines_per_label heading lines of
 // line_length characters (block i starts at line i * lines_per_label); returns
