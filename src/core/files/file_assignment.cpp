@@ -36,6 +36,27 @@ std::string with_data_directory(std::string_view file_name) {
 // Input units need a file that exists: DICTIN, DATAIN, MATIN ... (not DICTIN1).
 bool is_input_unit(const std::string& key) { return key.ends_with("IN"); }
 
+// Enters, replaces or (blank name) removes the unit's entry, the name as it stands.
+AssignStatus enter_assignment(const std::string& key, const std::string& name) {
+    std::vector<FileAssignment>& entries = table().entries;
+    const auto found = std::find_if(entries.begin(), entries.end(),
+                                    [&](const FileAssignment& entry) { return entry.unit == key; });
+    if (found != entries.end()) {
+        if (!name.empty()) {
+            found->file_name = name;
+        } else {
+            // The last entry takes the removed entry's place.
+            *found = std::move(entries.back());
+            entries.pop_back();
+        }
+        return AssignStatus::Done;
+    }
+    if (name.empty()) return AssignStatus::Done;
+    if (static_cast<int>(entries.size()) >= kMaxFileAssignments) return AssignStatus::TableFull;
+    entries.push_back({key, name});
+    return AssignStatus::Done;
+}
+
 }  // namespace
 
 const FileAssignmentTable& file_assignment_table() { return table(); }
@@ -61,23 +82,7 @@ AssignStatus assign_file(std::string_view unit, std::string_view file_name) {
         }
     }
 
-    std::vector<FileAssignment>& entries = table().entries;
-    const auto found = std::find_if(entries.begin(), entries.end(),
-                                    [&](const FileAssignment& entry) { return entry.unit == key; });
-    if (found != entries.end()) {
-        if (!name.empty()) {
-            found->file_name = name;
-        } else {
-            // The last entry takes the removed entry's place.
-            *found = std::move(entries.back());
-            entries.pop_back();
-        }
-        return AssignStatus::Done;
-    }
-    if (name.empty()) return AssignStatus::Done;
-    if (static_cast<int>(entries.size()) >= kMaxFileAssignments) return AssignStatus::TableFull;
-    entries.push_back({key, name});
-    return AssignStatus::Done;
+    return enter_assignment(key, name);
 }
 
 int find_assignment_index(std::string_view unit) {
@@ -126,7 +131,8 @@ void reassign_unit_file(std::string_view from, std::string_view to) {
     const std::string file = find_assigned_file(from);
     assign_file(from, "");
     if (file.empty()) return;
-    assign_file(to, file);
+    // The name moves as it stands: it holds the data directory already.
+    enter_assignment(unit_key(to), file);
     // The trailing '_' keeps a '\' in the name from splitting the line.
     print_line("0" + file + " reassigned to " + std::string(trim_right(to)) + " from " +
                std::string(from) + "_");

@@ -163,5 +163,14 @@ TEST_F(FileAssignmentTest, ReassignMovesTheFileAndSaysSo) {
     EXPECT_EQ(printed().size(), 2u);
 }
 
+TEST_F(FileAssignmentTest, ReassignMovesTheNameAsItStands) {
+    // A relative data directory is put in front once, by the first assignment.
+    session_settings().DataDirectory = "./";
+    assign_file("DATAOUT", "out.dat");
+    EXPECT_EQ(find_assigned_file("DATAOUT"), "./out.dat");
+    reassign_unit_file("DATAOUT", "DATAIN");
+    EXPECT_EQ(find_assigned_file("DATAIN"), "./out.dat");
+}
+
 }  // namespace
 }  // namespace kalv::core
