@@ -1,7 +1,8 @@
 // What the benchmarks share: counting the allocations of the whole program,
-// a scratch directory, and the case-reader benchmark's survey of 20 numeric
-// variables, as a dictionary and as text fields. Included by one source file
-// per benchmark program, which then owns the replaced operator new.
+// its peak memory, a scratch directory, and the case-reader benchmark's
+// survey of 20 numeric variables, as a dictionary and as text fields.
+// Included by one source file per benchmark program, which then owns the
+// replaced operator new.
 #pragma once
 
 #include "core/dictionary/dictionary_records.h"
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <new>
 #include <string>
 
@@ -33,6 +35,15 @@ inline std::string make_scratch_directory(std::string pattern) {
         std::exit(1);
     }
     return pattern + "/";
+}
+
+// The peak resident memory of the program so far (VmHWM), in KiB; -1 unknown.
+inline long peak_memory_kib() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+    return -1;
 }
 
 // ---- the survey -------------------------------------------------------------

@@ -252,14 +252,6 @@ BENCHMARK(BM_Text_Recode30)->UseManualTime()->Unit(benchmark::kMillisecond)->Ite
 BENCHMARK(BM_Text_MissingData)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kRepetitions);
 BENCHMARK(BM_BinaryF8)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kRepetitions);
 
-long peak_memory_kib() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
-    return -1;
-}
-
 void print_summary() {
     const auto baseline = best.find("baseline strtod");
     std::printf("\n%-32s %12s %10s %10s %14s\n", "configuration (best of 3)", "cases/s", "ns/field",
@@ -274,7 +266,7 @@ void print_summary() {
         std::printf("%-32s %12.0f %10.2f %10.2f %14.6f\n", name.c_str(), per_second, ns_per_field, ratio,
                     name == "baseline strtod" ? 0.0 : allocations);
     }
-    std::printf("\npeak memory (VmHWM): %ld KiB\n", peak_memory_kib());
+    std::printf("\npeak memory (VmHWM): %ld KiB\n", bench::peak_memory_kib());
 }
 
 }  // namespace

@@ -30,5 +30,6 @@ const DialogDefinition* find_dialog_definition(int number);
 // find_dialog_definition after the others.
 std::span<const DialogDefinition> tables_dialog_definitions();
 std::span<const DialogDefinition> regression_dialog_definitions();
+std::span<const DialogDefinition> import_dialog_definitions();
 
 }  // namespace kalv::resources

@@ -34,6 +34,7 @@ inline constexpr std::array CommandHelpPages = {
     CommandHelpPage{"ANOVAR", "ANOVAR", &AnovarKeywordTable},
     CommandHelpPage{"CORRELATIONS", "CORRELATIONS", &CorrelationsKeywordTable},
     CommandHelpPage{"DEL", "DEL", nullptr},
+    CommandHelpPage{"IMPORT", "IMPORT", nullptr},
     CommandHelpPage{"INCLUDE", "INCLUDE", nullptr},
     CommandHelpPage{"LIFETABLE", "LIFETABLE", &LifetableKeywordTable},
     CommandHelpPage{"NONPARAMETRIC", "NONPARAMETRIC", nullptr},

@@ -4,6 +4,7 @@
 #include "core/listing/run_status.h"
 #include "core/session_state.h"
 #include "core/sort/sort_data.h"
+#include "datamgmt/import/import.h"
 #include "descriptive/anovar/anovar.h"
 #include "descriptive/correlations/correlations.h"
 #include "descriptive/lifetable/lifetable.h"
@@ -51,7 +52,7 @@ constexpr std::array kDispatchTable = {
     DispatchEntry{"FACTOR_ANALYSIS", run_unbuilt_command},
     DispatchEntry{"FIXDATA", run_unbuilt_command},
     DispatchEntry{"FIXDICT", run_unbuilt_command},
-    DispatchEntry{"IMPORT", run_unbuilt_command},
+    DispatchEntry{"IMPORT", datamgmt::run_import_command},
     DispatchEntry{"INDEX_RELIABILITY", run_unbuilt_command},
     DispatchEntry{"ITEM_ANALYSIS", run_unbuilt_command},
     DispatchEntry{"QUORVEX", run_unbuilt_command},

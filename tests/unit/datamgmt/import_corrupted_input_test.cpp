@@ -1,0 +1,100 @@
+// Damaged input files: every cut of the fixtures, bytes replaced, NUL bytes,
+// an unterminated quote, an overlong line and too many fields. Each ends in a
+// normal import or in a message with AbortFlag and no file left; none may
+// crash, hang or read outside a buffer (the sanitizer build runs these too).
+#include "import_test_fixture.h"
+
+#include "core/files/file_assignment.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace kalv::datamgmt {
+namespace {
+
+const std::string kDelimited =
+    "id,name,score,weight\r\n1,\"Smith, J\",3.5,1\r\n2,\"O\"\"Brien\",2.25,\r\n3,Lee,x,2\r\n4,,7\r\n";
+const std::vector<std::string> kDelimitedOptions = {"press 1544", "press 1220", "set 1186 V2:10"};
+
+const std::string kTemplate =
+    "To Save,,\r\nVARIABLE NUMBER,V1,V2\r\nNAME,AGE,SEX\r\nTYPE,,A\r\nMD1,99,\r\nMD2,,\r\nNDEC,1,\r\n"
+    "WIDTH,,2\r\nLABELS,\"1=Young,2=Old\",\r\nDATA,23,M\r\nDATA,1.5e1,\"F\"\"\"\r\n";
+
+class CorruptedInputTest : public ImportTest {
+protected:
+    // Imports `bytes` and checks that the run ended one of the two ways.
+    void import_checked(const std::string& bytes, const std::vector<std::string>& options) {
+        write_file("in.csv", bytes);
+        const std::size_t before = printed().size();
+        import("in.csv", options);
+        const std::vector<std::string> after = printed_from(before);
+        if (core::aborted()) {
+            const bool reported = std::any_of(after.begin(), after.end(),
+                                              [](const std::string& line) { return line.starts_with(" ***** "); });
+            EXPECT_TRUE(reported) << testing::PrintToString(after);
+            EXPECT_EQ(files(), std::vector<std::string>{"in.csv"});
+            for (const char* unit : {"DICTIN", "DATAIN", "DICTOUT", "DATAOUT", "EXCELDAT"})
+                EXPECT_EQ(core::find_assigned_file(unit), "") << unit;
+        } else {
+            EXPECT_EQ(files(), (std::vector<std::string>{"in.csv", "in.dat", "in.dic"}));
+            EXPECT_EQ(core::find_assigned_file("DATAIN"), path("in.dat"));
+            // The dictionary describes the records written.
+            int record_length = 0;
+            for (const core::DictionaryVariable& v : variables("in.dic"))
+                record_length = std::max(record_length, v.loc + v.width - 1);
+            EXPECT_EQ(header_length(contents("in.dat")), record_length);
+        }
+        std::filesystem::remove(path("in.dat"));
+        std::filesystem::remove(path("in.dic"));
+        core::clear_file_assignments();
+    }
+};
+
+TEST_F(CorruptedInputTest, EveryCutOfTheFixtures) {
+    for (const auto& [text, options] : {std::pair{kDelimited, kDelimitedOptions}, std::pair{kTemplate, kDelimitedOptions}}) {
+        for (std::size_t length = 0; length <= text.size(); ++length) {
+            SCOPED_TRACE(testing::PrintToString(text.substr(0, length)));
+            import_checked(text.substr(0, length), options);
+        }
+    }
+}
+
+TEST_F(CorruptedInputTest, BytesReplacedAtFixedSeeds) {
+    for (const std::string& text : {kDelimited, kTemplate}) {
+        for (unsigned seed = 1; seed <= 40; ++seed) {
+            std::mt19937 random(seed);
+            std::string bytes = text;
+            const int changes = 1 + static_cast<int>(random() % 4);
+            for (int i = 0; i < changes; ++i)
+                bytes[random() % bytes.size()] = static_cast<char>(random() % 256);
+            SCOPED_TRACE(testing::PrintToString(bytes));
+            import_checked(bytes, kDelimitedOptions);
+        }
+    }
+}
+
+TEST_F(CorruptedInputTest, AwkwardLines) {
+    std::string many_fields = "1";
+    for (int i = 0; i < 1000; ++i) many_fields += ",1";  // MAXV 1000 + 1 fields
+    const std::string cases[] = {
+        std::string("a,b\r\n1,\0\0\r\n\0,2\r\n", 17),
+        "a,b\r\n\"1,2\r\n3,4\r\n",  // an unterminated quote
+        "a,b\r\n\"\"\"\"\"\r\n1,2\r\n",
+        "a,b\r\n1,2\r\n" + std::string(70000, 'x') + "\r\n",
+        "a\r\n" + many_fields + "\r\n",
+        "To Save\r\nVARIABLE NUMBER," + many_fields + "\r\n",
+        "To Save\r\nVARIABLE NUMBER,1\r\nNAME\r\nTYPE\r\nMD1\r\nMD2\r\nNDEC\r\nWIDTH\r\nDATA," +
+            std::string(70000, '1') + "\r\n",
+        "To Save\r\nVARIABLE NUMBER,1e300,V2\r\nNAME,\"\r\n",
+        "To Save\r\nVARIABLE NUMBER,V99999,0\r\nNAME\r\nTYPE,C\r\nMD1,1e300\r\nMD2,-1e300\r\nNDEC,99999999999\r\n"
+        "WIDTH,-5\r\nDATA,\"\r\n",
+    };
+    for (const std::string& bytes : cases) {
+        SCOPED_TRACE(testing::PrintToString(bytes.substr(0, 80)));
+        import_checked(bytes, kDelimitedOptions);
+    }
+}
+
+}  // namespace
+}  // namespace kalv::datamgmt
