@@ -1,9 +1,13 @@
 // The case reader on 1,000,000 cases of 20 numeric variables: a text file of
 // character fields and the same values as fixed binary reals, read plainly,
 // through a 3-group filter, through a 30-instruction recode set and with
-// missing-data replacement, against a baseline that reads the same lines and
-// converts the same fields with strtod. Prints cases per second, nanoseconds
-// per field, the ratio to the baseline, allocations per case and peak memory.
+// missing-data replacement, and USTATS on the text file, against two bare
+// loops over the same lines and fields: getline + strtod, and a memory-mapped
+// file split with memchr and converted with std::from_chars. Every
+// configuration runs once per round, rounds repeat, and the fastest pass of
+// each counts, so that a busy machine slows all of them alike. Prints seconds,
+// cases per second, nanoseconds per field, the ratio to each baseline,
+// allocations per case and peak memory.
 #include "core/cases/case_filter.h"
 #include "core/cases/case_reader.h"
 #include "core/cases/getdic.h"
@@ -13,18 +17,30 @@
 #include "core/files/logical_files.h"
 #include "core/listing/listing.h"
 #include "core/listing/run_status.h"
+#include "core/options/statement_input.h"
+#include "core/options/statement_log.h"
+#include "core/options/statement_reader.h"
 #include "core/recode/recode_set.h"
 #include "core/session_settings.h"
 #include "core/session_state.h"
+#include "descriptive/ustats/ustats.h"
 #include "../tests/unit/support/recode_set_writer.h"
 #include "bench_support.h"
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
+#include <charconv>
 #include <chrono>
+#include <cstring>
+#include <ctime>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -43,7 +59,7 @@ using namespace kalv;
 using bench::allocation_count;
 using bench::kCharacterWidth;
 
-constexpr int kCases = 1'000'000;
+int case_count = 1'000'000;  // the third argument can make it smaller, e.g. under valgrind
 constexpr int kVariables = bench::kSurveyVariables;
 constexpr int kLineLength = kVariables * kCharacterWidth;
 constexpr int kBinaryRecordLength = kVariables * 8;
@@ -76,7 +92,7 @@ void generate_files() {
     binary << header;
     std::string line;
     std::string record;
-    for (int c = 1; c <= kCases; ++c) {
+    for (int c = 1; c <= case_count; ++c) {
         line.clear();
         record.clear();
         for (int v = 1; v <= kVariables; ++v) {
@@ -129,8 +145,30 @@ std::vector<char> thirty_instruction_set() {
 
 struct PassResult {
     long long cases = 0;
-    double seconds = 0;
+    double seconds = 0;      // wall clock
+    double cpu_seconds = 0;  // this thread's processor time, user and system
     std::size_t steady_allocations = 0;  // after the first case, up to the last
+    long peak_kib = 0;                   // resident memory at its highest during the pass
+};
+
+// Wall clock and the thread's processor time; on a shared machine the second
+// is the steadier measure.
+class Stopwatch {
+public:
+    Stopwatch() : wall_(std::chrono::steady_clock::now()), cpu_(thread_cpu_seconds()) {}
+    void stop(PassResult& result) const {
+        result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_).count();
+        result.cpu_seconds = thread_cpu_seconds() - cpu_;
+    }
+
+private:
+    static double thread_cpu_seconds() {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+    }
+    std::chrono::steady_clock::time_point wall_;
+    double cpu_;
 };
 
 PassResult read_one_pass(const Configuration& config) {
@@ -162,7 +200,7 @@ PassResult read_one_pass(const Configuration& config) {
     std::size_t first = 0;
     std::size_t last = 0;
     double checksum = 0;
-    const auto start = std::chrono::steady_clock::now();
+    const Stopwatch stopwatch;
     for (int end = 0;;) {
         core::read_case(set, end);
         if (end != 0) break;
@@ -171,21 +209,24 @@ PassResult read_one_pass(const Configuration& config) {
         checksum += core::case_values().real(1);
         ++result.cases;
     }
-    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    stopwatch.stop(result);
     result.steady_allocations = last - first;
     benchmark::DoNotOptimize(checksum);
     core::end_data_pass(set, 3);
-    if (core::aborted() || result.cases != kCases) {
+    if (core::aborted() || result.cases != case_count) {
         std::fprintf(stderr, "pass failed after %lld cases\n", result.cases);
         std::exit(1);
     }
     return result;
 }
 
-// The baseline: the same lines, the same fields, strtod.
-PassResult read_baseline() {
+// Starts the peak resident memory afresh from what is resident now.
+void reset_peak_memory() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// The first baseline: the same lines through getline, the same fields through strtod.
+PassResult read_strtod_baseline() {
     PassResult result;
-    const auto start = std::chrono::steady_clock::now();
+    const Stopwatch stopwatch;
     std::ifstream in(files.text_data, std::ios::binary);
     std::string line;
     char field[kCharacterWidth + 1];
@@ -198,8 +239,110 @@ PassResult read_baseline() {
         }
         ++result.cases;
     }
-    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    stopwatch.stop(result);
     benchmark::DoNotOptimize(checksum);
+    return result;
+}
+
+// The second baseline, the floor the reader is held to: the file mapped into
+// memory, lines found with memchr, each field's leading blanks skipped and the
+// rest converted by std::from_chars.
+PassResult read_from_chars_baseline() {
+    PassResult result;
+    const Stopwatch stopwatch;
+    const int fd = open(files.text_data.c_str(), O_RDONLY);
+    struct stat info {};
+    if (fd < 0 || fstat(fd, &info) != 0) {
+        std::perror("open");
+        std::exit(1);
+    }
+    const auto size = static_cast<std::size_t>(info.st_size);
+    void* mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (mapped == MAP_FAILED) {
+        std::perror("mmap");
+        std::exit(1);
+    }
+    madvise(mapped, size, MADV_SEQUENTIAL);
+    const char* next = static_cast<const char*>(mapped);
+    const char* const end = next + size;
+    double checksum = 0;
+    while (next < end) {
+        const char* newline = static_cast<const char*>(std::memchr(next, '\n', static_cast<std::size_t>(end - next)));
+        const char* line_end = newline != nullptr ? newline : end;
+        for (int v = 0; v < kVariables; ++v) {
+            const char* p = next + v * kCharacterWidth;
+            const char* field_end = p + kCharacterWidth;
+            while (p < field_end && *p == ' ') ++p;
+            double value = 0;
+            std::from_chars(p, field_end, value);
+            checksum += value;
+        }
+        ++result.cases;
+        next = line_end + 1;
+    }
+    munmap(mapped, size);
+    close(fd);
+    stopwatch.stop(result);
+    benchmark::DoNotOptimize(checksum);
+    return result;
+}
+
+// The text file's lines alone, through read_record.
+PassResult read_lines_only() {
+    core::run_status() = core::RunStatus{};
+    core::clear_file_assignments();
+    core::assign_file("DATAIN", files.text_data);
+    core::LogicalFile file;
+    int record_length = 0;
+    int recfm = -1;
+    core::open_logical_file("DATAIN", file, record_length, recfm, core::kReadMode);
+    std::string buffer(64000, ' ');
+    PassResult result;
+    const Stopwatch stopwatch;
+    int length = 0;
+    long long characters = 0;
+    while (core::read_record(file, buffer, length) == 0) {
+        characters += length;
+        ++result.cases;
+    }
+    stopwatch.stop(result);
+    benchmark::DoNotOptimize(characters);
+    core::close_logical_file(file, "KEEP");
+    return result;
+}
+
+// USTATS on the text file, all 20 variables, run as the statement loop runs
+// it in batch; its listing goes to the print file.
+PassResult run_ustats() {
+    core::run_status() = core::RunStatus{};
+    core::clear_file_assignments();
+    core::clear_case_filter();
+    core::assign_file("DICTIN", files.text_dictionary);
+    core::assign_file("DATAIN", files.text_data);
+    const std::string run_file = files.directory + "ustats.run";
+    std::ofstream(run_file, std::ios::binary) << "Benchmark\r\nVARS=V1-V" << kVariables << "\r\n";
+    core::session_state().CurrentCommandName = "USTATS";
+    core::reset_statement_reader();
+    core::reset_statement_log();
+    core::set_statement_log_command_line("USTATS DICTIN=text.dic DATAIN=text.dat");
+    core::begin_command_statement_log();
+    if (!core::open_statement_unit(core::kMainRunfileUnit, run_file)) {
+        std::fprintf(stderr, "cannot open %s\n", run_file.c_str());
+        std::exit(1);
+    }
+
+    PassResult result;
+    const std::size_t allocations_before = allocation_count;
+    const Stopwatch stopwatch;
+    descriptive::run_ustats_command();
+    stopwatch.stop(result);
+    result.steady_allocations = allocation_count - allocations_before;  // the whole command
+    core::close_statement_unit(core::kMainRunfileUnit);
+    if (core::aborted()) {
+        std::fprintf(stderr, "USTATS failed\n");
+        std::exit(1);
+    }
+    result.cases = case_count;
     return result;
 }
 
@@ -209,76 +352,103 @@ std::map<std::string, PassResult> best;
 
 void record(const std::string& name, const PassResult& result) {
     auto [it, inserted] = best.emplace(name, result);
-    if (inserted) order.push_back(name);
-    else if (result.seconds < it->second.seconds) it->second = result;
-}
-
-void run_configuration(benchmark::State& state, const std::string& name, const Configuration& config) {
-    for (auto _ : state) {
-        const PassResult result = read_one_pass(config);
-        record(name, result);
-        state.SetIterationTime(result.seconds);
+    if (inserted) {
+        order.push_back(name);
+        return;
     }
-    state.counters["cases/s"] = benchmark::Counter(static_cast<double>(kCases) * state.iterations(),
-                                                   benchmark::Counter::kIsRate);
+    // The fastest of each measure, the highest memory of every round.
+    PassResult& kept = it->second;
+    const long peak = std::max(kept.peak_kib, result.peak_kib);
+    const double cpu_seconds = std::min(kept.cpu_seconds, result.cpu_seconds);
+    if (result.seconds < kept.seconds) kept = result;
+    kept.peak_kib = peak;
+    kept.cpu_seconds = cpu_seconds;
 }
 
-void BM_Baseline_strtod(benchmark::State& state) {
-    for (auto _ : state) {
-        const PassResult result = read_baseline();
-        record("baseline strtod", result);
-        state.SetIterationTime(result.seconds);
-    }
-}
-void BM_Text(benchmark::State& state) { run_configuration(state, "text", {}); }
-void BM_Text_Filter3(benchmark::State& state) {
-    run_configuration(state, "text + 3-group filter", {Layout::Text, true, false, false});
-}
-void BM_Text_Recode30(benchmark::State& state) {
-    run_configuration(state, "text + 30-instruction recode", {Layout::Text, false, true, false});
-}
-void BM_Text_MissingData(benchmark::State& state) {
-    run_configuration(state, "text + missing data", {Layout::Text, false, false, true});
-}
-void BM_BinaryF8(benchmark::State& state) {
-    run_configuration(state, "binary F8", {Layout::Binary, false, false, false});
-}
+constexpr const char* kStrtod = "baseline strtod";
+constexpr const char* kFromChars = "baseline from_chars";
+constexpr const char* kUstats = "USTATS";
 
-constexpr int kRepetitions = 3;
-BENCHMARK(BM_Baseline_strtod)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kRepetitions);
-BENCHMARK(BM_Text)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kRepetitions);
-BENCHMARK(BM_Text_Filter3)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kRepetitions);
-BENCHMARK(BM_Text_Recode30)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kRepetitions);
-BENCHMARK(BM_Text_MissingData)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kRepetitions);
-BENCHMARK(BM_BinaryF8)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kRepetitions);
+struct Run {
+    const char* name;
+    PassResult (*pass)();
+};
 
-void print_summary() {
-    const auto baseline = best.find("baseline strtod");
-    std::printf("\n%-32s %12s %10s %10s %14s\n", "configuration (best of 3)", "cases/s", "ns/field",
-                "x baseline", "allocs/case");
+PassResult text_pass() { return read_one_pass({}); }
+PassResult filter_pass() { return read_one_pass({Layout::Text, true, false, false}); }
+PassResult recode_pass() { return read_one_pass({Layout::Text, false, true, false}); }
+PassResult missing_data_pass() { return read_one_pass({Layout::Text, false, false, true}); }
+PassResult binary_pass() { return read_one_pass({Layout::Binary, false, false, false}); }
+
+const Run kRuns[] = {
+    {kStrtod, read_strtod_baseline},
+    {kFromChars, read_from_chars_baseline},
+    {"read_record lines only", read_lines_only},
+    {"read_case text", text_pass},
+    {"read_case text + 3-group filter", filter_pass},
+    {"read_case text + 30-instr. recode", recode_pass},
+    {"read_case text + missing data", missing_data_pass},
+    {"read_case binary F8", binary_pass},
+    {kUstats, run_ustats},
+};
+
+void print_summary(int rounds) {
+    const auto baseline = [](const char* name) {
+        const auto found = best.find(name);
+        return found != best.end() ? found->second : PassResult{0, std::nan(""), std::nan("")};
+    };
+    const PassResult strtod = baseline(kStrtod);
+    const PassResult from_chars = baseline(kFromChars);
+    std::printf("\n%d cases x %d fields, the fastest of %d rounds (wall clock and thread CPU time)\n",
+                case_count, kVariables, rounds);
+    std::printf("%-34s %8s %8s %9s %11s %11s %9s %12s %10s\n", "configuration", "seconds", "cpu s",
+                "ns/field", "x from_chars", "(cpu)", "x strtod", "allocs/case", "peak KiB");
     for (const std::string& name : order) {
         const PassResult& r = best[name];
-        const double per_second = static_cast<double>(r.cases) / r.seconds;
         const double ns_per_field = r.seconds * 1e9 / (static_cast<double>(r.cases) * kVariables);
-        const double ratio = baseline != best.end() ? r.seconds / baseline->second.seconds : 0.0;
+        const bool is_baseline = name == kStrtod || name == kFromChars;
+        // USTATS counts the whole command, the reader the cases after the first.
         const double allocations =
-            r.cases > 1 ? static_cast<double>(r.steady_allocations) / static_cast<double>(r.cases - 1) : 0.0;
-        std::printf("%-32s %12.0f %10.2f %10.2f %14.6f\n", name.c_str(), per_second, ns_per_field, ratio,
-                    name == "baseline strtod" ? 0.0 : allocations);
+            name == kUstats ? static_cast<double>(r.steady_allocations) / static_cast<double>(r.cases)
+            : r.cases > 1   ? static_cast<double>(r.steady_allocations) / static_cast<double>(r.cases - 1)
+                            : 0.0;
+        std::printf("%-34s %8.3f %8.3f %9.2f %11.2f %11.2f %9.2f", name.c_str(), r.seconds, r.cpu_seconds,
+                    ns_per_field, r.seconds / from_chars.seconds, r.cpu_seconds / from_chars.cpu_seconds,
+                    r.seconds / strtod.seconds);
+        if (is_baseline) std::printf(" %12s", "-");
+        else std::printf(" %12.6f", allocations);
+        std::printf(" %10ld\n", r.peak_kib);
     }
-    std::printf("\npeak memory (VmHWM): %ld KiB\n", bench::peak_memory_kib());
+    std::printf("\npeak KiB: resident memory at its highest during the pass (the mapped file counts);\n"
+                "text file %.1f MiB, binary file %.1f MiB\n",
+                static_cast<double>(std::filesystem::file_size(files.text_data)) / (1024.0 * 1024.0),
+                static_cast<double>(std::filesystem::file_size(files.binary_data)) / (1024.0 * 1024.0));
 }
 
 }  // namespace
 
+// Optional arguments: the number of rounds (default 5), the name of the one
+// configuration to run ("" for all), the number of cases (for profiling).
 int main(int argc, char** argv) {
-    std::printf("generating %d cases x %d variables ...\n", kCases, kVariables);
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const std::string only = argc > 2 ? argv[2] : "";
+    if (argc > 3) case_count = std::max(1, std::atoi(argv[3]));
+    std::printf("generating %d cases x %d variables ...\n", case_count, kVariables);
     generate_files();
     set_up_session();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    print_summary();
+    for (int round = 1; round <= rounds; ++round) {
+        for (const Run& run : kRuns) {
+            if (!only.empty() && only != run.name) continue;
+            reset_peak_memory();
+            PassResult result = run.pass();
+            result.peak_kib = bench::peak_memory_kib();
+            record(run.name, result);
+            std::printf("round %d  %-34s %8.3f s  %8.3f s cpu\n", round, run.name, result.seconds,
+                        result.cpu_seconds);
+            std::fflush(stdout);
+        }
+    }
+    print_summary(rounds);
     kalv::core::close_print_file();
     std::error_code ignored;
     std::filesystem::remove_all(files.directory, ignored);

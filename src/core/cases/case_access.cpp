@@ -20,8 +20,6 @@ std::vector<int> output_locs(int set, int count) {
     return locs;
 }
 
-double value_at(int loc) { return case_values().real_at(loc); }
-
 int truncated_code(double value) {
     constexpr double kLow = std::numeric_limits<int>::min();
     constexpr double kHigh = std::numeric_limits<int>::max();

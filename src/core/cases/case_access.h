@@ -35,6 +35,8 @@
 // until the next read_case of either set.
 #pragma once
 
+#include "core/cases/case_reader.h"
+
 #include <vector>
 
 namespace kalv::core {
@@ -50,8 +52,9 @@ int output_loc(int set, int position);
 std::vector<int> output_locs(int set, int count);
 
 // The 8-byte real of the current case at byte `loc`; InvalidValue when the
-// field lies outside CaseValues (loc 0 among them).
-double value_at(int loc);
+// field lies outside CaseValues (loc 0 among them). Inline: a pass reads
+// every value through it.
+inline double value_at(int loc) { return case_values().real_at(loc); }
 
 // A value truncated toward zero to a 32-bit code: NaN gives 0, values beyond
 // the 32-bit range the nearest end of it.

@@ -2,7 +2,9 @@
 
 #include "core/cases/case_filter.h"
 #include "core/cases/field_values.h"
+#include "core/cases/little_endian.h"
 #include "core/cases/unit_sets.h"
+#include "core/cases/usual_fields.h"
 #include "core/dictionary/code_labels.h"
 #include "core/dictionary/scratch_copy.h"
 #include "core/files/file_assignment.h"
@@ -32,34 +34,42 @@ constexpr int kRetryWidth = 10;  // a failed C output is tried again this wide
 constexpr std::string_view kMissingText = "1500000000";
 constexpr std::string_view kInvalidText = "1600000000";
 
-std::uint64_t load_le64(const char* bytes) {
-    std::uint64_t value = 0;
-    for (int i = 7; i >= 0; --i) value = (value << 8) | static_cast<unsigned char>(bytes[i]);
-    return value;
-}
-
-std::uint32_t load_le32(const char* bytes) {
-    std::uint32_t value = 0;
-    for (int i = 3; i >= 0; --i) value = (value << 8) | static_cast<unsigned char>(bytes[i]);
-    return value;
-}
-
-void store_le64(char* bytes, std::uint64_t value) {
-    for (int i = 0; i < 8; ++i, value >>= 8) bytes[i] = static_cast<char>(value & 0xFF);
-}
-
-void store_le32(char* bytes, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i, value >>= 8) bytes[i] = static_cast<char>(value & 0xFF);
-}
+std::uint64_t load_le64(const char* bytes) { return load_little_endian<std::uint64_t>(bytes); }
+std::uint32_t load_le32(const char* bytes) { return load_little_endian<std::uint32_t>(bytes); }
+void store_le64(char* bytes, std::uint64_t value) { store_little_endian(bytes, value); }
+void store_le32(char* bytes, std::uint32_t value) { store_little_endian(bytes, value); }
 
 bool fits(std::size_t size, long long loc, long long width) {
     return loc >= 1 && width >= 1 && loc - 1 + width <= static_cast<long long>(size);
 }
 
+// A requested entry as the conversion step takes it. Most are a number
+// field read straight into an 8-byte real (`direct`), their columns checked
+// once per pass; the rest go through the general converter.
+struct ConversionStep {
+    int entry = 0;  // in the VariableTable
+    bool direct = false;
+    std::size_t input_offset = 0;  // direct steps: the field in the record
+    std::size_t input_end = 0;
+    std::size_t output_offset = 0;  // and its place in CaseValues
+    int decimals = 0;
+    char type = ' ';
+};
+
+// A requested entry as missing-data replacement tests it: where and as it is
+// delivered, with its codes.
+struct MissingDataStep {
+    std::size_t offset = 0;  // in CaseValues
+    char type = ' ';         // output type and width: 'F' 8, 'S' F 4, 'I' 4
+    MissingDataCodes codes;
+};
+
 // What the reader keeps per set besides its UnitSetBlock: work areas sized
 // once per pass, so that a case allocates nothing.
 struct PassWork {
     std::vector<char> scratch;  // one output field, for conversions that must not touch CaseValues
+    std::vector<ConversionStep> steps;  // the requested entries to convert, in order
+    std::vector<MissingDataStep> missing;  // the requested entries missing-data codes apply to
     std::array<double, kMaxFilterGroups> filter_values{};
     bool show_progress = false;
 };
@@ -130,23 +140,61 @@ void store_invalid(std::span<char> out, const VariableEntry& entry) {
     }
 }
 
+// One requested entry through the general converter: a failed C output is
+// tried again 10 wide, any other failure counts as invalid data.
+void convert_entry(UnitSetBlock& block, PassWork& work, std::string_view record,
+                   const VariableEntry& entry) {
+    const std::span<char> out = case_values().bytes();
+    if (convert_field_value(record, entry.input_loc, entry.input_width, entry.input_ndec,
+                            entry.input_type, out, entry.output_loc, entry.output_width,
+                            entry.output_ndec, entry.output_type) == 0)
+        return;
+    if (entry.output_type == kCharacterInteger && sentinel_text(record, entry, work)) {
+        blank_field(out, entry);
+        return;
+    }
+    ++block.invalid_count;
+    store_invalid(out, entry);
+}
+
+// The conversion steps of a pass: every requested dictionary variable (the
+// recode set's own are left to it), direct where the usual reader may take it.
+void plan_conversion(const UnitSetBlock& block, PassWork& work) {
+    work.steps.clear();
+    const std::size_t out_size = case_values().size();
+    for (int i = 1; i <= block.variable_count && i <= block.variables.size(); ++i) {
+        const VariableEntry& entry = block.variables.entry(i);
+        if (entry.number <= 0) continue;
+        ConversionStep step;
+        step.entry = i;
+        const bool number_field = entry.input_type == kCharacterInteger || entry.input_type == kCharacterReal ||
+                                  (entry.input_type == kBinaryReal && entry.input_width == 8);
+        step.direct = number_field && entry.output_type == kBinaryReal && entry.output_width == 8 &&
+                      fits(out_size, entry.output_loc, 8) && entry.input_loc >= 1 && entry.input_width >= 1;
+        if (step.direct) {
+            step.input_offset = static_cast<std::size_t>(entry.input_loc - 1);
+            step.input_end = step.input_offset + static_cast<std::size_t>(entry.input_width);
+            step.output_offset = static_cast<std::size_t>(entry.output_loc - 1);
+            step.decimals = entry.input_ndec;
+            step.type = entry.input_type;
+        }
+        work.steps.push_back(step);
+    }
+}
+
 // Each requested dictionary variable into its output columns.
 void convert_requested(UnitSetBlock& block, PassWork& work, std::string_view record) {
-    const std::span<char> out = case_values().bytes();
-    const VariableTable& table = block.variables;
-    for (int i = 1; i <= block.variable_count; ++i) {
-        const VariableEntry& entry = table.entry(i);
-        if (entry.number <= 0) continue;  // left to the recode set
-        if (convert_field_value(record, entry.input_loc, entry.input_width, entry.input_ndec,
-                                entry.input_type, out, entry.output_loc, entry.output_width,
-                                entry.output_ndec, entry.output_type) == 0)
-            continue;
-        if (entry.output_type == kCharacterInteger && sentinel_text(record, entry, work)) {
-            blank_field(out, entry);
-            continue;
+    char* const out = case_values().bytes().data();
+    for (const ConversionStep& step : work.steps) {
+        if (step.direct && step.input_end <= record.size()) {
+            const std::string_view field(record.data() + step.input_offset, step.input_end - step.input_offset);
+            double value = 0.0;
+            if (read_usual_field(field, step.decimals, step.type, value)) {
+                store_le64(out + step.output_offset, std::bit_cast<std::uint64_t>(value));
+                continue;
+            }
         }
-        ++block.invalid_count;
-        store_invalid(out, entry);
+        convert_entry(block, work, record, block.variables.entry(step.entry));
     }
 }
 
@@ -233,29 +281,51 @@ void store_recode_rows(UnitSetBlock& block, PassWork& work) {
     }
 }
 
-// Codes that mark missing data become MissingValue, each entry
-// tested where and as it is delivered.
-void replace_missing_data(const UnitSetBlock& block) {
+// The entries missing-data replacement tests, planned once per pass: every
+// requested entry that fits CaseValues, by its own output type and width.
+void plan_missing_data(const UnitSetBlock& block, PassWork& work) {
+    work.missing.clear();
     if (block.missing_data_option != 1) return;
     if (block.output_type != kBinaryReal && block.output_type != kBinaryInteger) return;
-    const std::span<char> out = case_values().bytes();
+    const std::size_t out_size = case_values().size();
     const VariableTable& table = block.variables;
     for (int i = 1; i <= block.variable_count; ++i) {
         const VariableEntry& entry = table.entry(i);
-        if (!fits(out.size(), entry.output_loc, entry.output_width)) continue;
-        const MissingDataCodes& codes = table.codes(i);
-        char* field = out.data() + entry.output_loc - 1;
+        if (!fits(out_size, entry.output_loc, entry.output_width)) continue;
+        MissingDataStep step;
         if (entry.output_type == kBinaryReal && entry.output_width == 8) {
+            step.type = 'F';
+        } else if (entry.output_type == kBinaryReal && entry.output_width == 4) {
+            step.type = 'S';
+        } else if (entry.output_type == kBinaryInteger && entry.output_width == 4) {
+            step.type = 'I';
+        } else {
+            continue;
+        }
+        step.offset = static_cast<std::size_t>(entry.output_loc - 1);
+        step.codes = table.codes(i);
+        work.missing.push_back(step);
+    }
+}
+
+// Codes that mark missing data become MissingValue, each entry
+// tested where and as it is delivered.
+void replace_missing_data(const PassWork& work) {
+    char* const out = case_values().bytes().data();
+    for (const MissingDataStep& step : work.missing) {
+        const MissingDataCodes& codes = step.codes;
+        char* field = out + step.offset;
+        if (step.type == 'F') {
             const double value = std::bit_cast<double>(load_le64(field));
             if (is_md_missing(value, codes.md1_real, codes.md2_real))
                 store_le64(field, std::bit_cast<std::uint64_t>(MissingValue));
-        } else if (entry.output_type == kBinaryReal && entry.output_width == 4) {
+        } else if (step.type == 'S') {
             // The codes as the entry holds its values, or 9.9 never meets 9.9f.
             const float value = std::bit_cast<float>(load_le32(field));
             if (is_md_missing(value, static_cast<float>(codes.md1_real),
                               static_cast<float>(codes.md2_real)))
                 store_le32(field, std::bit_cast<std::uint32_t>(static_cast<float>(MissingValue)));
-        } else if (entry.output_type == kBinaryInteger && entry.output_width == 4) {
+        } else {
             const auto value = static_cast<std::int32_t>(load_le32(field));
             if (is_md_missing(value, codes.md1, codes.md2))
                 store_le32(field, static_cast<std::uint32_t>(static_cast<std::int32_t>(MissingValue)));
@@ -291,6 +361,8 @@ void start_pass(int set, UnitSetBlock& block) {
 
     case_values().require(layout_end(block));
     PassWork& work = pass_work(set);
+    plan_conversion(block, work);
+    plan_missing_data(block, work);
     std::size_t widest = kRetryWidth;
     for (const VariableEntry& entry : block.variables.entries)
         widest = std::max(widest, static_cast<std::size_t>(std::max(entry.output_width, 0)));
@@ -376,7 +448,7 @@ void fetch_next_case(int set, UnitSetBlock& block, int& end_flag) {
             store_recode_rows(block, work);
         }
 
-        replace_missing_data(block);
+        replace_missing_data(work);
 
         const int max_cases = session_settings().MaxCases;
         if (max_cases >= 0 && block.cases_delivered >= max_cases) {
@@ -397,11 +469,6 @@ void CaseValuesBuffer::require(std::size_t size) {
     if (bytes_.size() < size) bytes_.resize(size, ' ');
 }
 
-double CaseValuesBuffer::real_at(int loc) const {
-    if (!fits(bytes_.size(), loc, 8)) return InvalidValue;
-    return std::bit_cast<double>(load_le64(bytes_.data() + loc - 1));
-}
-
 void CaseValuesBuffer::set_real_at(int loc, double value) {
     require(static_cast<std::size_t>(loc) + 7);
     store_le64(bytes_.data() + loc - 1, std::bit_cast<std::uint64_t>(value));
@@ -420,11 +487,6 @@ std::int32_t CaseValuesBuffer::integer_at(int loc) const {
 std::string_view CaseValuesBuffer::text(int loc, int width) const {
     if (!fits(bytes_.size(), loc, width)) return {};
     return std::string_view(bytes_.data() + loc - 1, static_cast<std::size_t>(width));
-}
-
-CaseValuesBuffer& case_values() {
-    static CaseValuesBuffer buffer;
-    return buffer;
 }
 
 void read_case(int set, int& end_flag) {

@@ -3,6 +3,10 @@
 // the recode set run and missing data replaced; end_data_pass closes a pass.
 #pragma once
 
+#include "core/cases/field_values.h"
+#include "core/cases/little_endian.h"
+
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -30,8 +34,12 @@ public:
     void set_real(int i, double value) { set_real_at(8 * (i - 1) + 1, value); }
     std::int32_t integer(int i) const { return integer_at(4 * (i - 1) + 1); }
 
-    // The value whose field starts at byte `loc` (1-based).
-    double real_at(int loc) const;
+    // The value whose field starts at byte `loc` (1-based); InvalidValue
+    // outside the buffer. Inline: commands call it for every value of a pass.
+    double real_at(int loc) const {
+        if (loc < 1 || static_cast<std::size_t>(loc) + 7 > bytes_.size()) return InvalidValue;
+        return std::bit_cast<double>(load_little_endian<std::uint64_t>(bytes_.data() + (loc - 1)));
+    }
     void set_real_at(int loc, double value);
     float single_at(int loc) const;
     std::int32_t integer_at(int loc) const;
@@ -41,8 +49,11 @@ private:
     std::vector<char> bytes_;
 };
 
-// The session's CaseValues.
-CaseValuesBuffer& case_values();
+// The session's CaseValues (inline, as real_at: reached for every value of a pass).
+inline CaseValuesBuffer& case_values() {
+    static CaseValuesBuffer buffer;
+    return buffer;
+}
 
 // Delivers the next case of the set: end_flag 0 with the case in CaseValues,
 // or -1 at the end of the data (the pass is then closed; a further call starts

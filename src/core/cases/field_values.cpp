@@ -1,5 +1,7 @@
 #include "core/cases/field_values.h"
 
+#include "core/cases/little_endian.h"
+#include "core/cases/usual_fields.h"
 #include "core/options/lists.h"
 #include "core/text/field_format.h"
 
@@ -17,11 +19,6 @@ namespace kalv::core {
 
 namespace {
 
-// Decimals that scale a field: 10^0 to 10^15, all exact as doubles.
-constexpr int kMaxScaleDecimals = 15;
-constexpr std::array<double, kMaxScaleDecimals + 1> kPowersOfTen = {
-    1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-
 // Character fields wider than this are written as a 29-character number.
 constexpr int kMaxTextNumberWidth = 29;
 
@@ -32,23 +29,6 @@ constexpr double kLargestIntegerOutput = 2147000000.0;
 constexpr int kLongIntegerWidth = 10;
 
 bool valid_scale(int decimals) { return decimals >= 0 && decimals <= kMaxScaleDecimals; }
-
-// Little-endian bytes, assembled explicitly so the host's byte order never matters.
-template <typename Unsigned>
-Unsigned load_little_endian(const char* bytes) {
-    Unsigned value = 0;
-    for (std::size_t i = sizeof(Unsigned); i-- > 0;)
-        value = static_cast<Unsigned>((value << 8) | static_cast<unsigned char>(bytes[i]));
-    return value;
-}
-
-template <typename Unsigned>
-void store_little_endian(char* bytes, Unsigned value) {
-    for (std::size_t i = 0; i < sizeof(Unsigned); ++i) {
-        bytes[i] = static_cast<char>(value & 0xFFu);
-        value = static_cast<Unsigned>(value >> 8);
-    }
-}
 
 // Truncates value * 10^decimals toward zero into a 32-bit integer. The point
 // is moved in the shortest decimal text of the value, so that 0.29 scaled by
@@ -105,24 +85,20 @@ bool scale_to_int32(double value, int decimals, std::int32_t& result) {
     return true;
 }
 
-// Reads the input field; false when it cannot be converted.
-bool read_number(std::string_view field, int decimals, char type, double& value) {
+}  // namespace
+
+bool read_field_number(std::string_view field, int decimals, char type, double& value) {
+    if (read_usual_field(field, decimals, type, value)) return true;
     switch (type) {
     case kBinaryReal:
-        if (field.size() == 8) {
-            value = std::bit_cast<double>(load_little_endian<std::uint64_t>(field.data()));
-            return true;
-        }
-        if (field.size() == 4) {
-            value = std::bit_cast<float>(load_little_endian<std::uint32_t>(field.data()));
-            return true;
-        }
-        return false;
+        if (field.size() != 4) return false;
+        value = std::bit_cast<float>(load_little_endian<std::uint32_t>(field.data()));
+        return true;
     case kBinaryInteger: {
         if (field.size() != 4 || !valid_scale(decimals)) return false;
         const auto integer =
             static_cast<std::int32_t>(load_little_endian<std::uint32_t>(field.data()));
-        value = static_cast<double>(integer) / kPowersOfTen[static_cast<std::size_t>(decimals)];
+        value = static_cast<double>(integer) / kExactPowersOfTen[static_cast<std::size_t>(decimals)];
         return true;
     }
     case kCharacterInteger: {
@@ -132,7 +108,7 @@ bool read_number(std::string_view field, int decimals, char type, double& value)
                                    ? static_cast<double>(parse_variable_number(field, error))
                                    : static_cast<double>(parse_int64_text(field, error));
         if (!error) {
-            value = integer / kPowersOfTen[static_cast<std::size_t>(decimals)];
+            value = integer / kExactPowersOfTen[static_cast<std::size_t>(decimals)];
             return true;
         }
         // Not an integer: a real number, taken as it stands.
@@ -148,6 +124,8 @@ bool read_number(std::string_view field, int decimals, char type, double& value)
         return false;
     }
 }
+
+namespace {
 
 // Puts `text` into the field, cut to its width or followed by blanks.
 void place_text(char* field, int width, std::string_view text) {
@@ -228,6 +206,7 @@ std::int64_t decimal_order(std::string_view number) {
 
 double parse_real_text(std::string_view text, bool& error) {
     error = false;
+    if (double value = 0.0; read_plain_number(text, false, 0, value)) return value;
     const std::size_t last = text.find_last_not_of(' ');
     if (last == std::string_view::npos) return 0.0;
     text = text.substr(0, last + 1);
@@ -353,7 +332,7 @@ int convert_field_value(std::string_view record, int input_start, int input_widt
         return 0;
     }
     double value = 0.0;
-    if (!read_number(field, input_decimals, input_type, value)) return -1;
+    if (!read_field_number(field, input_decimals, input_type, value)) return -1;
     return write_number(value, target, output_width, output_decimals, output_type) ? 0 : -1;
 }
 

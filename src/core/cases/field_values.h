@@ -25,6 +25,10 @@ double parse_real_text(std::string_view text, bool& error);
 // A decimal integer text; InvalidValue and `error` set when it cannot be read.
 std::int64_t parse_int64_text(std::string_view text, bool& error);
 
+// The number in a C, D, I or F field, as convert_field_value reads it; false
+// when it cannot be read (and for A fields).
+bool read_field_number(std::string_view field, int decimals, char type, double& value);
+
 // Converts the field at input_start (1-based) of `record` into the field at
 // output_start of `output`. Returns 0 on success, -1 on failure (the output
 // field is then not written, except asterisks of a too narrow C field).

@@ -2,6 +2,7 @@
 
 #include "core/batch_stop.h"
 #include "core/dialogs/prompts.h"
+#include "core/files/text_line_reader.h"
 #include "core/listing/listing.h"
 #include "core/listing/run_status.h"
 #include "core/session_settings.h"
@@ -25,6 +26,7 @@ namespace kalv::core {
 namespace {
 
 constexpr int kSlotCount = kLastFileSlot - kFirstFileSlot + 1;
+static_assert(TextLineReader::kMaxLineLength == static_cast<std::size_t>(kMaxRecordLength));
 constexpr std::size_t kHeaderLength = 10;
 constexpr unsigned char kCtrlZ = 26;
 constexpr std::string_view kAppendSuffix = "(APPEND)";
@@ -41,6 +43,7 @@ struct FileSlot {
     std::string temporary;  // kReplaceOnKeepMode, kHeldMode: the file written, beside...
     std::string target;     // ...the file it replaces
     bool held = false;      // kHeldMode: a KEEP close leaves the temporary waiting
+    TextLineReader lines;   // text input
 };
 
 // A kHeldMode output closed with KEEP, waiting to take its file's place.
@@ -110,6 +113,7 @@ void close_slot(int unit) {
     slot->temporary.clear();
     slot->target.clear();
     slot->held = false;
+    slot->lines.reset();
 }
 
 // The file behind a path, so that a link keeps pointing at the replaced file.
@@ -545,17 +549,14 @@ int read_record(LogicalFile& file, std::string& buffer, int& length) {
     }
     std::fstream& in = slot->stream;
     if (text) {
-        static std::string line;  // the work buffer, kept between calls
-        if (!std::getline(in, line)) {
-            status.IoStatus = in.bad() ? EIO : -1;
+        std::string_view line;
+        const TextLineReader::Status read = slot->lines.next_line(in, line);
+        if (read != TextLineReader::Status::Line) {
+            status.IoStatus = read == TextLineReader::Status::Failed ? EIO : -1;
             length = 0;
             return -1;
         }
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.size() > static_cast<std::size_t>(kMaxRecordLength)) {
-            line.resize(kMaxRecordLength);
-            file.line_cut = true;
-        }
+        file.line_cut = slot->lines.line_cut();
         status.IoStatus = 0;
         length = static_cast<int>(line.size());
         std::copy_n(line.begin(), std::min(line.size(), buffer.size()), buffer.begin());

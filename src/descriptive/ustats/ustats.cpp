@@ -41,9 +41,14 @@ CaseLayout case_layout(const UstatsModuleData& data) {
 void read_next_case(UstatsModuleData& data) { data.EndOfData = core::read_next_case(data.UnitSet); }
 
 void add_case(UstatsColumn& column, const CaseLayout& layout, double w) {
-    for (std::size_t j = 0; j < layout.analysis.size(); ++j) {
-        const double x = core::value_at(layout.analysis[j]);
-        if (x != core::MissingValue) add_ustats_value(column[j], x, w);
+    // Everything the loop needs taken once: it runs for every value of the pass.
+    const core::CaseValuesBuffer& values = core::case_values();
+    const std::size_t count = layout.analysis.size();
+    const int* locs = layout.analysis.data();
+    UstatsVariableSums* sums = column.data();
+    for (std::size_t j = 0; j < count; ++j) {
+        const double x = values.real_at(locs[j]);
+        if (x != core::MissingValue) add_ustats_value(sums[j], x, w);
     }
 }
 

@@ -117,18 +117,6 @@ bool last_column_printed(int column) {
 
 }  // namespace
 
-void add_ustats_value(UstatsVariableSums& sums, double x, double w) {
-    sums.minimum = sums.count == 0 ? x : std::min(sums.minimum, x);
-    sums.maximum = sums.count == 0 ? x : std::max(sums.maximum, x);
-    ++sums.count;
-    sums.weight_sum += w;
-    const double wx = w * x;
-    sums.s1 += wx;
-    sums.s2 += wx * x;
-    sums.s3 += wx * x * x;
-    sums.s4 += wx * x * x * x;
-}
-
 void finish_ustats_statistics(std::span<UstatsVariableSums> column) {
     for (UstatsVariableSums& variable : column) finish_variable(variable);
 }

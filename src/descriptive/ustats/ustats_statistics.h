@@ -3,6 +3,7 @@
 // row of each variable and the printed tables.
 #pragma once
 
+#include <algorithm>
 #include <span>
 #include <vector>
 
@@ -43,8 +44,18 @@ enum UstatsResult {
     kUstatsResultCount
 };
 
-// Adds one valid value x with weight w.
-void add_ustats_value(UstatsVariableSums& sums, double x, double w);
+// Adds one valid value x with weight w (inline: it runs for every value of a pass).
+inline void add_ustats_value(UstatsVariableSums& sums, double x, double w) {
+    sums.minimum = sums.count == 0 ? x : std::min(sums.minimum, x);
+    sums.maximum = sums.count == 0 ? x : std::max(sums.maximum, x);
+    ++sums.count;
+    sums.weight_sum += w;
+    const double wx = w * x;
+    sums.s1 += wx;
+    sums.s2 += wx * x;
+    sums.s3 += wx * x * x;
+    sums.s4 += wx * x * x * x;
+}
 
 // Replaces the sums of every variable by mean, standard deviation, skewness
 // and kurtosis; minimum and maximum of a variable without values become 0.

@@ -11,6 +11,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -135,6 +141,73 @@ TEST_F(CaseReaderTest, TextAndBinaryFilesGiveTheSameCases) {
         EXPECT_EQ(from_text, from_header_file);
         EXPECT_EQ(from_text, from_bare_records);
     }
+}
+
+// Fields of every form, lines cut short at random: each requested value is
+// what the converter makes of its field, bit for bit, and each field it
+// refuses counts once as invalid data.
+TEST_F(CaseReaderTest, EveryFieldFormReadsAsTheConverterReadsIt) {
+    const std::vector<TestVariable> variables = {
+        {1, 'C', 1, 9, 2}, {2, 'D', 10, 9},  {3, 'C', 19, 12, 0}, {4, 'D', 31, 14},
+        {5, 'C', 45, 5, 1}, {6, 'D', 50, 3}, {7, 'C', 53, 4, 3},  {8, 'C', 57, 9, 9}};
+    const int line_length = 65;
+    std::mt19937 random(99);
+    const auto below = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    const auto field_text = [&](int width) {
+        static const char* const kForms[] = {"%*d",   "%*.2f", "%-*d", "%*.3E", "%*.0f"};
+        static const std::string kJunk = "0123456789 -+.EDXV";
+        std::array<char, 64> text{};
+        const int form = below(7);
+        if (form < 5) {
+            const double value = (below(2000001) - 1000000) / std::pow(10.0, below(4));
+            if (form == 0 || form == 2)
+                std::snprintf(text.data(), text.size(), kForms[form], width, static_cast<int>(value));
+            else
+                std::snprintf(text.data(), text.size(), kForms[form], width, value);
+        } else {
+            for (int i = 0; i < width; ++i) text[static_cast<std::size_t>(i)] = kJunk[static_cast<std::size_t>(below(18))];
+        }
+        std::string field(text.data());
+        field.resize(static_cast<std::size_t>(width), ' ');  // too long: cut; short: blanks
+        return field;
+    };
+
+    std::vector<std::string> lines;
+    for (int n = 0; n < 400; ++n) {
+        std::string line;
+        for (const TestVariable& v : variables) line += field_text(v.width);
+        if (below(5) == 0) line.resize(static_cast<std::size_t>(below(line_length)));
+        lines.push_back(line);
+    }
+    write_dictionary(variables);
+    write_text_data(lines);
+    std::vector<int> list;
+    for (const TestVariable& v : variables) list.push_back(v.number);
+    ASSERT_TRUE(ready(list));
+
+    int invalid = 0;
+    std::vector<std::vector<std::uint64_t>> expected;
+    for (const std::string& line : lines) {
+        std::vector<std::uint64_t> values;
+        for (const TestVariable& v : variables) {
+            std::array<char, 8> bytes{};
+            if (convert_field_value(line, v.loc, v.width, v.ndec, v.type, bytes, 1, 8, 0, 'F') != 0) {
+                ++invalid;
+                values.push_back(std::bit_cast<std::uint64_t>(InvalidValue));
+            } else {
+                values.push_back(std::bit_cast<std::uint64_t>(bytes));
+            }
+        }
+        expected.push_back(values);
+    }
+    std::vector<std::vector<std::uint64_t>> delivered;
+    for (const std::vector<double>& values : read_pass()) {
+        delivered.emplace_back();
+        for (double value : values) delivered.back().push_back(std::bit_cast<std::uint64_t>(value));
+    }
+    EXPECT_EQ(delivered, expected);
+    ASSERT_GT(invalid, 100);
+    EXPECT_TRUE(error_printed(" " + std::to_string(invalid) + " occurrences of invalid data found"));
 }
 
 TEST_F(CaseReaderTest, MaxCases) {

@@ -1,0 +1,52 @@
+// Lines of a text file read in large blocks: one read per block, line ends
+// found with memchr, so that a data pass costs no call per line through the
+// stream. A line keeps at most kMaxLineLength characters; the rest of a longer
+// line is skipped without being held in memory.
+#pragma once
+
+#include <cstddef>
+#include <istream>
+#include <string_view>
+#include <vector>
+
+namespace kalv::core {
+
+class TextLineReader {
+public:
+    static constexpr std::size_t kMaxLineLength = 64000;
+    // Bytes read at a time: a kept line and its end fit with room to spare.
+    static constexpr std::size_t kBlockSize = 256 * 1024;
+    static_assert(kBlockSize > 2 * (kMaxLineLength + 2));
+
+    enum class Status { Line, End, Failed };
+
+    // The next line of `in` without its LF or CR LF, cut to kMaxLineLength
+    // characters; a last line without an end counts. The view is valid until
+    // the next call. Failed: the stream reported a read error (the whole
+    // lines read before it are delivered first, a part line after them not).
+    Status next_line(std::istream& in, std::string_view& line);
+
+    // True when the line last delivered was longer than kMaxLineLength.
+    bool line_cut() const { return cut_; }
+
+    // Forgets the file and frees the block.
+    void reset();
+
+private:
+    // Moves what is left to the front and appends the next block.
+    void refill(std::istream& in);
+    // Drops the rest of a line that was cut.
+    void skip_rest_of_line(std::istream& in);
+    // Delivers `length` characters from `start`, a whole line but for its LF.
+    std::string_view whole_line(const char* start, std::size_t length);
+
+    std::vector<char> block_;
+    std::size_t begin_ = 0;  // the first byte not yet delivered
+    std::size_t end_ = 0;    // the end of the bytes read
+    bool at_end_ = false;    // the stream has nothing more...
+    bool failed_ = false;    // ...because a read failed
+    bool cut_ = false;       // the line last delivered was cut...
+    bool skipping_ = false;  // ...and the rest of it is still to be skipped
+};
+
+}  // namespace kalv::core
