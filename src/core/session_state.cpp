@@ -1,5 +1,6 @@
 #include "core/session_state.h"
 
+#include "core/listing/listing.h"
 #include "core/shared_text.h"
 
 #include "platform/dialog.h"
@@ -19,6 +20,8 @@ SharedTextBuffers& shared_text() {
 void set_batch_mode(bool batch) {
     session_state().BatchModeFlag = batch;
     platform::set_batch_mode(batch);
+    // What a batch run could not ask anybody goes into its print file too.
+    platform::set_unattended_message_listener(batch ? record_in_print_file : nullptr);
 }
 
 }  // namespace kalv::core

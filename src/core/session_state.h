@@ -30,7 +30,8 @@ struct SessionState {
 };
 
 SessionState& session_state();
-// Sets BatchModeFlag and tells the platform, whose boxes never wait in batch.
+// Sets BatchModeFlag and tells the platform, whose boxes never wait in batch
+// and whose unanswered messages a batch print file records.
 void set_batch_mode(bool batch);
 
 }  // namespace kalv::core

@@ -85,11 +85,18 @@ struct InputState {
     std::vector<ScriptLine> script;
     std::size_t next_line = 0;
     std::vector<DialogDefinition> test_dialogs;
+    std::function<void(std::string_view)> unattended_listener;
 };
 
 InputState& input_state() {
     static InputState state;
     return state;
+}
+
+// What went to standard error because nobody answers, for the listener.
+void tell_unattended(std::string_view text) {
+    const auto& listener = input_state().unattended_listener;
+    if (listener) listener(text);
 }
 
 [[noreturn]] void fail(const std::string& message) {
@@ -410,15 +417,34 @@ struct Dialog::State {
 
     // ---- without input ----
 
-    int show_unanswered() const {
-        std::string labels;
-        for (const ControlState& control : controls) {
-            if (control.kind() != ControlKind::Label || trim(control.text).empty()) continue;
-            if (!labels.empty()) labels += ' ';
-            labels += trim(control.text);
+    // One line on standard error: the text of a dialog that only shows text
+    // (a message), and for the script's sake of any dialog whose script has
+    // ended; otherwise which dialog was cancelled, since nobody can act on
+    // its controls.
+    int show_unanswered(bool script_ended) const {
+        std::string line;
+        if (script_ended || !has_fields()) {
+            std::string labels;
+            for (const ControlState& control : controls) {
+                if (control.kind() != ControlKind::Label || trim(control.text).empty()) continue;
+                if (!labels.empty()) labels += ' ';
+                labels += trim(control.text);
+            }
+            line = box_line(title, labels);
+        } else {
+            const std::string shown = trim(title).empty() ? "Dialog " + std::to_string(definition.number)
+                                                          : std::string(trim(title));
+            line = shown + ": cancelled, no terminal to answer it";
         }
-        std::cerr << box_line(title, labels) << std::endl;
+        std::cerr << line << std::endl;
+        tell_unattended(line);
         return kCancel;
+    }
+
+    bool has_fields() const {
+        return std::any_of(controls.begin(), controls.end(), [](const ControlState& control) {
+            return control.kind() != ControlKind::Label && control.kind() != ControlKind::Button;
+        });
     }
 
     // ---- script backend ----
@@ -438,7 +464,7 @@ struct Dialog::State {
         }
         while (!ended) {
             const ScriptLine* line = peek_script_line();
-            if (line == nullptr) return show_unanswered();
+            if (line == nullptr) return show_unanswered(true);
             consume_script_line();
             run_script_action(*line);
         }
@@ -658,7 +684,7 @@ int Dialog::show() {
     switch (input_source()) {
         case InputSource::Script: code = state.show_from_script(); break;
         case InputSource::Terminal: code = state.show_in_terminal(); break;
-        case InputSource::None: code = state.show_unanswered(); break;
+        case InputSource::None: code = state.show_unanswered(false); break;
     }
     state.showing = false;
     return code;
@@ -669,10 +695,15 @@ void Dialog::end(int code) { state_->end(code); }
 int message_box(std::string_view title, std::string_view text, BoxIcon, BoxButtons buttons) {
     const InputSource source = input_source();
     std::cerr << box_line(title, text) << std::endl;
+    if (source == InputSource::None || (buttons == BoxButtons::Ok && batch_mode())) tell_unattended(text);
     if (source == InputSource::Script) return script_box(buttons);
     if (source == InputSource::None) return unanswered_box_result(buttons);
     if (buttons == BoxButtons::Ok && batch_mode()) return kOk;
     return terminal_box(buttons);
+}
+
+void set_unattended_message_listener(std::function<void(std::string_view)> listener) {
+    input_state().unattended_listener = std::move(listener);
 }
 
 void beep() {

@@ -73,6 +73,12 @@ enum class BoxButtons { Ok, OkCancel, YesNo };
 int message_box(std::string_view title, std::string_view text, BoxIcon icon,
                 BoxButtons buttons);
 
+// Receives what goes to standard error because nobody answers: the text of a
+// message box without a terminal or script (or an OK box in batch), and the
+// line of a dialog cancelled for want of input. The session keeps it in the
+// print file.
+void set_unattended_message_listener(std::function<void(std::string_view)> listener);
+
 // The terminal bell (interactive sessions only).
 void beep();
 

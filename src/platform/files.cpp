@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -148,6 +150,20 @@ bool file_exists(std::string_view path) {
 bool directory_exists(std::string_view path) {
     std::error_code ec;
     return fs::is_directory(resolve_existing_path(path), ec);
+}
+
+std::string file_read_problem(std::string_view path) {
+    const std::string resolved = resolve_existing_path(path);
+    std::error_code ec;
+    const auto status = fs::status(resolved, ec);
+    if (!fs::exists(status)) return "does not exist";
+    if (fs::is_directory(status)) return "is a directory";
+    errno = 0;
+    if (std::FILE* file = std::fopen(resolved.c_str(), "rb")) {
+        std::fclose(file);
+        return {};
+    }
+    return "cannot be read: " + std::generic_category().message(errno != 0 ? errno : EIO);
 }
 
 long long file_size(std::string_view path) {

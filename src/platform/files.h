@@ -17,6 +17,9 @@ std::string join_path(std::string_view dir, std::string_view name);  // one '/' 
 std::string resolve_existing_path(std::string_view path);
 bool file_exists(std::string_view path);       // after case resolution
 bool directory_exists(std::string_view path);  // after case resolution
+// Why a file cannot be read (after case resolution): "does not exist", "is a
+// directory" or "cannot be read: " and the system's reason; empty when it can.
+std::string file_read_problem(std::string_view path);
 long long file_size(std::string_view path);    // -1 when missing
 
 // Deletes the files in the pattern's directory whose names match its last

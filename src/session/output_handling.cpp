@@ -209,8 +209,10 @@ bool assign_print_output(const std::string& given, int unit) {
     const std::string path =
         !directory.empty() && !platform::is_absolute_path(name) ? directory + name : name;
     core::finish_print_file();
-    if (name.empty() || !core::open_print_file(path, append)) {
-        platform::message_box("Error", "SPRINT assignment " + given + " failed",
+    std::string reason;
+    if (name.empty() || !core::open_print_file(path, append, reason)) {
+        const std::string why = reason.empty() ? "" : ": " + reason;
+        platform::message_box("Error", "SPRINT assignment " + given + " failed" + why,
                               platform::BoxIcon::Information, platform::BoxButtons::Ok);
         return false;
     }

@@ -42,6 +42,7 @@ constexpr size_t kCommandNameLength = 17;
 constexpr size_t kUnitNameLength = 8;
 constexpr size_t kUnitWordReach = 9;  // the '=' must come within the word's first 9 characters
 constexpr size_t kRunfileListLength = 5;
+constexpr size_t kStatementShownInError = 60;  // enough to see which line was meant
 
 enum class Step { LoopTop, Housekeeping, Fetch, AbnormalEnd, EndOfInput, Finished };
 
@@ -116,17 +117,26 @@ private:
         std::string statement;
         if (state().StatementSourceUnit == kCommandScreenSource) {
             core::finish_print_file();
+            position_ = {};
             statement = show_command_screen();
             if (core::aborted()) return Step::LoopTop;
         } else if (pending_) {
-            statement = std::move(*pending_);
+            statement = std::move(pending_->text);
+            position_ = pending_->position;
             pending_.reset();
         } else {
             core::Statement read = core::read_statement();
-            if (core::aborted()) return Step::LoopTop;
+            position_ = core::last_statement_position();
+            if (core::aborted()) {
+                // A statement too long still names the command that failed.
+                if (!core::trim(read.text).empty()) state().CurrentCommandName = command_word(read.text);
+                return Step::LoopTop;
+            }
             if (read.end) return Step::EndOfInput;
             statement = std::move(read.text);
         }
+        reports_at_start_ = core::reported_message_count();
+        input_ends_at_start_ = core::end_of_input_count();
         if (statement.empty()) return Step::Housekeeping;
         core::shared_text().StatementText = statement;
 
@@ -262,8 +272,12 @@ private:
         return report_assignment_error("File Assignment error: " + text, core::kStopAssignmentError);
     }
 
+    // The statement's beginning shows which line was meant.
     Step command_name_error() {
-        return report_assignment_error("Not a recognizable command.", core::kStopNotACommand);
+        const std::string_view statement = core::trim(core::shared_text().StatementText);
+        return report_assignment_error(
+            "Not a recognizable command. " + std::string(statement.substr(0, kStatementShownInError)),
+            core::kStopNotACommand);
     }
 
     Step report_assignment_error(const std::string& message, int stop_code) {
@@ -341,10 +355,7 @@ private:
     Step abnormal_end() {
         core::RunStatus& status = core::run_status();
         const std::string name(core::trim_right(state().CurrentCommandName));
-        if (is_batch()) {
-            platform::write_diagnostic("Abnormal termination of " + name);
-            core::stop_batch_run(core::kStopAbnormalEnd);
-        }
+        if (is_batch()) stop_after_failure(name);
         status.AbortFlag = false;
         const std::string message =
             status.CancelFlag ? name + " cancelled by user" : "Abnormal termination of " + name;
@@ -366,13 +377,33 @@ private:
         return Step::Housekeeping;
     }
 
+    // A batch run ends at its first failure; the print file and standard
+    // error say which command failed, and why when nothing else has.
+    [[noreturn]] void stop_after_failure(const std::string& name) {
+        if (core::reported_message_count() == reports_at_start_ &&
+            core::end_of_input_count() != input_ends_at_start_)
+            core::report_batch_reason("End of the run file while reading the statements of " + name);
+        const std::string message = "Abnormal termination of " + name;
+        core::record_in_print_file(message);
+        std::string where;
+        if (!position_.file.empty() && position_.line > 0)
+            where = " (line " + std::to_string(position_.line) + " of " + position_.file + ")";
+        platform::write_diagnostic(message + where);
+        core::stop_batch_run(core::kStopAbnormalEnd);
+    }
+
     // After a failure the run file goes on at its next command line.
     Step skip_to_next_command() {
         for (;;) {
             core::Statement read = core::read_statement();
+            if (core::aborted()) {
+                // A line too long was reported; it is skipped like the others.
+                core::run_status().AbortFlag = false;
+                continue;
+            }
             if (read.end) return Step::EndOfInput;
             if (core::find_command_index(command_word(read.text)) > 0) {
-                pending_ = std::move(read.text);
+                pending_ = PendingStatement{std::move(read.text), core::last_statement_position()};
                 return Step::Housekeeping;
             }
         }
@@ -394,7 +425,14 @@ private:
         return Step::Finished;
     }
 
-    std::optional<std::string> pending_;  // a command line found while skipping, read next
+    struct PendingStatement {
+        std::string text;
+        core::StatementLinePosition position;
+    };
+    std::optional<PendingStatement> pending_;  // a command line found while skipping, read next
+    core::StatementLinePosition position_;     // where the current statement began
+    long long reports_at_start_ = 0;           // messages reported before the statement
+    long long input_ends_at_start_ = 0;        // ends of input met before the statement
 };
 
 }  // namespace

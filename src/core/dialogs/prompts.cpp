@@ -95,6 +95,8 @@ bool open_file_dialog_open = false;
 
 }  // namespace
 
+bool nobody_can_answer() { return platform::input_source() == platform::InputSource::None; }
+
 PromptState& prompt_state() {
     static PromptState state;
     return state;
@@ -110,6 +112,14 @@ int prompt_replacement(std::string_view message, std::string_view prompt, std::s
                        std::string_view help_topic) {
     const std::size_t length_at_call = text.size();
     const bool with_message = !is_blank(message);
+    if (nobody_can_answer()) {
+        // What is wrong and the text it is about, not the request to correct it.
+        text.resize(trim_right(text).size());
+        std::string reason(trim_right(with_message ? message : prompt));
+        if (!is_blank(text)) reason += "\n" + std::string(trim(text));
+        report_batch_reason(reason);
+        return platform::kCancel;
+    }
     platform::Dialog box(with_message ? kErrorPromptDialog : kOptionsPromptDialog);
     if (with_message) box.set_text(kMessageLine, std::string(trim_right(message)));
     std::string shown_prompt(prompt);
@@ -139,6 +149,11 @@ int ask_file_name(std::string_view label, std::string_view message, std::string&
     choose_file_filter(upper(label));
     choose_file_filter(upper(message));
     const bool labelled = !is_blank(label);
+    if (nobody_can_answer()) {
+        // A blank label follows a failure already reported.
+        if (labelled) report_batch_reason(trim_right(label));
+        return platform::kCancel;
+    }
     platform::Dialog box(labelled ? kLabelledFileNameDialog : kFileNameDialog);
     if (labelled) box.set_text(kFileLabel, std::string(label));
     box.set_text(kDataDirectoryLine, session_settings().DataDirectory);

@@ -11,6 +11,10 @@ namespace kalv::core {
 inline constexpr int kMoreButton = 1;
 inline constexpr int kCancelButton = 2;
 
+// True when neither a terminal nor a dialog script can answer: prompts are
+// then cancelled at once, and report_batch_reason tells what was wrong.
+bool nobody_can_answer();
+
 // The more/cancel pause of a full screen page (dialog 157). In batch the
 // window never pauses: the answer is "more".
 int show_more_dialog();

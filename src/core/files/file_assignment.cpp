@@ -66,8 +66,10 @@ AssignStatus assign_file(std::string_view unit, std::string_view file_name) {
     std::string name;
     if (!is_blank(file_name)) {
         name = with_data_directory(file_name);
-        while (is_input_unit(key) && !platform::file_exists(name)) {
-            const std::string label = name + " does not exist";
+        // A directory or a file that cannot be read is as unusable as a missing one.
+        std::string problem;
+        while (is_input_unit(key) && !(problem = platform::file_read_problem(name)).empty()) {
+            const std::string label = name + " " + problem;
             const std::string message = "Enter a new file name for " + key;
             std::string answer = name;
             for (;;) {

@@ -26,7 +26,7 @@ const FileAssignmentTable& file_assignment_table();
 enum class AssignStatus { Done, Cancelled, TableFull };
 
 // Enters, replaces or (blank file name) removes the assignment of a unit. An
-// input unit (name ending in "IN") needs an existing file and asks for
+// input unit (name ending in "IN") needs a file it can read and asks for
 // another one; Cancel sets CancelFlag and AbortFlag. A full table changes nothing.
 AssignStatus assign_file(std::string_view unit, std::string_view file_name);
 // The file assigned to the unit; empty when it is unassigned.

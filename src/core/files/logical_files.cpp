@@ -250,7 +250,7 @@ std::size_t read_header_bytes(std::istream& in, std::array<unsigned char, kHeade
 struct Attempt {
     enum Kind { Opened, Failed, AskAgain, Retry } kind = Opened;
     std::string label;         // Retry: the message above the file-name prompt
-    bool fail_anyway = false;  // Retry: return failed whatever the answer
+    bool fail_anyway = false;  // Retry: return failed whatever the answer (reported already)
 };
 
 Attempt opened() { return {Attempt::Opened, {}, false}; }
@@ -493,8 +493,11 @@ Attempt try_open(OpenRequest& request) {
 
 // The prompt after a failed open: another name for the unit, or Cancel.
 // Returns false when the open must give up.
-bool ask_for_other_file(const OpenRequest& request, const std::string& label) {
+bool ask_for_other_file(const OpenRequest& request, const Attempt& attempt) {
+    const std::string& label = attempt.label;
     if (session_state().BatchModeFlag) {
+        // Nobody is asked, but the run must still say why it stops.
+        if (!attempt.fail_anyway && !trim(label).empty()) report_batch_reason(trim(label));
         set_abort_flag();
         return false;
     }
@@ -529,7 +532,7 @@ void open_logical_file(std::string_view unit_name, LogicalFile& file, int& recor
         if (attempt.kind == Attempt::Opened || attempt.kind == Attempt::Failed) return;
         if (attempt.kind == Attempt::AskAgain) continue;
         close_slot(file.unit);
-        if (!ask_for_other_file(request, attempt.label)) return;
+        if (!ask_for_other_file(request, attempt)) return;
         if (attempt.fail_anyway) {
             set_abort_flag();
             return;

@@ -14,6 +14,7 @@
 #include "core/shared_text.h"
 #include "core/text/field_format.h"
 #include "core/text/text_utils.h"
+#include "platform/files.h"
 #include "platform/system_info.h"
 #include "resources/commands.h"
 
@@ -101,10 +102,12 @@ std::string file_line(std::string_view unit, const std::string& file) {
         {"LISREL", "0Creating Lisrel file "},
         {"SCORES", "0Creating factor scores file "},
     }};
+    // The file actually opened, which may differ from the name given in case.
+    const std::string path = platform::resolve_existing_path(file);
     // The trailing '_' keeps a '\' in the path from splitting the line.
     for (const UnitLine& entry : kLines)
-        if (entry.unit == unit) return std::string(entry.text) + file + "_";
-    return "0Using " + std::string(unit) + " file: " + file + "_";
+        if (entry.unit == unit) return std::string(entry.text) + path + "_";
+    return "0Using " + std::string(unit) + " file: " + path + "_";
 }
 
 // The entry at `position` of the set's variable table: its number and its

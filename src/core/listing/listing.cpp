@@ -11,8 +11,11 @@
 #include "platform/output_window.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
 #include <optional>
+#include <system_error>
+#include <vector>
 
 namespace kalv::core {
 namespace {
@@ -58,13 +61,35 @@ int effective_page_width() {
 }
 
 // The window and print-file form of a text: cut to the page width, field
-// markers blanked, quotes dropped.
-std::string display_form(std::string_view text) {
+// markers blanked and quotes dropped unless the text is a message that
+// prints as it stands.
+std::string display_form(std::string_view text, bool verbatim) {
     std::string shown(text.substr(0, static_cast<size_t>(effective_page_width() - 1)));
-    std::replace(shown.begin(), shown.end(), '?', ' ');
-    std::replace(shown.begin(), shown.end(), '`', ' ');
-    std::erase(shown, '"');
+    if (!verbatim) {
+        std::replace(shown.begin(), shown.end(), '?', ' ');
+        std::replace(shown.begin(), shown.end(), '`', ' ');
+        std::erase(shown, '"');
+    }
     return std::string(" ") + std::string(trim_right(shown));
+}
+
+// The lines of a message (a line break starts a new one), each byte outside
+// printable ASCII shown as '?', so no raw byte of a bad record reaches the
+// listing or the terminal.
+std::vector<std::string> message_lines(std::string_view message) {
+    std::vector<std::string> lines;
+    for (;;) {
+        const size_t end = message.find('\n');
+        lines.push_back(printable_ascii(trim_right(message.substr(0, end))));
+        if (end == std::string_view::npos) break;
+        message.remove_prefix(end + 1);
+    }
+    return lines;
+}
+
+long long& message_reports() {
+    static long long count = 0;
+    return count;
 }
 
 int carriage_control_lines(char control) {
@@ -87,7 +112,9 @@ ListingState& listing_state() {
     return state;
 }
 
-void print_line(std::string_view text) {
+namespace {
+
+void print_text(std::string_view text, bool verbatim) {
     RunStatus& status = run_status();
     if (status.CancelFlag) return;
     status.AbortFlag = false;
@@ -139,7 +166,7 @@ void print_line(std::string_view text) {
         if (g > e) {
             const std::string_view body = std::string_view(line).substr(e, g - e);
             write_copy(std::string(" ") + std::string(body));
-            write_output(display_form(body));
+            write_output(display_form(body, verbatim));
         } else if (control == ' ') {
             write_both("");
         }
@@ -151,6 +178,10 @@ void print_line(std::string_view text) {
         ++listing.LineCount;
     }
 }
+
+}  // namespace
+
+void print_line(std::string_view text) { print_text(text, false); }
 
 void start_new_page() {
     RunStatus& status = run_status();
@@ -179,26 +210,51 @@ void start_new_page() {
 bool is_dialog_mode() { return session_state().StatementSourceUnit == kCommandScreenSource; }
 
 void report_error(std::string_view message) {
-    const std::string_view text = trim_right(message);
+    ++message_reports();
+    const std::vector<std::string> lines = message_lines(message);
     if (!is_dialog_mode() && listing_state().OutputUnit != kWindowUnit) {
         // A message with a line break (for its box) prints as several lines.
-        std::string_view rest = text;
         std::string prefix = "-***** ";
-        for (;;) {
-            const size_t end = rest.find('\n');
-            print_line(prefix + std::string(trim_right(rest.substr(0, end))) + "_");
-            if (end == std::string_view::npos) break;
-            rest.remove_prefix(end + 1);
+        for (const std::string& line : lines) {
+            print_text(prefix + line + "_", true);
             prefix = " ";
         }
     }
+    std::string text;
+    for (const std::string& line : lines) text += (text.empty() ? "" : "\n") + line;
     if (!session_state().BatchModeFlag) {
         platform::message_box("ERROR", text, platform::BoxIcon::Error, platform::BoxButtons::Ok);
     } else if (listing_state().OutputUnit == kWindowUnit) {
         // No print file to hold it: a batch failure must not be silent.
-        platform::write_diagnostic(std::string("***** ") + std::string(text));
+        platform::write_diagnostic("***** " + text);
     }
 }
+
+void record_in_print_file(std::string_view message) {
+    ++message_reports();
+    if (!session_state().BatchModeFlag || !print_file_is_open()) return;
+    write_print_file_line("");
+    std::string prefix = " ***** ";
+    for (const std::string& line : message_lines(message)) {
+        write_print_file_line(prefix + line);
+        prefix = "       ";
+    }
+}
+
+void report_batch_reason(std::string_view reason) {
+    report_to_standard_error(reason);
+    record_in_print_file(reason);
+}
+
+void report_to_standard_error(std::string_view reason) {
+    std::string prefix = "***** ";
+    for (const std::string& line : message_lines(reason)) {
+        platform::write_diagnostic(prefix + line);
+        prefix = "      ";
+    }
+}
+
+long long reported_message_count() { return message_reports(); }
 
 int check_io_status() {
     RunStatus& status = run_status();
@@ -257,11 +313,19 @@ void insert_thousands_separators(std::string& field) {
 }
 
 bool open_print_file(const std::string& path, bool append) {
+    std::string ignored;
+    return open_print_file(path, append, ignored);
+}
+
+bool open_print_file(const std::string& path, bool append, std::string& reason) {
     std::ofstream& out = files().print_file;
     if (out.is_open()) out.close();
-    out.open(append ? platform::resolve_existing_path(path) : path,
-             std::ios::binary | (append ? std::ios::app : std::ios::trunc));
-    return out.is_open();
+    const std::string target = append ? platform::resolve_existing_path(path) : path;
+    errno = 0;
+    out.open(target, std::ios::binary | (append ? std::ios::app : std::ios::trunc));
+    if (out.is_open()) return true;
+    reason = std::generic_category().message(errno != 0 ? errno : EIO);
+    return false;
 }
 
 void close_print_file() {

@@ -32,8 +32,22 @@ void print_line(std::string_view text);
 // A new page: the pause box on the window, the page header when page breaks are on.
 void start_new_page();
 // Prints "-***** message" to a print file outside dialog mode and shows the
-// ERROR box unless in batch. Sets no flag.
+// ERROR box unless in batch. Sets no flag. The message prints as it stands
+// ('?', '`' and '"' kept), each byte outside printable ASCII shown as '?'.
 void report_error(std::string_view message);
+// In batch with a print file open, writes the message there directly (a blank
+// line, then " ***** " and the message; a line break starts a continuation
+// line), so the print file records why a run stopped. Leaves the flags alone.
+void record_in_print_file(std::string_view message);
+// A reason a run cannot go on that no box shows (a prompt nobody can answer,
+// the end of the run file): "***** " and the reason on standard error, and in
+// the print file as above.
+void report_batch_reason(std::string_view reason);
+// The same on standard error only, for a reason the listing holds already.
+void report_to_standard_error(std::string_view reason);
+// How many messages report_error, record_in_print_file and report_batch_reason
+// have reported so far (a failure that adds none said nothing about itself).
+long long reported_message_count();
 // True when the current command came from the Command Screen.
 bool is_dialog_mode();
 // The "Reading data..." line of long data passes, on the terminal only.
@@ -45,6 +59,8 @@ void insert_thousands_separators(std::string& field);
 
 // The print file (unit 6). Text records end with CR LF.
 bool open_print_file(const std::string& path, bool append);
+// The same; on failure `reason` gets the system's reason ("Is a directory").
+bool open_print_file(const std::string& path, bool append, std::string& reason);
 void close_print_file();
 bool print_file_is_open();
 // A line written to the print file directly, bypassing pagination and the copy.

@@ -3,6 +3,7 @@
 #include "core/cases/field_values.h"
 #include "core/dialogs/prompts.h"
 #include "core/listing/listing.h"
+#include "core/listing/run_status.h"
 #include "core/options/group_definitions.h"
 #include "core/options/lists.h"
 #include "core/options/statement_reader.h"
@@ -900,6 +901,7 @@ void parse_options(const OptionKeywordTable& table, OptionValues& values, bool r
     if (!state.ErrorPending) {
         if (read) {
             Statement next = read_statement();
+            if (aborted()) return;  // a statement too long, reported
             if (next.end) {
                 values.InputEnded = true;
                 return;
@@ -910,10 +912,18 @@ void parse_options(const OptionKeywordTable& table, OptionValues& values, bool r
         scanner.scan(statement);
         if (!scanner.erroneous()) return;
     }
+    bool reported = state.ErrorPending;  // the caller's error is in the listing already
     for (;;) {
         const int shown = std::max(state.NextMessagePosition - 2, 0);
         const std::string message = state.MessageBuffer.substr(0, static_cast<std::size_t>(shown));
         clear_message_buffer(state);
+        if (reported && nobody_can_answer()) {
+            // Standard error still learns what was wrong with which statement.
+            report_to_standard_error(message + "\n" + std::string(trim(statement)));
+            values.Cancelled = true;
+            return;
+        }
+        reported = false;
         if (prompt_replacement(message, kReplacementPrompt, statement, kKeywordHelpTopic) != platform::kOk) {
             values.Cancelled = true;
             return;

@@ -14,6 +14,8 @@ namespace {
 struct InputUnit {
     std::ifstream file;              // unused for the keyboard
     std::deque<std::string> pushed;  // lines to be read again, next first
+    std::string name;                // the file's name, for messages
+    int line = 0;                    // lines read, less those taken back
 };
 
 std::map<int, InputUnit>& input_units() {
@@ -38,6 +40,8 @@ bool open_statement_unit(int unit, const std::string& path) {
     // Binary, so that a CR before the LF reaches us and is removed the same way everywhere.
     input.file.open(platform::resolve_existing_path(path), std::ios::in | std::ios::binary);
     if (!input.file.is_open()) return false;
+    const std::size_t slash = path.find_last_of('/');
+    input.name = slash == std::string::npos ? path : path.substr(slash + 1);
     input_units().insert_or_assign(unit, std::move(input));
     return true;
 }
@@ -53,6 +57,7 @@ std::optional<std::string> read_statement_line(int unit) {
     if (input != nullptr && !input->pushed.empty()) {
         std::string line = std::move(input->pushed.front());
         input->pushed.pop_front();
+        ++input->line;
         return line;
     }
     std::istream* stream = nullptr;
@@ -64,13 +69,22 @@ std::optional<std::string> read_statement_line(int unit) {
     std::string line;
     if (stream == nullptr || !std::getline(*stream, line)) return std::nullopt;
     if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (input != nullptr) ++input->line;
     return line;
 }
 
 void push_back_statement_line(int unit, std::string line) {
     if (!statement_unit_open(unit)) return;
     // The keyboard has no file but may still take a line back.
-    input_units()[unit].pushed.push_front(std::move(line));
+    InputUnit& input = input_units()[unit];
+    input.pushed.push_front(std::move(line));
+    if (input.line > 0) --input.line;
+}
+
+StatementLinePosition statement_line_position(int unit) {
+    const InputUnit* input = find_unit(unit);
+    if (input == nullptr) return {};
+    return {input->name, input->line};
 }
 
 }  // namespace kalv::core

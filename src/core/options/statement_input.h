@@ -26,4 +26,13 @@ std::optional<std::string> read_statement_line(int unit);
 // Makes `line` the next line read from the unit (an open unit only).
 void push_back_statement_line(int unit, std::string line);
 
+// Where the last line read from a unit came from: its file's name (the last
+// component of the path; empty for the keyboard) and its line number (0 when
+// nothing has been read).
+struct StatementLinePosition {
+    std::string file;
+    int line = 0;
+};
+StatementLinePosition statement_line_position(int unit);
+
 }  // namespace kalv::core

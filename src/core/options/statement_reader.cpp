@@ -22,6 +22,22 @@ namespace {
 constexpr std::string_view kIncludeWord = "INCLUDE";
 constexpr std::string_view kOnErrorWord = "ONERROR";
 
+struct ReaderRecord {
+    StatementLinePosition last_position;
+    long long ends = 0;
+};
+
+ReaderRecord& reader_record() {
+    static ReaderRecord record;
+    return record;
+}
+
+// The end of the input: counted, so that a failure can tell it was met.
+Statement end_of_input() {
+    ++reader_record().ends;
+    return {};
+}
+
 int& nesting_unit() {
     static int unit = kNoIncludeUnit;  // IncludeNestingUnit
     return unit;
@@ -180,18 +196,19 @@ Statement read_statement() {
     for (;;) {
         std::optional<std::string> line = read_statement_line(input_unit());
         if (!line) {
-            if (!close_innermost_include()) return {};
+            if (!close_innermost_include()) return end_of_input();
             text.clear();  // a statement begun in the closed file is dropped
             kept = 0;
             continue;
         }
+        if (kept == 0) reader_record().last_position = statement_line_position(input_unit());
         text.resize(kept);
         text += *line;
         const std::size_t length = std::max<std::size_t>(trimmed_length(text), 1);
         if (length > kept + 1) log_line(text.substr(kept, length - kept));
 
         if (is_directive_line(text)) {
-            if (carry_out_directive(text) == DirectiveResult::EndOfInput) return {};
+            if (carry_out_directive(text) == DirectiveResult::EndOfInput) return end_of_input();
             text.clear();
             kept = 0;
             continue;
@@ -210,7 +227,8 @@ Statement read_statement() {
         if (trimmed_length(text) > kMaxStatementLength) {
             report_error("Statement too long");
             set_abort_flag();
-            return {"", false};
+            const std::size_t first_word_end = text.find(' ', text.find_first_not_of(' '));
+            return {text.substr(0, std::min(first_word_end, kMaxStatementLength)) + ' ', false};
         }
         // Only blanks lie beyond the room of a statement and its closing blank.
         if (text.size() > kMaxStatementLength + 1) text.resize(kMaxStatementLength + 1);
@@ -224,6 +242,10 @@ int find_command_index(std::string_view word) {
         if (resources::CommandNameTable[i] == word) return static_cast<int>(i) + 1;
     return 0;
 }
+
+StatementLinePosition last_statement_position() { return reader_record().last_position; }
+
+long long end_of_input_count() { return reader_record().ends; }
 
 int include_nesting_unit() { return nesting_unit(); }
 

@@ -3,6 +3,8 @@
 // &SKIP directives carried out. Every physical line read is logged.
 #pragma once
 
+#include "core/options/statement_input.h"
+
 #include <string>
 #include <string_view>
 
@@ -21,8 +23,14 @@ struct Statement {
 
 // Reads the next statement from the innermost &INCLUDE file, else from
 // StatementSourceUnit. A statement over kMaxStatementLength characters is
-// reported and returned empty with AbortFlag set.
+// reported and returned as its first word alone, with AbortFlag set, so that
+// the failure can name the command.
 Statement read_statement();
+
+// Where the statement read_statement returned last began: its first line.
+StatementLinePosition last_statement_position();
+// How often read_statement has met the end of its input (an END line aside).
+long long end_of_input_count();
 
 // Position 1 to 46 of the word in CommandNameTable; 0 when it names no command.
 int find_command_index(std::string_view word);

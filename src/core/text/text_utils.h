@@ -35,6 +35,8 @@ std::string_view trim_right(std::string_view text);
 std::string_view trim(std::string_view text);
 // An upper-case copy (ASCII letters).
 std::string to_upper(std::string_view text);
+// The text with each byte outside printable ASCII (space to '~') shown as '?'.
+std::string printable_ascii(std::string_view text);
 // Comparisons of ASCII text without regard to case.
 bool equal_ignoring_case(std::string_view a, std::string_view b);
 bool starts_with_ignoring_case(std::string_view text, std::string_view prefix);

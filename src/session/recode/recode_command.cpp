@@ -340,6 +340,12 @@ int read_recode_statement_dialog(std::string& set_number, std::string& label,
 
 int correct_recode_statement_dialog(const std::string& message, std::string& statement,
                                     std::string& label) {
+    if (core::nobody_can_answer()) {
+        // The error and the statement it is about.
+        const std::string labelled = std::string(core::trim(label)) + " " + statement;
+        core::report_batch_reason(std::string(core::trim(message)) + "\n" + std::string(core::trim(labelled)));
+        return platform::kCancel;
+    }
     platform::Dialog dialog(210);
     dialog.set_text(kMessageControl, message);
     dialog.set_text(kStatementControl, statement);

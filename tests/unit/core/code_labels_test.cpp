@@ -192,8 +192,7 @@ TEST_F(RecodeLabelsTest, CodeThatDoesNotConvertIsOfferedForCorrection) {
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(get(-4, -10), Result({1, 4}, labels({"Low", "High"})));
     const std::string shown = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(shown.find("Error in LABELS string: R4 1=Low,X=Mid,3=Top"), std::string::npos) << shown;
-    EXPECT_NE(shown.find("Enter replacement or CANCEL to ignore:"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("***** Error in LABELS string: R4 1=Low,X=Mid,3=Top"), std::string::npos) << shown;
 
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(get(-4, 2, {3, 4}), Result({3, 4}, labels({"", "High"})));

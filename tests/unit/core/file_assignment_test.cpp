@@ -93,8 +93,7 @@ TEST_F(FileAssignmentTest, MissingInputFileCancelledWithoutInput) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(assign_file("DICTIN", "missing.dic"), AssignStatus::Cancelled);
     const std::string shown = testing::internal::GetCapturedStderr();
-    EXPECT_NE(shown.find(path("missing.dic") + " does not exist"), std::string::npos) << shown;
-    EXPECT_NE(shown.find("Enter a new file name for DICTIN"), std::string::npos) << shown;
+    EXPECT_EQ(shown, "***** " + path("missing.dic") + " does not exist\n");
     EXPECT_TRUE(run_status().CancelFlag);
     EXPECT_TRUE(run_status().AbortFlag);
     EXPECT_TRUE(file_assignment_table().entries.empty());
@@ -137,12 +136,21 @@ TEST_F(FileAssignmentTest, GetUnitFileAsksForUnassignedUnit) {
     EXPECT_EQ(get_unit_file("RESIDUAL"), "/elsewhere/abs.dat");
 }
 
+TEST_F(FileAssignmentTest, DirectoryAsInputFileSaysSo) {
+    std::filesystem::create_directory(path("adir"));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(assign_file("DATAIN", "adir"), AssignStatus::Cancelled);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "***** " + path("adir") + " is a directory\n");
+    EXPECT_TRUE(file_assignment_table().entries.empty());
+    // An output unit takes any name; opening it reports what goes wrong.
+    EXPECT_EQ(assign_file("DATAOUT", "adir"), AssignStatus::Done);
+}
+
 TEST_F(FileAssignmentTest, GetUnitFileCancelledWithoutInput) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(get_unit_file("DATAOUT"), "");
     const std::string shown = testing::internal::GetCapturedStderr();
-    EXPECT_NE(shown.find("DATAOUT file not assigned."), std::string::npos) << shown;
-    EXPECT_NE(shown.find("Enter a file name for DATAOUT"), std::string::npos) << shown;
+    EXPECT_EQ(shown, "***** DATAOUT file not assigned.\n");
     EXPECT_TRUE(run_status().CancelFlag);
     EXPECT_TRUE(run_status().AbortFlag);
     EXPECT_TRUE(file_assignment_table().entries.empty());

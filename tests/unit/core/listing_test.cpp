@@ -266,6 +266,53 @@ TEST_F(ListingTest, ErrorMessageLineBreakPrintsTwoLines) {
                                         " Value missing"}));
 }
 
+TEST_F(ListingTest, ErrorMessagePrintsAsItStandsWithUnprintableBytesAsQuestionMarks) {
+    set_batch_mode(true);
+    ASSERT_TRUE(open_print_file(path("out.lst"), false));
+    listing_state().OutputUnit = kPrintFileUnit;
+    report_error(std::string("Invalid record: T \"A?`\x01\x1b[2J\xff\xc3\xa9 end"));
+    close_print_file();
+    EXPECT_EQ(test_support::read_records(path("out.lst")),
+              (std::vector<std::string>{"", "", " ***** Invalid record: T \"A?`??[2J??? end"}));
+    EXPECT_EQ(copy(), (std::vector<std::string>{"", "", " ***** Invalid record: T \"A?`??[2J??? end"}));
+}
+
+TEST_F(ListingTest, BatchReasonsReachStandardErrorAndThePrintFileWhateverTheFlags) {
+    set_batch_mode(true);
+    ASSERT_TRUE(open_print_file(path("out.lst"), false));
+    listing_state().OutputUnit = kPrintFileUnit;
+    run_status().CancelFlag = true;  // a cancelled prompt prints nothing through print_line
+    run_status().AbortFlag = true;
+    const long long before = reported_message_count();
+    ::testing::internal::CaptureStderr();
+    report_batch_reason("XYZ is not a valid keyword\nVARS=V1 XYZ=3");
+    record_in_print_file("Abnormal termination of USTATS");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "***** XYZ is not a valid keyword\n      VARS=V1 XYZ=3\n");
+    EXPECT_EQ(reported_message_count(), before + 2);
+    EXPECT_TRUE(run_status().CancelFlag);
+    EXPECT_TRUE(run_status().AbortFlag);
+    close_print_file();
+    EXPECT_EQ(test_support::read_records(path("out.lst")),
+              (std::vector<std::string>{"", " ***** XYZ is not a valid keyword", "       VARS=V1 XYZ=3", "",
+                                        " ***** Abnormal termination of USTATS"}));
+}
+
+TEST_F(ListingTest, BoxesNobodyAnswersInBatchAreRecordedInThePrintFile) {
+    ASSERT_TRUE(open_print_file(path("out.lst"), false));
+    listing_state().OutputUnit = kPrintFileUnit;
+    ::testing::internal::CaptureStderr();
+    platform::message_box("ERROR", "Shown interactively only", platform::BoxIcon::Error,
+                          platform::BoxButtons::Ok);
+    set_batch_mode(true);
+    platform::message_box("ERROR", "Not a recognizable command. FOO", platform::BoxIcon::Error,
+                          platform::BoxButtons::Ok);
+    ::testing::internal::GetCapturedStderr();
+    close_print_file();
+    EXPECT_EQ(test_support::read_records(path("out.lst")),
+              (std::vector<std::string>{"", " ***** Not a recognizable command. FOO"}));
+}
+
 TEST_F(ListingTest, ReadProgress) {
     report_read_progress(7500);
     EXPECT_TRUE(window_->progress.empty());

@@ -263,13 +263,13 @@ TEST_F(LabelsStringTest, CorrectionResumesWhereTheErrorWas) {
 }
 
 TEST_F(LabelsStringTest, CancelKeepsTheRecordsAlreadyWritten) {
-    // Nobody answers: the prompt goes to standard error and cancels.
+    // Nobody answers: what is wrong goes to standard error, and the prompt cancels.
     std::string text = "1=A,2=B,3=C,12345678901=D";
     int sequence = 10;
     ::testing::internal::CaptureStderr();
     const std::vector<std::string> records = write_labels(text, 7, 0, sequence);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-              "ERROR: Error in LABELS string: Enter correction or CANCEL to ignore:\n");
+              "***** Error in LABELS string:\n      1=A,2=B,3=C,12345678901=D\n");
     EXPECT_EQ(records, (std::vector<std::string>{label_record("7", "0", "1", "A", "2", "B", "00010")}));
     EXPECT_EQ(sequence, 20);
 }

@@ -72,6 +72,7 @@ TEST_F(LogicalFilesTest, InputFormatComesFromTheFile) {
         {"invalid recfm", bytes({'H', 'D', 'R', 3, 0, 0x78, 0, 0, 0, ' '}) + data, 0, 0, false, 0, 0},
     };
     session_state().BatchModeFlag = true;  // failures end the open without a prompt
+    testing::internal::CaptureStderr();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         run_status() = RunStatus{};
@@ -89,9 +90,14 @@ TEST_F(LogicalFilesTest, InputFormatComesFromTheFile) {
         EXPECT_EQ(in.file.unit, kFirstFileSlot);
         EXPECT_EQ(in.file.assignment_index, 0);
     }
-    // Only the invalid record format is printed; the other texts label a prompt.
-    EXPECT_EQ(printed(), (std::vector<std::string>{"", "", " *****  FILE " + path("CASE.DAT") +
-                                                               " has invalid RECFM."}));
+    testing::internal::GetCapturedStderr();
+    // Without a prompt to label, each reason is printed once.
+    const std::string file = path("CASE.DAT");
+    EXPECT_EQ(printed(), (std::vector<std::string>{
+                             "", " ***** DATAIN FILE " + file + " is empty.",
+                             "", " ***** DATAIN FILE " + file + " has record length < 1.",
+                             "", " ***** DATAIN FILE " + file + " has record length < 1.",
+                             "", "", " *****  FILE " + file + " has invalid RECFM."}));
 }
 
 TEST_F(LogicalFilesTest, FixedRecordsFollowTheirHeader) {
@@ -640,21 +646,21 @@ TEST_F(LogicalFilesTest, FileInUseIsUnavailable) {
     ASSERT_FALSE(aborted());
     assign_file("DATAIN", "X.DAT");
 
+    // Batch asks nobody, but the print file and standard error say why.
     session_state().BatchModeFlag = true;
+    const std::string unavailable = "DATAIN FILE " + path("X.DAT") + " unavailable--already in use.";
+    testing::internal::CaptureStderr();
     open_unit("DATAIN", kTextRecords, 0, kReadMode);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "***** " + unavailable + "\n");
     EXPECT_TRUE(aborted());
     EXPECT_FALSE(run_status().CancelFlag);
-    EXPECT_TRUE(printed().empty());  // the text only labels the prompt
+    EXPECT_TRUE(was_printed(" ***** " + unavailable));
 
     run_status() = RunStatus{};
     session_state().BatchModeFlag = false;
     testing::internal::CaptureStderr();
     open_unit("DATAIN", kTextRecords, 0, kReadMode);
-    const std::string shown = testing::internal::GetCapturedStderr();
-    EXPECT_NE(shown.find("DATAIN FILE " + path("X.DAT") + " unavailable--already in use."),
-              std::string::npos)
-        << shown;
-    EXPECT_NE(shown.find("Enter file name for DATAIN: "), std::string::npos) << shown;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "***** " + unavailable + "\n");
     EXPECT_TRUE(aborted());
 }
 

@@ -82,7 +82,12 @@ protected:
         const OptionValues values = parse(statement, table, capacity);
         const std::string shown = ::testing::internal::GetCapturedStderr();
         EXPECT_TRUE(values.Cancelled) << statement;
-        return shown;
+        // The message; the statement it is about follows on the next line.
+        const std::size_t end = shown.find('\n');
+        if (end != std::string::npos && !statement.empty()) {
+            EXPECT_EQ(shown.substr(end + 1, 6), "      ") << shown;
+        }
+        return shown.substr(0, end == std::string::npos ? end : end + 1);
     }
 
     // Answers the next prompts from `lines`.
@@ -102,9 +107,8 @@ protected:
     test_support::ScratchDirectory scratch_{"kalv-options"};
 };
 
-std::string prompt_line(const std::string& message) {
-    return "ERROR: " + message + " Please enter replacement(s)\n";
-}
+// Without anyone to answer, the prompt reports only what is wrong.
+std::string prompt_line(const std::string& message) { return "***** " + message + "\n"; }
 
 TEST_F(OptionParserTest, WorkedExampleFillsExactlyItsSlots) {
     const OptionValues v = parse("VARS=1-5/10 STAT=(MEAN,SDEV) ND=2 ZSCORES");
@@ -409,7 +413,7 @@ TEST_F(OptionParserTest, CallersErrorIsTheMessageOfThePrompt) {
     report_option_error("What variables?");
     parse_option_statement(UstatsKeywordTable, v);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-              "ERROR: What variables?\n" + prompt_line("What variables?"));
+              "ERROR: What variables?\n" + prompt_line("What variables?") + "      ND=2\n");
     EXPECT_TRUE(v.Cancelled);
 }
 

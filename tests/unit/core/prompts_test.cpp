@@ -179,7 +179,8 @@ TEST_F(PromptsTest, ReplacementPromptWithoutAnyoneToAnswerCancelsAtOnce) {
     const std::string shown = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(button, platform::kCancel);
     EXPECT_EQ(text, "VARS=1-3 NX=4");
-    EXPECT_EQ(shown, "ERROR: NX is not a valid keyword Please enter replacement(s)\n");
+    // What is wrong and the statement, not the request to correct it.
+    EXPECT_EQ(shown, "***** NX is not a valid keyword\n      VARS=1-3 NX=4\n");
 }
 
 TEST_F(PromptsTest, ReplacementPromptIsShownInBatchToo) {
@@ -199,6 +200,7 @@ TEST_F(PromptsTest, FileNameBoxWithLabelTakesTheNewName) {
 }
 
 TEST_F(PromptsTest, FileNameBoxShowsLabelMessageAndDataDirectory) {
+    script("expect 199\n");  // a script that ends leaves the box's texts on standard error
     std::string name = "old.dat";
     ::testing::internal::CaptureStderr();
     const int button = ask_file_name("old.dat does not exist", "Enter a new file name for DATAIN", name);
@@ -206,6 +208,24 @@ TEST_F(PromptsTest, FileNameBoxShowsLabelMessageAndDataDirectory) {
     EXPECT_EQ(button, platform::kCancel);
     EXPECT_EQ(name, "old.dat");
     EXPECT_EQ(shown, "File: old.dat does not exist Enter a new file name for DATAIN /home/user/data/\n");
+}
+
+TEST_F(PromptsTest, FileNameBoxWithoutAnyoneToAnswerReportsOnlyItsLabel) {
+    struct Case {
+        const char* label;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"old.dat is a directory", "***** old.dat is a directory\n"},
+        {"  ", ""},  // a blank label follows a failure reported already
+    };
+    for (const Case& c : cases) {
+        std::string name = "old.dat";
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(ask_file_name(c.label, "Enter a new file name for DATAIN", name), platform::kCancel);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.shown);
+        EXPECT_EQ(name, "old.dat");
+    }
 }
 
 TEST_F(PromptsTest, FileNameBoxWithoutLabelKeepsTheNameOnCancel) {
@@ -279,6 +299,7 @@ TEST_F(PromptsTest, BrowseAnswerIsRelativeToTheDataDirectory) {
 
 TEST_F(PromptsTest, BrowseListsTheChosenFilter) {
     choose_file_filter("MATIN");
+    script("expect 900\n");
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(browse_for_file(), "");
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),

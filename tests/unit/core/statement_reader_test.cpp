@@ -187,6 +187,33 @@ TEST_F(StatementReaderTest, IncludeFilesNestAndReturn) {
     EXPECT_EQ(logged()[1], "&INCLUDE \"my file.run\"");
 }
 
+TEST_F(StatementReaderTest, EachStatementKnowsTheFileAndLineItBeganOn) {
+    write("sub.run", "\nTABLES\n");
+    session_state().CommandFailedFlag = true;
+    // Continuations, directives and skipped lines (taken back after skipping) count.
+    run_file("USTATS -\nDICTIN=A\n&INCLUDE sub.run\n&ONERROR SKIP\nFOO\nBAR\nTEST\n");
+    struct Expected {
+        std::string text;
+        std::string file;
+        int line;
+    };
+    const Expected expected[] = {
+        {"USTATS DICTIN=A ", "main.run", 1},
+        {"  ", "sub.run", 1},  // a blank line
+        {"TABLES ", "sub.run", 2},
+        {"TEST ", "main.run", 7},
+    };
+    const long long ends = end_of_input_count();
+    for (const Expected& e : expected) {
+        EXPECT_EQ(read_statement().text, e.text);
+        EXPECT_EQ(last_statement_position().file, e.file) << e.text;
+        EXPECT_EQ(last_statement_position().line, e.line) << e.text;
+    }
+    EXPECT_EQ(end_of_input_count(), ends);
+    EXPECT_TRUE(read_statement().end);
+    EXPECT_EQ(end_of_input_count(), ends + 1);
+}
+
 TEST_F(StatementReaderTest, IncludeNameKeepsItsCase) {
     write("a.run", "LOWER\n");
     write("A.RUN", "UPPER\n");
@@ -281,14 +308,17 @@ TEST_F(StatementReaderTest, StatementTooLong) {
     struct Case {
         std::string text;
         bool too_long;
+        std::string returned;  // of a statement too long: its first word, at most 5000 characters
     };
     const std::string full(5000, 'A');
     const Case cases[] = {
-        {full, false},
-        {full + "   & a comment that does not count", false},
-        {full + "B", true},
-        {std::string(3000, 'A') + "-\n" + std::string(2001, 'B'), true},
-        {std::string(3000, 'A') + "-\n" + std::string(2000, 'B'), false},
+        {full, false, ""},
+        {full + "   & a comment that does not count", false, ""},
+        {full + "B", true, full + " "},
+        {std::string(3000, 'A') + "-\n" + std::string(2001, 'B'), true,
+         std::string(3000, 'A') + std::string(2000, 'B') + " "},
+        {std::string(3000, 'A') + "-\n" + std::string(2000, 'B'), false, ""},
+        {"USTATS DATAIN=" + full, true, "USTATS "},
     };
     for (const Case& c : cases) {
         SetUp();
@@ -299,7 +329,7 @@ TEST_F(StatementReaderTest, StatementTooLong) {
         EXPECT_FALSE(statement.end);
         EXPECT_EQ(run_status().AbortFlag, c.too_long);
         if (c.too_long) {
-            EXPECT_TRUE(statement.text.empty());
+            EXPECT_EQ(statement.text, c.returned);
             EXPECT_EQ(box, "ERROR: Statement too long\n");
         } else {
             EXPECT_EQ(statement.text.size(), 5001u);

@@ -122,11 +122,31 @@ TEST_F(DialogTest, NothingToAnswerCancelsAtOnceAndSaysSo) {
         EXPECT_EQ(message_box("ERROR", "File not found", BoxIcon::Error, c.buttons), c.expected);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "ERROR: File not found\n");
     }
+    // A dialog that only shows text says it; one with fields says which was cancelled.
     testing::internal::CaptureStderr();
     Dialog more(157);
     EXPECT_EQ(more.show(), kCancel);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "More: Page full\n");
+    Dialog options(kOptionsDialog);
+    EXPECT_EQ(options.show(), kCancel);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "More: Page full\nOptions: cancelled, no terminal to answer it\n");
     EXPECT_EQ(unread_input(), "unread");
+}
+
+TEST_F(DialogTest, WhatNobodyAnswersReachesTheListener) {
+    std::vector<std::string> heard;
+    set_unattended_message_listener([&](std::string_view text) { heard.emplace_back(text); });
+    testing::internal::CaptureStderr();
+    message_box("ERROR", "File not found", BoxIcon::Error, BoxButtons::Ok);
+    Dialog(kOptionsDialog).show();
+    terminal("y\n");
+    message_box("Save", "Replace?", BoxIcon::Question, BoxButtons::YesNo);  // answered
+    set_batch_mode(true);
+    message_box("CONVERTED", "Done", BoxIcon::Information, BoxButtons::Ok);  // batch never waits
+    testing::internal::GetCapturedStderr();
+    set_unattended_message_listener(nullptr);
+    EXPECT_EQ(heard, (std::vector<std::string>{"File not found", "Options: cancelled, no terminal to answer it",
+                                               "Done"}));
 }
 
 TEST_F(DialogTest, EndOfTerminalInputCancels) {

@@ -111,6 +111,29 @@ TEST_F(FilesTest, ExistenceAndSizeFollowResolution) {
     EXPECT_EQ(file_size("data/missing"), -1);
 }
 
+TEST_F(FilesTest, ReadProblemSaysWhyAFileCannotBeRead) {
+    make_file("Data/Survey.DAT");
+    fs::create_directories(fs::path(root_) / "adir");
+    struct Case {
+        const char* path;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"data/survey.dat", ""},  // found without regard to case
+        {"data/nosuch.dat", "does not exist"},
+        {"adir", "is a directory"},
+        {"ADIR/", "is a directory"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(file_read_problem(c.path), c.problem) << c.path;
+    // Root reads every file, so a locked file is only a problem for others.
+    make_file("locked.dat");
+    fs::permissions(fs::path(root_) / "locked.dat", fs::perms::none);
+    if (geteuid() != 0) {
+        EXPECT_EQ(file_read_problem("locked.dat"), "cannot be read: Permission denied");
+    }
+    fs::permissions(fs::path(root_) / "locked.dat", fs::perms::owner_all);
+}
+
 TEST_F(FilesTest, DeletesMatchingFilesOnly) {
     const char* files[] = {"stop/KALV_STOP10", "stop/KALV_STOP90", "stop/kalv_stop5",
                            "stop/KALV_STO",    "stop/other.txt",   "stop/XKALV_STOP1",

@@ -169,9 +169,8 @@ TEST_F(RecodeCommandTest, WithoutAnyoneToAnswerTheMessageGoesToStandardError) {
     run({" XYZ", "END"});
     const std::string reported = ::testing::internal::GetCapturedStderr();
     EXPECT_TRUE(core::aborted());
-    EXPECT_NE(reported.find("Recode statement error: Unidentified statement type"),
-              std::string::npos)
-        << reported;
+    // The error and the statement, as the print file of a batch run gets them.
+    EXPECT_EQ(reported, "***** Unidentified statement type\n      XYZ\n");
 }
 
 TEST_F(RecodeCommandTest, QuotedKeywordsDoNotChangeTheStatementKind) {

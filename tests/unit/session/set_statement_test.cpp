@@ -213,7 +213,7 @@ TEST_F(SetStatementTest, CancelledKeywordErrorChangesNothing) {
     ::testing::internal::CaptureStderr();
     set("MAXV=2000 XYZ=1");
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-              "ERROR: XYZ is not a valid keyword Please enter replacement(s)\n");
+              "***** XYZ is not a valid keyword\n      MAXV=2000 XYZ=1\n");
     EXPECT_TRUE(core::aborted());
     EXPECT_EQ(settings().MaxVariables, 1000);
 }

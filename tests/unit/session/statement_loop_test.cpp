@@ -157,12 +157,22 @@ TEST_F(PrintOutputTest, ScreenIsTheWholeNameOnly) {
     EXPECT_TRUE(std::filesystem::exists(scratch_.file("SCREENSHOT.TXT")));
 }
 
-TEST_F(PrintOutputTest, FileThatCannotBeOpenedFails) {
-    ::testing::internal::CaptureStderr();
-    EXPECT_FALSE(assign_print_output("nodir/out.lst", core::kPrintFileUnit));
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-              "Error: SPRINT assignment nodir/out.lst failed\n");
-    EXPECT_EQ(core::listing_state().OutputUnit, core::kWindowUnit);
+TEST_F(PrintOutputTest, FileThatCannotBeOpenedFailsWithTheSystemsReason) {
+    std::filesystem::create_directory(scratch_.file("adir"));
+    struct Case {
+        const char* name;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"nodir/out.lst", "Error: SPRINT assignment nodir/out.lst failed: No such file or directory\n"},
+        {"adir", "Error: SPRINT assignment adir failed: Is a directory\n"},
+    };
+    for (const Case& c : cases) {
+        ::testing::internal::CaptureStderr();
+        EXPECT_FALSE(assign_print_output(c.name, core::kPrintFileUnit));
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.shown);
+        EXPECT_EQ(core::listing_state().OutputUnit, core::kWindowUnit);
+    }
 }
 
 TEST_F(PrintOutputTest, RunfileNameGainsRunWhenMissing) {
