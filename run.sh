@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Install what is missing, build, and run kalvenstat.
+# Install what is missing, build the programs, and run kalvenstat.
 #   ./run.sh                      runs the bundled example run file
 #   ./run.sh RUNFILE [PRINTFILE]  runs RUNFILE in batch
+# Only kalvenstat (and impute, once it exists) is built, quietly: the build
+# output goes to build/build.log and is shown when the build fails.
 set -euo pipefail
 root="$(cd "$(dirname "$0")" && pwd)"
 build="${KALV_BUILD_DIR:-$root/build}"
-"$root/tools/setup.sh" >&2
+KALV_BUILD_LOG="$build/build.log" "$root/tools/setup.sh" kalvenstat 'impute?'
 if [ $# -eq 0 ]; then
   cd "$root/examples"
   "$build/src/kalvenstat" example.run example.lst && status=0 || status=$?

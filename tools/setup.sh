@@ -1,5 +1,14 @@
 #!/usr/bin/env bash
-# Shared by run.sh and test.sh: install what is missing, then configure and build.
+# Shared by run.sh and test.sh: install what is missing, configure the build
+# directory when it is new (or was configured for another build type), and
+# build.
+#
+#   tools/setup.sh [TARGET...]   builds the targets; every target without any.
+#                                A TARGET ending in '?' is built only when the
+#                                build defines it.
+#
+# With KALV_BUILD_LOG=FILE the configure and build output goes to FILE and is
+# shown only when a step fails.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -23,5 +32,40 @@ if [ ${#need[@]} -gt 0 ]; then
 fi
 
 jobs="${KALV_JOBS:-$(nproc 2>/dev/null || echo 2)}"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE="${KALV_BUILD_TYPE:-RelWithDebInfo}" >/dev/null
-cmake --build "$build" -j "$jobs"
+type="${KALV_BUILD_TYPE:-RelWithDebInfo}"
+log="${KALV_BUILD_LOG:-}"
+if [ -n "$log" ]; then
+  mkdir -p "$(dirname "$log")"
+  : >"$log"
+fi
+
+# Runs a build step; with a log, its output goes there and is shown on failure.
+step() {
+  if [ -z "$log" ]; then
+    "$@"
+  elif ! "$@" >>"$log" 2>&1; then
+    cat "$log" >&2
+    echo "The build failed; its output is in $log" >&2
+    exit 1
+  fi
+}
+
+# The build system reconfigures by itself when a CMakeLists.txt changes.
+if ! grep -qx "CMAKE_BUILD_TYPE:STRING=$type" "$build/CMakeCache.txt" 2>/dev/null; then
+  if [ -n "$log" ]; then
+    echo "Configuring and building in $build (the first build takes a few minutes)..." >&2
+    step cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE="$type"
+  else
+    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE="$type" >/dev/null
+  fi
+fi
+
+targets=()
+for target in "$@"; do
+  if [[ "$target" == *'?' ]]; then
+    target="${target%'?'}"
+    cmake --build "$build" --target help 2>/dev/null | grep -Eq "(^|\.\.\. )$target(:| |\$)" || continue
+  fi
+  targets+=(--target "$target")
+done
+step cmake --build "$build" -j "$jobs" "${targets[@]}"

@@ -1,5 +1,6 @@
 #include "platform/dialog.h"
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -86,6 +87,8 @@ struct InputState {
     std::size_t next_line = 0;
     std::vector<DialogDefinition> test_dialogs;
     std::function<void(std::string_view)> unattended_listener;
+    std::optional<std::pair<int, int>> terminal_size_override;  // columns, rows
+    long long dialogs_shown = 0;  // tells when another dialog came between
 };
 
 InputState& input_state() {
@@ -246,6 +249,40 @@ bool takes_text(ControlKind kind) { return kind == ControlKind::Edit || kind == 
 
 bool takes_items(ControlKind kind) { return kind == ControlKind::List || kind == ControlKind::Combo; }
 
+// A caption as the terminal shows it: the desktop's accelerator marks
+// ("&HELP") are dropped, "&&" stands for '&'.
+std::string shown_text(std::string_view text) {
+    std::string shown;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '&' && i + 1 < text.size()) ++i;
+        shown += text[i];
+    }
+    return shown;
+}
+
+std::string_view trim_right(std::string_view text) {
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+    return text;
+}
+
+struct TerminalSize {
+    int columns = 80;
+    int rows = 24;
+};
+
+// The terminal's size as the dialogs use it (80 x 24 when unknown).
+TerminalSize terminal_size() {
+    const InputState& state = input_state();
+    if (state.terminal_size_override)
+        return {state.terminal_size_override->first, state.terminal_size_override->second};
+    for (const int fd : {STDERR_FILENO, STDOUT_FILENO, STDIN_FILENO}) {
+        winsize ws{};
+        if (ioctl(fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0)
+            return {ws.ws_col, ws.ws_row};
+    }
+    return {};
+}
+
 struct ControlState {
     ControlDefinition definition{};
     std::string text;   // caption, field text or the text of a combo's field
@@ -270,6 +307,7 @@ struct Dialog::State {
     std::vector<ControlState> controls;
     bool showing = false;
     bool ended = false;
+    std::optional<std::string> typed_ahead;  // an action typed at a page's pause
     int exit_code = kCancel;
 
     State(Dialog& dialog, const DialogDefinition& source)
@@ -306,7 +344,10 @@ struct Dialog::State {
         name = trim(name);
         if (const std::optional<int> id = parse_int(name)) return find(*id);
         for (ControlState& control : controls) {
-            if (has_caption(control.kind()) && same_ignoring_case(trim(control.text), name)) return &control;
+            // The caption as defined or as the terminal shows it.
+            if (has_caption(control.kind()) && (same_ignoring_case(trim(control.text), name) ||
+                                                same_ignoring_case(trim(shown_text(control.text)), name)))
+                return &control;
         }
         return nullptr;
     }
@@ -518,35 +559,240 @@ struct Dialog::State {
     }
 
     // ---- terminal backend ----
+    //
+    // A dialog is listed in the reading order of its definition: a field on a
+    // line of its own after its label (the static text before it, or its
+    // caption), buttons and boxes side by side as the width allows, and the
+    // items of lists and combo boxes in columns. A listing longer than the
+    // terminal pages.
 
-    void print_control(const ControlState& control) const {
-        std::string number = std::to_string(control.id());
-        if (number.size() < 6) number.insert(0, 6 - number.size(), ' ');
-        std::string line = number + "  ";
+    // The label shown before a field: its caption, else the static text just
+    // before it in the definition (which is then not shown on its own).
+    std::string field_label(std::size_t index) const {
+        const ControlState& control = controls[index];
+        if (!trim(control.definition.text).empty()) return shown_text(control.definition.text);
+        if (index > 0 && labels_next_field(index - 1)) return shown_text(controls[index - 1].text);
+        return {};
+    }
+
+    // A static text directly before a field without a caption labels it.
+    bool labels_next_field(std::size_t index) const {
+        if (controls[index].kind() != ControlKind::Label || trim(controls[index].text).empty()) return false;
+        if (index + 1 >= controls.size()) return false;
+        const ControlState& next = controls[index + 1];
+        return takes_text(next.kind()) || next.kind() == ControlKind::List
+                   ? trim(next.definition.text).empty()
+                   : false;
+    }
+
+    // One control as the user addresses it: its number and state.
+    static std::string segment(const ControlState& control) {
+        std::string text = std::to_string(control.id()) + " ";
         switch (control.kind()) {
-            case ControlKind::Label: line = "        " + control.text; break;
-            case ControlKind::Button: line += "<" + control.text + ">"; break;
-            case ControlKind::CheckBox: line += (control.checked ? "[x] " : "[ ] ") + control.text; break;
-            case ControlKind::RadioButton: line += (control.checked ? "(*) " : "( ) ") + control.text; break;
-            case ControlKind::Edit: line += "[" + control.text + "]"; break;
-            case ControlKind::Combo: line += "combo [" + control.text + "]"; break;
-            case ControlKind::List: line += "list"; break;
+            case ControlKind::Label: return shown_text(control.text);
+            case ControlKind::Button: text += "<" + shown_text(control.text) + ">"; break;
+            case ControlKind::CheckBox: text += (control.checked ? "[x] " : "[ ] ") + shown_text(control.text); break;
+            case ControlKind::RadioButton: text += (control.checked ? "(*) " : "( ) ") + shown_text(control.text); break;
+            case ControlKind::Edit:
+            case ControlKind::Combo: text += "[" + control.text + "]"; break;
+            case ControlKind::List: {
+                std::string picked;
+                for (const int item : control.selection) picked += (picked.empty() ? "" : " ") + std::to_string(item);
+                text += "[" + picked + "]";
+                break;
+            }
         }
-        if (!control.enabled) line += "  (disabled)";
-        std::cerr << line << '\n';
-        if (!takes_items(control.kind())) return;
+        if (!control.enabled) text += " (disabled)";
+        return text;
+    }
+
+    // The items of a list or combo box in columns, filled downwards, a '*'
+    // after the number of a selected one; empty items are left out (they
+    // only stand for "none").
+    static std::vector<std::string> item_lines(const ControlState& control, int width) {
+        std::vector<std::string> cells;
+        std::size_t digits = std::to_string(control.items.empty() ? 0 : control.items.size() - 1).size();
         for (std::size_t i = 0; i < control.items.size(); ++i) {
+            if (trim(control.items[i]).empty()) continue;
             const bool selected = std::find(control.selection.begin(), control.selection.end(),
                                             static_cast<int>(i)) != control.selection.end();
-            std::cerr << "          " << (selected ? "* " : "  ") << i << "  " << control.items[i] << '\n';
+            std::string number = std::to_string(i);
+            number.insert(0, digits - number.size(), ' ');
+            cells.push_back(number + (selected ? "*" : " ") + control.items[i]);
+        }
+        return in_columns(cells, width);
+    }
+
+    // Cells in as many columns as fit the width, each column as wide as its
+    // widest cell.
+    static std::vector<std::string> in_columns(const std::vector<std::string>& cells, int width) {
+        constexpr std::size_t kIndent = 2;
+        constexpr std::size_t kGap = 2;
+        const std::size_t room = static_cast<std::size_t>(std::max(width - 1, 20));
+        std::size_t rows = cells.size();
+        for (std::size_t r = 1; r <= cells.size(); ++r) {
+            const std::size_t columns = (cells.size() + r - 1) / r;
+            std::size_t total = kIndent;
+            for (std::size_t c = 0; c < columns; ++c) {
+                std::size_t widest = 0;
+                for (std::size_t i = c * r; i < std::min(cells.size(), (c + 1) * r); ++i)
+                    widest = std::max(widest, cells[i].size());
+                total += widest + (c + 1 < columns ? kGap : 0);
+            }
+            if (total <= room) {
+                rows = r;
+                break;
+            }
+        }
+        std::vector<std::string> lines(rows, std::string(kIndent, ' '));
+        const std::size_t columns = rows == 0 ? 0 : (cells.size() + rows - 1) / rows;
+        for (std::size_t c = 0; c < columns; ++c) {
+            std::size_t widest = 0;
+            for (std::size_t i = c * rows; i < std::min(cells.size(), (c + 1) * rows); ++i)
+                widest = std::max(widest, cells[i].size());
+            for (std::size_t i = c * rows; i < std::min(cells.size(), (c + 1) * rows); ++i) {
+                std::string& line = lines[i - c * rows];
+                line += cells[i];
+                if (c + 1 < columns) line += std::string(widest - cells[i].size() + kGap, ' ');
+            }
+        }
+        for (std::string& line : lines) line.resize(trim_right(line).size());
+        return lines;
+    }
+
+    // The lines that show the controls of the dialog that `shown` picks, laid
+    // out to the width; the items of lists and combo boxes where `items` says.
+    std::vector<std::string> control_lines(int width, const std::vector<bool>& shown,
+                                           const std::vector<bool>& items) const {
+        const std::size_t room = static_cast<std::size_t>(std::max(width - 1, 20));
+        std::vector<std::string> lines;
+        std::string current;
+        const auto flush = [&] {
+            if (!current.empty()) lines.push_back(current);
+            current.clear();
+        };
+        const auto put = [&](const std::string& text, bool own_line) {
+            if (own_line || current.empty() || current.size() + 3 + text.size() > room) {
+                flush();
+                std::vector<std::string> parts = wrapped(text, room);
+                current = parts.empty() ? std::string() : parts.back();
+                if (!parts.empty()) parts.pop_back();
+                for (std::string& part : parts) lines.push_back(std::move(part));
+            } else {
+                current += "   " + text;
+            }
+        };
+        bool after_field = false;  // boxes start a line of their own after a field
+        for (std::size_t i = 0; i < controls.size(); ++i) {
+            if (!shown[i]) continue;
+            const ControlState& control = controls[i];
+            switch (control.kind()) {
+                case ControlKind::Label:
+                    if (trim(control.text).empty() || labels_next_field(i)) break;
+                    put(shown_text(control.text), true);
+                    after_field = false;
+                    break;
+                case ControlKind::Edit:
+                case ControlKind::Combo:
+                case ControlKind::List: {
+                    const std::string label = field_label(i);
+                    put((label.empty() ? "" : label + "  ") + segment(control), true);
+                    std::vector<std::string> item_block = items[i] ? item_lines(control, width)
+                                                                   : std::vector<std::string>();
+                    if (!item_block.empty()) {
+                        flush();
+                        for (std::string& line : item_block) lines.push_back(std::move(line));
+                    }
+                    after_field = true;
+                    break;
+                }
+                case ControlKind::Button: put(segment(control), false); break;
+                default:
+                    put(segment(control), after_field);
+                    after_field = false;
+                    break;
+            }
+        }
+        flush();
+        return lines;
+    }
+
+    static std::vector<std::string> wrapped(const std::string& text, std::size_t room) {
+        std::vector<std::string> lines;
+        std::string_view rest = trim(text);
+        while (rest.size() > room) {
+            std::size_t cut = rest.rfind(' ', room);
+            if (cut == std::string_view::npos || cut == 0) cut = room;
+            lines.emplace_back(trim(rest.substr(0, cut)));
+            rest = trim(rest.substr(cut));
+        }
+        if (!rest.empty()) lines.emplace_back(rest);
+        return lines;
+    }
+
+    void list_controls() {
+        const TerminalSize size = terminal_size();
+        std::vector<std::string> lines{"== " + title + " =="};
+        const std::vector<bool> all(controls.size(), true);
+        for (std::string& line : control_lines(size.columns, all, all)) lines.push_back(std::move(line));
+        lines.emplace_back("NUMBER presses, NUMBER TEXT fills or picks; ? lists again; Enter is OK.");
+        write_paged(lines, size);
+    }
+
+    // Lines beyond one screen wait for Enter; "q" skips the rest, and so
+    // does an action typed there, which then runs.
+    void write_paged(const std::vector<std::string>& lines, const TerminalSize& size) {
+        const std::size_t page = static_cast<std::size_t>(std::max(size.rows - 2, 3));
+        const bool paging = lines.size() + 1 > static_cast<std::size_t>(size.rows);
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (paging && i > 0 && i % page == 0) {
+                std::cerr << "-- more: Enter goes on, q stops --" << std::flush;
+                std::string answer;
+                if (!std::getline(std::cin, answer)) {
+                    std::cerr << '\n';
+                    return;
+                }
+                if (lower(trim(answer)) == "q") return;
+                if (!trim(answer).empty()) {
+                    typed_ahead = answer;
+                    return;
+                }
+            }
+            std::cerr << lines[i] << '\n';
         }
     }
 
-    void list_controls() const {
-        std::cerr << "\n== " << title << " ==\n";
-        for (const ControlState& control : controls) print_control(control);
-        std::cerr << "NUMBER presses or toggles; NUMBER TEXT fills a field or picks items; "
-                     "? lists again; Enter is OK.\n";
+    // What the user sees of their action: every control it changed,
+    // directly or through a handler.
+    struct Snapshot {
+        std::string text;
+        bool checked = false;
+        std::vector<std::string> items;
+        std::vector<int> selection;
+        bool enabled = true;
+        bool operator==(const Snapshot&) const = default;
+    };
+
+    std::vector<Snapshot> snapshot() const {
+        std::vector<Snapshot> states;
+        for (const ControlState& control : controls)
+            states.push_back({control.text, control.checked, control.items, control.selection, control.enabled});
+        return states;
+    }
+
+    void show_changes(const std::vector<Snapshot>& before) const {
+        const std::vector<Snapshot> after = snapshot();
+        std::vector<bool> changed(controls.size(), false);
+        std::vector<bool> new_items(controls.size(), false);  // a choice alone shows in the field
+        bool any = false;
+        for (std::size_t i = 0; i < controls.size(); ++i) {
+            changed[i] = controls[i].kind() != ControlKind::Label && !(before[i] == after[i]);
+            new_items[i] = before[i].items != after[i].items;
+            any = any || changed[i];
+        }
+        if (!any) return;
+        for (const std::string& line : control_lines(terminal_size().columns, changed, new_items))
+            std::cerr << line << '\n';
     }
 
     void run_terminal_line(std::string_view line) {
@@ -585,6 +831,8 @@ struct Dialog::State {
             std::cerr << "Control " << control->id() << " is disabled.\n";
             return;
         }
+        const std::vector<Snapshot> before = snapshot();
+        const long long dialogs_before = input_state().dialogs_shown;
         if (has_caption(control->kind())) {
             if (!value.empty()) {
                 std::cerr << "Control " << control->id() << " takes no text; type " << control->id() << " alone.\n";
@@ -604,13 +852,21 @@ struct Dialog::State {
             focus(*control);
             if (!ended) type_text(*control, std::string(value));
         }
-        if (!ended) print_control(*control);
+        if (ended) return;
+        // After another dialog the whole dialog is shown again.
+        if (input_state().dialogs_shown != dialogs_before) {
+            list_controls();
+        } else {
+            show_changes(before);
+        }
     }
 
     int show_in_terminal() {
         list_controls();
         while (!ended) {
-            const std::optional<std::string> line = read_terminal_line();
+            std::optional<std::string> line;
+            line.swap(typed_ahead);
+            if (!line) line = read_terminal_line();
             if (!line) return kCancel;
             run_terminal_line(*line);
         }
@@ -677,6 +933,7 @@ void Dialog::on(int control, DialogCallback callback) { state_->at(control).call
 int Dialog::show() {
     State& state = *state_;
     if (state.showing) fail(state.name() + " is shown twice at once");
+    ++input_state().dialogs_shown;
     state.showing = true;
     state.ended = false;
     state.exit_code = kCancel;
@@ -728,6 +985,14 @@ bool batch_mode() { return input_state().batch; }
 void use_dialog_script(const std::string& path) { load_script(path); }
 
 void set_terminal_input_for_testing(bool is_terminal) { input_state().terminal_override = is_terminal; }
+
+void set_terminal_size_for_testing(int columns, int rows) {
+    if (columns > 0 && rows > 0) {
+        input_state().terminal_size_override = std::make_pair(columns, rows);
+    } else {
+        input_state().terminal_size_override.reset();
+    }
+}
 
 void register_dialog_for_testing(const DialogDefinition& definition) {
     std::vector<DialogDefinition>& dialogs = input_state().test_dialogs;

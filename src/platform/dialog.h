@@ -94,6 +94,8 @@ bool batch_mode();
 // KALV_DIALOG_SCRIPT, and pretend standard input is (not) a terminal.
 void use_dialog_script(const std::string& path);
 void set_terminal_input_for_testing(bool is_terminal);
+// For tests: the terminal's columns and rows (0, 0: the real terminal's).
+void set_terminal_size_for_testing(int columns, int rows);
 // For tests: Dialog(number) finds `definition` beside the product's dialogs;
 // its texts and controls must outlive every use.
 void register_dialog_for_testing(const resources::DialogDefinition& definition);

@@ -15,10 +15,10 @@ constexpr ControlDefinition kMoreControls[] = {
 };
 
 // 121: the filter and job title of a command that reads data; 1078 shows
-// the error of the last filter typed.
+// the error of the last filter typed. Fields show their captions.
 constexpr ControlDefinition kFilterAndTitleControls[] = {
-    {1076, Edit, "", ""},
-    {1075, Edit, "", ""},
+    {1076, Edit, "Filter, e.g., INCLUDE V1=1-5 (? to browse)", ""},
+    {1075, Edit, "Job title", ""},
     {1078, Label, "", ""},
     {1712, Button, "Use previous", ""},
     {1, Button, "OK", ""},
@@ -28,7 +28,7 @@ constexpr ControlDefinition kFilterAndTitleControls[] = {
 
 // 122: the job title of a command that reads a matrix.
 constexpr ControlDefinition kJobTitleControls[] = {
-    {1075, Edit, "", ""},
+    {1075, Edit, "Job title", ""},
     {1, Button, "OK", ""},
 };
 
@@ -209,7 +209,7 @@ constexpr ControlDefinition kUstatsControls[] = {
     {1166, RadioButton, "Dictionary with value labels", "", 1},
     {1705, CheckBox,
      "Z-scores (output RECODE statements to standardize the variables for ungrouped data)", ""},
-    {1561, Button, "Repetition statement for ungrouped data (click for examples)", ""},
+    {1561, Button, "Repetition statement for ungrouped data (press for examples)", ""},
     {1131, Edit, "", ""},
     {1640, Button, "Use previous", ""},
     {-1, Label, "Repetition variable (ungrouped only)", ""},
@@ -428,8 +428,7 @@ constexpr ControlDefinition kAssignSixFilesControls[] = {
 constexpr ControlDefinition kActiveDictionaryControls[] = {
     {1546, Label, "FILE NAME", ""},
     {1552, Label,
-     "Select one or more variables and click Add.   Use CTRL-Click and SHIFT-Click to select "
-     "more than one.",
+     "Select one or more variables by their numbers in the list, then press Add.",
      ""},
     {1544, List, "", ""},
     {1, Button, "Add", ""},
@@ -446,7 +445,7 @@ constexpr ControlDefinition kAnovarControls[] = {
     {1187, Edit, "", ""},
     {-1, Label, "Repetition variable", ""},
     {1188, Edit, "", ""},
-    {1561, Button, "Repetition statement (click for examples)", ""},
+    {1561, Button, "Repetition statement (press for examples)", ""},
     {1131, Edit, "", ""},
     {1640, Button, "Use previous", ""},
     {1689, RadioButton, "No dictionary", "1", 1},

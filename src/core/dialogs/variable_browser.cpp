@@ -221,8 +221,7 @@ void browse_matrix_variables(platform::Dialog& dialog, int control) {
     const std::string kind = rows ? "row" : "column";
     const std::vector<int> chosen = choose_items(
         items, "MATRIX " + std::to_string(number),
-        "Select one or more " + kind +
-            " variables and click Add. Use CTRL-Click and SHIFT-Click to select more than one.");
+        "Select one or more " + kind + " variables by their numbers in the list, then press Add.");
     for (int item : chosen) {
         std::string field(trim_right(dialog.text(control)));
         if (!trim(field).empty()) field += ',';

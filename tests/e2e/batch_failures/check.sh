@@ -125,6 +125,12 @@ tr -d '\r' <"$work/t.lst" | grep -q '^ \*\*\*\*\* Invalid Dictionary Descriptor:
     { echo "$name: the descriptor is not echoed with '?'"; failures=$((failures + 1)); }
 done_with
 
+# A dialog nobody can answer is cancelled with one line, not its captions.
+run probability_without_terminal 0 'PROBABILITY\nTEST\n'
+[ "$(cat "$work/stderr.txt")" = "Probability: cancelled, no terminal to answer it" ] ||
+    { echo "$name: standard error is not the one line"; failures=$((failures + 1)); }
+done_with
+
 # A file that exists but cannot be read (root reads every file).
 if [ "$(id -u)" -ne 0 ]; then
     run unreadable_datain 90 'SET DP=.\nUSTATS DICTIN=survey.dic DATAIN=locked.dat\nAll\nVARS=V1\n'

@@ -37,8 +37,10 @@ protected:
         run_import_command();
         return testing::internal::GetCapturedStderr();
     }
-    static bool shows(const std::string& shown, const std::string& line) {
-        return shown.find("\n" + line + "\n") != std::string::npos;
+    // A control as the terminal shows it: its number and state, on a line
+    // it may share with others.
+    static bool shows(const std::string& shown, const std::string& control) {
+        return shown.find(control) != std::string::npos;
     }
 
     std::istringstream terminal_;
@@ -53,16 +55,16 @@ TEST_F(ImportDialogTest, OpensWithFixedValuesEveryTime) {
         const std::string shown = on_terminal("1724\n1544\n1220\n1167\n1591\n1184 '\n");
         EXPECT_TRUE(core::run_status().CancelFlag);
         const std::string opening = shown.substr(0, shown.find("NUMBER presses"));
-        EXPECT_TRUE(shows(opening, "        " + core::session_settings().DataDirectory)) << opening;
-        EXPECT_TRUE(shows(opening, "  1184  [\"]")) << opening;
-        EXPECT_TRUE(shows(opening, delimiter == ',' ? "  1202  (*) Comma" : "  1202  ( ) Comma"));
-        EXPECT_TRUE(shows(opening, delimiter == ',' ? "  1203  ( ) Semicolon" : "  1203  (*) Semicolon"));
-        EXPECT_TRUE(shows(opening, "  1591  ( ) Tab"));
-        EXPECT_TRUE(shows(opening, "  1198  (*) CSV or txt"));
-        EXPECT_TRUE(shows(opening, "  1247  (*) Double precision (Retain 15 significant digits, width 8)"));
-        EXPECT_TRUE(shows(opening, "  1167  ( ) Single precision (Retain 7 significant digits, width 4)"));
-        for (const char* box : {"  1724  [ ] Use long names", "  1544  [ ] Names in first row",
-                                "  1220  [ ] Decimals for display in second row"})
+        EXPECT_TRUE(shows(opening, "\n" + core::session_settings().DataDirectory + "\n")) << opening;
+        EXPECT_TRUE(shows(opening, "1184 [\"]")) << opening;
+        EXPECT_TRUE(shows(opening, delimiter == ',' ? "1202 (*) Comma" : "1202 ( ) Comma"));
+        EXPECT_TRUE(shows(opening, delimiter == ',' ? "1203 ( ) Semicolon" : "1203 (*) Semicolon"));
+        EXPECT_TRUE(shows(opening, "1591 ( ) Tab"));
+        EXPECT_TRUE(shows(opening, "1198 (*) CSV or txt"));
+        EXPECT_TRUE(shows(opening, "1247 (*) Double precision (Retain 15 significant digits, width 8)"));
+        EXPECT_TRUE(shows(opening, "1167 ( ) Single precision (Retain 7 significant digits, width 4)"));
+        for (const char* box : {"1724 [ ] Use long names", "1544 [ ] Names in first row",
+                                "1220 [ ] Decimals for display in second row"})
             EXPECT_TRUE(shows(opening, box)) << box;
         EXPECT_EQ(opening.find("(disabled)"), std::string::npos);
         EXPECT_EQ(core::prompt_state().ChosenFileFilter, 3);  // CSV files
@@ -109,18 +111,18 @@ TEST_F(ImportDialogTest, FieldsThatDoNotParseAreMarkedInFront) {
         std::string marked;  // the field shown again
     };
     const Case cases[] = {
-        {"\n", "  1550  [?]"},
-        {"1550 in.csv\n1186 V2,V7\n\n", "  1186  [?V2,V7]"},
-        {"1550 in.csv\n1186 ALL\n\n", "  1186  [?ALL]"},
-        {"1550 in.csv\n1186 V2:0\n\n", "  1186  [?V2:0]"},
-        {"1550 in.csv\n1186 V2:-5\n\n", "  1186  [?V2:-5]"},
-        {"1550 in.csv\n1186 V2:R5\n\n", "  1186  [?V2:R5]"},
-        {"1550 in.csv\n1186 V2:1000\n\n", "  1186  [?V2:1000]"},  // wider than a dictionary field
+        {"\n", "1550 [?]"},
+        {"1550 in.csv\n1186 V2,V7\n\n", "1186 [?V2,V7]"},
+        {"1550 in.csv\n1186 ALL\n\n", "1186 [?ALL]"},
+        {"1550 in.csv\n1186 V2:0\n\n", "1186 [?V2:0]"},
+        {"1550 in.csv\n1186 V2:-5\n\n", "1186 [?V2:-5]"},
+        {"1550 in.csv\n1186 V2:R5\n\n", "1186 [?V2:R5]"},
+        {"1550 in.csv\n1186 V2:1000\n\n", "1186 [?V2:1000]"},  // wider than a dictionary field
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);
         const std::string shown = on_terminal(c.input);
-        EXPECT_NE(shown.find("\n" + c.marked + "\n"), std::string::npos) << shown;
+        EXPECT_NE(shown.find(c.marked), std::string::npos) << shown;
         EXPECT_TRUE(core::run_status().CancelFlag);  // the second showing found no answer
         EXPECT_EQ(core::find_assigned_file("DATAIN"), "");
         EXPECT_EQ(core::find_assigned_file("EXCELDAT"), "");

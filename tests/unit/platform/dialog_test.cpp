@@ -374,12 +374,110 @@ TEST_F(DialogTest, TerminalTakesNumberedActions) {
     const std::vector<std::pair<int, DialogEvent>> expected = {{10, DialogEvent::Focused},
                                                                {10, DialogEvent::Changed}};
     EXPECT_EQ(events, expected);
-    EXPECT_NE(shown.find("== Options =="), std::string::npos) << shown;
-    EXPECT_NE(shown.find("    14  [ ] Print names"), std::string::npos) << shown;
-    EXPECT_NE(shown.find("    20  <Apply>  (disabled)"), std::string::npos) << shown;
-    EXPECT_NE(shown.find("There is no control 99."), std::string::npos) << shown;
-    EXPECT_NE(shown.find("Control 20 is disabled."), std::string::npos) << shown;
-    EXPECT_NE(shown.find("        * 1  B"), std::string::npos) << shown;
+    // Each action shows what it changed.
+    EXPECT_NE(shown.find("> 14 [ ] Print names\n"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("> Choose the options  10 [hello world]\n"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("> 15 ( ) Screen   16 (*) File\n"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("> 13 [1]\n"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("> There is no control 99.\n"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("> Control 20 is disabled.\n"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("  0 A  1*B\n"), std::string::npos) << shown;  // the list again after "?"
+}
+
+// Static texts label the fields after them, captions lose their accelerator
+// marks, items stand in columns without the empty one, and buttons share lines.
+constexpr ControlDefinition kLayoutControls[] = {
+    {-1, ControlKind::Label, "Variables", ""},
+    {30, ControlKind::Edit, "", "V1-V3"},
+    {31, ControlKind::Edit, "Weight", ""},
+    {32, ControlKind::Combo, "", ""},
+    {-1, ControlKind::Label, "A note that stands alone above the boxes", ""},
+    {33, ControlKind::CheckBox, "&Append", ""},
+    {34, ControlKind::Button, "Save && go", ""},
+    {1006, ControlKind::Button, "&HELP", ""},
+    {1, ControlKind::Button, "OK", ""},
+};
+constexpr DialogDefinition kLayout{9002, "Layout", kLayoutControls};
+
+TEST_F(DialogTest, TerminalListingReadsLikeTheDialog) {
+    register_dialog_for_testing(kLayout);
+    set_terminal_size_for_testing(40, 24);
+    terminal("help\nsave && go\n\n");  // a caption as shown or as defined names its button
+    Dialog layout(9002);
+    layout.set_items(32, {"ALPHA", "BETA", "GAMMA", "DELTA", "EPSILON", ""});
+    int helped = 0;
+    layout.on(1006, [&](Dialog&, int, DialogEvent) { ++helped; });
+    layout.on(34, [&](Dialog&, int, DialogEvent) { ++helped; });
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(layout.show(), kOk);
+    const std::string shown = testing::internal::GetCapturedStderr();
+    set_terminal_size_for_testing(0, 0);
+    EXPECT_EQ(helped, 2);
+    EXPECT_EQ(shown.substr(0, shown.find("\n> ") + 1),
+              "== Layout ==\n"
+              "Variables  30 [V1-V3]\n"
+              "Weight  31 []\n"
+              "32 []\n"
+              "  0 ALPHA  2 GAMMA  4 EPSILON\n"
+              "  1 BETA   3 DELTA\n"
+              "A note that stands alone above the\n"
+              "boxes   33 [ ] Append   34 <Save & go>\n"
+              "1006 <HELP>   1 <OK>\n"
+              "NUMBER presses, NUMBER TEXT fills or picks; ? lists again; Enter is OK.\n");
+}
+
+TEST_F(DialogTest, TerminalPagesAListingLongerThanTheScreen) {
+    set_terminal_size_for_testing(80, 6);
+    terminal("\nq\n\n");  // Enter goes on, q stops the rest, Enter presses OK
+    Dialog options(kOptionsDialog);
+    options.set_items(13, {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M", "N", "O", "P",
+                           "Q", "R", "S", "T", "U", "V", "W", "X", "Y", "Z"});
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(options.show(), kOk);
+    const std::string shown = testing::internal::GetCapturedStderr();
+    set_terminal_size_for_testing(0, 0);
+    const std::string more = "-- more: Enter goes on, q stops --";
+    // Pages of rows - 2 lines; q leaves out the rest, and the dialog waits for an action.
+    EXPECT_EQ(shown, "== Options ==\nChoose the options  10 [start]\n11 []\n12 []\n" + more + "13 []\n"
+                     "   0 A   2 C   4 E   6 G   8 I  10 K  12 M  14 O  16 Q  18 S  20 U  22 W  24 Y\n"
+                     "   1 B   3 D   5 F   7 H   9 J  11 L  13 N  15 P  17 R  19 T  21 V  23 X  25 Z\n"
+                     "14 [x] Print names   15 (*) Screen   16 ( ) File   17 (*) Comma   18 ( ) Tab\n" +
+                         more + "> ");
+}
+
+TEST_F(DialogTest, AnActionTypedAtAPagePauseRuns) {
+    set_terminal_size_for_testing(80, 6);
+    terminal("14\n\n");  // toggles the box instead of going on, then Enter is OK
+    Dialog options(kOptionsDialog);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(options.show(), kOk);
+    const std::string shown = testing::internal::GetCapturedStderr();
+    set_terminal_size_for_testing(0, 0);
+    EXPECT_FALSE(options.checked(14)) << shown;
+    EXPECT_NE(shown.find("-- more: Enter goes on, q stops --14 [ ] Print names\n"), std::string::npos) << shown;
+}
+
+TEST_F(DialogTest, AfterAnotherDialogTheWholeDialogIsListedAgain) {
+    terminal("20\n1\n\n");  // Apply opens the pause box, "more" closes it, Enter is OK
+    Dialog options(kOptionsDialog);
+    options.on(20, [](Dialog&, int, DialogEvent) { Dialog(157).show(); });
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(options.show(), kOk);
+    const std::string shown = testing::internal::GetCapturedStderr();
+    const std::string title = "== Options ==";
+    const size_t second = shown.find(title, shown.find("== More =="));
+    EXPECT_NE(second, std::string::npos) << shown;
+    EXPECT_EQ(shown.find(title, second + 1), std::string::npos) << shown;
+}
+
+TEST_F(DialogTest, FilterAndJobTitleFieldsShowTheirLabels) {
+    terminal("\n");
+    Dialog filter(121);
+    testing::internal::CaptureStderr();
+    filter.show();
+    const std::string shown = testing::internal::GetCapturedStderr();
+    EXPECT_NE(shown.find("\nFilter, e.g., INCLUDE V1=1-5 (? to browse)  1076 []\n"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("\nJob title  1075 []"), std::string::npos) << shown;
 }
 
 TEST_F(DialogTest, TerminalBoxAsksAgainUntilAnswered) {

@@ -18,8 +18,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <sstream>
 
 namespace kalv::session {
 namespace {
@@ -62,6 +65,29 @@ TEST_F(CommandScreenTest, QuitAndClosingTheScreenBothQuit) {
     EXPECT_EQ(show_command_screen(), "QUIT ");
     script("");  // nobody answers: the screen is closed
     EXPECT_EQ(show_command_screen(), "QUIT ");
+}
+
+// On an 80 x 24 terminal the whole screen and the prompt fit without paging,
+// the commands in columns.
+TEST_F(CommandScreenTest, FitsATerminalOfTwentyFourRows) {
+    platform::set_terminal_input_for_testing(true);
+    platform::set_terminal_size_for_testing(80, 24);
+    std::istringstream typed("1007\n");
+    std::streambuf* keyboard = std::cin.rdbuf(typed.rdbuf());
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(show_command_screen(), "QUIT ");
+    const std::string shown = ::testing::internal::GetCapturedStderr();
+    std::cin.rdbuf(keyboard);
+    platform::set_terminal_size_for_testing(0, 0);
+    platform::set_terminal_input_for_testing(false);
+
+    const std::string listing = shown.substr(0, shown.find("\n> ") + 1);
+    EXPECT_LE(std::count(listing.begin(), listing.end(), '\n'), 23) << listing;
+    EXPECT_EQ(listing.find("-- more"), std::string::npos) << listing;
+    for (size_t start = 0, end; (end = listing.find('\n', start)) != std::string::npos; start = end + 1)
+        EXPECT_LE(end - start, 79u) << listing.substr(start, end - start);
+    EXPECT_NE(listing.find("   0 Guide to Commands  12 DICTIONARY"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("1006 <HELP>"), std::string::npos) << listing;
 }
 
 TEST_F(CommandScreenTest, ARunFileBecomesAnIncludeStatement) {

@@ -99,35 +99,44 @@ TEST(ChiSquareTailTest, MatchesIndependentValues) {
     EXPECT_EQ(core::compute_normal_two_sided_probability(0.0), 1.0);
 }
 
-// The dialog in the terminal: each change shows the result at once, and the
-// dialog's own field changes do not loop back into its callback.
-TEST(ProbabilityDialogTest, ChangesShowTheResult) {
+// The dialog in the terminal: every action shows the fields it changed, the
+// result among them, without asking for the list again; the dialog's own
+// field changes do not loop back into its callback.
+TEST(ProbabilityDialogTest, EachActionShowsTheResult) {
     platform::use_dialog_script("");
     platform::set_terminal_input_for_testing(true);
-    std::istringstream typed("1063 2.0\n1125 20\n?\n1124\n?\n1123\n1063 3.84\n?\n1063 abc\n?\n1\n");
+    platform::set_terminal_size_for_testing(80, 24);
+    std::istringstream typed("1063 2.0\n1125 20\n1124\n1123\n1063 3.84\n1063 abc\n1\n");
     std::streambuf* keyboard = std::cin.rdbuf(typed.rdbuf());
     ::testing::internal::CaptureStderr();
     run_probability_command();
     const std::string shown = ::testing::internal::GetCapturedStderr();
     std::cin.rdbuf(keyboard);
     platform::set_terminal_input_for_testing(false);
+    platform::set_terminal_size_for_testing(0, 0);
 
-    // The listings after each "?", in order.
-    std::vector<std::string> listings;
-    for (size_t at = shown.find("== Probability =="); at != std::string::npos;) {
-        const size_t next = shown.find("== Probability ==", at + 1);
-        listings.push_back(shown.substr(at, next == std::string::npos ? next : next - at));
+    // What each action showed: the text between one prompt and the next.
+    std::vector<std::string> after;
+    for (size_t at = shown.find("\n> "); at != std::string::npos;) {
+        const size_t next = shown.find("\n> ", at + 1);
+        after.push_back(shown.substr(at + 3, next == std::string::npos ? next : next + 1 - at - 3));
         at = next;
     }
-    ASSERT_EQ(listings.size(), 5u) << shown;
-    EXPECT_NE(listings[0].find("  1069  []  (disabled)"), std::string::npos);
-    EXPECT_NE(listings[1].find("  1069  [  0.0593]"), std::string::npos);
-    // Normal Z: 1.96 is not typed, but 2.0 is: P(|Z| > 2) = 0.0455 (2*pnorm(-2) in R).
-    EXPECT_NE(listings[2].find("  1069  [  0.0455]"), std::string::npos);
-    EXPECT_NE(listings[2].find("  1125  [1]"), std::string::npos);
-    // Chi-square 3.84 with the one degree of freedom Z left behind.
-    EXPECT_NE(listings[3].find("  1069  [  0.0500]"), std::string::npos);
-    EXPECT_NE(listings[4].find("  1069  []"), std::string::npos);
+    const std::string result = "Estimated probability:  1069 [";
+    const std::vector<std::string> expected = {
+        "Value  1063 [2.0]\n",
+        // P(|t| > 2) with 20 df = 0.0593 (2*pt(-2, 20) in R).
+        "Degrees of Freedom  1125 [20]\n" + result + "  0.0593] (disabled)\n",
+        // Normal Z: P(|Z| > 2) = 0.0455 (2*pnorm(-2) in R); the degrees of freedom become 1.
+        "1122 ( ) T   1124 (*) Normal Z\nDegrees of Freedom  1125 [1]\n" + result + "  0.0455] (disabled)\n",
+        "1123 (*) Chi-square   1124 ( ) Normal Z\n" + result + "  0.1573] (disabled)\n",
+        // Chi-square 3.84 with the one degree of freedom Z left behind.
+        "Value  1063 [3.84]\n" + result + "  0.0500] (disabled)\n",
+        "Value  1063 [abc]\n" + result + "] (disabled)\n",
+        "",  // QUIT
+    };
+    EXPECT_EQ(after, expected) << shown;
+    EXPECT_EQ(shown.find("== Probability =="), shown.rfind("== Probability =="));  // listed once
 }
 
 }  // namespace
