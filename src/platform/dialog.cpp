@@ -260,6 +260,15 @@ std::string shown_text(std::string_view text) {
     return shown;
 }
 
+// A line for the terminal: control bytes (an escape sequence in a variable
+// name, say) are shown as '?'.
+std::string terminal_line(std::string_view text) {
+    std::string line(text);
+    for (char& c : line)
+        if (static_cast<unsigned char>(c) < ' ' || c == 0x7F) c = '?';
+    return line;
+}
+
 std::string_view trim_right(std::string_view text) {
     while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
     return text;
@@ -758,7 +767,7 @@ struct Dialog::State {
                     return;
                 }
             }
-            std::cerr << lines[i] << '\n';
+            std::cerr << terminal_line(lines[i]) << '\n';
         }
     }
 
@@ -792,7 +801,7 @@ struct Dialog::State {
         }
         if (!any) return;
         for (const std::string& line : control_lines(terminal_size().columns, changed, new_items))
-            std::cerr << line << '\n';
+            std::cerr << terminal_line(line) << '\n';
     }
 
     void run_terminal_line(std::string_view line) {

@@ -120,7 +120,9 @@ void print_text(std::string_view text, bool verbatim) {
     status.AbortFlag = false;
 
     ListingState& listing = listing_state();
-    const std::string_view trimmed = trim_right(text);
+    // No raw byte of a bad record reaches the listing or the terminal.
+    const std::string shown = displayable_text(trim_right(text));
+    const std::string_view trimmed = trim_right(shown);
     // Work 1-based on a copy that holds at least one character.
     std::string line = trimmed.empty() ? std::string(" ") : std::string(trimmed);
     size_t n = line.size();

@@ -95,6 +95,42 @@ std::string printable_ascii(std::string_view text) {
     return shown;
 }
 
+std::string displayable_text(std::string_view text) {
+    std::string shown(text);
+    for (std::size_t i = 0; i < shown.size();) {
+        const auto byte = static_cast<unsigned char>(shown[i]);
+        if (byte == '\t') {
+            shown[i++] = ' ';
+        } else if (byte < ' ' || byte == 0x7F) {
+            shown[i++] = '?';
+        } else if (byte < 0x80) {
+            ++i;
+        } else {
+            // A lead byte and its continuation bytes, not overlong.
+            const std::size_t length = byte >= 0xC2 && byte <= 0xDF   ? 2
+                                       : byte >= 0xE0 && byte <= 0xEF ? 3
+                                       : byte >= 0xF0 && byte <= 0xF4 ? 4
+                                                                      : 0;
+            bool whole = length > 0 && i + length <= shown.size();
+            for (std::size_t k = 1; whole && k < length; ++k)
+                whole = (static_cast<unsigned char>(shown[i + k]) & 0xC0) == 0x80;
+            if (whole && length == 3) {
+                const auto second = static_cast<unsigned char>(shown[i + 1]);
+                whole = !(byte == 0xE0 && second < 0xA0) && !(byte == 0xED && second >= 0xA0);
+            } else if (whole && length == 4) {
+                const auto second = static_cast<unsigned char>(shown[i + 1]);
+                whole = !(byte == 0xF0 && second < 0x90) && !(byte == 0xF4 && second >= 0x90);
+            }
+            if (whole) {
+                i += length;
+            } else {
+                shown[i++] = '?';
+            }
+        }
+    }
+    return shown;
+}
+
 bool equal_ignoring_case(std::string_view a, std::string_view b) {
     return a.size() == b.size() &&
            std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {

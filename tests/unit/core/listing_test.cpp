@@ -62,6 +62,8 @@ TEST_F(ListingTest, PrintLineConvention) {
         {"[END]", {}, {"[END]"}, 0},
         {" \"Mean\"?", {" Mean"}, {" \"Mean\"?"}, 1},
         {" a`b?c  ", {" a b c"}, {" a`b?c"}, 1},
+        {" V1 \x1b[2J\xff", {" V1  [2J"}, {" V1 ?[2J?"}, 1},  // no raw control bytes
+
         {long_text, {" " + std::string(79, 'x')}, {" " + std::string(299, 'x')}, 1},
     };
     for (const Case& c : cases) {

@@ -294,5 +294,26 @@ TEST(TextUtils, ConvertJulianDayToDate) {
     }
 }
 
+TEST(DisplayText, ControlBytesAndBrokenCharactersBecomeQuestionMarks) {
+    struct Case {
+        std::string text;
+        std::string printable;    // printable_ascii
+        std::string displayable;  // displayable_text
+    };
+    const Case cases[] = {
+        {"Age in years", "Age in years", "Age in years"},
+        {"a\tb", "a?b", "a b"},
+        {"\x1b[2Jx\x7f", "?[2Jx?", "?[2Jx?"},
+        {"M\xc3\xbcller", "M??ller", "M\xc3\xbcller"},      // UTF-8 stays for the terminal
+        {"\xc3(\xff\xe2\x82", "?(???", "?(???"},             // broken or cut sequences
+        {"\xc0\xaf \xed\xa0\x80", "?? ???", "?? ???"},     // overlong, surrogate
+        {"\xf0\x9f\x98\x80!", "????" "!", "\xf0\x9f\x98\x80!"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(printable_ascii(c.text), c.printable) << c.text;
+        EXPECT_EQ(displayable_text(c.text), c.displayable) << c.text;
+    }
+}
+
 }  // namespace
 }  // namespace kalv::core

@@ -404,7 +404,7 @@ TEST_F(DialogTest, TerminalListingReadsLikeTheDialog) {
     set_terminal_size_for_testing(40, 24);
     terminal("help\nsave && go\n\n");  // a caption as shown or as defined names its button
     Dialog layout(9002);
-    layout.set_items(32, {"ALPHA", "BETA", "GAMMA", "DELTA", "EPSILON", ""});
+    layout.set_items(32, {"ALPHA", "BETA", "GAMMA", "DELTA", "EPSI\x1b" "LON", ""});  // no raw escape
     int helped = 0;
     layout.on(1006, [&](Dialog&, int, DialogEvent) { ++helped; });
     layout.on(34, [&](Dialog&, int, DialogEvent) { ++helped; });
@@ -418,7 +418,7 @@ TEST_F(DialogTest, TerminalListingReadsLikeTheDialog) {
               "Variables  30 [V1-V3]\n"
               "Weight  31 []\n"
               "32 []\n"
-              "  0 ALPHA  2 GAMMA  4 EPSILON\n"
+              "  0 ALPHA  2 GAMMA  4 EPSI?LON\n"
               "  1 BETA   3 DELTA\n"
               "A note that stands alone above the\n"
               "boxes   33 [ ] Append   34 <Save & go>\n"
