@@ -30,7 +30,7 @@ constexpr ControlDefinition kTablesControls[] = {
     {1291, Edit, "", ""},
     {-1, Label, "Title", ""},
     {1069, Edit, "", ""},
-    {1561, Button, "Repetition statement (click for examples)", ""},
+    {1561, Button, "Repetition statement (press for examples)", ""},
     {1131, Edit, "", ""},
     {1640, Button, "Use previous", ""},
     {1160, CheckBox, "Row %", ""},

@@ -470,6 +470,20 @@ TEST_F(DialogTest, AfterAnotherDialogTheWholeDialogIsListedAgain) {
     EXPECT_EQ(shown.find(title, second + 1), std::string::npos) << shown;
 }
 
+// The terminal has no mouse: no dialog asks for clicks.
+TEST(DialogDefinitions, SpeakOfWhatTheTerminalOffers) {
+    for (int number = 1; number < 2000; ++number) {
+        const DialogDefinition* definition = resources::find_dialog_definition(number);
+        if (definition == nullptr) continue;
+        for (const ControlDefinition& control : definition->controls) {
+            std::string text(control.text);
+            for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            EXPECT_EQ(text.find("click"), std::string::npos) << number << ": " << control.text;
+            EXPECT_EQ(text.find("ctrl"), std::string::npos) << number << ": " << control.text;
+        }
+    }
+}
+
 TEST_F(DialogTest, FilterAndJobTitleFieldsShowTheirLabels) {
     terminal("\n");
     Dialog filter(121);
