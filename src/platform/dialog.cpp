@@ -589,9 +589,8 @@ struct Dialog::State {
         if (controls[index].kind() != ControlKind::Label || trim(controls[index].text).empty()) return false;
         if (index + 1 >= controls.size()) return false;
         const ControlState& next = controls[index + 1];
-        return takes_text(next.kind()) || next.kind() == ControlKind::List
-                   ? trim(next.definition.text).empty()
-                   : false;
+        const bool field = takes_text(next.kind()) || next.kind() == ControlKind::List;
+        return field && trim(next.definition.text).empty();
     }
 
     // One control as the user addresses it: its number and state.
@@ -697,7 +696,7 @@ struct Dialog::State {
             const ControlState& control = controls[i];
             switch (control.kind()) {
                 case ControlKind::Label:
-                    if (trim(control.text).empty() || labels_next_field(i)) break;
+                    if (trim(control.text).empty() || (labels_next_field(i) && shown[i + 1])) break;
                     put(shown_text(control.text), true);
                     after_field = false;
                     break;
@@ -772,7 +771,7 @@ struct Dialog::State {
     }
 
     // What the user sees of their action: every control it changed,
-    // directly or through a handler.
+    // directly or through a handler (a message in a static text too).
     struct Snapshot {
         std::string text;
         bool checked = false;
@@ -795,7 +794,7 @@ struct Dialog::State {
         std::vector<bool> new_items(controls.size(), false);  // a choice alone shows in the field
         bool any = false;
         for (std::size_t i = 0; i < controls.size(); ++i) {
-            changed[i] = controls[i].kind() != ControlKind::Label && !(before[i] == after[i]);
+            changed[i] = !(before[i] == after[i]);
             new_items[i] = before[i].items != after[i].items;
             any = any || changed[i];
         }

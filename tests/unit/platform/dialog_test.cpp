@@ -470,6 +470,16 @@ TEST_F(DialogTest, AfterAnotherDialogTheWholeDialogIsListedAgain) {
     EXPECT_EQ(shown.find(title, second + 1), std::string::npos) << shown;
 }
 
+TEST_F(DialogTest, AMessageAHandlerWritesIsShown) {
+    terminal("20\n\n");
+    Dialog options(kOptionsDialog);
+    options.on(20, [](Dialog& dialog, int, DialogEvent) { dialog.set_text(1000, "Name a file first"); });
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(options.show(), kOk);
+    const std::string shown = testing::internal::GetCapturedStderr();
+    EXPECT_NE(shown.find("\n> Name a file first\n> "), std::string::npos) << shown;
+}
+
 // The terminal has no mouse: no dialog asks for clicks.
 TEST(DialogDefinitions, SpeakOfWhatTheTerminalOffers) {
     for (int number = 1; number < 2000; ++number) {
