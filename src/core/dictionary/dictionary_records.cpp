@@ -163,9 +163,11 @@ int decode_dictionary_record(DictionaryVariable& variable) {
             const std::size_t position = kTypeLetters.find(variable.type);
             if (position != std::string_view::npos) return static_cast<int>(position) + 1;
         }
-        report_error("Invalid variable type in dictionary: (" + std::string(1, variable.type) + ")");
+        report_error("Invalid variable type in dictionary: (" + printable_ascii(std::string(1, variable.type)) +
+                     ")");
     }
-    report_error("Invalid dictionary record: " + record);
+    // A record of stray bytes is echoed in printable ASCII.
+    report_error("Invalid dictionary record: " + printable_ascii(record));
     report_io_error("DICTIN");
     return 0;
 }
@@ -194,7 +196,7 @@ std::vector<DictionaryLabel> decode_dictionary_label_pairs(std::string_view reco
 int check_dictionary_descriptor(std::string_view record) {
     const std::string text = full_record(record);
     if (text[3] != '3' && text[3] != '5') {
-        report_error("Invalid Dictionary Descriptor: " + text.substr(0, 25));
+        report_error("Invalid Dictionary Descriptor: " + printable_ascii(text.substr(0, 25)));
         set_abort_flag();
     }
     if (!is_blank(columns(text, 5, 20))) return 0;

@@ -73,14 +73,14 @@ std::string display_form(std::string_view text, bool verbatim) {
     return std::string(" ") + std::string(trim_right(shown));
 }
 
-// The lines of a message (a line break starts a new one), each byte outside
-// printable ASCII shown as '?', so no raw byte of a bad record reaches the
-// listing or the terminal.
+// The lines of a message (a line break starts a new one), control bytes and
+// broken characters shown as '?', so no raw byte reaches the listing or the
+// terminal.
 std::vector<std::string> message_lines(std::string_view message) {
     std::vector<std::string> lines;
     for (;;) {
         const size_t end = message.find('\n');
-        lines.push_back(printable_ascii(trim_right(message.substr(0, end))));
+        lines.push_back(displayable_text(trim_right(message.substr(0, end))));
         if (end == std::string_view::npos) break;
         message.remove_prefix(end + 1);
     }

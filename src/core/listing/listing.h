@@ -33,7 +33,7 @@ void print_line(std::string_view text);
 void start_new_page();
 // Prints "-***** message" to a print file outside dialog mode and shows the
 // ERROR box unless in batch. Sets no flag. The message prints as it stands
-// ('?', '`' and '"' kept), each byte outside printable ASCII shown as '?'.
+// ('?', '`' and '"' kept), control bytes and broken characters shown as '?'.
 void report_error(std::string_view message);
 // In batch with a print file open, writes the message there directly (a blank
 // line, then " ***** " and the message; a line break starts a continuation

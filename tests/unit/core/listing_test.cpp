@@ -268,15 +268,15 @@ TEST_F(ListingTest, ErrorMessageLineBreakPrintsTwoLines) {
                                         " Value missing"}));
 }
 
-TEST_F(ListingTest, ErrorMessagePrintsAsItStandsWithUnprintableBytesAsQuestionMarks) {
+TEST_F(ListingTest, ErrorMessagePrintsAsItStandsWithControlBytesAsQuestionMarks) {
     set_batch_mode(true);
     ASSERT_TRUE(open_print_file(path("out.lst"), false));
     listing_state().OutputUnit = kPrintFileUnit;
-    report_error(std::string("Invalid record: T \"A?`\x01\x1b[2J\xff\xc3\xa9 end"));
+    report_error(std::string("Invalid record: T \"A?`\x01\x1b[2J\xff M\xc3\xbcller"));
     close_print_file();
-    EXPECT_EQ(test_support::read_records(path("out.lst")),
-              (std::vector<std::string>{"", "", " ***** Invalid record: T \"A?`??[2J??? end"}));
-    EXPECT_EQ(copy(), (std::vector<std::string>{"", "", " ***** Invalid record: T \"A?`??[2J??? end"}));
+    const std::string shown = " ***** Invalid record: T \"A?`??[2J? M\xc3\xbcller";  // UTF-8 stays
+    EXPECT_EQ(test_support::read_records(path("out.lst")), (std::vector<std::string>{"", "", shown}));
+    EXPECT_EQ(copy(), (std::vector<std::string>{"", "", shown}));
 }
 
 TEST_F(ListingTest, BatchReasonsReachStandardErrorAndThePrintFileWhateverTheFlags) {
