@@ -61,10 +61,12 @@ if ! grep -qx "CMAKE_BUILD_TYPE:STRING=$type" "$build/CMakeCache.txt" 2>/dev/nul
 fi
 
 targets=()
+known=""
 for target in "$@"; do
   if [[ "$target" == *'?' ]]; then
     target="${target%'?'}"
-    cmake --build "$build" --target help 2>/dev/null | grep -Eq "(^|\.\.\. )$target(:| |\$)" || continue
+    [ -n "$known" ] || known="$(cmake --build "$build" --target help 2>/dev/null || true)"
+    grep -Eq "(^|\.\.\. )$target(:| |\$)" <<<"$known" || continue
   fi
   targets+=(--target "$target")
 done
