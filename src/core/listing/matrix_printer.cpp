@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <utility>
@@ -75,32 +74,7 @@ std::string integer_field(double value, int width) {
 
 // Exponent form with one digit before the point: 1.00000E+10.
 std::string scientific_field(double value, int width, int decimals) {
-    const std::string text = format_exponent(value, 0, decimals + 1);
-    const std::size_t point = text.find('.');
-    if (point == std::string::npos || text.find('*') != std::string::npos)
-        return std::string(static_cast<std::size_t>(width), '*');
-    const std::string digits = text.substr(point + 1, static_cast<std::size_t>(decimals + 1));
-    std::string_view rest = std::string_view(text).substr(point + 1 + digits.size());
-    if (!rest.empty() && rest.front() == 'E') rest.remove_prefix(1);
-    const bool negative_exponent = !rest.empty() && rest.front() == '-';
-    if (!rest.empty() && (rest.front() == '-' || rest.front() == '+')) rest.remove_prefix(1);
-    int exponent = 0;
-    std::from_chars(rest.data(), rest.data() + rest.size(), exponent);
-    if (negative_exponent) exponent = -exponent;
-    if (digits.find_first_not_of('0') != std::string::npos) --exponent;
-
-    std::string field = text.front() == '-' ? "-" : "";
-    field += digits.front();
-    field += '.';
-    field += digits.substr(1);
-    const int magnitude = std::abs(exponent);
-    if (magnitude <= 99) field += 'E';
-    field += exponent < 0 ? '-' : '+';
-    if (magnitude < 10) field += '0';
-    field += std::to_string(magnitude);
-    if (static_cast<int>(field.size()) > width)
-        return std::string(static_cast<std::size_t>(width), '*');
-    return right_aligned(field, width);
+    return format_scaled_exponent(value, width, decimals);
 }
 
 // "V12", "R3"; with the composite form 123456 gives "V1-23456".

@@ -147,6 +147,22 @@ std::string exponent_field(const Decimal& value, int width, int digits) {
     return right_justify(exponent_text(value, digits, false), width);
 }
 
+// A value already rounded to `decimals` + 1 significant digits, one of them
+// before the point.
+std::string scaled_exponent_text(const Decimal& value, int decimals) {
+    std::string text = value.negative ? "-" : "";
+    text += digit_at(value, 0);
+    text += '.';
+    for (int j = 1; j <= decimals; ++j) text += digit_at(value, j);
+    const int exponent = value.is_zero() ? 0 : value.exponent - 1;
+    const int magnitude = std::abs(exponent);
+    if (magnitude <= 99) text += 'E';
+    text += exponent < 0 ? '-' : '+';
+    if (magnitude < 10) text += '0';
+    text += std::to_string(magnitude);
+    return text;
+}
+
 }  // namespace
 
 std::string format_int(long long value, int width) {
@@ -181,6 +197,22 @@ std::string format_general(double value, int width, int digits) {
     const std::string field = fixed_field(rounded, width - 4, decimals);
     if (field.front() == '*') return asterisks(width);
     return field + "    ";
+}
+
+std::string format_scaled_exponent(double value, int width, int decimals) {
+    if (!std::isfinite(value)) return asterisks(width);
+    decimals = std::max(decimals, 0);
+    return right_justify(scaled_exponent_text(round_digits(exact_decimal(value), decimals + 1), decimals),
+                         width);
+}
+
+std::string format_scaled_general(double value, int width, int digits) {
+    if (!std::isfinite(value)) return asterisks(width);
+    digits = std::max(digits, 1);
+    const Decimal rounded = round_digits(exact_decimal(value), digits);
+    if (!rounded.is_zero() && (rounded.exponent < 0 || rounded.exponent > digits))
+        return right_justify(scaled_exponent_text(rounded, digits - 1), width);
+    return format_general(value, width, digits);
 }
 
 std::string format_text(std::string_view text, int width) {

@@ -11,6 +11,10 @@ std::string format_int(long long value, int width);                // In; I0 = l
 std::string format_fixed(double value, int width, int decimals);    // Fn.d; F0.d = least width
 std::string format_exponent(double value, int width, int digits);   // En.d
 std::string format_general(double value, int width, int digits);    // Gn.d; G0.d = least width
+// 1PEn.d: one digit before the point and d after it (1.800000E+01).
+std::string format_scaled_exponent(double value, int width, int decimals);
+// 1PGn.d: Gn.d whose exponent form has one digit before the point.
+std::string format_scaled_general(double value, int width, int digits);
 std::string format_text(std::string_view text, int width);          // An: cut or blank-padded; A0 = own length
 std::string format_logical(bool value, int width);                  // Ln: T or F, right-justified
 std::string blanks(int count);                                      // nX

@@ -190,6 +190,34 @@ TEST(FieldFormat, GeneralFields) {
             << "G" << c.width << "." << c.digits << " of " << c.value;
 }
 
+// 1P: one digit before the point; G keeps d significant digits in either form.
+TEST(FieldFormat, ScaledExponentAndGeneralFields) {
+    const RealCase exponent_cases[] = {
+        {18, 14, 6, "  1.800000E+01"},
+        {606, 14, 6, "  6.060000E+02"},
+        {-0.012345678, 14, 6, " -1.234568E-02"},
+        {0, 14, 6, "  0.000000E+00"},
+        {9.9999996, 14, 6, "  1.000000E+01"},  // the carry raises the exponent
+        {1e-100, 14, 6, "  1.000000-100"},
+        {123.5, 0, 2, "1.24E+02"},
+        {-123.5, 8, 2, "********"},
+    };
+    for (const auto& c : exponent_cases)
+        EXPECT_EQ(format_scaled_exponent(c.value, c.width, c.digits), c.expected)
+            << "1PE" << c.width << "." << c.digits << " of " << c.value;
+    const RealCase general_cases[] = {
+        {87.6, 14, 7, "  87.60000    "},
+        {-0.25, 14, 7, "-0.2500000    "},
+        {0, 14, 7, "  0.000000    "},
+        {0.05, 14, 7, "  5.000000E-02"},
+        {12345678, 14, 7, "  1.234568E+07"},
+        {0.099999999, 14, 7, " 0.1000000    "},
+    };
+    for (const auto& c : general_cases)
+        EXPECT_EQ(format_scaled_general(c.value, c.width, c.digits), c.expected)
+            << "1PG" << c.width << "." << c.digits << " of " << c.value;
+}
+
 TEST(FieldFormat, NonFiniteValuesFillTheField) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
