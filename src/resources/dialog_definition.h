@@ -26,10 +26,11 @@ struct DialogDefinition {
 // The definition of dialog `number`, or nullptr when there is none.
 const DialogDefinition* find_dialog_definition(int number);
 
-// Dialogs of a large command, kept in a file of their own and searched by
+// Dialogs of large commands, kept in files of their own and searched by
 // find_dialog_definition after the others.
 std::span<const DialogDefinition> tables_dialog_definitions();
 std::span<const DialogDefinition> regression_dialog_definitions();
 std::span<const DialogDefinition> import_dialog_definitions();
+std::span<const DialogDefinition> ttest_anova_dialog_definitions();
 
 }  // namespace kalv::resources

@@ -560,6 +560,7 @@ constexpr std::span<const DialogDefinition> (*kDialogSets[])() = {
     tables_dialog_definitions,
     regression_dialog_definitions,
     import_dialog_definitions,
+    ttest_anova_dialog_definitions,
 };
 
 const DialogDefinition* find_dialog_definition(int number) {

@@ -5,11 +5,13 @@
 #include "core/session_state.h"
 #include "core/sort/sort_data.h"
 #include "datamgmt/import/import.h"
+#include "descriptive/anova/anova.h"
 #include "descriptive/anovar/anovar.h"
 #include "descriptive/correlations/correlations.h"
 #include "descriptive/lifetable/lifetable.h"
 #include "descriptive/scatterplot/scatterplot.h"
 #include "descriptive/tables/tables.h"
+#include "descriptive/ttest/ttest.h"
 #include "descriptive/ustats/ustats.h"
 #include "regression/regression/regression.h"
 #include "session/command_screen.h"
@@ -37,7 +39,7 @@ struct DispatchEntry {
 constexpr std::array kDispatchTable = {
     DispatchEntry{"RECODE", run_recode_command},
     DispatchEntry{"AGGREGATION", run_unbuilt_command},
-    DispatchEntry{"ANOVA", run_unbuilt_command},
+    DispatchEntry{"ANOVA", descriptive::run_anova_command},
     DispatchEntry{"ANOVAR", descriptive::run_anovar_command},
     DispatchEntry{"CANCORR", run_unbuilt_command},
     DispatchEntry{"CAP", run_unbuilt_command},
@@ -76,7 +78,7 @@ constexpr std::array kDispatchTable = {
     DispatchEntry{"SORTDATA", [] { core::sort_data_file({}, 0); }},
     DispatchEntry{"TABLES", descriptive::run_tables_command},
     DispatchEntry{"TRANSFORM", run_unbuilt_command},
-    DispatchEntry{"T-TEST", run_unbuilt_command},
+    DispatchEntry{"T-TEST", descriptive::run_ttest_command},
     DispatchEntry{"USTATS", descriptive::run_ustats_command},
     DispatchEntry{"WILDCODE", run_unbuilt_command},
     DispatchEntry{"TEST", run_test_command},

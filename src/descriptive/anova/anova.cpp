@@ -1,0 +1,207 @@
+#include "descriptive/anova/anova.h"
+
+#include "core/cases/case_access.h"
+#include "core/cases/case_reader.h"
+#include "core/cases/field_values.h"
+#include "core/cases/unit_sets.h"
+#include "core/listing/command_heading.h"
+#include "core/listing/listing.h"
+#include "core/listing/run_status.h"
+#include "core/options/group_definitions.h"
+#include "core/session_settings.h"
+
+#include <new>
+
+namespace kalv::descriptive {
+namespace {
+
+// More elements than any real run needs; a larger request is refused as
+// memory that cannot be had.
+constexpr long long kMaxSumElements = 1LL << 27;
+
+// A value of a variable and the missing-data codes it is tested against.
+struct Field {
+    int loc = 0;  // 1-based byte position in CaseValues; 0 none
+    double md1 = 0.0;
+    double md2 = 0.0;
+};
+
+Field field_of(int set, int position) {
+    if (position == 0) return {};
+    const core::MissingDataCodes& codes = core::unit_set(set).variables.codes(position);
+    return {core::output_loc(set, position), codes.md1_real, codes.md2_real};
+}
+
+// Where the pass finds each table's values and the special variables.
+struct CaseLayout {
+    std::vector<Field> controls;
+    std::vector<Field> dependents;
+    int repetition = 0;
+    Field repvar;
+    Field weight;
+};
+
+CaseLayout case_layout(const AnovaState& state, const std::vector<AnovaTable>& tables) {
+    CaseLayout layout;
+    for (const AnovaTable& table : tables) {
+        layout.controls.push_back(field_of(state.UnitSet, table.Control));
+        layout.dependents.push_back(field_of(state.UnitSet, table.Dependent));
+    }
+    layout.repetition = core::output_loc(state.UnitSet, state.RepetitionGroupVariable);
+    layout.repvar = field_of(state.UnitSet, state.RepetitionRunVariable);
+    if (state.WeightVariable != 0) layout.weight = field_of(state.UnitSet, state.ListLength);
+    return layout;
+}
+
+bool is_sentinel(double x) { return x == core::MissingValue || x == core::InvalidValue; }
+
+// DELETE= on the control value: MD1, MD2 (at or beyond it), or both.
+bool deleted_control(double x, int option, const Field& control) {
+    switch (option) {
+        case kAnovaDeleteMd1: return x == control.md1 || is_sentinel(x);
+        case kAnovaDeleteMd2:
+            return is_sentinel(x) || (control.md2 > 0 ? x >= control.md2 : x <= control.md2);
+        case kAnovaDeleteBoth: return core::is_md_missing(x, control.md1, control.md2);
+        default: return false;
+    }
+}
+
+}  // namespace
+
+AnovaState& anova_state() {
+    static AnovaState state;
+    return state;
+}
+
+bool AnovaSums::reset(int code_cells, int tables, int groups) {
+    CodeCells = code_cells;
+    TableCount = tables;
+    GroupCount = groups;
+    const long long elements = static_cast<long long>(code_cells) * tables * groups;
+    if (elements > kMaxSumElements) return false;
+    try {
+        const auto size = static_cast<std::size_t>(elements);
+        N.assign(size, 0);
+        W.assign(size, 0.0);
+        S.assign(size, 0.0);
+        Q.assign(size, 0.0);
+        GroupCases.assign(static_cast<std::size_t>(tables) * static_cast<std::size_t>(groups), 0);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+std::size_t AnovaSums::at(int k, int t, int g) const {
+    return (static_cast<std::size_t>(g - 1) * static_cast<std::size_t>(TableCount) + static_cast<std::size_t>(t - 1)) *
+               static_cast<std::size_t>(CodeCells) +
+           static_cast<std::size_t>(k - 1);
+}
+
+void accumulate_anova_data(AnovaSums& sums, const std::vector<AnovaTable>& tables) {
+    AnovaState& state = anova_state();
+    const CaseLayout layout = case_layout(state, tables);
+    const core::GroupDefinition& definition = core::group_definition_state().Definition;
+    state.RunCounter = 0;
+    state.CurrentRunValue = kNoAnovaRunValue;
+
+    bool end_of_data = core::read_next_case(state.UnitSet);
+    if (core::aborted()) return;
+    for (;;) {
+        sums.reset(sums.CodeCells, sums.TableCount, sums.GroupCount);
+        state.AcceptedCases = 0;
+        int deleted = 0;
+        double total_weight = 0.0;
+        int next_run_value = state.CurrentRunValue;
+        // The case that ended the previous run is the first of this one.
+        while (!end_of_data) {
+            bool use = true;
+            if (layout.repvar.loc != 0) {
+                const double value = core::value_at(layout.repvar.loc);
+                if (core::is_md_missing(value, layout.repvar.md1, layout.repvar.md2)) {
+                    use = false;
+                } else {
+                    const int v = core::truncated_code(value);
+                    if (state.CurrentRunValue == kNoAnovaRunValue) state.CurrentRunValue = v;
+                    if (v != state.CurrentRunValue) {
+                        next_run_value = v;
+                        break;
+                    }
+                }
+            }
+            double w = 1.0;
+            if (use && layout.weight.loc != 0) {
+                w = core::value_at(layout.weight.loc);
+                if (!core::is_valid_weight(w, layout.weight.md1, layout.weight.md2)) {
+                    ++deleted;
+                    use = false;
+                } else {
+                    total_weight += w;
+                }
+            }
+            if (use) {
+                ++state.AcceptedCases;
+                for (int t = 1; t <= sums.TableCount; ++t) {
+                    const Field& dependent = layout.dependents[static_cast<std::size_t>(t - 1)];
+                    const double y = core::value_at(dependent.loc);
+                    if (core::is_md_missing(y, dependent.md1, dependent.md2)) continue;
+                    const Field& control = layout.controls[static_cast<std::size_t>(t - 1)];
+                    const double x = core::value_at(control.loc);
+                    const int k = core::truncated_code(x + 1.0);
+                    if (k < 1 || k > sums.CodeCells) continue;
+                    if (deleted_control(x, tables[static_cast<std::size_t>(t - 1)].MissingDataOption, control))
+                        continue;
+                    int g = 1;
+                    if (layout.repetition != 0) {
+                        g = core::find_value_group(core::code_at(layout.repetition), definition);
+                        if (g < 1) continue;
+                    }
+                    ++sums.GroupCases[static_cast<std::size_t>(g - 1) * static_cast<std::size_t>(sums.TableCount) +
+                                      static_cast<std::size_t>(t - 1)];
+                    const std::size_t cell = sums.at(k, t, g);
+                    ++sums.N[cell];
+                    sums.W[cell] += w;
+                    sums.S[cell] += w * y;
+                    sums.Q[cell] += w * y * y;
+                }
+            }
+            end_of_data = core::read_next_case(state.UnitSet);
+            if (core::aborted()) return;
+        }
+
+        core::print_case_counts(state.UnitSet, state.RepetitionRunVariable, state.CurrentRunValue,
+                                state.AcceptedCases, deleted, total_weight);
+        if (state.AcceptedCases > 0) {
+            ++state.RunCounter;
+            print_anova_table(sums, tables);
+            if (core::aborted()) return;
+        }
+        state.CurrentRunValue = next_run_value;
+        if (end_of_data) {
+            core::end_data_pass(state.UnitSet, 2);
+            return;
+        }
+    }
+}
+
+void run_anova_command() {
+    AnovaState& state = anova_state();
+    state.UnitSet = 0;
+    state.VariableCapacity = core::session_settings().MaxVariables;
+    state.LargestList = state.VariableCapacity;
+    read_anova_options();
+    std::vector<AnovaTable> tables;
+    AnovaSums sums;
+    if (!core::aborted()) build_anova_tables(tables);
+    if (!core::aborted() && !sums.reset(state.CodeCells, state.TableCount, state.RepetitionGroupCount))
+        core::check_allocation(1);
+    if (!core::aborted()) accumulate_anova_data(sums, tables);
+    if (state.UnitSet != 0) {
+        const bool abort = core::aborted();
+        core::end_data_pass(state.UnitSet, 3);
+        if (abort) core::set_abort_flag();
+    }
+    state.UnitSet = 0;
+}
+
+}  // namespace kalv::descriptive

@@ -1,0 +1,241 @@
+// ANOVA's tables: per table and repetition group the code rows, the total
+// row, the sums of squares with their measures and the F test.
+#include "descriptive/anova/anova.h"
+
+#include "core/cases/unit_sets.h"
+#include "core/dictionary/code_labels.h"
+#include "core/listing/command_heading.h"
+#include "core/listing/listing.h"
+#include "core/listing/run_status.h"
+#include "core/matrix/numerics.h"
+#include "core/options/group_definitions.h"
+#include "core/options/lists.h"
+#include "core/session_settings.h"
+#include "core/text/field_format.h"
+#include "core/text/text_utils.h"
+
+#include <cmath>
+#include <string>
+#include <string_view>
+
+namespace kalv::descriptive {
+namespace {
+
+using core::blanks;
+using core::format_fixed;
+using core::format_int;
+using core::format_scaled_exponent;
+
+constexpr int kNameLength = 24;
+constexpr int kLabelLength = 16;
+constexpr int kVariableLineLength = 50;
+
+// Columns 30 to 39 hold the weighted N; unweighted tables leave them out.
+constexpr std::size_t kWeightedColumnStart = 29;
+constexpr std::size_t kWeightedColumnWidth = 10;
+
+constexpr std::string_view kHeading1 = "0      ?            ?     ?  WEIGHTED    ?       ?        STANDARD";
+constexpr std::string_view kHeading2 =
+    "       ?          CODE   N       N       %      MEAN     DEVIATION   SUM OF X      %  SUM OF SQUARES";
+
+std::string unweighted(std::string line, bool weighted) {
+    if (!weighted && line.size() > kWeightedColumnStart) line.erase(kWeightedColumnStart, kWeightedColumnWidth);
+    return line;
+}
+
+bool page_break_if(int lines_needed) {
+    if (core::listing_state().LineCount + lines_needed >= core::session_settings().PageLength)
+        core::start_new_page();
+    return !core::run_status().CancelFlag;
+}
+
+// "0CONTROL VARIABLE  V2     name" in 50 columns.
+std::string variable_line(std::string_view title, int set, int position) {
+    const core::VariableTable& table = core::unit_set(set).variables;
+    const auto index = static_cast<std::size_t>(position - 1);
+    const int number = anova_state().VariableList[index];
+    const std::string name = index < table.names.size() ? table.names[index] : std::string();
+    std::string line = core::format_text(title, 18) + core::format_variable_number(number, 6, false) + " " +
+                       core::format_text(name, kNameLength);
+    return core::format_text(line, kVariableLineLength);
+}
+
+std::string measures_text(const AnovaResult& result) {
+    const auto g = [](double x) { return core::format_scaled_general(x, 14, 7); };
+    return "0TOTAL SUM OF SQUARES" + blanks(9) + g(result.TotalSs) + "\\ ETA" + blanks(26) + g(result.Eta) +
+           "\\ ETA Squared" + blanks(18) + g(result.EtaSquared) + "\\ ETA (adjusted)" + blanks(15) +
+           g(result.Epsilon) + "\\ ETA Squared (adjusted)" + blanks(7) + g(result.EpsilonSquared) +
+           " (Kelley's epsilon)" + "\\ OMEGA Squared" + blanks(16) + g(result.OmegaSquared) +
+           "\\ OMEGA Squared effect size" + blanks(4) + g(result.EffectSize) + "\\ Between means sum of squares " +
+           g(result.BetweenSs) + "\\ Within groups sum of squares " + g(result.WithinSs);
+}
+
+void print_code_rows(const AnovaResult& result, int set, int control, bool weighted) {
+    std::vector<int> codes;
+    for (const AnovaCodeRow& row : result.Rows) codes.push_back(row.Code);
+    int count = static_cast<int>(codes.size());
+    std::vector<std::string> labels;
+    if (count > 0) core::get_code_labels(set, control, count, codes, labels);
+    labels.resize(result.Rows.size());
+    for (std::size_t i = 0; i < result.Rows.size(); ++i) {
+        const AnovaCodeRow& row = result.Rows[i];
+        const std::string line = " \"" + core::format_text(labels[i], kLabelLength) + "\"" + format_int(row.Code, 4) +
+                                 format_int(row.N, 6) + format_fixed(row.W, 10, 2) +
+                                 format_fixed(100.0 * row.PercentN, 6, 1) + format_fixed(row.Mean, 11, 3) +
+                                 format_fixed(row.Deviation, 11, 3) + format_scaled_exponent(row.S, 14, 6) +
+                                 format_fixed(100.0 * row.PercentS, 6, 1) + format_scaled_exponent(row.Q, 14, 6);
+        core::print_line(unweighted(line, weighted));
+    }
+}
+
+void print_total_row(const AnovaResult& result, bool weighted) {
+    const std::string line = "0  ?" + blanks(12) + "TOTAL " + format_int(result.NTotal, 5) +
+                             format_fixed(result.WTotal, 10, 2) + "  100 " + format_fixed(result.MeanTotal, 11, 3) +
+                             format_fixed(result.DeviationTotal, 11, 3) + format_scaled_exponent(result.STotal, 14, 6) +
+                             (result.STotal == 0.0 ? "   0  " : "  100 ") + format_scaled_exponent(result.QTotal, 14, 6);
+    core::print_line(unweighted(line, weighted));
+}
+
+// The sums of squares and the F test; false when printing was cancelled.
+bool print_measures(const AnovaResult& result, bool weighted) {
+    if (result.DfBetween <= 0) return true;
+    if (!page_break_if(11)) return false;
+    core::print_line(measures_text(result));
+    if (result.WithinSs <= 0.0) {
+        core::print_line("-F statistic not possible for this table.");
+        if (weighted) core::print_line("0Significance tests are not appropriate for F with weighted data.");
+    } else {
+        std::string line = " F(" + format_int(result.DfBetween, 0) + "," + format_int(result.DfWithin, 0) + ")";
+        line.resize(30, ' ');
+        core::print_line(line + format_fixed(result.F, 8, 3));
+        if (weighted)
+            core::print_line("0Significance tests are not appropriate for F with weighted data.");
+        else
+            core::print_line(" Probability (F)" + blanks(14) + format_fixed(result.P, 8, 3));
+    }
+    if (result.STotal == 0.0) core::print_line("0Sum of X for the table is zero-- no group percents calculated.");
+    return true;
+}
+
+}  // namespace
+
+AnovaResult compute_anova_table(const AnovaSums& sums, int t, int g) {
+    AnovaResult result;
+    // Codes with one case (or no weight) stay out of the totals.
+    const auto in_totals = [](int n, double w) { return n > 1 && w > 0.0; };
+    for (int k = 1; k <= sums.CodeCells; ++k) {
+        const std::size_t cell = sums.at(k, t, g);
+        if (!in_totals(sums.N[cell], sums.W[cell])) continue;
+        result.WTotal += sums.W[cell];
+        result.STotal += sums.S[cell];
+    }
+    double between = 0.0;
+    for (int k = 1; k <= sums.CodeCells; ++k) {
+        const std::size_t cell = sums.at(k, t, g);
+        const int n = sums.N[cell];
+        if (n == 0) continue;
+        AnovaCodeRow row;
+        row.Code = k - 1;
+        row.N = n;
+        row.W = sums.W[cell];
+        row.S = sums.S[cell];
+        row.Q = sums.Q[cell];
+        row.Mean = row.W != 0.0 ? row.S / row.W : 0.0;
+        if (in_totals(n, row.W)) {
+            result.NTotal += n;
+            result.QTotal += row.Q;
+            ++result.Groups;
+            between += row.S * row.S / row.W;
+            row.Deviation = std::sqrt(std::max(0.0, row.Q * row.W - row.S * row.S) /
+                                      ((n - 1.0) / n * row.W * row.W));
+        } else {
+            ++result.ZeroDfRows;
+        }
+        if (n >= 2 && result.WTotal > 0.0) row.PercentN = row.W / result.WTotal;
+        if (n >= 2 && result.STotal > 0.0) row.PercentS = row.S / result.STotal;
+        result.Rows.push_back(row);
+    }
+    if (result.NTotal == 0) return result;
+
+    const double w = result.WTotal;
+    const double s = result.STotal;
+    result.MeanTotal = s / w;
+    result.DeviationTotal =
+        std::sqrt(std::max(0.0, w * result.QTotal - s * s) / ((result.NTotal - 1.0) * w / result.NTotal * w));
+    result.TotalSs = result.QTotal - s * s / w;
+    between -= s * s / w;
+    result.WithinSs = result.TotalSs - between;
+    result.BetweenSs = std::max(between, 0.0);
+
+    if (result.TotalSs > 0.0) {
+        result.EtaSquared = result.BetweenSs / result.TotalSs;
+        result.Eta = std::sqrt(result.EtaSquared);
+        const double cases = std::trunc(w);
+        if (result.Groups < cases) {
+            result.EpsilonSquared = 1.0 - (w - 1.0) / (cases - result.Groups) * (1.0 - result.EtaSquared);
+            result.CorrectionTooLarge = result.EpsilonSquared <= 0.0;
+            if (!result.CorrectionTooLarge) result.Epsilon = std::sqrt(result.EpsilonSquared);
+        }
+    } else {
+        result.TotalSs = 0.0;
+    }
+
+    result.DfBetween = result.Groups - 1;
+    if (result.DfBetween > 0 && result.WithinSs != 0.0) {
+        result.DfWithin = result.NTotal - 1 - result.DfBetween;
+        result.F = (result.BetweenSs / result.DfBetween) / (result.WithinSs / result.DfWithin);
+        const double excess = result.DfBetween * (result.F - 1.0);
+        result.OmegaSquared = excess / (result.NTotal + excess);
+        // No real effect size below omega squared 0 (F <= 1).
+        if (result.OmegaSquared > 0.0)
+            result.EffectSize = std::sqrt(result.OmegaSquared / (1.0 - result.OmegaSquared));
+        if (result.WithinSs > 0.0)
+            result.P = core::compute_f_tail_probability(result.DfBetween, result.DfWithin, result.F);
+    }
+    return result;
+}
+
+void print_anova_table(const AnovaSums& sums, const std::vector<AnovaTable>& tables) {
+    const AnovaState& state = anova_state();
+    const bool weighted = state.WeightVariable != 0;
+    const core::GroupDefinition& definition = core::group_definition_state().Definition;
+    for (int t = 1; t <= sums.TableCount; ++t) {
+        const AnovaTable& table = tables[static_cast<std::size_t>(t - 1)];
+        if (!page_break_if(20)) return;
+        std::string title = "-TABLE" + format_int(t, 5);
+        if (state.RepetitionRunVariable != 0) title += "." + format_int(state.RunCounter, 0);
+        core::print_line(title);
+        core::print_line(variable_line("0CONTROL VARIABLE", state.UnitSet, table.Control));
+        core::print_line(variable_line(" DEPEND. VARIABLE", state.UnitSet, table.Dependent));
+        if (weighted) core::print_line(variable_line(" WEIGHT VARIABLE", state.UnitSet, state.ListLength));
+
+        const int control = state.VariableList[static_cast<std::size_t>(table.Control - 1)];
+        for (int g = 1; g <= sums.GroupCount; ++g) {
+            if (state.RepetitionGroupVariable != 0) {
+                const int variable = state.VariableList[static_cast<std::size_t>(state.RepetitionGroupVariable - 1)];
+                const int cases = sums.GroupCases[static_cast<std::size_t>(g - 1) * static_cast<std::size_t>(sums.TableCount) +
+                                                  static_cast<std::size_t>(t - 1)];
+                core::print_repetition_count(variable, g, cases, core::get_group_label(g, definition));
+            }
+            core::print_line(unweighted(std::string(kHeading1), weighted));
+            core::print_line(unweighted(std::string(kHeading2), weighted));
+            const AnovaResult result = compute_anova_table(sums, t, g);
+            print_code_rows(result, state.UnitSet, control, weighted);
+            if (result.NTotal == 0) {
+                core::print_line(result.ZeroDfRows > 0 ? "0Not enough data for further calculation."
+                                                       : "0No entries made in this table");
+                continue;
+            }
+            print_total_row(result, weighted);
+            if (result.CorrectionTooLarge)
+                core::print_line("0The correction of ETA squared for the number of sub classes was too large");
+            if (!print_measures(result, weighted)) return;
+            if (result.ZeroDfRows > 0)
+                core::print_line(
+                    "-Rows with zero degrees of freedom in above table are not included in the totals or sums of "
+                    "squares.");
+        }
+    }
+}
+
+}  // namespace kalv::descriptive
