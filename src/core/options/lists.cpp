@@ -188,6 +188,14 @@ int parse_variable_list(std::vector<int>& list, std::string_view text, int maxim
     return -count;
 }
 
+int parse_plain_variable_list(std::vector<int>& list, std::string_view text, int maximum, bool& error) {
+    const int count = parse_variable_list(list, text, maximum, error);
+    if (error) return 0;
+    if (count >= 0) list.resize(static_cast<std::size_t>(count));
+    error = count < 0 || std::find(list.begin(), list.end(), 0) != list.end();
+    return error ? 0 : count;
+}
+
 int parse_integer_list(std::vector<int>& values, std::string_view text, int maximum, bool& error) {
     error = false;
     values.clear();

@@ -25,6 +25,10 @@ std::string format_variable_number(int number, int width, bool right_justify);
 // count: -1 for ALL, negative for a list of pairs. 0 separates sub-lists.
 int parse_variable_list(std::vector<int>& list, std::string_view text, int maximum, bool& error);
 
+// A plain list of variables: as parse_variable_list, with ALL, pairs and "/"
+// sub-lists an error too. Returns the count (0 for an empty text).
+int parse_plain_variable_list(std::vector<int>& list, std::string_view text, int maximum, bool& error);
+
 // Integers with ranges (3-1 gives 3, 2, 1); returns the count.
 int parse_integer_list(std::vector<int>& values, std::string_view text, int maximum, bool& error);
 

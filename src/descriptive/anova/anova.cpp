@@ -169,8 +169,10 @@ void accumulate_anova_data(AnovaSums& sums, const std::vector<AnovaTable>& table
             if (core::aborted()) return;
         }
 
-        core::print_case_counts(state.UnitSet, state.RepetitionRunVariable, state.CurrentRunValue,
-                                state.AcceptedCases, deleted, total_weight);
+        // Before any run began there is no run value to name.
+        const int repvar = state.CurrentRunValue == kNoAnovaRunValue ? 0 : state.RepetitionRunVariable;
+        core::print_case_counts(state.UnitSet, repvar, state.CurrentRunValue, state.AcceptedCases, deleted,
+                                total_weight);
         if (state.AcceptedCases > 0) {
             ++state.RunCounter;
             print_anova_table(sums, tables);

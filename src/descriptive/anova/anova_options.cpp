@@ -148,9 +148,8 @@ struct Answers {
 bool read_list(Dialog& dialog, int control, int capacity, std::string& text, std::vector<int>& list) {
     bool error = false;
     text = field(dialog, control);
-    const int count = core::parse_variable_list(list, text, capacity, error);
-    if (error || count < 1) return core::refuse_field(dialog, control);
-    list.resize(static_cast<std::size_t>(count));
+    if (core::parse_plain_variable_list(list, text, capacity, error) == 0 || error)
+        return core::refuse_field(dialog, control);
     return true;
 }
 

@@ -158,8 +158,10 @@ void accumulate_ttest_data(TtestSums& sums, const std::vector<TtestAnalysis>& an
     }
 
     finish_sums(sums);
-    core::print_case_counts(state.UnitSet, state.RepetitionRunVariable, state.CurrentRunValue,
-                            state.AcceptedCases, invalid_weights + missing_run_values, total_weight);
+    // Before any run began there is no run value to name.
+    const int repvar = state.CurrentRunValue == kNoTtestRunValue ? 0 : state.RepetitionRunVariable;
+    core::print_case_counts(state.UnitSet, repvar, state.CurrentRunValue, state.AcceptedCases,
+                            invalid_weights + missing_run_values, total_weight);
     if (state.RepetitionRunVariable == 0) return;
     state.CurrentRunValue = next_run_value;
     if (state.AcceptedCases <= 0) {

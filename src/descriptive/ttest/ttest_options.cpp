@@ -208,9 +208,8 @@ bool read_fields(Dialog& dialog, bool first, int capacity, Answers& answers) {
     std::string variables(core::trim(dialog.text(kVariablesField)));
     variables.resize(static_cast<std::size_t>(core::squeeze_blanks(variables, '"')));
     answers.variables = variables;
-    const int count = core::parse_variable_list(answers.list, variables, capacity, error);
-    if (error || (count < 1 && (first || count < 0))) return core::refuse_field(dialog, kVariablesField);
-    answers.list.resize(static_cast<std::size_t>(count));
+    const int count = core::parse_plain_variable_list(answers.list, variables, capacity, error);
+    if (error || (count == 0 && first)) return core::refuse_field(dialog, kVariablesField);
     return true;
 }
 

@@ -101,6 +101,25 @@ TEST_F(ListsTest, ParseVariableList) {
     }
 }
 
+TEST_F(ListsTest, PlainVariableListRefusesAllPairsAndGroups) {
+    struct Case {
+        const char* text;
+        int count;
+        bool error;
+    };
+    const Case cases[] = {{"", 0, false},     {"V1-V3,R2", 4, false}, {"ALL", 0, true},
+                          {"1-3/7", 0, true}, {"1,2:3,4", 0, true},   {"1,X", 0, true}};
+    for (const Case& c : cases) {
+        std::vector<int> list;
+        bool error = false;
+        EXPECT_EQ(parse_plain_variable_list(list, c.text, kVariableListCapacity, error), c.count) << c.text;
+        EXPECT_EQ(error, c.error) << c.text;
+        if (!c.error) {
+            EXPECT_EQ(static_cast<int>(list.size()), c.count) << c.text;
+        }
+    }
+}
+
 TEST_F(ListsTest, TooManyVariablesAreRefusedWithABox) {
     struct Case {
         const char* text;

@@ -4,11 +4,13 @@
 #include "command_test_fixture.h"
 #include "core/dialogs/options_dialog.h"
 #include "core/sort/sort_data.h"
+#include "descriptive/anova/anova.h"
 #include "descriptive/anovar/anovar.h"
 #include "descriptive/correlations/correlations.h"
 #include "descriptive/lifetable/lifetable.h"
 #include "descriptive/scatterplot/scatterplot.h"
 #include "descriptive/tables/tables.h"
+#include "descriptive/ttest/ttest.h"
 #include "descriptive/ustats/ustats.h"
 
 #include <gtest/gtest.h>
@@ -78,6 +80,10 @@ TEST_F(RefusedFieldTest, MarkStandsInFrontOfTheText) {
         {"TABLES", run_tables_command, "1129 V1/V2\n\n", "?V1/V2"},
         // Expected percentages that do not sum to 100 (the box: another Enter).
         {"TABLES", run_tables_command, "1129 V1\n1322\n1293 30,30,39\n\n\n", "?30,30,39"},
+        {"T-TEST", run_ttest_command, "1129 V1\n1442 1X\n\n", "?1X"},
+        {"T-TEST", run_ttest_command, "1129 V1\n1443 V2\n1444 100\n\n", "?100"},
+        {"ANOVA", run_anova_command, "1129 V2\n1446 V1\n1447 BADC\n\n", "?BADC"},
+        {"ANOVA", run_anova_command, "1129 V2\n1446 V1/V3\n\n", "?V1/V3"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.command) + " " + c.input);
