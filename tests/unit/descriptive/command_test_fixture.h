@@ -10,6 +10,7 @@
 #include "platform/system_info.h"
 #include "core/unit_set_test_fixture.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -44,6 +45,28 @@ protected:
         for (const std::string& line : lines) text += line + "\r\n";
         write_file("job.run", text);
         ASSERT_TRUE(core::open_statement_unit(core::kMainRunfileUnit, path("job.run")));
+    }
+
+    int count_lines(const std::string& line) const {
+        const std::vector<std::string> lines = printed();
+        return static_cast<int>(std::count(lines.begin(), lines.end(), line));
+    }
+
+    // The lines stand in this order in the print file (others between them),
+    // after its first `from` lines.
+    testing::AssertionResult printed_in_order(const std::vector<std::string>& wanted, std::size_t from = 0) const {
+        std::vector<std::string> lines = printed();
+        lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(std::min(from, lines.size())));
+        auto at = lines.begin();
+        for (const std::string& line : wanted) {
+            at = std::find(at, lines.end(), line);
+            if (at == lines.end()) {
+                std::string listing;
+                for (const std::string& printed_line : lines) listing += printed_line + "\n";
+                return testing::AssertionFailure() << "missing \"" << line << "\" in\n" << listing;
+            }
+        }
+        return testing::AssertionSuccess();
     }
 
 private:

@@ -57,25 +57,6 @@ protected:
         run_ttest_command();
         core::close_statement_unit(core::kMainRunfileUnit);
     }
-
-    int count_lines(const std::string& line) const {
-        const std::vector<std::string> lines = printed();
-        return static_cast<int>(std::count(lines.begin(), lines.end(), line));
-    }
-    // The lines appear in this order in the print file.
-    testing::AssertionResult printed_in_order(const std::vector<std::string>& wanted) const {
-        const std::vector<std::string> lines = printed();
-        auto at = lines.begin();
-        for (const std::string& line : wanted) {
-            at = std::find(at, lines.end(), line);
-            if (at == lines.end()) {
-                std::string listing;
-                for (const std::string& printed_line : lines) listing += printed_line + "\n";
-                return testing::AssertionFailure() << "missing \"" << line << "\" in\n" << listing;
-            }
-        }
-        return testing::AssertionSuccess();
-    }
 };
 
 TEST_F(TtestCommandTest, OneSampleAndTwoGroupBlocks) {
@@ -323,6 +304,21 @@ TEST_F(TtestDialogTest, AnswersAreLoggedAsStatements) {
     EXPECT_EQ(logged(), expected);
     EXPECT_EQ(ttest_state().VariableCount, 4);
     EXPECT_TRUE(was_printed(" Significance tests are not appropriate for t with weighted data."));
+
+    // The logged statements as a run file print the same report.
+    const std::vector<std::string> from_dialog = printed();
+    core::session_state().StatementSourceUnit = core::kMainRunfileSource;
+    std::vector<std::string> lines = {"Replay"};
+    lines.insert(lines.end(), expected.begin(), expected.end());
+    run(lines);
+    ASSERT_FALSE(core::aborted());
+    const std::vector<std::string> all = printed();
+    const auto report = [](auto first, auto last) {
+        return std::vector<std::string>(std::find(first, last, " Analysis 1"), last);
+    };
+    const auto replayed = all.begin() + static_cast<std::ptrdiff_t>(from_dialog.size());
+    EXPECT_EQ(report(replayed, all.end()), report(from_dialog.begin(), from_dialog.end()));
+    EXPECT_EQ(count_lines(" Analysis 3"), 2);
 }
 
 TEST_F(TtestDialogTest, LaterShowingsCountTheEntries) {

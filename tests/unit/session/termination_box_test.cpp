@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <utility>
 
 namespace kalv::session {
 namespace {
@@ -137,6 +138,58 @@ TEST_F(TerminationBoxTest, ACancelledRunFileNameSavesNothingAndEmptiesTheLog) {
     EXPECT_NE(messages.find("RUNFILE not saved"), std::string::npos) << messages;
     EXPECT_TRUE(core::statement_log_lines().empty());
     EXPECT_FALSE(std::filesystem::exists(scratch_.file("USTATS.RUN")));
+}
+
+// The commands shown once per analysis save their statements with END, so
+// that the saved run file replays them in batch.
+TEST_F(TerminationBoxTest, AnalysisDialogsSaveRunFilesThatReplay) {
+    struct Case {
+        std::string command;
+        std::string answers;                 // the command's dialog, up to DONE
+        std::vector<std::string> statements;  // saved after the command line and the title
+        std::string printed;                 // a line of the replay's listing
+    };
+    const Case cases[] = {
+        {"T-TEST", "expect 170\nset 1129 V1\nset 1443 V2\npress 1\nexpect 170\npress 1563\n",
+         {"", "MEAN=0.0 GROUP=V2 G1=1 G2=2 VARS=V1", "END"}, "                    N =          3              2"},
+        {"ANOVA", "expect 171\nset 1129 V3\nset 1446 V1\npress 1319\npress 1\nexpect 171\npress 1563\n",
+         {"MAXC=10", "DELETE=MD1, VARS=V3 DEPV=V1", "END"}, " TABLE    1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        test_support::reset_session();
+        core::session_settings().DataDirectory = dir();
+        core::clear_file_assignments();
+        core::reset_statement_log();
+        std::filesystem::remove(scratch_.file("saved.run"));
+        core::session_state().StatementSourceUnit = core::kCommandScreenSource;
+        script("expect 117\nselect 1072 " + c.command + "\nexpect 201\nset 1115 survey.dic\nset 1061 survey.dat\n"
+               "press 1\npress 1\n" + c.answers +
+               "expect 211\npress 1578\npress 1\nexpect 208\nset 1550 saved.run\npress 1\nexpect 117\npress 1007\n");
+        EXPECT_EQ(run_statement_loop(), 0);
+
+        std::vector<std::string> expected = {c.command + " DICTIN=" + dir() + "survey.dic DATAIN=" + dir() + "survey.dat", ""};
+        expected.insert(expected.end(), c.statements.begin(), c.statements.end());
+        EXPECT_EQ(test_support::read_records(scratch_.file("saved.run")), expected);
+        const std::vector<std::string> replayed = batch_listing("saved.run", "saved.lst");
+        EXPECT_NE(std::find(replayed.begin(), replayed.end(), c.printed), replayed.end());
+    }
+}
+
+TEST_F(TerminationBoxTest, CancellingAnAnalysisDialogIsReportedAsCancelled) {
+    for (const auto& [command, dialog] : {std::pair{"T-TEST", "170"}, std::pair{"ANOVA", "171"}}) {
+        test_support::reset_session();
+        core::session_settings().DataDirectory = dir();
+        core::clear_file_assignments();
+        core::session_state().StatementSourceUnit = core::kCommandScreenSource;
+        script(std::string("expect 117\nselect 1072 ") + command +
+               "\nexpect 201\nset 1115 survey.dic\nset 1061 survey.dat\npress 1\npress 1\nexpect " + dialog +
+               "\npress 2\n");
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(run_statement_loop(), 0);
+        const std::string messages = testing::internal::GetCapturedStderr();
+        EXPECT_NE(messages.find(std::string(command) + " cancelled by user"), std::string::npos) << messages;
+    }
 }
 
 }  // namespace
