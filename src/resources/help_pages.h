@@ -3,6 +3,7 @@
 // command adds one row per keyword table here when it ships its page.
 #pragma once
 
+#include "resources/anova_keywords.h"
 #include "resources/anovar_keywords.h"
 #include "resources/correlations_keywords.h"
 #include "resources/lifetable_keywords.h"
@@ -12,6 +13,7 @@
 #include "resources/set_keywords.h"
 #include "resources/sortdata_keywords.h"
 #include "resources/tables_keywords.h"
+#include "resources/ttest_keywords.h"
 #include "resources/ustats_keywords.h"
 
 #include <array>
@@ -31,6 +33,8 @@ struct CommandHelpPage {
 
 // One row per command and keyword table, in command order.
 inline constexpr std::array CommandHelpPages = {
+    CommandHelpPage{"ANOVA", "ANOVA", &AnovaGeneralKeywordTable, "KEYWORDS OF THE FIRST OPTION LINE"},
+    CommandHelpPage{"ANOVA", "ANOVA", &AnovaAnalysisKeywordTable, "KEYWORDS OF AN ANALYSIS LINE"},
     CommandHelpPage{"ANOVAR", "ANOVAR", &AnovarKeywordTable},
     CommandHelpPage{"CORRELATIONS", "CORRELATIONS", &CorrelationsKeywordTable},
     CommandHelpPage{"DEL", "DEL", nullptr},
@@ -53,6 +57,8 @@ inline constexpr std::array CommandHelpPages = {
     CommandHelpPage{"SORTDATA", "SORTDATA", &SortdataKeywordTable},
     CommandHelpPage{"TABLES", "TABLES", &TablesGeneralKeywordTable, "KEYWORDS OF THE FIRST OPTION LINE"},
     CommandHelpPage{"TABLES", "TABLES", &TablesAnalysisKeywordTable, "KEYWORDS OF AN ANALYSIS LINE"},
+    CommandHelpPage{"T-TEST", "T-TEST", &TtestGeneralKeywordTable, "KEYWORDS OF THE FIRST OPTION LINE"},
+    CommandHelpPage{"T-TEST", "T-TEST", &TtestAnalysisKeywordTable, "KEYWORDS OF AN ANALYSIS LINE"},
     CommandHelpPage{"TEST", "TEST", nullptr},
     CommandHelpPage{"TEXT-TO-CSV", "TEXT-TO-CSV", nullptr},
     CommandHelpPage{"USTATS", "USTATS", &UstatsKeywordTable},
