@@ -248,6 +248,27 @@ TEST_F(AnovaCommandTest, MissingDataAndWeights) {
     }
 }
 
+TEST_F(AnovaCommandTest, HostileValuesStayWithinTheTables) {
+    write_dictionary({TestVariable(1, 'D', 1, 12, 0, 1500000000, 1600000000, "Wide"),
+                      TestVariable(2, 'C', 13, 12, 0, 1500000000, -2147483647, "Code"),
+                      TestVariable(3, 'D', 25, 12, 0, 1500000000, 1600000000, "Weight")});
+    const auto line = [](std::vector<std::string> fields) {
+        std::string text;
+        for (const std::string& field : fields) text += std::string(12 - field.size(), ' ') + field;
+        return text;
+    };
+    write_text_data({line({"1E308", "2147483647", "1E-30"}), line({"-1E308", "-2147483648", "1E+30"}),
+                     line({"99999999999", "abc", "0.5"}), line({"#%", "0", "3E38"}), line({"1", "1", "nan"}),
+                     line({"2", "998", "2"}), line({"3", "0", "1"}), line({"4", "0", "1"})});
+    for (const char* largest : {"MAXC=-5", "MAXC=2147483647"}) {
+        run({"Hostile", std::string("WT=V3 REPETITION=(V2=0/998/-5--1) ") + largest,
+             "DELETE=(MD1,MD2) VARS=V1,V2 DEPV=V1,V2", "VARS=V2 DEPV=V1"});
+        ASSERT_FALSE(core::aborted()) << largest;
+    }
+    EXPECT_GE(count_lines(" No entries made in this table"), 1);
+    EXPECT_GE(count_lines(" TABLE    3"), 2);
+}
+
 // ---- options ----
 
 TEST_F(AnovaCommandTest, EveryControlAndDependentPairIsATable) {

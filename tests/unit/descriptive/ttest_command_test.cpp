@@ -219,6 +219,26 @@ TEST_F(TtestCommandTest, TabularAnalysesAreNumberedByTable) {
               1);
 }
 
+TEST_F(TtestCommandTest, HostileValuesStayWithinTheSums) {
+    // Wide fields: the extremes of 32-bit codes, a value too large to read,
+    // text, and weights from the tiny to the huge.
+    write_dictionary({TestVariable(1, 'D', 1, 12, 0, 1500000000, 1600000000, "Wide"),
+                      TestVariable(2, 'C', 13, 12, 0, 1500000000, -2147483647, "Code"),
+                      TestVariable(3, 'D', 25, 12, 0, 1500000000, 1600000000, "Weight")});
+    const auto line = [](std::vector<std::string> fields) {
+        std::string text;
+        for (const std::string& field : fields) text += std::string(12 - field.size(), ' ') + field;
+        return text;
+    };
+    write_text_data({line({"1E308", "2147483647", "1E-30"}), line({"-1E308", "-2147483648", "1E+30"}),
+                     line({"99999999999", "abc", "0.5"}), line({"#%", "0", "3E38"}), line({"1", "1", "nan"}),
+                     line({"2", "99", "2"}), line({"3", "0", "1"})});
+    run({"Hostile", "WT=V3 REPETITION=(V2=0/99/-5--1) REPVAR=V2", "VARS=V1,V2 GROUP=V2 G1=0 G2=99 TABULAR",
+         "VARS=V1 MEAN=1E30", "VARS=V1 GROUP=V2 G1=0 G2=99", "END"});
+    ASSERT_FALSE(core::aborted());
+    EXPECT_GE(count_lines(" Analysis 1"), 1);
+}
+
 // ---- options ----
 
 TEST_F(TtestCommandTest, VariableListHoldsEachVariableOnce) {
