@@ -10,6 +10,7 @@
 #include "core/options/group_definitions.h"
 #include "core/session_settings.h"
 
+#include <algorithm>
 #include <new>
 
 namespace kalv::descriptive {
@@ -32,10 +33,10 @@ Field field_of(int set, int position) {
     return {core::output_loc(set, position), codes.md1_real, codes.md2_real};
 }
 
-// Where the pass finds each table's values and the special variables.
+// Where the pass finds the tables' variables (list positions 1 to n, each
+// read once per case) and the special variables.
 struct CaseLayout {
-    std::vector<Field> controls;
-    std::vector<Field> dependents;
+    std::vector<Field> variables;
     int repetition = 0;
     Field repvar;
     Field weight;
@@ -43,10 +44,10 @@ struct CaseLayout {
 
 CaseLayout case_layout(const AnovaState& state, const std::vector<AnovaTable>& tables) {
     CaseLayout layout;
-    for (const AnovaTable& table : tables) {
-        layout.controls.push_back(field_of(state.UnitSet, table.Control));
-        layout.dependents.push_back(field_of(state.UnitSet, table.Dependent));
-    }
+    int used = 0;
+    for (const AnovaTable& table : tables) used = std::max({used, table.Control, table.Dependent});
+    for (int position = 1; position <= used; ++position)
+        layout.variables.push_back(field_of(state.UnitSet, position));
     layout.repetition = core::output_loc(state.UnitSet, state.RepetitionGroupVariable);
     layout.repvar = field_of(state.UnitSet, state.RepetitionRunVariable);
     if (state.WeightVariable != 0) layout.weight = field_of(state.UnitSet, state.ListLength);
@@ -102,6 +103,7 @@ void accumulate_anova_data(AnovaSums& sums, const std::vector<AnovaTable>& table
     AnovaState& state = anova_state();
     const CaseLayout layout = case_layout(state, tables);
     const core::GroupDefinition& definition = core::group_definition_state().Definition;
+    std::vector<double> row(layout.variables.size());
     state.RunCounter = 0;
     state.CurrentRunValue = kNoAnovaRunValue;
 
@@ -141,21 +143,20 @@ void accumulate_anova_data(AnovaSums& sums, const std::vector<AnovaTable>& table
             }
             if (use) {
                 ++state.AcceptedCases;
-                for (int t = 1; t <= sums.TableCount; ++t) {
-                    const Field& dependent = layout.dependents[static_cast<std::size_t>(t - 1)];
-                    const double y = core::value_at(dependent.loc);
-                    if (core::is_md_missing(y, dependent.md1, dependent.md2)) continue;
-                    const Field& control = layout.controls[static_cast<std::size_t>(t - 1)];
-                    const double x = core::value_at(control.loc);
+                int g = 1;
+                if (layout.repetition != 0) g = core::find_value_group(core::code_at(layout.repetition), definition);
+                for (std::size_t i = 0; i < row.size(); ++i) row[i] = core::value_at(layout.variables[i].loc);
+                for (int t = 1; t <= sums.TableCount && g >= 1; ++t) {
+                    const AnovaTable& table = tables[static_cast<std::size_t>(t - 1)];
+                    const auto dependent = static_cast<std::size_t>(table.Dependent - 1);
+                    const double y = row[dependent];
+                    const Field& codes = layout.variables[dependent];
+                    if (core::is_md_missing(y, codes.md1, codes.md2)) continue;
+                    const auto control = static_cast<std::size_t>(table.Control - 1);
+                    const double x = row[control];
                     const int k = core::truncated_code(x + 1.0);
                     if (k < 1 || k > sums.CodeCells) continue;
-                    if (deleted_control(x, tables[static_cast<std::size_t>(t - 1)].MissingDataOption, control))
-                        continue;
-                    int g = 1;
-                    if (layout.repetition != 0) {
-                        g = core::find_value_group(core::code_at(layout.repetition), definition);
-                        if (g < 1) continue;
-                    }
+                    if (deleted_control(x, table.MissingDataOption, layout.variables[control])) continue;
                     ++sums.GroupCases[static_cast<std::size_t>(g - 1) * static_cast<std::size_t>(sums.TableCount) +
                                       static_cast<std::size_t>(t - 1)];
                     const std::size_t cell = sums.at(k, t, g);

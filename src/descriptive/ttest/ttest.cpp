@@ -10,6 +10,7 @@
 #include "core/options/group_definitions.h"
 #include "core/session_settings.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -20,10 +21,11 @@ namespace {
 // memory that cannot be had.
 constexpr long long kMaxSumElements = 1LL << 27;
 
-// Where the pass finds its values in CaseValues (1-based byte positions; 0 none).
+// Where the pass finds its values in CaseValues (1-based byte positions; 0
+// none): the analysed and group variables (list positions 1 to n, each read
+// once per case) and the special variables.
 struct CaseLayout {
-    std::vector<int> entries;  // each entry's analysed variable
-    std::vector<int> groups;   // each entry's group variable; 0 one-sample
+    std::vector<int> variables;
     int repetition = 0;
     int repvar = 0;
     int weight = 0;
@@ -31,11 +33,9 @@ struct CaseLayout {
 
 CaseLayout case_layout(const TtestState& state, const std::vector<TtestAnalysis>& analyses) {
     CaseLayout layout;
-    for (int v = 0; v < state.VariableCount; ++v) {
-        const TtestAnalysis& entry = analyses[static_cast<std::size_t>(v)];
-        layout.entries.push_back(core::output_loc(state.UnitSet, entry.Variable));
-        layout.groups.push_back(core::output_loc(state.UnitSet, entry.GroupVariable));
-    }
+    int used = 0;
+    for (const TtestAnalysis& entry : analyses) used = std::max({used, entry.Variable, entry.GroupVariable});
+    layout.variables = core::output_locs(state.UnitSet, used);
     layout.repetition = core::output_loc(state.UnitSet, state.RepetitionGroupVariable);
     layout.repvar = core::output_loc(state.UnitSet, state.RepetitionRunVariable);
     if (state.WeightVariable != 0) layout.weight = core::output_loc(state.UnitSet, state.EntryCount);
@@ -95,6 +95,7 @@ void accumulate_ttest_data(TtestSums& sums, const std::vector<TtestAnalysis>& an
     TtestState& state = ttest_state();
     const CaseLayout layout = case_layout(state, analyses);
     const core::GroupDefinition& definition = core::group_definition_state().Definition;
+    std::vector<double> row(layout.variables.size());
     sums.reset(sums.GroupCount, sums.VariableCount, sums.RepetitionGroupCount);
     state.AcceptedCases = 0;
     state.NotEnoughData = false;
@@ -135,13 +136,14 @@ void accumulate_ttest_data(TtestSums& sums, const std::vector<TtestAnalysis>& an
         }
         if (r != 0) {
             ++sums.RepetitionCases[static_cast<std::size_t>(r - 1)];
+            for (std::size_t i = 0; i < row.size(); ++i) row[i] = core::value_at(layout.variables[i]);
             for (int v = 1; v <= sums.VariableCount; ++v) {
-                const double x = core::value_at(layout.entries[static_cast<std::size_t>(v - 1)]);
+                const TtestAnalysis& entry = analyses[static_cast<std::size_t>(v - 1)];
+                const double x = row[static_cast<std::size_t>(entry.Variable - 1)];
                 if (x == core::MissingValue) continue;
                 int g = 1;
-                if (const int group_loc = layout.groups[static_cast<std::size_t>(v - 1)]; group_loc != 0) {
-                    const TtestAnalysis& entry = analyses[static_cast<std::size_t>(v - 1)];
-                    const int code = core::code_at(group_loc);
+                if (entry.GroupVariable != 0) {
+                    const int code = core::truncated_code(row[static_cast<std::size_t>(entry.GroupVariable - 1)]);
                     if (code == entry.Group1Code) g = 1;
                     else if (code == entry.Group2Code) g = 2;
                     else continue;

@@ -1,0 +1,246 @@
+// T-TEST and ANOVA on 1,000,000 cases laid out as in the case-reader
+// benchmark (20 numeric fields of 9 characters), V20 holding codes 0 to 9:
+// each command in-process (T-TEST VARS=V1-V5 GROUP=V20 G1=1 G2=2, ANOVA
+// VARS=V20 DEPV=V1-V5) against a bare pass over the same variables with the
+// command's GETDIC flags and missing-data option. Prints the best of 3 of
+// each, their ratios and allocations per case.
+#include "core/cases/case_filter.h"
+#include "core/cases/case_reader.h"
+#include "core/cases/getdic.h"
+#include "core/cases/unit_sets.h"
+#include "core/files/file_assignment.h"
+#include "core/listing/listing.h"
+#include "core/listing/run_status.h"
+#include "core/options/statement_input.h"
+#include "core/options/statement_log.h"
+#include "core/options/statement_reader.h"
+#include "core/session_settings.h"
+#include "core/session_state.h"
+#include "descriptive/anova/anova.h"
+#include "descriptive/ttest/ttest.h"
+#include "bench_support.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace kalv;
+
+using bench::allocation_count;
+
+constexpr int kCases = 1'000'000;
+constexpr int kCodes = 10;
+constexpr int kGroupVariable = 20;
+
+struct Files {
+    std::string directory;
+    std::string dictionary, data, listing;
+};
+Files files;
+
+// One command and the bare pass it is measured against.
+struct Command {
+    const char* name;
+    const char* statement;
+    std::vector<int> variables;  // in the command's VariableList order
+    int missing_data_option;
+    void (*entry)();
+    std::string run_file;
+};
+
+std::vector<Command> commands = {
+    {"T-TEST", "VARS=V1-V5 GROUP=V20 G1=1 G2=2", {1, 2, 3, 4, 5, kGroupVariable}, core::kReplaceMissingData,
+     descriptive::run_ttest_command, ""},
+    {"ANOVA", "VARS=V20 DEPV=V1-V5", {kGroupVariable, 1, 2, 3, 4, 5}, core::kKeepMissingData,
+     descriptive::run_anova_command, ""},
+};
+
+// ---- the data -------------------------------------------------------------
+
+double value_of(int case_number, int variable) {
+    if (variable == kGroupVariable) return static_cast<double>(case_number % kCodes);
+    return bench::survey_value(case_number, variable);
+}
+
+void generate_files() {
+    files.directory = bench::make_scratch_directory("/tmp/kalv-ttest-anova-bench-XXXXXX");
+    files.dictionary = files.directory + "bench.dic";
+    files.data = files.directory + "bench.dat";
+    files.listing = files.directory + "bench.lst";
+    std::ofstream(files.dictionary, std::ios::binary) << bench::survey_dictionary_text(false);
+    for (Command& command : commands) {
+        command.run_file = files.directory + command.name + ".run";
+        std::ofstream(command.run_file, std::ios::binary)
+            << "Benchmark\r\n\r\n" << command.statement << "\r\nEND\r\n";
+    }
+    std::ofstream data(files.data, std::ios::binary);
+    std::string line;
+    for (int c = 1; c <= kCases; ++c) {
+        line.clear();
+        for (int v = 1; v <= bench::kSurveyVariables; ++v) bench::append_survey_field(line, v, value_of(c, v));
+        line += "\r\n";
+        data << line;
+    }
+}
+
+// ---- the session --------------------------------------------------------------
+
+void set_up_session() {
+    core::set_batch_mode(true);
+    core::session_state().StatementSourceUnit = core::kMainRunfileSource;
+    core::session_settings().DataDirectory = files.directory;
+    core::session_settings().PageWidth = 256;
+    core::session_settings().PageLength = 32000;
+    core::open_print_file(files.listing, false);
+    core::listing_state().OutputUnit = core::kPrintFileUnit;
+}
+
+void assign_input() {
+    core::run_status() = core::RunStatus{};
+    core::clear_file_assignments();
+    core::clear_case_filter();
+    core::assign_file("DICTIN", files.dictionary);
+    core::assign_file("DATAIN", files.data);
+}
+
+struct PassResult {
+    long long cases = 0;
+    double seconds = 0;
+    std::size_t allocations = 0;
+};
+
+// GETDIC with the command's flags and missing-data option, SETDIC, then
+// read_case to the end.
+PassResult bare_pass(const Command& command) {
+    assign_input();
+    std::vector<int> list = command.variables;
+    int count = static_cast<int>(list.size());
+    int set = 0;
+    core::getdic(set, "IN  ", core::kGetdicRealsWithLabels, 0, count, list, command.missing_data_option, 0);
+    core::setdic(set);
+    if (core::aborted()) {
+        std::fprintf(stderr, "GETDIC failed\n");
+        std::exit(1);
+    }
+    PassResult result;
+    std::size_t first = 0;
+    double checksum = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (int end = 0;;) {
+        core::read_case(set, end);
+        if (end != 0) break;
+        if (result.cases == 0) first = allocation_count;
+        checksum += core::case_values().real(1) + core::case_values().real(count);
+        ++result.cases;
+    }
+    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    result.allocations = allocation_count - first;
+    benchmark::DoNotOptimize(checksum);
+    core::end_data_pass(set, 3);
+    if (core::aborted() || result.cases != kCases) {
+        std::fprintf(stderr, "bare pass failed after %lld cases\n", result.cases);
+        std::exit(1);
+    }
+    return result;
+}
+
+// The whole command, as the statement loop runs it from a run file.
+PassResult run_command(const Command& command) {
+    assign_input();
+    core::session_state().CurrentCommandName = command.name;
+    core::reset_statement_reader();
+    core::reset_statement_log();
+    core::set_statement_log_command_line(std::string(command.name) + " DICTIN=bench.dic DATAIN=bench.dat");
+    core::begin_command_statement_log();
+    if (!core::open_statement_unit(core::kMainRunfileUnit, command.run_file)) {
+        std::fprintf(stderr, "run file failed\n");
+        std::exit(1);
+    }
+    PassResult result;
+    const std::size_t first = allocation_count;
+    const auto start = std::chrono::steady_clock::now();
+    command.entry();
+    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    result.allocations = allocation_count - first;
+    result.cases = kCases;
+    core::close_statement_unit(core::kMainRunfileUnit);
+    if (core::aborted()) {
+        std::fprintf(stderr, "%s failed\n", command.name);
+        std::exit(1);
+    }
+    return result;
+}
+
+struct Best {
+    PassResult bare;
+    PassResult command;
+};
+Best best[2];
+
+void keep_best(PassResult& kept, const PassResult& result) {
+    if (kept.cases == 0 || result.seconds < kept.seconds) kept = result;
+}
+
+void BM_BarePass(benchmark::State& state) {
+    const auto c = static_cast<std::size_t>(state.range(0));
+    for (auto _ : state) {
+        const PassResult result = bare_pass(commands[c]);
+        keep_best(best[c].bare, result);
+        state.SetIterationTime(result.seconds);
+    }
+}
+
+void BM_Command(benchmark::State& state) {
+    const auto c = static_cast<std::size_t>(state.range(0));
+    for (auto _ : state) {
+        const PassResult result = run_command(commands[c]);
+        keep_best(best[c].command, result);
+        state.SetIterationTime(result.seconds);
+    }
+}
+
+constexpr int kRepetitions = 3;
+BENCHMARK(BM_BarePass)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kRepetitions);
+BENCHMARK(BM_Command)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kRepetitions);
+
+void print_summary() {
+    const auto per_case = [](const PassResult& r) {
+        return static_cast<double>(r.allocations) / static_cast<double>(r.cases);
+    };
+    std::printf("\n%-44s %10s %12s %14s\n", "best of 3", "seconds", "cases/s", "allocs/case");
+    for (std::size_t c = 0; c < commands.size(); ++c) {
+        const Best& b = best[c];
+        const std::string bare = std::string("bare pass for ") + commands[c].name;
+        const std::string command = std::string(commands[c].name) + " " + commands[c].statement;
+        std::printf("%-44s %10.3f %12.0f %14.6f\n", bare.c_str(), b.bare.seconds,
+                    static_cast<double>(b.bare.cases) / b.bare.seconds, per_case(b.bare));
+        std::printf("%-44s %10.3f %12.0f %14.6f\n", command.c_str(), b.command.seconds,
+                    static_cast<double>(b.command.cases) / b.command.seconds, per_case(b.command));
+        std::printf("%s / bare pass: %.2f (goal: at most 1.5); allocations of the whole command: %zu\n\n",
+                    commands[c].name, b.command.seconds / b.bare.seconds, b.command.allocations);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::printf("generating %d cases x %d variables ...\n", kCases, bench::kSurveyVariables);
+    generate_files();
+    set_up_session();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    print_summary();
+    kalv::core::close_print_file();
+    std::error_code ignored;
+    std::filesystem::remove_all(files.directory, ignored);
+    return 0;
+}
