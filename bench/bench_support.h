@@ -1,11 +1,18 @@
 // What the benchmarks share: counting the allocations of the whole program,
-// its peak memory, a scratch directory, and the case-reader benchmark's
-// survey of 20 numeric variables, as a dictionary and as text fields.
-// Included by one source file per benchmark program, which then owns the
-// replaced operator new.
+// its peak memory, a scratch directory, the case-reader benchmark's survey
+// of 20 numeric variables, as a dictionary and as text fields, and the batch
+// session a command runs in. Included by one source file per benchmark
+// program, which then owns the replaced operator new.
 #pragma once
 
+#include "core/cases/case_filter.h"
 #include "core/dictionary/dictionary_records.h"
+#include "core/files/file_assignment.h"
+#include "core/listing/listing.h"
+#include "core/listing/run_status.h"
+#include "core/options/statement_input.h"
+#include "core/session_settings.h"
+#include "core/session_state.h"
 
 #include <stdlib.h>
 
@@ -94,6 +101,53 @@ inline void append_survey_field(std::string& line, int variable, double value) {
     else
         std::snprintf(field, sizeof field, "%*.2f", kCharacterWidth, value);
     line += field;
+}
+
+// Writes `cases` records of the survey's text fields, variable v of case c
+// holding value_of(c, v).
+inline void write_survey_data(const std::string& path, int cases, double (*value_of)(int, int)) {
+    std::ofstream data(path, std::ios::binary);
+    std::string line;
+    for (int c = 1; c <= cases; ++c) {
+        line.clear();
+        for (int v = 1; v <= kSurveyVariables; ++v) append_survey_field(line, v, value_of(c, v));
+        line += "\r\n";
+        data << line;
+    }
+}
+
+// ---- the session ----------------------------------------------------------
+
+// A batch session on pages of 256 columns, its data directory `directory`,
+// printing into `listing`.
+inline void set_up_batch_session(const std::string& directory, const std::string& listing) {
+    core::set_batch_mode(true);
+    core::session_state().StatementSourceUnit = core::kMainRunfileSource;
+    core::session_settings().DataDirectory = directory;
+    core::session_settings().PageWidth = 256;
+    core::session_settings().PageLength = 32000;
+    core::open_print_file(listing, false);
+    core::listing_state().OutputUnit = core::kPrintFileUnit;
+}
+
+// The next pass's input, with the flags clear and no filter.
+inline void assign_input(const std::string& dictionary, const std::string& data) {
+    core::run_status() = core::RunStatus{};
+    core::clear_file_assignments();
+    core::clear_case_filter();
+    core::assign_file("DICTIN", dictionary);
+    core::assign_file("DATAIN", data);
+}
+
+// One timed pass.
+struct PassResult {
+    long long cases = 0;
+    double seconds = 0;
+    std::size_t allocations = 0;
+};
+
+inline void keep_best(PassResult& best, const PassResult& result) {
+    if (best.cases == 0 || result.seconds < best.seconds) best = result;
 }
 
 }  // namespace kalv::bench

@@ -4,17 +4,14 @@
 // the layout TABLES asks for, against the whole command in-process with
 // VARS=V1 STRATA=V2 STAT=CHI. Prints the best of 3 of each, their ratio and
 // allocations per case.
-#include "core/cases/case_filter.h"
 #include "core/cases/case_reader.h"
 #include "core/cases/getdic.h"
 #include "core/cases/unit_sets.h"
-#include "core/files/file_assignment.h"
 #include "core/listing/listing.h"
 #include "core/listing/run_status.h"
 #include "core/options/statement_input.h"
 #include "core/options/statement_log.h"
 #include "core/options/statement_reader.h"
-#include "core/session_settings.h"
 #include "core/session_state.h"
 #include "core/sort/command_work_arrays.h"
 #include "descriptive/tables/tables.h"
@@ -62,42 +59,16 @@ void generate_files() {
     files.listing = files.directory + "bench.lst";
     std::ofstream(files.dictionary, std::ios::binary) << bench::survey_dictionary_text(false);
     std::ofstream(files.run_file, std::ios::binary) << "Benchmark\r\n\r\nVARS=V1 STRATA=V2 STAT=CHI\r\nEND\r\n";
-
-    std::ofstream data(files.data, std::ios::binary);
-    std::string line;
-    for (int c = 1; c <= kCases; ++c) {
-        line.clear();
-        for (int v = 1; v <= bench::kSurveyVariables; ++v) bench::append_survey_field(line, v, value_of(c, v));
-        line += "\r\n";
-        data << line;
-    }
+    bench::write_survey_data(files.data, kCases, value_of);
 }
 
 // ---- the session --------------------------------------------------------------
 
-void set_up_session() {
-    core::set_batch_mode(true);
-    core::session_state().StatementSourceUnit = core::kMainRunfileSource;
-    core::session_settings().DataDirectory = files.directory;
-    core::session_settings().PageWidth = 256;
-    core::session_settings().PageLength = 32000;
-    core::open_print_file(files.listing, false);
-    core::listing_state().OutputUnit = core::kPrintFileUnit;
-}
+using bench::PassResult;
 
-void assign_input() {
-    core::run_status() = core::RunStatus{};
-    core::clear_file_assignments();
-    core::clear_case_filter();
-    core::assign_file("DICTIN", files.dictionary);
-    core::assign_file("DATAIN", files.data);
-}
+void set_up_session() { bench::set_up_batch_session(files.directory, files.listing); }
 
-struct PassResult {
-    long long cases = 0;
-    double seconds = 0;
-    std::size_t allocations = 0;
-};
+void assign_input() { bench::assign_input(files.dictionary, files.data); }
 
 // GETDIC, UPDIC and SETDIC as TABLES lays V1 and V2 out, then read_case to the end.
 PassResult bare_pass() {
@@ -165,14 +136,10 @@ PassResult tables_command() {
 PassResult best_bare;
 PassResult best_command;
 
-void keep_best(PassResult& best, const PassResult& result) {
-    if (best.cases == 0 || result.seconds < best.seconds) best = result;
-}
-
 void BM_BarePass(benchmark::State& state) {
     for (auto _ : state) {
         const PassResult result = bare_pass();
-        keep_best(best_bare, result);
+        bench::keep_best(best_bare, result);
         state.SetIterationTime(result.seconds);
     }
 }
@@ -180,7 +147,7 @@ void BM_BarePass(benchmark::State& state) {
 void BM_TablesCommand(benchmark::State& state) {
     for (auto _ : state) {
         const PassResult result = tables_command();
-        keep_best(best_command, result);
+        bench::keep_best(best_command, result);
         state.SetIterationTime(result.seconds);
     }
 }

@@ -4,17 +4,14 @@
 // VARS=V20 DEPV=V1-V5) against a bare pass over the same variables with the
 // command's GETDIC flags and missing-data option. Prints the best of 3 of
 // each, their ratios and allocations per case.
-#include "core/cases/case_filter.h"
 #include "core/cases/case_reader.h"
 #include "core/cases/getdic.h"
 #include "core/cases/unit_sets.h"
-#include "core/files/file_assignment.h"
 #include "core/listing/listing.h"
 #include "core/listing/run_status.h"
 #include "core/options/statement_input.h"
 #include "core/options/statement_log.h"
 #include "core/options/statement_reader.h"
-#include "core/session_settings.h"
 #include "core/session_state.h"
 #include "descriptive/anova/anova.h"
 #include "descriptive/ttest/ttest.h"
@@ -81,41 +78,16 @@ void generate_files() {
         std::ofstream(command.run_file, std::ios::binary)
             << "Benchmark\r\n\r\n" << command.statement << "\r\nEND\r\n";
     }
-    std::ofstream data(files.data, std::ios::binary);
-    std::string line;
-    for (int c = 1; c <= kCases; ++c) {
-        line.clear();
-        for (int v = 1; v <= bench::kSurveyVariables; ++v) bench::append_survey_field(line, v, value_of(c, v));
-        line += "\r\n";
-        data << line;
-    }
+    bench::write_survey_data(files.data, kCases, value_of);
 }
 
 // ---- the session --------------------------------------------------------------
 
-void set_up_session() {
-    core::set_batch_mode(true);
-    core::session_state().StatementSourceUnit = core::kMainRunfileSource;
-    core::session_settings().DataDirectory = files.directory;
-    core::session_settings().PageWidth = 256;
-    core::session_settings().PageLength = 32000;
-    core::open_print_file(files.listing, false);
-    core::listing_state().OutputUnit = core::kPrintFileUnit;
-}
+using bench::PassResult;
 
-void assign_input() {
-    core::run_status() = core::RunStatus{};
-    core::clear_file_assignments();
-    core::clear_case_filter();
-    core::assign_file("DICTIN", files.dictionary);
-    core::assign_file("DATAIN", files.data);
-}
+void set_up_session() { bench::set_up_batch_session(files.directory, files.listing); }
 
-struct PassResult {
-    long long cases = 0;
-    double seconds = 0;
-    std::size_t allocations = 0;
-};
+void assign_input() { bench::assign_input(files.dictionary, files.data); }
 
 // GETDIC with the command's flags and missing-data option, SETDIC, then
 // read_case to the end.
@@ -185,15 +157,11 @@ struct Best {
 };
 Best best[2];
 
-void keep_best(PassResult& kept, const PassResult& result) {
-    if (kept.cases == 0 || result.seconds < kept.seconds) kept = result;
-}
-
 void BM_BarePass(benchmark::State& state) {
     const auto c = static_cast<std::size_t>(state.range(0));
     for (auto _ : state) {
         const PassResult result = bare_pass(commands[c]);
-        keep_best(best[c].bare, result);
+        bench::keep_best(best[c].bare, result);
         state.SetIterationTime(result.seconds);
     }
 }
@@ -202,7 +170,7 @@ void BM_Command(benchmark::State& state) {
     const auto c = static_cast<std::size_t>(state.range(0));
     for (auto _ : state) {
         const PassResult result = run_command(commands[c]);
-        keep_best(best[c].command, result);
+        bench::keep_best(best[c].command, result);
         state.SetIterationTime(result.seconds);
     }
 }

@@ -4,8 +4,13 @@
 #include "core/dialogs/prompts.h"
 #include "core/listing/listing.h"
 #include "core/listing/run_status.h"
+#include "core/options/group_definitions.h"
+#include "core/options/lists.h"
+#include "core/options/statement_log.h"
+#include "core/shared_text.h"
 #include "core/text/text_utils.h"
 
+#include <array>
 #include <string>
 #include <utility>
 
@@ -46,6 +51,39 @@ bool show_options_dialog(platform::Dialog& dialog, std::string_view help_topic,
                          const std::function<bool(platform::Dialog&)>& take_answers) {
     return show_options_dialog(dialog, help_topic, other_codes, take_answers, kNoDoneButton) ==
            OptionsDialogResult::Ok;
+}
+
+bool read_general_dialog_fields(platform::Dialog& dialog, GeneralDialogFields& fields) {
+    const auto field = [&dialog](int control) { return std::string(trim(dialog.text(control))); };
+    bool error = false;
+    fields.repetition = field(controls::kRepetitionField);
+    if (!fields.repetition.empty()) {
+        parse_group_definition(group_definition_state().Definition, fields.repetition,
+                               fields.repetition_variable, fields.repetition_groups, error);
+        if (error) return refuse_field(dialog, controls::kRepetitionField);
+        fields.repetition = std::string(trim(fields.repetition));
+    }
+    fields.recode = parse_variable_number(field(controls::kRecodeField), error);
+    if (error) return refuse_field(dialog, controls::kRecodeField);
+    fields.weight = parse_variable_number(field(controls::kWeightField), error);
+    if (error) return refuse_field(dialog, controls::kWeightField);
+    fields.repvar = field(controls::kRepvarField);
+    fields.repvar_number = parse_variable_number(fields.repvar, error);
+    if (error) return refuse_field(dialog, controls::kRepvarField);
+    return true;
+}
+
+void log_general_dialog_fields(const GeneralDialogFields& fields, std::string_view extra, bool dictionary,
+                               bool labels) {
+    std::string& line = shared_text().StatementLogLine;
+    line.clear();
+    if (!fields.repetition.empty()) append_log_item(line, "REPETITION=(" + fields.repetition + ")");
+    if (fields.repvar_number != 0) append_log_item(line, "REPVAR=" + fields.repvar);
+    if (!extra.empty()) append_log_item(line, extra);
+    const std::array<std::string, 2> words = {"DI", "CO"};
+    const std::array<int, 2> flags = {dictionary ? 1 : 0, labels ? 1 : 0};
+    log_common_options(fields.weight, fields.recode, 0, words, flags, 2);
+    log_statement();
 }
 
 bool refuse_field(platform::Dialog& dialog, int control) {

@@ -4,6 +4,7 @@
 #include "platform/dialog.h"
 
 #include <functional>
+#include <string>
 #include <string_view>
 
 namespace kalv::core {
@@ -27,6 +28,28 @@ OptionsDialogResult show_options_dialog(platform::Dialog& dialog, std::string_vi
                                         OtherExitCodes other_codes,
                                         const std::function<bool(platform::Dialog&)>& take_answers,
                                         int done_button);
+
+// The general fields an analysis dialog reads with its first specification.
+struct GeneralDialogFields {
+    std::string repetition;       // the REPETITION= text, squeezed; empty: none
+    int repetition_variable = 0;  // and its group definition's variable and groups
+    int repetition_groups = 0;
+    int recode = 0;
+    int weight = 0;
+    std::string repvar;           // REPVAR= as typed
+    int repvar_number = 0;
+};
+
+// Reads the repetition statement, recode, weight and REPVAR fields (the
+// shared control numbers) in that order; false after refusing the first
+// that does not parse.
+bool read_general_dialog_fields(platform::Dialog& dialog, GeneralDialogFields& fields);
+
+// Logs the general statement: REPETITION=(...) and REPVAR= when given, the
+// `extra` items, then WT=, RECODE= and PRINT=(DI/CO) as log_common_options
+// writes them.
+void log_general_dialog_fields(const GeneralDialogFields& fields, std::string_view extra, bool dictionary,
+                               bool labels);
 
 // Marks a field that does not parse with "?" in front of its text (a "?" at
 // its end asks for the variable browser) and returns false, so that

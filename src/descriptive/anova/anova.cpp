@@ -11,14 +11,9 @@
 #include "core/session_settings.h"
 
 #include <algorithm>
-#include <new>
 
 namespace kalv::descriptive {
 namespace {
-
-// More elements than any real run needs; a larger request is refused as
-// memory that cannot be had.
-constexpr long long kMaxSumElements = 1LL << 27;
 
 // A value of a variable and the missing-data codes it is tested against.
 struct Field {
@@ -78,19 +73,8 @@ bool AnovaSums::reset(int code_cells, int tables, int groups) {
     CodeCells = code_cells;
     TableCount = tables;
     GroupCount = groups;
-    const long long elements = static_cast<long long>(code_cells) * tables * groups;
-    if (elements > kMaxSumElements) return false;
-    try {
-        const auto size = static_cast<std::size_t>(elements);
-        N.assign(size, 0);
-        W.assign(size, 0.0);
-        S.assign(size, 0.0);
-        Q.assign(size, 0.0);
-        GroupCases.assign(static_cast<std::size_t>(tables) * static_cast<std::size_t>(groups), 0);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    return true;
+    GroupCases.assign(static_cast<std::size_t>(tables) * static_cast<std::size_t>(groups), 0);
+    return reset_cells(static_cast<long long>(code_cells) * tables * groups);
 }
 
 std::size_t AnovaSums::at(int k, int t, int g) const {
@@ -159,11 +143,7 @@ void accumulate_anova_data(AnovaSums& sums, const std::vector<AnovaTable>& table
                     if (deleted_control(x, table.MissingDataOption, layout.variables[control])) continue;
                     ++sums.GroupCases[static_cast<std::size_t>(g - 1) * static_cast<std::size_t>(sums.TableCount) +
                                       static_cast<std::size_t>(t - 1)];
-                    const std::size_t cell = sums.at(k, t, g);
-                    ++sums.N[cell];
-                    sums.W[cell] += w;
-                    sums.S[cell] += w * y;
-                    sums.Q[cell] += w * y * y;
+                    sums.add(sums.at(k, t, g), w, y);
                 }
             }
             end_of_data = core::read_next_case(state.UnitSet);

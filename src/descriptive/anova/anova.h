@@ -6,6 +6,9 @@
 // whole data or each REPVAR= run.
 #pragma once
 
+#include "core/matrix/weighted_sums.h"
+
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -68,14 +71,10 @@ AnovaState& anova_state();
 
 // Weighted sums of the dependent per code cell k (1..CodeCells, code k - 1),
 // table t and repetition group g, and the cases counted per table and group.
-struct AnovaSums {
+struct AnovaSums : core::WeightedCellSums {
     int CodeCells = 0;
     int TableCount = 0;
     int GroupCount = 1;
-    std::vector<int> N;
-    std::vector<double> W;
-    std::vector<double> S;
-    std::vector<double> Q;
     std::vector<int> GroupCases;  // per (t, g)
 
     // Sizes and zeroes the arrays; false when they cannot be had.

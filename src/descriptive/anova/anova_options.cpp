@@ -12,7 +12,6 @@
 #include "core/listing/listing.h"
 #include "core/listing/run_status.h"
 #include "core/options/filter_and_title.h"
-#include "core/options/group_definitions.h"
 #include "core/options/lists.h"
 #include "core/options/option_parser.h"
 #include "core/options/statement_log.h"
@@ -130,13 +129,7 @@ std::string field(const Dialog& dialog, int control) { return std::string(core::
 
 // What one OK carries, read and checked before anything is logged.
 struct Answers {
-    std::string repetition;
-    int repetition_variable = 0;
-    int repetition_groups = 0;
-    int recode = 0;
-    int weight = 0;
-    std::string repvar;
-    int repvar_number = 0;
+    core::GeneralDialogFields general;
     std::string largest_code;
     int code_cells = 0;
     std::string independent;
@@ -154,22 +147,9 @@ bool read_list(Dialog& dialog, int control, int capacity, std::string& text, std
 }
 
 bool read_fields(Dialog& dialog, bool first, int capacity, Answers& answers) {
-    bool error = false;
     if (first) {
-        answers.repetition = field(dialog, kRepetitionField);
-        if (!answers.repetition.empty()) {
-            core::parse_group_definition(core::group_definition_state().Definition, answers.repetition,
-                                         answers.repetition_variable, answers.repetition_groups, error);
-            if (error) return core::refuse_field(dialog, kRepetitionField);
-            answers.repetition = std::string(core::trim(answers.repetition));
-        }
-        answers.recode = core::parse_variable_number(field(dialog, kRecodeField), error);
-        if (error) return core::refuse_field(dialog, kRecodeField);
-        answers.weight = core::parse_variable_number(field(dialog, kWeightField), error);
-        if (error) return core::refuse_field(dialog, kWeightField);
-        answers.repvar = field(dialog, kRepvarField);
-        answers.repvar_number = core::parse_variable_number(answers.repvar, error);
-        if (error) return core::refuse_field(dialog, kRepvarField);
+        if (!core::read_general_dialog_fields(dialog, answers.general)) return false;
+        bool error = false;
         answers.largest_code = field(dialog, kLargestCodeField);
         const int largest = core::parse_variable_number(answers.largest_code, error);
         if (error) return core::refuse_field(dialog, kLargestCodeField);
@@ -180,20 +160,6 @@ bool read_fields(Dialog& dialog, bool first, int capacity, Answers& answers) {
     if (!read_list(dialog, kVariablesField, capacity, answers.independent, record.Independent)) return false;
     const int rest = capacity - static_cast<int>(record.Independent.size());
     return read_list(dialog, kDependentField, rest, answers.dependent, record.Dependent);
-}
-
-// The general statement of the first analysis.
-void log_general_statement(const Dialog& dialog, const Answers& answers) {
-    std::string& line = core::shared_text().StatementLogLine;
-    line.clear();
-    if (!answers.repetition.empty()) core::append_log_item(line, "REPETITION=(" + answers.repetition + ")");
-    if (answers.repvar_number != 0) core::append_log_item(line, "REPVAR=" + answers.repvar);
-    core::append_log_item(line, "MAXC=" + answers.largest_code);
-    const std::array<std::string, 2> words = {"DI", "CO"};
-    const std::array<int, 2> flags = {dialog.checked(kDictionaryRadio) ? 1 : 0,
-                                      dialog.checked(kDictionaryLabelsRadio) ? 1 : 0};
-    core::log_common_options(answers.weight, answers.recode, 0, words, flags, 2);
-    core::log_statement();
 }
 
 // The DELETE= item of an analysis; the trailing comma is read as a separator.
@@ -218,15 +184,17 @@ void log_analysis_statement(const Answers& answers) {
 
 void take_analysis(const Dialog& dialog, bool first, Answers& answers, AnovaState& state) {
     if (first) {
-        state.RepetitionGroupVariable = answers.repetition_variable;
-        state.RepetitionGroupCount = answers.repetition_groups;
-        state.RecodeNumber = answers.recode;
-        state.WeightVariable = answers.weight;
-        state.RepetitionRunVariable = answers.repvar_number;
+        const core::GeneralDialogFields& general = answers.general;
+        state.RepetitionGroupVariable = general.repetition_variable;
+        state.RepetitionGroupCount = general.repetition_groups;
+        state.RecodeNumber = general.recode;
+        state.WeightVariable = general.weight;
+        state.RepetitionRunVariable = general.repvar_number;
         state.CodeCells = answers.code_cells;
-        state.ListingLevel = core::listing_level(dialog.checked(kDictionaryRadio),
-                                                 dialog.checked(kDictionaryLabelsRadio));
-        log_general_statement(dialog, answers);
+        const bool dictionary = dialog.checked(kDictionaryRadio);
+        const bool labels = dialog.checked(kDictionaryLabelsRadio);
+        state.ListingLevel = core::listing_level(dictionary, labels);
+        core::log_general_dialog_fields(general, "MAXC=" + answers.largest_code, dictionary, labels);
     }
     log_analysis_statement(answers);
     write_record(state, std::move(answers.record));

@@ -12,14 +12,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <new>
 
 namespace kalv::descriptive {
 namespace {
-
-// More elements than any real run needs; a larger request is refused as
-// memory that cannot be had.
-constexpr long long kMaxSumElements = 1LL << 27;
 
 // Where the pass finds its values in CaseValues (1-based byte positions; 0
 // none): the analysed and group variables (list positions 1 to n, each read
@@ -70,19 +65,8 @@ bool TtestSums::reset(int groups, int variables, int repetition_groups) {
     GroupCount = groups;
     VariableCount = variables;
     RepetitionGroupCount = repetition_groups;
-    const long long elements = static_cast<long long>(groups) * variables * repetition_groups;
-    if (elements > kMaxSumElements) return false;
-    try {
-        const auto size = static_cast<std::size_t>(elements);
-        N.assign(size, 0);
-        W.assign(size, 0.0);
-        S.assign(size, 0.0);
-        Q.assign(size, 0.0);
-        RepetitionCases.assign(static_cast<std::size_t>(repetition_groups), 0);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    return true;
+    RepetitionCases.assign(static_cast<std::size_t>(repetition_groups), 0);
+    return reset_cells(static_cast<long long>(groups) * variables * repetition_groups);
 }
 
 std::size_t TtestSums::at(int g, int v, int r) const {
@@ -148,11 +132,7 @@ void accumulate_ttest_data(TtestSums& sums, const std::vector<TtestAnalysis>& an
                     else if (code == entry.Group2Code) g = 2;
                     else continue;
                 }
-                const std::size_t cell = sums.at(g, v, r);
-                ++sums.N[cell];
-                sums.W[cell] += w;
-                sums.S[cell] += w * x;
-                sums.Q[cell] += w * x * x;
+                sums.add(sums.at(g, v, r), w, x);
             }
         }
         read_next_case(state);

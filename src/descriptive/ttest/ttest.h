@@ -5,6 +5,9 @@
 // the whole data or each REPVAR= run, in block form or as rows of a table.
 #pragma once
 
+#include "core/matrix/weighted_sums.h"
+
+#include <cstddef>
 #include <vector>
 
 namespace kalv::descriptive {
@@ -47,14 +50,10 @@ TtestState& ttest_state();
 // Weighted sums per group g (1..GroupCount), entry v (1..VariableCount) and
 // repetition group r (1..RepetitionGroupCount); at the end of a run S holds
 // the mean and Q the standard deviation.
-struct TtestSums {
+struct TtestSums : core::WeightedCellSums {
     int GroupCount = 1;
     int VariableCount = 0;
     int RepetitionGroupCount = 1;
-    std::vector<int> N;
-    std::vector<double> W;
-    std::vector<double> S;
-    std::vector<double> Q;
     std::vector<int> RepetitionCases;  // cases per repetition group
 
     // Sizes and zeroes the arrays; false when they cannot be had.

@@ -13,7 +13,6 @@
 #include "core/listing/listing.h"
 #include "core/listing/run_status.h"
 #include "core/options/filter_and_title.h"
-#include "core/options/group_definitions.h"
 #include "core/options/lists.h"
 #include "core/options/option_parser.h"
 #include "core/options/statement_log.h"
@@ -148,13 +147,7 @@ std::string field(const Dialog& dialog, int control) { return std::string(core::
 
 // What one OK carries, read and checked before anything is logged.
 struct Answers {
-    std::string repetition;
-    int repetition_variable = 0;
-    int repetition_groups = 0;
-    int recode = 0;
-    int weight = 0;
-    std::string repvar;
-    int repvar_number = 0;
+    core::GeneralDialogFields general;
     std::string mean;
     std::string group_variable;
     std::string group1;
@@ -168,24 +161,8 @@ struct Answers {
 // one was refused. An empty variable list after the first analysis is
 // accepted with an empty list: it ends the input.
 bool read_fields(Dialog& dialog, bool first, int capacity, Answers& answers) {
+    if (first && !core::read_general_dialog_fields(dialog, answers.general)) return false;
     bool error = false;
-    if (first) {
-        answers.repetition = field(dialog, kRepetitionField);
-        if (!answers.repetition.empty()) {
-            core::parse_group_definition(core::group_definition_state().Definition, answers.repetition,
-                                         answers.repetition_variable, answers.repetition_groups, error);
-            if (error) return core::refuse_field(dialog, kRepetitionField);
-            answers.repetition = std::string(core::trim(answers.repetition));
-        }
-        answers.recode = core::parse_variable_number(field(dialog, kRecodeField), error);
-        if (error) return core::refuse_field(dialog, kRecodeField);
-        answers.weight = core::parse_variable_number(field(dialog, kWeightField), error);
-        if (error) return core::refuse_field(dialog, kWeightField);
-        answers.repvar = field(dialog, kRepvarField);
-        answers.repvar_number = core::parse_variable_number(answers.repvar, error);
-        if (error) return core::refuse_field(dialog, kRepvarField);
-    }
-
     TtestAnalysis& settings = answers.settings;
     answers.mean = field(dialog, kMeanField);
     settings.HypothesizedMean = core::parse_real_text(answers.mean, error);
@@ -213,19 +190,6 @@ bool read_fields(Dialog& dialog, bool first, int capacity, Answers& answers) {
     return true;
 }
 
-// The general statement of the first analysis.
-void log_general_statement(const Dialog& dialog, const Answers& answers) {
-    std::string& line = core::shared_text().StatementLogLine;
-    line.clear();
-    if (!answers.repetition.empty()) core::append_log_item(line, "REPETITION=(" + answers.repetition + ")");
-    if (answers.repvar_number != 0) core::append_log_item(line, "REPVAR=" + answers.repvar);
-    const std::array<std::string, 2> words = {"DI", "CO"};
-    const std::array<int, 2> flags = {dialog.checked(kDictionaryRadio) ? 1 : 0,
-                                      dialog.checked(kDictionaryLabelsRadio) ? 1 : 0};
-    core::log_common_options(answers.weight, answers.recode, 0, words, flags, 2);
-    core::log_statement();
-}
-
 void log_analysis_statement(const Answers& answers) {
     std::string& line = core::shared_text().StatementLogLine;
     line.clear();
@@ -244,14 +208,16 @@ void log_analysis_statement(const Answers& answers) {
 bool take_analysis(const Dialog& dialog, bool first, const Answers& answers, TtestState& state,
                    std::vector<TtestAnalysis>& analyses) {
     if (first) {
-        state.RepetitionGroupVariable = answers.repetition_variable;
-        state.RepetitionGroupCount = answers.repetition_groups;
-        state.RecodeNumber = answers.recode;
-        state.WeightVariable = answers.weight;
-        state.RepetitionRunVariable = answers.repvar_number;
-        state.ListingLevel = core::listing_level(dialog.checked(kDictionaryRadio),
-                                                 dialog.checked(kDictionaryLabelsRadio));
-        log_general_statement(dialog, answers);
+        const core::GeneralDialogFields& general = answers.general;
+        state.RepetitionGroupVariable = general.repetition_variable;
+        state.RepetitionGroupCount = general.repetition_groups;
+        state.RecodeNumber = general.recode;
+        state.WeightVariable = general.weight;
+        state.RepetitionRunVariable = general.repvar_number;
+        const bool dictionary = dialog.checked(kDictionaryRadio);
+        const bool labels = dialog.checked(kDictionaryLabelsRadio);
+        state.ListingLevel = core::listing_level(dictionary, labels);
+        core::log_general_dialog_fields(general, "", dictionary, labels);
     }
     if (answers.list.empty()) return false;
     log_analysis_statement(answers);

@@ -310,6 +310,20 @@ TEST_F(AnovaCommandTest, LargestCodeBoundsTheCodeCells) {
     EXPECT_FALSE(was_printed("                  999     1   0.0      8.000      0.000  8.000000E+00   0.0  6.400000E+01"));
 }
 
+TEST_F(AnovaCommandTest, SumsBeyondAnyRunAreRefusedAsMemory) {
+    // 110 controls by 110 dependents, 999 code cells, 25 groups: 3.0E8 cells.
+    std::vector<TestVariable> variables;
+    for (int v = 1; v <= 220; ++v) variables.emplace_back(v, 'C', v, 1);
+    write_dictionary(variables);
+    write_text_data({std::string(220, '1')});
+    run({"Too many", "MAXC=998 REPETITION=(V1=1/2/3/4/5/6/7/8/9/10/11/12/13/14/15/16/17/18/19/20/21/22/23/24/25)",
+         "VARS=V1-V110 DEPV=V111-V220"});
+    EXPECT_TRUE(core::aborted());
+    EXPECT_TRUE(was_printed(
+        " ***** Insufficient virtual memory; reduce max variables, max matrix dimension or problem parameters."));
+    EXPECT_TRUE(core::unit_set_is_free(core::unit_set(1)));
+}
+
 TEST_F(AnovaCommandTest, NoAnalysisEndsAbnormally) {
     write_cases(fixture());
     run({"Nothing", "WT=V3", "END"});
@@ -327,10 +341,6 @@ protected:
         core::session_state().StatementSourceUnit = core::kCommandScreenSource;
         write_cases(fixture());
     }
-    std::vector<std::string> logged() const {
-        const auto lines = core::statement_log_lines();
-        return {lines.begin() + 2, lines.end()};  // after the command and title lines
-    }
 };
 
 TEST_F(AnovaDialogTest, AnswersAreLoggedAndReplay) {
@@ -339,7 +349,7 @@ TEST_F(AnovaDialogTest, AnswersAreLoggedAndReplay) {
             "expect 171", "press 1563"});
     run_anova_command();
     ASSERT_FALSE(core::aborted());
-    const std::vector<std::string> statements = logged();
+    const std::vector<std::string> statements = logged_statements();
     const std::vector<std::string> expected = {"MAXC=10 WT=3", "VARS=V2 DEPV=V1", "DELETE=MD2, VARS=V2,V5 DEPV=V1",
                                                "END"};
     EXPECT_EQ(statements, expected);

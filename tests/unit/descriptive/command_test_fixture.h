@@ -47,6 +47,12 @@ protected:
         ASSERT_TRUE(core::open_statement_unit(core::kMainRunfileUnit, path("job.run")));
     }
 
+    // The statements logged after the command line and the title line.
+    static std::vector<std::string> logged_statements() {
+        const auto lines = core::statement_log_lines();
+        return {lines.begin() + std::min<std::ptrdiff_t>(2, static_cast<std::ptrdiff_t>(lines.size())), lines.end()};
+    }
+
     int count_lines(const std::string& line) const {
         const std::vector<std::string> lines = printed();
         return static_cast<int>(std::count(lines.begin(), lines.end(), line));

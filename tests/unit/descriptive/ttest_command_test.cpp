@@ -306,10 +306,6 @@ protected:
         core::session_state().StatementSourceUnit = core::kCommandScreenSource;
         write_cases(fixture());
     }
-    std::vector<std::string> logged() const {
-        const auto lines = core::statement_log_lines();
-        return {lines.begin() + 2, lines.end()};  // after the command and title lines
-    }
 };
 
 TEST_F(TtestDialogTest, AnswersAreLoggedAsStatements) {
@@ -321,7 +317,7 @@ TEST_F(TtestDialogTest, AnswersAreLoggedAsStatements) {
     ASSERT_FALSE(core::aborted());
     const std::vector<std::string> expected = {"WT=3", "MEAN=14 VARS=V1", "MEAN=0.0 TABULAR VARS=V1",
                                                "MEAN=0.0 GROUP=V2 G1=1 G2=3 VARS=V1,V2", "END"};
-    EXPECT_EQ(logged(), expected);
+    EXPECT_EQ(logged_statements(), expected);
     EXPECT_EQ(ttest_state().VariableCount, 4);
     EXPECT_TRUE(was_printed(" Significance tests are not appropriate for t with weighted data."));
 
@@ -358,7 +354,7 @@ TEST_F(TtestDialogTest, EmptyVariablesAreRefusedFirstAndEndTheListLater) {
     testing::internal::GetCapturedStderr();
     ASSERT_FALSE(core::aborted());
     const std::vector<std::string> expected = {"", "MEAN=0.0 VARS=V1", "END"};
-    EXPECT_EQ(logged(), expected);
+    EXPECT_EQ(logged_statements(), expected);
     EXPECT_EQ(ttest_state().VariableCount, 1);
 }
 
