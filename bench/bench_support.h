@@ -15,7 +15,9 @@
 #include "core/session_state.h"
 
 #include <stdlib.h>
+#include <time.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -139,15 +141,27 @@ inline void assign_input(const std::string& dictionary, const std::string& data)
     core::assign_file("DATAIN", data);
 }
 
+// This thread's processor time, user and system: on a shared machine a
+// steadier measure than the wall clock.
+inline double thread_cpu_seconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 // One timed pass.
 struct PassResult {
     long long cases = 0;
     double seconds = 0;
+    double cpu_seconds = 0;
     std::size_t allocations = 0;
 };
 
+// The fastest pass by the wall clock, with the least processor time of all.
 inline void keep_best(PassResult& best, const PassResult& result) {
+    const double cpu = best.cases == 0 ? result.cpu_seconds : std::min(best.cpu_seconds, result.cpu_seconds);
     if (best.cases == 0 || result.seconds < best.seconds) best = result;
+    best.cpu_seconds = cpu;
 }
 
 }  // namespace kalv::bench

@@ -2,8 +2,9 @@
 // benchmark (20 numeric fields of 9 characters), V20 holding codes 0 to 9:
 // each command in-process (T-TEST VARS=V1-V5 GROUP=V20 G1=1 G2=2, ANOVA
 // VARS=V20 DEPV=V1-V5) against a bare pass over the same variables with the
-// command's GETDIC flags and missing-data option. Prints the best of 3 of
-// each, their ratios and allocations per case.
+// command's GETDIC flags and missing-data option, in 3 interleaved rounds.
+// Prints the best of each, their ratios by the clock and by processor time,
+// and allocations per case.
 #include "core/cases/case_reader.h"
 #include "core/cases/getdic.h"
 #include "core/cases/unit_sets.h"
@@ -25,6 +26,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -106,6 +108,7 @@ PassResult bare_pass(const Command& command) {
     std::size_t first = 0;
     double checksum = 0;
     const auto start = std::chrono::steady_clock::now();
+    const double cpu_start = bench::thread_cpu_seconds();
     for (int end = 0;;) {
         core::read_case(set, end);
         if (end != 0) break;
@@ -114,6 +117,7 @@ PassResult bare_pass(const Command& command) {
         ++result.cases;
     }
     result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    result.cpu_seconds = bench::thread_cpu_seconds() - cpu_start;
     result.allocations = allocation_count - first;
     benchmark::DoNotOptimize(checksum);
     core::end_data_pass(set, 3);
@@ -139,8 +143,10 @@ PassResult run_command(const Command& command) {
     PassResult result;
     const std::size_t first = allocation_count;
     const auto start = std::chrono::steady_clock::now();
+    const double cpu_start = bench::thread_cpu_seconds();
     command.entry();
     result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    result.cpu_seconds = bench::thread_cpu_seconds() - cpu_start;
     result.allocations = allocation_count - first;
     result.cases = kCases;
     core::close_statement_unit(core::kMainRunfileUnit);
@@ -157,43 +163,41 @@ struct Best {
 };
 Best best[2];
 
-void BM_BarePass(benchmark::State& state) {
-    const auto c = static_cast<std::size_t>(state.range(0));
+// Each round runs every pass once, bare pass and command side by side, so
+// that a change in the machine's load touches both alike.
+void BM_InterleavedRounds(benchmark::State& state) {
     for (auto _ : state) {
-        const PassResult result = bare_pass(commands[c]);
-        bench::keep_best(best[c].bare, result);
-        state.SetIterationTime(result.seconds);
+        double seconds = 0;
+        for (std::size_t c = 0; c < commands.size(); ++c) {
+            const PassResult bare = bare_pass(commands[c]);
+            const PassResult command = run_command(commands[c]);
+            bench::keep_best(best[c].bare, bare);
+            bench::keep_best(best[c].command, command);
+            seconds += bare.seconds + command.seconds;
+        }
+        state.SetIterationTime(seconds);
     }
 }
 
-void BM_Command(benchmark::State& state) {
-    const auto c = static_cast<std::size_t>(state.range(0));
-    for (auto _ : state) {
-        const PassResult result = run_command(commands[c]);
-        bench::keep_best(best[c].command, result);
-        state.SetIterationTime(result.seconds);
-    }
-}
-
-constexpr int kRepetitions = 3;
-BENCHMARK(BM_BarePass)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kRepetitions);
-BENCHMARK(BM_Command)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kRepetitions);
+constexpr int kRounds = 3;
+BENCHMARK(BM_InterleavedRounds)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kRounds);
 
 void print_summary() {
     const auto per_case = [](const PassResult& r) {
         return static_cast<double>(r.allocations) / static_cast<double>(r.cases);
     };
-    std::printf("\n%-44s %10s %12s %14s\n", "best of 3", "seconds", "cases/s", "allocs/case");
+    std::printf("\n%-44s %10s %10s %12s %14s\n", "best of 3 rounds", "seconds", "cpu", "cases/s", "allocs/case");
     for (std::size_t c = 0; c < commands.size(); ++c) {
         const Best& b = best[c];
         const std::string bare = std::string("bare pass for ") + commands[c].name;
         const std::string command = std::string(commands[c].name) + " " + commands[c].statement;
-        std::printf("%-44s %10.3f %12.0f %14.6f\n", bare.c_str(), b.bare.seconds,
-                    static_cast<double>(b.bare.cases) / b.bare.seconds, per_case(b.bare));
-        std::printf("%-44s %10.3f %12.0f %14.6f\n", command.c_str(), b.command.seconds,
-                    static_cast<double>(b.command.cases) / b.command.seconds, per_case(b.command));
-        std::printf("%s / bare pass: %.2f (goal: at most 1.5); allocations of the whole command: %zu\n\n",
-                    commands[c].name, b.command.seconds / b.bare.seconds, b.command.allocations);
+        for (const auto& [name, r] : {std::pair{&bare, &b.bare}, std::pair{&command, &b.command}})
+            std::printf("%-44s %10.3f %10.3f %12.0f %14.6f\n", name->c_str(), r->seconds, r->cpu_seconds,
+                        static_cast<double>(r->cases) / r->seconds, per_case(*r));
+        std::printf("%s / bare pass: %.2f by the clock, %.2f by processor time (goal: at most 1.5); "
+                    "allocations of the whole command: %zu\n\n",
+                    commands[c].name, b.command.seconds / b.bare.seconds, b.command.cpu_seconds / b.bare.cpu_seconds,
+                    b.command.allocations);
     }
 }
 

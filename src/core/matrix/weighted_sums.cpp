@@ -5,7 +5,7 @@
 namespace kalv::core {
 namespace {
 
-// A quarter of a billion cells, 5 GB of sums: beyond any table a run makes.
+// A quarter of a billion cells, 8 GB of sums: beyond any table a run makes.
 constexpr long long kMaxCells = 1LL << 28;
 
 }  // namespace
@@ -13,11 +13,7 @@ constexpr long long kMaxCells = 1LL << 28;
 bool WeightedCellSums::reset_cells(long long cells) {
     if (cells < 0 || cells > kMaxCells) return false;
     try {
-        const auto size = static_cast<std::size_t>(cells);
-        N.assign(size, 0);
-        W.assign(size, 0.0);
-        S.assign(size, 0.0);
-        Q.assign(size, 0.0);
+        Cells.assign(static_cast<std::size_t>(cells), WeightedCell{});
     } catch (const std::bad_alloc&) {
         return false;
     }

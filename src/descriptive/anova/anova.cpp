@@ -88,6 +88,7 @@ void accumulate_anova_data(AnovaSums& sums, const std::vector<AnovaTable>& table
     const CaseLayout layout = case_layout(state, tables);
     const core::GroupDefinition& definition = core::group_definition_state().Definition;
     std::vector<double> row(layout.variables.size());
+    const double code_cells_end = sums.CodeCells + 1.0;
     state.RunCounter = 0;
     state.CurrentRunValue = kNoAnovaRunValue;
 
@@ -138,8 +139,10 @@ void accumulate_anova_data(AnovaSums& sums, const std::vector<AnovaTable>& table
                     if (core::is_md_missing(y, codes.md1, codes.md2)) continue;
                     const auto control = static_cast<std::size_t>(table.Control - 1);
                     const double x = row[control];
-                    const int k = core::truncated_code(x + 1.0);
-                    if (k < 1 || k > sums.CodeCells) continue;
+                    // Cell k = x + 1 truncated, 1 to CodeCells (NaN fails the test too).
+                    const double shifted = x + 1.0;
+                    if (!(shifted >= 1.0 && shifted < code_cells_end)) continue;
+                    const int k = static_cast<int>(shifted);
                     if (deleted_control(x, table.MissingDataOption, layout.variables[control])) continue;
                     ++sums.GroupCases[static_cast<std::size_t>(g - 1) * static_cast<std::size_t>(sums.TableCount) +
                                       static_cast<std::size_t>(t - 1)];

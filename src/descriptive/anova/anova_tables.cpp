@@ -89,10 +89,11 @@ void print_code_rows(const AnovaResult& result, int set, int control, bool weigh
 }
 
 void print_total_row(const AnovaResult& result, bool weighted) {
-    const std::string line = "0  ?" + blanks(12) + "TOTAL " + format_int(result.NTotal, 5) +
-                             format_fixed(result.WTotal, 10, 2) + "  100 " + format_fixed(result.MeanTotal, 11, 3) +
-                             format_fixed(result.DeviationTotal, 11, 3) + format_scaled_exponent(result.STotal, 14, 6) +
-                             (result.STotal == 0.0 ? "   0  " : "  100 ") + format_scaled_exponent(result.QTotal, 14, 6);
+    const std::string line =
+        "0  ?" + blanks(12) + "TOTAL " + format_int(result.NTotal, 5) + format_fixed(result.WTotal, 10, 2) +
+        "  100 " + format_fixed(result.MeanTotal, 11, 3) + format_fixed(result.DeviationTotal, 11, 3) +
+        format_scaled_exponent(result.STotal, 14, 6) + (result.STotal == 0.0 ? "   0  " : "  100 ") +
+        format_scaled_exponent(result.QTotal, 14, 6);
     core::print_line(unweighted(line, weighted));
 }
 
@@ -124,22 +125,22 @@ AnovaResult compute_anova_table(const AnovaSums& sums, int t, int g) {
     // Codes with one case (or no weight) stay out of the totals.
     const auto in_totals = [](int n, double w) { return n > 1 && w > 0.0; };
     for (int k = 1; k <= sums.CodeCells; ++k) {
-        const std::size_t cell = sums.at(k, t, g);
-        if (!in_totals(sums.N[cell], sums.W[cell])) continue;
-        result.WTotal += sums.W[cell];
-        result.STotal += sums.S[cell];
+        const core::WeightedCell& cell = sums.Cells[sums.at(k, t, g)];
+        if (!in_totals(cell.N, cell.W)) continue;
+        result.WTotal += cell.W;
+        result.STotal += cell.S;
     }
     double between = 0.0;
     for (int k = 1; k <= sums.CodeCells; ++k) {
-        const std::size_t cell = sums.at(k, t, g);
-        const int n = sums.N[cell];
+        const core::WeightedCell& cell = sums.Cells[sums.at(k, t, g)];
+        const int n = cell.N;
         if (n == 0) continue;
         AnovaCodeRow row;
         row.Code = k - 1;
         row.N = n;
-        row.W = sums.W[cell];
-        row.S = sums.S[cell];
-        row.Q = sums.Q[cell];
+        row.W = cell.W;
+        row.S = cell.S;
+        row.Q = cell.Q;
         row.Mean = row.W != 0.0 ? row.S / row.W : 0.0;
         if (in_totals(n, row.W)) {
             result.NTotal += n;
@@ -213,8 +214,7 @@ void print_anova_table(const AnovaSums& sums, const std::vector<AnovaTable>& tab
         for (int g = 1; g <= sums.GroupCount; ++g) {
             if (state.RepetitionGroupVariable != 0) {
                 const int variable = state.VariableList[static_cast<std::size_t>(state.RepetitionGroupVariable - 1)];
-                const int cases = sums.GroupCases[static_cast<std::size_t>(g - 1) * static_cast<std::size_t>(sums.TableCount) +
-                                                  static_cast<std::size_t>(t - 1)];
+                const int cases = sums.GroupCases[static_cast<std::size_t>((g - 1) * sums.TableCount + t - 1)];
                 core::print_repetition_count(variable, g, cases, core::get_group_label(g, definition));
             }
             core::print_line(unweighted(std::string(kHeading1), weighted));

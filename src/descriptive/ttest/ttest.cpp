@@ -21,6 +21,7 @@ namespace {
 // once per case) and the special variables.
 struct CaseLayout {
     std::vector<int> variables;
+    std::vector<std::size_t> groups;  // the group variables' list positions, 0-based, each once
     int repetition = 0;
     int repvar = 0;
     int weight = 0;
@@ -31,6 +32,12 @@ CaseLayout case_layout(const TtestState& state, const std::vector<TtestAnalysis>
     int used = 0;
     for (const TtestAnalysis& entry : analyses) used = std::max({used, entry.Variable, entry.GroupVariable});
     layout.variables = core::output_locs(state.UnitSet, used);
+    for (const TtestAnalysis& entry : analyses) {
+        if (entry.GroupVariable == 0) continue;
+        const auto position = static_cast<std::size_t>(entry.GroupVariable - 1);
+        if (std::find(layout.groups.begin(), layout.groups.end(), position) == layout.groups.end())
+            layout.groups.push_back(position);
+    }
     layout.repetition = core::output_loc(state.UnitSet, state.RepetitionGroupVariable);
     layout.repvar = core::output_loc(state.UnitSet, state.RepetitionRunVariable);
     if (state.WeightVariable != 0) layout.weight = core::output_loc(state.UnitSet, state.EntryCount);
@@ -41,16 +48,16 @@ void read_next_case(TtestState& state) { state.EndOfData = core::read_next_case(
 
 // Means and standard deviations replace the sums of every cell.
 void finish_sums(TtestSums& sums) {
-    for (std::size_t i = 0; i < sums.N.size(); ++i) {
-        const int n = sums.N[i];
-        const double w = sums.W[i];
-        const double s = sums.S[i];
-        const double q = sums.Q[i];
+    for (core::WeightedCell& cell : sums.Cells) {
+        const int n = cell.N;
+        const double w = cell.W;
+        const double s = cell.S;
+        const double q = cell.Q;
         double deviation = 0.0;
         if (n > 1 && w > 1.0)
             deviation = std::sqrt(std::max(0.0, (q - s * s / w) / w * n / (n - 1)));
-        sums.S[i] = w > 0.0 ? s / w : 0.0;
-        sums.Q[i] = deviation;
+        cell.S = w > 0.0 ? s / w : 0.0;
+        cell.Q = deviation;
     }
 }
 
@@ -80,6 +87,7 @@ void accumulate_ttest_data(TtestSums& sums, const std::vector<TtestAnalysis>& an
     const CaseLayout layout = case_layout(state, analyses);
     const core::GroupDefinition& definition = core::group_definition_state().Definition;
     std::vector<double> row(layout.variables.size());
+    std::vector<int> codes(layout.variables.size());  // the group codes of the case
     sums.reset(sums.GroupCount, sums.VariableCount, sums.RepetitionGroupCount);
     state.AcceptedCases = 0;
     state.NotEnoughData = false;
@@ -121,13 +129,14 @@ void accumulate_ttest_data(TtestSums& sums, const std::vector<TtestAnalysis>& an
         if (r != 0) {
             ++sums.RepetitionCases[static_cast<std::size_t>(r - 1)];
             for (std::size_t i = 0; i < row.size(); ++i) row[i] = core::value_at(layout.variables[i]);
+            for (std::size_t position : layout.groups) codes[position] = core::truncated_code(row[position]);
             for (int v = 1; v <= sums.VariableCount; ++v) {
                 const TtestAnalysis& entry = analyses[static_cast<std::size_t>(v - 1)];
                 const double x = row[static_cast<std::size_t>(entry.Variable - 1)];
                 if (x == core::MissingValue) continue;
                 int g = 1;
                 if (entry.GroupVariable != 0) {
-                    const int code = core::truncated_code(row[static_cast<std::size_t>(entry.GroupVariable - 1)]);
+                    const int code = codes[static_cast<std::size_t>(entry.GroupVariable - 1)];
                     if (code == entry.Group1Code) g = 1;
                     else if (code == entry.Group2Code) g = 2;
                     else continue;

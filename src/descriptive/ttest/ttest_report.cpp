@@ -70,8 +70,8 @@ bool page_break_if(int lines_needed, bool inclusive) {
 }
 
 TtestGroup group_of(const TtestSums& sums, int g, int v, int r) {
-    const std::size_t cell = sums.at(g, v, r);
-    return {sums.S[cell], sums.Q[cell], sums.N[cell], sums.W[cell]};
+    const core::WeightedCell& cell = sums.Cells[sums.at(g, v, r)];
+    return {cell.S, cell.Q, cell.N, cell.W};
 }
 
 // The two groups of a two-group entry: codes, their texts and labels.
