@@ -36,6 +36,7 @@ struct ModelWorkspace {
     int predictor_count = 0;
     int predictor_limit = 0;          // at most this many are chosen
     double minimum_gain = 0.0;        // least gain in the explained share of the target's sum of squares
+    int candidate_count = 0;          // perturbation candidates; 0 without perturbation
 
     const unsigned char* record = nullptr;  // the current work record
 
