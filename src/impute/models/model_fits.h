@@ -13,7 +13,11 @@ void fit_logistic_regression();
 void fit_polytomous_regression();
 // Count target: Poisson regression with a log link and the offset variable.
 void fit_poisson_regression();
-// Mixed target with zeros among its fit cases: zero or not, then the amount.
+// Mixed target with zeros among its fit cases: zero or not, then the amount,
+// laid out one after the other (the workspace's mixed layout).
 void fit_mixed_regression();
+// A mixed target without zeros, fitted by the linear fit alone: every value
+// comes from the amount part.
+void record_amount_only_layout();
 
 }  // namespace impute::models

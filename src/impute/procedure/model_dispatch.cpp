@@ -1,5 +1,6 @@
 #include "impute/procedure/model_dispatch.h"
 
+#include <cstring>
 #include <string>
 
 #include "impute/models/coefficient_perturbation.h"
@@ -118,12 +119,13 @@ void dispatch_mixed() {
     }
     if (impute_run().zero_seen) {
         models::fit_mixed_regression();
-        models::perturb_and_print_coefficients(kMixed);
+        models::perturb_and_print_mixed_coefficients();
         return;
     }
     warn("  Warning: No 0 values, skipping logistic regression");
     models::fit_linear_regression();
     models::perturb_and_print_coefficients(kContinuous);
+    models::record_amount_only_layout();
 }
 
 void dispatch_polytomous() {
@@ -155,6 +157,23 @@ void point_workspace_at_run(ImputeRun& run) {
     ws.category_counts = run.category_counts;
     ws.slot_offsets = run.slot_offsets;
     ws.variable_name = [](int variable) { return std::string(impute_run().control.name_of(variable)); };
+    ws.model_variable_count = run.parameters.model_variable_count;
+    ws.code_text = [](int variable, int index) {
+        models::CodeText text;
+        text.character = has_character_codes(variable);
+        const CodeValue& code = code_of(variable, index);
+        if (text.character) {
+            const char* characters = reinterpret_cast<const char*>(code.bytes);
+            text.characters.assign(characters, strnlen(characters, sizeof code.bytes));
+        } else {
+            text.number = code.number();
+        }
+        return text;
+    };
+    ws.seed = &run.parameters.seed;
+    ws.print_level = run.parameters.print_level;
+    ws.tolerance = run.parameters.tolerance;
+    ws.iteration_limit = run.parameters.fit_iteration_limit;
     ws.matrix = run.matrix;
     ws.column_flags = run.column_flags;
     ws.column_map = run.column_map;
@@ -235,7 +254,10 @@ void impute_variable() {
     stop_when_interrupted();
 
     run.draw_file = runtime::bopen("", run.draw_file, runtime::BlockRead, 0, 0);
-    if (run.target_type != kContinuous) run.fit_file = runtime::bopen("", run.fit_file, runtime::BlockRead, 0, 0);
+    if (run.target_type != kContinuous) {
+        run.fit_file = runtime::bopen("", run.fit_file, runtime::BlockRead, 0, 0);
+        models::model_workspace().fit_cases = run.fit_file;
+    }
 
     switch (run.target_type) {
     case kContinuous: dispatch_continuous(); break;

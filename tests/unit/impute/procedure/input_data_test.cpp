@@ -298,7 +298,9 @@ TEST(CodeTables, SynthesisModelsCountTheTransferVariables) {
     EXPECT_EQ(width, 3);
     EXPECT_EQ(triangle, 6);
     const auto whole = fixture.run();
-    EXPECT_EQ(error_line(whole.log), "Error: Model fits not available yet");
+    EXPECT_EQ(whole.code, 0) << error_line(whole.log);
+    EXPECT_EQ(whole.steps(), (std::vector<std::string>{"  Implicate 1, Synthesis 1", "  Synthesize Z", "  Update data",
+                                                       "  Linear regression", "  End execution"}));
 }
 
 }  // namespace

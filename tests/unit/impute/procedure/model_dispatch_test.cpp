@@ -68,9 +68,8 @@ TEST(ModelDispatch, TargetsWithoutAModel) {
         {"mixed, one amount", 3, V{0, 5, 0, 5, 5}, kNone,
          {"  Mixed regression", "  Warning: No variance, imputing constant 5"}, ""},
         {"mixed without zeros", 3, V{2, 3, 4, 5, 6}, kNone,
-         {"  Mixed regression", "  Warning: No 0 values, skipping logistic regression"},
-         "Error: Model fits not available yet"},
-        {"continuous to fit", 1, V{2, 3, 5, 4, 6}, kNone, {"  Linear regression"}, "Error: Model fits not available yet"},
+         {"  Mixed regression", "  Warning: No 0 values, skipping logistic regression"}, ""},
+        {"continuous to fit", 1, V{2, 3, 5, 4, 6}, kNone, {"  Linear regression"}, ""},
     };
     for (const Case& c : cases) {
         EngineFixture fixture = dispatch_setup(c.type, c.target, c.restriction);
