@@ -1,6 +1,5 @@
 #include "impute/models/model_design.h"
 
-#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -19,18 +18,6 @@ constexpr int kFactorOffset = 8;
 
 bool is_numeric_type(int type) { return type % 2 == 1; }
 
-double read_double(const unsigned char* record, std::int32_t offset) {
-    double value;
-    std::memcpy(&value, record + offset, sizeof value);
-    return value;
-}
-
-int read_code(const unsigned char* record, std::int32_t offset) {
-    std::int16_t code;
-    std::memcpy(&code, record + offset, sizeof code);
-    return code;
-}
-
 // The case's non-zero design columns and their values; kept between calls
 // so that the data pass allocates nothing per case.
 std::vector<std::pair<int, double>> case_columns;
@@ -43,7 +30,7 @@ void add_case_to_crossproducts() {
     double multiplier = 1.0;
     double offset_value = 0.0;
     if (ws.offset_slot >= 0) {
-        offset_value = read_double(record, ws.offset_slot);
+        offset_value = record_number(record, ws.offset_slot);
         if (!(offset_value > 0.0)) runtime::abort_with_error("Invalid offset value");
         multiplier = offset_value;
     }
@@ -57,17 +44,17 @@ void add_case_to_crossproducts() {
         const std::int32_t slot = ws.slot_offsets[variable];
         const int width = predictor_design_columns(variable);
         if (is_numeric_type(type)) {
-            const double x = read_double(record, slot);
+            const double x = record_number(record, slot);
             if (x != 0.0) {
                 if (type == kMixed) case_columns.emplace_back(column, 1.0);
                 case_columns.emplace_back(column + width - 1, x);
             }
         } else if (width == 1) {
-            if (read_code(record, slot) > 0) case_columns.emplace_back(column, 1.0);
+            if (record_code(record, slot) > 0) case_columns.emplace_back(column, 1.0);
         } else {
-            const int code = read_code(record, slot);
+            const int code = record_code(record, slot);
             if (code >= 0 && code < width) {
-                const double x = type == kNumericInteraction ? read_double(record, slot + kFactorOffset) : 1.0;
+                const double x = type == kNumericInteraction ? record_number(record, slot + kFactorOffset) : 1.0;
                 if (x != 0.0) case_columns.emplace_back(column + code, x);
             }
         }
@@ -86,9 +73,9 @@ void add_case_to_crossproducts() {
     double y = 0.0;
     int target_column = column;
     if (is_numeric_type(ws.target_type)) {
-        y = read_double(record, ws.target_slot) - offset_value;
+        y = record_number(record, ws.target_slot) - offset_value;
     } else {
-        const int code = read_code(record, ws.target_slot);
+        const int code = record_code(record, ws.target_slot);
         if (target_design_columns() == 1) {
             if (code > 0) y = 1.0;
         } else if (code >= 0 && code < ws.target_categories) {

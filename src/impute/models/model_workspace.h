@@ -4,14 +4,35 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 
 #include "impute/numerics/packed_matrix.h"
+#include "impute/runtime/block_file.h"
 
 namespace impute::models {
 
 using numerics::ColumnFlag;
+
+// A code of a categorical variable as the listing shows it.
+struct CodeText {
+    bool character = false;
+    double number = 0.0;     // a numeric code
+    std::string characters;  // the 8 characters of a character code
+};
+
+// Where the two parts of a mixed model lie in the workspace's arrays: the
+// zero-or-not part from the start, the amount part after it.
+struct MixedLayout {
+    int zero_predictors = 0;      // the zero-or-not part's predictors, first in the list
+    int zero_coefficients = 0;
+    int amount_intercept = 0;     // the amount part's first coefficient (and flag) = W1; 0: no zero-or-not part
+    int amount_map_start = 0;     // its first column-map slot; its entries are raised by W1
+    int amount_predictors = 0;    // after the zero-or-not part's in the list
+    int amount_coefficients = 0;
+    int amount_width = 0;         // W2; its matrix starts after the first part's triangle
+};
 
 // One per process. Owns nothing: the procedure points the arrays at its
 // tracked memory, sized for the largest model of the run. The fits may move
@@ -23,6 +44,7 @@ struct ModelWorkspace {
     const std::int16_t* category_counts = nullptr;  // 1 for numeric variables
     const std::int32_t* slot_offsets = nullptr;     // byte offset of the variable's slot in a work record
     std::function<std::string(int variable)> variable_name;  // the name without trailing blanks
+    int model_variable_count = 0;                   // interaction variables follow the model variables
 
     // The target.
     int target = -1;
@@ -36,6 +58,19 @@ struct ModelWorkspace {
     int predictor_count = 0;
     int predictor_limit = 0;          // at most this many are chosen
     double minimum_gain = 0.0;        // least gain in the explained share of the target's sum of squares
+    int candidate_count = 0;          // perturbation candidates; 0 without perturbation
+    std::int32_t* seed = nullptr;     // the run's generator state
+    int print_level = 0;
+    std::function<CodeText(int variable, int index)> code_text;  // a categorical variable's code
+
+    // The iterative fits: the fit cases of <base>.wk2 (open for reading),
+    // the convergence tolerance and the iteration limit.
+    runtime::biofile* fit_cases = nullptr;
+    double tolerance = 0.001;
+    int iteration_limit = 0;
+    double fit_case_count = 0.0;      // n of the last fit's cross-products
+    double residual_scale = 0.0;      // sigma* of the last linear perturbation, 0 without one
+    MixedLayout mixed;
 
     const unsigned char* record = nullptr;  // the current work record
 
@@ -50,6 +85,18 @@ struct ModelWorkspace {
     double* coefficients = nullptr;   // intercept first
 };
 ModelWorkspace& model_workspace();
+
+// A work record's numeric slot (a double) and categorical slot (a 16-bit code) at a byte offset.
+inline double record_number(const unsigned char* record, std::int32_t offset) {
+    double value;
+    std::memcpy(&value, record + offset, sizeof value);
+    return value;
+}
+inline int record_code(const unsigned char* record, std::int32_t offset) {
+    std::int16_t code;
+    std::memcpy(&code, record + offset, sizeof code);
+    return code;
+}
 
 // Model type of a variable: the low four bits of its type word.
 int model_type_of(int variable);

@@ -32,11 +32,14 @@ void run_cycles_and_passes(ImputeRun& run) {
     }
 }
 
+// The work files go; the current merge file stays for the output.
 void close_work_files(ImputeRun& run) {
     for (runtime::biofile** file : {&run.work_file, &run.draw_file, &run.fit_file, &run.spare_merge_file}) {
         runtime::close_block_file(*file, runtime::BlockDelete);
         *file = nullptr;
     }
+    runtime::free_memory(run.matrix);
+    run.matrix = nullptr;
 }
 
 // /SAS mode without /DEBUG: the driver's input files go, the control file
@@ -51,8 +54,7 @@ void remove_sas_inputs(const RunParameters& p) {
 
 }  // namespace
 
-int run_impute_procedure(int argc, char** argv) {
-    runtime::parse_engine_arguments(argc, argv);
+void prepare_imputation_run() {
     reset_impute_run();
     ImputeRun& run = impute_run();
     RunParameters& p = run.parameters;
@@ -70,8 +72,13 @@ int run_impute_procedure(int argc, char** argv) {
 
     stop_when_interrupted();
     settle_variables_to_impute(run);
+    // Identical multiples give a between-imputation variance of 0.
+    if (!p.perturbs() && p.multiples > 1) {
+        runtime::write_log_line(false, "  Warning: Seed 0, no random draws: the multiples are identical");
+    }
     build_code_tables();
     if (p.multiples > 0) order_imputation_variables();
+    mark_unfilled_variables();
 
     // A mixed target's two parts each take a predictor list.
     run.predictor_capacity = p.variable_count * (run.has_mixed_variable ? 2 : 1);
@@ -85,6 +92,12 @@ int run_impute_procedure(int argc, char** argv) {
     run.work_file = runtime::bopen("", run.work_file, runtime::BlockRead, 0, 0);
     run.merge_file = nullptr;
     run.spare_merge_file = nullptr;
+}
+
+int run_impute_procedure(int argc, char** argv) {
+    runtime::parse_engine_arguments(argc, argv);
+    prepare_imputation_run();
+    ImputeRun& run = impute_run();
 
     run_cycles_and_passes(run);
 
@@ -92,7 +105,7 @@ int run_impute_procedure(int argc, char** argv) {
     close_work_files(run);
     write_output_data();
 
-    remove_sas_inputs(p);
+    remove_sas_inputs(run.parameters);
     runtime::write_log_line(false, "  End execution");
     runtime::shut_down_engine();
     return 0;

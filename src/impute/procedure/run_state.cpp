@@ -77,6 +77,13 @@ void settle_variables_to_impute(ImputeRun& run) {
         }
         if (counts.missing_count > 0 && (type_word & kTransferBit) == 0) ++to_impute;
     }
+    // A variable without valid values has nothing to fit a synthesis model on.
+    int kept = 0;
+    for (int k = 0; k < run.synthesize_count; ++k) {
+        const int v = run.synthesize_list[k];
+        if (run.statistics[v].valid_count > 0) run.synthesize_list[kept++] = static_cast<std::int16_t>(v);
+    }
+    run.synthesize_count = kept;
 
     if (to_impute == 0) {
         if (!p.synthesizes()) runtime::abort_with_error("No missing data to impute");

@@ -6,7 +6,10 @@
 #include <cstdint>
 #include <string>
 
+#include "impute/numerics/packed_matrix.h"
 #include "impute/procedure/control_file.h"
+#include "impute/procedure/merge_file.h"
+#include "impute/procedure/work_record.h"
 #include "impute/runtime/block_file.h"
 
 namespace impute::procedure {
@@ -53,6 +56,34 @@ struct VariableStatistics {
     double sum_of_squares;
 };
 
+// The codes of the categorical variables while the data are read: one chain
+// per model variable in order of first appearance. Node v is variable v's
+// head (link -1: no code yet); new nodes follow the heads; link 0 ends a chain.
+struct CodeChains {
+    CodeValue* values = nullptr;
+    std::int32_t* frequencies = nullptr;
+    std::int32_t* links = nullptr;
+    std::int32_t* lengths = nullptr;  // per model variable: codes in its chain
+    std::int32_t capacity = 0;
+    std::int32_t used = 0;
+};
+
+// Order status of a variable.
+constexpr std::int16_t kNotOrdered = -1;      // a transfer variable without missing values
+constexpr std::int16_t kWaiting = -2;         // waiting to be ordered (never ordered: not imputed)
+constexpr std::int16_t kExcluded = -3;        // a transfer variable with missing values, or its interaction
+
+// Role of a variable in the current model.
+enum VariableRole : std::int16_t { kNoRole = 0, kPredictorRole = 1, kTargetRole = 2, kOffsetRole = 3 };
+
+// Case status in the data pass of a target.
+enum CaseStatus : int {
+    kTargetKnown = 0,
+    kTargetToDraw = 1,     // missing, or any case while synthesizing
+    kTargetNotApplying = 2,
+    kTargetKnownAgain = 4,  // known now, but a merge record still marks it as not applying
+};
+
 struct ImputeRun {
     ImputeControlFile control;
     RunParameters parameters;
@@ -69,6 +100,56 @@ struct ImputeRun {
     runtime::biofile* fit_file = nullptr;         // <base>.wk2: the fit cases
     runtime::biofile* merge_file = nullptr;       // the current merge file (.wk3 or .wk4)
     runtime::biofile* spare_merge_file = nullptr; // the other one
+
+    // The work record.
+    std::int32_t* slot_offsets = nullptr;      // per variable: byte offset of its slot
+    std::int32_t record_length = 0;            // W
+    bool has_numeric_variables = false;
+    bool has_categorical_variables = false;
+    double missing_code = kDefaultMissingCode; // the data set's missing value, compared byte for byte
+    int case_count = 0;                        // records read
+
+    // Codes: the chains while reading, then the compacted tables.
+    CodeChains chains;
+    std::int16_t* category_counts = nullptr;   // per variable; 1 for numeric model variables
+    std::int32_t* code_offsets = nullptr;      // per model variable: its first code in the tables, -1 numeric
+    CodeValue* code_values = nullptr;          // the categorical model variables' codes, variable after variable
+    std::int32_t* code_frequencies = nullptr;
+    std::int32_t code_count = 0;
+
+    // The largest model's design (columns and packed elements), and the
+    // arrays sized for the largest model's fits.
+    int design_capacity = 0;
+    std::int64_t triangle_capacity = 0;
+    double* matrix = nullptr;
+    numerics::ColumnFlag* column_flags = nullptr;
+    std::int16_t* column_map = nullptr;
+    double* coefficients = nullptr;
+    std::int16_t* roles = nullptr;             // per variable: VariableRole in the current model
+
+    // Imputation order.
+    std::int16_t* order = nullptr;             // per position the variable, the rest -1
+    std::int16_t* order_status = nullptr;      // per variable: its position, or kNotOrdered ... kExcluded
+    int observed_count = 0;                    // positions of the fully observed variables
+    bool* never_filled = nullptr;              // per variable: holds missing values nothing fills
+
+    // The current target.
+    int target = -1;
+    int target_type = 0;                       // model type
+    int offset_variable = -1;
+    bool restriction_flag = false;             // a predictor or the target is restricted
+    bool interaction_flag = false;             // some predictor is an interaction
+    bool bounds_flag = false;                  // the target has bounds
+
+    // The data pass.
+    unsigned char* record = nullptr;           // the current case's work record
+    int case_status = kTargetKnown;
+    bool zero_seen = false;                    // a mixed target's fit case held 0
+    MergeRecord merge;                         // the merge record read ahead
+
+    // A target without a model (model width 0) gets this value or code.
+    double constant_value = 0.0;
+    int constant_code = 0;
 };
 
 // The run in progress.

@@ -133,6 +133,38 @@ void write_data_set(const std::string& path, const std::vector<DataRecord>& reco
     write_bytes(path, data_set_bytes(records));
 }
 
+MergeValue merge_number(int variable, double value) {
+    MergeValue entry{variable, ""};
+    put_double(entry.bytes, value);
+    return entry;
+}
+
+MergeValue merge_code(int variable, int code) {
+    MergeValue entry{variable, ""};
+    put_little_endian(entry.bytes, static_cast<std::uint16_t>(code), 2);
+    entry.bytes.append(6, '\0');
+    return entry;
+}
+
+std::string merge_file_bytes(const std::vector<MergeRecordDescription>& records, bool with_multiple,
+                             bool with_implicate) {
+    std::string out;
+    for (const MergeRecordDescription& record : records) {
+        std::string body;
+        put_little_endian(body, static_cast<std::uint32_t>(record.case_number), 4);
+        if (with_multiple) put_little_endian(body, static_cast<std::uint16_t>(record.multiple), 2);
+        if (with_implicate) put_little_endian(body, static_cast<std::uint16_t>(record.implicate), 2);
+        for (const MergeValue& value : record.values) {
+            put_little_endian(body, static_cast<std::uint16_t>(value.variable), 2);
+            body += value.bytes;
+        }
+        put_little_endian(out, static_cast<std::uint32_t>(body.size() + 4), 4);
+        out += body;
+    }
+    put_little_endian(out, 0, 4);
+    return out;
+}
+
 namespace {
 
 struct Token {

@@ -69,6 +69,25 @@ using DataRecord = std::vector<DataValue>;
 std::string data_set_bytes(const std::vector<DataRecord>& records);
 void write_data_set(const std::string& path, const std::vector<DataRecord>& records);
 
+// A merge file of the engine (<base>.wk3, <base>.wk4): per case, multiple and
+// implicate the values imputed or synthesized there; the multiple and
+// implicate fields are written only when the run has them, and a length of
+// 0 ends the file.
+struct MergeValue {
+    int variable;
+    std::string bytes;  // exactly 8
+};
+MergeValue merge_number(int variable, double value);
+MergeValue merge_code(int variable, int code);  // a 16-bit code index, then 6 zero bytes
+struct MergeRecordDescription {
+    int case_number;
+    int multiple = -1;
+    int implicate = -1;
+    std::vector<MergeValue> values;
+};
+std::string merge_file_bytes(const std::vector<MergeRecordDescription>& records, bool with_multiple,
+                             bool with_implicate);
+
 // A control file and an optional data set from a text description, one item
 // per line ("#" starts a comment):
 //   flags 1 | model-variables 2 | case-limit 0 | multiples 1 | implicates 0 |

@@ -3,6 +3,7 @@
 // workspace pointed at the fixture's arrays.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -11,6 +12,7 @@
 #include "impute/models/model_design.h"
 #include "impute/models/model_workspace.h"
 #include "impute/models/predictor_selection.h"
+#include "impute/runtime/block_file.h"
 #include "impute/runtime/log_file.h"
 #include "impute/impute_test_support.h"
 
@@ -25,6 +27,7 @@ public:
         type_words_.push_back(static_cast<std::uint16_t>(type));
         category_counts_.push_back(static_cast<std::int16_t>(categories));
         slot_offsets_.push_back(record_length_);
+        codes_.emplace_back();
         const bool numeric = type % 2 == 1;
         record_length_ += type == 6 ? 16 : numeric ? 8 : 2;
         return static_cast<int>(names_.size()) - 1;
@@ -63,14 +66,27 @@ public:
         ws.target_slot = slot_offsets_[static_cast<std::size_t>(target)];
         ws.offset_slot = offset >= 0 ? slot_offsets_[static_cast<std::size_t>(offset)] : -1;
         predictors_.assign(predictors.begin(), predictors.end());
+        predictors_.resize(2 * predictors.size() + 1);  // room for a mixed fit's second list
         ws.predictors = predictors_.data();
         ws.predictor_count = static_cast<int>(predictors.size());
         ws.predictor_limit = ws.predictor_count;
+        ws.model_variable_count = static_cast<int>(names_.size());
+        ws.tolerance = 1e-10;
+        ws.iteration_limit = 100;
+        ws.seed = &seed;
+        ws.code_text = [this](int v, int index) {
+            models::CodeText text;
+            text.number = codes_[static_cast<std::size_t>(v)][static_cast<std::size_t>(index)];
+            return text;
+        };
+        // Room for the layouts of the fits: blocks of a polytomous target, two parts of a mixed one.
         const int columns = models::design_width();
-        matrix_.assign(static_cast<std::size_t>(numerics::packed_size(columns)), 0.0);
-        flags_.assign(static_cast<std::size_t>(columns), 0);
-        map_.assign(static_cast<std::size_t>(columns), 0);
-        coefficients_.assign(static_cast<std::size_t>(columns), 0.0);
+        const std::size_t blocks = static_cast<std::size_t>(std::max(2, ws.target_categories));
+        model_elements_ = static_cast<std::size_t>(numerics::packed_size(columns));
+        matrix_.assign(blocks * model_elements_, 0.0);
+        flags_.assign(blocks * static_cast<std::size_t>(columns), 0);
+        map_.assign(blocks * static_cast<std::size_t>(columns), 0);
+        coefficients_.assign(blocks * static_cast<std::size_t>(columns), 0.0);
         ws.matrix = matrix_.data();
         ws.column_flags = flags_.data();
         ws.column_map = map_.data();
@@ -85,6 +101,22 @@ public:
         }
     }
 
+    // The records as the fit cases of <base>.wk2, open for reading (inside a guarded run).
+    void open_fit_cases() {
+        runtime::biofile* file = runtime::bopen("", nullptr, runtime::BlockWrite | runtime::BlockInMemory, -1,
+                                                static_cast<std::int64_t>(record_length_));
+        for (const auto& record : records_) runtime::write_block_record(file, record.data(), 0);
+        runtime::close_block_file(file, runtime::BlockKeep);
+        models::model_workspace().fit_cases = runtime::bopen("", file, runtime::BlockRead, 0, 0);
+    }
+
+    // The codes of a categorical variable, by code index (for labels and "Code:" lines).
+    void set_codes(int variable, std::vector<double> codes) {
+        codes_[static_cast<std::size_t>(variable)] = std::move(codes);
+    }
+
+    std::int32_t seed = 0;
+
     // Runs body under the guard in a scratch folder; the log's text after it.
     int run(const std::function<void()>& body) {
         ScratchDirectory scratch("impute");
@@ -97,7 +129,8 @@ public:
     }
     const std::string& log() const { return log_; }
 
-    const std::vector<double>& matrix() const { return matrix_; }
+    // The bound model's packed matrix.
+    std::vector<double> matrix() const { return {matrix_.begin(), matrix_.begin() + model_elements_}; }
     double element(int i, int j) const { return matrix_[static_cast<std::size_t>(numerics::packed_index(i, j))]; }
     std::vector<models::ColumnFlag> flags(int count) const { return {flags_.begin(), flags_.begin() + count}; }
     std::vector<std::int16_t> map(int count) const { return {map_.begin(), map_.begin() + count}; }
@@ -111,10 +144,12 @@ private:
     std::vector<std::uint16_t> type_words_;
     std::vector<std::int16_t> category_counts_;
     std::vector<std::int32_t> slot_offsets_;
+    std::vector<std::vector<double>> codes_;
     std::int32_t record_length_ = 4;  // the case number first
     std::vector<std::vector<unsigned char>> records_;
     std::vector<std::int16_t> predictors_;
     std::vector<double> matrix_;
+    std::size_t model_elements_ = 0;
     std::vector<models::ColumnFlag> flags_;
     std::vector<std::int16_t> map_;
     std::vector<double> coefficients_;

@@ -88,7 +88,7 @@ TEST(ControlFile, ReadsBackEverySectionTheWriterWrote) {
     setup.input_selection = {0x01, 0, 0x80, 0x04, 0};
     setup.interactions = {2, 0, 2};
     setup.offsets = {-1, 0, -1};
-    setup.restrictions = {0, 0, 3, 0, 1, 0, 0, -1};
+    setup.restrictions = {0, 0, 3, 0, 2, 0, 0, -1};  // SEX applies when AGE equals the first constant
     setup.bounds = {0, 3, 0, 5, 1, 0, 0, -1};
     setup.draw_counts = {10, 2, 0};
     setup.predictor_limits = {0, 4, 2};

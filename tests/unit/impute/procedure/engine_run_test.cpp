@@ -55,8 +55,8 @@ EngineRun run_engine(const ControlDescription* setup) {
     return run;
 }
 
-std::string log_ending_with(const std::string& error) {
-    return std::string("\n") + kFixedTime + "\n  Begin execution\n  Read setup\n\nError: " + error + "\n\n";
+std::string log_ending_with(const std::string& steps, const std::string& error) {
+    return std::string("\n") + kFixedTime + "\n  Begin execution\n  Read setup\n" + steps + "\nError: " + error + "\n\n";
 }
 
 TEST(EngineRun, EndsAtTheFirstFaultWithItsLogAndNothingElse) {
@@ -67,22 +67,25 @@ TEST(EngineRun, EndsAtTheFirstFaultWithItsLogAndNothingElse) {
     not_a_setup.procedure_flags = 2;
     ControlDescription too_many = valid;
     too_many.header_words[2] = 40000;
+    ControlDescription no_data_set = valid;
+    no_data_set.text_block = "absent";
 
     struct Case {
         const char* what;
         const ControlDescription* setup;
         std::string error;
+        std::string steps = "";  // logged after "  Read setup"
     };
     const Case cases[] = {
         {"no control file", nullptr, "Can't open job.ctl"},
         {"flags 2", &not_a_setup, "Not an Imputation or Synthesize setup"},
         {"variable count 40000", &too_many, "Invalid control file: variable count 40000"},
-        {"a valid setup", &valid, "Read data not available yet"},
+        {"no data set", &no_data_set, "Can't open absent.dat", "  Read data\n"},
     };
     for (const Case& c : cases) {
         const EngineRun run = run_engine(c.setup);
         EXPECT_EQ(run.code, 3) << c.what;
-        EXPECT_EQ(run.log, log_ending_with(c.error)) << c.what;
+        EXPECT_EQ(run.log, log_ending_with(c.steps, c.error)) << c.what;
         std::set<std::string> files = {"job.log", "wave1.dat"};
         if (c.setup != nullptr) files.insert("job.ctl");
         EXPECT_EQ(run.files, files) << c.what;  // no listing, no work file
