@@ -83,6 +83,7 @@ void begin_statement(OptionParserState& state) {
 // when the table holds a type outside 1-9.
 bool fill_defaults(const OptionKeywordTable& table, OptionValues& values) {
     values.SlotIndex.assign(table.specs.size(), 0);
+    values.Named.assign(table.specs.size(), 0);
     values.Slots.clear();
     values.Text.clear();
     values.Integers.clear();
@@ -327,6 +328,7 @@ private:
             return;
         }
         if (state_.ScopeFirst != 0 && !state_.ScopeParenthesised) close_scope(state_);
+        values_.Named[static_cast<std::size_t>(k - 1)] = 1;
         switch (spec(k).type) {
             case kAlternativeKeyword:
                 slot(first_slot(k)) = spec(k).third;

@@ -20,6 +20,7 @@ using resources::OptionKeywordType;
 // 1-based as the keyword tables describe them: use slot(n) and the *_at helpers.
 struct OptionValues {
     std::vector<int> SlotIndex;      // per keyword (SlotIndex[k - 1]): its first slot
+    std::vector<char> Named;         // per keyword: 1 once a statement or a replacement named it
     std::vector<int> Slots;          // Slots[s - 1] is slot s
     std::string Text;                // the text keywords' fields, back to back
     std::vector<int> VariableList;   // the variable-list entries of one statement, back to back
@@ -31,6 +32,8 @@ struct OptionValues {
     int slot(int number) const { return Slots[static_cast<std::size_t>(number - 1)]; }
     // The first slot of keyword k.
     int first_slot(int keyword) const { return SlotIndex[static_cast<std::size_t>(keyword - 1)]; }
+    // Keyword k was given, even with an empty value (NAME='').
+    bool named(int keyword) const { return Named[static_cast<std::size_t>(keyword - 1)] != 0; }
     int variable_at(int position) const { return VariableList[static_cast<std::size_t>(position - 1)]; }
     int integer_at(int position) const { return Integers[static_cast<std::size_t>(position - 1)]; }
     double real_at(int position) const { return Reals[static_cast<std::size_t>(position - 1)]; }

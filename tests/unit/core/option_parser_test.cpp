@@ -247,6 +247,16 @@ TEST_F(OptionParserTest, TextsKeepTheirCaseAndFitTheirField) {
     EXPECT_EQ(parse("TITL=Mixed SWIT=ON", kTestTable).slot(3), 1);
 }
 
+// An empty text reads like an absent one; only `named` tells them apart.
+TEST_F(OptionParserTest, NamedKeywordsAreKnownEvenWithAnEmptyValue) {
+    const OptionValues empty = parse("TITL='' SWIT=ON", kTestTable);
+    EXPECT_EQ(empty.slot(9), 0);
+    EXPECT_TRUE(empty.named(6));
+    EXPECT_TRUE(empty.named(2));
+    EXPECT_FALSE(empty.named(1));
+    EXPECT_FALSE(parse("SWIT=ON", kTestTable).named(6));
+}
+
 TEST_F(OptionParserTest, AlternativesShareTheirGroupSlot) {
     EXPECT_EQ(parse("HIGH", kTestTable).slot(10), 2);
     EXPECT_EQ(parse("HIGH LOW", kTestTable).slot(10), 1);
