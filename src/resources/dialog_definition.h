@@ -32,5 +32,6 @@ std::span<const DialogDefinition> tables_dialog_definitions();
 std::span<const DialogDefinition> regression_dialog_definitions();
 std::span<const DialogDefinition> import_dialog_definitions();
 std::span<const DialogDefinition> ttest_anova_dialog_definitions();
+std::span<const DialogDefinition> quorvex_dialog_definitions();
 
 }  // namespace kalv::resources

@@ -561,6 +561,7 @@ constexpr std::span<const DialogDefinition> (*kDialogSets[])() = {
     regression_dialog_definitions,
     import_dialog_definitions,
     ttest_anova_dialog_definitions,
+    quorvex_dialog_definitions,
 };
 
 const DialogDefinition* find_dialog_definition(int number) {

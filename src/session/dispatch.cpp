@@ -13,6 +13,7 @@
 #include "descriptive/tables/tables.h"
 #include "descriptive/ttest/ttest.h"
 #include "descriptive/ustats/ustats.h"
+#include "imputation_bridge/quorvex.h"
 #include "regression/regression/regression.h"
 #include "session/command_screen.h"
 #include "session/recode/recode_command.h"
@@ -57,7 +58,7 @@ constexpr std::array kDispatchTable = {
     DispatchEntry{"IMPORT", datamgmt::run_import_command},
     DispatchEntry{"INDEX_RELIABILITY", run_unbuilt_command},
     DispatchEntry{"ITEM_ANALYSIS", run_unbuilt_command},
-    DispatchEntry{"QUORVEX", run_unbuilt_command},
+    DispatchEntry{"QUORVEX", imputation_bridge::run_quorvex_command},
     DispatchEntry{"LIFETABLE", descriptive::run_lifetable_command},
     DispatchEntry{"LISTDATA", run_unbuilt_command},
     DispatchEntry{"LISTDICT", run_unbuilt_command},

@@ -1,0 +1,87 @@
+// QUORVEX run as the statement loop runs it in batch, on a survey of V1-V12:
+// character fields of 3 columns, MD1 999 (V3: 9), V3 "Sex" with the labels
+// 1 Male and 2 Female.
+#pragma once
+
+#include "descriptive/command_test_fixture.h"
+#include "imputation_bridge/quorvex.h"
+
+#include "core/dictionary/dictionary_records.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace kalv::imputation_bridge {
+
+class QuorvexCommandTest : public descriptive::BatchCommandTest {
+protected:
+    QuorvexCommandTest() : BatchCommandTest("QUORVEX") {}
+
+    void SetUp() override {
+        BatchCommandTest::SetUp();
+        quorvex_options() = QuorvexOptions{};
+        write_survey({{5, 10, 2, 1, 1, 1, 1, 1, 1, 1, 1, 1},
+                      {999, 20, 1, 2, 2, 2, 2, 2, 2, 2, 2, 2},
+                      {7, 30, 1, 3, 3, 3, 3, 3, 3, 3, 3, 3}});
+    }
+
+    static std::string survey_variable_name(int number) {
+        static const char* const names[] = {"Age",   "Income",  "Sex",     "Region", "Score", "Weight",
+                                            "Strat", "Cluster", "Wave",    "Group",  "Item",  "Outcome"};
+        return names[number - 1];
+    }
+
+    void write_survey(const std::vector<std::vector<int>>& cases) {
+        std::vector<std::string> records;
+        for (int v = 1; v <= 12; ++v) {
+            records.push_back(variable_record(core::TestVariable(v, 'C', 3 * v - 2, 3, 0, v == 3 ? 9 : 999,
+                                                                 1600000000, survey_variable_name(v))));
+            if (v == 3) {
+                const core::DictionaryLabel labels[] = {{1, "Male"}, {2, "Female"}};
+                records.push_back(core::format_dictionary_label_record(3, 0, labels, 0));
+            }
+        }
+        write_dictionary_records(records);
+        std::vector<std::string> lines;
+        for (const std::vector<int>& values : cases) {
+            std::string line;
+            for (int value : values) {
+                char field[8];
+                std::snprintf(field, sizeof field, "%3d", value);
+                line += field;
+            }
+            lines.push_back(line);
+        }
+        write_text_data(lines);
+    }
+
+    // A fresh session for the next case of a table.
+    void restart() {
+        TearDown();
+        SetUp();
+    }
+
+    // The option lines follow the command line; then read_quorvex_options.
+    void read_options(const std::vector<std::string>& lines) {
+        open_run_file(lines);
+        read_quorvex_options();
+    }
+
+    static std::vector<int> entries(int first, int count) {
+        const QuorvexOptions& options = quorvex_options();
+        std::vector<int> list;
+        for (int i = first; i < first + count; ++i) list.push_back(options.entry(i));
+        return list;
+    }
+    static std::vector<int> analysis_variables() { return entries(1, quorvex_options().variable_count); }
+
+    bool printed_containing(const std::string& text) const {
+        const std::vector<std::string> lines = printed();
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](const std::string& line) { return line.find(text) != std::string::npos; });
+    }
+};
+
+}  // namespace kalv::imputation_bridge
