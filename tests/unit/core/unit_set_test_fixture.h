@@ -12,6 +12,7 @@
 #include "core/recode/recode_set.h"
 #include "file_test_fixture.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <string>
@@ -110,6 +111,20 @@ protected:
         }
         for (const std::string& record : records) bytes += record;
         write_data(bytes, unit);
+    }
+    // Text data of whole numbers, each right-aligned in `width` columns.
+    void write_integer_cases(const std::vector<std::vector<int>>& cases, int width,
+                             const std::string& unit = "DATAIN") {
+        std::vector<std::string> lines;
+        for (const std::vector<int>& values : cases) {
+            std::string line;
+            for (int value : values) {
+                std::string field = std::to_string(value);
+                line += std::string(static_cast<std::size_t>(std::max(width - static_cast<int>(field.size()), 0)), ' ') + field;
+            }
+            lines.push_back(line);
+        }
+        write_text_data(lines, unit);
     }
     void write_data(const std::string& bytes, const std::string& unit) {
         const std::string name = unit + ".dat";

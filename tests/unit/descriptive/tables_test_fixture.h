@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -48,19 +47,7 @@ protected:
     }
 
     // One case per entry: V1, V2, V3, V4, V5, V6 (missing ones: 0).
-    void write_cases(const std::vector<std::vector<int>>& cases) {
-        std::vector<std::string> lines;
-        for (const std::vector<int>& values : cases) {
-            std::string line;
-            for (int value : values) {
-                char field[8];
-                std::snprintf(field, sizeof field, "%3d", value);
-                line += field;
-            }
-            lines.push_back(line);
-        }
-        write_text_data(lines);
-    }
+    void write_cases(const std::vector<std::vector<int>>& cases) { write_integer_cases(cases, 3); }
 
     void run(const std::vector<std::string>& lines) {
         open_run_file(lines);

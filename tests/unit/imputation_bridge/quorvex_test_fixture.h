@@ -9,7 +9,6 @@
 #include "core/dictionary/dictionary_records.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -44,17 +43,7 @@ protected:
             }
         }
         write_dictionary_records(records);
-        std::vector<std::string> lines;
-        for (const std::vector<int>& values : cases) {
-            std::string line;
-            for (int value : values) {
-                char field[8];
-                std::snprintf(field, sizeof field, "%3d", value);
-                line += field;
-            }
-            lines.push_back(line);
-        }
-        write_text_data(lines);
+        write_integer_cases(cases, 3);
     }
 
     // A fresh session for the next case of a table.
