@@ -86,6 +86,9 @@ std::string take_run_file_values(const core::OptionValues& values, QuorvexOption
     options.print_statement =
         print_word(values, kQuorvexPrintDetails) ? "PRINT DETAILS;" : "PRINT STANDARD;";
     options.display_coefficients = print_word(values, kQuorvexPrintCoefficients);
+    for (std::string* limit : {&options.maxp_text, &options.minrsqd_text, &options.maxlogi_text,
+                               &options.mincodi_text})
+        limit->clear();
     options.iterations = integer_of(values, kQuorvexIterations);
     options.multiples = integer_of(values, kQuorvexMultiples);
     options.seed = integer_of(values, kQuorvexSeed);
