@@ -479,7 +479,8 @@ int read_matrix_file(std::string_view unit_name, int matrix_number, std::string_
     const int row_count = static_cast<int>(rows.size());
     const int column_count = static_cast<int>(columns.size());
     const bool packed = copy->lower_triangle && option_char(options, 1) != '2';
-    const bool mirror = option_char(options, 1) == '2';
+    // Only a lower triangle has an upper one to fill; a full matrix is read as it stands.
+    const bool mirror = copy->lower_triangle && option_char(options, 1) == '2';
     const auto cells = static_cast<std::size_t>(row_count);
     std::vector<double> values(
         packed ? cells * (cells + 1) / 2 : cells * static_cast<std::size_t>(column_count), 0.0);

@@ -169,6 +169,17 @@ TEST_F(MatrixFilesTest, LowerTriangleAndFullMatrixReadInBothStorages) {
     }
 }
 
+TEST_F(MatrixFilesTest, FullStorageLeavesARectangularMatrixAsItStands) {
+    // Objects by variables: nothing of a column may be mirrored into a row.
+    matrix_file("MATIN", "m.mat", {"MATRIX,14", "NAMES,V1 X,V2 Y", "V1 P1,1.0,1.2", "V2 P2,1.5,0.8",
+                                   "V3 P3,0.7,1.9"});
+    MatrixContents matrix;
+    EXPECT_EQ(read_all("MATIN", 14, "02", matrix, false), 1);
+    ASSERT_FALSE(aborted());
+    EXPECT_EQ(matrix.row_count, 3);
+    EXPECT_EQ(matrix.values, (std::vector<double>{1.0, 1.5, 0.7, 1.2, 0.8, 1.9}));
+}
+
 TEST_F(MatrixFilesTest, RowsAndColumnsAreSelectedInTheCallersOrder) {
     matrix_file("MATIN", "tri.mat", {"MATRIX,13", "NAMES,V1 A,V2 B,V3 C", "V1 A,1", "V2 B,0.5,1",
                                      "V3 C,0.25,0.125,1", "MEANS,10,20,30", "STD,1,2,3"});
