@@ -399,6 +399,8 @@ void read_correlations_options(int variable_list_capacity) {
     RunOptions run;
     if (is_correlation_request()) {
         take_request(run);
+        // -1 asks for every variable of the dictionary, as ALL does.
+        if (data.AnalysisCount < 0) data.SelectedCount = -variable_list_capacity;
     } else {
         if (is_dialog_mode()) {
             read_options_from_dialog(variable_list_capacity, run);

@@ -236,6 +236,18 @@ TEST_F(CorrelationsTest, WeightedRequest) {
     EXPECT_NEAR(element(r, 3, 2), -0.9092627475, 1e-9);
 }
 
+TEST_F(CorrelationsTest, RequestForAllVariables) {
+    // -1 listed variables: every variable of the dictionary, as CLUSTER asks without VARS=.
+    core::session_state().CurrentCommandName = "CLUSTER";
+    core::shared_text().MessageText = " 999   1  -1   0   0FFFFFF";
+    correlation_variable_list().clear();
+    run_correlations_command();
+    ASSERT_FALSE(aborted());
+    const MatrixContents all = stored_matrix(999);
+    EXPECT_EQ(all.row_numbers, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_NEAR(element(all, 3, 1), -0.9416472309, 1e-9);
+}
+
 TEST_F(CorrelationsTest, RequestIgnoresTheOptionsOfAnEarlierRun) {
     ASSERT_EQ(core::assign_file("MATOUT", path("earlier.mat")), core::AssignStatus::Done);
     run_command({"", "VARS=1,3 REPVAR=5 LEVEL=.05 CMATRIX=50 MATRIX=45 WRITE PRINT=(PAIR,REGR,N,XPRO,PART)"});
