@@ -49,7 +49,7 @@ inline constexpr std::array<CommandUnits, kCommandCount> CommandUnitTable = {
     command_units("+DICTIN", "+DATAIN", "+MATIN"),                                     // CANCORR
     command_units("MATIN", "-MATOUT"),                                                 // CAP
     command_units("TABLE1", "TABLE2", "PATTERN"),                                      // CHANGE_RESPONSE
-    command_units("+DICTIN", "+DATAIN", "+MATRIX"),                                    // CLUSTER
+    command_units("+DICTIN", "+DATAIN", "+MATIN"),                                     // CLUSTER
     command_units("MATIN", "TMATIN", "-RMATRIX", "-EMATRIX"),                          // COMPARE
     command_units("DICTIN", "DATAIN"),                                                 // CONCHECK
     command_units("DICTIN", "DATAIN"),                                                 // CONJOINT

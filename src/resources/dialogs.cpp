@@ -562,6 +562,7 @@ constexpr std::span<const DialogDefinition> (*kDialogSets[])() = {
     import_dialog_definitions,
     ttest_anova_dialog_definitions,
     quorvex_dialog_definitions,
+    cluster_dialog_definitions,
 };
 
 const DialogDefinition* find_dialog_definition(int number) {

@@ -15,6 +15,7 @@
 #include "descriptive/ustats/ustats.h"
 #include "imputation_bridge/quorvex.h"
 #include "regression/regression/regression.h"
+#include "scaling/cluster/cluster.h"
 #include "session/command_screen.h"
 #include "session/recode/recode_command.h"
 #include "session/test_command.h"
@@ -45,7 +46,7 @@ constexpr std::array kDispatchTable = {
     DispatchEntry{"CANCORR", run_unbuilt_command},
     DispatchEntry{"CAP", run_unbuilt_command},
     DispatchEntry{"CHANGE_RESPONSE", run_unbuilt_command},
-    DispatchEntry{"CLUSTER", run_unbuilt_command},
+    DispatchEntry{"CLUSTER", scaling::run_cluster_command},
     DispatchEntry{"COMPARE", run_unbuilt_command},
     DispatchEntry{"CONCHECK", run_unbuilt_command},
     DispatchEntry{"CORRELATIONS", descriptive::run_correlations_command},

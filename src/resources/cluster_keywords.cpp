@@ -1,0 +1,7 @@
+#include "resources/cluster_keywords.h"
+
+namespace kalv::resources {
+
+static_assert(is_well_formed(ClusterKeywordTable));
+
+}  // namespace kalv::resources

@@ -1,0 +1,156 @@
+// Objects from measurements: the missing-value checks, standardisation and
+// the dissimilarities, on fixture S (numbers from R's daisy(), SOURCE.md of
+// tests/e2e/cluster_input) and at routine level.
+#include "cluster_test_fixture.h"
+
+#include "scaling/cluster/objects.h"
+
+#include <cmath>
+#include <set>
+
+namespace kalv::scaling {
+namespace {
+
+class ClusterObjectsTest : public ClusterTest {
+protected:
+    // Fixture S with these replacements of whole lines (index in the file).
+    std::vector<std::string> listing(const std::string& statement,
+                                     const std::vector<std::pair<std::size_t, std::string>>& changes = {}) {
+        std::vector<std::string> file = kFiveObjectsFile;
+        std::string number = "2";
+        if (!changes.empty()) {
+            number = std::to_string(60 + serial_++);
+            file[0] = "MATRIX," + number;
+        }
+        for (const auto& [at, line] : changes) file[at] = line;
+        core::close_statement_unit(core::kMainRunfileUnit);
+        core::run_status() = core::RunStatus{};
+        matrix_file(file);
+        const std::size_t from = mark();
+        run({"Fixture S", "MATRIX=" + number + " TYPE=PAM " + statement});
+        from_ = from;
+        return printed_since(from);
+    }
+    bool has(const std::vector<std::string>& lines, const std::string& line) const {
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    }
+    std::size_t from_ = 0;
+    int serial_ = 0;
+};
+
+TEST_F(ClusterObjectsTest, MissingValuesAreCountedAndSkipped) {
+    const std::vector<std::string> lines = listing("VARS=V1-V3");
+    EXPECT_TRUE(has(lines, " ***** 2 missing values for variable C"));
+    EXPECT_TRUE(has(lines, " Number of missing values found: 2"));
+    EXPECT_EQ(lines.back(), " ***** CLUSTER TYPE=PAM is not available yet");
+}
+
+TEST_F(ClusterObjectsTest, DissimilaritiesAgreeWithDaisy) {
+    struct Case {
+        std::string statement;
+        std::vector<std::string> o4, o5;  // rows of the printed matrix
+    };
+    const Case cases[] = {
+        // d(O2,O5) from A and B only, scaled by 3/2: sqrt(37 * 3 / 2) = 7.45.
+        {"PRINT=DISS", {"6.40", "5.05", "6.58", "0.00"}, {"10.46", "7.45", "4.42", "9.33", "0.00"}},
+        {"DIST=CITY PRINT=DISS", {"9.00", "7.50", "10.50", "0.00"}, {"16.50", "10.50", "7.50", "15.00", "0.00"}},
+        {"STAND PRINT=DISS", {"4.42", "2.95", "3.86", "0.00"}, {"4.31", "2.88", "2.02", "3.92", "0.00"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.statement);
+        listing(c.statement);
+        EXPECT_EQ(row(" O4", from_), c.o4);
+        EXPECT_EQ(row(" O5", from_), c.o5);
+    }
+}
+
+TEST_F(ClusterObjectsTest, StandardizationIsPrinted) {
+    const std::vector<std::string> lines = listing("STAND PRINT=STAN");
+    EXPECT_EQ(lines_after(" VARIABLE       AVERAGE   MEAN DEVIATION", 3, from_),
+              (std::vector<std::string>{" A                 4.400         1.680",
+                                        " B                13.200         2.640",
+                                        " C                 4.333         0.778"}));
+    ASSERT_TRUE(has(lines, " STANDARDIZED MEASUREMENTS"));
+    EXPECT_EQ(row(" O1", from_), (std::vector<std::string>{"-1.43", "-1.21", "-1.07"}));
+    // The missing code stays.
+    EXPECT_EQ(row(" O2", from_), (std::vector<std::string>{"-0.24", "-0.45", "100.00"}));
+}
+
+TEST_F(ClusterObjectsTest, HopelessMeasurementsStopBeforeClustering) {
+    struct Case {
+        std::string statement;
+        std::vector<std::pair<std::size_t, std::string>> changes;
+        std::vector<std::string> expected;  // in this order, other lines between them
+    };
+    const Case cases[] = {
+        {"",
+         {{3, "V1 O1,2.0,10,99.999"}, {5, "V3 O3,3.0,15,99.999"}, {6, "V4 O4,8.0,11,99.999"}},
+         {" ***** 5 missing values for variable C", " It has too many missing values and must be removed",
+          " Number of missing values found: 5"}},
+        {"",
+         {{4, "V2 O2,99.999,99.999,99.999"}},
+         {" ***** Object has only missing values and must be removedO2",
+          " ***** 1 missing values for variable A", " Number of missing values found: 4"}},
+        {"STAND",
+         {{5, "V3 O3,3.0,12,4.0"}, {6, "V4 O4,8.0,12,5.5"}, {3, "V1 O1,2.0,12,3.5"}, {7, "V5 O5,5.0,12,99.999"}},
+         {" B                12.000         0.000", " ***** Zero mean deviation for variable B"}},
+        {"",
+         {{4, "V2 O2,4.0,99.999,99.999"}, {7, "V5 O5,99.999,18,99.999"}},
+         {" Number of missing values found: 4", " Objects O2 and O5 have no common measuremennts"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.changes.front().second);
+        const std::vector<std::string> lines =
+            listing(c.statement + (c.statement == "STAND" ? " PRINT=STAN" : ""), c.changes);
+        EXPECT_TRUE(aborted());
+        auto at = lines.begin();
+        for (const std::string& line : c.expected) {
+            at = std::find(at, lines.end(), line);
+            EXPECT_NE(at, lines.end()) << line;
+        }
+        EXPECT_FALSE(has(lines, " ***** CLUSTER TYPE=PAM is not available yet"));
+    }
+}
+
+TEST_F(ClusterObjectsTest, StandardizedValuesAreClamped) {
+    // 99 zeros and one 1: average 0.01, mean deviation 0.0198.
+    std::vector<double> column(100, 0.0);
+    column[42] = 1.0;
+    const std::vector<std::string> objects(100, "O");
+    const std::vector<std::string> variables = {"A"};
+    standardize_measurements(column, 100, 1, objects, variables);
+    EXPECT_FALSE(aborted());
+    EXPECT_DOUBLE_EQ(column[42], 49.0);  // 50 mean deviations
+    EXPECT_NEAR(column[0], -0.01 / 0.0198, 1e-12);
+    EXPECT_NEAR(column[0], -0.505, 0.0001);
+}
+
+TEST_F(ClusterObjectsTest, DistancesOfTheTenObjects) {
+    std::vector<double> x(20);
+    for (std::size_t i = 0; i < 10; ++i) {
+        x[i] = kTenObjects[i].first;
+        x[10 + i] = kTenObjects[i].second;
+    }
+    const std::vector<std::string> labels(10, "P");
+    std::vector<double> d(55, -1.0);
+    compute_object_dissimilarities(x, 10, 2, d, labels);
+    ASSERT_FALSE(aborted());
+    std::set<double> distinct;
+    for (int i = 1; i <= 10; ++i) {
+        EXPECT_EQ(d[static_cast<std::size_t>(core::get_packed_index(i, i) - 1)], 0.0);
+        for (int j = i + 1; j <= 10; ++j) distinct.insert(d[static_cast<std::size_t>(core::get_packed_index(i, j) - 1)]);
+    }
+    EXPECT_EQ(distinct.size(), 45u);
+    EXPECT_NEAR(max_dissimilarity(d), 9.222798, 1e-6);
+    EXPECT_EQ(max_dissimilarity(d), d[static_cast<std::size_t>(core::get_packed_index(3, 9) - 1)]);
+
+    // City block with one value missing: the sum over the common variable, times 2/1.
+    cluster_options().distance = kCityBlock;
+    x[10] = kDefaultMissingCode;
+    compute_object_dissimilarities(x, 10, 2, d, labels);
+    EXPECT_DOUBLE_EQ(d[static_cast<std::size_t>(core::get_packed_index(1, 2) - 1)], 2 * 0.5);
+    EXPECT_NEAR(d[static_cast<std::size_t>(core::get_packed_index(2, 3) - 1)], 0.8 + 1.1, 1e-12);
+}
+
+}  // namespace
+}  // namespace kalv::scaling
