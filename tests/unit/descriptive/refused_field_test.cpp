@@ -12,12 +12,11 @@
 #include "descriptive/tables/tables.h"
 #include "descriptive/ttest/ttest.h"
 #include "descriptive/ustats/ustats.h"
+#include "support/terminal_input.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <iostream>
-#include <sstream>
 #include <string>
 
 namespace kalv::descriptive {
@@ -31,13 +30,6 @@ protected:
         BatchCommandTest::SetUp();
         core::set_batch_mode(false);
         core::session_state().StatementSourceUnit = core::kCommandScreenSource;
-        saved_cin_ = std::cin.rdbuf();
-    }
-    void TearDown() override {
-        std::cin.rdbuf(saved_cin_);
-        std::cin.clear();
-        platform::set_terminal_input_for_testing(false);
-        BatchCommandTest::TearDown();
     }
 
     // Answers the command's dialog from a terminal holding `input` (its end
@@ -46,18 +38,13 @@ protected:
                        const std::string& input) {
         core::run_status() = core::RunStatus{};
         core::session_state().CurrentCommandName = command;
-        platform::set_terminal_input_for_testing(true);
-        terminal_.str(input);
-        terminal_.clear();
-        std::cin.rdbuf(terminal_.rdbuf());
-        std::cin.clear();
+        terminal_.type(input);
         testing::internal::CaptureStderr();
         run();
         return testing::internal::GetCapturedStderr();
     }
 
-    std::istringstream terminal_;
-    std::streambuf* saved_cin_ = nullptr;
+    test_support::ScopedTerminalInput terminal_;
 };
 
 TEST_F(RefusedFieldTest, MarkStandsInFrontOfTheText) {

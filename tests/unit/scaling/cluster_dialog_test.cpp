@@ -5,10 +5,9 @@
 
 #include "core/options/statement_log.h"
 #include "platform/dialog.h"
+#include "support/terminal_input.h"
 
-#include <iostream>
 #include <span>
-#include <sstream>
 
 namespace kalv::scaling {
 namespace {
@@ -21,13 +20,6 @@ protected:
         ClusterTest::SetUp();
         core::set_batch_mode(false);
         core::session_state().StatementSourceUnit = core::kCommandScreenSource;
-        saved_cin_ = std::cin.rdbuf();
-    }
-    void TearDown() override {
-        std::cin.rdbuf(saved_cin_);
-        std::cin.clear();
-        platform::set_terminal_input_for_testing(false);
-        ClusterTest::TearDown();
     }
 
     // The statements logged after the command line and the title line.
@@ -77,19 +69,13 @@ protected:
     // Answers the dialog from a terminal holding `input`; returns what it showed.
     std::string answer_at_terminal(const std::string& input) {
         core::run_status() = core::RunStatus{};
-        platform::use_dialog_script("");
-        platform::set_terminal_input_for_testing(true);
-        terminal_.str(input);
-        terminal_.clear();
-        std::cin.rdbuf(terminal_.rdbuf());
-        std::cin.clear();
+        terminal_.type(input);
         testing::internal::CaptureStderr();
         run_cluster_command();
         return testing::internal::GetCapturedStderr();
     }
 
-    std::istringstream terminal_;
-    std::streambuf* saved_cin_ = nullptr;
+    test_support::ScopedTerminalInput terminal_;
 };
 
 TEST_F(ClusterDialogTest, OpensWithOneMethodAndTogglesTheSimilarityMethods) {
