@@ -197,7 +197,12 @@ void start_new_page() {
         }
         listing.LineCount = 1;
     }
-    if (!session_settings().PageBreaks) return;
+    if (!session_settings().PageBreaks) {
+        // No header, but a page all the same: what must stay together is
+        // tested against the lines printed since.
+        if (listing.OutputUnit != kWindowUnit) listing.LineCount = 0;
+        return;
+    }
 
     clear_output_window();
     write_output(" Kalvenstat");

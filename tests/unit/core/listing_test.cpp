@@ -116,6 +116,20 @@ TEST_F(ListingTest, PageBreakOnPrintFileWritesHeaderOutsideTheCopy) {
     EXPECT_TRUE(window_->lines.empty());
 }
 
+TEST_F(ListingTest, PrintFileWithoutPageBreaksStillStartsItsPages) {
+    // A batch run: no header, but the lines of the new page count from 0,
+    // so that a block kept together is not pushed to a new page line by line.
+    ASSERT_TRUE(open_print_file(path("out.lst"), false));
+    listing_state().OutputUnit = kPrintFileUnit;
+    session_settings().PageBreaks = false;
+    session_settings().PageLength = 10;
+    listing_state().LineCount = 25;
+    print_line(" X");
+    close_print_file();
+    EXPECT_EQ(test_support::read_records(path("out.lst")), std::vector<std::string>{" X"});
+    EXPECT_EQ(listing_state().LineCount, 1);
+}
+
 TEST_F(ListingTest, PageBreakWithUnknownWidthWritesNoPageNumber) {
     listing_state().OutputUnit = kPrintFileUnit;
     ASSERT_TRUE(open_print_file(path("out.lst"), false));
