@@ -5,6 +5,7 @@
 
 #include "resources/anova_keywords.h"
 #include "resources/anovar_keywords.h"
+#include "resources/cluster_keywords.h"
 #include "resources/correlations_keywords.h"
 #include "resources/lifetable_keywords.h"
 #include "resources/option_keywords.h"
@@ -36,6 +37,7 @@ inline constexpr std::array CommandHelpPages = {
     CommandHelpPage{"ANOVA", "ANOVA", &AnovaGeneralKeywordTable, "KEYWORDS OF THE FIRST OPTION LINE"},
     CommandHelpPage{"ANOVA", "ANOVA", &AnovaAnalysisKeywordTable, "KEYWORDS OF AN ANALYSIS LINE"},
     CommandHelpPage{"ANOVAR", "ANOVAR", &AnovarKeywordTable},
+    CommandHelpPage{"CLUSTER", "CLUSTER", &ClusterKeywordTable},
     CommandHelpPage{"CORRELATIONS", "CORRELATIONS", &CorrelationsKeywordTable},
     CommandHelpPage{"DEL", "DEL", nullptr},
     CommandHelpPage{"IMPORT", "IMPORT", nullptr},

@@ -1,9 +1,304 @@
-// Partitioning around medoids (TYPE=PAM): still to come.
+// TYPE=PAM: for each number of clusters from MINC to MAXC the medoids, the
+// clustering and its characteristics, and the silhouettes.
+#include "scaling/cluster/pam.h"
+
+#include "core/listing/listing.h"
+#include "core/listing/matrix_printer.h"
+#include "core/listing/run_status.h"
+#include "core/text/field_format.h"
+#include "core/text/text_utils.h"
 #include "scaling/cluster/cluster.h"
-#include "scaling/cluster/objects.h"
+#include "scaling/cluster/partition_listing.h"
+#include "scaling/cluster/silhouette.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
 
 namespace kalv::scaling {
+namespace {
 
-void partition_around_medoids(const ObjectData& /*data*/) { report_method_not_available(kMedoidsMethod); }
+constexpr int kMedoidColumnWidth = 8;
+
+std::size_t at(int position) { return static_cast<std::size_t>(position - 1); }
+
+std::string label_of(const ObjectData& data, int object) {
+    return std::string(core::trim(data.object_labels[at(object)]));
+}
+
+std::string average_distance(double objective, int n) { return core::format_fixed(objective / n, 0, 3); }
+
+// The build phase: k times the object that lowers the sum of closest
+// dissimilarities most (the last of equal gains).
+void build_medoids(const ObjectData& data, int k, std::vector<int>& medoid_flags, std::vector<double>& closest) {
+    const int n = data.n;
+    closest.assign(static_cast<std::size_t>(n), data.large());
+    std::vector<double> row;
+    for (int step = 1; step <= k; ++step) {
+        double best_gain = 0.0;
+        int best = 0;
+        for (int i = 1; i <= n; ++i) {
+            if (medoid_flags[at(i)] != 0) continue;
+            copy_dissimilarity_row(data, i, row);
+            double gain = 0.0;
+            for (std::size_t j = 0; j < row.size(); ++j) {
+                const double difference = closest[j] - row[j];
+                if (difference > 0.0) gain += difference;
+            }
+            if (gain >= best_gain) {
+                best_gain = gain;
+                best = i;
+            }
+        }
+        if (best == 0) return;
+        medoid_flags[at(best)] = 1;
+        copy_dissimilarity_row(data, best, row);
+        for (std::size_t j = 0; j < row.size(); ++j) closest[j] = std::min(closest[j], row[j]);
+    }
+}
+
+// The swap phase: exchanges a medoid for another object while that lowers
+// the objective, the cheapest exchange first. Returns the swaps made.
+int swap_medoids(const ObjectData& data, std::vector<int>& medoid_flags, double& objective) {
+    const auto n = static_cast<std::size_t>(data.n);
+    std::vector<double> closest(n);
+    std::vector<double> second(n);
+    std::vector<int> medoids;
+    std::vector<double> medoid_rows;  // one row of dissimilarities per medoid
+    std::vector<double> row;
+    for (int swaps = 0;; ++swaps) {
+        medoids.clear();
+        for (int i = 1; i <= data.n; ++i)
+            if (medoid_flags[at(i)] != 0) medoids.push_back(i);
+        medoid_rows.resize(medoids.size() * n);
+        std::fill(closest.begin(), closest.end(), data.large());
+        std::fill(second.begin(), second.end(), data.large());
+        for (std::size_t m = 0; m < medoids.size(); ++m) {
+            copy_dissimilarity_row(data, medoids[m], row);
+            std::copy(row.begin(), row.end(), medoid_rows.begin() + static_cast<std::ptrdiff_t>(m * n));
+            for (std::size_t j = 0; j < n; ++j) {
+                if (row[j] < closest[j]) {
+                    second[j] = closest[j];
+                    closest[j] = row[j];
+                } else {
+                    second[j] = std::min(second[j], row[j]);
+                }
+            }
+        }
+
+        double best_cost = 1.0;
+        int best_medoid = 0;
+        int best_object = 0;
+        for (int h = 1; h <= data.n; ++h) {
+            if (medoid_flags[at(h)] != 0) continue;
+            copy_dissimilarity_row(data, h, row);
+            for (std::size_t m = 0; m < medoids.size(); ++m) {
+                const double* medoid_row = medoid_rows.data() + m * n;
+                double cost = 0.0;
+                for (std::size_t j = 0; j < n; ++j) {
+                    if (medoid_row[j] == closest[j]) {
+                        cost += std::min(second[j], row[j]) - closest[j];
+                    } else if (row[j] < closest[j]) {
+                        cost += row[j] - closest[j];
+                    }
+                }
+                if (cost < best_cost) {
+                    best_cost = cost;
+                    best_medoid = medoids[m];
+                    best_object = h;
+                }
+            }
+        }
+        if (best_object == 0 || !swap_lowers_objective(best_cost, objective)) return swaps;
+        objective += best_cost;
+        medoid_flags[at(best_object)] = 1;
+        medoid_flags[at(best_medoid)] = 0;
+    }
+}
+
+void print_characteristic(const std::vector<double>& values, std::string_view title) {
+    const std::vector<int> numbers(values.size(), 0);
+    core::print_matrix(values, 1, static_cast<int>(values.size()), 1, numbers, numbers, 9, 2,
+                       "00000010110010100000000", title, {}, {});
+}
+
+// The lines of CLUSTERING CHARACTERISTICS; fills diameters and separations.
+void print_characteristics(const ObjectData& data, int k, MedoidClustering& clustering) {
+    const int n = data.n;
+    std::vector<double> row;
+    clustering.isolated = 0;
+    for (int u = 1; u <= k; ++u) {
+        std::vector<int> members;
+        for (int i = 1; i <= n; ++i)
+            if (clustering.clusters[at(i)] == u) members.push_back(i);
+        double diameter = members.size() > 1 ? -1.0 : 0.0;
+        double separation = data.large();
+        bool isolated_l = true;  // every member closer to all members than to any other object
+        for (const int i : members) {
+            copy_dissimilarity_row(data, i, row);
+            double inside = -1.0;
+            double outside = data.large();
+            for (int j = 1; j <= n; ++j) {
+                if (j == i) continue;
+                if (clustering.clusters[at(j)] == u) {
+                    inside = std::max(inside, row[at(j)]);
+                } else {
+                    outside = std::min(outside, row[at(j)]);
+                }
+            }
+            diameter = std::max(diameter, inside);
+            separation = std::min(separation, outside);
+            if (!(inside < outside)) isolated_l = false;
+        }
+        clustering.diameters[at(u)] = diameter;
+        clustering.separations[at(u)] = separation;
+        const std::string number = std::to_string(u);
+        if (members.size() == 1) {
+            const std::string label = label_of(data, members.front());
+            if (separation == 0.0) {
+                core::print_line("0Cluster " + number + " is a non-isolated singleton consisting of object " + label);
+            } else {
+                core::print_line("0Cluster " + number + " is an isolated singleton object " + label + ", separation " +
+                                 core::format_fixed(separation, 0, 2));
+                ++clustering.isolated;
+            }
+        } else if (isolated_l) {
+            core::print_line("0Cluster " + number + " an isolated " + (diameter < separation ? "L*" : "L") +
+                             "-Cluster with diameter " + core::format_fixed(diameter, 0, 2) + " and separation " +
+                             core::format_fixed(separation, 0, 2));
+            ++clustering.isolated;
+        }
+    }
+    core::print_line("0Number of isolated clusters: " + std::to_string(clustering.isolated));
+}
+
+}  // namespace
+
+bool swap_lowers_objective(double cost, double objective) {
+    return cost < -16.0 * DBL_EPSILON * std::fabs(objective);
+}
+
+int find_medoids(const ObjectData& data, int k, std::vector<int>& medoid_flags, double& objective) {
+    medoid_flags.assign(static_cast<std::size_t>(data.n), 0);
+    std::vector<double> closest;
+    build_medoids(data, k, medoid_flags, closest);
+    objective = 0.0;
+    for (const double value : closest) objective += value;
+    if (k == 1) return 0;
+    if (cluster_options().print_trace)
+        core::print_line("0Average distance, initial build = " + average_distance(objective, data.n));
+    return swap_medoids(data, medoid_flags, objective);
+}
+
+void print_medoid_clustering(const ObjectData& data, int k, const std::vector<int>& medoid_flags,
+                             MedoidClustering& clustering) {
+    const int n = data.n;
+    const auto clusters = static_cast<std::size_t>(k);
+    clustering = MedoidClustering{};
+    clustering.clusters.assign(static_cast<std::size_t>(n), 0);
+    clustering.diameters.assign(clusters, 0.0);
+    clustering.separations.assign(clusters, 0.0);
+    clustering.averages.assign(clusters, 0.0);
+    clustering.maxima.assign(clusters, 0.0);
+
+    // Each object to its closest medoid, the first in object order on ties.
+    std::vector<int> medoid_of(static_cast<std::size_t>(n), 0);
+    for (int i = 1; i <= n; ++i) {
+        if (medoid_flags[at(i)] != 0) {
+            medoid_of[at(i)] = i;
+            continue;
+        }
+        double smallest = data.large();
+        for (int m = 1; m <= n; ++m) {
+            if (medoid_flags[at(m)] == 0) continue;
+            if (data.d(i, m) < smallest) {
+                smallest = data.d(i, m);
+                medoid_of[at(i)] = m;
+            }
+        }
+    }
+    // Clusters numbered by their first objects.
+    std::vector<int> number_of_medoid(static_cast<std::size_t>(n) + 1, 0);
+    for (int i = 1; i <= n && static_cast<int>(clustering.medoids.size()) < k; ++i) {
+        const int medoid = medoid_of[at(i)];
+        if (medoid == 0 || number_of_medoid[static_cast<std::size_t>(medoid)] != 0) continue;
+        clustering.medoids.push_back(medoid);
+        number_of_medoid[static_cast<std::size_t>(medoid)] = static_cast<int>(clustering.medoids.size());
+    }
+    for (int i = 1; i <= n; ++i) {
+        const int medoid = medoid_of[at(i)];
+        clustering.clusters[at(i)] = medoid == 0 ? 0 : number_of_medoid[static_cast<std::size_t>(medoid)];
+    }
+
+    keep_lines_together(5);
+    if (core::run_status().CancelFlag) return;
+    core::print_line("0 Cluster   Medoid   Size  Objects");
+    for (int u = 1; u <= static_cast<int>(clustering.medoids.size()); ++u) {
+        const int medoid = clustering.medoids[at(u)];
+        std::vector<int> members;
+        double sum = 0.0;
+        double maximum = -1.0;
+        for (int i = 1; i <= n; ++i) {
+            if (clustering.clusters[at(i)] != u) continue;
+            members.push_back(i);
+            sum += data.d(i, medoid);
+            maximum = std::max(maximum, data.d(i, medoid));
+        }
+        clustering.averages[at(u)] = sum / static_cast<double>(members.size());
+        clustering.maxima[at(u)] = maximum;
+        const std::string head = "0" + core::format_int(u, 5) + core::blanks(4) +
+                                 core::format_text(label_of(data, medoid), kMedoidColumnWidth) +
+                                 core::format_int(static_cast<long long>(members.size()), 6) + core::blanks(2);
+        print_cluster_members(head, members, data.object_labels);
+    }
+
+    if (data.from_measurements) {
+        core::print_line(cluster_options().standardize ? "0COORDINATES OF MEDOIDS (STANDARDIZED MEASUREMENTS)"
+                                                       : "0COORDINATES OF MEDOIDS");
+        const std::vector<int> numbers(static_cast<std::size_t>(std::max(data.m, 1)), 0);
+        std::vector<double> coordinates(static_cast<std::size_t>(data.m));
+        for (const int medoid : clustering.medoids) {
+            for (int j = 1; j <= data.m; ++j) coordinates[at(j)] = data.x(medoid, j);
+            const std::string label[] = {data.object_labels[at(medoid)]};
+            core::print_matrix(coordinates, 1, data.m, 1, numbers, numbers, 9, 2, "000000001100101000000000", "",
+                               label, {});
+            if (core::run_status().CancelFlag) return;
+        }
+    }
+
+    if (k == 1) {
+        clustering.diameters[0] = data.max_dissimilarity;
+    } else {
+        std::vector<double> vector(clustering.clusters.begin(), clustering.clusters.end());
+        const std::vector<int> numbers(vector.size(), 0);
+        core::print_matrix(vector, 1, n, 1, numbers, numbers, 3, 0, "000000001100101000000000",
+                           "Clustering vector", {}, {});
+        keep_lines_together(5);
+        if (core::run_status().CancelFlag) return;
+        core::print_line("0CLUSTERING CHARACTERISTICS");
+        print_characteristics(data, k, clustering);
+    }
+    print_characteristic(clustering.diameters, "Diameter of each cluster");
+    if (k > 1) print_characteristic(clustering.separations, "Separation of each cluster");
+    print_characteristic(clustering.averages, "Average distance to each medoid");
+    print_characteristic(clustering.maxima, "Maximum distance to each medoid");
+}
+
+void partition_around_medoids(const ObjectData& data) {
+    const ClusterOptions& options = cluster_options();
+    std::vector<int> medoid_flags;
+    MedoidClustering clustering;
+    for (int k = options.min_clusters; k <= options.max_clusters; ++k) {
+        core::start_new_page();
+        if (core::run_status().CancelFlag) return;
+        core::print_line("0Number of representative objects: " + std::to_string(k));
+        double objective = 0.0;
+        find_medoids(data, k, medoid_flags, objective);
+        core::print_line("0Final average distance = " + average_distance(objective, data.n));
+        print_medoid_clustering(data, k, medoid_flags, clustering);
+        if (k >= 2 && k <= data.n - 1 && !core::aborted()) print_silhouettes(data, k, clustering.clusters);
+        if (core::aborted()) return;
+    }
+}
 
 }  // namespace kalv::scaling

@@ -3,6 +3,7 @@
 // refused options, HELP and Cancel.
 #include "cluster_test_fixture.h"
 
+#include "core/dialogs/prompt_state.h"
 #include "core/options/statement_log.h"
 #include "platform/dialog.h"
 #include "support/terminal_input.h"
@@ -61,7 +62,10 @@ protected:
         const auto start = std::find_if(lines.begin(), lines.end(),
                                         [](const std::string& line) { return line.starts_with(" Using matrix"); });
         lines.erase(lines.begin(), start);
-        std::erase_if(lines, [](const std::string& line) { return line.starts_with(" *****"); });
+        // Nor the page headers, which carry the job title.
+        std::erase_if(lines, [](const std::string& line) {
+            return line.starts_with(" *****") || line == " Kalvenstat" || line.find("  CLUSTER  ") != std::string::npos;
+        });
         while (!lines.empty() && lines.back().empty()) lines.pop_back();
         return lines;
     }
@@ -198,7 +202,8 @@ TEST_F(ClusterDialogTest, RefusedOptionsShowTheDialogAgainAsNew) {
 
 TEST_F(ClusterDialogTest, HelpAndCancel) {
     const std::string shown = run_dialog({"expect 179", "press 1006", "expect 179", "press 2"});
-    EXPECT_NE(shown.find("No help page for CLUSTER"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("Help: "), std::string::npos) << shown;
+    EXPECT_EQ(core::prompt_state().HelpTopic, "CLUSTER");
     EXPECT_TRUE(aborted());
     EXPECT_TRUE(core::run_status().CancelFlag);
     EXPECT_TRUE(printed().empty());

@@ -57,7 +57,6 @@ TEST_F(ClusterInputTest, DissimilaritiesFromMeasurementsTriangleOrSquareAgree) {
               measured);
     // Without VARS= every row.
     EXPECT_EQ(run_and_take(distances_file(53, true), "MATRIX=53 DISS TYPE=PAM PRINT=DISS"), measured);
-    EXPECT_TRUE(was_printed(" ***** CLUSTER TYPE=PAM is not available yet"));
 }
 
 TEST_F(ClusterInputTest, DissimilarityMatrixChecks) {
@@ -79,7 +78,7 @@ TEST_F(ClusterInputTest, DissimilarityMatrixChecks) {
     ASSERT_NE(warning, listing.end());
     EXPECT_EQ(*(warning - 1), "");
     EXPECT_EQ(*(warning - 2), "");
-    EXPECT_NE(std::find(warning, listing.end(), " ***** CLUSTER TYPE=PAM is not available yet"), listing.end());
+    EXPECT_NE(std::find(warning, listing.end(), " Number of representative objects: 2"), listing.end());
 }
 
 TEST_F(ClusterInputTest, RawDataAreClusteredByTheirCorrelations) {
@@ -95,7 +94,7 @@ TEST_F(ClusterInputTest, RawDataAreClusteredByTheirCorrelations) {
               (std::vector<std::string>{"1.00", "0.89", "0.92", "-0.91", "0.88", "-0.93"}));
     EXPECT_EQ(row(" Item 4", mark() - listed.size()),
               (std::vector<std::string>{"-0.91", "-0.75", "-0.87", "1.00", "-0.98", "0.93"}));
-    EXPECT_EQ(listed.back(), " ***** CLUSTER TYPE=PAM is not available yet");
+    EXPECT_NE(std::find(listed.begin(), listed.end(), " Final average distance = 0.150"), listed.end());
 
     // Without VARS=, and with DISS, which correlations cannot be, the same.
     for (const std::string statement : {"TYPE=PAM MINC=2 MAXC=2 PRINT=MAT", "TYPE=PAM MINC=2 MAXC=2 DISS PRINT=MAT"}) {

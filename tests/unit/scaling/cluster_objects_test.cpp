@@ -42,7 +42,7 @@ TEST_F(ClusterObjectsTest, MissingValuesAreCountedAndSkipped) {
     const std::vector<std::string> lines = listing("VARS=V1-V3");
     EXPECT_TRUE(has(lines, " ***** 2 missing values for variable C"));
     EXPECT_TRUE(has(lines, " Number of missing values found: 2"));
-    EXPECT_EQ(lines.back(), " ***** CLUSTER TYPE=PAM is not available yet");
+    EXPECT_TRUE(has(lines, " Number of representative objects: 2"));
 }
 
 TEST_F(ClusterObjectsTest, DissimilaritiesAgreeWithDaisy) {
@@ -108,7 +108,7 @@ TEST_F(ClusterObjectsTest, HopelessMeasurementsStopBeforeClustering) {
             at = std::find(at, lines.end(), line);
             EXPECT_NE(at, lines.end()) << line;
         }
-        EXPECT_FALSE(has(lines, " ***** CLUSTER TYPE=PAM is not available yet"));
+        EXPECT_FALSE(has(lines, " Number of representative objects: 2"));
     }
 }
 

@@ -160,7 +160,7 @@ TEST_F(ClusterOptionsTest, RawDataAskTheEngineForCorrelations) {
         EXPECT_EQ(descriptive::format_correlation_request(cluster_correlation_request(cluster_options())),
                   c.request);
         EXPECT_TRUE(printed_since_has(from, c.deletion_line));
-        EXPECT_TRUE(printed_since_has(from, " ***** CLUSTER TYPE=PAM is not available yet"));
+        EXPECT_TRUE(printed_since_has(from, " Number of representative objects: 2"));
         core::close_statement_unit(core::kMainRunfileUnit);
         free_both_sets();
     }
@@ -216,12 +216,11 @@ TEST_F(ClusterOptionsTest, RunDescriptionHeadsTheListing) {
          {" Monothetic analysis",
           " (Divisive hierarchical clustering for binary data using association analysis)",
           " The input matrix consists of similarities with 2 variables and 10 objects",
-          " Missing data value: 99.999", " ***** CLUSTER TYPE=MONO is not available yet"}},
+          " Missing data value: 99.999"}},
         {"MATRIX=1 TYPE=AGGL DIST=CITY",
          {" Agglomerative hierarchical clustering",
           " The input matrix consists of similarities with 2 variables and 10 objects",
-          " Missing data value: 99.999", " Distances are city block", " Number of missing values found: 0",
-          " ***** CLUSTER TYPE=AGGL is not available yet"}},
+          " Missing data value: 99.999", " Distances are city block", " Number of missing values found: 0"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.statement);

@@ -14,6 +14,7 @@
 #include "descriptive/command_test_fixture.h"
 #include "descriptive/correlations/correlations.h"
 #include "scaling/cluster/cluster.h"
+#include "scaling/cluster/objects.h"
 
 #include <gtest/gtest.h>
 
@@ -55,6 +56,19 @@ inline const std::vector<std::string> kTwelveCases = {
     " 1 2 2 7 2 6", " 5 6 4 4 4 4", " 6 5 7 2 6 2", " 2 1 3 6 1 7", " 4 5 4 3 5 3", " 3 3 2 5 3 6",
 };
 
+// n objects on a packed dissimilarity matrix of their own; the labels must
+// outlive the result.
+inline ObjectData packed_objects(std::vector<double> packed, int n, const std::vector<std::string>& labels) {
+    ObjectData data;
+    data.n = n;
+    data.m = n;
+    data.dissimilarities = std::move(packed);
+    data.object_labels = labels;
+    data.variable_labels = labels;
+    data.max_dissimilarity = max_dissimilarity(data.dissimilarities);
+    return data;
+}
+
 class ClusterTest : public descriptive::BatchCommandTest {
 protected:
     explicit ClusterTest(int page_width = 80) : BatchCommandTest("CLUSTER", page_width) {}
@@ -91,6 +105,10 @@ protected:
     }
 
     std::size_t mark() const { return printed().size(); }
+    int count_of(const std::string& line) const {
+        const std::vector<std::string> lines = printed();
+        return static_cast<int>(std::count(lines.begin(), lines.end(), line));
+    }
     std::vector<std::string> printed_since(std::size_t from) const {
         std::vector<std::string> lines = printed();
         lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(std::min(from, lines.size())));
