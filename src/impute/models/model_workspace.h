@@ -72,6 +72,13 @@ struct ModelWorkspace {
     double residual_scale = 0.0;      // sigma* of the last linear perturbation, 0 without one
     MixedLayout mixed;
 
+    // The target's bounds: its clauses in the bounds program (start 0: none)
+    // and the constants they name.
+    const std::int16_t* bounds_program = nullptr;
+    int bounds_word_count = 0;
+    int bounds_start = 0;
+    const double* constants = nullptr;
+
     const unsigned char* record = nullptr;  // the current work record
 
     double* matrix = nullptr;         // packed cross-products over the model width

@@ -11,7 +11,6 @@ namespace {
 
 constexpr int kLengthBytes = 4;
 
-[[noreturn]] void cannot_read() { runtime::abort_with_error("Can't read merfile"); }
 
 std::int32_t read_int32(const unsigned char* at) {
     std::int32_t value;
@@ -25,13 +24,13 @@ int read_int16(const unsigned char* at) {
     return value;
 }
 
-void make_room(MergeRecord& record, std::int64_t bytes) {
-    if (bytes <= record.capacity) return;
-    std::int64_t capacity = record.capacity > 0 ? record.capacity : 64;
-    while (capacity < bytes) capacity *= 2;
-    record.bytes = static_cast<unsigned char*>(record.bytes == nullptr ? runtime::getmem(capacity)
-                                                                       : runtime::realmem(record.bytes, capacity));
-    record.capacity = capacity;
+// At least bytes of tracked memory at memory (nullptr at first), doubling.
+void make_room(unsigned char*& memory, std::int64_t& capacity, std::int64_t bytes) {
+    if (bytes <= capacity) return;
+    std::int64_t grown = capacity > 0 ? capacity : 64;
+    while (grown < bytes) grown *= 2;
+    memory = static_cast<unsigned char*>(memory == nullptr ? runtime::getmem(grown) : runtime::realmem(memory, grown));
+    capacity = grown;
 }
 
 void mark_end(MergeRecord& record) {
@@ -43,6 +42,12 @@ void mark_end(MergeRecord& record) {
 }
 
 }  // namespace
+
+void RecordBuffer::append(const void* data, std::int64_t size) {
+    make_room(bytes, capacity, length + size);
+    std::memcpy(bytes + length, data, static_cast<std::size_t>(size));
+    length += size;
+}
 
 int MergeRecord::entry_variable(int entry) const {
     return read_int16(bytes + merge_header_bytes() + entry * kMergeEntryBytes);
@@ -60,10 +65,10 @@ int merge_header_bytes() {
     return kLengthBytes + 4 + (merge_records_have_multiple() ? 2 : 0) + (merge_records_have_implicate() ? 2 : 0);
 }
 
-void read_merge_record(MergeRecord& record) {
+void read_merge_record(MergeRecord& record, const char* failure) {
     runtime::biofile* file = impute_run().merge_file;
     const char* length_bytes = runtime::read_block_record(file, nullptr, kLengthBytes);
-    if (length_bytes == nullptr) cannot_read();
+    if (length_bytes == nullptr) runtime::abort_with_error(failure);
     const std::int32_t length = read_int32(reinterpret_cast<const unsigned char*>(length_bytes));
     if (length == 0) {
         mark_end(record);
@@ -71,11 +76,11 @@ void read_merge_record(MergeRecord& record) {
     }
     const int header = merge_header_bytes();
     // The engine wrote the file; a length that breaks its layout means it was damaged.
-    if (length < header || (length - header) % kMergeEntryBytes != 0) cannot_read();
-    make_room(record, length);
+    if (length < header || (length - header) % kMergeEntryBytes != 0) runtime::abort_with_error(failure);
+    make_room(record.bytes, record.capacity, length);
     std::memcpy(record.bytes, length_bytes, kLengthBytes);
     if (runtime::read_block_record(file, record.bytes + kLengthBytes, length - kLengthBytes) == nullptr) {
-        cannot_read();
+        runtime::abort_with_error(failure);
     }
     record.length = length;
     record.case_number = read_int32(record.bytes + kLengthBytes);

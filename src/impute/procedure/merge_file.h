@@ -33,6 +33,20 @@ struct MergeRecord {
     const unsigned char* entry_value(int entry) const;  // 8 bytes
 };
 
+// A record being built before it is written, in tracked memory that grows.
+struct RecordBuffer {
+    unsigned char* bytes = nullptr;
+    std::int64_t capacity = 0;
+    std::int64_t length = 0;
+
+    void clear() { length = 0; }
+    void append(const void* data, std::int64_t size);
+    template <class T>
+    void append_value(T value) {
+        append(&value, sizeof value);
+    }
+};
+
 // Whether merge records (and the output's records) carry the two fields.
 bool merge_records_have_multiple();
 bool merge_records_have_implicate();
@@ -42,8 +56,9 @@ int merge_header_bytes();
 // Reopens the run's merge file for reading and reads its first record into
 // record; without a merge file record is at its end.
 void open_merge_file_for_reading(MergeRecord& record);
-// Reads the next record of the run's merge file ("Can't read merfile" when
-// its length cannot be read; a length of 0 leaves record at its end).
-void read_merge_record(MergeRecord& record);
+// Reads the next record of the run's merge file (failure, "Can't read
+// merfile" unless given, when its length cannot be read; a length of 0
+// leaves record at its end).
+void read_merge_record(MergeRecord& record, const char* failure = "Can't read merfile");
 
 }  // namespace impute::procedure

@@ -235,6 +235,10 @@ void prepare_target_model() {
         if (run.target_type == kBinary || run.target_type == kPolytomous) --ws.target_categories;
     }
     run.bounds_flag = control.bounds_start(run.target) >= 1;
+    ws.bounds_program = control.bounds.words;
+    ws.bounds_word_count = control.bounds.count;
+    ws.bounds_start = run.bounds_flag ? control.bounds_start(run.target) : 0;
+    ws.constants = control.constants;
     ws.target_slot = run.slot_offsets[run.target];
     ws.offset_slot = run.offset_variable >= 0 ? run.slot_offsets[run.offset_variable] : -1;
     settle_model_settings(run, ws);

@@ -128,6 +128,7 @@ public:
         return code;
     }
     const std::string& log() const { return log_; }
+    const unsigned char* record(int k) const { return records_[static_cast<std::size_t>(k)].data(); }
 
     // The bound model's packed matrix.
     std::vector<double> matrix() const { return {matrix_.begin(), matrix_.begin() + model_elements_}; }

@@ -15,7 +15,9 @@
 #include "impute/procedure/control_file.h"
 #include "impute/procedure/impute_procedure.h"
 #include "impute/procedure/input_data.h"
+#include "impute/procedure/merge_file.h"
 #include "impute/procedure/run_state.h"
+#include "impute/runtime/block_file.h"
 #include "impute/runtime/engine_options.h"
 #include "impute/runtime/log_file.h"
 #include "support/impute_control_writer.h"
@@ -27,10 +29,13 @@ struct EngineOutcome {
     std::string log;      // the whole log
     std::string listing;  // the whole listing, "" when none was written
     bool has_listing = false;
+    std::string cor;      // <base>.cor, "" when none was written
     std::set<std::string> files;  // the folder's files afterwards
 
     // The log's lines after "  Read data" (the run's own steps), without time lines.
     std::vector<std::string> steps() const;
+    // The listing up to its second page.
+    std::string first_page() const { return listing.substr(0, listing.find('\f')); }
 };
 
 class EngineFixture {
@@ -75,6 +80,30 @@ private:
     std::string folder_;
 };
 
+// Inside a prepared run: the merge file the run would have left, kept in
+// memory as the engine keeps it.
+inline void install_merge_file(const std::vector<MergeRecordDescription>& records) {
+    procedure::ImputeRun& run = procedure::impute_run();
+    const std::string bytes = merge_file_bytes(records, procedure::merge_records_have_multiple(),
+                                               procedure::merge_records_have_implicate());
+    run.merge_file = runtime::bopen(runtime::run_file_name("wk3"), nullptr,
+                                    runtime::BlockWrite | runtime::BlockInMemory, -1, 0);
+    runtime::write_block_record(run.merge_file, bytes.data(), static_cast<std::int64_t>(bytes.size()));
+    runtime::close_block_file(run.merge_file, runtime::BlockKeep);
+}
+
+// X missing in cases 1-5, Y and Z in cases 1-2, W complete, in that order;
+// every observed X is 1, Y 4.5, Z 7: each target has a constant outcome.
+inline EngineFixture order_fixture() {
+    EngineFixture fixture;
+    fixture.control.variables = {{"X", 1}, {"Y", 1}, {"Z", 1}, {"W", 1}};
+    for (int k = 1; k <= 10; ++k) {
+        fixture.records.push_back({k <= 5 ? missing() : 1.0, k <= 2 ? missing() : 4.5, k <= 2 ? missing() : 7.0,
+                                   k * 1.5});
+    }
+    return fixture;
+}
+
 inline std::vector<std::string> EngineOutcome::steps() const {
     std::vector<std::string> lines;
     std::size_t start = log.find("  Read data\n");
@@ -116,6 +145,7 @@ inline EngineOutcome EngineFixture::run_with(const std::function<void()>& body) 
     outcome.log = read_file(scratch.file("job.log"));
     outcome.has_listing = std::filesystem::exists(scratch.file("job.lst"));
     if (outcome.has_listing) outcome.listing = read_file(scratch.file("job.lst"));
+    outcome.cor = read_file(scratch.file("job.cor"));
     for (const auto& entry : std::filesystem::directory_iterator(scratch.path())) {
         outcome.files.insert(entry.path().filename());
     }

@@ -3,6 +3,8 @@
 // values from R 4.2.2 (tests/e2e/impute_fits/SOURCE.md).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "impute/models/coefficient_perturbation.h"
 #include "impute/models/model_fits.h"
 #include "impute/models/model_workspace.h"
@@ -39,7 +41,7 @@ EngineFixture linear_setup(int print_level, int seed) {
 TEST(FitListing, InverseMatrixAtPrintLevel511) {
     const auto outcome = linear_setup(511, 0).run();
     EXPECT_EQ(outcome.code, 0) << error_line(outcome.log);
-    EXPECT_EQ(outcome.listing, kHeader +
+    EXPECT_EQ(outcome.first_page(), kHeader +
                                    "Impute Y\n"
                                    "\n"
                                    "Coefficients\n"
@@ -60,9 +62,10 @@ TEST(FitListing, PerturbedCoefficientsBesideTheFittedOnes) {
     const auto outcome = linear_setup(3, 7).run();
     EXPECT_EQ(outcome.code, 0) << error_line(outcome.log);
     std::vector<std::string> lines;
-    for (std::size_t at = 0; at < outcome.listing.size();) {
-        const std::size_t end = outcome.listing.find('\n', at);
-        lines.push_back(outcome.listing.substr(at, end - at));
+    const std::string page = outcome.first_page();
+    for (std::size_t at = 0; at < page.size();) {
+        const std::size_t end = page.find('\n', at);
+        lines.push_back(page.substr(at, end - at));
         at = end + 1;
     }
     ASSERT_EQ(lines.size(), 10u) << outcome.listing;
@@ -107,9 +110,9 @@ TEST(FitListing, LogisticFitAtItsIterationLimit) {
     const auto outcome = fixture.run();
     EXPECT_EQ(outcome.code, 0) << error_line(outcome.log);
     const std::vector<std::string> expected = {"  Logistic regression", "  Warning: Too many iterations, probably due to",
-                                               "           colinearity with dependent variable", "  End execution"};
+                                               "           colinearity with dependent variable", "  Correct data"};
     const auto steps = outcome.steps();
-    EXPECT_EQ(std::vector<std::string>(steps.end() - 4, steps.end()), expected);
+    EXPECT_NE(std::search(steps.begin(), steps.end(), expected.begin(), expected.end()), steps.end()) << outcome.log;
     EXPECT_NE(outcome.listing.find("Intercept       -1.77884183\n        x      0.1817118301\n"), std::string::npos)
         << outcome.listing;
 }

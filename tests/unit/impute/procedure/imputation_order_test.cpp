@@ -16,17 +16,6 @@ using test_support::kFixedTime;
 using test_support::missing;
 using Lines = std::vector<std::string>;
 
-// X missing in cases 1-5, Y and Z in cases 1-2, W complete, in that order;
-// every observed X is 1, Y 4.5, Z 7: each target has a constant outcome.
-EngineFixture order_setup() {
-    EngineFixture fixture;
-    fixture.control.variables = {{"X", 1}, {"Y", 1}, {"Z", 1}, {"W", 1}};
-    for (int k = 1; k <= 10; ++k) {
-        fixture.records.push_back({k <= 5 ? missing() : 1.0, k <= 2 ? missing() : 4.5, k <= 2 ? missing() : 7.0,
-                                   k * 1.5});
-    }
-    return fixture;
-}
 
 std::vector<int> order_of(const ImputeRun& run) {
     return std::vector<int>(run.order, run.order + run.parameters.variable_count);
@@ -65,7 +54,7 @@ Lines lines_starting(const EngineOutcome& outcome, const std::string& start) {
 }
 
 TEST(ImputationOrder, FewestMissingValuesFirst) {
-    EngineFixture fixture = order_setup();
+    EngineFixture fixture = test_support::order_fixture();
     std::vector<int> order;
     int observed = -1;
     Lines first, second;
@@ -89,7 +78,7 @@ TEST(ImputationOrder, FewestMissingValuesFirst) {
 }
 
 TEST(ImputationOrder, ARestrictedVariableWaitsForItsRestrictor) {
-    EngineFixture fixture = order_setup();
+    EngineFixture fixture = test_support::order_fixture();
     fixture.control.restriction_matrix = std::vector<std::int8_t>(16, 0);
     fixture.control.restriction_matrix[1 * 4 + 0] = 1;  // Y is restricted by X
     std::vector<int> order;
@@ -106,7 +95,7 @@ TEST(ImputationOrder, ARestrictedVariableWaitsForItsRestrictor) {
 }
 
 TEST(ImputationOrder, VariablesRestrictedByEachOtherAreReportedAndNeverImputed) {
-    EngineFixture fixture = order_setup();
+    EngineFixture fixture = test_support::order_fixture();
     fixture.control.restriction_matrix = std::vector<std::int8_t>(16, 0);
     fixture.control.restriction_matrix[1 * 4 + 2] = 1;  // Y by Z
     fixture.control.restriction_matrix[2 * 4 + 1] = 1;  // Z by Y
@@ -173,7 +162,7 @@ TEST(ImputationOrder, TransferVariablesAsPredictors) {
 // An interaction computed from the target, or from a variable with missing
 // values that is no predictor, would read a marker: it is left out.
 TEST(ImputationOrder, InteractionsOfTheTargetAreNoPredictors) {
-    EngineFixture fixture = order_setup();
+    EngineFixture fixture = test_support::order_fixture();
     fixture.control.model_variable_count = 4;
     fixture.control.variables.push_back({"XW", 1});
     fixture.control.variables.push_back({"ZW", 1});
@@ -204,11 +193,11 @@ TEST(ImputationOrder, SynthesisHeadingsNameTheMultiple) {
 }
 
 TEST(ImputationOrder, HeadingsAndWarningsInTheListingAtPrintLevel3) {
-    EngineFixture fixture = order_setup();
+    EngineFixture fixture = test_support::order_fixture();
     fixture.control.print_level = 3;
     const auto outcome = fixture.run();
     EXPECT_EQ(outcome.code, 0) << error_line(outcome.log);
-    EXPECT_EQ(outcome.listing, std::string("Quorvex Iterative Imputation Procedure, ") + kFixedTime +
+    EXPECT_EQ(outcome.first_page(), std::string("Quorvex Iterative Imputation Procedure, ") + kFixedTime +
                                    "                 1\n"
                                    "\n"
                                    "Impute Y\n"

@@ -300,7 +300,8 @@ TEST(CodeTables, SynthesisModelsCountTheTransferVariables) {
     const auto whole = fixture.run();
     EXPECT_EQ(whole.code, 0) << error_line(whole.log);
     EXPECT_EQ(whole.steps(), (std::vector<std::string>{"  Implicate 1, Synthesis 1", "  Synthesize Z", "  Update data",
-                                                       "  Linear regression", "  End execution"}));
+                                                       "  Linear regression", "  Correct data", "  Output data",
+                                                       "  End execution"}));
 }
 
 }  // namespace

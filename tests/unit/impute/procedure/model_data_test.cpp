@@ -21,23 +21,13 @@ namespace {
 using test_support::DataValue;
 using test_support::EngineFixture;
 using test_support::error_line;
+using test_support::install_merge_file;
 using test_support::merge_code;
 using test_support::merge_number;
 using test_support::MergeRecordDescription;
 using test_support::missing;
 
 constexpr double kMarker = -DBL_MAX / 4;
-
-// The run's merge file, as the engine keeps it: in memory.
-void install_merge_file(const std::vector<MergeRecordDescription>& records) {
-    ImputeRun& run = impute_run();
-    const std::string bytes =
-        test_support::merge_file_bytes(records, merge_records_have_multiple(), merge_records_have_implicate());
-    run.merge_file = runtime::bopen(runtime::run_file_name("wk3"), nullptr,
-                                    runtime::BlockWrite | runtime::BlockInMemory, -1, 0);
-    runtime::write_block_record(run.merge_file, bytes.data(), static_cast<std::int64_t>(bytes.size()));
-    runtime::close_block_file(run.merge_file, runtime::BlockKeep);
-}
 
 void make_target(int target, const std::vector<int>& predictors) {
     ImputeRun& run = impute_run();

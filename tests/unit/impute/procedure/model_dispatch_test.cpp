@@ -78,7 +78,7 @@ TEST(ModelDispatch, TargetsWithoutAModel) {
         EXPECT_EQ(outcome.code, c.error.empty() ? 0 : 3) << c.what;
         Lines expected = {"  Impute T", "  Update data"};
         expected.insert(expected.end(), c.lines.begin(), c.lines.end());
-        if (c.error.empty()) expected.push_back("  End execution");
+        if (c.error.empty()) expected.push_back("  Correct data");
         EXPECT_TRUE(contains_in_order(outcome.steps(), expected)) << c.what << "\n" << outcome.log;
     }
 }

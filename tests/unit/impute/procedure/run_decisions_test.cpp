@@ -25,10 +25,16 @@ EngineFixture constant_setup() {
 }
 
 const Lines kImputeY = {"  Mult 1, Iter 1, Imp 1", "  Impute Y", "  Update data", "  Linear regression",
-                        "  Warning: No variance, imputing constant 4.5"};
+                        "  Warning: No variance, imputing constant 4.5", "  Correct data"};
+const Lines kEnd = {"  Output data", "  End execution"};
 
 Lines synthesize_z(const std::string& heading) {
-    return {heading, "  Synthesize Z", "  Update data", "  Linear regression", "  Warning: No variance, imputing constant 7"};
+    return {heading,
+            "  Synthesize Z",
+            "  Update data",
+            "  Linear regression",
+            "  Warning: No variance, imputing constant 7",
+            "  Correct data"};
 }
 
 Lines joined(std::initializer_list<Lines> parts) {
@@ -65,7 +71,7 @@ TEST(RunDecisions, SynthesisOnlyAndSynthesisAfterImputation) {
     const auto synthesized = complete.run();
     EXPECT_EQ(synthesized.code, 0) << error_line(synthesized.log);
     EXPECT_EQ(synthesized.steps(), joined({synthesize_z("  Implicate 1, Synthesis 1"),
-                                           synthesize_z("  Implicate 2, Synthesis 1"), {"  End execution"}}));
+                                           synthesize_z("  Implicate 2, Synthesis 1"), kEnd}));
 
     // Missing data: one multiple of cycles first.
     EngineFixture missing_data = constant_setup();
@@ -78,7 +84,7 @@ TEST(RunDecisions, SynthesisOnlyAndSynthesisAfterImputation) {
     const auto imputed = missing_data.run();
     EXPECT_EQ(imputed.code, 0) << error_line(imputed.log);
     EXPECT_EQ(imputed.steps(),
-              joined({kImputeY, synthesize_z("  Implicate 1, Synthesis 1"), {"  End execution"}}));
+              joined({kImputeY, synthesize_z("  Implicate 1, Synthesis 1"), kEnd}));
 }
 
 // A variable without valid values has nothing to fit a synthesis model on.
@@ -92,7 +98,7 @@ TEST(RunDecisions, VariablesWithoutValidValuesAreNotSynthesized) {
     EXPECT_EQ(outcome.code, 0) << error_line(outcome.log);
     EXPECT_EQ(outcome.steps(), joined({{"  Warning: No valid values for Y", "           Type changed to transfer"},
                                        synthesize_z("  Implicate 1, Synthesis 1"),
-                                       {"  End execution"}}));
+                                       kEnd}));
 }
 
 TEST(RunDecisions, SeedZeroWithSeveralMultiplesIsReportedOnce) {
