@@ -473,8 +473,22 @@ int read_matrix_file(std::string_view unit_name, int matrix_number, std::string_
     const PositionIndex row_index(rows);
     const PositionIndex column_index(columns);
     std::vector<int> name_column(copy->names.size());
-    for (std::size_t k = 0; k < copy->names.size(); ++k)
-        name_column[k] = column_index.find_variable_in_list(copy->names[k].number);
+    if (option_char(options, 2) == '1') {
+        // A number asked for more than once takes the file's columns with
+        // that number in order: the first request the first, and so on.
+        std::unordered_map<int, std::vector<int>> requests;
+        for (int q = static_cast<int>(columns.size()); q >= 1; --q)
+            requests[columns[static_cast<std::size_t>(q - 1)]].push_back(q);
+        for (std::size_t k = 0; k < copy->names.size(); ++k) {
+            const auto found = requests.find(copy->names[k].number);
+            if (found == requests.end() || found->second.empty()) continue;
+            name_column[k] = found->second.back();
+            found->second.pop_back();
+        }
+    } else {
+        for (std::size_t k = 0; k < copy->names.size(); ++k)
+            name_column[k] = column_index.find_variable_in_list(copy->names[k].number);
+    }
 
     const int row_count = static_cast<int>(rows.size());
     const int column_count = static_cast<int>(columns.size());

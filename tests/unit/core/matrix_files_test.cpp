@@ -221,6 +221,45 @@ TEST_F(MatrixFilesTest, RowsAndColumnsAreSelectedInTheCallersOrder) {
     EXPECT_TRUE(printed_since_contains(before, " ***** Variable 7 not in matrix"));
 }
 
+TEST_F(MatrixFilesTest, RepeatedColumnNumbersMatchTheFilesColumnsInOrderWhenAsked) {
+    // A coefficient vector with two columns of V3 (two categories of it).
+    const std::vector<std::string> vector_file = {"MATRIX,15", "NAMES,V1 C,V2 AGE,V3 REGION,V3 REGION",
+                                                  "V1 Vector, -2.5, 0.06, 0.8, -0.25"};
+    const auto read_columns = [](std::vector<int> columns, const std::string& options) {
+        MatrixContents matrix;
+        matrix.row_count = 1;
+        matrix.row_numbers = {1};
+        matrix.column_count = static_cast<int>(columns.size());
+        matrix.column_numbers = std::move(columns);
+        read_matrix_file("MATIN", 15, options, matrix, false);
+        return matrix;
+    };
+    matrix_file("MATIN", "vector.mat", vector_file);
+    MatrixContents matrix = read_columns({1, 2, 3, 3}, "N01");
+    ASSERT_FALSE(aborted());
+    EXPECT_EQ(matrix.values, (std::vector<double>{-2.5, 0.06, 0.8, -0.25}));
+    // The caller's order counts, not the file's: V3 first, then V1.
+    matrix = read_columns({3, 1, 3}, "N01");
+    ASSERT_FALSE(aborted());
+    EXPECT_EQ(matrix.values, (std::vector<double>{0.8, -2.5, -0.25}));
+    EXPECT_EQ(matrix.column_names[2], name24("REGION"));
+
+    // More requests than the file has columns of the number.
+    const std::size_t before = printed().size();
+    read_columns({3, 3, 3}, "N01");
+    EXPECT_TRUE(aborted());
+    EXPECT_TRUE(printed_since_contains(before, " ***** Variable 3 not in matrix"));
+    run_status() = RunStatus{};
+
+    // Without the option the first request takes the number, as before.
+    read_columns({1, 2, 3, 3}, "N0");
+    EXPECT_TRUE(aborted());
+    run_status() = RunStatus{};
+    matrix = read_columns({1, 3}, "N0");
+    ASSERT_FALSE(aborted());
+    EXPECT_EQ(matrix.values, (std::vector<double>{-2.5, -0.25}));
+}
+
 TEST_F(MatrixFilesTest, FaultyFilesAreRefused) {
     const std::string names = "NAMES,V1 AGE,V2 X";
     struct Case {
