@@ -14,6 +14,7 @@
 #include "descriptive/ttest/ttest.h"
 #include "descriptive/ustats/ustats.h"
 #include "imputation_bridge/quorvex.h"
+#include "regression/logit_linear/logit_linear.h"
 #include "regression/regression/regression.h"
 #include "scaling/cluster/cluster.h"
 #include "session/command_screen.h"
@@ -63,7 +64,7 @@ constexpr std::array kDispatchTable = {
     DispatchEntry{"LIFETABLE", descriptive::run_lifetable_command},
     DispatchEntry{"LISTDATA", run_unbuilt_command},
     DispatchEntry{"LISTDICT", run_unbuilt_command},
-    DispatchEntry{"LOGIT_LINEAR", run_unbuilt_command},
+    DispatchEntry{"LOGIT_LINEAR", regression::run_logit_linear_command},
     DispatchEntry{"MANOVA", run_unbuilt_command},
     DispatchEntry{"MATRANS", run_unbuilt_command},
     DispatchEntry{"MCA", run_unbuilt_command},

@@ -1,0 +1,203 @@
+// LOGIT_LINEAR: regression of a dichotomous outcome (Y = 1 when the dependent
+// variable equals 1, else 0) by maximum likelihood, in the logit model, the
+// linear probability model or both in one run, with categorical predictors
+// entering as indicator columns.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kalv::regression {
+
+// Weighting modes of an estimation.
+inline constexpr int kPopulationUnweighted = 1;  // population weights, the unweighted run
+inline constexpr int kPopulationWeighted = 2;    // population weights, the weighted re-estimation
+inline constexpr int kSampleOrUnweighted = 3;    // no weight, or sample weights
+
+inline constexpr std::string_view kLogitHelpTopic = "LOGLINEAR";
+
+// The categories a description gives one entry of the variable list: its
+// listed non-reference codes (CodeList[First - 1 .. First + Count - 2]) and
+// the reference code; Count 0 for a plain entry.
+struct CategoryPair {
+    int Count = 0;
+    int First = 0;
+    int Reference = 0;
+};
+
+// The model columns: column 1 the constant, one per plain predictor, one per
+// listed non-reference code of a categorical predictor.
+struct LogitColumnMap {
+    std::vector<int> Variables;   // per column; the constant carries the dependent
+    std::vector<int> Categories;  // per column: 1..c for an indicator, 0 otherwise
+    std::vector<int> Codes;       // per column: the code an indicator stands for
+    std::vector<int> Entries;     // per column: its entry of the variable list (1-based)
+    // Per categorical predictor, in list order.
+    std::vector<int> CategoryCounts;  // listed codes + 1 (the reference category)
+    std::vector<int> ReferenceCodes;
+    std::vector<int> FirstColumns;    // its first indicator column
+
+    int size() const { return static_cast<int>(Variables.size()); }
+    bool is_indicator(int column) const { return Categories[static_cast<std::size_t>(column - 1)] != 0; }
+};
+
+// What a run's options choose.
+struct LogitLinearOptions {
+    int Dependent = 0;
+    int RecodeSet = 0;
+    int PrintLevel = 0;  // 0 none, 1 dictionary, 2 with value labels
+    bool Logit = false;
+    bool Linear = false;
+    bool Categories = false;  // CAT: descriptions follow
+    int WeightVariable = 0;
+    bool SampleWeights = false;
+    bool PopulationWeights = false;
+    bool DeletePredictorMd1 = false;
+    bool DeletePredictorMd2 = false;
+    bool DeleteDependentMd1 = false;
+    bool DeleteDependentMd2 = false;
+    int InitialMatrix = 0;
+    int OutputMatrix = 0;
+    std::string MatrixTitle;
+    double Criterion = 0.01;
+    int MaxIterations = 20;
+    bool Residuals = false;
+    bool SurfaceAnalysis = false;
+    std::vector<int> Predictors;  // VARS=
+    std::vector<int> Model1;      // MODEL1=
+    std::string Description;      // the category descriptions of the dialog
+};
+
+// The command's private block, kept for the session.
+struct LogitLinearState {
+    LogitLinearOptions Options;
+    bool BothModels = false;
+    int WeightingMode = kSampleOrUnweighted;
+
+    // The variable list: the dependent, the MODEL1 predictors, the other
+    // predictors, the variables named only in the descriptions, then the weight.
+    std::vector<int> VariableList;
+    std::vector<int> CodeList;          // listed non-reference codes, as written
+    std::vector<CategoryPair> Pairs;    // per list entry
+    LogitColumnMap Columns;
+
+    int ListLength = 0;          // dependent and predictors, without the weight
+    int ColumnCount = 0;         // K
+    int PackedSize = 0;          // K(K + 1)/2
+    int VariablesRead = 0;       // ListLength, + 1 with a weight
+    int CodeCount = 0;           // listed non-reference codes
+    int CategoricalCount = 0;
+    int Model1Count = 0;         // MODEL1 predictors
+    int Model1Columns = 0;       // the constant and the columns of the MODEL1 predictors
+    int ExtraParameters = 0;     // MODEL-2 columns that MODEL-1 lacks
+
+    // The current analysis' data.
+    int CasesAccepted = 0;
+    int CasesDeleted = 0;
+    double SumOfWeights = 0.0;   // W; the accepted count without a weight
+    double WeightedYes = 0.0;    // weighted count of Y = 1
+    double CategoryYes = 0.0;    // the same, each case weighing its category weight
+    double StartFactor = 2.0;
+    int MaxVariables = 0;
+
+    // Run state.
+    bool FirstAnalysis = true;
+    bool BothConverged = true;
+    bool ForcedBoundsWarned = false;
+    double LowestLinear = 0.0;
+    double HighestLinear = 1.0;
+    int CountBelow = 0;
+    int CountAbove = 0;
+    double PredictivePower = 0.0;
+
+    // The comparison of the two models.
+    double LogitAdjustedPower = 0.0;
+    double LogitExplainedVariance = 0.0;
+    double LinearAdjustedPower = 0.0;
+    double LinearExplainedVariance = 0.0;
+
+    int InputSet = 0;
+
+    int RecordLength() const { return ColumnCount + (Options.WeightVariable != 0 ? 1 : 0); }
+    bool weighted() const { return Options.WeightVariable != 0; }
+};
+
+LogitLinearState& logit_linear_state();
+
+// The column-sized arrays of an analysis. Column k is element k - 1.
+struct LogitWork {
+    // Case records, RecordLength values each: Y, the columns 2..K, the weight.
+    std::vector<double> Records;
+    std::vector<std::string> Names;  // 24 characters; column 1 "Constant"
+    // Per outcome (0: Y = 0, 1: Y = 1) and column: the lowest and highest
+    // value of a plain column; an indicator's weighted count sits in Highest.
+    std::vector<double> Lowest[2];
+    std::vector<double> Highest[2];
+    std::vector<double> CrossProducts;  // packed
+    std::vector<double> Sums;
+    std::vector<double> SumsOfSquares;
+    std::vector<double> RightHandSides;
+    std::vector<double> Means;
+    std::vector<double> Deviations;
+    std::vector<double> Coefficients;   // b
+    std::vector<double> InitialStep;
+    std::vector<double> CaseBuffer;     // one case's columns, the constant first
+
+    int record_count(int record_length) const {
+        return record_length == 0 ? 0 : static_cast<int>(Records.size()) / record_length;
+    }
+};
+
+LogitWork& logit_work();
+
+// The command entry.
+void run_logit_linear_command();
+
+// The first analysis: the options (run file or dialog 189), the variable
+// list, the descriptions, the column map, the heading and the input set. A
+// second analysis prints its heading lines only. AbortFlag on failure or
+// cancel (CancelFlag too on cancel).
+void read_logit_linear_options();
+
+// Builds VariableList from the options' dependent, MODEL1 and VARS lists;
+// false when every predictor is a MODEL1 predictor.
+bool assemble_variable_list(LogitLinearState& state);
+
+// The outcome of a description text: Message empty when it stands.
+struct CategoryDescriptions {
+    std::string Message;  // "Error in category descriptions", "Dependent variable can't be predictor"
+    std::vector<int> CodeList;
+    std::vector<CategoryPair> Pairs;  // per list entry, appended variables included
+    std::vector<int> Appended;        // variables described but not listed
+    int CategoricalCount = 0;
+};
+
+// Parses `text` against the list's entries 2..list_length; described
+// variables missing there are appended. `capacity` bounds codes and columns.
+CategoryDescriptions parse_category_descriptions(std::string_view text, const std::vector<int>& list,
+                                                 int list_length, int dependent, int capacity);
+
+// The column map of the list's entries 1..ListLength and the counts it sets.
+void build_logit_column_map(LogitLinearState& state);
+
+// One analysis' pass over the data: the accepted cases as records, their
+// sums and cross products, the case counts, the starting coefficients and the
+// perfect-association checks. AbortFlag when the analysis cannot go on.
+void run_logit_data_pass();
+
+enum class LogitAccumulation { AddCase = 1, CheckAssociation = 2 };
+
+// Mode AddCase adds the record (Y first) to the sums; CheckAssociation prints
+// the perfect-association messages and sets AbortFlag after any.
+void accumulate_logit_case(std::span<const double> record, LogitAccumulation mode);
+
+// Sweeps the leading n x n block of a packed matrix into its inverse; false
+// when a pivot is not positive.
+bool invert_leading_pivots(std::span<double> packed, int n);
+
+// Fits the analysis' model from the starting coefficients.
+void estimate_logit_linear_model();
+
+}  // namespace kalv::regression
