@@ -8,6 +8,7 @@
 #include "resources/cluster_keywords.h"
 #include "resources/correlations_keywords.h"
 #include "resources/lifetable_keywords.h"
+#include "resources/logit_linear_keywords.h"
 #include "resources/option_keywords.h"
 #include "resources/regression_keywords.h"
 #include "resources/scatterplot_keywords.h"
@@ -43,6 +44,7 @@ inline constexpr std::array CommandHelpPages = {
     CommandHelpPage{"IMPORT", "IMPORT", nullptr},
     CommandHelpPage{"INCLUDE", "INCLUDE", nullptr},
     CommandHelpPage{"LIFETABLE", "LIFETABLE", &LifetableKeywordTable},
+    CommandHelpPage{"LOGIT_LINEAR", "LOGLINEAR", &LogitLinearKeywordTable},
     CommandHelpPage{"NONPARAMETRIC", "NONPARAMETRIC", nullptr},
     CommandHelpPage{"PROBABILITY", "PROBABILITY", nullptr},
     CommandHelpPage{"QUIT", "QUIT", nullptr},
