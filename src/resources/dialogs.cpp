@@ -563,6 +563,7 @@ constexpr std::span<const DialogDefinition> (*kDialogSets[])() = {
     ttest_anova_dialog_definitions,
     quorvex_dialog_definitions,
     cluster_dialog_definitions,
+    aggregation_merge_dialog_definitions,
 };
 
 const DialogDefinition* find_dialog_definition(int number) {

@@ -3,6 +3,7 @@
 // command adds one row per keyword table here when it ships its page.
 #pragma once
 
+#include "resources/aggregation_keywords.h"
 #include "resources/anova_keywords.h"
 #include "resources/anovar_keywords.h"
 #include "resources/cluster_keywords.h"
@@ -34,6 +35,9 @@ struct CommandHelpPage {
 
 // One row per command and keyword table, in command order.
 inline constexpr std::array CommandHelpPages = {
+    CommandHelpPage{"AGGREGATION", "AGGREGATION", &AggregationKeywordTable, "KEYWORDS OF THE OPTION LINE"},
+    CommandHelpPage{"AGGREGATION", "AGGREGATION", &AggregationStatisticsKeywordTable,
+                    "KEYWORDS OF A STATISTICS LINE"},
     CommandHelpPage{"ANOVA", "ANOVA", &AnovaGeneralKeywordTable, "KEYWORDS OF THE FIRST OPTION LINE"},
     CommandHelpPage{"ANOVA", "ANOVA", &AnovaAnalysisKeywordTable, "KEYWORDS OF AN ANALYSIS LINE"},
     CommandHelpPage{"ANOVAR", "ANOVAR", &AnovarKeywordTable},

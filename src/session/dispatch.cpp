@@ -4,6 +4,7 @@
 #include "core/listing/run_status.h"
 #include "core/session_state.h"
 #include "core/sort/sort_data.h"
+#include "datamgmt/aggregation/aggregation.h"
 #include "datamgmt/import/import.h"
 #include "descriptive/anova/anova.h"
 #include "descriptive/anovar/anovar.h"
@@ -40,7 +41,7 @@ struct DispatchEntry {
 // Tested in this order; the names are compared whole.
 constexpr std::array kDispatchTable = {
     DispatchEntry{"RECODE", run_recode_command},
-    DispatchEntry{"AGGREGATION", run_unbuilt_command},
+    DispatchEntry{"AGGREGATION", datamgmt::run_aggregation_command},
     DispatchEntry{"ANOVA", descriptive::run_anova_command},
     DispatchEntry{"ANOVAR", descriptive::run_anovar_command},
     DispatchEntry{"CANCORR", run_unbuilt_command},
