@@ -9,6 +9,7 @@
 #include "resources/cluster_keywords.h"
 #include "resources/correlations_keywords.h"
 #include "resources/lifetable_keywords.h"
+#include "resources/merge_keywords.h"
 #include "resources/option_keywords.h"
 #include "resources/regression_keywords.h"
 #include "resources/scatterplot_keywords.h"
@@ -47,6 +48,7 @@ inline constexpr std::array CommandHelpPages = {
     CommandHelpPage{"IMPORT", "IMPORT", nullptr},
     CommandHelpPage{"INCLUDE", "INCLUDE", nullptr},
     CommandHelpPage{"LIFETABLE", "LIFETABLE", &LifetableKeywordTable},
+    CommandHelpPage{"MERGE", "MERGE", &MergeKeywordTable},
     CommandHelpPage{"NONPARAMETRIC", "NONPARAMETRIC", nullptr},
     CommandHelpPage{"PROBABILITY", "PROBABILITY", nullptr},
     CommandHelpPage{"QUIT", "QUIT", nullptr},

@@ -6,6 +6,7 @@
 #include "core/sort/sort_data.h"
 #include "datamgmt/aggregation/aggregation.h"
 #include "datamgmt/import/import.h"
+#include "datamgmt/merge/merge.h"
 #include "descriptive/anova/anova.h"
 #include "descriptive/anovar/anovar.h"
 #include "descriptive/correlations/correlations.h"
@@ -68,7 +69,7 @@ constexpr std::array kDispatchTable = {
     DispatchEntry{"MANOVA", run_unbuilt_command},
     DispatchEntry{"MATRANS", run_unbuilt_command},
     DispatchEntry{"MCA", run_unbuilt_command},
-    DispatchEntry{"MERGE", run_unbuilt_command},
+    DispatchEntry{"MERGE", datamgmt::run_merge_command},
     DispatchEntry{"MINISSA", run_unbuilt_command},
     DispatchEntry{"MNA", run_unbuilt_command},
     DispatchEntry{"MONANOVA", run_unbuilt_command},

@@ -15,6 +15,7 @@
 #include "core/listing/run_status.h"
 #include "core/text/field_format.h"
 #include "core/text/text_utils.h"
+#include "datamgmt/common/dictionary_output.h"
 
 #include <algorithm>
 #include <array>
@@ -53,32 +54,10 @@ void put_real(std::string& record, int loc, double value) {
         record[static_cast<std::size_t>(loc - 1 + i)] = static_cast<char>(bits & 0xFFu);
 }
 
-// The dictionary written record by record on DICTOUT.
-class DictionaryWriter {
-public:
-    DictionaryWriter() {
-        int record_length = core::kDictionaryRecordLength;
-        int recfm = core::kFixedRecords;
-        core::open_logical_file("DICTOUT", file_, record_length, recfm, core::kWriteMode | core::kHeldMode);
-        if (!core::aborted()) write(core::format_dictionary_header_record(0));
-    }
-    ~DictionaryWriter() { core::close_logical_file(file_, "DELETE"); }  // a kept file is closed already
-    DictionaryWriter(const DictionaryWriter&) = delete;
-    DictionaryWriter& operator=(const DictionaryWriter&) = delete;
-
-    void write(const std::string& record) {
-        if (!core::aborted()) core::write_record(file_, record, core::kDictionaryRecordLength);
-    }
-    void keep() { core::close_logical_file(file_, "KEEP"); }
-
-private:
-    core::LogicalFile file_;
-};
-
 // Writes the ID and transferred variables' records (and their labels) from
 // the dictionary copy; returns the ID columns of the last one written, or
 // false (AbortFlag) when the copy holds no variable record.
-bool copy_transferred_records(const AggregationRequest& request, int set, DictionaryWriter& writer,
+bool copy_transferred_records(const AggregationRequest& request, int set, DictionaryOutput& writer,
                               std::string& last_id) {
     const core::VariableTable& table = core::unit_set(set).variables;
     bool any_variable = false;
@@ -392,7 +371,7 @@ void write_aggregation_dictionary(const AggregationRequest& request, Aggregation
     layout.FirstValueLoc = base + 9;
     layout.CountLoc = base + 9;
 
-    DictionaryWriter writer;
+    DictionaryOutput writer;
     if (core::aborted()) return;
     std::string last_id = "   ";
     if (!copy_transferred_records(request, set, writer, last_id)) return;

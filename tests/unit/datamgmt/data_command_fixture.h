@@ -46,6 +46,9 @@ protected:
     void assign_files(const std::string& dictionary = "out.dic", const std::string& data = "out.dat") {
         ASSERT_EQ(core::assign_file("DICTIN", path("DICTIN.dic")), core::AssignStatus::Done);
         ASSERT_EQ(core::assign_file("DATAIN", path("DATAIN.dat")), core::AssignStatus::Done);
+        assign_outputs(dictionary, data);
+    }
+    void assign_outputs(const std::string& dictionary = "out.dic", const std::string& data = "out.dat") {
         ASSERT_EQ(core::assign_file("DICTOUT", path(dictionary)), core::AssignStatus::Done);
         ASSERT_EQ(core::assign_file("DATAOUT", path(data)), core::AssignStatus::Done);
     }
