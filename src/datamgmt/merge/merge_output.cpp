@@ -124,6 +124,7 @@ struct MergeInput {
     int fields = 0;  // L1 or L2
     int key_start = 0;  // in CaseValues
     std::vector<int> key_decimals;
+    std::vector<core::VariableEntry> key_fields;  // as the data hold them
     std::string record;
     std::string key;           // comparable: 8 bytes per ID
     std::string previous_key;  // comparable
@@ -170,8 +171,10 @@ private:
         input.read = read;
         const core::VariableTable& table = core::unit_set(set).variables;
         input.key_start = table.entry(count + 1).output_loc;
-        for (std::size_t k = 0; k < layout_.KeyWidths.size(); ++k)
+        for (std::size_t k = 0; k < layout_.KeyWidths.size(); ++k) {
             input.key_decimals.push_back(table.entry(count + static_cast<int>(k) + 1).output_ndec);
+            input.key_fields.push_back(table.entry(count + static_cast<int>(k) + 1));
+        }
         input.key.resize(kKeyBytes * layout_.KeyWidths.size());
         input.previous_key.resize(input.key.size());
     }
@@ -202,20 +205,30 @@ private:
         const core::CaseValuesBuffer& values = core::case_values();
         input.record.assign(values.text(1, input.fields));
         input.key_text.assign(values.text(input.key_start, layout_.KeyWidth));
+        // The comparable key comes from the fields as the data hold them: one
+        // that is no number (the reader blanks its text) sorts last and
+        // shows as it stands.
+        const core::UnitSetBlock& block = core::unit_set(input.set);
+        const std::string_view raw(block.record.data(),
+                                   std::min(block.record.size(), static_cast<std::size_t>(block.record_length)));
         int at = 1;
         std::array<char, 8> real{};
         for (std::size_t k = 0; k < layout_.KeyWidths.size(); ++k) {
-            const int width = layout_.KeyWidths[k];
+            const core::VariableEntry& field = input.key_fields[k];
             char* out = input.key.data() + kKeyBytes * k;
-            if (core::convert_field_value(input.key_text, at, width, input.key_decimals[k], core::kCharacterInteger, real,
-                                          1, 8, 0, core::kBinaryReal) == 0) {
+            if (core::convert_field_value(raw, field.input_loc, field.input_width, field.input_ndec, field.input_type,
+                                          real, 1, 8, 0, core::kBinaryReal) == 0) {
                 std::uint64_t bits = 0;
                 for (int i = 7; i >= 0; --i) bits = (bits << 8) | static_cast<unsigned char>(real[static_cast<std::size_t>(i)]);
                 core::encode_numeric_sort_key(std::bit_cast<double>(bits), out);
             } else {
                 core::encode_unreadable_sort_key(out);
+                const std::size_t start = static_cast<std::size_t>(std::max(field.input_loc - 1, 0));
+                const std::string_view shown = start < raw.size() ? raw.substr(start, static_cast<std::size_t>(field.input_width)) : std::string_view();
+                input.key_text.replace(static_cast<std::size_t>(at - 1), static_cast<std::size_t>(layout_.KeyWidths[k]),
+                                       core::format_text(shown, layout_.KeyWidths[k]));
             }
-            at += width;
+            at += layout_.KeyWidths[k];
         }
         if (input.has_previous && compare(input.key, input.previous_key) < 0) {
             report_order_error(input);

@@ -294,6 +294,18 @@ TEST_F(AggregationTest, MissingDataCodes) {
     expect_values(reals(data[0], 9, 3), {4, 1, 5}, "MD2 0");
 }
 
+TEST_F(AggregationTest, UnreadableAndShortFieldsAreMissing) {
+    // An income that is no number and a line cut inside the income.
+    write_text_data({"  11  101", "  1112x41", "  11  3", "  21  402"});
+    run({"", "IDVARS=V1", "STATS=(N,SUM) VARS=V3", "END"});
+    ASSERT_FALSE(core::aborted());
+    const std::vector<std::string> data = records("out.dat");
+    ASSERT_EQ(data.size(), 2u);
+    expect_values(reals(data[0], 9, 3), {3, 1, 10}, "unreadable income");
+    expect_values(reals(data[1], 9, 3), {1, 1, 40}, "second subset");
+    EXPECT_TRUE(error_printed(" 2 occurrences of invalid data found"));
+}
+
 TEST_F(AggregationTest, SubsetsAndStatements) {
     // Keys 1, 1, 2, 1: a key that returns opens a subset of its own. The
     // TRANS-only statement adds V2 and no statistic; one valid value has no spread.

@@ -184,6 +184,19 @@ TEST_F(MergeTest, KeysCompareAsNumbersWhateverTheirFields) {
     EXPECT_TRUE(was_printed(" File 1: No match for ID =           7"));
 }
 
+TEST_F(MergeTest, KeysThatAreNoNumbersComeLast) {
+    // File 2 ends with keys of letters and a line cut short.
+    write_files({1, 2}, {2});
+    write_text_data({"  2 1000", "abc 2000", "xy"}, "DATAIN2");
+    merge("IDVARS=1 VARS=V1,V2 ADDVARS=V3 MATCH=UNION PRINT=NOMA");
+    ASSERT_FALSE(core::aborted());
+    const std::vector<std::string> data = records("out.dat");
+    ASSERT_EQ(data.size(), 4u);
+    EXPECT_EQ(data[1], "  241 1000");
+    EXPECT_TRUE(was_printed(" File 2: No match for ID = abc"));
+    EXPECT_TRUE(was_printed("     2 unmatched record(s) found in file 2"));
+}
+
 TEST_F(MergeTest, RenumberingAndPadding) {
     // File 1: ID, an integer without MD1, text of 4 and C 3 with MD1 7 and MD2 8;
     // file 2: ID, C 3 without codes and a real with MD1 -1.
