@@ -164,24 +164,46 @@ TEST_F(MergeTest, KeysOutOfOrderEndTheCommandWithoutOutput) {
 }
 
 TEST_F(MergeTest, KeysCompareAsNumbersWhateverTheirFields) {
-    // File 1's ID a 4-byte integer, file 2's characters: both become key
-    // fields of 11 characters, and negative IDs sort first.
-    write_dictionary({{1, 'I', 1, 4, 0, kBlank1, kBlank2, "ID"}, {2, 'C', 5, 2}}, 0, "DICTIN1");
-    write_fixed_data({int32_text(-5) + "30", int32_text(3) + "41", int32_text(7) + "52",
-                      int32_text(1000000000) + "63"},
-                     6, true, "DATAIN1");
-    write_dictionary({{1, 'C', 1, 11, 0, kBlank1, kBlank2, "ID"}, {3, 'C', 12, 5}}, 0, "DICTIN2");
-    write_text_data({"         -5 1000", "          3 2000", "          8 3000", " 1000000000 4000"}, "DATAIN2");
-    merge("IDVARS=1 VARS=V1,V2 ADDVARS=V3 MATCH=UNION PRINT=NOMA");
+    // File 1's ID a 4-byte integer, file 2's characters: the key fields are 11
+    // characters wide (file 2's C 6 or C 11), and negative IDs sort first.
+    struct Case {
+        int width;  // of file 2's ID
+        std::vector<int> one, two;
+        std::size_t matched;
+        std::string unmatched;  // a file-1 key as the NOMA line shows it
+    };
+    const std::vector<Case> cases = {
+        {6, {-5, 3, 7}, {-5, 3}, 2, "          7"},
+        {11, {-5, 1000000000}, {1000000000}, 1, "         -5"},
+    };
+    for (const Case& c : cases) {
+        write_dictionary({{1, 'I', 1, 4, 0, kBlank1, kBlank2, "ID"}, {2, 'C', 5, 2}}, 0, "DICTIN1");
+        std::vector<std::string> one;
+        for (int key : c.one) one.push_back(int32_text(key) + "30");
+        write_fixed_data(one, 6, true, "DATAIN1");
+        write_dictionary({{1, 'C', 1, c.width, 0, kBlank1, kBlank2, "ID"}, {3, 'C', c.width + 1, 5}}, 0, "DICTIN2");
+        std::vector<std::string> two;
+        for (int key : c.two) two.push_back(text("%*d", c.width, key) + " 1000");
+        write_text_data(two, "DATAIN2");
+        assign_outputs();
+        merge("IDVARS=1 VARS=V1,V2 ADDVARS=V3 PRINT=NOMA");
+        ASSERT_FALSE(core::aborted()) << c.width;
+        const std::vector<std::string> data = records("out.dat");
+        ASSERT_EQ(data.size(), c.matched) << c.width;
+        EXPECT_EQ(data[0], int32_text(c.one[0] == c.two[0] ? c.one[0] : c.two[0]) + "30 1000");
+        EXPECT_TRUE(was_printed(" File 1: No match for ID = " + c.unmatched)) << c.width;
+    }
+
+    // A union fills file 1's integer ID from file 2's key.
+    write_dictionary({{1, 'C', 1, 6, 0, kBlank1, kBlank2, "ID"}, {3, 'C', 7, 5}}, 0, "DICTIN2");
+    write_text_data({"     8 3000"}, "DATAIN2");
+    assign_outputs();
+    merge("IDVARS=1 VARS=V1,V2 ADDVARS=V3 MATCH=UNION");
     ASSERT_FALSE(core::aborted());
     const std::vector<std::string> data = records("out.dat");
-    ASSERT_EQ(data.size(), 5u);
-    EXPECT_EQ(data[0], int32_text(-5) + "30 1000");
-    EXPECT_EQ(data[1], int32_text(3) + "41 2000");
-    EXPECT_EQ(data[2], int32_text(7) + "5299999");
-    EXPECT_EQ(data[3], int32_text(8) + "99 3000");  // the ID from file 2's key
-    EXPECT_EQ(data[4], int32_text(1000000000) + "63 4000");
-    EXPECT_TRUE(was_printed(" File 1: No match for ID =           7"));
+    ASSERT_EQ(data.size(), 3u);
+    EXPECT_EQ(data[2], int32_text(1000000000) + "3099999");
+    EXPECT_EQ(data[1], int32_text(8) + "99 3000");
 }
 
 TEST_F(MergeTest, KeysThatAreNoNumbersComeLast) {
