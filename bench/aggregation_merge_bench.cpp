@@ -90,11 +90,12 @@ void write_aggregation_files(int cases, const std::string& name) {
     }
 }
 
-// V1 the key (C 7), then 5 numbers; file 2 lacks every tenth key.
-void write_merge_files(int cases, const std::string& name, bool second) {
+// V1 the key (C 7), then 5 numbers, character reals (D) or integers in
+// cents (C with 2 decimals); file 2 lacks every tenth key.
+void write_merge_files(int cases, const std::string& name, bool second, char type = 'D') {
     std::vector<core::DictionaryVariable> variables = {variable(1, 'C', 1, 7, 0)};
     const int first = second ? 2 + kMergeFields : 2;
-    for (int v = 0; v < kMergeFields; ++v) variables.push_back(variable(first + v, 'D', 8 + kFieldWidth * v, kFieldWidth, 2));
+    for (int v = 0; v < kMergeFields; ++v) variables.push_back(variable(first + v, type, 8 + kFieldWidth * v, kFieldWidth, 2));
     write_dictionary(directory + name + ".dic", variables);
     std::ofstream out(directory + name + ".dat", std::ios::binary);
     std::string line;
@@ -103,7 +104,16 @@ void write_merge_files(int cases, const std::string& name, bool second) {
         if (second && k % 10 == 0) continue;
         std::snprintf(key, sizeof key, "%7d", k);
         line = key;
-        for (int v = 0; v < kMergeFields; ++v) line += numeric_field(bench::survey_value(k, first + v));
+        for (int v = 0; v < kMergeFields; ++v) {
+            const double value = bench::survey_value(k, first + v);
+            if (type == 'C') {
+                char field[32];
+                std::snprintf(field, sizeof field, "%*lld", kFieldWidth, static_cast<long long>(std::llround(value * 100)));
+                line += field;
+            } else {
+                line += numeric_field(value);
+            }
+        }
         line += "\r\n";
         out << line;
     }
@@ -241,12 +251,21 @@ void BM_MergeUnion(benchmark::State& state) {
     }
 }
 
+void BM_MergeUnionCharacterIntegers(benchmark::State& state) {
+    for (auto _ : state) {
+        const PassResult r = merge_once("cone", "ctwo", "UNION");
+        record("MERGE, union, C fields", r);
+        state.SetIterationTime(r.seconds);
+    }
+}
+
 constexpr int kRepetitions = 3;
 BENCHMARK(BM_BareAggregation)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kRepetitions);
 BENCHMARK(BM_Aggregation)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kRepetitions);
 BENCHMARK(BM_BareMerge)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kRepetitions);
 BENCHMARK(BM_MergeIntersection)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kRepetitions);
 BENCHMARK(BM_MergeUnion)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kRepetitions);
+BENCHMARK(BM_MergeUnionCharacterIntegers)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kRepetitions);
 
 void print_summary() {
     // What a whole file costs beyond a file of a few cases, per further case.
@@ -255,7 +274,7 @@ void print_summary() {
     constexpr int kFew = 10;
     std::printf("\n%-24s %12s %12s %14s\n", "pass (best of 3)", "cases/s", "x bare pass", "allocs/case");
     for (const std::string name : {"bare pass, aggregation", "AGGREGATION", "bare pass, merge", "MERGE, intersection",
-                                   "MERGE, union"}) {
+                                   "MERGE, union", "MERGE, union, C fields"}) {
         const PassResult& r = best[name];
         const bool merge = name.find("erge") != std::string::npos || name.starts_with("MERGE");
         const PassResult& bare = best[merge ? "bare pass, merge" : "bare pass, aggregation"];
@@ -281,6 +300,8 @@ int main(int argc, char** argv) {
     write_aggregation_files(10, "few");
     write_merge_files(kCases, "one", false);
     write_merge_files(kCases, "two", true);
+    write_merge_files(kCases, "cone", false, 'C');
+    write_merge_files(kCases, "ctwo", true, 'C');
     write_merge_files(10, "few1", false);
     write_merge_files(10, "few2", true);
     core::set_batch_mode(true);
