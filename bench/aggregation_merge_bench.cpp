@@ -121,10 +121,7 @@ void write_merge_files(int cases, const std::string& name, bool second, char typ
 
 // ---- the passes ----
 
-struct PassResult {
-    double seconds = 0;
-    std::size_t allocations = 0;
-};
+using bench::PassResult;
 
 void run_command(const std::string& command, const std::vector<std::string>& lines,
                  const std::vector<std::pair<std::string, std::string>>& files, void (*entry)()) {
@@ -148,11 +145,14 @@ void run_command(const std::string& command, const std::vector<std::string>& lin
 
 PassResult timed(const std::function<void()>& pass) {
     const std::size_t before = allocation_count;
+    const double cpu = bench::thread_cpu_seconds();
     const auto start = std::chrono::steady_clock::now();
     pass();
     PassResult result;
     result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    result.cpu_seconds = bench::thread_cpu_seconds() - cpu;
     result.allocations = allocation_count - before;
+    result.cases = 1;
     return result;
 }
 
@@ -210,10 +210,7 @@ PassResult bare_merge() {
 
 std::map<std::string, PassResult> best;
 
-void record(const std::string& name, const PassResult& result) {
-    const auto found = best.find(name);
-    if (found == best.end() || result.seconds < found->second.seconds) best[name] = result;
-}
+void record(const std::string& name, const PassResult& result) { bench::keep_best(best[name], result); }
 
 void BM_BareAggregation(benchmark::State& state) {
     for (auto _ : state) {
@@ -272,14 +269,16 @@ void print_summary() {
     const PassResult small_aggregation = aggregate_once("few");
     const PassResult small_merge = merge_once("few1", "few2", "UNION");
     constexpr int kFew = 10;
-    std::printf("\n%-24s %12s %12s %14s\n", "pass (best of 3)", "cases/s", "x bare pass", "allocs/case");
+    std::printf("\n%-24s %12s %12s %12s %14s\n", "pass (best of 3)", "cases/s", "x bare pass", "x bare, cpu",
+                "allocs/case");
     for (const std::string name : {"bare pass, aggregation", "AGGREGATION", "bare pass, merge", "MERGE, intersection",
                                    "MERGE, union", "MERGE, union, C fields"}) {
         const PassResult& r = best[name];
         const bool merge = name.find("erge") != std::string::npos || name.starts_with("MERGE");
         const PassResult& bare = best[merge ? "bare pass, merge" : "bare pass, aggregation"];
         const double cases = merge ? 2.0 * kCases - kCases / 10 : kCases;
-        std::printf("%-24s %12.0f %12.2f", name.c_str(), cases / r.seconds, r.seconds / bare.seconds);
+        std::printf("%-24s %12.0f %12.2f %12.2f", name.c_str(), cases / r.seconds, r.seconds / bare.seconds,
+                    r.cpu_seconds / bare.cpu_seconds);
         if (!name.starts_with("bare")) {
             const PassResult& small = merge ? small_merge : small_aggregation;
             const double few = merge ? 2.0 * kFew - 1 : kFew;
@@ -304,12 +303,8 @@ int main(int argc, char** argv) {
     write_merge_files(kCases, "ctwo", true, 'C');
     write_merge_files(10, "few1", false);
     write_merge_files(10, "few2", true);
-    core::set_batch_mode(true);
-    core::session_state().StatementSourceUnit = core::kMainRunfileSource;
-    core::session_settings().DataDirectory = directory;
+    bench::set_up_batch_session(directory, directory + "bench.lst");
     core::session_settings().OverwriteFiles = true;
-    core::open_print_file(directory + "bench.lst", false);
-    core::listing_state().OutputUnit = core::kPrintFileUnit;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

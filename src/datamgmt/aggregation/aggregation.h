@@ -51,7 +51,22 @@ struct AggregationRequest {
     int WeightPosition = 0;            // in VariableList; 0 unweighted
     int KeyPosition = 0;               // the first ID entry of the last sub-list
 
-    int statement_count() const { return static_cast<int>(StatisticCounts.size()); }
+    // Calls f(position among the aggregated variables, statistic code) for
+    // each value of an output record, in its order: statement by statement,
+    // variable by variable, code by code (after build_request).
+    template <typename F>
+    void for_each_value(F&& f) const {
+        std::size_t code_at = 0;
+        std::size_t variable_at = 0;
+        for (std::size_t s = 0; s < StatisticCounts.size(); ++s) {
+            const auto k = static_cast<std::size_t>(StatisticCounts[s]);
+            const auto v = static_cast<std::size_t>(VariableCounts[s]);
+            for (std::size_t j = 0; j < v; ++j)
+                for (std::size_t c = 0; c < k; ++c) f(Variables[variable_at + j], Codes[code_at + c]);
+            code_at += k;
+            variable_at += v;
+        }
+    }
 };
 
 // The output layout (byte positions 1-based).

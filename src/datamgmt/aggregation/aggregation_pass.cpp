@@ -114,29 +114,19 @@ AccumulatorPlan plan_aggregation_accumulators(const AggregationRequest& request)
     const std::size_t variables = request.Aggregated.size();
     AccumulatorPlan plan;
     for (auto& index : plan.index) index.assign(variables, 0);
-    std::size_t code_at = 0;
-    std::size_t variable_at = 0;
-    for (int s = 0; s < request.statement_count(); ++s) {
-        const auto k = static_cast<std::size_t>(request.StatisticCounts[static_cast<std::size_t>(s)]);
-        const auto v = static_cast<std::size_t>(request.VariableCounts[static_cast<std::size_t>(s)]);
-        for (std::size_t j = 0; j < v; ++j) {
-            const auto i = static_cast<std::size_t>(request.Variables[variable_at + j] - 1);
-            for (std::size_t c = 0; c < k; ++c) {
-                switch (request.Codes[code_at + c]) {
-                    case kStatWtn: plan.index[kWeightSum][i] = 1; break;
-                    case kStatMin: plan.index[kMinimum][i] = 1; break;
-                    case kStatMax: plan.index[kMaximum][i] = 1; break;
-                    case kStatSum: plan.index[kSum][i] = 1; break;
-                    case kStatMean: plan.index[kSum][i] = plan.index[kWeightSum][i] = 1; break;
-                    case kStatVar:
-                    case kStatStd: plan.index[kSum][i] = plan.index[kSquares][i] = plan.index[kWeightSum][i] = 1; break;
-                    default: break;
-                }
-            }
+    request.for_each_value([&plan](int position, int code) {
+        const auto i = static_cast<std::size_t>(position - 1);
+        switch (code) {
+            case kStatWtn: plan.index[kWeightSum][i] = 1; break;
+            case kStatMin: plan.index[kMinimum][i] = 1; break;
+            case kStatMax: plan.index[kMaximum][i] = 1; break;
+            case kStatSum: plan.index[kSum][i] = 1; break;
+            case kStatMean: plan.index[kSum][i] = plan.index[kWeightSum][i] = 1; break;
+            case kStatVar:
+            case kStatStd: plan.index[kSum][i] = plan.index[kSquares][i] = plan.index[kWeightSum][i] = 1; break;
+            default: break;
         }
-        code_at += k;
-        variable_at += v;
-    }
+    });
     for (std::size_t kind = 0; kind < kAccumulatorKinds; ++kind)
         for (int& index : plan.index[kind])
             if (index != 0) index = ++plan.count[kind];
@@ -296,8 +286,11 @@ private:
                 core::print_line(heading);
                 core::print_line(columns);
             }
-            core::print_line(" " + core::format_int(subsets_, 6) + core::format_int(cases_, 7) +
-                             core::format_int(rejected_, 9));
+            std::string line = " ";
+            line += core::format_int(subsets_, 6);
+            line += core::format_int(cases_, 7);
+            line += core::format_int(rejected_, 9);
+            core::print_line(line);
         }
         int loc = layout_.CountLoc;
         put_real(record_, loc, cases_);
@@ -306,19 +299,10 @@ private:
             put_real(record_, loc, weight_sum_);
             loc += kWordLength;
         }
-        std::size_t code_at = 0;
-        std::size_t variable_at = 0;
-        for (int s = 0; s < request_.statement_count(); ++s) {
-            const auto k = static_cast<std::size_t>(request_.StatisticCounts[static_cast<std::size_t>(s)]);
-            const auto v = static_cast<std::size_t>(request_.VariableCounts[static_cast<std::size_t>(s)]);
-            for (std::size_t j = 0; j < v; ++j) {
-                const auto i = static_cast<std::size_t>(request_.Variables[variable_at + j] - 1);
-                for (std::size_t c = 0; c < k; ++c, loc += kWordLength)
-                    put_real(record_, loc, statistic(request_.Codes[code_at + c], i));
-            }
-            code_at += k;
-            variable_at += v;
-        }
+        request_.for_each_value([this, &loc](int position, int code) {
+            put_real(record_, loc, statistic(code, static_cast<std::size_t>(position - 1)));
+            loc += kWordLength;
+        });
         core::write_record(output_, record_, layout_.RecordLength);
         if (core::aborted()) return false;
         total_cases_ += cases_;
@@ -402,23 +386,12 @@ void write_aggregation_dictionary(const AggregationRequest& request, Aggregation
         const core::VariableEntry& weight = table.entry(request.WeightPosition);
         generate(generated_name(name_of(request.WeightPosition), " SUM"), weight.input_ndec, weight.number);
     }
-    std::size_t code_at = 0;
-    std::size_t variable_at = 0;
-    for (int s = 0; s < request.statement_count(); ++s) {
-        const auto k = static_cast<std::size_t>(request.StatisticCounts[static_cast<std::size_t>(s)]);
-        const auto v = static_cast<std::size_t>(request.VariableCounts[static_cast<std::size_t>(s)]);
-        for (std::size_t j = 0; j < v; ++j) {
-            const int index = transferred + request.Variables[variable_at + j];
-            const core::VariableEntry& entry = table.entry(index);
-            for (std::size_t c = 0; c < k; ++c) {
-                const int code = request.Codes[code_at + c];
-                const int ndec = entry.input_ndec + (code >= kStatMean ? 2 : 0);
-                generate(generated_name(name_of(index), kSuffixes[static_cast<std::size_t>(code)]), ndec, entry.number);
-            }
-        }
-        code_at += k;
-        variable_at += v;
-    }
+    request.for_each_value([&](int position, int code) {
+        const int index = transferred + position;
+        const int ndec = table.entry(index).input_ndec + (code >= kStatMean ? 2 : 0);
+        generate(generated_name(name_of(index), kSuffixes[static_cast<std::size_t>(code)]), ndec,
+                 table.entry(index).number);
+    });
     if (core::aborted()) return;
     writer.keep();
     if (core::aborted()) return;

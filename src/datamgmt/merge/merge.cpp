@@ -200,10 +200,10 @@ void print_report(const MergeLayout& layout, const MergeCounts& counts) {
     }
     const int variables = data.Stacking ? layout.CountOne : layout.CountOne + layout.CountTwo;
     const int length = data.Stacking ? layout.WidthOne : layout.WidthOne + layout.WidthTwo;
-    core::print_line("0" + core::format_int(variables, 0) + " variables and " + core::format_int(counts.Written, 0) +
+    core::print_line(std::string("0") + core::format_int(variables, 0) + " variables and " + core::format_int(counts.Written, 0) +
                      " cases written; record length: " + core::format_int(length, 0));
     if (data.Stacking) return;
-    core::print_line("0" + core::format_int(counts.UnmatchedOne, 5) + " unmatched record(s) found in file 1\\0" +
+    core::print_line(std::string("0") + core::format_int(counts.UnmatchedOne, 5) + " unmatched record(s) found in file 1\\0" +
                      core::format_int(counts.UnmatchedTwo, 5) + " unmatched record(s) found in file 2\\");
     if (data.Match != MergeMatch::Intersection) {
         const std::string pad = data.Pad == MergePad::Md1 ? "MD 1" : data.Pad == MergePad::Md2 ? "MD 2" : "9's ";

@@ -7,9 +7,7 @@
 #include "datamgmt/aggregation/aggregation.h"
 #include "platform/dialog.h"
 
-#include <iostream>
 #include <span>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -30,24 +28,7 @@ protected:
         write_text_data({"  11  101", "  12  202", "  11  991", "  23   53", "  23   71", "  31  991", "  42   80",
                          "  42  121"});
         assign_files();
-        // An interactive session: errors show their box.
-        core::set_batch_mode(false);
-        core::session_state().StatementSourceUnit = core::kCommandScreenSource;
-        core::reset_statement_log();
-        core::begin_command_statement_log();
-        saved_cin_ = std::cin.rdbuf();
-    }
-    void TearDown() override {
-        std::cin.rdbuf(saved_cin_);
-        std::cin.clear();
-        platform::set_terminal_input_for_testing(false);
-        DataCommandTest::TearDown();
-    }
-
-    // The statements logged after the command line and the title line.
-    static std::vector<std::string> logged() {
-        const std::span<const std::string> lines = core::statement_log_lines();
-        return std::vector<std::string>(lines.begin() + std::min<std::ptrdiff_t>(2, std::ssize(lines)), lines.end());
+        start_interactive_session();
     }
     // Runs the command with its dialog answered by these script lines; returns standard error.
     std::string run_dialog(const std::vector<std::string>& lines) {
@@ -60,21 +41,6 @@ protected:
         script(lines);
         run_entry();
     }
-    // The same from a terminal holding `input`; returns what the terminal showed.
-    std::string run_terminal(const std::string& input) {
-        platform::use_dialog_script("");
-        platform::set_terminal_input_for_testing(true);
-        terminal_.str(input);
-        terminal_.clear();
-        std::cin.rdbuf(terminal_.rdbuf());
-        std::cin.clear();
-        testing::internal::CaptureStderr();
-        run_entry();
-        return testing::internal::GetCapturedStderr();
-    }
-
-    std::istringstream terminal_;
-    std::streambuf* saved_cin_ = nullptr;
 };
 
 const std::vector<std::string> kWeightedStatements = {
@@ -138,7 +104,7 @@ TEST_F(AggregationDialogTest, RefusedFieldsAndStatements) {
         {"1133 V1\n1129 V3\n\n", "Nothing requested..."},
     };
     for (const Case& c : cases) {
-        const std::string shown = run_terminal(c.input);
+        const std::string shown = run_from_terminal(c.input);
         const std::size_t ok = shown.find("Enter is OK", shown.find("Enter is OK") + 1);
         EXPECT_NE(shown.find(c.shown), std::string::npos) << shown;
         EXPECT_NE(ok, std::string::npos) << "shown again: " << c.input;

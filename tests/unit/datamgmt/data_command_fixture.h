@@ -6,13 +6,18 @@
 #include "core/dictionary/dictionary_records.h"
 #include "core/files/logical_files.h"
 #include "core/listing/run_status.h"
+#include "core/options/statement_log.h"
 #include "descriptive/command_test_fixture.h"
+#include "written_files.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <iostream>
+#include <sstream>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,6 +32,12 @@ protected:
     void SetUp() override {
         BatchCommandTest::SetUp();
         core::session_settings().OverwriteFiles = true;  // a batch run would stop at an existing output
+    }
+    void TearDown() override {
+        std::cin.rdbuf(saved_cin_);
+        std::cin.clear();
+        platform::set_terminal_input_for_testing(false);
+        BatchCommandTest::TearDown();
     }
 
     // Runs the command on these run-file lines.
@@ -53,41 +64,41 @@ protected:
         ASSERT_EQ(core::assign_file("DATAOUT", path(data)), core::AssignStatus::Done);
     }
 
+    // An interactive session: the command came from the Command Screen, an
+    // error shows its box, the statement log starts afresh.
+    void start_interactive_session() {
+        core::set_batch_mode(false);
+        core::session_state().StatementSourceUnit = core::kCommandScreenSource;
+        core::reset_statement_log();
+        core::begin_command_statement_log();
+    }
+    // The statements logged after the command line and the title line.
+    static std::vector<std::string> logged() {
+        const std::span<const std::string> lines = core::statement_log_lines();
+        return std::vector<std::string>(lines.begin() + std::min<std::ptrdiff_t>(2, std::ssize(lines)), lines.end());
+    }
+    // Runs the command with its dialogs answered from a terminal holding
+    // `input`; returns what the terminal showed.
+    std::string run_from_terminal(const std::string& input) {
+        platform::use_dialog_script("");
+        platform::set_terminal_input_for_testing(true);
+        terminal_.str(input);
+        terminal_.clear();
+        std::cin.rdbuf(terminal_.rdbuf());
+        std::cin.clear();
+        testing::internal::CaptureStderr();
+        run_entry();
+        return testing::internal::GetCapturedStderr();
+    }
+
     bool exists(const std::string& name) const { return std::filesystem::exists(path(name)); }
 
-    // The record length in a data-file header.
-    static int header_length(const std::string& bytes) {
-        std::uint32_t length = 0;
-        for (int i = 8; i >= 5; --i) length = (length << 8) | static_cast<unsigned char>(bytes[static_cast<std::size_t>(i)]);
-        return static_cast<int>(length);
-    }
-    // The records of a file written with a data-file header.
-    std::vector<std::string> records(const std::string& name) const {
-        const std::string bytes = contents(name);
-        std::vector<std::string> result;
-        if (bytes.size() < 10) return result;
-        const auto length = static_cast<std::size_t>(header_length(bytes));
-        for (std::size_t at = 10; length > 0 && at + length <= bytes.size(); at += length)
-            result.push_back(bytes.substr(at, length));
-        return result;
-    }
-    // The variable records of a written dictionary.
+    std::vector<std::string> records(const std::string& name) const { return written::fixed_records(contents(name)); }
     std::vector<core::DictionaryVariable> variables(const std::string& name) const {
-        std::vector<core::DictionaryVariable> result;
-        for (const std::string& record : records(name)) {
-            if (record[0] != 'T') continue;
-            core::dictionary_record_text() = record;
-            core::DictionaryVariable variable;
-            core::decode_dictionary_record(variable);
-            result.push_back(variable);
-        }
-        return result;
+        return written::dictionary_variables(contents(name));
     }
-    static double real_at(const std::string& record, int loc) {
-        std::uint64_t bits = 0;
-        for (int i = 7; i >= 0; --i) bits = (bits << 8) | static_cast<unsigned char>(record[static_cast<std::size_t>(loc - 1 + i)]);
-        return std::bit_cast<double>(bits);
-    }
+    static double real_at(const std::string& record, int loc) { return written::real_at(record, loc); }
+
     // The printed lines from the first one equal to `first` on, `count` of them.
     std::vector<std::string> lines_from(const std::string& first, std::size_t count) const {
         const std::vector<std::string> lines = printed();
@@ -99,6 +110,8 @@ protected:
 
 private:
     std::function<void()> entry_;
+    std::istringstream terminal_;
+    std::streambuf* saved_cin_ = std::cin.rdbuf();
 };
 
 // Relative closeness for values computed independently.

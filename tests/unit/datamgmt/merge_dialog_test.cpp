@@ -6,9 +6,7 @@
 #include "datamgmt/merge/merge.h"
 #include "platform/dialog.h"
 
-#include <iostream>
 #include <span>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -32,26 +30,8 @@ protected:
                          "DICTIN2");
         write_text_data({"  2 1000", "  3 2000", "  4 3000"}, "DATAIN2");
         assign_outputs();
-        core::set_batch_mode(false);
-        core::session_state().StatementSourceUnit = core::kCommandScreenSource;
-        core::reset_statement_log();
-        core::begin_command_statement_log();
-        saved_cin_ = std::cin.rdbuf();
+        start_interactive_session();
     }
-    void TearDown() override {
-        std::cin.rdbuf(saved_cin_);
-        std::cin.clear();
-        platform::set_terminal_input_for_testing(false);
-        DataCommandTest::TearDown();
-    }
-
-    static std::vector<std::string> logged() {
-        const std::span<const std::string> lines = core::statement_log_lines();
-        return std::vector<std::string>(lines.begin() + std::min<std::ptrdiff_t>(2, std::ssize(lines)), lines.end());
-    }
-
-    std::istringstream terminal_;
-    std::streambuf* saved_cin_ = nullptr;
 };
 
 TEST_F(MergeDialogTest, FirstStateAndTheLoggedStatementReplayed) {
@@ -83,13 +63,7 @@ TEST_F(MergeDialogTest, FirstStateAndTheLoggedStatementReplayed) {
 }
 
 TEST_F(MergeDialogTest, ElevenIdVariablesAreMarked) {
-    platform::use_dialog_script("");
-    platform::set_terminal_input_for_testing(true);
-    terminal_.str("1133 V1-V11\n1129 V1,V2\n1130 V3\n\n");
-    std::cin.rdbuf(terminal_.rdbuf());
-    testing::internal::CaptureStderr();
-    run_entry();
-    const std::string shown = testing::internal::GetCapturedStderr();
+    const std::string shown = run_from_terminal("1133 V1-V11\n1129 V1,V2\n1130 V3\n\n");
     EXPECT_NE(shown.find("[?V1-V11]"), std::string::npos) << shown;
     EXPECT_TRUE(core::run_status().CancelFlag);
     EXPECT_TRUE(logged().empty());
