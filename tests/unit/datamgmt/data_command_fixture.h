@@ -8,6 +8,7 @@
 #include "core/listing/run_status.h"
 #include "core/options/statement_log.h"
 #include "descriptive/command_test_fixture.h"
+#include "support/terminal_input.h"
 #include "written_files.h"
 
 #include <algorithm>
@@ -15,8 +16,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <iostream>
-#include <sstream>
 #include <span>
 #include <string>
 #include <utility>
@@ -32,12 +31,6 @@ protected:
     void SetUp() override {
         BatchCommandTest::SetUp();
         core::session_settings().OverwriteFiles = true;  // a batch run would stop at an existing output
-    }
-    void TearDown() override {
-        std::cin.rdbuf(saved_cin_);
-        std::cin.clear();
-        platform::set_terminal_input_for_testing(false);
-        BatchCommandTest::TearDown();
     }
 
     // Runs the command on these run-file lines.
@@ -80,12 +73,7 @@ protected:
     // Runs the command with its dialogs answered from a terminal holding
     // `input`; returns what the terminal showed.
     std::string run_from_terminal(const std::string& input) {
-        platform::use_dialog_script("");
-        platform::set_terminal_input_for_testing(true);
-        terminal_.str(input);
-        terminal_.clear();
-        std::cin.rdbuf(terminal_.rdbuf());
-        std::cin.clear();
+        terminal_.type(input);
         testing::internal::CaptureStderr();
         run_entry();
         return testing::internal::GetCapturedStderr();
@@ -110,8 +98,7 @@ protected:
 
 private:
     std::function<void()> entry_;
-    std::istringstream terminal_;
-    std::streambuf* saved_cin_ = std::cin.rdbuf();
+    test_support::ScopedTerminalInput terminal_;
 };
 
 // Relative closeness for values computed independently.
