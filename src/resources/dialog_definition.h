@@ -35,5 +35,6 @@ std::span<const DialogDefinition> ttest_anova_dialog_definitions();
 std::span<const DialogDefinition> quorvex_dialog_definitions();
 std::span<const DialogDefinition> cluster_dialog_definitions();
 std::span<const DialogDefinition> logit_linear_dialog_definitions();
+std::span<const DialogDefinition> aggregation_merge_dialog_definitions();
 
 }  // namespace kalv::resources

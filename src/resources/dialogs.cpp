@@ -564,6 +564,7 @@ constexpr std::span<const DialogDefinition> (*kDialogSets[])() = {
     quorvex_dialog_definitions,
     cluster_dialog_definitions,
     logit_linear_dialog_definitions,
+    aggregation_merge_dialog_definitions,
 };
 
 const DialogDefinition* find_dialog_definition(int number) {

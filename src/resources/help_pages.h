@@ -3,12 +3,14 @@
 // command adds one row per keyword table here when it ships its page.
 #pragma once
 
+#include "resources/aggregation_keywords.h"
 #include "resources/anova_keywords.h"
 #include "resources/anovar_keywords.h"
 #include "resources/cluster_keywords.h"
 #include "resources/correlations_keywords.h"
 #include "resources/lifetable_keywords.h"
 #include "resources/logit_linear_keywords.h"
+#include "resources/merge_keywords.h"
 #include "resources/option_keywords.h"
 #include "resources/regression_keywords.h"
 #include "resources/scatterplot_keywords.h"
@@ -35,6 +37,9 @@ struct CommandHelpPage {
 
 // One row per command and keyword table, in command order.
 inline constexpr std::array CommandHelpPages = {
+    CommandHelpPage{"AGGREGATION", "AGGREGATION", &AggregationKeywordTable, "KEYWORDS OF THE OPTION LINE"},
+    CommandHelpPage{"AGGREGATION", "AGGREGATION", &AggregationStatisticsKeywordTable,
+                    "KEYWORDS OF A STATISTICS LINE"},
     CommandHelpPage{"ANOVA", "ANOVA", &AnovaGeneralKeywordTable, "KEYWORDS OF THE FIRST OPTION LINE"},
     CommandHelpPage{"ANOVA", "ANOVA", &AnovaAnalysisKeywordTable, "KEYWORDS OF AN ANALYSIS LINE"},
     CommandHelpPage{"ANOVAR", "ANOVAR", &AnovarKeywordTable},
@@ -45,6 +50,7 @@ inline constexpr std::array CommandHelpPages = {
     CommandHelpPage{"INCLUDE", "INCLUDE", nullptr},
     CommandHelpPage{"LIFETABLE", "LIFETABLE", &LifetableKeywordTable},
     CommandHelpPage{"LOGIT_LINEAR", "LOGLINEAR", &LogitLinearKeywordTable},
+    CommandHelpPage{"MERGE", "MERGE", &MergeKeywordTable},
     CommandHelpPage{"NONPARAMETRIC", "NONPARAMETRIC", nullptr},
     CommandHelpPage{"PROBABILITY", "PROBABILITY", nullptr},
     CommandHelpPage{"QUIT", "QUIT", nullptr},

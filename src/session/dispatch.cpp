@@ -4,7 +4,9 @@
 #include "core/listing/run_status.h"
 #include "core/session_state.h"
 #include "core/sort/sort_data.h"
+#include "datamgmt/aggregation/aggregation.h"
 #include "datamgmt/import/import.h"
+#include "datamgmt/merge/merge.h"
 #include "descriptive/anova/anova.h"
 #include "descriptive/anovar/anovar.h"
 #include "descriptive/correlations/correlations.h"
@@ -41,7 +43,7 @@ struct DispatchEntry {
 // Tested in this order; the names are compared whole.
 constexpr std::array kDispatchTable = {
     DispatchEntry{"RECODE", run_recode_command},
-    DispatchEntry{"AGGREGATION", run_unbuilt_command},
+    DispatchEntry{"AGGREGATION", datamgmt::run_aggregation_command},
     DispatchEntry{"ANOVA", descriptive::run_anova_command},
     DispatchEntry{"ANOVAR", descriptive::run_anovar_command},
     DispatchEntry{"CANCORR", run_unbuilt_command},
@@ -68,7 +70,7 @@ constexpr std::array kDispatchTable = {
     DispatchEntry{"MANOVA", run_unbuilt_command},
     DispatchEntry{"MATRANS", run_unbuilt_command},
     DispatchEntry{"MCA", run_unbuilt_command},
-    DispatchEntry{"MERGE", run_unbuilt_command},
+    DispatchEntry{"MERGE", datamgmt::run_merge_command},
     DispatchEntry{"MINISSA", run_unbuilt_command},
     DispatchEntry{"MNA", run_unbuilt_command},
     DispatchEntry{"MONANOVA", run_unbuilt_command},

@@ -149,7 +149,7 @@ void sort_dictionary_file(std::string_view unit_name) {
 
     const std::string scratch = target + std::string(kScratchSuffix);
     const std::string written = write_scratch_copy(unit_name, scratch, recfm, contents);
-    assign_file(unit_name, assigned);
+    restore_file_assignment(unit_name, assigned);
     if (written.empty()) return;
     std::error_code error;
     fs::permissions(written, fs::status(target, error).permissions(), error);

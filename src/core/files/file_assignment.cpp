@@ -126,6 +126,10 @@ std::string get_unit_file(std::string_view unit) {
     return name;
 }
 
+void restore_file_assignment(std::string_view unit, std::string_view assigned_name) {
+    enter_assignment(unit_key(unit), std::string(trim_right(assigned_name)));
+}
+
 void reassign_unit_file(std::string_view from, std::string_view to) {
     // A failed command hands nothing on; a held output is in place before its
     // file is handed on.

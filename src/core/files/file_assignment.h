@@ -36,6 +36,9 @@ int find_assignment_index(std::string_view unit);
 // The file assigned to the unit, asking for one while it is unassigned.
 // Empty, with CancelFlag and AbortFlag set, when the user cancels.
 std::string get_unit_file(std::string_view unit);
+// Puts back a name read with find_assigned_file, as it stands (the data
+// directory is in it already).
+void restore_file_assignment(std::string_view unit, std::string_view assigned_name);
 // Moves an assignment to another unit and prints that it did; a held output
 // of the unit first takes its file's place. Nothing after a failure (AbortFlag).
 void reassign_unit_file(std::string_view from, std::string_view to);

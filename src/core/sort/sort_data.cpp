@@ -44,7 +44,7 @@ constexpr int kIdField = controls::kVariablesField;
 constexpr std::string_view kHelpTopic = "SORTDATA";
 
 // A numeric key is its 8-byte real, re-encoded so that plain byte order is numeric order.
-constexpr int kNumericKeyWidth = 8;
+constexpr int kNumericKeyWidth = kNumericSortKeyWidth;
 constexpr int kManyRecords = 1000;
 
 struct SortKey {
@@ -421,6 +421,16 @@ void sort_data_file(std::span<const int> keys, int key_count) {
     close_logical_file(output, "KEEP");
     if (failed) set_abort_flag();
 }
+
+void encode_numeric_sort_key(double value, char* out) {
+    if (std::isnan(value)) {
+        encode_invalid_key(out);
+    } else {
+        encode_real_key(value, out);
+    }
+}
+
+void encode_unreadable_sort_key(char* out) { encode_invalid_key(out); }
 
 void delete_sort_scratch_file() {
     const std::string& directory = session_settings().DataDirectory;

@@ -37,4 +37,11 @@ void sort_data_file(std::span<const int> keys, int key_count);
 // Deletes the scratch data file "-ZRX02" in the data directory, without a word.
 void delete_sort_scratch_file();
 
+// The sort's numeric keys: 8 bytes whose plain (unsigned) byte order is the
+// numeric order of the values; a value that could not be read sorts after
+// every number.
+inline constexpr int kNumericSortKeyWidth = 8;
+void encode_numeric_sort_key(double value, char* out);
+void encode_unreadable_sort_key(char* out);
+
 }  // namespace kalv::core

@@ -429,5 +429,35 @@ TEST_F(DictionarySortTest, AHeldDictionaryIsSortedWhereItWaits) {
     EXPECT_EQ(directory_listing(), (std::vector<std::string>{"dict.dic", "print.lst"}));
 }
 
+TEST_F(DictionarySortTest, ARelativeDataDirectoryLeavesTheAssignmentAsItWas) {
+    const fs::path previous = fs::current_path();
+    fs::current_path(scratch_.path());
+    session_settings().DataDirectory = "./";
+    session_settings().OverwriteFiles = true;
+    ASSERT_EQ(assign_file("DICTOUT", "dict.dic"), AssignStatus::Done);
+    LogicalFile out;
+    int record_length = 80;
+    int recfm = kFixedRecords;
+    open_logical_file("DICTOUT", out, record_length, recfm, kWriteMode | kHeldMode);
+    ASSERT_FALSE(aborted());
+    for (const std::string& record : {header, v2, v1}) write_record(out, record, 80);
+    close_logical_file(out, "KEEP");
+
+    sort_dictionary_file("DICTOUT");
+    EXPECT_FALSE(aborted());
+    EXPECT_EQ(find_assigned_file("DICTOUT"), "./dict.dic");
+    // The unit still reaches the held, sorted dictionary.
+    LogicalFile in;
+    open_logical_file("DICTOUT", in, record_length, recfm, kReadMode);
+    ASSERT_FALSE(aborted());
+    std::string record(80, ' ');
+    int length = 0;
+    std::vector<std::string> read;
+    while (read_record(in, record, length) == 0) read.push_back(record.substr(0, 80));
+    close_logical_file(in, "KEEP");
+    EXPECT_EQ(read, (std::vector<std::string>{header, v1, v2}));
+    fs::current_path(previous);
+}
+
 }  // namespace
 }  // namespace kalv::core

@@ -7,6 +7,7 @@
 #include "core/file_test_fixture.h"
 #include "datamgmt/import/import.h"
 #include "platform/system_info.h"
+#include "written_files.h"
 
 #include <cstdint>
 #include <cstring>
@@ -44,39 +45,12 @@ protected:
         core::finish_held_outputs(!core::aborted());
     }
 
-    // The record length in a data-file header.
-    static int header_length(const std::string& bytes) {
-        std::uint32_t length = 0;
-        for (int i = 8; i >= 5; --i) length = (length << 8) | static_cast<unsigned char>(bytes[static_cast<std::size_t>(i)]);
-        return static_cast<int>(length);
-    }
-    // The records of a file written with a data-file header.
-    std::vector<std::string> records(const std::string& name) const {
-        const std::string bytes = contents(name);
-        std::vector<std::string> result;
-        if (bytes.size() < 10) return result;
-        const auto length = static_cast<std::size_t>(header_length(bytes));
-        for (std::size_t at = 10; length > 0 && at + length <= bytes.size(); at += length)
-            result.push_back(bytes.substr(at, length));
-        return result;
-    }
-    // The variable records of a written dictionary.
+    static int header_length(const std::string& bytes) { return written::header_length(bytes); }
+    std::vector<std::string> records(const std::string& name) const { return written::fixed_records(contents(name)); }
     std::vector<core::DictionaryVariable> variables(const std::string& name) const {
-        std::vector<core::DictionaryVariable> result;
-        for (const std::string& record : records(name)) {
-            if (record[0] != 'T') continue;
-            core::dictionary_record_text() = record;
-            core::DictionaryVariable variable;
-            core::decode_dictionary_record(variable);
-            result.push_back(variable);
-        }
-        return result;
+        return written::dictionary_variables(contents(name));
     }
-    static double real_at(const std::string& record, int loc) {
-        double value = 0.0;
-        std::memcpy(&value, record.data() + loc - 1, sizeof value);
-        return value;
-    }
+    static double real_at(const std::string& record, int loc) { return written::real_at(record, loc); }
     static float float_at(const std::string& record, int loc) {
         float value = 0.0f;
         std::memcpy(&value, record.data() + loc - 1, sizeof value);

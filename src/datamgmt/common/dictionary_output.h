@@ -1,0 +1,36 @@
+// The new dictionary of a data-management command: DICTOUT written as a held
+// output (it takes its file's place only when the command ends normally),
+// fixed 80-byte records after a header that gives a data record length of 0.
+#pragma once
+
+#include "core/files/logical_files.h"
+
+#include <string>
+#include <string_view>
+
+namespace kalv::datamgmt {
+
+class DictionaryOutput {
+public:
+    // Opens DICTOUT and writes the header record; AbortFlag on failure.
+    DictionaryOutput();
+    // A dictionary not kept is dropped.
+    ~DictionaryOutput();
+    DictionaryOutput(const DictionaryOutput&) = delete;
+    DictionaryOutput& operator=(const DictionaryOutput&) = delete;
+
+    // Writes one record; nothing once a write failed (AbortFlag).
+    void write(std::string_view record);
+    // Closes DICTOUT, keeping what was written.
+    void keep();
+
+private:
+    core::LogicalFile file_;
+};
+
+// A record that follows a variable record (a value label), given the number
+// and reference of its variable in columns 2-11 and its sequence (10, 20,
+// ...) in columns 76-80.
+std::string renumbered_follower(std::string_view record, int number, int ref, int sequence);
+
+}  // namespace kalv::datamgmt
