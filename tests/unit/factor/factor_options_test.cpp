@@ -63,6 +63,9 @@ TEST_F(FactorOptionsTest, StoredRecords) {
         EXPECT_EQ(spec.estimates, (std::vector<double>{0.3, 0.9}));
         EXPECT_EQ(spec.analysis_variable_list, (std::vector<int>{5, 2}));
         EXPECT_EQ(factor_module_data().variable_list, (std::vector<int>{2, 5}));
+        // Values beyond one per variable are ignored.
+        restart();
+        EXPECT_EQ(stored("VARS=V5,V2 COMM=(ESTI=(.3,.9,.5))").estimates, (std::vector<double>{0.3, 0.9}));
     }
     {
         restart();
