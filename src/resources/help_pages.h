@@ -8,6 +8,7 @@
 #include "resources/anovar_keywords.h"
 #include "resources/cluster_keywords.h"
 #include "resources/correlations_keywords.h"
+#include "resources/factor_analysis_keywords.h"
 #include "resources/lifetable_keywords.h"
 #include "resources/logit_linear_keywords.h"
 #include "resources/merge_keywords.h"
@@ -33,6 +34,7 @@ struct CommandHelpPage {
     std::string_view topic;                      // its page: help/<topic>.txt
     const OptionKeywordTable* keywords;          // nullptr: no option keywords
     std::string_view heading = kKeywordsHeading;  // where the page lists them
+    int scope = 0;  // the keyword (from 1) whose parenthesised scope the section lists; 0 none
 };
 
 // One row per command and keyword table, in command order.
@@ -46,6 +48,18 @@ inline constexpr std::array CommandHelpPages = {
     CommandHelpPage{"CLUSTER", "CLUSTER", &ClusterKeywordTable},
     CommandHelpPage{"CORRELATIONS", "CORRELATIONS", &CorrelationsKeywordTable},
     CommandHelpPage{"DEL", "DEL", nullptr},
+    CommandHelpPage{"FACTOR_ANALYSIS", "FACTOR_ANALYSIS", &FactorGeneralKeywordTable,
+                    "KEYWORDS OF THE OPTION LINE"},
+    CommandHelpPage{"FACTOR_ANALYSIS", "FACTOR_ANALYSIS", &FactorAnalysisKeywordTable,
+                    "KEYWORDS OF AN ANALYSIS LINE"},
+    CommandHelpPage{"FACTOR_ANALYSIS", "FACTOR_ANALYSIS", &FactorAnalysisKeywordTable,
+                    "KEYWORDS INSIDE COMM=( )", kFactorCommunalities},
+    CommandHelpPage{"FACTOR_ANALYSIS", "FACTOR_ANALYSIS", &FactorAnalysisKeywordTable,
+                    "KEYWORDS INSIDE DIAG=", kFactorDiagonalization},
+    CommandHelpPage{"FACTOR_ANALYSIS", "FACTOR_ANALYSIS", &FactorAnalysisKeywordTable,
+                    "KEYWORDS INSIDE VARIMAX=( )", kFactorVarimax},
+    CommandHelpPage{"FACTOR_ANALYSIS", "FACTOR_ANALYSIS", &FactorAnalysisKeywordTable,
+                    "KEYWORDS INSIDE OBLIMIN=( )", kFactorOblimin},
     CommandHelpPage{"IMPORT", "IMPORT", nullptr},
     CommandHelpPage{"INCLUDE", "INCLUDE", nullptr},
     CommandHelpPage{"LIFETABLE", "LIFETABLE", &LifetableKeywordTable},

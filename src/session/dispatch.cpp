@@ -15,6 +15,7 @@
 #include "descriptive/tables/tables.h"
 #include "descriptive/ttest/ttest.h"
 #include "descriptive/ustats/ustats.h"
+#include "factor/factor_analysis/factor_analysis.h"
 #include "imputation_bridge/quorvex.h"
 #include "regression/logit_linear/logit_linear.h"
 #include "regression/regression/regression.h"
@@ -56,7 +57,7 @@ constexpr std::array kDispatchTable = {
     DispatchEntry{"DICTIONARY", run_unbuilt_command},
     DispatchEntry{"DISCRIM", run_unbuilt_command},
     DispatchEntry{"EXPORT", run_unbuilt_command},
-    DispatchEntry{"FACTOR_ANALYSIS", run_unbuilt_command},
+    DispatchEntry{"FACTOR_ANALYSIS", factor::run_factor_analysis_command},
     DispatchEntry{"FIXDATA", run_unbuilt_command},
     DispatchEntry{"FIXDICT", run_unbuilt_command},
     DispatchEntry{"IMPORT", datamgmt::run_import_command},

@@ -560,6 +560,10 @@ private:
                     fail(p.pos_);
                     return;
                 }
+                if (!first && !range_open && ends_bare_list()) {
+                    finish();
+                    return;
+                }
                 const Item item = p.read_item(type_ != kVariableListKeyword);
                 std::string_view text = p.text_of(item);
                 if (type_ == kVariableListKeyword && first && !parenthesised_ && text.size() >= 3 &&
@@ -612,6 +616,32 @@ private:
         }
 
     private:
+        // A bare list ends before an item followed by "=" or one that is no
+        // value of the list (COMM=(SMR,CONV=0.001,MAXC=25,HSQ)): that item is
+        // the next keyword.
+        bool ends_bare_list() {
+            StatementScanner& p = p_;
+            if (parenthesised_) return false;
+            const std::size_t start = p.pos_;
+            const Item item = p.read_item(type_ != kVariableListKeyword);
+            p.pos_ = start;
+            const std::size_t after = p.next_non_blank(item.end);
+            if (after < p.len_ && p.s_[after] == '=') return true;
+            std::string_view text = p.text_of(item);
+            if (text.empty()) return false;
+            bool error = false;
+            if (type_ == kRealListKeyword) {
+                parse_real_text(text, error);
+            } else {
+                // ALL is a value of a variable list, if only as its first.
+                if (type_ == kVariableListKeyword && text.size() >= 3 && upper_cut(text, 3) == "ALL") return false;
+                if (text[0] == 'G' || text[0] == 'g') text.remove_prefix(1);
+                parse_variable_number(text, error);
+                error = error || text.empty();
+            }
+            return error;
+        }
+
         // Acts on the delimiter after a stored item; false when the list is done.
         bool after_item(char d) {
             StatementScanner& p = p_;

@@ -8,6 +8,7 @@
 #include "core/session_state.h"
 #include "core/shared_text.h"
 #include "platform/dialog.h"
+#include "resources/factor_analysis_keywords.h"
 #include "resources/ustats_keywords.h"
 #include "support/scratch_directory.h"
 
@@ -278,6 +279,49 @@ TEST_F(OptionParserTest, FlagScopes) {
     EXPECT_EQ(prompt_shown("F=1", kTestTable), prompt_line("F is not a valid keyword"));
     EXPECT_EQ(prompt_shown("STEP=F=1 F=2", kTestTable), prompt_line("F is not a valid keyword"));
     EXPECT_EQ(prompt_shown("STEP=", kTestTable), prompt_line("Option keyword error near: \"EP=\""));
+}
+
+TEST_F(OptionParserTest, BareListEndsBeforeTheNextKeyword) {
+    // After a comma, an item followed by "=" or that is no value of the list
+    // starts the next keyword.
+    const auto real = [](const OptionValues& v, int keyword) { return v.real_at(v.slot(v.first_slot(keyword))); };
+    const auto integer = [](const OptionValues& v, int keyword) {
+        return v.integer_at(v.slot(v.first_slot(keyword)));
+    };
+    const auto given = [](const OptionValues& v, int keyword) { return v.slot(v.first_slot(keyword) + 1); };
+
+    const OptionValues a = parse("V=1 COMM=(SMR,CONV=0.001,MAXC=25)", FactorAnalysisKeywordTable);
+    ASSERT_FALSE(a.Cancelled);
+    EXPECT_EQ(a.slot(a.first_slot(kFactorSmr)), 1);
+    EXPECT_DOUBLE_EQ(real(a, kFactorCommunalityConvergence), 0.001);
+    EXPECT_EQ(given(a, kFactorCommunalityConvergence), 1);
+    EXPECT_EQ(integer(a, kFactorCommunalityCycles), 25);
+
+    const OptionValues b = parse("V=1 COMM=(SMR,MAXC=25,HSQ) KAISER", FactorAnalysisKeywordTable);
+    ASSERT_FALSE(b.Cancelled);
+    EXPECT_EQ(integer(b, kFactorCommunalityCycles), 25);
+    EXPECT_EQ(given(b, kFactorCommunalityCycles), 1);
+    EXPECT_EQ(b.slot(b.first_slot(kFactorZeroCommunalities)), 1);
+    EXPECT_EQ(b.slot(b.first_slot(kFactorKaiser)), 1);
+
+    const OptionValues c = parse("V=1 OBLIMIN=(GAMMA=0,CONV=0.01)", FactorAnalysisKeywordTable);
+    ASSERT_FALSE(c.Cancelled);
+    EXPECT_EQ(given(c, kFactorObliminGamma), 1);
+    EXPECT_DOUBLE_EQ(real(c, kFactorObliminGamma), 0.0);
+    EXPECT_DOUBLE_EQ(real(c, kFactorObliminConvergence), 0.01);
+
+    // A variable list ends the same way; blanks and values still continue it.
+    const OptionValues d = parse("V=1,2, 3 -5,MAXF=2 VARIMAX=(M=8,WRITE,TITLE='R')", FactorAnalysisKeywordTable);
+    ASSERT_FALSE(d.Cancelled);
+    EXPECT_EQ(entries(d, 1), (std::vector<int>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(integer(d, kFactorMaxFactors), 2);
+    EXPECT_EQ(integer(d, kFactorVarimaxMatrix), 8);
+    EXPECT_EQ(d.slot(d.first_slot(kFactorVarimaxWrite)), 1);
+    EXPECT_EQ(d.text_at(d.slot(d.first_slot(kFactorVarimaxTitle)), 1), "R");
+
+    // An unknown word after a comma is reported as a keyword.
+    EXPECT_EQ(prompt_shown("V=1 COMM=(CONV=0.1,XYZ)", FactorAnalysisKeywordTable),
+              prompt_line("XYZ is not a valid keyword"));
 }
 
 TEST_F(OptionParserTest, RealListsTakeNoRanges) {

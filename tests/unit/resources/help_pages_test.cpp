@@ -22,6 +22,7 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -113,14 +114,36 @@ std::vector<KeywordEntry> keyword_entries(const std::vector<std::string>& lines)
     return entries;
 }
 
+// Whether keyword k (from 0) lies in the parenthesised scope of a flag and is
+// no flag itself: the parser finds such a keyword only inside that scope.
+bool is_scoped(const OptionKeywordTable& table, size_t k) {
+    if (table.specs[k].type == kFlagKeyword) return false;
+    for (size_t j = 0; j < k; ++j) {
+        const OptionKeywordSpec& spec = table.specs[j];
+        if (spec.type == kFlagKeyword && k <= j + static_cast<size_t>(spec.count)) return true;
+    }
+    return false;
+}
+
 // The option parser's rules: a keyword matches the table name equal to its
 // first 4, 3, 2 or 1 characters, the first in table order at the longest.
-std::optional<size_t> matched_keyword(const OptionKeywordTable& table, std::string_view typed) {
+// Inside the scope of keyword `scope` (from 1) only its keywords count;
+// outside, the keywords of no scope come first.
+std::optional<size_t> matched_keyword(const OptionKeywordTable& table, std::string_view typed, int scope = 0) {
     typed = typed.substr(0, 4);
-    for (size_t length = typed.size(); length > 0; --length)
-        for (size_t k = 0; k < table.names.size(); ++k)
-            if (table.names[k] == typed.substr(0, length)) return k;
-    return std::nullopt;
+    const auto search = [&](auto&& searchable) -> std::optional<size_t> {
+        for (size_t length = typed.size(); length > 0; --length)
+            for (size_t k = 0; k < table.names.size(); ++k)
+                if (searchable(k) && table.names[k] == typed.substr(0, length)) return k;
+        return std::nullopt;
+    };
+    if (scope > 0) {
+        const auto first = static_cast<size_t>(scope);
+        const size_t last = first + static_cast<size_t>(table.specs[first - 1].count);
+        return search([&](size_t k) { return k >= first && k < last; });
+    }
+    if (const auto k = search([&](size_t k) { return !is_scoped(table, k); })) return k;
+    return search([](size_t) { return true; });
 }
 
 // ... and a value word the first word of the keyword's group whose first
@@ -173,6 +196,13 @@ TEST(HelpPagesTest, TheMatchingRulesAreTheParsers) {
     EXPECT_EQ(CorrelationsKeywordTable.words[*matched_word(CorrelationsKeywordTable, print, "PART")], "PART");
     EXPECT_EQ(CorrelationsKeywordTable.words[*matched_word(CorrelationsKeywordTable, print, "DICT")], "DI");
     EXPECT_FALSE(matched_word(CorrelationsKeywordTable, print, "MEAN"));
+    // Scopes: TITLE is the analysis' own outside them, VARIMAX's inside its scope.
+    EXPECT_EQ(matched_keyword(FactorAnalysisKeywordTable, "TITLE"), std::optional<size_t>(kFactorTitle - 1));
+    EXPECT_EQ(matched_keyword(FactorAnalysisKeywordTable, "TITLE", kFactorVarimax),
+              std::optional<size_t>(kFactorVarimaxTitle - 1));
+    EXPECT_EQ(matched_keyword(FactorAnalysisKeywordTable, "MAXCYCLE", kFactorOblimin),
+              std::optional<size_t>(kFactorObliminMaxCycles - 1));
+    EXPECT_FALSE(matched_keyword(FactorAnalysisKeywordTable, "VARS", kFactorCommunalities));
 }
 
 TEST(HelpPagesTest, EveryTopicHasItsPageAndEveryPageIsRegistered) {
@@ -186,6 +216,10 @@ TEST(HelpPagesTest, EveryTopicHasItsPageAndEveryPageIsRegistered) {
 }
 
 TEST(HelpPagesTest, EveryKeywordOfEveryTableIsOnItsCommandsPage) {
+    // A table may be documented over several sections (its scopes): the
+    // entries found for each keyword of a table, over all its sections.
+    std::map<const OptionKeywordTable*, std::vector<std::vector<KeywordEntry>>> documented;
+    std::map<const OptionKeywordTable*, std::string> pages;
     for (const CommandHelpPage& page : CommandHelpPages) {
         if (page.keywords == nullptr) continue;
         const OptionKeywordTable& table = *page.keywords;
@@ -193,27 +227,33 @@ TEST(HelpPagesTest, EveryKeywordOfEveryTableIsOnItsCommandsPage) {
         const std::optional<std::vector<std::string>> lines = section(read_lines(page_path(page.topic)), page.heading);
         ASSERT_TRUE(lines) << where << ": no such heading";
         const std::vector<KeywordEntry> entries = keyword_entries(*lines);
+        std::vector<std::vector<KeywordEntry>>& found = documented[&table];
+        found.resize(table.names.size());
+        pages[&table] = "help/" + std::string(page.topic) + ".txt";
 
-        std::vector<std::vector<const KeywordEntry*>> documented(table.names.size());
         for (const KeywordEntry& entry : entries) {
             ASSERT_FALSE(entry.keywords.empty()) << where << ": no keyword in \"" << entry.line << "\"";
             for (const std::string& keyword : entry.keywords) {
-                const std::optional<size_t> k = matched_keyword(table, keyword);
-                if (k) documented[*k].push_back(&entry);
+                const std::optional<size_t> k = matched_keyword(table, keyword, page.scope);
+                if (k) found[*k].push_back(entry);
                 else ADD_FAILURE() << where << ": " << keyword << " is not a keyword of the command";
             }
             // Every value word listed must be one the entry's keywords accept.
             for (const std::string& word : entry.words) {
                 const bool accepted = std::any_of(entry.keywords.begin(), entry.keywords.end(), [&](const std::string& keyword) {
-                    const std::optional<size_t> k = matched_keyword(table, keyword);
+                    const std::optional<size_t> k = matched_keyword(table, keyword, page.scope);
                     return k && has_words(table.specs[*k]) && matched_word(table, *k, word);
                 });
                 EXPECT_TRUE(accepted) << where << ": " << word << " is no value of \"" << entry.line << "\"";
             }
         }
+    }
+    for (const auto& [table_pointer, found] : documented) {
+        const OptionKeywordTable& table = *table_pointer;
+        const std::string& where = pages[table_pointer];
         for (size_t k = 0; k < table.names.size(); ++k) {
-            if (documented[k].empty()) {
-                ADD_FAILURE() << where << ": keyword " << table.names[k] << " is not documented";
+            if (found[k].empty()) {
+                ADD_FAILURE() << where << ": keyword " << table.names[k] << " (" << k + 1 << ") is not documented";
                 continue;
             }
             const OptionKeywordSpec& spec = table.specs[k];
@@ -221,8 +261,8 @@ TEST(HelpPagesTest, EveryKeywordOfEveryTableIsOnItsCommandsPage) {
             for (int w = spec.third; w < spec.third + spec.count; ++w) {
                 const std::string_view word = table.words[static_cast<size_t>(w - 1)];
                 if (word.empty()) continue;  // a code no one can type
-                const bool listed = std::any_of(documented[k].begin(), documented[k].end(), [&](const KeywordEntry* entry) {
-                    return std::any_of(entry->words.begin(), entry->words.end(), [&](const std::string& typed) {
+                const bool listed = std::any_of(found[k].begin(), found[k].end(), [&](const KeywordEntry& entry) {
+                    return std::any_of(entry.words.begin(), entry.words.end(), [&](const std::string& typed) {
                         return matched_word(table, k, typed) == static_cast<size_t>(w - 1);
                     });
                 });
