@@ -27,9 +27,14 @@ if ! command -v clang++ >/dev/null 2>&1; then
 fi
 
 jobs="${KALV_JOBS:-$(nproc 2>/dev/null || echo 2)}"
-cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DKALV_FUZZ=ON >/dev/null
-cmake --build "$build" --target "fuzz_$target" -j "$jobs" >/dev/null
+mkdir -p "$build"
+# Several targets may run at once: one builds at a time.
+(
+  flock 9
+  cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DKALV_FUZZ=ON >/dev/null
+  cmake --build "$build" --target "fuzz_$target" -j "$jobs" >/dev/null
+) 9>"$build/.build-lock"
 
 corpus="$build/corpus/$target"
 findings="$build/findings/$target"

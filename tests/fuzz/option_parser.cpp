@@ -35,51 +35,29 @@ void check(bool holds, const char* what) {
     if (!holds) fuzz::fuzz_invariant_failed(what);
 }
 
-// Every start and count a command will follow lies inside its array.
+// How many elements the array behind a keyword of this type holds; -1 when
+// the keyword keeps no start and count.
+long long array_size(const core::OptionValues& values, int type) {
+    switch (type) {
+        case resources::kTextKeyword: return static_cast<long long>(values.Text.size());
+        case resources::kIntegerListKeyword: return static_cast<long long>(values.Integers.size());
+        case resources::kRealListKeyword: return static_cast<long long>(values.Reals.size());
+        case resources::kVariableListKeyword: return static_cast<long long>(values.VariableList.size());
+        default: return -1;
+    }
+}
+
+// Every start and count (text position and length) a command will follow
+// lies inside its array.
 void check_values(const OptionKeywordTable& table, const core::OptionValues& values) {
     check(values.SlotIndex.size() >= table.specs.size(), "slot index per keyword");
     for (std::size_t k = 0; k < table.specs.size(); ++k) {
+        const long long size = array_size(values, table.specs[k].type);
+        if (size < 0) continue;
         const int first = values.SlotIndex[k];
-        const resources::OptionKeywordSpec& spec = table.specs[k];
-        if (spec.type == resources::kAlternativeKeyword && spec.count == 0) continue;
-        check(first >= 1 && static_cast<std::size_t>(first) <= values.Slots.size(), "first slot");
-        const auto slot = [&](int n) {
-            check(static_cast<std::size_t>(first + n) <= values.Slots.size(), "slot in range");
-            return values.slot(first + n);
-        };
-        switch (spec.type) {
-            case resources::kTextKeyword: {
-                const int start = slot(0), length = slot(1);
-                if (length > 0)
-                    check(start >= 1 && static_cast<std::size_t>(start - 1 + length) <= values.Text.size(),
-                          "text field");
-                break;
-            }
-            case resources::kIntegerListKeyword: {
-                const int start = slot(0), count = slot(1);
-                if (count > 0)
-                    check(start >= 1 && static_cast<std::size_t>(start - 1 + count) <= values.Integers.size(),
-                          "integer list");
-                break;
-            }
-            case resources::kRealListKeyword: {
-                const int start = slot(0), count = slot(1);
-                if (count > 0)
-                    check(start >= 1 && static_cast<std::size_t>(start - 1 + count) <= values.Reals.size(),
-                          "real list");
-                break;
-            }
-            case resources::kVariableListKeyword: {
-                const int start = slot(0), count = slot(1);
-                if (count > 0)
-                    check(start >= 1 &&
-                              static_cast<std::size_t>(start - 1 + count) <= values.VariableList.size(),
-                          "variable list");
-                break;
-            }
-            default:
-                break;
-        }
+        check(first >= 1 && static_cast<std::size_t>(first) + 1 <= values.Slots.size(), "slots in range");
+        const long long start = values.slot(first), count = values.slot(first + 1);
+        if (count > 0) check(start >= 1 && start - 1 + count <= size, "start and count");
     }
 }
 

@@ -1,4 +1,6 @@
-// Runs a loaded recode set on a few cases, as the case reader would.
+// Runs a loaded recode set on a few cases, as the case reader would, up to
+// the first run that fails: a run that meets the instruction limit takes
+// seconds under the fuzzer's instrumentation, and the next would repeat it.
 #pragma once
 
 #include "core/cases/field_values.h"
@@ -24,8 +26,9 @@ inline void run_recode_cases(core::LoadedRecodeSet& set) {
         }
         set.header.RecodeEndOfFileFlag = ++row == 3 ? 1 : 0;
         core::run_recode_program(set, table);
-        core::run_status().AbortFlag = false;
+        if (core::aborted()) break;
     }
+    core::run_status().AbortFlag = false;
 }
 
 }  // namespace kalv::fuzz

@@ -480,8 +480,8 @@ bool Selection::run() {
 
         dictionary_record_text() = record;
         DictionaryVariable variable;
-        decode_dictionary_record(variable);  // a bad record is reported; its values are used
-        if (!has_valid_field_position(variable)) continue;  // except a field no record holds
+        decode_dictionary_record(variable);  // a bad record is reported; its values are used,
+        if (!has_valid_field_position(variable)) continue;  // unless no record holds its field
         if (previous_seen && variable.number == previous_number) {
             print_line("0     Duplicate variable number in dictionary.");
             if (!all_) {
