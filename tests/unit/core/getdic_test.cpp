@@ -516,7 +516,9 @@ protected:
     // GETDIC and SETDIC take about 0.04 s here (RelWithDebInfo); the bound
     // leaves room for a slow, busy CI machine, and none is set under the sanitizers.
     static void expect_quick(double elapsed) {
-        if (!test_support::kSanitized) EXPECT_LT(elapsed, 1.0);
+        if (!test_support::kSanitized) {
+            EXPECT_LT(elapsed, 1.0);
+        }
     }
 };
 

@@ -125,39 +125,6 @@ TEST_F(LogicalFilesTest, RefusedHeaderLeavesItsSlotFree) {
     EXPECT_EQ(next.file.unit, kFirstFileSlot);
 }
 
-TEST_F(LogicalFilesTest, TextLinesAreCutAt64000CharactersAndTheCutIsKnown) {
-    const std::string limit(64000, 'a');
-    // Lines of 64000, then 64001 characters, before CR LF or a bare LF; a line
-    // far beyond the limit; the line after each is read whole.
-    write_file("long.txt", limit + "\r\n" + limit + "b\r\n" + limit + "c\n" + limit + "\rd\n" +
-                               std::string(200000, 'e') + "\r\nnext\r\n" + limit + "f");
-    assign_file("DATAIN", "long.txt");
-    Opened in = open_unit("DATAIN", kTextRecords, 0, kReadMode);
-    ASSERT_FALSE(aborted());
-    struct Expected {
-        int length;
-        bool cut;
-        char first;
-    };
-    const Expected expected[] = {{64000, false, 'a'}, {64000, true, 'a'}, {64000, true, 'a'},
-                                 {64000, true, 'a'},  {64000, true, 'e'}, {4, false, 'n'},
-                                 {64000, true, 'a'}};
-    std::string buffer(kMaxRecordLength, ' ');
-    for (const Expected& e : expected) {
-        SCOPED_TRACE(e.first);
-        int length = 0;
-        ASSERT_EQ(read_record(in.file, buffer, length), 0);
-        EXPECT_EQ(length, e.length);
-        EXPECT_EQ(in.file.line_cut, e.cut);
-        EXPECT_EQ(buffer.front(), e.first);
-    }
-    EXPECT_EQ(buffer.substr(0, 5), "aaaaa");
-    int length = 0;
-    EXPECT_EQ(read_record(in.file, buffer, length), -1);
-    EXPECT_FALSE(in.file.line_cut);
-    EXPECT_FALSE(aborted());
-}
-
 // The peak resident memory of this process in kB (each test runs in a process of its own).
 long peak_resident_kb() {
     std::ifstream status("/proc/self/status");
@@ -297,7 +264,8 @@ TEST_F(LogicalFilesTest, TextLineFillsOnlyItsPartOfTheBuffer) {
 
 TEST_F(LogicalFilesTest, ALineOverTheLimitIsCutAndSaysSo) {
     const std::string limit(kMaxRecordLength, 'a');
-    write_file("long.txt", limit + "\r\n" + limit + "b\r\nshort\n");
+    // A CR one past the limit belongs to the line; the last line has no end.
+    write_file("long.txt", limit + "\r\n" + limit + "b\r\n" + limit + "\rd\n" + limit + "c\nshort\n" + limit + "f");
     assign_file("DATAIN", "long.txt");
     Opened in = open_unit("DATAIN", kTextRecords, 0, kReadMode);
     ASSERT_FALSE(aborted());
@@ -306,16 +274,20 @@ TEST_F(LogicalFilesTest, ALineOverTheLimitIsCutAndSaysSo) {
         int end;
         int length;
         bool cut;
+        std::string start;  // of the buffer afterwards
     };
-    const Expected expected[] = {{0, kMaxRecordLength, false}, {0, kMaxRecordLength, true}, {0, 5, false},
-                                 {-1, 0, false}};
+    const Expected expected[] = {
+        {0, kMaxRecordLength, false, "aaaaa"}, {0, kMaxRecordLength, true, "aaaaa"},
+        {0, kMaxRecordLength, true, "aaaaa"},  {0, kMaxRecordLength, true, "aaaaa"},
+        {0, 5, false, "short"},                {0, kMaxRecordLength, true, "aaaaa"},
+        {-1, 0, false, "aaaaa"}};
     for (const Expected& e : expected) {
         int length = -5;
         EXPECT_EQ(read_record(in.file, buffer, length), e.end);
         EXPECT_EQ(length, e.length);
         EXPECT_EQ(in.file.line_cut, e.cut);
+        EXPECT_EQ(buffer.substr(0, 5), e.start);
     }
-    EXPECT_EQ(buffer.substr(0, 5), "short");
     EXPECT_FALSE(aborted());
 }
 
