@@ -33,6 +33,7 @@ fi
 
 jobs="${KALV_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 type="${KALV_BUILD_TYPE:-RelWithDebInfo}"
+sanitize="${KALV_SANITIZE:-OFF}"  # ON: ASan and UBSan (./test.sh --sanitize)
 log="${KALV_BUILD_LOG:-}"
 if [ -n "$log" ]; then
   mkdir -p "$(dirname "$log")"
@@ -51,12 +52,13 @@ step() {
 }
 
 # The build system reconfigures by itself when a CMakeLists.txt changes.
-if ! grep -qx "CMAKE_BUILD_TYPE:STRING=$type" "$build/CMakeCache.txt" 2>/dev/null; then
+if ! grep -qx "CMAKE_BUILD_TYPE:STRING=$type" "$build/CMakeCache.txt" 2>/dev/null ||
+  ! grep -qx "KALV_SANITIZE:BOOL=$sanitize" "$build/CMakeCache.txt" 2>/dev/null; then
   if [ -n "$log" ]; then
     echo "Configuring and building in $build (the first build takes a few minutes)..." >&2
-    step cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE="$type"
+    step cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE="$type" -DKALV_SANITIZE="$sanitize"
   else
-    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE="$type" >/dev/null
+    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE="$type" -DKALV_SANITIZE="$sanitize" >/dev/null
   fi
 fi
 

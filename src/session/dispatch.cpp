@@ -26,6 +26,7 @@
 #include "session/text_to_csv.h"
 
 #include <array>
+#include <string>
 
 namespace kalv::session {
 namespace {
@@ -93,9 +94,25 @@ constexpr std::array kDispatchTable = {
     DispatchEntry{"PLUGH", run_xyzzy_command},
 };
 
+// A test's stand-in for one command's entry.
+struct Replacement {
+    std::string name;
+    CommandEntry entry = nullptr;
+};
+
+Replacement& replacement() {
+    static Replacement stand_in;
+    return stand_in;
+}
+
 }  // namespace
 
+void set_command_entry_for_testing(std::string_view name, CommandEntry entry) {
+    replacement() = entry == nullptr ? Replacement{} : Replacement{std::string(name), entry};
+}
+
 CommandEntry find_command_entry(std::string_view name) {
+    if (replacement().entry != nullptr && replacement().name == name) return replacement().entry;
     for (const DispatchEntry& entry : kDispatchTable)
         if (entry.name == name) return entry.entry;
     return nullptr;

@@ -101,7 +101,8 @@ void fill(platform::Dialog& dialog) {
 // The first field that is not a whole number; nullptr when all are.
 const NumberField* refused_field(const platform::Dialog& dialog) {
     for (const NumberField& field : kNumberFields) {
-        const std::string_view text = core::trim(dialog.text(field.control));
+        const std::string typed = dialog.text(field.control);
+        const std::string_view text = core::trim(typed);
         if (!text.empty() && !is_whole_number(text)) return &field;
     }
     return nullptr;
@@ -189,7 +190,8 @@ std::string show_preferences() {
         if (check_data_directory() != 0) continue;
 
         bool keep_width = true;
-        const std::string_view width = core::trim(dialog.text(kPageWidthField));
+        const std::string typed_width = dialog.text(kPageWidthField);
+        const std::string_view width = core::trim(typed_width);
         if (!width.empty() && std::stoi(std::string(width)) < kCautionWidth) {
             constexpr const char* kCaution =
                 "If you set columns less than 135 some command output might not fit on the screen.";

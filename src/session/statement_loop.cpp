@@ -29,6 +29,8 @@
 #include "session/set_statement.h"
 #include "session/termination_box.h"
 
+#include <exception>
+#include <new>
 #include <optional>
 
 namespace kalv::session {
@@ -67,11 +69,37 @@ std::string command_word(std::string_view statement) {
     return core::to_upper(text.substr(0, std::min(text.find(' '), kCommandNameLength)));
 }
 
+void report_internal_error(std::string_view what) {
+    const std::string name(core::trim_right(state().CurrentCommandName));
+    core::report_error("Internal error in " + name + ": " + std::string(what));
+    core::set_abort_flag();
+}
+
+// No exception may end the session: one that escapes `body` is reported
+// against the current command, which then ends abnormally. False when one did.
+template <class Body>
+bool run_guarded(Body&& body) {
+    try {
+        body();
+        return true;
+    } catch (const std::bad_alloc&) {
+        core::check_allocation(1);
+    } catch (const std::exception& error) {
+        report_internal_error(error.what());
+    } catch (...) {
+        report_internal_error("unknown exception");
+    }
+    return false;
+}
+
 class StatementLoop {
 public:
     int run() {
         Step step = Step::LoopTop;
-        while (step != Step::Finished) step = perform(step);
+        while (step != Step::Finished) {
+            // A step that threw (other than the command itself) ends the command abnormally.
+            if (!run_guarded([&] { step = perform(step); })) step = Step::AbnormalEnd;
+        }
         return 0;
     }
 
@@ -172,7 +200,8 @@ private:
         }
         if (command == "INCLUDE") return include_runfile(std::string(core::trim(statement.substr(word_end))));
         if (core::starts_with_ignoring_case(statement, "VIEW")) {
-            const std::string_view rest = core::trim(statement.substr(std::min<size_t>(4, statement.size())));
+            const std::string after_word = statement.substr(std::min<size_t>(4, statement.size()));
+            const std::string_view rest = core::trim(after_word);
             if (!rest.empty()) {
                 const std::string word(rest.substr(0, rest.find(' ')));
                 core::shared_text().AuxFileNameText = with_data_directory(word);
@@ -311,7 +340,7 @@ private:
             if (state().CurrentCommandName == "QUIT") return end_session();
             return command_name_error();
         }
-        entry();
+        run_guarded(entry);
         // A command's held outputs take their files' places only when it succeeded.
         core::finish_held_outputs(!core::aborted());
 

@@ -437,12 +437,9 @@ bool Selection::check_entries() {
     for (int i = 1; i <= table_.size() && ok; ++i) {
         const VariableEntry& entry = table_.entry(i);
         if (entry.input_type == kNotFoundType) continue;
-        if (static_cast<long long>(entry.input_loc) + entry.input_width - 1 > kMaxRecordLength) {
-            report_and_abort("Variable " + variable_label(entry.number) +
-                             " lies beyond the record length limit of " +
-                             std::to_string(kMaxRecordLength));
-            ok = false;
-        }
+        // The recode set's own variables (negative, at LOC 0) are not in the record.
+        if (entry.number < 0 && entry.input_loc == 0) continue;
+        if (!check_field_in_record(entry.number, entry.input_loc, entry.input_width)) ok = false;
     }
     return ok;
 }
@@ -462,7 +459,8 @@ bool Selection::run() {
         if (aborted()) return false;
         record.assign(kDictionaryRecordLength, ' ');
     }
-    block_.header_record_length = check_dictionary_descriptor(record);
+    block_.header_record_length =
+        check_dictionary_descriptor(record, find_assigned_file("DICT" + std::string(trim(block_.suffix))));
     if (aborted()) return false;
 
     bool previous_seen = false;
@@ -482,7 +480,8 @@ bool Selection::run() {
 
         dictionary_record_text() = record;
         DictionaryVariable variable;
-        decode_dictionary_record(variable);  // a bad record is reported; its values are used
+        decode_dictionary_record(variable);  // a bad record is reported; its values are used,
+        if (!has_valid_field_position(variable)) continue;  // unless no record holds its field
         if (previous_seen && variable.number == previous_number) {
             print_line("0     Duplicate variable number in dictionary.");
             if (!all_) {

@@ -112,7 +112,7 @@ std::vector<Entry> read_dictionary_entries(std::string_view unit) {
         record.resize(static_cast<std::size_t>(length));
         if (first) {
             first = false;
-            check_dictionary_descriptor(record);
+            check_dictionary_descriptor(record, find_assigned_file(unit));
             if (aborted()) break;
             continue;
         }

@@ -157,14 +157,18 @@ int decode_dictionary_record(DictionaryVariable& variable) {
 
     if (readable) {
         const char kind = record[0];
+        std::size_t position = std::string_view::npos;
         if (kind == 'T' || kind == 'R') {
             if (is_blank(md1_tail)) variable.md1 = static_cast<int>(MissingValue);
             if (is_blank(md2_tail)) variable.md2 = static_cast<int>(InvalidValue);
-            const std::size_t position = kTypeLetters.find(variable.type);
-            if (position != std::string_view::npos) return static_cast<int>(position) + 1;
+            position = kTypeLetters.find(variable.type);
         }
-        report_error("Invalid variable type in dictionary: (" + printable_ascii(std::string(1, variable.type)) +
-                     ")");
+        if (position == std::string_view::npos) {
+            report_error("Invalid variable type in dictionary: (" + printable_ascii(std::string(1, variable.type)) +
+                         ")");
+        } else if (kind == 'R' || has_valid_field_position(variable)) {
+            return static_cast<int>(position) + 1;  // a recode variable has no field: LOC 0
+        }
     }
     // A record of stray bytes is echoed in printable ASCII.
     report_error("Invalid dictionary record: " + printable_ascii(record));
@@ -193,7 +197,24 @@ std::vector<DictionaryLabel> decode_dictionary_label_pairs(std::string_view reco
     return pairs;
 }
 
-int check_dictionary_descriptor(std::string_view record) {
+bool has_valid_field_position(const DictionaryVariable& variable) {
+    return variable.loc >= 1 && variable.width >= 1 && variable.ndec >= 0;
+}
+
+bool check_field_in_record(int number, int loc, int width) {
+    const std::string variable = "Variable " + format_variable_number(number, 0, false);
+    if (loc < 1 || width < 1) {
+        report_error(variable + " lies outside the data record");
+    } else if (static_cast<long long>(loc) + width - 1 > kMaxRecordLength) {
+        report_error(variable + " lies beyond the record length limit of " + std::to_string(kMaxRecordLength));
+    } else {
+        return true;
+    }
+    set_abort_flag();
+    return false;
+}
+
+int check_dictionary_descriptor(std::string_view record, std::string_view file_name) {
     const std::string text = full_record(record);
     if (text[3] != '3' && text[3] != '5') {
         report_error("Invalid Dictionary Descriptor: " + printable_ascii(text.substr(0, 25)));
@@ -202,6 +223,11 @@ int check_dictionary_descriptor(std::string_view record) {
     if (!is_blank(columns(text, 5, 20))) return 0;
     int length = 0;
     read_integer(columns(text, 21, 25), length);
+    if (length > kMaxRecordLength) {
+        report_error("Invalid record length " + std::to_string(length) + " in " + std::string(file_name));
+        set_abort_flag();
+        return 0;
+    }
     return length;
 }
 

@@ -46,14 +46,21 @@ std::string format_dictionary_label_record(int variable_number, int second_numbe
 
 // Reads DictionaryRecordText as a variable record of either layout. Returns the
 // position of the type in "IFCAD"; 0 after reporting an invalid type or record
-// (no flag is set; the fields hold what could be read).
+// (no flag is set; the fields hold what could be read). A 'T' record without
+// a valid field position (has_valid_field_position) is an invalid record.
 int decode_dictionary_record(DictionaryVariable& variable);
+// LOC and WIDTH from 1, NDEC from 0: readers skip a variable without them.
+bool has_valid_field_position(const DictionaryVariable& variable);
+// True when the field lies within bytes 1-64000 of a record; otherwise reports
+// which end it crosses and sets AbortFlag.
+bool check_field_in_record(int number, int loc, int width);
 // The present pairs of a wide or narrow label record; `error` tells that a code
 // did not read, and that pair is left out.
 std::vector<DictionaryLabel> decode_dictionary_label_pairs(std::string_view record, bool& error);
 
-// Checks a header record (AbortFlag when invalid) and returns its data record length.
-int check_dictionary_descriptor(std::string_view record);
+// Checks a header record (AbortFlag when invalid) and returns its data record
+// length; a length above 64000 is reported with the file's name.
+int check_dictionary_descriptor(std::string_view record, std::string_view file_name);
 
 // Sorts the dictionary assigned to the unit (or its held output) into variable
 // order, in place. The header stays first and an 'M' trailer section last; on

@@ -57,7 +57,7 @@ bool read_dictionary(LogicalFile& file, const std::string& file_name, Dictionary
     if (aborted() || (has_header && !fits_dictionary(length))) return false;
     const std::string& record = dictionary_record_text();
     contents.header = record.substr(0, kDictionaryRecordLength);
-    check_dictionary_descriptor(contents.header);
+    check_dictionary_descriptor(contents.header, file_name);
     if (aborted()) return false;
 
     while (read_dictionary_record(file, file_name, length)) {

@@ -447,6 +447,14 @@ Attempt open_for_reading(OpenRequest& request) {
     if (is_header(bytes.data(), count)) {
         const DataFileHeader header = parse_header(bytes.data());
         if (header.record_length < 1) return retry(unit_file + " has record length < 1.");
+        // No file of ours is written with longer records; a damaged header
+        // must not make every reader allocate gigabytes.
+        if (header.record_length > kMaxRecordLength) {
+            report_error("Invalid record length " + std::to_string(header.record_length) + " in " + name);
+            set_abort_flag();
+            close_slot(file.unit);
+            return failed();
+        }
         found_recfm = header.recfm;
         found_length = header.record_length;
     } else {

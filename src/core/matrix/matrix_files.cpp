@@ -255,7 +255,10 @@ int convert_matrix_text_to_scratch(std::string_view unit_name, std::string& titl
 
     const MatrixTextRecord& names_line = lines[at];
     const int column_count = static_cast<int>(names_line.fields.size()) - 1;
-    if (column_count > session_settings().MaxMatrixDimension)
+    // Rows are bounded as columns are: a reader keeps rows * (rows + 1) / 2 values.
+    const std::size_t row_count = rows_end - at - 1;
+    const auto most = static_cast<std::size_t>(std::max(session_settings().MaxMatrixDimension, 0));
+    if (column_count > session_settings().MaxMatrixDimension || row_count > most)
         return failed("Matrix too big; set max number of variables higher");
     std::vector<MatrixLabel> names(static_cast<std::size_t>(column_count));
     for (int k = 0; k < column_count; ++k)
@@ -265,7 +268,7 @@ int convert_matrix_text_to_scratch(std::string_view unit_name, std::string& titl
 
     SessionCopy& copy = new_session_copy(number);
     copy.cases = cases;
-    copy.rows = static_cast<int>(rows_end - at - 1);
+    copy.rows = static_cast<int>(row_count);
     copy.columns = column_count;
     copy.lower_triangle = lower_triangle;
     copy.title = title;
@@ -438,7 +441,8 @@ int read_matrix_file(std::string_view unit_name, int matrix_number, std::string_
         return 1;
     }
     if (option_char(options, 0) != 'N') print_line("0Using matrix " + matrix_text + "  " + copy->title);
-    if (copy->columns > session_settings().MaxMatrixDimension) {
+    if (copy->columns > session_settings().MaxMatrixDimension ||
+        copy->rows > session_settings().MaxMatrixDimension) {
         fail("Matrix too big; set max number of variables higher");
         return 1;
     }

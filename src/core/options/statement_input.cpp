@@ -1,5 +1,6 @@
 #include "core/options/statement_input.h"
 
+#include "core/files/bounded_line.h"
 #include "platform/files.h"
 
 #include <deque>
@@ -66,11 +67,15 @@ std::optional<std::string> read_statement_line(int unit) {
     } else if (input != nullptr) {
         stream = &input->file;
     }
-    std::string line;
-    if (stream == nullptr || !std::getline(*stream, line)) return std::nullopt;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    // A line of a run file never needs more than the longest record: the rest
+    // is skipped (a statement that long is refused anyway).
+    static std::string buffer;  // the work buffer, kept between calls
+    std::size_t length = 0;
+    bool cut = false;
+    if (stream == nullptr || !read_bounded_line(*stream, buffer, kMaxStatementLineLength, length, cut))
+        return std::nullopt;
     if (input != nullptr) ++input->line;
-    return line;
+    return buffer.substr(0, length);
 }
 
 void push_back_statement_line(int unit, std::string line) {

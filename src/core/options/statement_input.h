@@ -4,6 +4,7 @@
 // is read again next.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -12,6 +13,8 @@ namespace kalv::core {
 inline constexpr int kKeyboardUnit = 0;
 inline constexpr int kMainRunfileUnit = 1;
 inline constexpr int kSourceFileUnit = 2;
+// Characters kept of a line; the rest of a longer line is skipped.
+inline constexpr std::size_t kMaxStatementLineLength = 64000;
 
 // Opens the file (found without regard to case) for reading on the unit,
 // closing what the unit had open; false when it cannot be opened.

@@ -68,7 +68,7 @@ bool lookup_two_way_table(double row_key, double column_key, const double* table
     for (int j = 0; j < columns; ++j) {
         if (keys[j] != column_key) continue;
         for (int r = 0; r < rows; ++r) {
-            const double* row = first_row + static_cast<std::ptrdiff_t>(r) * (1 + columns);
+            const double* row = first_row + static_cast<std::ptrdiff_t>(r) * (1 + static_cast<std::ptrdiff_t>(columns));
             if (row[0] == row_key) {
                 value = row[1 + j];
                 return true;

@@ -214,7 +214,8 @@ private:
         std::int32_t rows = 0, columns = 0;
         unpack_lookup_table_size(set_.constants[static_cast<std::size_t>(p - 1)], rows, columns);
         if (rows < 0 || columns < 0) return false;
-        return in_pool(p + 1, p + columns + static_cast<std::int64_t>(rows) * (1 + columns));
+        const std::int64_t row_length = 1 + static_cast<std::int64_t>(columns);
+        return in_pool(p + 1, p + columns + rows * row_length);
     }
     // Gives the argument count M of a function table whose rows are all sound.
     bool function_table(std::int64_t p, int& arguments) const {

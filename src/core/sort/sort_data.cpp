@@ -167,7 +167,7 @@ void read_sortdata_options(int key_count) {
         fail("Dictionary file is empty");
         return;
     }
-    data.dictionary_record_length = check_dictionary_descriptor(record);
+    data.dictionary_record_length = check_dictionary_descriptor(record, find_assigned_file("DICTIN"));
     if (aborted()) {
         close_logical_file(file, "KEEP");
         return;
@@ -193,6 +193,11 @@ void read_sortdata_options(int key_count) {
         dictionary_record_text() = record.substr(0, kDictionaryRecordLength);
         DictionaryVariable variable;
         decode_dictionary_record(variable);
+        if (!has_valid_field_position(variable)) continue;  // reported as an invalid record
+        if (!check_field_in_record(variable.number, variable.loc, variable.width)) {
+            close_logical_file(file, "KEEP");
+            return;
+        }
         data.longest_record_end = std::max(data.longest_record_end, variable.loc + variable.width - 1);
         for (int i = 0; i < data.key_count; ++i) {
             if (data.keys[static_cast<std::size_t>(i)] != variable.number) continue;
@@ -284,7 +289,7 @@ void build_key(std::string_view record, char* slot) {
     }
 }
 
-bool load_sort_records(LogicalFile& input, std::vector<char>& block, int slot_length,
+bool load_sort_records(LogicalFile& input, std::vector<char>& block, std::size_t slot_length,
                        long long estimated_records, bool command) {
     SortModuleData& data = sort_module_data();
     if (command) {
@@ -294,7 +299,7 @@ bool load_sort_records(LogicalFile& input, std::vector<char>& block, int slot_le
     data.record_count = 0;
     data.invalid_key_count = 0;
     try {
-        block.reserve(static_cast<std::size_t>(estimated_records) * static_cast<std::size_t>(slot_length));
+        block.reserve(static_cast<std::size_t>(estimated_records) * slot_length);
     } catch (const std::bad_alloc&) {
         fail("File too big; insufficent virtual memory to sort");
         return false;
@@ -307,12 +312,12 @@ bool load_sort_records(LogicalFile& input, std::vector<char>& block, int slot_le
         buffer.assign(record_length, ' ');
         if (read_record(input, buffer, length) != 0) break;
         try {
-            block.resize(block.size() + static_cast<std::size_t>(slot_length));
+            block.resize(block.size() + slot_length);
         } catch (const std::bad_alloc&) {
             fail("File too big; insufficent virtual memory to sort");
             return false;
         }
-        char* slot = block.data() + block.size() - static_cast<std::size_t>(slot_length);
+        char* slot = block.data() + block.size() - slot_length;
         build_key(buffer, slot);
         std::memcpy(slot + key_length, buffer.data(), record_length);
         ++data.record_count;
@@ -330,13 +335,13 @@ bool load_sort_records(LogicalFile& input, std::vector<char>& block, int slot_le
 
 // The slots in ascending unsigned byte order of the whole slot. The first
 // eight bytes ride along with each index, so most comparisons stay in cache.
-std::vector<std::uint32_t> sorted_slot_order(const std::vector<char>& block, int slot_length,
+std::vector<std::uint32_t> sorted_slot_order(const std::vector<char>& block, std::size_t slot_length,
                                              int count) {
     struct Entry {
         std::uint64_t prefix;
         std::uint32_t index;
     };
-    const auto length = static_cast<std::size_t>(slot_length);
+    const std::size_t length = slot_length;
     const std::size_t prefix_length = std::min<std::size_t>(8, length);
     std::vector<Entry> entries(static_cast<std::size_t>(count));
     for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -358,10 +363,10 @@ std::vector<std::uint32_t> sorted_slot_order(const std::vector<char>& block, int
     return order;
 }
 
-void write_sorted_records(LogicalFile& output, const std::vector<char>& block, int slot_length,
+void write_sorted_records(LogicalFile& output, const std::vector<char>& block, std::size_t slot_length,
                           const std::vector<std::uint32_t>& order) {
     const SortModuleData& data = sort_module_data();
-    const auto length = static_cast<std::size_t>(slot_length);
+    const std::size_t length = slot_length;
     for (std::uint32_t index : order) {
         const char* record = block.data() + index * length + static_cast<std::size_t>(data.key_length);
         write_record(output, std::string_view(record, static_cast<std::size_t>(data.record_length)),
@@ -394,12 +399,12 @@ void sort_data_file(std::span<const int> keys, int key_count) {
     if (aborted()) return;
     const long long size = platform::file_size(find_assigned_file("DATAIN"));
     data.record_length = input.recfm == kTextRecords ? data.longest_record_end : input.record_length;
-    if (command)
-        print_line(("0Record length is " + format_int(data.record_length, 0)).substr(0, 23));
+    if (command) print_line("0Record length is " + format_int(data.record_length, 0));
 
     // A first estimate only: short text lines can hold more records, and the block grows.
-    const int slot_length = data.record_length + data.key_length;
-    const long long estimate = std::max(size, 0LL) / data.record_length + 1;
+    const std::size_t slot_length =
+        static_cast<std::size_t>(data.record_length) + static_cast<std::size_t>(data.key_length);
+    const long long estimate = std::max(size, 0LL) / std::max(data.record_length, 1) + 1;
     std::vector<char> block;
     if (!load_sort_records(input, block, slot_length, estimate, command)) {
         if (!aborted()) set_abort_flag();

@@ -119,6 +119,11 @@ void run_scatterplot_command() {
     ScatterplotModuleData& data = scatterplot_module_data();
     data.Plots.clear();
     read_scatterplot_options();
+    // A grid needs at least two rows.
+    if (!core::aborted() && plot_height(core::session_settings().PageLength) < 1) {
+        core::report_error("Page length too small for a plot");
+        core::set_abort_flag();
+    }
     if (!core::aborted()) {
         PlotVariableSums sums;
         describe_plot_variables(sums);

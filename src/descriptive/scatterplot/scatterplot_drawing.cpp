@@ -70,6 +70,23 @@ PlotSetup setup_plot(const PlotRecord& record, const PlotVariableSums& sums, int
     return plot;
 }
 
+// A scale whose ticks the grid cannot show would keep the tick loops going
+// for hours (or for ever, once the step stops growing): the scale is refused,
+// naming its keyword. `cells` is the grid's columns or rows.
+bool check_scale(std::string_view keyword, const std::array<double, 3>& scale, double span,
+                 int cells) {
+    const double increment = scale[2];
+    if (!std::isfinite(span)) {
+        core::report_error(std::string(keyword) + " range too wide for the plot");
+    } else if (increment > 0.0 && (span / increment > cells || scale[0] + increment == scale[0])) {
+        core::report_error(std::string(keyword) + " increment too small for the plot");
+    } else {
+        return true;
+    }
+    core::set_abort_flag();
+    return false;
+}
+
 // Makes room for one more cell: capacity E becomes E + E/2, at least E + 1.
 void grow_list(std::vector<core::SparseTableCell>& list) {
     const int capacity = list.front().second_code;
@@ -175,15 +192,15 @@ void print_plot(int number, const PlotRecord& record, const PlotSetup& plot,
         while (columns / m + 1 < static_cast<long long>(std::trunc(plot.xspan / step + 2.0)))
             step += plot.xscale[2];
     } else {
-        const double c = static_cast<double>(round_half_away(columns / plot.xspan));
-        step = static_cast<double>(
-            round_half_away(plot.xspan * std::max(static_cast<double>(m), c) / columns));
+        // Rounded as doubles: a wide span has no long long step.
+        const double c = std::round(columns / plot.xspan);
+        step = std::round(plot.xspan * std::max(static_cast<double>(m), c) / columns);
     }
     std::vector<std::pair<double, int>> ticks = {{xmin, 1}};
     for (int k = 1; step > 0.0 && static_cast<int>(ticks.size()) < kMaxTicks; ++k) {
-        const int column = static_cast<int>(std::trunc(1.5 + plot.columns_per_unit * k * step));
-        if (column > width - 10) break;
-        ticks.emplace_back(xmin + k * step, column);
+        const double column = std::trunc(1.5 + plot.columns_per_unit * k * step);
+        if (!(column <= width - 10)) break;
+        ticks.emplace_back(xmin + k * step, static_cast<int>(column));
     }
     m = std::min(m, 16);
 
@@ -194,22 +211,21 @@ void print_plot(int number, const PlotRecord& record, const PlotSetup& plot,
         while (std::trunc(height * ystep / plot.yspan) < 3.0) ystep += plot.yscale[2];
     } else {
         const double scale = std::pow(10.0, dy);
-        const double s = static_cast<double>(round_half_away(height / (plot.yspan * scale)));
-        ystep = static_cast<double>(
-                    round_half_away(scale * plot.yspan * std::max(4.0, s) / height)) /
-                scale;
+        const double s = std::round(height / (plot.yspan * scale));
+        ystep = std::round(scale * plot.yspan * std::max(4.0, s) / height) / scale;
     }
     std::vector<std::optional<double>> labels(static_cast<std::size_t>(height + 2));
     std::vector<char> axis(static_cast<std::size_t>(height + 2), '|');
     axis[1] = '+';
     for (int k = 0;; ++k) {
         const double t = ymin + k * ystep;
-        const long long r = round_half_away((t - ymin) * plot.rows_per_unit);
-        if (r + 1 >= height + 2) break;
-        auto& label = labels[static_cast<std::size_t>(r + 1)];
+        const double r = std::round((t - ymin) * plot.rows_per_unit);
+        if (!(r >= 0.0 && r + 1 < height + 2)) break;
+        const auto row = static_cast<std::size_t>(r + 1);
+        auto& label = labels[row];
         if (!label) {
             label = t;
-            axis[static_cast<std::size_t>(r + 1)] = '+';
+            axis[row] = '+';
         }
         if (ystep <= 0.0) break;
     }
@@ -291,8 +307,13 @@ void draw_scatterplots(const PlotVariableSums& sums) {
     arrays.count = data.PlotCount + 1;
 
     std::vector<PlotSetup> plots;
-    for (const PlotRecord& record : data.Plots)
+    for (const PlotRecord& record : data.Plots) {
         plots.push_back(setup_plot(record, sums, width, height));
+        const PlotSetup& plot = plots.back();
+        if (!check_scale("XSCALE", plot.xscale, plot.xspan, width - 14) ||
+            !check_scale("YSCALE", plot.yscale, plot.yspan, height + 1))
+            return;
+    }
     accumulate_points(plots, width, height);
     if (core::aborted()) return;
 

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <initializer_list>
+#include <limits>
 #include <utility>
 
 namespace kalv::core {
@@ -134,7 +135,9 @@ TEST_F(DictionaryRecordsTest, MissingDataCodesSurviveWriteAndRead) {
 
     // Only the last 7 columns of a code decide whether it is blank.
     DictionaryVariable read;
-    EXPECT_EQ(decode(at_columns({{1, "T    1"}, {39, "I"}, {54, "12"}, {65, "-5"}, {76, "00000"}}), read), 1);
+    EXPECT_EQ(decode(at_columns({{1, "T    1"}, {39, "I"}, {46, "1  1"}, {54, "12"}, {65, "-5"}, {76, "00000"}}),
+                     read),
+              1);
     EXPECT_EQ(read.md1, static_cast<int>(MissingValue));
     EXPECT_EQ(read.md2, -5);  // blanks around a number are ignored
 }
@@ -180,6 +183,13 @@ TEST_F(DictionaryRecordsTest, InvalidRecordsAreReportedWithoutFlag) {
         {"label record", at_columns({{1, "L    3"}, {39, "F"}, {76, "00010"}}),
          "Invalid variable type in dictionary: (F)"},
         {"letters in LOC", at_columns({{1, "T    3"}, {39, "F"}, {42, "  A 5"}, {76, "00000"}}), ""},
+        // A field no record holds: no command may see it.
+        {"LOC 0", at_columns({{1, "T    3"}, {39, "F"}, {42, "    0  4 0"}, {76, "00000"}}), ""},
+        {"LOC -3", at_columns({{1, "T    3"}, {39, "F"}, {42, "   -3  4 0"}, {76, "00000"}}), ""},
+        {"WIDTH 0", at_columns({{1, "T    3"}, {39, "A"}, {42, "    1  0 0"}, {76, "00000"}}), ""},
+        {"WIDTH -3", at_columns({{1, "T    3"}, {39, "A"}, {42, "    1 -3 0"}, {76, "00000"}}), ""},
+        {"NDEC -1", at_columns({{1, "T    3"}, {39, "C"}, {42, "    1  4-1"}, {76, "00000"}}), ""},
+        {"old layout, LOC 0", at_columns({{1, "T   3"}, {7, "Old"}, {32, "   0   4"}, {40, "03"}}), ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -207,30 +217,65 @@ TEST_F(DictionaryRecordsTest, HeaderRecordAndDescriptorCheck) {
         const char* what;
         std::string record;
         int length;
-        bool invalid;
+        std::string message;  // the listing line, ending at its last non-blank; empty for none
     };
+    const std::string descriptor = " ***** Invalid Dictionary Descriptor: ";
     const Case cases[] = {
-        {"written, 0", format_dictionary_header_record(0), 0, false},
-        {"written, 120", format_dictionary_header_record(120), 120, false},
-        {"digit 3, 40", at_columns({{4, "3"}, {21, "   40"}}), 40, false},
-        {"text in 5-20", at_columns({{4, "5"}, {5, "OLD DICTIONARY"}, {21, "   40"}}), 0, false},
-        {"short record", "   5", 0, false},
-        {"digit 4", at_columns({{4, "4"}, {21, "   40"}}), 40, true},
-        {"blank", std::string(80, ' '), 0, true},
+        {"written, 0", format_dictionary_header_record(0), 0, ""},
+        {"written, 120", format_dictionary_header_record(120), 120, ""},
+        {"digit 3, 40", at_columns({{4, "3"}, {21, "   40"}}), 40, ""},
+        {"text in 5-20", at_columns({{4, "5"}, {5, "OLD DICTIONARY"}, {21, "   40"}}), 0, ""},
+        {"short record", "   5", 0, ""},
+        {"digit 4", at_columns({{4, "4"}, {21, "   40"}}), 40, descriptor + "   4                   40"},
+        {"blank", std::string(80, ' '), 0, " ***** Invalid Dictionary Descriptor:"},
+        // Records are never written longer than 64000 bytes, so none is read so.
+        {"longest record", format_dictionary_header_record(64000), 64000, ""},
+        {"record too long", format_dictionary_header_record(64001), 0,
+         " ***** Invalid record length 64001 in /d/x.dic"},
+        {"five nines", at_columns({{4, "5"}, {21, "99999"}}), 0,
+         " ***** Invalid record length 99999 in /d/x.dic"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         run_status() = RunStatus{};
         const std::size_t before = printed().size();
-        EXPECT_EQ(check_dictionary_descriptor(c.record), c.length);
-        EXPECT_EQ(aborted(), c.invalid);
+        EXPECT_EQ(check_dictionary_descriptor(c.record, "/d/x.dic"), c.length);
+        EXPECT_EQ(aborted(), !c.message.empty());
         const std::vector<std::string> messages = messages_since(before);
-        if (c.invalid) {
-            // The listing line ends at its last non-blank.
-            const std::string line = " ***** Invalid Dictionary Descriptor: " + c.record.substr(0, 25);
-            EXPECT_EQ(messages, std::vector<std::string>{std::string(trim_right(line))});
+        if (!c.message.empty()) {
+            EXPECT_EQ(messages, std::vector<std::string>{c.message});
         } else {
             EXPECT_TRUE(messages.empty());
+        }
+    }
+}
+
+TEST_F(DictionaryRecordsTest, FieldMustLieWithinARecordOf64000Bytes) {
+    struct Case {
+        int loc, width;
+        std::string message;  // empty when the field fits
+    };
+    const int most = std::numeric_limits<int>::max();
+    const Case cases[] = {
+        {1, 1, ""},
+        {63996, 5, ""},
+        {63996, 6, "Variable V7 lies beyond the record length limit of 64000"},
+        {most, most, "Variable V7 lies beyond the record length limit of 64000"},  // no overflow
+        {0, 4, "Variable V7 lies outside the data record"},
+        {1, 0, "Variable V7 lies outside the data record"},
+        {5, -3, "Variable V7 lies outside the data record"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.loc) + "/" + std::to_string(c.width));
+        run_status() = RunStatus{};
+        const std::size_t before = printed().size();
+        EXPECT_EQ(check_field_in_record(7, c.loc, c.width), c.message.empty());
+        EXPECT_EQ(aborted(), !c.message.empty());
+        const std::vector<std::string> messages = messages_since(before);
+        if (c.message.empty()) {
+            EXPECT_TRUE(messages.empty());
+        } else {
+            EXPECT_EQ(messages, std::vector<std::string>{" ***** " + c.message});
         }
     }
 }

@@ -5,7 +5,9 @@
 #include "core/cases/unit_sets.h"
 #include "core/dictionary/scratch_copy.h"
 #include "core/session_settings.h"
+#include "core/text/text_utils.h"
 #include "support/recode_set_writer.h"
+#include "support/sanitizers.h"
 #include "unit_set_test_fixture.h"
 
 #include <gtest/gtest.h>
@@ -64,6 +66,11 @@ TEST_F(GetdicTest, FailuresReportAndFreeTheSet) {
         {{{1, 'C', 1, 2}}, {1, -4}, 2, "110010F", "Variable R4 not defined"},
         {{{1, 'C', 1, 2}, {2, 'C', 64000, 2}}, {2}, 1, "110010F",
          "Variable V2 lies beyond the record length limit of 64000"},
+        // A record whose field no data record holds is invalid: nobody takes it.
+        {{{1, 'C', 1, 2}, {2, 'C', 0, 2}}, {2}, 1, "110010F", "Variable V2 not defined in dictionary"},
+        {{{1, 'C', 1, 2}, {2, 'A', 1, -3}}, {1, 2}, 2, "110010O", "Variable V2 not defined in dictionary"},
+        {{{1, 'C', 1, 2}, {2, 'C', 3, 0}}, {2}, 1, "110010F", "Variable V2 not defined in dictionary"},
+        {{{1, 'C', 1, 2}, {2, 'C', 3, 2, -1}}, {2}, 1, "110010F", "Variable V2 not defined in dictionary"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
@@ -187,6 +194,24 @@ TEST_F(GetdicTest, DuplicateVariableNumbers) {
     std::vector<int> list;
     ASSERT_EQ(take(list, -10), 1);
     EXPECT_EQ(list, (std::vector<int>{5, 5, 6}));
+}
+
+TEST_F(GetdicTest, AllPassesOverRecordsWithoutAField) {
+    write_dictionary({{1, 'C', 1, 2}, {2, 'C', 3, 0}, {3, 'C', -4, 2}, {4, 'C', 3, 1}});
+    std::vector<int> list;
+    ASSERT_EQ(take(list, -10), 1);
+    EXPECT_EQ(list, (std::vector<int>{1, 4}));
+    for (const TestVariable& skipped : {TestVariable(2, 'C', 3, 0), TestVariable(3, 'C', -4, 2)}) {
+        const std::string record = variable_record(skipped);
+        EXPECT_TRUE(error_printed("Invalid dictionary record: " + std::string(trim_right(record))));
+    }
+}
+
+TEST_F(GetdicTest, DictionaryRecordLengthAbove64000IsRefused) {
+    write_dictionary({{1, 'C', 1, 2}}, 99999);
+    EXPECT_EQ(take({1}), 0);
+    EXPECT_TRUE(error_printed("Invalid record length 99999 in " + path("DICTIN.dic")));
+    EXPECT_TRUE(unit_set_is_free(unit_set(1)));
 }
 
 TEST_F(GetdicTest, SameNumberFurtherOnIsNotTakenTwice) {
@@ -489,8 +514,12 @@ protected:
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     // GETDIC and SETDIC take about 0.04 s here (RelWithDebInfo); the bound
-    // leaves room for a slow, busy CI machine.
-    static constexpr double kBoundSeconds = 1.0;
+    // leaves room for a slow, busy CI machine, and none is set under the sanitizers.
+    static void expect_quick(double elapsed) {
+        if (!test_support::kSanitized) {
+            EXPECT_LT(elapsed, 1.0);
+        }
+    }
 };
 
 TEST_F(LargeDictionaryTest, EveryVariableInReverseOrder) {
@@ -499,8 +528,7 @@ TEST_F(LargeDictionaryTest, EveryVariableInReverseOrder) {
     const auto start = std::chrono::steady_clock::now();
     ASSERT_EQ(take(list, kCount), 1);
     setdic(1);
-    const double elapsed = seconds_since(start);
-    EXPECT_LT(elapsed, kBoundSeconds);
+    expect_quick(seconds_since(start));
     EXPECT_EQ(entry(1, 1).number, kCount);
     EXPECT_EQ(entry(1, 1).input_loc, kCount);
     EXPECT_EQ(entry(1, kCount).number, 1);
@@ -513,8 +541,7 @@ TEST_F(LargeDictionaryTest, All) {
     const auto start = std::chrono::steady_clock::now();
     ASSERT_EQ(take(list, -session_settings().MaxVariables), 1);
     setdic(1);
-    const double elapsed = seconds_since(start);
-    EXPECT_LT(elapsed, kBoundSeconds);
+    expect_quick(seconds_since(start));
     EXPECT_EQ(last_count_, kCount);
     ASSERT_EQ(list.size(), static_cast<std::size_t>(kCount));
     EXPECT_EQ(list.back(), kCount);

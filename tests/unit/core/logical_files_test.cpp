@@ -69,6 +69,13 @@ TEST_F(LogicalFilesTest, InputFormatComesFromTheFile) {
         {"HDR in 5 bytes", bytes({'H', 'D', 'R', 1, 0}), 0, 0, true, 0, 64000},
         {"record length 0", bytes({'H', 'D', 'R', 1, 0, 0, 0, 0, 0, ' '}) + data, 0, 0, false, 0, 0},
         {"negative old length", bytes({'H', 'D', 'R', 1, 0, 0x00, 0x80, ' ', ' ', ' '}), 0, 0, false, 0, 0},
+        // No file is written with records above 64000 bytes; a damaged header
+        // must not make a reader allocate its length.
+        {"record length 64000", bytes({'H', 'D', 'R', 1, 0, 0x00, 0xFA, 0, 0, ' '}), 0, 0, true, 1, 64000},
+        {"record length 64001", bytes({'H', 'D', 'R', 1, 0, 0x01, 0xFA, 0, 0, ' '}), 0, 0, false, 0, 0},
+        {"record length 2^31-1", bytes({'H', 'D', 'R', 1, 0, 0xFF, 0xFF, 0xFF, 0x7F, ' '}), 0, 0, false, 0, 0},
+        {"record length 754974730, 23 bytes",
+         bytes({'H', 'D', 'R', 1, 0, 0x0A, 0x00, 0x00, 0x2D, ' '}) + "0123456789abc", 0, 0, false, 0, 0},
         {"invalid recfm", bytes({'H', 'D', 'R', 3, 0, 0x78, 0, 0, 0, ' '}) + data, 0, 0, false, 0, 0},
     };
     session_state().BatchModeFlag = true;  // failures end the open without a prompt
@@ -91,13 +98,66 @@ TEST_F(LogicalFilesTest, InputFormatComesFromTheFile) {
         EXPECT_EQ(in.file.assignment_index, 0);
     }
     testing::internal::GetCapturedStderr();
-    // Without a prompt to label, each reason is printed once.
+    // Without a prompt to label, each reason is printed once; a record length
+    // above 64000 is reported as an error.
     const std::string file = path("CASE.DAT");
     EXPECT_EQ(printed(), (std::vector<std::string>{
                              "", " ***** DATAIN FILE " + file + " is empty.",
                              "", " ***** DATAIN FILE " + file + " has record length < 1.",
                              "", " ***** DATAIN FILE " + file + " has record length < 1.",
+                             "", "", " ***** Invalid record length 64001 in " + file,
+                             "", "", " ***** Invalid record length 2147483647 in " + file,
+                             "", "", " ***** Invalid record length 754974730 in " + file,
                              "", "", " *****  FILE " + file + " has invalid RECFM."}));
+}
+
+TEST_F(LogicalFilesTest, RefusedHeaderLeavesItsSlotFree) {
+    session_state().BatchModeFlag = true;
+    write_file("huge.dat", bytes({'H', 'D', 'R', 1, 0, 0xFF, 0xFF, 0xFF, 0x7F, ' '}));
+    write_file("fine.dat", kHeader120);
+    assign_file("DATAIN", "huge.dat");
+    assign_file("MATIN", "fine.dat");
+    open_unit("DATAIN", kTextRecords, 0, kReadMode);
+    EXPECT_TRUE(aborted());
+    run_status() = RunStatus{};
+    const Opened next = open_unit("MATIN", kTextRecords, 0, kReadMode);
+    ASSERT_FALSE(aborted());
+    EXPECT_EQ(next.file.unit, kFirstFileSlot);
+}
+
+// The peak resident memory of this process in kB (each test runs in a process of its own).
+long peak_resident_kb() {
+    std::ifstream status("/proc/self/status");
+    std::string word;
+    while (status >> word)
+        if (word == "VmHWM:") {
+            long kb = 0;
+            status >> kb;
+            return kb;
+        }
+    return -1;
+}
+
+TEST_F(LogicalFilesTest, LongLineIsNeverHeldWhole) {
+    {
+        std::ofstream out(path("wide.txt"), std::ios::binary);
+        const std::string megabyte(1 << 20, 'x');
+        for (int i = 0; i < 32; ++i) out << megabyte;
+        out << "\r\nshort\r\n";
+    }
+    assign_file("DATAIN", "wide.txt");
+    Opened in = open_unit("DATAIN", kTextRecords, 0, kReadMode);
+    ASSERT_FALSE(aborted());
+    const long before = peak_resident_kb();
+    if (before < 0) GTEST_SKIP() << "no /proc/self/status";
+    std::string buffer(10, ' ');
+    int length = 0;
+    ASSERT_EQ(read_record(in.file, buffer, length), 0);
+    EXPECT_TRUE(in.file.line_cut);
+    ASSERT_EQ(read_record(in.file, buffer, length), 0);
+    EXPECT_EQ(buffer.substr(0, 5), "short");
+    // Reading the 32 MB line whole would raise the peak by at least that much.
+    EXPECT_LT(peak_resident_kb() - before, 8 * 1024);
 }
 
 TEST_F(LogicalFilesTest, FixedRecordsFollowTheirHeader) {
@@ -204,7 +264,8 @@ TEST_F(LogicalFilesTest, TextLineFillsOnlyItsPartOfTheBuffer) {
 
 TEST_F(LogicalFilesTest, ALineOverTheLimitIsCutAndSaysSo) {
     const std::string limit(kMaxRecordLength, 'a');
-    write_file("long.txt", limit + "\r\n" + limit + "b\r\nshort\n");
+    // A CR one past the limit belongs to the line; the last line has no end.
+    write_file("long.txt", limit + "\r\n" + limit + "b\r\n" + limit + "\rd\n" + limit + "c\nshort\n" + limit + "f");
     assign_file("DATAIN", "long.txt");
     Opened in = open_unit("DATAIN", kTextRecords, 0, kReadMode);
     ASSERT_FALSE(aborted());
@@ -213,16 +274,20 @@ TEST_F(LogicalFilesTest, ALineOverTheLimitIsCutAndSaysSo) {
         int end;
         int length;
         bool cut;
+        std::string start;  // of the buffer afterwards
     };
-    const Expected expected[] = {{0, kMaxRecordLength, false}, {0, kMaxRecordLength, true}, {0, 5, false},
-                                 {-1, 0, false}};
+    const Expected expected[] = {
+        {0, kMaxRecordLength, false, "aaaaa"}, {0, kMaxRecordLength, true, "aaaaa"},
+        {0, kMaxRecordLength, true, "aaaaa"},  {0, kMaxRecordLength, true, "aaaaa"},
+        {0, 5, false, "short"},                {0, kMaxRecordLength, true, "aaaaa"},
+        {-1, 0, false, "aaaaa"}};
     for (const Expected& e : expected) {
         int length = -5;
         EXPECT_EQ(read_record(in.file, buffer, length), e.end);
         EXPECT_EQ(length, e.length);
         EXPECT_EQ(in.file.line_cut, e.cut);
+        EXPECT_EQ(buffer.substr(0, 5), e.start);
     }
-    EXPECT_EQ(buffer.substr(0, 5), "short");
     EXPECT_FALSE(aborted());
 }
 

@@ -375,6 +375,37 @@ TEST_F(MatrixFilesTest, MatrixDimensionLimitsTheColumns) {
     }
 }
 
+TEST_F(MatrixFilesTest, MatrixDimensionLimitsTheRows) {
+    // One column, three rows: the rows count against the limit as columns do.
+    matrix_file("MATIN", "tall.mat", {"MATRIX,32", "NAMES,V1 A", "V1 A,1", "V2 B,2", "V3 C,3"});
+    MatrixContents matrix;
+    session_settings().MaxMatrixDimension = 3;
+    EXPECT_EQ(read_all("MATIN", 32, "N1", matrix), 1);  // a full rectangle
+    EXPECT_FALSE(aborted());
+    EXPECT_EQ(matrix.row_count, 3);
+
+    // A 120 KB file of 20,000 rows once made the reader ask for 1.6 GB.
+    std::vector<std::string> lines = {"MATRIX,33", "NAMES,V1 A"};
+    lines.insert(lines.end(), 20000, "V1 A,1");
+    struct Case {
+        const char* file;
+        int number;
+        int dimension;
+    };
+    for (const Case& c : {Case{"tall.mat", 32, 2}, Case{"huge.mat", 33, 200}}) {
+        SCOPED_TRACE(c.file);
+        run_status() = RunStatus{};
+        if (c.number == 33) matrix_file("MATIN", c.file, lines);
+        else assign("MATIN", c.file);
+        session_settings().MaxMatrixDimension = c.dimension;
+        const std::size_t before = printed().size();
+        read_all("MATIN", c.number, "N1", matrix);
+        EXPECT_TRUE(aborted());
+        EXPECT_TRUE(
+            printed_since_contains(before, " ***** Matrix too big; set max number of variables higher"));
+    }
+}
+
 TEST_F(MatrixFilesTest, AReadRemovesTheAssignmentSoTheNextReadTakesTheSessionCopy) {
     matrix_file("MATIN", "once.mat", {"MATRIX,41", "NAMES,V1 A", "V1 A,2"});
     MatrixContents matrix;

@@ -189,6 +189,13 @@ TEST_F(RecodeSetTest, RefusesUnsoundSets) {
         {"bracket count negative", [](auto& s, const Pool& p) { s.constants[p.bracket] = -1; }},
         {"lookup table larger than the pool",
          [](auto& s, const Pool& p) { s.constants[p.lookup - 1] = packed_table_size(1000, 2); }},
+        // Sizes at the top of the 32-bit range: checked in 64-bit, without overflow.
+        {"lookup table of 2^31-1 columns",
+         [](auto& s, const Pool& p) { s.constants[p.lookup - 1] = packed_table_size(1, 2147483647); }},
+        {"lookup table of 2^31-1 rows and columns",
+         [](auto& s, const Pool& p) {
+             s.constants[p.lookup - 1] = packed_table_size(2147483647, 2147483647);
+         }},
         {"RECO with 13 arguments", [](auto& s, const Pool& p) { s.constants[p.function] = 13; }},
         {"RECO value list beyond the pool",
          [](auto& s, const Pool& p) {

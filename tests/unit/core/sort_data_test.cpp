@@ -172,6 +172,45 @@ TEST_F(SortDataTest, MissingKeyVariableWritesNothing) {
     EXPECT_FALSE(output_exists());
 }
 
+TEST_F(SortDataTest, DamagedDictionaryOrHeaderEndsTheCommandWithAReason) {
+    // Each once made the sort allocate gigabytes, divide by a record length of
+    // 0 or copy a key of size_t(-3) bytes.
+    struct Case {
+        const char* what;
+        std::vector<TestVariable> variables;
+        std::string data;
+        std::string message;
+    };
+    const std::string huge_header = std::string("HDR\x01\x00\xFF\xFF\xFF\x7F ", 10);
+    const Case cases[] = {
+        {"record length 2^31-1", {TestVariable(1, 'C', 1, 4)}, huge_header,
+         " ***** Invalid record length 2147483647 in " + path("DATAIN.dat")},
+        {"key of WIDTH 0", {TestVariable(1, 'C', 1, 0)}, "1234\r\n",
+         " ***** Variable V1 is not in the dictionary"},
+        {"key at LOC 0", {TestVariable(1, 'C', 0, 1)}, "1234\r\n",
+         " ***** Variable V1 is not in the dictionary"},
+        {"A key of WIDTH -3", {TestVariable(1, 'A', 1, -3), TestVariable(2, 'C', 1, 4)}, "1234\r\n",
+         " ***** Variable V1 is not in the dictionary"},
+        {"a field beyond 64000", {TestVariable(1, 'C', 1, 4), TestVariable(2, 'C', 63999, 5)}, "1234\r\n",
+         " ***** Variable V2 lies beyond the record length limit of 64000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        run_status() = RunStatus{};
+        close_statement_unit(kMainRunfileUnit);
+        std::filesystem::remove(path("out.dat"));
+        write_dictionary(c.variables);
+        write_data(c.data, "DATAIN");
+        const std::size_t before = printed().size();
+        run_command({"ID=V1"});
+        EXPECT_TRUE(aborted());
+        EXPECT_TRUE(was_printed(c.message));
+        EXPECT_FALSE(output_exists());
+        for (std::size_t i = before; i < printed().size(); ++i)
+            EXPECT_FALSE(printed()[i].starts_with(" Record length is")) << printed()[i];
+    }
+}
+
 TEST_F(SortDataTest, RunFileOptions) {
     // ID=ALL asks for the next option statement.
     write_two_key_data({"   2  1a", "   1  2b"});

@@ -339,6 +339,22 @@ TEST_F(StatementReaderTest, StatementTooLong) {
     }
 }
 
+TEST_F(StatementReaderTest, LineBeyondTheLongestRecordIsCutAndTheNextLineFollows) {
+    // Far longer than any statement: refused as too long, never held whole.
+    run_file(std::string(200000, 'A') + "\r\nNEXT\r\n");
+    testing::internal::CaptureStderr();
+    read_statement();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "ERROR: Statement too long\n");
+    EXPECT_TRUE(run_status().AbortFlag);
+    EXPECT_EQ(read_statement().text, "NEXT ");
+
+    close_statement_unit(kMainRunfileUnit);
+    write("wide.run", std::string(64000, 'B') + "C\nlast");
+    ASSERT_TRUE(open_statement_unit(kMainRunfileUnit, scratch_.file("wide.run")));
+    EXPECT_EQ(read_statement_line(kMainRunfileUnit), std::string(64000, 'B'));
+    EXPECT_EQ(read_statement_line(kMainRunfileUnit), "last");
+}
+
 TEST_F(StatementReaderTest, KeyboardReadsStandardInput) {
     std::istringstream typed("VARS=V1 -\r\nV2\nend\n");
     std::streambuf* saved = std::cin.rdbuf(typed.rdbuf());

@@ -133,6 +133,72 @@ TEST_F(ScatterplotCommandTest, WeightedCellShowsItsWeightSum) {
     EXPECT_EQ(rows.front().find_first_not_of(' ', 12), rows.front().size() - 1) << rows.front();
 }
 
+TEST_F(ScatterplotCommandTest, PageTooShortForAPlotEndsTheCommand) {
+    // Pages of up to 12 lines leave no grid row above row 1: once a negative
+    // height or a write past the axis.
+    struct Case {
+        int page_length;
+        bool plots;
+    };
+    for (const Case c : {Case{0, false}, Case{5, false}, Case{11, false}, Case{12, false},
+                         Case{13, true}}) {
+        SCOPED_TRACE(c.page_length);
+        core::run_status() = core::RunStatus{};
+        core::close_statement_unit(core::kMainRunfileUnit);
+        core::free_command_work_arrays();
+        core::session_settings().PageLength = c.page_length;
+        write_data({" 1 2 3 4", " 5 2 5 4"});
+        open_run({"Short page", "R=0", "X=V1 Y=V3", "END"});
+        const std::size_t before = printed().size();
+        run_scatterplot_command();
+        EXPECT_EQ(core::aborted(), !c.plots);
+        const std::vector<std::string> lines = printed();
+        const bool refused = std::find(lines.begin() + static_cast<std::ptrdiff_t>(before), lines.end(),
+                                       " ***** Page length too small for a plot") != lines.end();
+        EXPECT_EQ(refused, !c.plots);
+        if (c.plots) {
+            EXPECT_EQ(grid_rows(true).size(), 2u);
+        }
+    }
+}
+
+TEST_F(ScatterplotCommandTest, ScaleTheGridCannotShowIsRefused) {
+    // Each once kept the tick loops going for hours or for ever.
+    struct Case {
+        const char* options;
+        std::string message;  // empty: the plot is drawn
+    };
+    const Case cases[] = {
+        {"X=V1 Y=V3 YSCALE=(0,1E30,1)", "YSCALE increment too small for the plot"},
+        {"X=V1 Y=V3 XSCALE=(0,1E12,.001)", "XSCALE increment too small for the plot"},
+        // The step no longer changes the minimum, though the ticks would fit.
+        {"X=V1 Y=V3 XSCALE=(1E20,1.0000000000002E20,5000)", "XSCALE increment too small for the plot"},
+        {"X=V1 Y=V3 XSCALE=(-1E308,1E308,1)", "XSCALE range too wide for the plot"},
+        {"X=V1 Y=V3 YSCALE=(-1E308,1E308,0)", "YSCALE range too wide for the plot"},
+        // One tick per grid column (66) or row (51) is still drawn.
+        {"X=V1 Y=V3 XSCALE=(0,65,1) YSCALE=(0,50,1)", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        core::run_status() = core::RunStatus{};
+        core::close_statement_unit(core::kMainRunfileUnit);
+        core::free_command_work_arrays();
+        write_data({" 1 2 3 4", " 5 2 5 4"});
+        open_run({"Scales", "R=0", c.options, "END"});
+        const std::size_t before = printed().size();
+        run_scatterplot_command();
+        EXPECT_EQ(core::aborted(), !c.message.empty());
+        const std::vector<std::string> lines = printed();
+        if (c.message.empty()) {
+            EXPECT_EQ(grid_rows(true).size(), 51u);
+        } else {
+            EXPECT_NE(std::find(lines.begin() + static_cast<std::ptrdiff_t>(before), lines.end(),
+                                " ***** " + c.message),
+                      lines.end());
+        }
+    }
+}
+
 TEST_F(ScatterplotCommandTest, NoOptionsStatement) {
     write_data({" 1 2 3 4"});
     open_run({"Title only"});

@@ -181,9 +181,11 @@ TEST_F(ClusterOptionsTest, BlankLabelsAndTitleGetDefaults) {
                                         " 003  6.00  9.00"}));
     EXPECT_EQ(cluster_options().label_width, 3);
 
-    // Beyond 999 rows the position takes the digits it needs.
+    // Beyond 999 rows the position takes the digits it needs (MAXD bounds
+    // the rows a matrix may have, so it is raised to hold them).
     core::close_statement_unit(core::kMainRunfileUnit);
     core::run_status() = core::RunStatus{};
+    core::session_settings().MaxMatrixDimension = 1000;
     std::vector<std::string> rows = {"MATRIX,41", "NAMES,V1"};
     for (int i = 1; i <= 1000; ++i) rows.push_back("V" + std::to_string(i) + "," + std::to_string(i % 7));
     matrix_file(rows);

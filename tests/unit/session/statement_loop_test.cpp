@@ -11,6 +11,7 @@
 #include "core/session_state.h"
 #include "core/shared_text.h"
 #include "platform/dialog.h"
+#include "session/dispatch.h"
 #include "session/output_handling.h"
 #include "session/runfiles.h"
 #include "support/capture_window.h"
@@ -20,6 +21,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <new>
+#include <stdexcept>
 
 namespace kalv::session {
 namespace {
@@ -136,6 +139,59 @@ TEST_F(StatementLoopTest, DeleteWithoutPatternDeletesNothing) {
     EXPECT_EQ(run("DELETE\r\nDEL *.TMP\r\n"), 0);
     EXPECT_FALSE(std::filesystem::exists(scratch_.file("keep.tmp")));
     EXPECT_EQ(window_->lines.back(), " Files deleted: 1");
+}
+
+// Commands that fail the way no routine of ours should: by throwing.
+void throw_runtime_error() { throw std::runtime_error("bad record count"); }
+void throw_bad_alloc() { throw std::bad_alloc(); }
+
+// The statement loop is the one place an exception ends: the command ends
+// abnormally, as any failing command does.
+class InternalErrorTest : public StatementLoopTest {
+protected:
+    void TearDown() override {
+        set_command_entry_for_testing("", nullptr);
+        StatementLoopTest::TearDown();
+    }
+};
+
+TEST_F(InternalErrorTest, BatchRunStopsWithCodeNinetyAndTheReasonInTheListing) {
+    struct Case {
+        CommandEntry entry;
+        std::string listed;
+    };
+    const Case cases[] = {
+        {throw_runtime_error, " ***** Internal error in TEST: bad record count"},
+        {throw_bad_alloc,
+         " ***** Insufficient virtual memory; reduce max variables, max matrix dimension or "
+         "problem parameters."},
+    };
+    std::filesystem::current_path(scratch_.path());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.listed);
+        std::filesystem::remove(scratch_.file("job.lst"));
+        std::filesystem::remove(scratch_.file("KALV_STOP90"));
+        set_command_entry_for_testing("TEST", c.entry);
+        ASSERT_TRUE(assign_print_output("job.lst", core::kPrintFileUnit));
+        EXPECT_EXIT(run("TEST\r\nTEST\r\n"), ::testing::ExitedWithCode(90), "Abnormal termination of TEST");
+        EXPECT_TRUE(std::filesystem::exists(scratch_.file("KALV_STOP90")));
+        const std::string listing = test_support::read_file(scratch_.file("job.lst"));
+        EXPECT_NE(listing.find(c.listed + "\r\n"), std::string::npos) << listing;
+        core::finish_print_file();
+    }
+}
+
+TEST_F(InternalErrorTest, InteractiveSessionGoesOnWithTheNextCommand) {
+    core::set_batch_mode(false);
+    touch("A.DIC");
+    set_command_entry_for_testing("USTATS", throw_runtime_error);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(run("USTATS\r\nVARS=V1\r\nTEST DICTIN=A.DIC\r\n"), 0);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("Internal error in USTATS: bad record count"), std::string::npos) << said;
+    // The run file went on at the next command line, which ran.
+    EXPECT_EQ(core::find_assigned_file("DICTIN"), dir() + "A.DIC");
+    EXPECT_FALSE(core::session_state().CommandFailedFlag);
 }
 
 class PrintOutputTest : public StatementLoopTest {};

@@ -1,0 +1,32 @@
+// A fresh batch session for each fuzz input: shared state reset, nobody to
+// answer prompts, output overwritten without a question, the listing going
+// to a print file in a scratch directory of the process, and the input
+// written there as a file a reader can be given.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kalv::fuzz {
+
+// Resets the session for the next input; the scratch directory is the data directory.
+void begin_fuzz_run();
+
+// The scratch directory, ending with '/'.
+const std::string& scratch_directory();
+
+// Writes the bytes as `name` in the scratch directory; gives its path.
+std::string write_scratch_file(std::string_view name, std::string_view bytes);
+// The bytes of `name` in the scratch directory; empty when there is none.
+std::string read_scratch_file(std::string_view name);
+
+inline std::string_view as_text(const std::uint8_t* data, std::size_t size) {
+    return {reinterpret_cast<const char*>(data), size};
+}
+
+// Aborts with the message: an invariant a command relies on does not hold.
+[[noreturn]] void fuzz_invariant_failed(std::string_view what);
+
+}  // namespace kalv::fuzz
