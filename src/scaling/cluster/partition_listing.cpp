@@ -31,8 +31,7 @@ void copy_dissimilarity_row(const ObjectData& data, int i, std::vector<double>& 
 void print_cluster_members(const std::string& head, std::span<const int> members,
                            std::span<const std::string> labels) {
     const int width = cluster_options().label_width;
-    int page_width = core::session_settings().PageWidth;
-    if (page_width <= 0) page_width = kDefaultPageWidth;
+    const int page_width = listing_page_width();
     const int per_line = std::max(1, (page_width - static_cast<int>(head.size())) / (width + 1));
     std::string line = head;
     int on_line = 0;
@@ -46,6 +45,11 @@ void print_cluster_members(const std::string& head, std::span<const int> members
         ++on_line;
     }
     core::print_line(line);
+}
+
+int listing_page_width() {
+    const int width = core::session_settings().PageWidth;
+    return width > 0 ? width : kDefaultPageWidth;
 }
 
 void keep_lines_together(int lines) {

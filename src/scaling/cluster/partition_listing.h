@@ -23,4 +23,7 @@ void print_cluster_members(const std::string& head, std::span<const int> members
 // Starts a new page when fewer than `lines` lines are left on this one.
 void keep_lines_together(int lines);
 
+// The page width, 256 before the output window is configured.
+int listing_page_width();
+
 }  // namespace kalv::scaling
