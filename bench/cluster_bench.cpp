@@ -2,7 +2,8 @@
 // clusters (centres N(0, 4^2), unit spread, fixed seed), held in memory:
 // the dissimilarities alone; PAM with 10 clusters (find_medoids,
 // print_medoid_clustering, print_silhouettes); FUZZ with 3 clusters
-// (fuzzy_cluster, print_fuzzy_clustering); the listing goes to a print file.
+// (fuzzy_cluster, print_fuzzy_clustering); AGNES and DIANA with their
+// orderings and banners; the listing goes to a print file.
 // n = 1,000, 2,000 and 5,000. Prints each time, the growth factor from the
 // size before, the swaps or iterations with the time per pass (PAM: the
 // build and each swap pass; FUZZ: each iteration), and the peak resident
@@ -13,6 +14,7 @@
 #include "core/session_state.h"
 #include "scaling/cluster/cluster.h"
 #include "scaling/cluster/fanny.h"
+#include "scaling/cluster/hierarchy.h"
 #include "scaling/cluster/objects.h"
 #include "scaling/cluster/pam.h"
 #include "scaling/cluster/silhouette.h"
@@ -156,6 +158,28 @@ void BM_Fuzzy(benchmark::State& state) {
     });
 }
 
+// AGNES overwrites the dissimilarities: it runs on a set of its own.
+void BM_Agnes(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const Objects objects = generate(n);
+    for (auto _ : state) {
+        scaling::ObjectData data = prepare(objects, n);
+        core::run_status() = core::RunStatus{};
+        const auto start = std::chrono::steady_clock::now();
+        scaling::agglomerative_nesting(data);
+        const double seconds = since(start);
+        figures["AGNES"][n] = {seconds, n - 1};
+        state.SetIterationTime(seconds);
+    }
+}
+
+void BM_Diana(benchmark::State& state) {
+    time_method(state, "DIANA", [](const scaling::ObjectData& data) {
+        scaling::divisive_analysis(data);
+        return data.n - 1;
+    });
+}
+
 void sizes(benchmark::internal::Benchmark* benchmark) {
     for (const int n : kSizes) benchmark->Arg(n);
 }
@@ -163,6 +187,8 @@ void sizes(benchmark::internal::Benchmark* benchmark) {
 BENCHMARK(BM_Dissimilarities)->Apply(sizes)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Medoids)->Apply(sizes)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Fuzzy)->Apply(sizes)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Agnes)->Apply(sizes)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Diana)->Apply(sizes)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 
