@@ -82,14 +82,11 @@ bool cut_analysis_matrix(FactorWork& work) {
     return false;
 }
 
-void rotate(const char* name, bool requested) {
-    const FactorModuleData& data = factor_module_data();
-    if (!requested) return;
-    if (data.factor_count < 2) {
-        core::print_line(std::string("0***** Only one factor--skipping ") + name + " rotation");
-        return;
-    }
-    core::print_line(std::string("0") + name + " rotation is not available yet");
+// A rotation needs two factors at least.
+bool can_rotate(const char* name) {
+    if (factor_module_data().factor_count >= 2) return true;
+    core::print_line(std::string("0***** Only one factor--skipping ") + name + " rotation");
+    return false;
 }
 
 }  // namespace
@@ -158,8 +155,9 @@ void run_factor_analyses(FactorWork& work) {
         extract_factors(work, skip);
         if (core::aborted() || cancelled()) return;
         if (skip) continue;
-        rotate("VARIMAX", data.spec.varimax_requested);
-        rotate("OBLIMIN", data.spec.oblimin_requested);
+        if (data.spec.varimax_requested && can_rotate("VARIMAX")) rotate_varimax(work);
+        if (core::aborted() || cancelled()) return;
+        if (data.spec.oblimin_requested && can_rotate("OBLIMIN")) rotate_oblimin(work);
         if (core::aborted() || cancelled()) return;
     }
 }
@@ -169,11 +167,11 @@ void run_factor_analysis_command() {
     if (core::aborted()) return;
     try {
         FactorWork work;
-        if (!read_union_matrix(work)) return;
-        run_factor_analyses(work);
+        if (read_union_matrix(work)) run_factor_analyses(work);
     } catch (const std::bad_alloc&) {
         core::check_allocation(1);
     }
+    close_factor_scores_file();
 }
 
 }  // namespace kalv::factor

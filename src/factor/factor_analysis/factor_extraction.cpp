@@ -284,6 +284,8 @@ void report_factors(FactorWork& work, double percent_scale) {
         if (cancelled()) return;
     }
     if (spec.factor_matrix_number != 0) write_factor_matrix(work);
+    if (!data.correlation_singular && !core::aborted())
+        compute_factor_score_coefficients(work, work.loadings, spec.factor_scores_first);
 }
 
 }  // namespace

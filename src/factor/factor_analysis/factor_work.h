@@ -66,6 +66,7 @@ struct FactorWork {
     std::vector<double> communalities;
     std::vector<double> eigenvalues;
     std::vector<double> work_vector;
+    ColumnMatrix varimax_transformation;             // k x k, for a following oblimin
 
     // Sizes the analysis part for n variables.
     void prepare_analysis(int n);
@@ -99,6 +100,52 @@ void extract_factors(FactorWork& work, bool& skip);
 
 // Runs every accepted analysis on the union matrix in `work`.
 void run_factor_analyses(FactorWork& work);
+
+// ---- rotations and scores -----------------------------------------------------
+
+// Varimax rotation of the factor matrix in `loadings` (n x factor_count),
+// left rotated; its report, the VARIMAX matrix and the score coefficients.
+void rotate_varimax(FactorWork& work);
+
+// One plane rotation of columns j and l of `a` (rows 1..rows) and of `t`
+// (rows 1..k) to the varimax optimum of the pair.
+void rotate_varimax_pair(ColumnMatrix& a, int rows, ColumnMatrix& t, int k, int j, int l, double epsilon);
+
+// Replaces the n x n matrix `a` by its inverse (Gauss-Jordan on the diagonal
+// pivots in order).
+void invert_square_matrix(ColumnMatrix& a, int n);
+
+enum class ObliminCycle { Continue, Converged, Diverged };
+
+// The stopping rule after cycle `cycle` (from 1): D the change of the
+// criterion, N the power iterations of the cycle, K the quiet cycles in a row
+// and H the previous change (both updated).
+ObliminCycle judge_oblimin_cycle(int cycle, double change, int iterations, double convergence,
+                                 int quiet_needed, int& quiet, double& previous_change);
+
+// The oblimin iteration on the reference structure `v` (n x k, normalised as
+// asked) from the transformation `lambda` (k x k); `cycle_limit` cycles at
+// most. Prints the history; true when it converged, false when it diverged.
+bool iterate_oblimin(ColumnMatrix& v, ColumnMatrix& lambda, ColumnMatrix& reference_correlations, int n,
+                     int k, const FactorAnalysisSpec& spec, int cycle_limit);
+
+// Oblimin rotation and the whole oblique solution, from `loadings` (the
+// varimax solution when varimax ran).
+void rotate_oblimin(FactorWork& work);
+
+// The score coefficients of the solution `factors` (n x factor_count) and,
+// when scores_first is not 0, its set of the SCORES file.
+void compute_factor_score_coefficients(FactorWork& work, const ColumnMatrix& factors, int scores_first);
+
+// The lines of one set of the SCORES file: " RECODE=", the missing-data
+// statements, and per factor its NAME record and equation.
+std::vector<std::string> factor_score_set_lines(int set, std::span<const int> variables,
+                                                std::span<const std::string> factor_labels,
+                                                const ColumnMatrix& raw, std::span<const double> constants,
+                                                int first_score_variable);
+
+// The SCORES file's last line and close ("KEEP" when the command went well).
+void close_factor_scores_file();
 
 // A line of the communality table: "0", the variable (R for a recode
 // variable) and the input and output communalities from column 13.
