@@ -34,7 +34,8 @@ std::string with_data_directory(std::string_view file_name) {
 }
 
 // Input units need a file that exists: DICTIN, DATAIN, MATIN ... (not DICTIN1).
-bool is_input_unit(const std::string& key) { return key.ends_with("IN"); }
+// OBLIMIN ends in IN but receives FACTOR_ANALYSIS's rotated matrix.
+bool is_input_unit(const std::string& key) { return key.ends_with("IN") && key != "OBLIMIN"; }
 
 // Enters, replaces or (blank name) removes the unit's entry, the name as it stands.
 AssignStatus enter_assignment(const std::string& key, const std::string& name) {

@@ -99,6 +99,13 @@ TEST_F(FileAssignmentTest, MissingInputFileCancelledWithoutInput) {
     EXPECT_TRUE(file_assignment_table().entries.empty());
 }
 
+TEST_F(FileAssignmentTest, ObliminIsAnOutputUnit) {
+    // Its name ends in IN, but the file it names is written, not read.
+    EXPECT_EQ(assign_file("OBLIMIN", "rotated.mat"), AssignStatus::Done);
+    EXPECT_EQ(find_assigned_file("OBLIMIN"), path("rotated.mat"));
+    EXPECT_FALSE(aborted());
+}
+
 TEST_F(FileAssignmentTest, MissingInputFileAnsweredInTheBox) {
     write_file("good.dic", "x");
     script({"expect 199", "set 1550", "press 1",              // blank: asked again
