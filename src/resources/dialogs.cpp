@@ -565,6 +565,7 @@ constexpr std::span<const DialogDefinition> (*kDialogSets[])() = {
     cluster_dialog_definitions,
     logit_linear_dialog_definitions,
     aggregation_merge_dialog_definitions,
+    factor_analysis_dialog_definitions,
 };
 
 const DialogDefinition* find_dialog_definition(int number) {

@@ -89,6 +89,9 @@ struct FactorModuleData {
 
 FactorModuleData& factor_module_data();
 
+// The substitutions of defaults for values not given (0 or less).
+void substitute_analysis_defaults(FactorAnalysisSpec& spec);
+
 // Adds an accepted analysis to the list and its variables to the union.
 void accept_factor_analysis(const FactorAnalysisSpec& spec);
 

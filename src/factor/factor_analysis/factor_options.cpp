@@ -2,6 +2,7 @@
 // analysis, each turned into a FactorAnalysisSpec; the union of the analyses'
 // variables; and for data input the correlation request of that union.
 #include "factor/factor_analysis/factor_analysis.h"
+#include "factor/factor_analysis/factor_work.h"
 
 #include "core/listing/command_heading.h"
 #include "core/listing/listing.h"
@@ -46,7 +47,6 @@ std::string take_analysis_values(const core::OptionValues& values, FactorAnalysi
     const auto given = [&](int keyword) { return values.slot(first(keyword) + 1); };
     const auto flag = [&](int keyword) { return values.slot(first(keyword)) != 0; };
     const auto text = [&](int keyword) { return values.text_at(values.slot(first(keyword)), kTitleLength); };
-    const auto positive_or = [](double value, double fallback) { return value > 0.0 ? value : fallback; };
 
     // ALL gives -1, which no analysis can be sized by.
     const int count = given(kFactorVars);
@@ -68,14 +68,13 @@ std::string take_analysis_values(const core::OptionValues& values, FactorAnalysi
     spec.communality_start = spec.estimate_count > 0 ? 2 : values.slot(first(kFactorUnities));
 
     spec.max_factors = integer(kFactorMaxFactors);
-    if (spec.max_factors <= 0) spec.max_factors = count;
     spec.residual_matrix_count = integer(kFactorResiduals);
     spec.min_percent_variance = real(kFactorMinVariance);
-    spec.kaiser_criterion = flag(kFactorKaiser) && spec.min_percent_variance <= 0.0;
+    spec.kaiser_criterion = flag(kFactorKaiser);
     spec.factor_matrix_number = integer(kFactorMatrix);
     spec.factor_matrix_write = flag(kFactorMatrixWrite);
     spec.factor_scores_first = integer(kFactorScores);
-    spec.communality_convergence = positive_or(real(kFactorCommunalityConvergence), 0.005);
+    spec.communality_convergence = real(kFactorCommunalityConvergence);
     spec.communality_max_cycles = integer(kFactorCommunalityCycles);
     spec.allow_zero_communality = flag(kFactorZeroCommunalities) ? 1 : 0;
     spec.eigen_max_cycles = integer(kFactorEigenCycles);
@@ -87,8 +86,8 @@ std::string take_analysis_values(const core::OptionValues& values, FactorAnalysi
     spec.varimax_normalize = !flag(kFactorVarimaxRaw);
     spec.varimax_no_change_cycles = integer(kFactorVarimaxNoChangeCycles);
     spec.varimax_max_cycles = integer(kFactorVarimaxMaxCycles);
-    spec.varimax_min_angle = positive_or(real(kFactorVarimaxMinAngle), 0.00116);
-    spec.varimax_convergence = positive_or(real(kFactorVarimaxConvergence), 0.0000001);
+    spec.varimax_min_angle = real(kFactorVarimaxMinAngle);
+    spec.varimax_convergence = real(kFactorVarimaxConvergence);
     spec.varimax_title = text(kFactorVarimaxTitle);
 
     spec.oblimin_requested = flag(kFactorOblimin);
@@ -98,15 +97,14 @@ std::string take_analysis_values(const core::OptionValues& values, FactorAnalysi
     spec.oblimin_normalize = !flag(kFactorObliminRaw);
     spec.oblimin_no_change_cycles = integer(kFactorObliminNoChangeCycles);
     spec.oblimin_max_cycles = integer(kFactorObliminMaxCycles);
-    // GAMMA=0 stays 0; no GAMMA or a negative one is 0.5.
-    spec.oblimin_gamma = given(kFactorObliminGamma) > 0 && real(kFactorObliminGamma) >= 0.0
-                             ? real(kFactorObliminGamma)
-                             : 0.5;
+    // GAMMA=0 stays 0; no GAMMA is 0.5.
+    spec.oblimin_gamma = given(kFactorObliminGamma) > 0 ? real(kFactorObliminGamma) : 0.5;
     spec.oblimin_min_root = real(kFactorObliminMinRoot);
-    spec.oblimin_convergence = positive_or(real(kFactorObliminConvergence), 0.05);
-    spec.oblimin_tolerance = positive_or(real(kFactorObliminTolerance), 0.0001);
+    spec.oblimin_convergence = real(kFactorObliminConvergence);
+    spec.oblimin_tolerance = real(kFactorObliminTolerance);
     spec.oblimin_title = text(kFactorObliminTitle);
     spec.analysis_title = text(kFactorTitle);
+    substitute_analysis_defaults(spec);
     return {};
 }
 
@@ -183,6 +181,20 @@ void finish_options() {
 
 }  // namespace
 
+void substitute_analysis_defaults(FactorAnalysisSpec& spec) {
+    const auto positive_or = [](double& value, double fallback) {
+        if (value <= 0.0) value = fallback;
+    };
+    if (spec.max_factors <= 0) spec.max_factors = spec.variable_count;
+    if (spec.min_percent_variance > 0.0) spec.kaiser_criterion = false;
+    positive_or(spec.communality_convergence, 0.005);
+    positive_or(spec.varimax_min_angle, 0.00116);
+    positive_or(spec.varimax_convergence, 0.0000001);
+    if (spec.oblimin_gamma < 0.0) spec.oblimin_gamma = 0.5;
+    positive_or(spec.oblimin_convergence, 0.05);
+    positive_or(spec.oblimin_tolerance, 0.0001);
+}
+
 void accept_factor_analysis(const FactorAnalysisSpec& spec) {
     FactorModuleData& data = factor_module_data();
     for (const int variable : spec.analysis_variable_list)
@@ -202,11 +214,10 @@ void read_factor_analysis_options() {
     data.specs.clear();
     data.variable_list.clear();
     if (core::is_dialog_mode()) {
-        core::report_error("FACTOR_ANALYSIS dialog is not available yet");
-        core::set_abort_flag();
+        if (!read_factor_analysis_dialog()) return;
+    } else if (!read_options_from_run_file()) {
         return;
     }
-    if (!read_options_from_run_file()) return;
     finish_options();
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "factor/factor_analysis/factor_analysis.h"
+#include "platform/dialog.h"
 
 #include <cstddef>
 #include <span>
@@ -100,6 +101,19 @@ void extract_factors(FactorWork& work, bool& skip);
 
 // Runs every accepted analysis on the union matrix in `work`.
 void run_factor_analyses(FactorWork& work);
+
+// ---- dialog 192 ---------------------------------------------------------------
+
+// The general options and the analyses from dialog 192, shown once per
+// analysis until DONE; false when cancelled (AbortFlag set).
+bool read_factor_analysis_dialog();
+
+// The analysis part of a showing into `spec` and its statement into
+// StatementLogLine; false after marking the first field that does not read.
+bool read_factor_dialog_analysis(platform::Dialog& dialog, FactorAnalysisSpec& spec);
+
+// The callback of the rotation check boxes: each enables its group.
+void handle_factor_dialog(platform::Dialog& dialog, int control, platform::DialogEvent event);
 
 // ---- rotations and scores -----------------------------------------------------
 

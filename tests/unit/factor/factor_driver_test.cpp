@@ -140,16 +140,5 @@ TEST_F(FactorDriverTest, HostileMatricesEndInMessagesNotInFaults) {
     }
 }
 
-TEST_F(FactorDriverTest, CommandScreenHasNoDialogYet) {
-    core::session_state().StatementSourceUnit = core::kCommandScreenSource;
-    core::set_batch_mode(false);
-    ::testing::internal::CaptureStderr();
-    run_factor_analysis_command();
-    const std::string error = ::testing::internal::GetCapturedStderr();
-    EXPECT_TRUE(core::aborted());
-    EXPECT_NE(error.find("FACTOR_ANALYSIS dialog is not available yet"), std::string::npos) << error;
-    EXPECT_FALSE(printed_containing("Using matrix"));
-}
-
 }  // namespace
 }  // namespace kalv::factor

@@ -215,7 +215,9 @@ TEST_F(FactorScoresTest, FailedCommandLeavesTheOldFile) {
         files.push_back(entry.path().filename().string());
     // No temporary is left beside it.
     for (const std::string& file : files)
-        if (file.find("scores") != std::string::npos) EXPECT_EQ(file, "scores.rec");
+        if (file.find("scores") != std::string::npos) {
+            EXPECT_EQ(file, "scores.rec");
+        }
     core::session_settings().OverwriteFiles = false;
 }
 
