@@ -145,14 +145,6 @@ bool update_communalities(FactorWork& work, const ExtractionState& state) {
     return false;
 }
 
-std::vector<std::string> contribution_labels() {
-    return {core::format_text("SUM SQUARED LOADINGS", kLabelLength),
-            core::format_text("% TOTAL VARIANCE", kLabelLength),
-            core::format_text("% CUM. TOTAL VARIANCE", kLabelLength),
-            core::format_text("% COMMON VARIANCE", kLabelLength),
-            core::format_text("% CUM. COMMON VARIANCE", kLabelLength)};
-}
-
 void print_residual_matrices(FactorWork& work, double percent_scale) {
     const FactorModuleData& data = factor_module_data();
     const int n = data.spec.variable_count;
@@ -224,21 +216,9 @@ void report_factors(FactorWork& work, double percent_scale) {
     }
 
     ColumnMatrix& table = work.contributions;
-    double total_cumulative = 0.0;
-    double common_cumulative = 0.0;
-    for (int f = 1; f <= k; ++f) {
-        double sum = 0.0;
-        for (int i = 1; i <= n; ++i) sum += squares(i, f);
-        table(1, f) = sum;
-        table(2, f) = 100.0 * sum / n;
-        total_cumulative += table(2, f);
-        table(3, f) = total_cumulative;
-        table(4, f) = 100.0 * sum / common_variance;
-        common_cumulative += table(4, f);
-        table(5, f) = common_cumulative;
-    }
+    fill_factor_contributions(work.loadings, n, k, table, common_variance);
     core::print_matrix(table.span(), 5, k, 5, work.column_numbers, work.column_numbers, 9, 5,
-                       "00000101110010010000000", "FACTOR CONTRIBUTIONS", contribution_labels(),
+                       "00000101110010010000000", "FACTOR CONTRIBUTIONS", factor_contribution_labels(),
                        work.factor_labels);
     if (cancelled()) return;
 
@@ -289,6 +269,47 @@ void report_factors(FactorWork& work, double percent_scale) {
 }
 
 }  // namespace
+
+std::vector<std::string> factor_contribution_labels() {
+    return {core::format_text("SUM SQUARED LOADINGS", kLabelLength),
+            core::format_text("% TOTAL VARIANCE", kLabelLength),
+            core::format_text("% CUM. TOTAL VARIANCE", kLabelLength),
+            core::format_text("% COMMON VARIANCE", kLabelLength),
+            core::format_text("% CUM. COMMON VARIANCE", kLabelLength)};
+}
+
+double fill_factor_contributions(const ColumnMatrix& loadings, int n, int k, ColumnMatrix& table,
+                                 std::optional<double> common) {
+    double common_variance = 0.0;
+    for (int f = 1; f <= k; ++f) {
+        double sum = 0.0;
+        for (int i = 1; i <= n; ++i) sum += loadings(i, f) * loadings(i, f);
+        table(1, f) = sum;
+        common_variance += sum;
+    }
+    if (common) common_variance = *common;
+    double total_cumulative = 0.0;
+    double common_cumulative = 0.0;
+    for (int f = 1; f <= k; ++f) {
+        table(2, f) = 100.0 * table(1, f) / n;
+        total_cumulative += table(2, f);
+        table(3, f) = total_cumulative;
+        table(4, f) = 100.0 * table(1, f) / common_variance;
+        common_cumulative += table(4, f);
+        table(5, f) = common_cumulative;
+    }
+    return common_variance;
+}
+
+void scale_rows_by_communalities(ColumnMatrix& a, int n, int k, const std::vector<double>& communalities,
+                                 bool divide) {
+    for (int i = 1; i <= n; ++i) {
+        const double h = communalities[static_cast<std::size_t>(i - 1)];
+        if (h <= 0.0) continue;  // nothing to scale, and no division by 0
+        const double factor = divide ? 1.0 / std::sqrt(h) : std::sqrt(h);
+        for (int j = 1; j <= k; ++j) a(i, j) *= factor;
+    }
+}
 
 std::string communality_line(int variable, double input, double output) {
     // A recode variable reads "R12", not "V-12".

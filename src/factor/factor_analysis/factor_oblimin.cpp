@@ -20,15 +20,6 @@ constexpr int kObliminCycleLimit = 1000;
 
 bool cancelled() { return core::run_status().CancelFlag; }
 
-void scale_rows(ColumnMatrix& a, int n, int k, const std::vector<double>& communalities, bool divide) {
-    for (int i = 1; i <= n; ++i) {
-        const double h = communalities[static_cast<std::size_t>(i - 1)];
-        if (h <= 0.0) continue;  // nothing to scale
-        const double factor = divide ? 1.0 / std::sqrt(h) : std::sqrt(h);
-        for (int j = 1; j <= k; ++j) a(i, j) *= factor;
-    }
-}
-
 void copy_lower_to_upper(ColumnMatrix& a, int k) {
     for (int j = 1; j <= k; ++j)
         for (int i = j + 1; i <= k; ++i) a(j, i) = a(i, j);
@@ -247,7 +238,7 @@ void rotate_oblimin(FactorWork& work) {
     const std::vector<std::string>& labels = work.factor_labels;
     const std::span<const int> numbers = work.column_numbers;
 
-    if (spec.oblimin_normalize) scale_rows(v, n, k, work.communalities, true);
+    if (spec.oblimin_normalize) scale_rows_by_communalities(v, n, k, work.communalities, true);
     ColumnMatrix lambda(k, k);
     if (spec.varimax_requested && work.varimax_transformation.rows() == k) {
         lambda = work.varimax_transformation;
@@ -269,7 +260,7 @@ void rotate_oblimin(FactorWork& work) {
         core::print_line("       OBLIMIN ROTATION CANCELLED");
         return;
     }
-    if (spec.oblimin_normalize) scale_rows(v, n, k, work.communalities, false);
+    if (spec.oblimin_normalize) scale_rows_by_communalities(v, n, k, work.communalities, false);
 
     const auto print_square = [&](const ColumnMatrix& a, const char* options, const std::string& title) {
         core::print_matrix(a.span(), k, k, k, numbers, numbers, 9, 5, options, title, labels, labels);

@@ -16,17 +16,6 @@ namespace {
 
 bool cancelled() { return core::run_status().CancelFlag; }
 
-// Multiplies each row by 1/sqrt(h) (`divide`) or sqrt(h). A row whose
-// communality is 0 is left as it is: it has nothing to rotate.
-void scale_rows(ColumnMatrix& a, int n, int k, const std::vector<double>& communalities, bool divide) {
-    for (int i = 1; i <= n; ++i) {
-        const double h = communalities[static_cast<std::size_t>(i - 1)];
-        if (h <= 0.0) continue;
-        const double factor = divide ? 1.0 / std::sqrt(h) : std::sqrt(h);
-        for (int j = 1; j <= k; ++j) a(i, j) *= factor;
-    }
-}
-
 double varimax_criterion(const ColumnMatrix& a, int n, int k) {
     double criterion = 0.0;
     for (int j = 1; j <= k; ++j) {
@@ -40,14 +29,6 @@ double varimax_criterion(const ColumnMatrix& a, int n, int k) {
         criterion += (n * s4 - s2 * s2) / (static_cast<double>(n) * n);
     }
     return criterion;
-}
-
-std::vector<std::string> contribution_labels() {
-    return {core::format_text("SUM SQUARED LOADINGS", kLabelLength),
-            core::format_text("% TOTAL VARIANCE", kLabelLength),
-            core::format_text("% CUM. TOTAL VARIANCE", kLabelLength),
-            core::format_text("% COMMON VARIANCE", kLabelLength),
-            core::format_text("% CUM. COMMON VARIANCE", kLabelLength)};
 }
 
 void write_varimax_matrix(const FactorWork& work, const ColumnMatrix& a, int n, int k) {
@@ -139,7 +120,7 @@ void rotate_varimax(FactorWork& work) {
     const int k = data.factor_count;
     ColumnMatrix& a = work.loadings;
 
-    if (spec.varimax_normalize) scale_rows(a, n, k, work.communalities, true);
+    if (spec.varimax_normalize) scale_rows_by_communalities(a, n, k, work.communalities, true);
     ColumnMatrix t(k, k);
     for (int j = 1; j <= k; ++j) t(j, j) = 1.0;
     core::start_new_page();
@@ -163,7 +144,7 @@ void rotate_varimax(FactorWork& work) {
         for (int j = 1; j < k; ++j)
             for (int l = j + 1; l <= k; ++l) rotate_varimax_pair(a, n, t, k, j, l, spec.varimax_min_angle);
     }
-    if (spec.varimax_normalize) scale_rows(a, n, k, work.communalities, false);
+    if (spec.varimax_normalize) scale_rows_by_communalities(a, n, k, work.communalities, false);
 
     std::string title = "\\VARIMAX ROTATED FACTOR MATRIX\\     (Normalized Solution)";
     if (!spec.varimax_normalize) title = title.substr(0, 33) + "     (Raw Solution)";
@@ -172,25 +153,11 @@ void rotate_varimax(FactorWork& work) {
     if (cancelled()) return;
 
     ColumnMatrix table(5, k);
-    double common_variance = 0.0;
-    for (int j = 1; j <= k; ++j) {
-        for (int i = 1; i <= n; ++i) table(1, j) += a(i, j) * a(i, j);
-        common_variance += table(1, j);
-    }
-    double total_cumulative = 0.0;
-    double common_cumulative = 0.0;
-    for (int j = 1; j <= k; ++j) {
-        table(2, j) = 100.0 * table(1, j) / n;
-        total_cumulative += table(2, j);
-        table(3, j) = total_cumulative;
-        table(4, j) = 100.0 * table(1, j) / common_variance;
-        common_cumulative += table(4, j);
-        table(5, j) = common_cumulative;
-    }
+    const double common_variance = fill_factor_contributions(a, n, k, table);
     core::print_matrix(table.span(), 5, k, 5, work.column_numbers, work.column_numbers, 9, 5,
                        "00000111110010010000000",
                        "FACTOR CONTRIBUTIONS\\  COMMON VARIANCE = " + core::format_general(common_variance, 0, 5),
-                       contribution_labels(), work.factor_labels);
+                       factor_contribution_labels(), work.factor_labels);
     if (cancelled()) return;
     core::print_matrix(t.span(), k, k, k, work.column_numbers, work.column_numbers, 9, 5,
                        "00000101110010010000000", "TRANSFORMATION MATRIX", work.factor_labels,

@@ -8,6 +8,7 @@
 #include "platform/dialog.h"
 
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -116,6 +117,20 @@ bool read_factor_dialog_analysis(platform::Dialog& dialog, FactorAnalysisSpec& s
 void handle_factor_dialog(platform::Dialog& dialog, int control, platform::DialogEvent event);
 
 // ---- rotations and scores -----------------------------------------------------
+
+// The labels of the factor contributions table.
+std::vector<std::string> factor_contribution_labels();
+
+// The contributions table (5 x k) of the factor matrix `loadings` (n x k),
+// its percentages of the common variance given or, without one, of the sum
+// of the columns' squared loadings; returns the common variance.
+double fill_factor_contributions(const ColumnMatrix& loadings, int n, int k, ColumnMatrix& table,
+                                 std::optional<double> common = std::nullopt);
+
+// Multiplies each row of `a` (n x k) by 1/sqrt(h) (`divide`) or sqrt(h); a
+// row whose communality is 0 stays as it is.
+void scale_rows_by_communalities(ColumnMatrix& a, int n, int k, const std::vector<double>& communalities,
+                                 bool divide);
 
 // Varimax rotation of the factor matrix in `loadings` (n x factor_count),
 // left rotated; its report, the VARIMAX matrix and the score coefficients.

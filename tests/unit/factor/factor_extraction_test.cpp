@@ -231,13 +231,7 @@ TEST_F(FactorExtractionTest, IdentityRetainsNoFactor) {
 
 TEST_F(FactorExtractionTest, SingularMatrixBehavesAsUnities) {
     // V6 = V1 + V2.
-    std::vector<std::string> cases;
-    for (const std::string& line : kFiveTestCases) {
-        char sum[8];
-        std::snprintf(sum, sizeof sum, "%2d", std::stoi(line.substr(0, 2)) + std::stoi(line.substr(2, 2)));
-        cases.push_back(line + sum);
-    }
-    write_five_tests(cases);
+    write_five_tests_with_their_sum();
     run({"Singular", "", "VARS=V1-V6 KAISER COMM=(SMR)"});
     ASSERT_FALSE(core::aborted());
     EXPECT_TRUE(printed_in_order({" ***** Correlation matrix is singular; SMR's can't be used for",

@@ -190,13 +190,7 @@ TEST_F(FactorScoresTest, ZeroDeviationStopsTheRawForm) {
 }
 
 TEST_F(FactorScoresTest, SingularMatrixHasNoScoreCoefficients) {
-    std::vector<std::string> cases;
-    for (const std::string& line : kFiveTestCases) {
-        char sum[8];
-        std::snprintf(sum, sizeof sum, "%2d", std::stoi(line.substr(0, 2)) + std::stoi(line.substr(2, 2)));
-        cases.push_back(line + sum);
-    }
-    write_five_tests(cases);
+    write_five_tests_with_their_sum();
     run({"Singular", "", "VARS=V1-V6 KAISER VARIMAX SCORES=1"});
     ASSERT_FALSE(core::aborted());
     EXPECT_TRUE(printed_containing("VARIMAX ROTATED FACTOR MATRIX"));

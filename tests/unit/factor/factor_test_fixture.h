@@ -78,6 +78,16 @@ protected:
         write_text_data(cases);
     }
 
+    // Fixture C with V6 = V1 + V2: a singular correlation matrix.
+    void write_five_tests_with_their_sum() {
+        std::vector<std::string> cases;
+        for (const std::string& line : kFiveTestCases) {
+            const int sum = std::stoi(line.substr(0, 2)) + std::stoi(line.substr(2, 2));
+            cases.push_back(line + (sum < 10 ? " " : "") + std::to_string(sum));
+        }
+        write_five_tests(cases);
+    }
+
     // The matrix file as MATIN, its lines ended by CR LF.
     void assign_matrix(const std::vector<std::string>& lines, const std::string& name = "in.mat") {
         std::string text;
