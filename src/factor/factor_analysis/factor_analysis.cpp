@@ -104,6 +104,7 @@ void FactorWork::prepare_analysis(int n) {
     loadings.reshape(n, n);
     vectors.reshape(n, n + 1);
     contributions.reshape(5, n);
+    varimax_transformation = ColumnMatrix();  // each analysis rotates its own factors
     for (std::vector<double>* vector :
          {&estimates, &smc, &new_communalities, &communalities, &eigenvalues, &work_vector})
         vector->assign(size, 0.0);
