@@ -94,30 +94,13 @@ void generate_files() {
         << "Regression bench\r\n\r\nDEPV=1 VARS=2-21\r\nEND\r\n";
 }
 
-void set_up_session() {
-    core::set_batch_mode(true);
-    core::session_state().StatementSourceUnit = core::kMainRunfileSource;
-    core::session_settings().DataDirectory = directory;
-    core::session_settings().PageWidth = 256;
-    core::session_settings().PageLength = 32000;
-    core::open_print_file(directory + "bench.lst", false);
-    core::listing_state().OutputUnit = core::kPrintFileUnit;
-}
-
-void assign_input() {
-    core::run_status() = core::RunStatus{};
-    core::clear_file_assignments();
-    core::assign_file("DICTIN", directory + "bench.dic");
-    core::assign_file("DATAIN", directory + "bench.dat");
-}
-
 struct PassResult {
     double seconds = 1e300;
     double allocations_per_case = 0.0;
 };
 
 PassResult bare_pass() {
-    assign_input();
+    bench::assign_input(directory + "bench.dic", directory + "bench.dat");
     std::vector<int> list;
     for (int v = 1; v <= kVariables; ++v) list.push_back(v);
     int count = kVariables;
@@ -147,7 +130,7 @@ PassResult bare_pass() {
 }
 
 PassResult regression_command() {
-    assign_input();
+    bench::assign_input(directory + "bench.dic", directory + "bench.dat");
     core::session_state().CurrentCommandName = "REGRESSION";
     core::reset_statement_reader();
     core::reset_statement_log();
@@ -202,7 +185,7 @@ BENCHMARK(BM_RegressionCommand)->UseManualTime()->Unit(benchmark::kMillisecond)-
 int main(int argc, char** argv) {
     std::printf("generating %d cases x %d variables ...\n", kCases, kVariables);
     generate_files();
-    set_up_session();
+    bench::set_up_batch_session(directory, directory + "bench.lst");
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -566,6 +566,7 @@ constexpr std::span<const DialogDefinition> (*kDialogSets[])() = {
     logit_linear_dialog_definitions,
     aggregation_merge_dialog_definitions,
     factor_analysis_dialog_definitions,
+    search_dialog_definitions,
 };
 
 const DialogDefinition* find_dialog_definition(int number) {

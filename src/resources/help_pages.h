@@ -15,6 +15,7 @@
 #include "resources/option_keywords.h"
 #include "resources/regression_keywords.h"
 #include "resources/scatterplot_keywords.h"
+#include "resources/search_keywords.h"
 #include "resources/set_keywords.h"
 #include "resources/sortdata_keywords.h"
 #include "resources/tables_keywords.h"
@@ -77,6 +78,8 @@ inline constexpr std::array CommandHelpPages = {
                     "KEYWORDS OF THE FIRST OPTION LINE"},
     CommandHelpPage{"SCATTERPLOT", "SCATTERPLOT", &ScatterplotPlotKeywordTable,
                     "KEYWORDS OF A PLOT LINE"},
+    CommandHelpPage{"SEARCH", "SEARCH", &SearchKeywordTable, "KEYWORDS OF THE OPTION LINE"},
+    CommandHelpPage{"SEARCH", "SEARCH", &SearchPredictorKeywordTable, "KEYWORDS OF A PREDICTOR LINE"},
     CommandHelpPage{"SET", "SET", &SetKeywordTable},
     CommandHelpPage{"SORTDATA", "SORTDATA", &SortdataKeywordTable},
     CommandHelpPage{"TABLES", "TABLES", &TablesGeneralKeywordTable, "KEYWORDS OF THE FIRST OPTION LINE"},

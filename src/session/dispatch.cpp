@@ -19,6 +19,7 @@
 #include "imputation_bridge/quorvex.h"
 #include "regression/logit_linear/logit_linear.h"
 #include "regression/regression/regression.h"
+#include "regression/search/search.h"
 #include "scaling/cluster/cluster.h"
 #include "session/command_screen.h"
 #include "session/recode/recode_command.h"
@@ -81,7 +82,7 @@ constexpr std::array kDispatchTable = {
     DispatchEntry{"KALVDATA", run_unbuilt_command},
     DispatchEntry{"REGRESSION", regression::run_regression_command},
     DispatchEntry{"SCATTERPLOT", descriptive::run_scatterplot_command},
-    DispatchEntry{"SEARCH", run_unbuilt_command},
+    DispatchEntry{"SEARCH", regression::run_search_command},
     DispatchEntry{"SORTDATA", [] { core::sort_data_file({}, 0); }},
     DispatchEntry{"TABLES", descriptive::run_tables_command},
     DispatchEntry{"TRANSFORM", run_unbuilt_command},

@@ -75,6 +75,19 @@ protected:
         return testing::AssertionSuccess();
     }
 
+    // The first printed line that starts with `prefix`; empty when none.
+    std::string line_starting(const std::string& prefix) const {
+        for (const std::string& line : printed())
+            if (line.starts_with(prefix)) return line;
+        return {};
+    }
+
+    bool printed_containing(const std::string& text) const {
+        for (const std::string& line : printed())
+            if (line.find(text) != std::string::npos) return true;
+        return false;
+    }
+
 private:
     std::string command_;
     int page_width_;

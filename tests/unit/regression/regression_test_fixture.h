@@ -60,18 +60,6 @@ protected:
         return static_cast<int>(std::count(lines.begin(), lines.end(), line));
     }
 
-    // The first printed line that starts with `prefix`; empty when none.
-    std::string line_starting(const std::string& prefix) const {
-        for (const std::string& line : printed())
-            if (line.starts_with(prefix)) return line;
-        return {};
-    }
-
-    bool printed_containing(const std::string& text) const {
-        for (const std::string& line : printed())
-            if (line.find(text) != std::string::npos) return true;
-        return false;
-    }
 };
 
 }  // namespace kalv::regression

@@ -1,0 +1,221 @@
+// SEARCH's data pass on 1,000,000 cases of Y, a weight and 10 predictors of
+// 10 codes each: a bare pass of the case reader with SEARCH's GETDIC flags,
+// missing-data option and record layout, against read_search_data (MEANS)
+// writing the real case file. Prints the best of 3 of each in cases per
+// second, their ratio, the allocations per case and the peak memory.
+#include "core/cases/case_reader.h"
+#include "core/cases/getdic.h"
+#include "core/dictionary/dictionary_records.h"
+#include "core/files/file_assignment.h"
+#include "core/listing/listing.h"
+#include "core/listing/run_status.h"
+#include "core/options/statement_input.h"
+#include "core/options/statement_log.h"
+#include "core/options/statement_reader.h"
+#include "core/session_settings.h"
+#include "core/session_state.h"
+#include "regression/search/search.h"
+#include "bench_support.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace kalv;
+
+using bench::allocation_count;
+
+constexpr int kCases = 1'000'000;
+constexpr int kPredictors = 10;
+constexpr int kVariables = kPredictors + 2;  // V1 Y, V2 weight, V3-V12 predictors
+
+std::string directory;
+
+std::uint64_t mix(int case_number, int variable) {
+    std::uint64_t x = static_cast<std::uint64_t>(case_number) * 0x9E3779B97F4A7C15ull +
+                      static_cast<std::uint64_t>(variable) * 0xBF58476D1CE4E5B9ull;
+    x ^= x >> 31;
+    x *= 0x94D049BB133111EBull;
+    x ^= x >> 29;
+    return x;
+}
+
+void generate_files() {
+    directory = bench::make_scratch_directory("/tmp/kalv-search-bench-XXXXXX");
+    std::string dictionary = core::format_dictionary_header_record(0) + "\r\n";
+    int loc = 1;
+    for (int v = 1; v <= kVariables; ++v) {
+        core::DictionaryVariable variable;
+        variable.number = v;
+        variable.ref = v;
+        variable.name = v == 1 ? "Score" : v == 2 ? "Weight" : "Predictor " + std::to_string(v - 2);
+        variable.id = "BEN";
+        variable.type = v == 1 ? 'D' : 'C';
+        variable.loc = loc;
+        variable.width = v == 1 ? 9 : 2;
+        variable.md1 = -99999999;
+        variable.md2 = 99999999;
+        loc += variable.width;
+        dictionary += core::format_dictionary_variable_record(variable) + "\r\n";
+    }
+    std::ofstream(directory + "bench.dic", std::ios::binary) << dictionary;
+
+    // Y depends on the first three predictors, so that splits have gains.
+    std::ofstream data(directory + "bench.dat", std::ios::binary);
+    char field[32];
+    std::string line;
+    for (int c = 1; c <= kCases; ++c) {
+        int codes[kPredictors];
+        for (int p = 0; p < kPredictors; ++p) codes[p] = static_cast<int>(mix(c, p + 3) % 10);
+        const double noise = static_cast<double>(mix(c, 1) % 10000) / 1000.0;
+        const double y = 10.0 + 3.0 * codes[0] + 2.0 * (codes[1] > 4) + codes[2] * codes[2] / 10.0 + noise;
+        line.clear();
+        std::snprintf(field, sizeof field, "%9.3f%2d", y, static_cast<int>(1 + mix(c, 2) % 3));
+        line += field;
+        for (int p = 0; p < kPredictors; ++p) {
+            std::snprintf(field, sizeof field, "%2d", codes[p]);
+            line += field;
+        }
+        line += "\r\n";
+        data << line;
+    }
+    std::ofstream(directory + "means.run", std::ios::binary)
+        << "Search bench\r\nDEP=V1 WT=V2 MIN=25\r\nV=V3-V12 CO=9\r\nEND\r\n";
+}
+
+struct PassResult {
+    double seconds = 1e300;
+    double allocations_per_case = 0.0;
+};
+
+// The reader alone, in SEARCH's layout: Y and the weight as reals at 1 and 9,
+// the predictors as 4-byte integers from byte 33.
+PassResult bare_pass() {
+    bench::assign_input(directory + "bench.dic", directory + "bench.dat");
+    std::vector<int> list;
+    for (int v = 1; v <= kVariables; ++v) list.push_back(v);
+    int count = kVariables;
+    int set = 0;
+    const std::size_t allocations = allocation_count;
+    const auto start = std::chrono::steady_clock::now();
+    core::getdic(set, "IN  ", core::kGetdicRealsWithLabels, 0, count, list, core::kKeepMissingData, 0);
+    core::updic(set, 1, 8, -1, 'F', 1);
+    core::updic(set, 9, 8, -1, 'F', 2);
+    for (int p = 0; p < kPredictors; ++p) core::updic(set, 33 + 4 * p, 4, 0, 'I', p + 3);
+    core::setdic(set);
+    long long cases = 0;
+    double checksum = 0.0;
+    for (int end = 0;;) {
+        core::read_case(set, end);
+        if (end != 0 || core::aborted()) break;
+        checksum += core::case_values().real(1) + core::case_values().integer(9);
+        ++cases;
+    }
+    core::end_data_pass(set, 3);
+    PassResult result;
+    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    result.allocations_per_case = static_cast<double>(allocation_count - allocations) / kCases;
+    benchmark::DoNotOptimize(checksum);
+    if (cases != kCases) {
+        std::fprintf(stderr, "bare pass read %lld cases\n", cases);
+        std::exit(1);
+    }
+    return result;
+}
+
+void start_command(const std::string& run_file) {
+    bench::assign_input(directory + "bench.dic", directory + "bench.dat");
+    core::session_state().CurrentCommandName = "SEARCH";
+    core::reset_statement_reader();
+    core::reset_statement_log();
+    core::set_statement_log_command_line("SEARCH DICTIN=bench.dic DATAIN=bench.dat");
+    core::begin_command_statement_log();
+    if (!core::open_statement_unit(core::kMainRunfileUnit, directory + run_file)) {
+        std::fprintf(stderr, "no run file %s\n", run_file.c_str());
+        std::exit(1);
+    }
+}
+
+void fail_unless(bool ok, const char* what) {
+    if (ok) return;
+    std::fprintf(stderr, "%s failed\n", what);
+    std::exit(1);
+}
+
+// read_search_data alone, after the options.
+PassResult data_pass() {
+    start_command("means.run");
+    regression::SearchState& state = regression::search_state();
+    regression::read_search_options();
+    fail_unless(!core::aborted(), "SEARCH options");
+    regression::allocate_search_arrays();
+    const std::size_t allocations = allocation_count;
+    const auto start = std::chrono::steady_clock::now();
+    regression::read_search_data();
+    PassResult result;
+    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    result.allocations_per_case = static_cast<double>(allocation_count - allocations) / kCases;
+    fail_unless(!core::aborted() && state.CasesAccepted == kCases, "SEARCH data pass");
+    core::close_statement_unit(core::kMainRunfileUnit);
+    core::end_data_pass(state.InputSet, 3);
+    state.InputSet = 0;
+    state.CaseFile.close();
+    return result;
+}
+
+PassResult best_bare;
+PassResult best_data;
+
+void keep_best(PassResult& best, const PassResult& result) {
+    if (result.seconds < best.seconds) best = result;
+}
+
+void BM_BarePass(benchmark::State& state) {
+    for (auto _ : state) {
+        const PassResult result = bare_pass();
+        keep_best(best_bare, result);
+        state.SetIterationTime(result.seconds);
+    }
+}
+void BM_SearchDataPass(benchmark::State& state) {
+    for (auto _ : state) {
+        const PassResult result = data_pass();
+        keep_best(best_data, result);
+        state.SetIterationTime(result.seconds);
+    }
+}
+
+constexpr int kRepetitions = 3;
+BENCHMARK(BM_BarePass)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kRepetitions);
+BENCHMARK(BM_SearchDataPass)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kRepetitions);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::printf("generating %d cases x %d variables ...\n", kCases, kVariables);
+    generate_files();
+    bench::set_up_batch_session(directory, directory + "bench.lst");
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::printf("\n%-28s %10s %12s %14s\n", "best of 3", "seconds", "cases/s", "allocs/case");
+    std::printf("%-28s %10.3f %12.0f %14.6f\n", "bare pass", best_bare.seconds, kCases / best_bare.seconds,
+                best_bare.allocations_per_case);
+    std::printf("%-28s %10.3f %12.0f %14.6f\n", "read_search_data (MEANS)", best_data.seconds,
+                kCases / best_data.seconds, best_data.allocations_per_case);
+    std::printf("ratio data pass / bare pass: %.2f\n", best_data.seconds / best_bare.seconds);
+    std::printf("peak memory (VmHWM): %ld KiB\n", bench::peak_memory_kib());
+    kalv::core::close_print_file();
+    std::error_code ignored;
+    std::filesystem::remove_all(directory, ignored);
+    return 0;
+}

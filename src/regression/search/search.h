@@ -1,0 +1,275 @@
+// SEARCH: binary segmentation. The cases are divided, split after split, into
+// a tree of groups: each split takes one group and divides it in two by the
+// codes of one predictor, choosing the division that best explains the
+// dependent variable(s) by the analysis type: means, regression lines, or the
+// distribution of dependent categories (CHI, RANK, TAU).
+//
+// One pass over the data writes each usable case as a compact record on a
+// scratch case file; every split then costs one sequential read of that file.
+// Per group the command keeps per-code sums (the accumulators), from which
+// every division of a predictor's codes is judged without reading cases.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace kalv::regression {
+
+enum class SearchAnalysis { Means = 1, Regression = 2, Chi = 3, Rank = 4, Tau = 5 };
+
+inline constexpr int kSearchMaxPredictors = 200;
+inline constexpr int kSearchCodeCapacity = 20000;   // dependent and predictor codes
+inline constexpr int kSearchMaxPredictorCodes = 100;
+inline constexpr int kSearchMaxPredefinedSplits = 50;
+// Group numbers run to 2 MAX + 1 in 16 bits, and the residual file labels
+// statements up to MAX + 2 in four columns.
+inline constexpr int kSearchMaxSplits = 9997;
+inline constexpr int kSearchMaxResiduals = 32;
+inline constexpr int kSearchMaxDependents = 33;
+
+// Below this share of its raw sum of squares, Szz, a covariate's sum of
+// squares about its mean is rounding noise: the covariate is constant.
+inline bool covariate_varies(double SSz, double Szz) { return SSz > 1e-12 * Szz; }
+
+// Predictor types.
+inline constexpr int kMonotonicPredictor = 1;
+inline constexpr int kFreePredictor = 2;
+inline constexpr int kSelectedPredictor = 3;
+
+// One predictor, in the order of the entries sorted by rank.
+struct SearchPredictorEntry {
+    int Rank = 1;             // 0..9; rank 0 is reported but never chosen
+    int ListPosition = 0;     // 1-based position of its variable in VariableList
+    int FirstCodeOffset = 0;  // code-list entries before its first code
+    int CodeCount = 0;        // 1..100
+    int Type = kMonotonicPredictor;
+    int ValueSlot = 0;        // 1-based index of its 4-byte code index in a case record
+};
+
+// One division of a group.
+struct SearchSplitRecord {
+    int Group = 0;
+    int FirstChild = 0;
+    int SecondChild = 0;
+    int NextGroup = 0;   // whose accumulators are loaded after the split is applied; 0 none
+    int Predictor = 0;   // 1-based index of the predictor entry
+    int FirstCount = 0;  // f
+    // [0] n, the predictor's codes present; [1..f] the first child's code
+    // indices; [f+1..n] the second child's.
+    std::array<int, 102> Codes{};
+    double Gain = 0.0;
+    double Significance = 0.0;
+    bool Divides = false;  // holds a division still to be carried out on the cases
+};
+
+// The options, kept for the session.
+struct SearchOptions {
+    SearchAnalysis Analysis = SearchAnalysis::Means;
+    int DependentCount = 1;  // dependent variables: 1, or K (each one category)
+    int K = 0;               // dependent categories; 0 for MEANS and REGRESSION
+    // Positions in VariableList (0 none), and the variables themselves.
+    int WeightPosition = 0;
+    int CovariatePosition = 0;
+    int IdPosition = 0;
+    int WeightVariable = 0;
+    int CovariateVariable = 0;
+    int MinCases = 25;
+    int MaxSplits = 25;
+    double Threshold = 0.008;  // the EXPL fraction; times group 1's variation after the data pass
+    double NullProbability = 0.0;
+    double Symmetry = 0.0;
+    double OutlierDistance = 5.0;
+    bool Trace = false;
+    bool Full = false;
+    bool First = false;
+    bool Final = false;
+    bool Tables = false;
+    bool Tree = false;
+    int ListingLevel = 0;
+    std::vector<int> ResidualVariables;
+    int GroupVariable = 0;  // the residual file is written when not 0
+    int RecodeSet = 0;
+};
+
+// The case records on the scratch case file: written once by the data pass,
+// read once per split. The file lives in the session's temporary folder and
+// is deleted when closed.
+class SearchCaseFile {
+public:
+    SearchCaseFile() = default;
+    SearchCaseFile(const SearchCaseFile&) = delete;
+    SearchCaseFile& operator=(const SearchCaseFile&) = delete;
+    // A fresh module block takes over nothing: the file is closed first.
+    SearchCaseFile& operator=(SearchCaseFile&& other) noexcept;
+    ~SearchCaseFile() { close(); }
+
+    // A new empty file of records of `record_doubles` doubles; false when it
+    // cannot be made.
+    bool open(int record_doubles);
+    bool is_open() const { return file_ != nullptr; }
+    // Appends a record; false when the write failed.
+    bool write(const double* record);
+    // Ends writing (or reading) and starts reading at the first record.
+    bool rewind();
+    // The next record, nullptr after the last.
+    const double* next();
+    long long records() const { return records_; }
+    int record_doubles() const { return width_; }
+    // Closes and deletes the file.
+    void close();
+
+private:
+    bool flush();
+
+    std::FILE* file_ = nullptr;
+    std::string path_;
+    int width_ = 0;
+    long long records_ = 0;
+    bool writing_ = false;
+    std::vector<double> buffer_;
+    std::size_t used_ = 0;    // doubles in the buffer (written, or read from the file)
+    std::size_t offset_ = 0;  // next record to hand out when reading
+};
+
+// The command's private block.
+struct SearchState {
+    SearchOptions Options;
+
+    // Built by the options for one run.
+    std::vector<int> VariableList;
+    std::vector<SearchPredictorEntry> Predictors;
+    std::vector<int> CodeList;  // CodeList[i - 1] is code index i
+    std::vector<SearchSplitRecord> PredefinedSplits;
+    int InputSet = 0;
+    int RecordDoubles = 0;  // R_c
+    int IdIndex = 1;        // double index of the ID value in a case record
+    int Wa = 5;             // accumulator row width
+    int Wg = 6;             // group-table row width
+
+    // The data pass.
+    int CasesAccepted = 0;
+    int RejectedWeight = 0;
+    int RejectedDependent = 0;
+    int RejectedCode = 0;
+    double SumOfWeights = 0.0;
+    double SumOfSquaredWeights = 0.0;
+    SearchCaseFile CaseFile;
+
+    // The group model.
+    std::vector<double> Accumulators;         // of the group under examination
+    std::vector<double> ScratchAccumulators;
+    std::vector<std::vector<double>> GroupSums;  // the group file: accumulators of group g at [g]
+    std::vector<std::int16_t> GroupMap;          // group of each case record
+    std::vector<double> GroupTable;              // rows of groups 1 .. 2 MAX + 1
+    std::vector<SearchSplitRecord> SplitTable;   // record s at [s - 1]
+    std::vector<double> GainTable;               // (group, predictor) at (g - 1) * predictors + p - 1
+    SearchSplitRecord CurrentSplit;
+    std::vector<double> ParentRow;
+    std::vector<double> Child1Sums;
+    std::vector<double> Child2Sums;
+    std::vector<double> ChildRows[2];
+    int GroupCount = 1;  // G
+    int SplitsMade = 0;
+
+    // Dependents, weight, covariate and ID: the variables before the predictors.
+    int leading_count() const {
+        return Options.DependentCount + (Options.WeightPosition != 0) + (Options.CovariatePosition != 0) +
+               (Options.IdPosition != 0);
+    }
+    int predictor_count() const { return static_cast<int>(Predictors.size()); }
+    int code_count() const { return static_cast<int>(CodeList.size()); }
+    int K() const { return Options.K; }
+    int P() const { return code_count() - Options.K; }  // predictor codes
+    bool categorical() const { return Options.Analysis >= SearchAnalysis::Chi; }
+    int variable_at(int position) const { return VariableList[static_cast<std::size_t>(position - 1)]; }
+    int code_at(int index) const { return CodeList[static_cast<std::size_t>(index - 1)]; }
+    const SearchPredictorEntry& predictor(int p) const { return Predictors[static_cast<std::size_t>(p - 1)]; }
+    // Row r (0 the totals, r the code of code index K + r) of an accumulator array.
+    double* row(std::vector<double>& sums, int r) const { return sums.data() + static_cast<std::size_t>(r) * Wa; }
+    const double* row(const std::vector<double>& sums, int r) const {
+        return sums.data() + static_cast<std::size_t>(r) * Wa;
+    }
+    double* group_row(int g) { return GroupTable.data() + static_cast<std::size_t>(g - 1) * Wg; }
+    const double* group_row(int g) const { return GroupTable.data() + static_cast<std::size_t>(g - 1) * Wg; }
+    double& gain(int g, int p) {
+        return GainTable[static_cast<std::size_t>(g - 1) * Predictors.size() + static_cast<std::size_t>(p - 1)];
+    }
+};
+
+SearchState& search_state();
+
+// Slots of a group-table row (0-based) that every type shares.
+inline constexpr int kGroupN = 0;
+inline constexpr int kGroupSw = 1;
+// The variation and the status are the last two slots of a row.
+inline int variation_slot(const SearchState& state) { return state.Wg - 2; }
+inline int status_slot(const SearchState& state) { return state.Wg - 1; }
+
+// ---- the command ----
+
+// The command entry.
+void run_search_command();
+
+// Options from the run file or dialogs 195-197: fills the state, prints the
+// heading and the run conditions, takes the input set and lays out the case
+// records. AbortFlag on failure or cancel.
+void read_search_options();
+
+// Sorts the predictor entries by rank with the Shell sort whose gaps are
+// 2^m - 1; an entry passes only entries of strictly greater rank.
+void sort_search_predictors(std::vector<SearchPredictorEntry>& entries);
+
+// One pass over the data: counts and reports the rejected cases, writes the
+// others to the case file, and builds group 1's accumulators and row.
+void read_search_data();
+
+// The split phase and the reports.
+void run_search_splits();
+void print_search_reports();
+
+// ---- the group model ----
+
+// Allocates the accumulators, the group and split tables and the working rows
+// for the options and the code list of this run.
+void allocate_search_arrays();
+
+// Adds one case record to the accumulators, one row per predictor.
+void accumulate_search_case(const double* record, std::vector<double>& sums);
+
+// The derived slots of every code row, and row 0 from the first predictor's rows.
+void finish_search_accumulators(std::vector<double>& sums);
+
+// A group's row (Wg slots, status 0) from the totals in row 0 of its sums.
+void compute_search_group_row(const std::vector<double>& sums, double* group_row);
+
+// The 4-byte code index in slot `slot` (1-based) of a case record.
+int record_code_index(const double* record, int slot);
+
+// Carries out the split in the current split record over the case file and
+// loads the accumulators of its next group.
+void apply_search_split();
+
+// ---- the split criteria ----
+
+struct SearchSplitJudgement {
+    bool Ineligible = false;
+    bool BelowThreshold = false;
+    bool NotSignificant = false;
+};
+
+// Judges the division in the current split record of the group whose sums are
+// `parent` (its row in ParentRow): the child rows, the gain and the
+// significance. `incremental`: the first child grew by its code f since the
+// previous call.
+// `significance_always`: the probability also for a division below the threshold.
+SearchSplitJudgement evaluate_search_split(const std::vector<double>& parent, bool incremental,
+                                           bool significance_always = false);
+
+// The variation of a group's row by the analysis type, from its totals.
+double search_variation(const double* totals);
+
+}  // namespace kalv::regression
