@@ -123,44 +123,42 @@ std::string fixed_field(const Decimal& value, int width, int decimals) {
     return asterisks(width);
 }
 
+// The letter, the sign and at least two digits of an exponent.
+std::string exponent_part(int exponent, char letter) {
+    const int magnitude = std::abs(exponent);
+    std::string text;
+    if (magnitude <= 99) text += letter;  // three-digit exponents give up the letter
+    text += exponent < 0 ? '-' : '+';
+    const std::string number = std::to_string(magnitude);
+    if (number.size() < 2) text += '0';
+    return text + number;
+}
+
 // A value already rounded to `digits` significant digits, without padding.
-std::string exponent_text(const Decimal& value, int digits, bool leading_zero) {
+std::string exponent_text(const Decimal& value, int digits, bool leading_zero, char letter) {
     std::string text = value.negative ? "-" : "";
     if (leading_zero) text += '0';
     text += '.';
     text += value.digits;
     text.append(static_cast<std::size_t>(digits) - value.digits.size(), '0');
 
-    const int exponent = value.is_zero() ? 0 : value.exponent;
-    const int magnitude = std::abs(exponent);
-    if (magnitude <= 99) text += 'E';  // three-digit exponents give up the letter
-    text += exponent < 0 ? '-' : '+';
-    const std::string number = std::to_string(magnitude);
-    if (number.size() < 2) text += '0';
-    text += number;
-    return text;
+    return text + exponent_part(value.is_zero() ? 0 : value.exponent, letter);
 }
 
-std::string exponent_field(const Decimal& value, int width, int digits) {
-    const std::string full = exponent_text(value, digits, true);
+std::string exponent_field(const Decimal& value, int width, int digits, char letter = 'E') {
+    const std::string full = exponent_text(value, digits, true, letter);
     if (width <= 0 || static_cast<int>(full.size()) <= width) return right_justify(full, width);
-    return right_justify(exponent_text(value, digits, false), width);
+    return right_justify(exponent_text(value, digits, false, letter), width);
 }
 
 // A value already rounded to `decimals` + 1 significant digits, one of them
 // before the point.
-std::string scaled_exponent_text(const Decimal& value, int decimals) {
+std::string scaled_exponent_text(const Decimal& value, int decimals, char letter = 'E') {
     std::string text = value.negative ? "-" : "";
     text += digit_at(value, 0);
     text += '.';
     for (int j = 1; j <= decimals; ++j) text += digit_at(value, j);
-    const int exponent = value.is_zero() ? 0 : value.exponent - 1;
-    const int magnitude = std::abs(exponent);
-    if (magnitude <= 99) text += 'E';
-    text += exponent < 0 ? '-' : '+';
-    if (magnitude < 10) text += '0';
-    text += std::to_string(magnitude);
-    return text;
+    return text + exponent_part(value.is_zero() ? 0 : value.exponent - 1, letter);
 }
 
 }  // namespace
@@ -176,10 +174,10 @@ std::string format_fixed(double value, int width, int decimals) {
     return fixed_field(round_digits(exact, exact.exponent + decimals), width, decimals);
 }
 
-std::string format_exponent(double value, int width, int digits) {
+std::string format_exponent(double value, int width, int digits, char letter) {
     if (!std::isfinite(value)) return asterisks(width);
     digits = std::max(digits, 1);
-    return exponent_field(round_digits(exact_decimal(value), digits), width, digits);
+    return exponent_field(round_digits(exact_decimal(value), digits), width, digits, letter);
 }
 
 std::string format_general(double value, int width, int digits) {
@@ -199,10 +197,10 @@ std::string format_general(double value, int width, int digits) {
     return field + "    ";
 }
 
-std::string format_scaled_exponent(double value, int width, int decimals) {
+std::string format_scaled_exponent(double value, int width, int decimals, char letter) {
     if (!std::isfinite(value)) return asterisks(width);
     decimals = std::max(decimals, 0);
-    return right_justify(scaled_exponent_text(round_digits(exact_decimal(value), decimals + 1), decimals),
+    return right_justify(scaled_exponent_text(round_digits(exact_decimal(value), decimals + 1), decimals, letter),
                          width);
 }
 

@@ -9,10 +9,10 @@ namespace kalv::core {
 
 std::string format_int(long long value, int width);                // In; I0 = least width
 std::string format_fixed(double value, int width, int decimals);    // Fn.d; F0.d = least width
-std::string format_exponent(double value, int width, int digits);   // En.d
+std::string format_exponent(double value, int width, int digits, char letter = 'E');  // En.d, Dn.d
 std::string format_general(double value, int width, int digits);    // Gn.d; G0.d = least width
-// 1PEn.d: one digit before the point and d after it (1.800000E+01).
-std::string format_scaled_exponent(double value, int width, int decimals);
+// 1PEn.d, 1PDn.d: one digit before the point and d after it (1.800000E+01).
+std::string format_scaled_exponent(double value, int width, int decimals, char letter = 'E');
 // 1PGn.d: Gn.d whose exponent form has one digit before the point.
 std::string format_scaled_general(double value, int width, int digits);
 std::string format_text(std::string_view text, int width);          // An: cut or blank-padded; A0 = own length

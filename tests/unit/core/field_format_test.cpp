@@ -147,6 +147,14 @@ TEST(FieldFormat, ExponentFields) {
             << "E" << c.width << "." << c.digits << " of " << c.value;
 }
 
+// Dn.d and 1PDn.d: the exponent letter D.
+TEST(FieldFormat, DExponentFields) {
+    EXPECT_EQ(format_exponent(1234.5678, 13, 6, 'D'), " 0.123457D+04");
+    EXPECT_EQ(format_scaled_exponent(4226.6666666, 13, 6, 'D'), " 4.226667D+03");
+    EXPECT_EQ(format_scaled_exponent(-0.5, 13, 6, 'D'), "-5.000000D-01");
+    EXPECT_EQ(format_scaled_exponent(1e-100, 13, 6, 'D'), " 1.000000-100");  // no room for the letter
+}
+
 TEST(FieldFormat, GeneralFields) {
     const RealCase cases[] = {
         // Fixed form: F(n-4).(d-k) and four blanks.
