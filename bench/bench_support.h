@@ -6,6 +6,8 @@
 #pragma once
 
 #include "core/cases/case_filter.h"
+#include "core/cases/case_reader.h"
+#include "core/cases/getdic.h"
 #include "core/dictionary/dictionary_records.h"
 #include "core/files/file_assignment.h"
 #include "core/listing/listing.h"
@@ -14,10 +16,13 @@
 #include "core/session_settings.h"
 #include "core/session_state.h"
 
+#include <benchmark/benchmark.h>
+
 #include <stdlib.h>
 #include <time.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -162,6 +167,51 @@ inline void keep_best(PassResult& best, const PassResult& result) {
     const double cpu = best.cases == 0 ? result.cpu_seconds : std::min(best.cpu_seconds, result.cpu_seconds);
     if (best.cases == 0 || result.seconds < best.seconds) best = result;
     best.cpu_seconds = cpu;
+}
+
+// Runs `pass` once per iteration of the benchmark, reporting its own wall
+// clock and keeping the best.
+template <class Pass>
+void run_passes(benchmark::State& state, PassResult& best, Pass pass) {
+    for (auto _ : state) {
+        const PassResult result = pass();
+        keep_best(best, result);
+        state.SetIterationTime(result.seconds);
+    }
+}
+
+// The case reader alone: GETDIC of variables 1..count as 8-byte reals,
+// `lay_out` (UPDIC calls, or nothing), SETDIC, and every case read; exits
+// unless `cases` were read.
+template <class LayOut>
+PassResult bare_reader_pass(int count, int missing_data_option, long long cases, LayOut lay_out) {
+    std::vector<int> list;
+    for (int v = 1; v <= count; ++v) list.push_back(v);
+    int set = 0;
+    PassResult result;
+    const std::size_t allocations = allocation_count;
+    const double cpu = thread_cpu_seconds();
+    const auto start = std::chrono::steady_clock::now();
+    core::getdic(set, "IN  ", core::kGetdicRealsWithLabels, 0, count, list, missing_data_option, 0);
+    lay_out(set);
+    core::setdic(set);
+    double checksum = 0.0;
+    for (int end = 0;;) {
+        core::read_case(set, end);
+        if (end != 0 || core::aborted()) break;
+        checksum += core::case_values().real(1);
+        ++result.cases;
+    }
+    core::end_data_pass(set, 3);
+    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    result.cpu_seconds = thread_cpu_seconds() - cpu;
+    result.allocations = allocation_count - allocations;
+    benchmark::DoNotOptimize(checksum);
+    if (result.cases != cases) {
+        std::fprintf(stderr, "bare pass read %lld cases\n", result.cases);
+        std::exit(1);
+    }
+    return result;
 }
 
 }  // namespace kalv::bench

@@ -94,42 +94,12 @@ void generate_files() {
         << "Regression bench\r\n\r\nDEPV=1 VARS=2-21\r\nEND\r\n";
 }
 
-struct PassResult {
-    double seconds = 1e300;
-    double allocations_per_case = 0.0;
-};
-
-PassResult bare_pass() {
+bench::PassResult bare_pass() {
     bench::assign_input(directory + "bench.dic", directory + "bench.dat");
-    std::vector<int> list;
-    for (int v = 1; v <= kVariables; ++v) list.push_back(v);
-    int count = kVariables;
-    int set = 0;
-    const std::size_t allocations = allocation_count;
-    const auto start = std::chrono::steady_clock::now();
-    core::getdic(set, "IN  ", core::kGetdicRealsWithLabels, 0, count, list, core::kReplaceMissingData, 0);
-    core::setdic(set);
-    long long cases = 0;
-    double checksum = 0.0;
-    for (int end = 0;;) {
-        core::read_case(set, end);
-        if (end != 0 || core::aborted()) break;
-        checksum += core::case_values().real(1);
-        ++cases;
-    }
-    core::end_data_pass(set, 3);
-    PassResult result;
-    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    result.allocations_per_case = static_cast<double>(allocation_count - allocations) / kCases;
-    benchmark::DoNotOptimize(checksum);
-    if (cases != kCases) {
-        std::fprintf(stderr, "bare pass read %lld cases\n", cases);
-        std::exit(1);
-    }
-    return result;
+    return bench::bare_reader_pass(kVariables, core::kReplaceMissingData, kCases, [](int) {});
 }
 
-PassResult regression_command() {
+bench::PassResult regression_command() {
     bench::assign_input(directory + "bench.dic", directory + "bench.dat");
     core::session_state().CurrentCommandName = "REGRESSION";
     core::reset_statement_reader();
@@ -143,9 +113,10 @@ PassResult regression_command() {
     const std::size_t allocations = allocation_count;
     const auto start = std::chrono::steady_clock::now();
     regression::run_regression_command();
-    PassResult result;
+    bench::PassResult result;
     result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    result.allocations_per_case = static_cast<double>(allocation_count - allocations) / kCases;
+    result.cases = kCases;
+    result.allocations = allocation_count - allocations;
     core::close_statement_unit(core::kMainRunfileUnit);
     if (core::aborted() || regression::regression_state().CasesAccepted != kCases) {
         std::fprintf(stderr, "REGRESSION failed\n");
@@ -154,26 +125,17 @@ PassResult regression_command() {
     return result;
 }
 
-PassResult best_bare;
-PassResult best_command;
-
-void keep_best(PassResult& best, const PassResult& result) {
-    if (result.seconds < best.seconds) best = result;
+// Allocations per case of a pass.
+double per_case(const bench::PassResult& result) {
+    return static_cast<double>(result.allocations) / static_cast<double>(kCases);
 }
 
-void BM_BarePass(benchmark::State& state) {
-    for (auto _ : state) {
-        const PassResult result = bare_pass();
-        keep_best(best_bare, result);
-        state.SetIterationTime(result.seconds);
-    }
-}
+bench::PassResult best_bare;
+bench::PassResult best_command;
+
+void BM_BarePass(benchmark::State& state) { bench::run_passes(state, best_bare, bare_pass); }
 void BM_RegressionCommand(benchmark::State& state) {
-    for (auto _ : state) {
-        const PassResult result = regression_command();
-        keep_best(best_command, result);
-        state.SetIterationTime(result.seconds);
-    }
+    bench::run_passes(state, best_command, regression_command);
 }
 
 constexpr int kRepetitions = 3;
@@ -190,9 +152,9 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     std::printf("\n%-28s %10s %14s\n", "best of 3", "seconds", "allocs/case");
-    std::printf("%-28s %10.3f %14.6f\n", "bare pass", best_bare.seconds, best_bare.allocations_per_case);
+    std::printf("%-28s %10.3f %14.6f\n", "bare pass", best_bare.seconds, per_case(best_bare));
     std::printf("%-28s %10.3f %14.6f\n", "REGRESSION DEPV=1 VARS=2-21", best_command.seconds,
-                best_command.allocations_per_case);
+                per_case(best_command));
     std::printf("ratio command / bare pass: %.2f\n", best_command.seconds / best_bare.seconds);
     kalv::core::close_print_file();
     std::error_code ignored;

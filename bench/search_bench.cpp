@@ -1,8 +1,10 @@
-// SEARCH's data pass on 1,000,000 cases of Y, a weight and 10 predictors of
-// 10 codes each: a bare pass of the case reader with SEARCH's GETDIC flags,
-// missing-data option and record layout, against read_search_data (MEANS)
-// writing the real case file. Prints the best of 3 of each in cases per
-// second, their ratio, the allocations per case and the peak memory.
+// SEARCH on 1,000,000 cases of Y, a weight and 10 predictors of 10 codes
+// each. The data pass: a bare pass of the case reader with SEARCH's GETDIC
+// flags, missing-data option and record layout, against read_search_data
+// (MEANS) writing the real case file; best of 3 of each in cases per second,
+// their ratio, the allocations per case and the peak memory. Then the whole
+// command (MEANS, no trace, MAX=50) in one run: the data pass, one plain
+// sequential read of the case file, and each split's pass over it.
 #include "core/cases/case_reader.h"
 #include "core/cases/getdic.h"
 #include "core/dictionary/dictionary_records.h"
@@ -19,6 +21,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -90,46 +93,19 @@ void generate_files() {
     }
     std::ofstream(directory + "means.run", std::ios::binary)
         << "Search bench\r\nDEP=V1 WT=V2 MIN=25\r\nV=V3-V12 CO=9\r\nEND\r\n";
+    std::ofstream(directory + "splits.run", std::ios::binary)
+        << "Search bench\r\nDEP=V1 WT=V2 MIN=25 MAX=50 EXPL=0\r\nV=V3-V12 CO=9\r\nEND\r\n";
 }
-
-struct PassResult {
-    double seconds = 1e300;
-    double allocations_per_case = 0.0;
-};
 
 // The reader alone, in SEARCH's layout: Y and the weight as reals at 1 and 9,
 // the predictors as 4-byte integers from byte 33.
-PassResult bare_pass() {
+bench::PassResult bare_pass() {
     bench::assign_input(directory + "bench.dic", directory + "bench.dat");
-    std::vector<int> list;
-    for (int v = 1; v <= kVariables; ++v) list.push_back(v);
-    int count = kVariables;
-    int set = 0;
-    const std::size_t allocations = allocation_count;
-    const auto start = std::chrono::steady_clock::now();
-    core::getdic(set, "IN  ", core::kGetdicRealsWithLabels, 0, count, list, core::kKeepMissingData, 0);
-    core::updic(set, 1, 8, -1, 'F', 1);
-    core::updic(set, 9, 8, -1, 'F', 2);
-    for (int p = 0; p < kPredictors; ++p) core::updic(set, 33 + 4 * p, 4, 0, 'I', p + 3);
-    core::setdic(set);
-    long long cases = 0;
-    double checksum = 0.0;
-    for (int end = 0;;) {
-        core::read_case(set, end);
-        if (end != 0 || core::aborted()) break;
-        checksum += core::case_values().real(1) + core::case_values().integer(9);
-        ++cases;
-    }
-    core::end_data_pass(set, 3);
-    PassResult result;
-    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    result.allocations_per_case = static_cast<double>(allocation_count - allocations) / kCases;
-    benchmark::DoNotOptimize(checksum);
-    if (cases != kCases) {
-        std::fprintf(stderr, "bare pass read %lld cases\n", cases);
-        std::exit(1);
-    }
-    return result;
+    return bench::bare_reader_pass(kVariables, core::kKeepMissingData, kCases, [](int set) {
+        core::updic(set, 1, 8, -1, 'F', 1);
+        core::updic(set, 9, 8, -1, 'F', 2);
+        for (int p = 0; p < kPredictors; ++p) core::updic(set, 33 + 4 * p, 4, 0, 'I', p + 3);
+    });
 }
 
 void start_command(const std::string& run_file) {
@@ -152,7 +128,7 @@ void fail_unless(bool ok, const char* what) {
 }
 
 // read_search_data alone, after the options.
-PassResult data_pass() {
+bench::PassResult data_pass() {
     start_command("means.run");
     regression::SearchState& state = regression::search_state();
     regression::read_search_options();
@@ -161,9 +137,10 @@ PassResult data_pass() {
     const std::size_t allocations = allocation_count;
     const auto start = std::chrono::steady_clock::now();
     regression::read_search_data();
-    PassResult result;
+    bench::PassResult result;
     result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    result.allocations_per_case = static_cast<double>(allocation_count - allocations) / kCases;
+    result.cases = kCases;
+    result.allocations = allocation_count - allocations;
     fail_unless(!core::aborted() && state.CasesAccepted == kCases, "SEARCH data pass");
     core::close_statement_unit(core::kMainRunfileUnit);
     core::end_data_pass(state.InputSet, 3);
@@ -172,27 +149,84 @@ PassResult data_pass() {
     return result;
 }
 
-PassResult best_bare;
-PassResult best_data;
+// The whole command's phases, timed in one run.
+struct CommandResult {
+    double data_pass = 0.0;
+    double plain_read = 0.0;
+    std::vector<double> splits;
+    double reports = 0.0;
+};
 
-void keep_best(PassResult& best, const PassResult& result) {
-    if (result.seconds < best.seconds) best = result;
+double seconds_since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void BM_BarePass(benchmark::State& state) {
-    for (auto _ : state) {
-        const PassResult result = bare_pass();
-        keep_best(best_bare, result);
-        state.SetIterationTime(result.seconds);
+CommandResult whole_command() {
+    start_command("splits.run");
+    regression::SearchState& state = regression::search_state();
+    CommandResult result;
+    regression::read_search_options();
+    fail_unless(!core::aborted(), "SEARCH options");
+    regression::allocate_search_arrays();
+    auto start = std::chrono::steady_clock::now();
+    regression::read_search_data();
+    result.data_pass = seconds_since(start);
+    fail_unless(!core::aborted(), "SEARCH data pass");
+
+    // One plain sequential read of the case file, as each split makes it.
+    start = std::chrono::steady_clock::now();
+    state.CaseFile.rewind();
+    double checksum = 0.0;
+    long long records = 0;
+    for (const double* record = state.CaseFile.next(); record != nullptr; record = state.CaseFile.next()) {
+        checksum += record[0];
+        ++records;
     }
+    state.CaseFile.rewind();
+    result.plain_read = seconds_since(start);
+    benchmark::DoNotOptimize(checksum);
+    fail_unless(records == kCases, "reading the case file");
+
+    regression::run_search_splits();
+    fail_unless(!core::aborted() && state.SplitsMade == 50, "SEARCH splits");
+    result.splits = state.SplitSeconds;
+    start = std::chrono::steady_clock::now();
+    regression::print_search_reports();
+    result.reports = seconds_since(start);
+    fail_unless(!core::aborted(), "SEARCH reports");
+    core::close_statement_unit(core::kMainRunfileUnit);
+    core::end_data_pass(state.InputSet, 3);
+    state.InputSet = 0;
+    state.CaseFile.close();
+    return result;
 }
-void BM_SearchDataPass(benchmark::State& state) {
-    for (auto _ : state) {
-        const PassResult result = data_pass();
-        keep_best(best_data, result);
-        state.SetIterationTime(result.seconds);
-    }
+
+void print_command_result(const CommandResult& result) {
+    std::vector<double> splits = result.splits;
+    std::sort(splits.begin(), splits.end());
+    double sum = 0.0;
+    for (double s : splits) sum += s;
+    const double mean = sum / static_cast<double>(splits.size());
+    std::printf("\nwhole command (MEANS, MAX=50), one run:\n");
+    std::printf("  data pass                 %8.3f s\n", result.data_pass);
+    std::printf("  plain read of the file    %8.3f s\n", result.plain_read);
+    std::printf("  split passes (%zu)         mean %.3f s, min %.3f, median %.3f, max %.3f\n", splits.size(), mean,
+                splits.front(), splits[splits.size() / 2], splits.back());
+    std::printf("  mean split / plain read   %8.2f (largest %.2f)\n", mean / result.plain_read,
+                splits.back() / result.plain_read);
+    std::printf("  reports                   %8.3f s\n", result.reports);
 }
+
+// Allocations per case of a pass.
+double per_case(const bench::PassResult& result) {
+    return static_cast<double>(result.allocations) / static_cast<double>(kCases);
+}
+
+bench::PassResult best_bare;
+bench::PassResult best_data;
+
+void BM_BarePass(benchmark::State& state) { bench::run_passes(state, best_bare, bare_pass); }
+void BM_SearchDataPass(benchmark::State& state) { bench::run_passes(state, best_data, data_pass); }
 
 constexpr int kRepetitions = 3;
 BENCHMARK(BM_BarePass)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kRepetitions);
@@ -209,10 +243,11 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     std::printf("\n%-28s %10s %12s %14s\n", "best of 3", "seconds", "cases/s", "allocs/case");
     std::printf("%-28s %10.3f %12.0f %14.6f\n", "bare pass", best_bare.seconds, kCases / best_bare.seconds,
-                best_bare.allocations_per_case);
+                per_case(best_bare));
     std::printf("%-28s %10.3f %12.0f %14.6f\n", "read_search_data (MEANS)", best_data.seconds,
-                kCases / best_data.seconds, best_data.allocations_per_case);
+                kCases / best_data.seconds, per_case(best_data));
     std::printf("ratio data pass / bare pass: %.2f\n", best_data.seconds / best_bare.seconds);
+    print_command_result(whole_command());
     std::printf("peak memory (VmHWM): %ld KiB\n", bench::peak_memory_kib());
     kalv::core::close_print_file();
     std::error_code ignored;

@@ -29,13 +29,18 @@ void release_run(SearchState& state) {
     state.Child2Sums = {};
     state.ChildRows[0] = {};
     state.ChildRows[1] = {};
+    state.CodeLabels = {};
+    state.ColumnNames = {};
 }
 
 }  // namespace
 
-void run_search_splits() {}
-
-void print_search_reports() {}
+void print_search_reports() {
+    const SearchOptions& o = search_state().Options;
+    print_search_summary();
+    if (core::aborted()) return;
+    if (o.First || o.Final) print_search_code_tables();
+}
 
 void run_search_command() {
     SearchState& state = search_state();

@@ -174,6 +174,13 @@ struct SearchState {
     std::vector<double> ChildRows[2];
     int GroupCount = 1;  // G
     int SplitsMade = 0;
+    std::vector<double> SplitSeconds;  // each split's pass over the case file, in seconds
+
+    // The reports.
+    std::vector<std::string> CodeLabels;  // 16 characters per code-list entry
+    std::vector<std::string> ColumnNames;  // groups 1..G, then the predictors
+    // Where a continued group or trace line goes on (1-based); kept for the session.
+    int ContinuationColumn = 0;
 
     // Dependents, weight, covariate and ID: the variables before the predictors.
     int leading_count() const {
@@ -198,6 +205,9 @@ struct SearchState {
     double& gain(int g, int p) {
         return GainTable[static_cast<std::size_t>(g - 1) * Predictors.size() + static_cast<std::size_t>(p - 1)];
     }
+    SearchSplitRecord& split(int s) { return SplitTable[static_cast<std::size_t>(s - 1)]; }
+    const SearchSplitRecord& split(int s) const { return SplitTable[static_cast<std::size_t>(s - 1)]; }
+    bool is_final(int g) const { return group_row(g)[Wg - 1] <= 0.0; }
 };
 
 SearchState& search_state();
@@ -227,9 +237,57 @@ void sort_search_predictors(std::vector<SearchPredictorEntry>& entries);
 // others to the case file, and builds group 1's accumulators and row.
 void read_search_data();
 
-// The split phase and the reports.
+// The split phase: the predefined splits, then the open group of largest
+// variation split by its best division, until MAX splits or none is possible.
 void run_search_splits();
+
+// The reports after the split phase: the summary tables, the code tables,
+// the group tree, the tree diagram and the residual file.
 void print_search_reports();
+
+// The trace lines of the split in the current split record: "Split Group g
+// on V..." (or "Split on V..." without the group), then its two children.
+void print_search_split(bool with_group);
+
+// Appends the codes at the code indices to `line`, compressed into runs
+// ("1-3,5,7,8"), and prints it; a line too long for the page is split once,
+// the rest going on at ContinuationColumn.
+void print_search_code_list(std::string line, std::span<const int> code_indices);
+
+// The variable as the listing names it: "V12", or "R3" for a recode variable.
+std::string search_variable_label(int variable);
+// The name of VariableList entry `position`, its runs of blanks reduced to one.
+std::string search_variable_name(int position);
+
+// ---- the partition search ----
+
+// The ordering keys of a free predictor's present codes (the current split
+// record's codes 1..n) in the group under examination: the first-pass values
+// and reference code index where the analysis type has them, and the keys.
+struct SearchOrderingKeys {
+    std::vector<double> FirstPass;
+    int Reference = 0;  // code index; 0 for MEANS
+    std::vector<double> Keys;
+};
+SearchOrderingKeys compute_search_ordering_keys();
+
+// Searches the group in the current split record for its best split, which
+// becomes split record SplitsMade (gain 0 when none); fills the group's
+// column of the gain table. `no_split` tells that no predictor gave one.
+void find_best_search_split(bool& no_split);
+
+// ---- the summary tables ----
+
+// Loads the code labels, prints the number of final groups, the one-way
+// analysis, the split and final group summary tables, the gain matrix and the
+// categorical distribution. Ends the command as failed when no split was made.
+void print_search_summary();
+
+// The summary lines of group g.
+void print_search_group_summary(int g);
+
+// The per-code tables of the groups that FIRST, FINAL or TABLES choose.
+void print_search_code_tables();
 
 // ---- the group model ----
 

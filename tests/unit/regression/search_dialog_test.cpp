@@ -18,10 +18,14 @@ class SearchDialogTest : public SearchCommandTest {
 protected:
     void SetUp() override {
         SearchCommandTest::SetUp();
-        // 60 cases: V7 a dependent code 1-3, V2 and V6 predictor codes 0-4.
+        // 100 cases: V2 and V6 predictor codes 0-4, V7 a dependent code 1-3 that
+        // depends on both, so that splits of 25 cases on each side exist.
         std::vector<std::vector<double>> rows;
-        for (int i = 0; i < 60; ++i)
-            rows.push_back({static_cast<double>(i % 5), static_cast<double>((i / 5) % 5), static_cast<double>(1 + i % 3)});
+        for (int i = 0; i < 100; ++i) {
+            const int v2 = i % 5;
+            const int v6 = (i / 5) % 5;
+            rows.push_back({static_cast<double>(v2), static_cast<double>(v6), 1.0 + (v2 >= 2) + (v6 >= 3)});
+        }
         write_fixture({{2}, {6}, {7}}, cells(rows));
         core::session_state().StatementSourceUnit = core::kCommandScreenSource;
     }
@@ -172,7 +176,7 @@ TEST_F(SearchDialogTest, RefusedOptionsShowTheDialogAgain) {
             "expect 196", "set 1129 V2", "set 1952 4", "press 1",
             "expect 196", "press 1563",
             "expect 197", "set 1972 2", "set 1973 V2", "set 1974 1", "press 1", "answer 1",
-            "expect 197", "set 1972 1", "set 1973 V2", "set 1974 1", "press 1",
+            "expect 197", "set 1972 1", "set 1973 V2", "set 1974 1,2", "press 1",
             "expect 197", "press 1563"});
     run_search_command();
     const std::string shown = testing::internal::GetCapturedStderr();
@@ -181,7 +185,7 @@ TEST_F(SearchDialogTest, RefusedOptionsShowTheDialogAgain) {
                                 "ERROR: Predictor code outside valid range: 100", "ERROR: Error in group specification"})
         EXPECT_NE(shown.find(message), std::string::npos) << message << "\n" << shown;
     EXPECT_EQ(logged(), (std::vector<std::string>{"ANALYSIS=CHI, DEPV=V7/1,2,3 MIN=25 MAX=25 EXPL=.8 OUTD=5",
-                                                  "VARS=V2 CODES=4 M RANK=1", "GNUM=1 CODES=1 VAR=V2", "END"}));
+                                                  "VARS=V2 CODES=4 M RANK=1", "GNUM=1 CODES=1,2 VAR=V2", "END"}));
 }
 
 TEST_F(SearchDialogTest, HelpAndCancel) {

@@ -26,7 +26,8 @@ struct SearchVariable {
 
 class SearchCommandTest : public descriptive::BatchCommandTest {
 protected:
-    explicit SearchCommandTest(int page_width = 256) : BatchCommandTest("SEARCH", page_width) {}
+    explicit SearchCommandTest(int page_width = 256, int page_length = 32000)
+        : BatchCommandTest("SEARCH", page_width, page_length) {}
 
     void TearDown() override {
         search_state().CaseFile.close();
