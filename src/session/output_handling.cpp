@@ -5,6 +5,7 @@
 #include "core/files/file_assignment.h"
 #include "core/files/logical_files.h"
 #include "core/listing/csv_copy.h"
+#include "core/listing/group_tree_csv.h"
 #include "core/listing/listing.h"
 #include "core/listing/run_status.h"
 #include "core/session_settings.h"
@@ -102,6 +103,21 @@ bool write_text_copy(const std::string& name, int mode) {
     return complete;
 }
 
+// The grid of a group tree in place of the listing from its outline on.
+void write_group_tree_csv() {
+    bool quoted = true;
+    for (const std::string& line : core::group_tree_csv().lines) {
+        if (core::aborted()) return;
+        if (line == core::kCsvQuotedLines || line == core::kCsvRawLines) {
+            quoted = line == core::kCsvQuotedLines;
+        } else if (quoted) {
+            core::write_csv_quoted_line(line);
+        } else {
+            core::write_csv_raw_line(line);
+        }
+    }
+}
+
 bool write_csv_copy(const std::string& name) {
     if (!assign_output_unit(name)) return false;
     core::open_csv_output(kOutputUnit);
@@ -114,7 +130,10 @@ bool write_csv_copy(const std::string& name) {
             heading = false;
             continue;
         }
-        if (line.find("Group Tree Structure") != std::string::npos) break;
+        if (line.find("Group Tree Structure") != std::string::npos) {
+            write_group_tree_csv();
+            break;
+        }
         // The converter takes one trailing underscore as the keep-backslash mark.
         if (line.size() > 8 && line.ends_with("__")) line += "__";
         core::convert_listing_line_to_csv(line);

@@ -6,6 +6,7 @@
 #include "core/dictionary/code_labels.h"
 #include "core/files/logical_files.h"
 #include "core/listing/csv_copy.h"
+#include "core/listing/group_tree_csv.h"
 #include "core/listing/listing.h"
 #include "core/listing/run_status.h"
 #include "core/options/statement_input.h"
@@ -126,6 +127,7 @@ private:
         state().JobTitle.clear();
         for (int set = 1; set <= 2; ++set) core::end_data_pass(set, 3);
         core::free_command_work_arrays();
+        core::clear_group_tree_csv();
         core::close_file_slots(core::kFirstFileSlot, core::kLastFileSlot);
         if (core::aborted()) return Step::LoopTop;
         if (state().StatementSourceUnit == kSourceFileSource) {

@@ -12,6 +12,10 @@ namespace kalv::core {
 
 inline constexpr std::size_t kGeneratedStatementLength = 120;
 
+// A real constant as generated statements write it: C's "%.9G" (-0 as 0),
+// nine digits so that values in large units keep their precision.
+std::string format_recode_constant(double value);
+
 // As many statements `head` items `tail` as the items need, each at most
 // kGeneratedStatementLength characters (an item too long for any statement
 // stands alone); none for no items.

@@ -11,7 +11,6 @@
 #include "core/text/field_format.h"
 
 #include <cmath>
-#include <cstdio>
 
 namespace kalv::regression {
 namespace {
@@ -25,13 +24,7 @@ std::string signed_term(double b) {
 
 }  // namespace
 
-std::string format_recode_number(double value) {
-    // Nine digits keep the predictions of variables in large units right.
-    if (value == 0.0) value = 0.0;  // no "-0"
-    char text[40];
-    std::snprintf(text, sizeof text, "%.9G", value);
-    return text;
-}
+std::string format_recode_number(double value) { return core::format_recode_constant(value); }
 
 std::vector<std::string> regression_residual_statements(const RegressionEquation& equation, int set) {
     const RegressionState& state = regression_state();

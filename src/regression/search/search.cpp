@@ -40,6 +40,12 @@ void print_search_reports() {
     print_search_summary();
     if (core::aborted()) return;
     if (o.First || o.Final) print_search_code_tables();
+    if (core::aborted()) return;
+    print_search_group_tree();
+    if (core::aborted()) return;
+    if (o.Tree) print_search_tree_diagram();
+    if (core::aborted()) return;
+    if (o.GroupVariable != 0) write_search_residual_recodes();
 }
 
 void run_search_command() {

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kalv::regression {
@@ -212,6 +213,25 @@ struct SearchState {
 
 SearchState& search_state();
 
+// Slots of an accumulator row (0-based): N and Sw for every type; MEANS then
+// Sy, Syy and the mean; REGRESSION Sy, Syy, Sz, Szz, Syz, the means of Y and
+// Z, the slope and the intercept; the categorical analyses the K category
+// weights from slot 2.
+namespace search_slots {
+inline constexpr int kN = 0;
+inline constexpr int kSw = 1;
+inline constexpr int kSy = 2;
+inline constexpr int kSyy = 3;
+inline constexpr int kMean = 4;  // MEANS
+inline constexpr int kSz = 4;    // REGRESSION
+inline constexpr int kSzz = 5;
+inline constexpr int kSyz = 6;
+inline constexpr int kMeanY = 7;
+inline constexpr int kMeanZ = 8;
+inline constexpr int kSlope = 9;
+inline constexpr int kIntercept = 10;
+}  // namespace search_slots
+
 // Slots of a group-table row (0-based) that every type shares.
 inline constexpr int kGroupN = 0;
 inline constexpr int kGroupSw = 1;
@@ -251,8 +271,12 @@ void print_search_split(bool with_group);
 
 // Appends the codes at the code indices to `line`, compressed into runs
 // ("1-3,5,7,8"), and prints it; a line too long for the page is split once,
-// the rest going on at ContinuationColumn.
-void print_search_code_list(std::string line, std::span<const int> code_indices);
+// the rest going on at ContinuationColumn. Returns the line as built.
+std::string print_search_code_list(std::string line, std::span<const int> code_indices);
+
+// Prints the line, or when it does not fit, its part up to the last blank or
+// comma within PageWidth - 10 characters and the rest from ContinuationColumn.
+void print_folded_line(const std::string& line, bool fits);
 
 // The variable as the listing names it: "V12", or "R3" for a recode variable.
 std::string search_variable_label(int variable);
@@ -288,6 +312,39 @@ void print_search_group_summary(int g);
 
 // The per-code tables of the groups that FIRST, FINAL or TABLES choose.
 void print_search_code_tables();
+
+// ---- the group tree, its diagram and the residual file ----
+
+// The outline "Group Tree Structure", and its grid as GroupTreeCsv.
+void print_search_group_tree();
+
+// The tree as a character diagram, in bands of four levels, between "[PLOT]"
+// and "[END]"; drawn in CaseValues.
+void print_search_tree_diagram();
+
+// The band a diagram is drawn in: `width` columns by `lines`, in `buffer`.
+// Every write is clipped to the band.
+struct SearchDiagramBand {
+    std::span<char> buffer;
+    int width = 0;
+    int lines = 0;
+    void clear() const;
+    // Writes the text from column `column` (1-based) of line `line` (1-based).
+    void put(int line, int column, std::string_view text) const;
+    std::string_view line(int line) const;
+};
+
+// Writes one side's codes under a child's position: "C=" and the codes from
+// column centre - h + 1 of line `line`, on a second line when they do not
+// fit and ending in "...." when that does not suffice either.
+void draw_search_diagram_codes(const SearchDiagramBand& band, int line, int centre, int h,
+                               std::span<const int> code_indices);
+
+// The statements of the residual file after its provenance header.
+std::vector<std::string> search_residual_statements();
+
+// Writes the residual file on RESIDUAL, kept only when complete.
+void write_search_residual_recodes();
 
 // ---- the group model ----
 

@@ -14,8 +14,7 @@ namespace {
 
 constexpr double kProbabilityFloor = 0.0001;
 
-// Accumulator slots of MEANS and REGRESSION (0-based), as the group model keeps them.
-enum SumSlot { kN = 0, kSw, kSy, kSyy, kSz, kSzz, kSyz };
+using namespace search_slots;
 
 // Sum slots the criterion of the analysis type reads.
 int used_slots(const SearchState& state) {

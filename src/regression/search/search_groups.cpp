@@ -21,9 +21,7 @@ namespace {
 constexpr std::size_t kCaseBufferBytes = 1 << 20;
 constexpr double kNotANumber = std::numeric_limits<double>::quiet_NaN();
 
-// Accumulator slots of MEANS and REGRESSION (0-based).
-enum SumSlot { kN = 0, kSw, kSy, kSyy, kSz, kSzz, kSyz, kMeanY, kMeanZ, kSlope, kIntercept };
-constexpr int kMeanSlot = 4;  // MEANS: mean of Y
+using namespace search_slots;
 
 
 }  // namespace
@@ -195,7 +193,7 @@ void derive_row(double* row, bool total) {
     const SearchState& state = search_state();
     switch (state.Options.Analysis) {
         case SearchAnalysis::Means:
-            row[kMeanSlot] = row[kSw] != 0.0 ? row[kSy] / row[kSw] : 0.0;
+            row[kMean] = row[kSw] != 0.0 ? row[kSy] / row[kSw] : 0.0;
             break;
         case SearchAnalysis::Regression: {
             if (row[kSw] == 0.0) {

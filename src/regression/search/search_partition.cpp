@@ -23,14 +23,7 @@ namespace {
 constexpr int kAboveEveryRank = 10;
 constexpr double kShownShare = 0.1;  // percent below which a category is left out of a list
 
-// Accumulator slots (0-based).
-constexpr int kN = 0;
-constexpr int kSw = 1;
-constexpr int kMeansMean = 4;
-constexpr int kMeanY = 7;
-constexpr int kMeanZ = 8;
-constexpr int kSlope = 9;
-constexpr int kIntercept = 10;
+using namespace search_slots;
 
 // The weights of a row's K categories, cumulated when `cumulative`.
 std::vector<double> category_weights(const double* row, int K, bool cumulative) {
@@ -165,7 +158,7 @@ std::string search_variable_name(int position) {
     return std::string(core::trim(name));
 }
 
-void print_search_code_list(std::string line, std::span<const int> code_indices) {
+std::string print_search_code_list(std::string line, std::span<const int> code_indices) {
     const SearchState& state = search_state();
     line = std::string(core::trim_right(line));
     std::vector<std::int32_t> codes;
@@ -184,12 +177,14 @@ void print_search_code_list(std::string line, std::span<const int> code_indices)
         line += separator + std::to_string(codes[i]);
         separator = ',';
     }
+    print_folded_line(line, static_cast<int>(line.size()) <= core::session_settings().PageWidth - 10);
+    return line;
+}
+
+void print_folded_line(const std::string& line, bool fits) {
+    const SearchState& state = search_state();
     const int limit = core::session_settings().PageWidth - 10;
-    if (static_cast<int>(line.size()) <= limit) {
-        core::print_line(line);
-        return;
-    }
-    const std::size_t cut = line.find_last_of(" ,", static_cast<std::size_t>(limit - 1));
+    const std::size_t cut = fits || limit < 1 ? std::string::npos : line.find_last_of(" ,", static_cast<std::size_t>(limit - 1));
     if (cut == std::string::npos || cut == 0) {
         core::print_line(line);
         return;
@@ -217,7 +212,7 @@ SearchOrderingKeys compute_search_ordering_keys() {
 
     switch (state.Options.Analysis) {
         case SearchAnalysis::Means:
-            for (std::size_t i = 0; i < rows.size(); ++i) result.Keys[i] = rows[i][kMeansMean];
+            for (std::size_t i = 0; i < rows.size(); ++i) result.Keys[i] = rows[i][kMean];
             break;
         case SearchAnalysis::Regression: {
             const auto distance = [&rows](std::size_t i, double meanY, double meanZ) {

@@ -22,18 +22,7 @@ namespace {
 constexpr int kLabelLength = 16;
 constexpr int kNameLength = 8;
 
-// Accumulator slots (0-based).
-constexpr int kN = 0;
-constexpr int kSw = 1;
-constexpr int kSy = 2;
-constexpr int kSyy = 3;
-constexpr int kSz = 4;
-constexpr int kSzz = 5;
-constexpr int kSyz = 6;
-constexpr int kMean = 4;  // MEANS
-constexpr int kMeanY = 7;
-constexpr int kMeanZ = 8;
-constexpr int kSlope = 9;
+using namespace search_slots;
 
 bool page_break_before(int lines) {
     if (core::listing_state().LineCount + lines >= core::session_settings().PageLength) {

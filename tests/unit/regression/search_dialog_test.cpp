@@ -47,12 +47,16 @@ protected:
         return testing::internal::GetCapturedStderr();
     }
 
-    // The listing from the analysis type line on.
+    // The listing from the analysis type line on, without the page headers
+    // (the job title is the run file's alone).
     std::vector<std::string> listing_from_analysis(std::size_t skip) const {
         std::vector<std::string> lines = printed();
         lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(skip));
         const auto first = std::find(lines.begin(), lines.end(), " ANALYSIS TYPE: CHI");
-        return std::vector<std::string>(first, lines.end());
+        std::vector<std::string> listing;
+        for (auto line = first; line != lines.end(); ++line)
+            if (!line->starts_with(" Fri Jan  2 03:04:05 2026")) listing.push_back(*line);
+        return listing;
     }
 };
 
