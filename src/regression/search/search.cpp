@@ -8,29 +8,10 @@
 namespace kalv::regression {
 namespace {
 
-// Every array and the case file live for one run only.
-void release_run(SearchState& state) {
-    if (state.InputSet != 0) {
-        const bool abort = core::aborted();
-        core::end_data_pass(state.InputSet, 3);
-        if (abort) core::set_abort_flag();
-    }
-    state.InputSet = 0;
-    state.CaseFile.close();
-    state.Accumulators = {};
-    state.ScratchAccumulators = {};
-    state.GroupSums = {};
-    state.GroupMap = {};
-    state.GroupTable = {};
-    state.SplitTable = {};
-    state.GainTable = {};
-    state.ParentRow = {};
-    state.Child1Sums = {};
-    state.Child2Sums = {};
-    state.ChildRows[0] = {};
-    state.ChildRows[1] = {};
-    state.CodeLabels = {};
-    state.ColumnNames = {};
+// Frees the vector's storage (clearing alone keeps its capacity).
+template <class T>
+void release(std::vector<T>& v) {
+    std::vector<T>().swap(v);
 }
 
 }  // namespace
@@ -48,20 +29,49 @@ void print_search_reports() {
     if (o.GroupVariable != 0) write_search_residual_recodes();
 }
 
-void run_search_command() {
+// Every array and the case file live for one run only.
+void release_search_run() {
     SearchState& state = search_state();
+    if (state.InputSet != 0) {
+        const bool abort = core::aborted();
+        core::end_data_pass(state.InputSet, 3);
+        if (abort) core::set_abort_flag();
+    }
+    state.InputSet = 0;
+    state.CaseFile.close();
+    release(state.Accumulators);
+    release(state.ScratchAccumulators);
+    release(state.GroupSums);
+    release(state.GroupMap);
+    release(state.GroupTable);
+    release(state.SplitTable);
+    release(state.GainTable);
+    release(state.ParentRow);
+    release(state.Child1Sums);
+    release(state.Child2Sums);
+    release(state.ChildRows[0]);
+    release(state.ChildRows[1]);
+    release(state.CodeLabels);
+    release(state.ColumnNames);
+}
+
+void run_search_phases() {
+    read_search_options();
+    if (!core::aborted()) {
+        allocate_search_arrays();
+        read_search_data();
+    }
+    if (!core::aborted()) run_search_splits();
+    if (!core::aborted()) print_search_reports();
+}
+
+void run_search_command() {
     try {
-        read_search_options();
-        if (!core::aborted()) {
-            allocate_search_arrays();
-            read_search_data();
-        }
-        if (!core::aborted()) run_search_splits();
-        if (!core::aborted()) print_search_reports();
+        run_search_phases();
     } catch (const std::bad_alloc&) {
         core::check_allocation(1);
     }
-    release_run(state);
+    release_search_run();
 }
 
 }  // namespace kalv::regression

@@ -241,8 +241,15 @@ inline int status_slot(const SearchState& state) { return state.Wg - 1; }
 
 // ---- the command ----
 
-// The command entry.
+// The command entry: the phases, then the run's arrays released.
 void run_search_command();
+
+// Options, data pass, splits and reports, stopping at the first failure;
+// the arrays and the case file stay until `release_search_run`.
+void run_search_phases();
+
+// Ends the input set's data pass and frees every array of the run.
+void release_search_run();
 
 // Options from the run file or dialogs 195-197: fills the state, prints the
 // heading and the run conditions, takes the input set and lays out the case

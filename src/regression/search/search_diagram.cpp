@@ -153,7 +153,9 @@ bool draw_band(const DiagramGeometry& geo, int top, int level) {
     core::start_new_page();
     if (core::run_status().CancelFlag) return false;
     core::print_line(" ");
-    const SearchDiagramBand band{core::case_values().bytes(), geo.W, kLevelsPerBand * geo.H - 3};
+    const int lines = kLevelsPerBand * geo.H - 3;
+    core::case_values().require(static_cast<std::size_t>(geo.W) * static_cast<std::size_t>(lines));
+    const SearchDiagramBand band{core::case_values().bytes(), geo.W, lines};
     band.clear();
     if (level > 1) band.put(1, geo.W / 2 + 1, "|");
 

@@ -3,9 +3,12 @@
 // of a split to the cases with its outlier listing.
 #include "search_test_fixture.h"
 
+#include "platform/files.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 
 namespace kalv::regression {
 namespace {
@@ -161,6 +164,26 @@ TEST_F(SearchDataTest, AllCasesRejected) {
     EXPECT_EQ(lines_from(" 2 cases rejected:", 4),
               (std::vector<std::string>{" 2 cases rejected:", "         2 for code outside range",
                                         " Number of cases: 0", " Number of cases less than the minimum required"}));
+}
+
+TEST_F(SearchDataTest, TheCommandReleasesItsRunWhetherItEndsWellOrNot) {
+    const std::string case_file = platform::session_temp_directory() + "search.cases";
+    for (const std::string minimum : {"MIN=2", "MIN=7"}) {
+        write_twelve_scores();
+        open_run_file({"Release", "DEP=V1 " + minimum + " MAX=1", "V=V2 CO=1,2,3", "END"});
+        run_search_command();
+        EXPECT_EQ(core::aborted(), minimum == "MIN=7") << minimum;
+        const SearchState& state = search_state();
+        EXPECT_EQ(state.InputSet, 0) << minimum;
+        EXPECT_FALSE(state.CaseFile.is_open()) << minimum;
+        EXPECT_FALSE(std::filesystem::exists(case_file)) << minimum;
+        // Freed, not merely emptied.
+        EXPECT_EQ(state.GroupTable.capacity() + state.SplitTable.capacity() + state.GroupSums.capacity() +
+                      state.GroupMap.capacity() + state.GainTable.capacity() + state.Accumulators.capacity(),
+                  0u)
+            << minimum;
+        next_case();
+    }
 }
 
 TEST_F(SearchDataTest, GroupOneOfTheTwelveScores) {

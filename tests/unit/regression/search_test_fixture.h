@@ -30,7 +30,7 @@ protected:
         : BatchCommandTest("SEARCH", page_width, page_length) {}
 
     void TearDown() override {
-        search_state().CaseFile.close();
+        release_search_run();
         BatchCommandTest::TearDown();
     }
 
@@ -74,9 +74,11 @@ protected:
         return table;
     }
 
+    // The command's phases; its arrays stay for the test to inspect until
+    // the next case or the end of the test.
     void run(const std::vector<std::string>& lines) {
         open_run_file(lines);
-        run_search_command();
+        run_search_phases();
     }
 
     // The options alone, from a fresh module block.
@@ -97,6 +99,7 @@ protected:
 
     // Ends the options of one case of a table test.
     void next_case() {
+        release_search_run();
         core::close_statement_unit(core::kMainRunfileUnit);
         free_both_sets();
         core::run_status() = core::RunStatus{};

@@ -7,6 +7,7 @@
 #include "core/listing/listing.h"
 #include "core/session_settings.h"
 #include "core/session_state.h"
+#include "support/capture_window.h"
 
 #include <gtest/gtest.h>
 
@@ -49,6 +50,13 @@ protected:
                     rows.push_back({static_cast<double>(k), static_cast<double>(code)});
         write_fixture({{6, 4, 1500000000, 1600000000, "OUTCOME"}, {2, 4, 1500000000, 1600000000, "GRADE"}},
                       cells(rows));
+    }
+    // Fixture Z12: V1 y, V2 the predictor, V3 the covariate z.
+    void write_z12() {
+        const std::vector<double> y = {3.1, 4.0, 5.2, 5.9, 9.4, 9.1, 8.4, 8.1, 9.6, 8.9, 8.6, 7.9};
+        std::vector<std::vector<double>> rows;
+        for (int i = 0; i < 12; ++i) rows.push_back({y[static_cast<std::size_t>(i)], 1.0 + i / 4, 1.0 + i % 4});
+        write_fixture({{1}, {2}, {3}}, cells(rows));
     }
     static const std::vector<std::string>& grid() { return core::group_tree_csv().lines; }
     std::vector<std::string> copy_lines() const {
@@ -157,6 +165,34 @@ TEST_F(SearchTreeTest, FiveHundredSplitsKeepTheirTree) {
     EXPECT_GT(grid().size(), 9u);
 }
 
+TEST_F(SearchTreeTest, CancelledPageWritesNeitherGridNorResidualFile) {
+    write_file("resid.rec", "old\r\n");
+    ASSERT_EQ(core::assign_file("RESIDUAL", path("resid.rec")), core::AssignStatus::Done);
+    write_t();
+    prepare({"T", "DEP=V1 MIN=3 MAX=2 RESI=R99 G=R98", "V=V2 CO=1,2,3,4", "V=V3 CO=1,2,3 F", "END"});
+    run_search_splits();
+    ASSERT_FALSE(core::aborted());
+
+    // The outline's page cancelled: no outline, and no grid (not even an earlier one).
+    core::group_tree_csv().lines = {"CSV_LINE", "an earlier grid"};
+    test_support::ScopedCaptureWindow window;
+    core::listing_state().OutputUnit = core::kWindowUnit;
+    core::set_batch_mode(false);
+    script({"expect 157", "press 2"});
+    print_search_group_tree();
+    EXPECT_TRUE(core::aborted());
+    EXPECT_TRUE(grid().empty());
+    EXPECT_TRUE(window->lines.empty());
+
+    // A page cancelled among the reports: the earlier residual file stays as it was.
+    core::run_status() = core::RunStatus{};
+    script({"expect 157", "press 2"});
+    print_search_reports();
+    EXPECT_TRUE(core::aborted());
+    EXPECT_EQ(contents("resid.rec"), "old\r\n");
+    core::listing_state().OutputUnit = core::kPrintFileUnit;
+}
+
 // ---- the diagram ----
 
 TEST_F(SearchTreeTest, DiagramOfFixtureT) {
@@ -189,6 +225,42 @@ TEST_F(SearchTreeTest, DiagramOfFixtureT) {
     });
     EXPECT_EQ(group1.find("|   GROUP 1   |"), 113u);
     EXPECT_TRUE(printed_containing("|Y= 28.167    |"));
+}
+
+TEST_F(SearchTreeTest, DiagramBoxesByAnalysis) {
+    // RANK and TAU draw CHI's boxes: no statistic lines, a legend of N and C.
+    int bands = 0;
+    for (const std::string analysis : {"CHI", "RANK", "TAU"}) {
+        write_c24();
+        run({"C24", "DEP=V6/1,2,3 ANAL=" + analysis + " MIN=5 MAX=1 P=TREE", "V=V2 CO=1,2,3,4", "END"});
+        ASSERT_FALSE(core::aborted()) << analysis;
+        const std::vector<std::string> lines = printed();
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [](const std::string& line) { return line.starts_with(" C=PREDICTOR CODES"); }),
+                  ++bands)
+            << analysis;
+        EXPECT_FALSE(printed_containing("|Y=")) << analysis;
+        EXPECT_FALSE(printed_containing("Y=DEP. VAR. MEAN")) << analysis;
+        EXPECT_FALSE(printed_containing("Z=COVARIATE MEAN")) << analysis;
+        next_case();
+    }
+
+    // REGRESSION boxes show Y, Z and S: 11 columns of general form, five
+    // decimals, four for a negative value.
+    write_z12();
+    run({"Z12", "DEP=V1 COV=V3 ANAL=REGR MIN=4 MAX=1 P=TREE", "V=V2 CO=1,2,3", "END"});
+    ASSERT_FALSE(core::aborted());
+    for (const char* text : {"|Y= 4.5500    |", "|Z= 2.5000    |", "|S=0.96000    |", "|S=-0.5000    |",
+                             "|S=-0.1333E-01|"})
+        EXPECT_TRUE(printed_containing(text)) << text;
+    const std::vector<std::string> lines = printed();
+    const auto legend = std::find_if(lines.rbegin(), lines.rend(), [](const std::string& line) {
+                            return line.starts_with(" N=NUMBER OF CASES");
+                        }).base() - 1;
+    ASSERT_LE(legend + 5, lines.end());
+    EXPECT_EQ((std::vector<std::string>{legend[1].substr(0, 18), legend[2].substr(0, 17), legend[3].substr(0, 8),
+                                        legend[4].substr(0, 18)}),
+              (std::vector<std::string>{" Y=DEP. VAR. MEAN,", " Z=COVARIATE MEAN", " S=SLOPE", " C=PREDICTOR CODES"}));
 }
 
 TEST_F(SearchTreeTest, CodesOfAChildUnderItsPosition) {
@@ -299,18 +371,12 @@ TEST_F(SearchTreeTest, ResidualStatements) {
         std::vector<std::string> lines;
         std::vector<std::string> statements;  // after "    RECODE=1"
     };
-    const auto z12 = [this] {
-        const std::vector<double> y = {3.1, 4.0, 5.2, 5.9, 9.4, 9.1, 8.4, 8.1, 9.6, 8.9, 8.6, 7.9};
-        std::vector<std::vector<double>> rows;
-        for (int i = 0; i < 12; ++i) rows.push_back({y[static_cast<std::size_t>(i)], 1.0 + i / 4, 1.0 + i % 4});
-        write_fixture({{1}, {2}, {3}}, cells(rows));
-    };
     const auto counts = [this] {
         // V7 and V8 counts of two categories, by V2.
         write_fixture({{7}, {8}, {2}}, cells({{3, 1, 1}, {4, 0, 1}, {2, 2, 1}, {1, 3, 2}, {0, 4, 2}, {1, 2, 2}}));
     };
     const Case cases[] = {
-        {"Z12", z12, {"Z12", "DEP=V1 COV=V3 ANAL=REGR MIN=4 MAX=1 RESI=R99 G=R98", "V=V2 CO=1,2,3", "END"},
+        {"Z12", [this] { write_z12(); }, {"Z12", "DEP=V1 COV=V3 ANAL=REGR MIN=4 MAX=1 RESI=R99 G=R98", "V=V2 CO=1,2,3", "END"},
          {"    IF TRUNC(V2) IN(1) THEN R98=2 ELSE R98=3", "    IF MDATA(V1,V3) THEN GO TO 3", "    R99=V1",
           "    IF R98 EQ 2 THEN R99 = V1 - V3*0.96 - 2.15", "    IF R98 EQ 3 THEN R99 = V1 - V3*-0.5 - 10",
           "3   CONTINUE", "END"}},

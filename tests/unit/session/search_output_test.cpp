@@ -80,6 +80,7 @@ protected:
     }
     // RECODE on the statements of the residual file, as &INCLUDE runs them.
     void compile_residual_file(const std::string& name) {
+        regression::release_search_run();  // SEARCH is over, its input set free
         const std::vector<std::string> lines = records(name);
         const auto first = std::find(lines.begin(), lines.end(), "    RECODE=1");
         ASSERT_NE(first, lines.end());
