@@ -360,6 +360,13 @@ TEST_F(SearchTreeTest, NarrowPagesClipLongNamesAndLabels) {
         }
     }
     EXPECT_TRUE(printed_containing("A PREDICTOR OF LONG NAME"));
+    // A MEANS line too long for the page goes on two columns after its "Group".
+    EXPECT_EQ(lines_from("   Group 2", 2), (std::vector<std::string>{
+                                                 "   Group 2  V2 N=16 (50.0%) Mean=17.5000  A PREDICTOR OF LONG NAME",
+                                                 "     CODES 1-4"}));
+    EXPECT_EQ(lines_from("       Group 10", 2),
+              (std::vector<std::string>{"       Group 10  V2 N=4 (12.5%) Mean=22.5000  A PREDICTOR OF LONG",
+                                        "         NAME CODES 3"}));
 }
 
 // ---- the residual file ----
