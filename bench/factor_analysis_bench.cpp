@@ -8,8 +8,6 @@
 // engine's GETDIC flags, the analysis alone from the stored matrix, and
 // CORRELATIONS on the same variables for reference.
 // Each is the best of 3; prints seconds, ratios and allocations per case.
-#include "core/cases/case_reader.h"
-#include "core/cases/getdic.h"
 #include "core/listing/listing.h"
 #include "core/listing/run_status.h"
 #include "core/matrix/numerics.h"
@@ -168,33 +166,7 @@ void assign_input() { bench::assign_input(directory + "bench.dic", directory + "
 
 bench::PassResult bare_pass() {
     assign_input();
-    std::vector<int> list;
-    for (int v = 1; v <= kVariables; ++v) list.push_back(v);
-    int count = kVariables;
-    int set = 0;
-    bench::PassResult result;
-    const std::size_t allocations = allocation_count;
-    const double cpu = bench::thread_cpu_seconds();
-    const auto start = std::chrono::steady_clock::now();
-    core::getdic(set, "IN  ", core::kGetdicRealsWithLabels, 0, count, list, core::kReplaceMissingData, 0);
-    core::setdic(set);
-    double checksum = 0.0;
-    for (int end = 0;;) {
-        core::read_case(set, end);
-        if (end != 0 || core::aborted()) break;
-        checksum += core::case_values().real(1);
-        ++result.cases;
-    }
-    core::end_data_pass(set, 3);
-    result.seconds = seconds_since(start);
-    result.cpu_seconds = bench::thread_cpu_seconds() - cpu;
-    result.allocations = allocation_count - allocations;
-    benchmark::DoNotOptimize(checksum);
-    if (result.cases != kCases) {
-        std::fprintf(stderr, "bare pass read %lld cases\n", result.cases);
-        std::exit(1);
-    }
-    return result;
+    return bench::bare_reader_pass(kVariables, core::kReplaceMissingData, kCases, [](int) {});
 }
 
 // FACTOR_ANALYSIS, or with `correlations` the CORRELATIONS command itself.
