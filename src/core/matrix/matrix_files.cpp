@@ -416,8 +416,11 @@ int read_matrix_file(std::string_view unit_name, int matrix_number, std::string_
     // command whose statement assigned MATIN, and the command reads it back.
     const bool copy_is_newer =
         copy != nullptr && !copy->matin_file_at_write.empty() && copy->matin_file_at_write == matin_file;
+    // The fourth option asks for the file assigned to the unit itself, over
+    // any session copy of the number.
+    const bool convert_assigned = option_char(options, 3) == 'F' && !find_assigned_file(unit_name).empty();
     int converted = 0;
-    if (copy == nullptr || (!matin_file.empty() && !copy_is_newer)) {
+    if (copy == nullptr || (!matin_file.empty() && !copy_is_newer) || convert_assigned) {
         std::string title;
         converted = convert_matrix_text_to_scratch(unit_name, title);
         if (converted == 0) {

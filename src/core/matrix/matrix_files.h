@@ -39,7 +39,9 @@ struct MatrixContents {
 // assignment. Options (MatrixReadOptions): "N" first suppresses the "Using
 // matrix" line, "2" second asks for full storage of a lower triangle, "1"
 // third matches a column number requested more than once to the file's columns
-// with that number in order (first to first, second to second). Returns
+// with that number in order (first to first, second to second), "F" fourth
+// parses the file assigned to the unit being read even when a session copy of
+// n exists. Returns
 // 1, 2 with means and deviations, each +4 for a lower triangle; 1 with
 // AbortFlag set after a failure.
 int read_matrix_file(std::string_view unit_name, int matrix_number, std::string_view options,

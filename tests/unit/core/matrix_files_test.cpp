@@ -431,6 +431,36 @@ TEST_F(MatrixFilesTest, AReadRemovesTheAssignmentSoTheNextReadTakesTheSessionCop
     EXPECT_TRUE(find_assigned_file("MATOUT").empty());
 }
 
+// A unit other than MATIN whose file holds a matrix number the session has
+// already: the fourth option 'F' parses that file, the usual read keeps the copy.
+TEST_F(MatrixFilesTest, ConvertOptionReadsTheAssignedFileOverTheSessionCopy) {
+    matrix_file("CMAT2", "first.mat", {"MATRIX,58", "NAMES,V1 A", "V1 A,2"});
+    MatrixContents matrix;
+    ASSERT_EQ(read_all("CMAT2", 58, "N2", matrix), 1);
+    ASSERT_FALSE(aborted());
+
+    matrix_file("CMAT2", "second.mat", {"MATRIX,58", "NAMES,V1 A", "V1 A,7"});
+    read_all("CMAT2", 58, "N2", matrix);
+    ASSERT_FALSE(aborted());
+    EXPECT_EQ(matrix.values, (std::vector<double>{2}));
+
+    matrix_file("CMAT2", "second.mat", {"MATRIX,58", "NAMES,V1 A", "V1 A,7"});
+    read_all("CMAT2", 58, "N2 F", matrix);
+    ASSERT_FALSE(aborted());
+    EXPECT_EQ(matrix.values, (std::vector<double>{7}));
+    EXPECT_TRUE(find_assigned_file("CMAT2").empty());
+
+    // With no file assigned the option takes the copy; a file holding another
+    // number is refused.
+    read_all("CMAT2", 58, "N2 F", matrix);
+    ASSERT_FALSE(aborted());
+    EXPECT_EQ(matrix.values, (std::vector<double>{7}));
+    matrix_file("CMAT2", "other.mat", {"MATRIX,59", "NAMES,V1 A", "V1 A,1"});
+    read_all("CMAT2", 58, "N2 F", matrix);
+    EXPECT_TRUE(aborted());
+    EXPECT_TRUE(was_printed(" ***** File holds matrix 59, not 58"));
+}
+
 TEST_F(MatrixFilesTest, CorrelationRequestReadsMatrix999WhileMatinIsAssigned) {
     // A copy stored before MATIN was assigned is older than the file.
     MatrixContents matrix;
