@@ -38,5 +38,6 @@ std::span<const DialogDefinition> logit_linear_dialog_definitions();
 std::span<const DialogDefinition> aggregation_merge_dialog_definitions();
 std::span<const DialogDefinition> factor_analysis_dialog_definitions();
 std::span<const DialogDefinition> search_dialog_definitions();
+std::span<const DialogDefinition> manova_dialog_definitions();
 
 }  // namespace kalv::resources

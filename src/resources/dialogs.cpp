@@ -567,6 +567,7 @@ constexpr std::span<const DialogDefinition> (*kDialogSets[])() = {
     aggregation_merge_dialog_definitions,
     factor_analysis_dialog_definitions,
     search_dialog_definitions,
+    manova_dialog_definitions,
 };
 
 const DialogDefinition* find_dialog_definition(int number) {

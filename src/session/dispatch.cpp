@@ -17,6 +17,7 @@
 #include "descriptive/ustats/ustats.h"
 #include "factor/factor_analysis/factor_analysis.h"
 #include "imputation_bridge/quorvex.h"
+#include "multivariate/manova/manova.h"
 #include "regression/logit_linear/logit_linear.h"
 #include "regression/regression/regression.h"
 #include "regression/search/search.h"
@@ -70,7 +71,7 @@ constexpr std::array kDispatchTable = {
     DispatchEntry{"LISTDATA", run_unbuilt_command},
     DispatchEntry{"LISTDICT", run_unbuilt_command},
     DispatchEntry{"LOGIT_LINEAR", regression::run_logit_linear_command},
-    DispatchEntry{"MANOVA", run_unbuilt_command},
+    DispatchEntry{"MANOVA", multivariate::run_manova_command},
     DispatchEntry{"MATRANS", run_unbuilt_command},
     DispatchEntry{"MCA", run_unbuilt_command},
     DispatchEntry{"MERGE", datamgmt::run_merge_command},
