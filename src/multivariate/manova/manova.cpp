@@ -21,8 +21,8 @@
 namespace kalv::multivariate {
 namespace {
 
-// Beyond this many basis elements the storage is not reserved.
-constexpr long long kMaxBasisElements = 1LL << 28;
+// Beyond this many cells the basis (G x G) is not reserved.
+constexpr long long kMaxCells = 1LL << 14;
 
 // Where the pass finds a case's values.
 struct CaseLayout {
@@ -258,7 +258,7 @@ void run_manova_command() {
     if (!core::aborted()) {
         const long long g = data.CellCount;
         const long long n = data.VariateCount + data.CovariateCount;
-        bool reserved = g * g <= kMaxBasisElements && n * g <= kMaxBasisElements;
+        bool reserved = g <= kMaxCells;
         if (reserved) {
             try {
                 // The basis, its factor and the means: what a group holds at once.

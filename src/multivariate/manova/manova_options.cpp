@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <set>
 #include <string>
 #include <string_view>
@@ -86,9 +87,11 @@ bool add_factor(ManovaModuleData& data, ManovaFactor factor) {
         return false;
     }
     data.MaxLevels = std::max(data.MaxLevels, factor.Levels);
-    data.CellCount *= factor.Levels;
-    // Beyond any storage; keeps the product in range for the message.
-    data.CellCount = std::min(data.CellCount, 1LL << 50);
+    // Far beyond any storage, a product past 64 bits stays at the largest value.
+    long long cells = 0;
+    data.CellCount = __builtin_mul_overflow(data.CellCount, static_cast<long long>(factor.Levels), &cells)
+                         ? std::numeric_limits<long long>::max()
+                         : cells;
     data.Factors.push_back(factor);
     return true;
 }

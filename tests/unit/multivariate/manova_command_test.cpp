@@ -283,6 +283,8 @@ TEST_F(ManovaCommandTest, RefusalsAndEnds) {
         {{"VARS=V3 REORDER=(1,2,3,4,5,9)", "FACTOR=(V10,2)", "FACTOR=(V11,3)", "NAME='1'", "NAME='2'", "NAME='3'",
           "NAME='4'", "NAME='5'", "NAME='6'"},
          "Can't reorder non-existent test or more times than there are tests"},
+        {{"VARS=V3", "FACTOR=(V10,100000)", "FACTOR=(V11,100000)", "NAME='G'"},
+         "Insufficient virtual memory for this problem; too many cells(10000000000)"},
         {{"VARS=V3", "FACTOR=(V10,2)", "FACTOR=(V11,3)", "NAME='G' DEGFR=1", "NAME='B' DEGFR=6"},
          "Test degrees of freedom must be at least 1 and add up to at most the number of cells"},
     };
