@@ -368,8 +368,8 @@ void fail(std::string_view message) {
     core::set_abort_flag();
 }
 
-// The list checks; the Part checks them only from two factors on.
-bool check_lists(const ManovaModuleData& data) {
+// The lists are checked for every design, one factor included.
+bool augment_fits(const ManovaModuleData& data) {
     const long long g = data.CellCount;
     std::set<int> seen;
     for (int entry : data.Augment) {
@@ -378,18 +378,20 @@ bool check_lists(const ManovaModuleData& data) {
             return false;
         }
     }
-    if (!data.Reorder.empty()) {
-        const auto tests = static_cast<int>(data.Tests.size());
-        for (int entry : data.Reorder) {
-            if (entry < 1 || entry > tests || static_cast<int>(data.Reorder.size()) > tests) {
-                fail("Can't reorder non-existent test or more times than there are tests");
-                return false;
-            }
-        }
-        if (static_cast<long long>(data.Reorder.size()) != g) {
-            fail("Number of tests must match number of cells when reordering");
+    return true;
+}
+
+bool reorder_fits(const ManovaModuleData& data) {
+    const auto tests = static_cast<int>(data.Tests.size());
+    for (int entry : data.Reorder) {
+        if (entry < 1 || entry > tests || static_cast<int>(data.Reorder.size()) > tests) {
+            fail("Can't reorder non-existent test or more times than there are tests");
             return false;
         }
+    }
+    if (!data.Reorder.empty() && static_cast<long long>(data.Reorder.size()) != data.CellCount) {
+        fail("Number of tests must match number of cells when reordering");
+        return false;
     }
     return true;
 }
@@ -412,7 +414,8 @@ void describe_design(ManovaModuleData& data) {
     core::print_run_conditions(0, data.RecodeNumber);
     core::print_line("0Number of covariates: " + std::to_string(data.CovariateCount) + "\\0Number of factors: " +
                      std::to_string(factors));
-    if (factors >= 2) {
+    const bool lines = factors >= 2;
+    if (lines) {
         core::print_line("0Error term is the within-cells sum of squares");
         if (!data.Augment.empty()) {
             core::print_line(" augmented by orthogonal estimates");
@@ -423,11 +426,10 @@ void describe_design(ManovaModuleData& data) {
             core::print_matrix(entries, 1, n, 1, numbers, numbers, 1, 0, "00000000110000000000000", "", {}, {});
         }
     }
-    if (!check_lists(data)) return;
-    if (factors >= 2) {
-        if (!data.Reorder.empty()) core::print_line("0Orthogonal estimates are reordered as requested");
-        if (data.DegreesRegrouped) core::print_line("0Degress of freedom are regrouped");
-    }
+    if (!augment_fits(data)) return;
+    if (lines && !data.Reorder.empty()) core::print_line("0Orthogonal estimates are reordered as requested");
+    if (!reorder_fits(data)) return;
+    if (lines && data.DegreesRegrouped) core::print_line("0Degress of freedom are regrouped");
     core::print_line("0Number of tests: " + std::to_string(data.Tests.size()));
     if (static_cast<long long>(data.Tests.size()) > data.CellCount) {
         fail("Can't have more tests than cells");

@@ -132,6 +132,21 @@ TEST_F(ManovaCommandTest, CovariateAdjustsTheErrorAndTheTests) {
         from));
 }
 
+// Three variates: for A (h = 1) Rao's F is the exact F on 3 and n_e - 2;
+// R's manova gives 25.3091 for A, 11.9608 for B and 0.9451 for AB.
+TEST_F(ManovaCommandTest, ThreeVariates) {
+    write_cases(m17_cases());
+    run_m17("VARS=V3,V4,V7");
+    ASSERT_FALSE(core::aborted());
+    EXPECT_TRUE(printed_in_order({" F-Ratio for the likelihood ratio criterion: 0.945",
+                                  " with 6 and 18 degrees of freedom and probability 0.49",
+                                  " Principal Components       1",
+                                  " F-Ratio for the likelihood ratio criterion: 25.309",
+                                  " with 3 and 9 degrees of freedom and probability 0.00",
+                                  " F-Ratio for the likelihood ratio criterion: 11.961",
+                                  " with 6 and 18 degrees of freedom and probability 0.00"}));
+}
+
 // Helmert and matrix contrasts span the same effects: the same tests.
 TEST_F(ManovaCommandTest, ContrastsOfTheSecondFactor) {
     matrix_file("CMAT2", "cmat.mat",
