@@ -155,7 +155,7 @@ void read_factors_and_tests(ManovaModuleData& data) {
             return;
         }
         if (values.InputEnded) {
-            // The Part reads again here, which never ends at the end of the input.
+            // Reading again would loop at the end of the input: the command ends.
             if (!data.Factors.empty() && data.Tests.empty()) {
                 core::report_error("No test names specified");
                 core::set_abort_flag();

@@ -37,7 +37,7 @@ for (t in names(test_rows)) {
   cat(t, "\n"); print(anova(lm(Y ~ Z + Q[, -r] - 1), full, test = "Wilks"))
 }
 
-# The Parts' formulas for the canonical variances, coefficients and scores
+# The command's formulas for the canonical variances, coefficients and scores
 # of test AB, without covariates.
 W <- diag(as.vector(t(table(A, B))))  # cells in the order (1,1) (1,2) (1,3) (2,1) ...
 cellA <- rep(1:2, each = 3); cellB <- rep(1:3, 2)
