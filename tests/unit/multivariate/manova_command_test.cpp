@@ -358,13 +358,16 @@ TEST_F(ManovaCommandTest, DegenerateGroups) {
     EXPECT_TRUE(core::aborted());
     EXPECT_TRUE(was_printed(" ***** Not enough degress of freedom to proceed"));
 
+    // The group's cases, then M17 as the second run.
+    const auto then_m17 = [](std::vector<ManovaCase> cases) {
+        for (ManovaCase c : m17_cases()) {
+            c.run = "2";
+            cases.push_back(c);
+        }
+        return cases;
+    };
     core::run_status() = core::RunStatus{};
-    std::vector<ManovaCase> groups = single;
-    for (ManovaCase c : m17_cases()) {
-        c.run = "2";
-        groups.push_back(c);
-    }
-    write_cases(groups);
+    write_cases(then_m17(single));
     run_m17("VARS=V3,V4 REPVAR=V12");
     EXPECT_FALSE(core::aborted());
     EXPECT_EQ(count_lines(" F-Ratio for the likelihood ratio criterion: 1.093"), 1);
@@ -374,12 +377,7 @@ TEST_F(ManovaCommandTest, DegenerateGroups) {
     std::vector<ManovaCase> gap;
     for (ManovaCase c : m17_cases())
         if (c.b != "2") gap.push_back(c);
-    groups = gap;
-    for (ManovaCase c : m17_cases()) {
-        c.run = "2";
-        groups.push_back(c);
-    }
-    write_cases(groups);
+    write_cases(then_m17(gap));
     run_m17("VARS=V3,V4 REPVAR=V12");
     EXPECT_FALSE(core::aborted());
     EXPECT_TRUE(error_printed("Can't have cells with 0 entries"));
