@@ -162,11 +162,30 @@ inline void print_bench_summary(const std::vector<BenchCommand>& commands, const
     std::printf("peak memory: %ld KiB\n", peak_memory_kib());
 }
 
-// Closes the listing and removes the scratch files.
-inline void remove_bench_files(const BenchFiles& files) {
+// The whole program: the files, 3 interleaved rounds, the summary.
+inline int run_command_bench(int argc, char** argv, const std::string& pattern, std::vector<BenchCommand>& commands,
+                             int cases, double (*value_of)(int, int)) {
+    std::printf("generating %d cases x %d variables ...\n", cases, kSurveyVariables);
+    const BenchFiles files = generate_bench_files(pattern, commands, cases, value_of);
+    set_up_batch_session(files.directory, files.listing);
+    std::vector<BestPasses> best;
+    constexpr int kRounds = 3;
+    benchmark::RegisterBenchmark("BM_InterleavedRounds",
+                                 [&](benchmark::State& state) {
+                                     for (auto _ : state)
+                                         state.SetIterationTime(run_round(files, commands, best, cases));
+                                 })
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(kRounds);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    print_bench_summary(commands, best);
     core::close_print_file();
     std::error_code ignored;
     std::filesystem::remove_all(files.directory, ignored);
+    return 0;
 }
 
 }  // namespace kalv::bench

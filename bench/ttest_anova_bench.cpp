@@ -9,9 +9,6 @@
 #include "descriptive/ttest/ttest.h"
 #include "command_bench.h"
 
-#include <benchmark/benchmark.h>
-
-#include <cstdio>
 #include <vector>
 
 namespace {
@@ -35,26 +32,8 @@ double value_of(int case_number, int variable) {
     return bench::survey_value(case_number, variable);
 }
 
-bench::BenchFiles files;
-std::vector<bench::BestPasses> best;
-
-void BM_InterleavedRounds(benchmark::State& state) {
-    for (auto _ : state) state.SetIterationTime(bench::run_round(files, commands, best, kCases));
-}
-
-constexpr int kRounds = 3;
-BENCHMARK(BM_InterleavedRounds)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kRounds);
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::printf("generating %d cases x %d variables ...\n", kCases, bench::kSurveyVariables);
-    files = bench::generate_bench_files("/tmp/kalv-ttest-anova-bench-XXXXXX", commands, kCases, value_of);
-    bench::set_up_batch_session(files.directory, files.listing);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    bench::print_bench_summary(commands, best);
-    bench::remove_bench_files(files);
-    return 0;
+    return bench::run_command_bench(argc, argv, "/tmp/kalv-ttest-anova-bench-XXXXXX", commands, kCases, value_of);
 }
