@@ -21,8 +21,9 @@
 namespace kalv::multivariate {
 namespace {
 
-// Beyond this many cells the basis (G x G) is not reserved.
-constexpr long long kMaxCells = 1LL << 14;
+// A group holds a few G x G matrices at once: beyond this many cells (2 GiB
+// for four of them) the storage is not reserved.
+constexpr long long kMaxCells = 1LL << 13;
 
 // Where the pass finds a case's values.
 struct CaseLayout {
@@ -257,22 +258,19 @@ void run_manova_command() {
     read_manova_options();
     if (!core::aborted()) {
         const long long g = data.CellCount;
-        const long long n = data.VariateCount + data.CovariateCount;
-        bool reserved = g <= kMaxCells;
-        if (reserved) {
-            try {
-                // The basis, its factor and the means: what a group holds at once.
-                std::vector<double> probe(static_cast<std::size_t>(g * g * 2 + n * g));
-            } catch (const std::bad_alloc&) {
-                reserved = false;
-            }
-        }
-        if (!reserved) {
+        const auto too_many_cells = [g] {
             core::report_error("Insufficient virtual memory for this problem; too many cells(" + std::to_string(g) +
                                ")");
             core::set_abort_flag();
+        };
+        if (g > kMaxCells) {
+            too_many_cells();
         } else {
-            run_manova_analysis(data);
+            try {
+                run_manova_analysis(data);
+            } catch (const std::bad_alloc&) {
+                too_many_cells();
+            }
         }
     }
     if (data.UnitSet != 0) {
