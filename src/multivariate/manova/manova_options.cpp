@@ -196,6 +196,9 @@ void read_factors_and_tests(ManovaModuleData& data) {
 
 std::string field(const Dialog& dialog, int control) { return std::string(core::trim(dialog.text(control))); }
 
+// A number typed in a field, truncated; far out of range it stays out of range.
+int whole_number(double value) { return static_cast<int>(std::clamp(value, -2e9, 2e9)); }
+
 // The upper part of 190, read with the first factor; `line` gets its statement.
 bool read_general_fields(Dialog& dialog, ManovaModuleData& data, std::string& line) {
     bool error = false;
@@ -235,7 +238,7 @@ bool read_general_fields(Dialog& dialog, ManovaModuleData& data, std::string& li
     data.PrintBasis = dialog.checked(kBasisBox);
     data.DesignMatrixNumber = design_number;
     data.Augment.clear();
-    for (double value : augment) data.Augment.push_back(static_cast<int>(value));
+    for (double value : augment) data.Augment.push_back(whole_number(value));
     data.Reorder = reorder;
     data.VariableList = variates;
     data.VariableList.insert(data.VariableList.end(), covariates.begin(), covariates.end());
@@ -338,7 +341,7 @@ void read_tests_from_dialog(ManovaModuleData& data) {
                 std::vector<double> number;
                 if (!degrees_text.empty()) core::parse_number_list(number, degrees_text, 1, error);
                 if (error) return core::refuse_field(box, kDegreesField);
-                const int degrees = number.empty() ? 0 : static_cast<int>(number.front());
+                const int degrees = number.empty() ? 0 : whole_number(number.front());
                 if (degrees > 0) data.DegreesRegrouped = true;
                 if (data.DesignMatrixNumber != 0 && degrees <= 0) {
                     platform::message_box("ERROR", "You must specify DF for each factor when providing a design matrix.",
