@@ -147,6 +147,25 @@ TEST_F(ManovaCommandTest, ThreeVariates) {
                                   " with 6 and 18 degrees of freedom and probability 0.00"}));
 }
 
+// Regrouped degrees 1, 2, 2 on one factor of 5 levels: the last test takes
+// rows 4 and 5 and is reported first. R (SOURCE.md of manova_tests): F 0.72569
+// on 4 and 22 for the last two rows of the case-level basis.
+TEST_F(ManovaCommandTest, RegroupedTestsFromTheLast) {
+    std::vector<ManovaCase> cases = m17_cases();
+    for (std::size_t i = 0; i < cases.size(); ++i) cases[i].b = std::to_string(i % 5 + 1);
+    write_cases(cases);
+    run_m17("VARS=V3,V4", {"FACTOR=(V11,5)", "NAME='GRAND MEAN' DEGFR=1", "NAME='FIRST' DEGFR=2",
+                           "NAME='SECOND' DEGFR=2"});
+    ASSERT_FALSE(core::aborted());
+    EXPECT_TRUE(printed_in_order({" Number of tests: 3", " STATISTICS FOR TEST 3  SECOND",
+                                  " Hypothesis Equations       2",
+                                  " F-Ratio for the likelihood ratio criterion: 0.726",
+                                  " with 4 and 22 degrees of freedom and probability 0.58",
+                                  " STATISTICS FOR TEST 2  FIRST",
+                                  " Hypothesis Equations       2", " STATISTICS FOR TEST 1  GRAND MEAN",
+                                  " Hypothesis Equations       1"}));
+}
+
 // Helmert and matrix contrasts span the same effects: the same tests.
 TEST_F(ManovaCommandTest, ContrastsOfTheSecondFactor) {
     matrix_file("CMAT2", "cmat.mat",
