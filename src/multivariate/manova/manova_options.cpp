@@ -53,7 +53,6 @@ constexpr int kFactorGroup = 1475;
 constexpr int kFactorField = 1468;
 constexpr int kMaximumCodeField = 1253;
 constexpr int kContrastMatrixField = 1189;
-constexpr int kNominalRadio = 1304;
 constexpr int kHelmertRadio = 1242;
 constexpr int kDoneButton = 1563;
 // Dialog 191.
