@@ -213,6 +213,23 @@ std::string format_scaled_general(double value, int width, int digits) {
     return format_general(value, width, digits);
 }
 
+std::string format_fixed_scaled(double value, int width, int decimals, int scale) {
+    if (!std::isfinite(value)) return asterisks(width);
+    decimals = std::max(decimals, 0);
+    Decimal exact = exact_decimal(value);
+    if (!exact.is_zero()) exact.exponent += scale;
+    return fixed_field(round_digits(exact, exact.exponent + decimals), width, decimals);
+}
+
+std::string format_scaled_general_exponent(double value, int width, int digits) {
+    if (!std::isfinite(value)) return asterisks(width);
+    digits = std::max(digits, 1);
+    const Decimal rounded = round_digits(exact_decimal(value), digits);
+    if (!rounded.is_zero() && (rounded.exponent < 0 || rounded.exponent > digits))
+        return format_scaled_exponent(value, width, digits);
+    return format_general(value, width, digits);
+}
+
 std::string format_text(std::string_view text, int width) {
     if (width <= 0) return std::string(text);
     std::string field(text.substr(0, static_cast<std::size_t>(width)));

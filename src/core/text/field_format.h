@@ -15,6 +15,10 @@ std::string format_general(double value, int width, int digits);    // Gn.d; G0.
 std::string format_scaled_exponent(double value, int width, int decimals, char letter = 'E');
 // 1PGn.d: Gn.d whose exponent form has one digit before the point.
 std::string format_scaled_general(double value, int width, int digits);
+// kPFn.d: the value times 10^k.
+std::string format_fixed_scaled(double value, int width, int decimals, int scale);
+// 1PGn.d: the fixed form of Gn.d, or 1PEn.d (d digits after the point).
+std::string format_scaled_general_exponent(double value, int width, int digits);
 std::string format_text(std::string_view text, int width);          // An: cut or blank-padded; A0 = own length
 std::string format_logical(bool value, int width);                  // Ln: T or F, right-justified
 std::string blanks(int count);                                      // nX

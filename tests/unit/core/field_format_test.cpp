@@ -226,6 +226,22 @@ TEST(FieldFormat, ScaledExponentAndGeneralFields) {
             << "1PG" << c.width << "." << c.digits << " of " << c.value;
 }
 
+// kP on F multiplies by 10^k; 1P on a G item in exponent form keeps d digits
+// after the point, its fixed form is plain G.
+TEST(FieldFormat, ScaleFactorOnFixedAndGeneralItems) {
+    EXPECT_EQ(format_fixed_scaled(0.5, 10, 2, 2), "     50.00");
+    EXPECT_EQ(format_fixed_scaled(-0.0198, 15, 2, 2), "          -1.98");
+    EXPECT_EQ(format_fixed_scaled(0.0, 6, 1, 2), "   0.0");
+    EXPECT_EQ(format_fixed_scaled(12.5, 0, 1, -1), "1.3");  // 1.25 rounds up
+    EXPECT_EQ(format_scaled_exponent(123.456789, 0, 6), "1.234568E+02");
+    EXPECT_EQ(format_scaled_general_exponent(0.0305977, 14, 2), "      3.06E-02");
+    EXPECT_EQ(format_scaled_general_exponent(3.81043, 14, 2), "       3.8    ");
+    EXPECT_EQ(format_scaled_general_exponent(0.65, 22, 2), "              0.65    ");
+    EXPECT_EQ(format_scaled_general_exponent(123.0, 14, 2), "      1.23E+02");
+    EXPECT_EQ(format_scaled_general_exponent(std::numeric_limits<double>::infinity(), 14, 2),
+              "**************");
+}
+
 TEST(FieldFormat, NonFiniteValuesFillTheField) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
