@@ -315,10 +315,12 @@ int convert_matrix_text_to_scratch(std::string_view unit_name, std::string& titl
 class MatrixTextWriter {
 public:
     // Opens the unit for writing; false (AbortFlag set) when that fails.
-    bool open(std::string_view unit_name) {
+    // `replace` takes the place of an existing file without the question.
+    bool open(std::string_view unit_name, bool replace) {
         int record_length = kTextRecordLength;
         int recfm = kTextRecords;
-        open_logical_file(unit_name, file_, record_length, recfm, kWriteMode | kReplaceOnKeepMode);
+        open_logical_file(unit_name, file_, record_length, recfm,
+                          kWriteMode | kReplaceOnKeepMode | (replace ? kReplaceMode : 0));
         open_ = !aborted();
         return open_;
     }
@@ -613,7 +615,7 @@ void write_matrix(std::string_view unit_name, int matrix_number, std::string_vie
 
     MatrixTextWriter text;
     if (option_char(mode, 2) == '1') {
-        if (!text.open(unit_name)) return;
+        if (!text.open(unit_name, option_char(mode, 3) == '1')) return;
         text.write_line("MATRIX," + number_text(matrix_number));
         text.write_line("TITLE," + title);
         text.write_line("CASES," + number_text(matrix.cases));

@@ -51,7 +51,9 @@ int read_matrix_file(std::string_view unit_name, int matrix_number, std::string_
 // writes it as the unit's text file. Mode (MatrixWriteMode): "1" first drops
 // the totals row and column of a rectangular matrix; second, for symmetric
 // input, "1" packed symmetric, "0" or "2" packed off-diagonal with 1.0 or 0.0
-// on the diagonal. Failures set AbortFlag.
+// on the diagonal. A fourth "1" replaces an existing text file without the
+// overwrite question (a command's second write of its own file). Failures set
+// AbortFlag.
 void write_matrix(std::string_view unit_name, int matrix_number, std::string_view mode,
                   const MatrixContents& matrix);
 

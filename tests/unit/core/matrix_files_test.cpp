@@ -3,6 +3,7 @@
 // uses matrix numbers of its own.
 #include "core/matrix/matrix_files.h"
 
+#include "core/batch_stop.h"
 #include "core/files/file_assignment.h"
 #include "file_test_fixture.h"
 
@@ -494,6 +495,39 @@ TEST_F(MatrixFilesTest, CorrelationRequestReadsMatrix999WhileMatinIsAssigned) {
     read_all("MATIN", 999, "02", read);
     EXPECT_TRUE(aborted());
     EXPECT_TRUE(printed_since_contains(before, " ***** File holds matrix 5, not 999"));
+}
+
+// A command that writes its matrix twice replaces its own file the second
+// time; any other write of an existing file meets the overwrite rule.
+TEST_F(MatrixFilesTest, AFourthModeCharacterReplacesTheFileWithoutTheQuestion) {
+    session_settings().OverwriteFiles = false;
+    set_batch_mode(true);
+    session_state().BatchModeFlag = true;
+    MatrixContents matrix;
+    matrix.row_count = 1;
+    matrix.column_count = 2;
+    matrix.row_numbers = {1};
+    matrix.column_numbers = {1, 2};
+    matrix.row_names = {"Vector variable"};
+    matrix.column_names = {"A", "B"};
+    matrix.values = {1.0, 2.0};
+    assign("MATOUT", "twice.mat");
+    write_matrix("MATOUT", 46, "001", matrix);
+    ASSERT_FALSE(aborted());
+    matrix.values = {3.0, 4.0};
+    assign("MATOUT", "twice.mat");
+    write_matrix("MATOUT", 46, "0011", matrix);
+    ASSERT_FALSE(aborted());
+    const std::string file = contents("twice.mat");
+    EXPECT_NE(file.find("V1 Vector variable, 3.0000000, 4.0000000\r\n"), std::string::npos) << file;
+    EXPECT_EQ(file.find("1.0000000"), std::string::npos) << file;
+
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(scratch_.path());
+    assign("MATOUT", "twice.mat");
+    EXPECT_EXIT(write_matrix("MATOUT", 46, "001", matrix), testing::ExitedWithCode(kStopOutputExists), "");
+    std::filesystem::current_path(previous);
+    EXPECT_EQ(contents("twice.mat"), file);
 }
 
 TEST_F(MatrixFilesTest, WriteRefusesNumbersOutsideTheRange) {
