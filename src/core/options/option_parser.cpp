@@ -225,7 +225,8 @@ private:
     // The item from the scan position up to its delimiter. A leading "." or
     // "-" belongs to the item; a blank followed by "-", "/" or ":" counts as
     // that separator.
-    Item read_item(bool periods_continue) {
+    // `exponents`: a '-' right after the E of a number is its exponent's sign.
+    Item read_item(bool periods_continue, bool exponents = false) {
         Item item;
         item.start = pos_;
         std::size_t i = pos_;
@@ -233,6 +234,11 @@ private:
         for (;;) {
             while (i < len_ && !is_delimiter(s_[i])) ++i;
             if (periods_continue && i < len_ && s_[i] == '.') {
+                ++i;
+                continue;
+            }
+            if (exponents && i < len_ && s_[i] == '-' && i > item.start + 1 && (s_[i - 1] == 'E' || s_[i - 1] == 'e') &&
+                (std::isdigit(static_cast<unsigned char>(s_[i - 2])) || s_[i - 2] == '.')) {
                 ++i;
                 continue;
             }
@@ -564,7 +570,7 @@ private:
                     finish();
                     return;
                 }
-                const Item item = p.read_item(type_ != kVariableListKeyword);
+                const Item item = p.read_item(type_ != kVariableListKeyword, type_ == kRealListKeyword);
                 std::string_view text = p.text_of(item);
                 if (type_ == kVariableListKeyword && first && !parenthesised_ && text.size() >= 3 &&
                     upper_cut(text, 3) == "ALL") {
@@ -623,7 +629,7 @@ private:
             StatementScanner& p = p_;
             if (parenthesised_) return false;
             const std::size_t start = p.pos_;
-            const Item item = p.read_item(type_ != kVariableListKeyword);
+            const Item item = p.read_item(type_ != kVariableListKeyword, type_ == kRealListKeyword);
             p.pos_ = start;
             const std::size_t after = p.next_non_blank(item.end);
             if (after < p.len_ && p.s_[after] == '=') return true;

@@ -326,6 +326,14 @@ TEST_F(OptionParserTest, BareListEndsBeforeTheNextKeyword) {
 
 TEST_F(OptionParserTest, RealListsTakeNoRanges) {
     EXPECT_EQ(prompt_shown("STEP=F=1-2", kTestTable), prompt_line("F may not have a range,"));
+    EXPECT_EQ(prompt_shown("STEP=F=1E-2-3", kTestTable), prompt_line("F may not have a range,"));
+}
+
+// A negative exponent's sign is no range mark.
+TEST_F(OptionParserTest, RealsTakeNegativeExponents) {
+    EXPECT_EQ(parse("STEP=F=1E-10", kTestTable).real_at(1), 1e-10);
+    EXPECT_EQ(parse("STEP=F=(2.5E-3,-4.E-1)", kTestTable).Reals, (std::vector<double>{2.5e-3, -0.4}));
+    EXPECT_EQ(parse("STEP=F=1,2E-3", kTestTable).Reals, (std::vector<double>{1.0, 2e-3}));
 }
 
 TEST_F(OptionParserTest, ColonBlocksAndPairs) {
