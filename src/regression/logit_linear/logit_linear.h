@@ -120,6 +120,12 @@ struct LogitLinearState {
 
     int InputSet = 0;
 
+    // The lines the comparison of the two models reprints.
+    std::vector<std::string> ComparisonLines;
+    bool MatrixWritten = false;   // MATOUT written by this command
+    bool ResidualOpen = false;    // RESIDUAL open, sets so far
+    int ResidualSets = 0;
+
     int RecordLength() const { return ColumnCount + (Options.WeightVariable != 0 ? 1 : 0); }
     bool weighted() const { return Options.WeightVariable != 0; }
 };
@@ -144,6 +150,20 @@ struct LogitWork {
     std::vector<double> Coefficients;   // b
     std::vector<double> InitialStep;
     std::vector<double> CaseBuffer;     // one case's columns, the constant first
+
+    // The estimation: score g and its copy, the information matrix (after
+    // convergence the covariance of b), scale factors sqrt(H(k,k)), the step.
+    std::vector<double> Score;
+    std::vector<double> ScoreCopy;
+    std::vector<double> Information;  // packed
+    std::vector<double> Scale;
+    std::vector<double> Step;
+    double Damping = 0.01;
+    // K entries, then one per categorical predictor for its reference category.
+    std::vector<double> Model01;          // MODEL-0 or MODEL-1 coefficients
+    std::vector<double> StandardErrors;
+    std::vector<double> ReferenceEffects;  // per categorical predictor, deviation-coded
+    std::vector<double> ChiSquares;        // per categorical predictor
 
     int record_count(int record_length) const {
         return record_length == 0 ? 0 : static_cast<int>(Records.size()) / record_length;
@@ -197,7 +217,68 @@ void accumulate_logit_case(std::span<const double> record, LogitAccumulation mod
 // when a pivot is not positive.
 bool invert_leading_pivots(std::span<double> packed, int n);
 
-// Fits the analysis' model from the starting coefficients.
+// Fits the analysis' model from the starting coefficients: the trace, then
+// for a converged run the coefficient table and the predictive power; MATOUT
+// in either case. Population weights fit twice (unweighted, then weighted).
 void estimate_logit_linear_model();
+
+// One pass over the records at b: the log-likelihood, score and information
+// of the analysis' model (plain columns centred at their means). The linear
+// model returns `previous` when a case's probability leaves (1E-6, 1 - 1E-6).
+double compute_model_likelihood(double previous, const std::vector<double>& b, std::vector<double>& score,
+                                std::vector<double>& information);
+
+// Reverses the rows and columns of a packed symmetric n x n matrix in place.
+void reverse_packed_order(std::span<double> packed, int n);
+
+// MODEL-0 coefficients, or MODEL-1's implied by setting the extra
+// coefficients to 0: b1 - V12 V22^-1 b2.
+std::vector<double> compute_model01_coefficients(const std::vector<double>& b, const std::vector<double>& covariance);
+
+// Deviation coding of b and B01 (K + one reference entry per categorical
+// predictor): the constant and each category's effect measured from the
+// proportion-weighted mean effect; fills the standard errors and chi-squares.
+void convert_to_deviation_coding(std::vector<double>& b, std::vector<double>& b01);
+
+// The value labels (16 characters) of categorical predictor c's (0-based)
+// described codes, its reference code last.
+std::vector<std::string> logit_category_labels(int c);
+
+// F0.d, or "*****" for a value that is not finite.
+std::string format_logit_minimal(double value, int decimals);
+
+// The coefficient table of a converged run (also kept for the comparison),
+// then the residual set when asked.
+void print_logit_coefficients();
+
+// Request of predict_case_probability.
+enum class LogitRequest { Probability = 0, Limits = 2, MeansWithLimits = 3, Means = 4 };
+
+struct LogitPrediction {
+    double P = 0.0;
+    double Lower = 0.0;
+    double Upper = 0.0;
+};
+
+// Scores one case (x: the columns with Y first); returns its log-likelihood.
+// The linear model forces P into [0, 1], counting the forced predictions.
+double predict_case_probability(const std::vector<double>& b, LogitRequest request, std::span<const double> x,
+                                LogitPrediction& out);
+
+// Predictive power of MODEL-0, MODEL-1 and MODEL-2, sources of error,
+// adjusted P(Y=1), goodness of fit and the likelihood surface.
+void analyze_predictive_power();
+
+// The recode statements of the residual set `set` (without the header).
+std::vector<std::string> logit_residual_statements(const std::vector<double>& b, int set);
+
+// Writes the residual set of b on RESIDUAL, opening it the first time.
+void write_logit_residual_recodes(const std::vector<double>& b);
+
+// Closes RESIDUAL at the end of the command, kept only after success.
+void close_logit_residual_file();
+
+// The comparison page of a two-model run.
+void print_logit_linear_comparison();
 
 }  // namespace kalv::regression

@@ -178,10 +178,11 @@ TEST_F(LogitLinearOptionsTest, TheSecondAnalysisPrintsItsHeadingAndCountsOnly) {
     const std::vector<std::string> lines = printed();
     const auto second = std::find(lines.begin(), lines.end(), " Analysis 2");
     ASSERT_NE(second, lines.end());
-    const std::vector<std::string> after(second, lines.end());
+    // Up to the second estimation's trace.
+    const auto trace = std::find(second, lines.end(), "                    PREDICTIVE");
     std::vector<std::string> text;
-    for (const std::string& line : after)
-        if (line.find_first_not_of(' ') != std::string::npos) text.push_back(line);
+    for (auto line = second; line != trace; ++line)
+        if (line->find_first_not_of(' ') != std::string::npos) text.push_back(*line);
     EXPECT_EQ(text, (std::vector<std::string>{" Analysis 2", " Using a LINEAR model to fit the data in the form:",
                                               "      PROB(Y=1) = B1 + B2*X2 + B3*X3 + ...",
                                               " 24 cases accepted"}));
