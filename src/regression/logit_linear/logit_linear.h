@@ -111,6 +111,8 @@ struct LogitLinearState {
     int CountBelow = 0;
     int CountAbove = 0;
     double PredictivePower = 0.0;
+    int Iterations = 0;        // of the latest estimation run
+    int LikelihoodPasses = 0;  // passes over the records, halvings included
 
     // The comparison of the two models.
     double LogitAdjustedPower = 0.0;

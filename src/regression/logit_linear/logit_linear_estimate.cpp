@@ -86,8 +86,11 @@ Outcome run_iterations(LogitLinearState& state, LogitWork& work, std::vector<dou
     TraceLine trace;
     std::vector<double> correction(at(K + 1));
     std::vector<double> previous(at(K + 1));
+    state.Iterations = 0;
+    state.LikelihoodPasses = 0;
     for (int it = 1; it <= state.Options.MaxIterations; ++it) {
         double LL = compute_model_likelihood(L0, b, g, H);
+        state.Iterations = it;
         trace.Tries = 1;
         while (LL <= L0) {
             double Y = 0.5;
@@ -202,8 +205,9 @@ void write_coefficient_matrix(LogitLinearState& state, const LogitWork& work) {
 
 double compute_model_likelihood(double previous, const std::vector<double>& b, std::vector<double>& score,
                                 std::vector<double>& information) {
-    const LogitLinearState& state = logit_linear_state();
+    LogitLinearState& state = logit_linear_state();
     LogitWork& work = logit_work();
+    ++state.LikelihoodPasses;
     const int K = state.ColumnCount;
     const int length = state.RecordLength();
     const bool weighted = state.weighted() && state.WeightingMode != kPopulationUnweighted;
