@@ -3,6 +3,7 @@
 // and from them come the starting coefficients (least squares, or a vector
 // from MATIN). Data in which a predictor separates the outcomes are refused.
 #include "regression/logit_linear/logit_linear.h"
+#include "regression/logit_linear/logit_linear_detail.h"
 
 #include "core/cases/case_access.h"
 #include "core/cases/case_reader.h"
@@ -28,7 +29,7 @@ constexpr int kNameLength = 24;
 constexpr double kFarAbove = 1e50;
 constexpr double kSmallestDeviation = 1e-20;
 
-bool cancelled() { return core::run_status().CancelFlag; }
+using detail::cancelled;
 
 double& packed(std::vector<double>& matrix, int i, int j) {
     return matrix[static_cast<std::size_t>(core::get_packed_index(i, j) - 1)];
@@ -264,6 +265,20 @@ void check_perfect_association(const LogitLinearState& state, const LogitWork& w
 
 }  // namespace
 
+namespace detail {
+
+bool cancelled() { return core::run_status().CancelFlag; }
+
+bool page_for(int lines) {
+    if (core::listing_state().LineCount + lines >= core::session_settings().PageLength) {
+        core::start_new_page();
+        if (cancelled()) return false;
+    }
+    return true;
+}
+
+}  // namespace detail
+
 void accumulate_logit_case(std::span<const double> record, LogitAccumulation mode) {
     LogitLinearState& state = logit_linear_state();
     LogitWork& work = logit_work();
@@ -324,12 +339,9 @@ void run_logit_data_pass() {
     take_column_names(state, work);
     if (!read_cases(state, work)) return;
 
-    if (core::listing_state().LineCount + 7 >= core::session_settings().PageLength) {
-        core::start_new_page();
-        if (cancelled()) {
-            core::set_abort_flag();
-            return;
-        }
+    if (!detail::page_for(7)) {
+        core::set_abort_flag();
+        return;
     }
     if (!state.weighted()) state.SumOfWeights = state.CasesAccepted;
     core::print_case_counts(state.InputSet, 0, 0, state.CasesAccepted, state.CasesDeleted, state.SumOfWeights);

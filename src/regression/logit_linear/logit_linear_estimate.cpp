@@ -3,6 +3,7 @@
 // did not rise, one trace line per iteration; then the covariance, the
 // tables of a converged run, and MATOUT.
 #include "regression/logit_linear/logit_linear.h"
+#include "regression/logit_linear/logit_linear_detail.h"
 
 #include "core/listing/listing.h"
 #include "core/listing/run_status.h"
@@ -17,27 +18,15 @@
 namespace kalv::regression {
 namespace {
 
+using detail::at;
+using detail::cancelled;
+using detail::packed_at;
+using detail::page_for;
+
 constexpr double kNoLikelihood = -1e35;
 constexpr double kLinearBound = 0.000001;
 constexpr int kMaxTries = 10;
 
-bool cancelled() { return core::run_status().CancelFlag; }
-
-std::size_t at(int k) { return static_cast<std::size_t>(k - 1); }
-
-// Packed element (i, j), i >= j.
-double& packed_at(std::vector<double>& matrix, int i, int j) {
-    if (i < j) std::swap(i, j);
-    return matrix[static_cast<std::size_t>(i) * static_cast<std::size_t>(i - 1) / 2 + at(j)];
-}
-
-bool page_for(int lines) {
-    if (core::listing_state().LineCount + lines >= core::session_settings().PageLength) {
-        core::start_new_page();
-        if (cancelled()) return false;
-    }
-    return true;
-}
 
 struct TraceLine {
     int Tries = 1;

@@ -3,6 +3,7 @@
 // the sources of prediction error, the adjusted P(Y=1) of each predictor, the
 // goodness of fit by strata and the likelihood surface.
 #include "regression/logit_linear/logit_linear.h"
+#include "regression/logit_linear/logit_linear_detail.h"
 
 #include "core/listing/listing.h"
 #include "core/listing/run_status.h"
@@ -17,6 +18,11 @@
 namespace kalv::regression {
 namespace {
 
+using detail::at;
+using detail::cancelled;
+using detail::packed_get;
+using detail::page_for;
+
 using core::blanks;
 using core::format_fixed;
 using core::format_int;
@@ -24,23 +30,6 @@ using core::format_int;
 constexpr double kSurfaceDistance = 2.447747;  // sqrt(-2 ln 0.05)
 constexpr double kSmallProbability = 0.000001;
 
-std::size_t at(int k) { return static_cast<std::size_t>(k - 1); }
-
-double packed_get(const std::vector<double>& matrix, int i, int j) {
-    if (i < j) std::swap(i, j);
-    return matrix[static_cast<std::size_t>(i) * static_cast<std::size_t>(i - 1) / 2 + at(j)];
-}
-
-bool cancelled() { return core::run_status().CancelFlag; }
-
-// False when a new page was cancelled.
-bool page_for(int lines) {
-    if (core::listing_state().LineCount + lines >= core::session_settings().PageLength) {
-        core::start_new_page();
-        if (cancelled()) return false;
-    }
-    return true;
-}
 
 std::string quoted(const std::string& name) { return "\"" + name + "\""; }
 

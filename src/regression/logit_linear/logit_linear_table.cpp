@@ -3,6 +3,7 @@
 // and partial percentages, each categorical predictor with its Wald
 // chi-square, beside the MODEL-0 or MODEL-1 coefficients.
 #include "regression/logit_linear/logit_linear.h"
+#include "regression/logit_linear/logit_linear_detail.h"
 
 #include "core/dictionary/code_labels.h"
 #include "core/listing/listing.h"
@@ -17,12 +18,9 @@
 namespace kalv::regression {
 namespace {
 
-std::size_t at(int k) { return static_cast<std::size_t>(k - 1); }
+using detail::at;
+using detail::packed_get;
 
-double packed_get(const std::vector<double>& matrix, int i, int j) {
-    if (i < j) std::swap(i, j);
-    return matrix[static_cast<std::size_t>(i) * static_cast<std::size_t>(i - 1) / 2 + at(j)];
-}
 
 // The columns of categorical predictor `c` (0-based): first and last.
 std::pair<int, int> indicator_block(const LogitLinearState& state, int c) {
@@ -64,15 +62,11 @@ std::string format_logit_minimal(double value, int decimals) {
 }
 
 void reverse_packed_order(std::span<double> packed, int n) {
-    const auto index = [](int i, int j) {
-        if (i < j) std::swap(i, j);
-        return static_cast<std::size_t>(i) * static_cast<std::size_t>(i - 1) / 2 + static_cast<std::size_t>(j - 1);
-    };
     // (i, j) and (n + 1 - i, n + 1 - j) trade places; each pair once.
     for (int i = 1; i <= n; ++i)
         for (int j = 1; j <= i; ++j) {
-            const std::size_t a = index(i, j);
-            const std::size_t b = index(n + 1 - j, n + 1 - i);
+            const std::size_t a = detail::packed_index(i, j);
+            const std::size_t b = detail::packed_index(n + 1 - j, n + 1 - i);
             if (a < b) std::swap(packed[a], packed[b]);
         }
 }

@@ -198,13 +198,7 @@ protected:
                           core::TestVariable(3, 'C', 6, 1, 0, 1500000000, 0, "REGION"),
                           core::TestVariable(4, 'C', 8, 1, 0, 1500000000, 1600000000, "WEIGHT"),
                           core::TestVariable(5, 'C', 10, 1, 0, 1500000000, 1600000000, "INTEREST")});
-        std::vector<std::string> lines;
-        for (const VotingCase& c : kVotingCases) {
-            char line[32];
-            std::snprintf(line, sizeof line, "%d %2d %d %d %d", c.voted, c.age, c.region, c.weight, c.interest);
-            lines.emplace_back(line);
-        }
-        write_text_data(lines);
+        write_voting_data();
     }
     std::vector<std::string> statements(const std::vector<std::string>& lines) {
         fit(lines);

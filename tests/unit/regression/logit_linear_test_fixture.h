@@ -55,6 +55,10 @@ protected:
             variable_record(core::TestVariable(4, 'C', 8, 1, 0, 1500000000, 1600000000, "WEIGHT")),
             variable_record(core::TestVariable(5, 'C', 10, 1, 0, 1500000000, 1600000000, "INTEREST")),
         });
+        write_voting_data(cases);
+    }
+
+    void write_voting_data(const std::vector<VotingCase>& cases = kVotingCases) {
         std::vector<std::string> lines;
         for (const VotingCase& c : cases) {
             char line[32];
