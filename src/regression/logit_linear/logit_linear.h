@@ -4,6 +4,8 @@
 // entering as indicator columns.
 #pragma once
 
+#include <algorithm>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -134,10 +136,37 @@ struct LogitLinearState {
 
 LogitLinearState& logit_linear_state();
 
+// The accepted cases' records, `length` values each, kept in blocks so that
+// growing never moves them.
+class LogitRecords {
+public:
+    void reset(int length) {
+        length_ = static_cast<std::size_t>(length);
+        count_ = 0;
+        blocks_.clear();
+    }
+    void append(std::span<const double> record) {
+        const std::size_t offset = count_ % kBlockRecords;
+        if (offset == 0) blocks_.push_back(std::make_unique_for_overwrite<double[]>(kBlockRecords * length_));
+        std::copy(record.begin(), record.end(), blocks_.back().get() + offset * length_);
+        ++count_;
+    }
+    const double* operator[](std::size_t r) const {
+        return blocks_[r / kBlockRecords].get() + (r % kBlockRecords) * length_;
+    }
+    std::size_t size() const { return count_; }
+
+private:
+    static constexpr std::size_t kBlockRecords = 8192;
+    std::size_t length_ = 0;
+    std::size_t count_ = 0;
+    std::vector<std::unique_ptr<double[]>> blocks_;
+};
+
 // The column-sized arrays of an analysis. Column k is element k - 1.
 struct LogitWork {
-    // Case records, RecordLength values each: Y, the columns 2..K, the weight.
-    std::vector<double> Records;
+    // Case records: Y, the columns 2..K, the weight.
+    LogitRecords Records;
     std::vector<std::string> Names;  // 24 characters; column 1 "Constant"
     // Per outcome (0: Y = 0, 1: Y = 1) and column: the lowest and highest
     // value of a plain column; an indicator's weighted count sits in Highest.
@@ -167,9 +196,6 @@ struct LogitWork {
     std::vector<double> ReferenceEffects;  // per categorical predictor, deviation-coded
     std::vector<double> ChiSquares;        // per categorical predictor
 
-    int record_count(int record_length) const {
-        return record_length == 0 ? 0 : static_cast<int>(Records.size()) / record_length;
-    }
 };
 
 LogitWork& logit_work();

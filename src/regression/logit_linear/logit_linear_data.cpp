@@ -55,7 +55,7 @@ struct EntryLayout {
 
 void reset_work(LogitLinearState& state, LogitWork& work) {
     const auto K = static_cast<std::size_t>(state.ColumnCount);
-    work.Records.clear();
+    work.Records.reset(state.RecordLength());
     work.Names.assign(K, std::string(kNameLength, ' '));
     for (int y = 0; y < 2; ++y) {
         work.Lowest[y].assign(K, kFarAbove);
@@ -150,7 +150,7 @@ bool read_cases(LogitLinearState& state, LogitWork& work) {
         }
         ++state.CasesAccepted;
         record[0] = y == 1.0 ? 1.0 : 0.0;
-        work.Records.insert(work.Records.end(), record.begin(), record.end());
+        work.Records.append(record);
         accumulate_logit_case(record, LogitAccumulation::AddCase);
     }
     return !core::aborted();

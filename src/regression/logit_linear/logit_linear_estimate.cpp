@@ -198,7 +198,6 @@ double compute_model_likelihood(double previous, const std::vector<double>& b, s
     LogitWork& work = logit_work();
     ++state.LikelihoodPasses;
     const int K = state.ColumnCount;
-    const int length = state.RecordLength();
     const bool weighted = state.weighted() && state.WeightingMode != kPopulationUnweighted;
     const bool logit = state.Options.Logit;
     std::fill(score.begin(), score.end(), 0.0);
@@ -211,9 +210,9 @@ double compute_model_likelihood(double previous, const std::vector<double>& b, s
     double* __restrict g = score.data();
     double* __restrict H = information.data();
     double LL = 0.0;
-    const int records = work.record_count(length);
-    for (int r = 0; r < records; ++r) {
-        const double* record = work.Records.data() + static_cast<std::ptrdiff_t>(r) * length;
+    const std::size_t records = work.Records.size();
+    for (std::size_t r = 0; r < records; ++r) {
+        const double* record = work.Records[r];
         const double y = std::trunc(record[0]);
         const double w = weighted ? record[K] : 1.0;
         x[0] = 1.0;

@@ -78,7 +78,6 @@ void scoring_pass(LogitLinearState& state, LogitWork& work, Summary& sum) {
     const LogitColumnMap& map = state.Columns;
     const int K = state.ColumnCount;
     const int K1 = K - state.ExtraParameters;
-    const int length = state.RecordLength();
     const bool weighted_mode = state.WeightingMode == kPopulationWeighted;
     const bool surface = state.Options.SurfaceAnalysis && !weighted_mode;
     const bool use_weight = state.weighted() && state.WeightingMode != kPopulationUnweighted;
@@ -98,9 +97,9 @@ void scoring_pass(LogitLinearState& state, LogitWork& work, Summary& sum) {
 
     std::vector<double> x(at(K + 1));
     LogitPrediction prediction;
-    const int records = work.record_count(length);
-    for (int r = 0; r < records; ++r) {
-        const double* record = work.Records.data() + static_cast<std::ptrdiff_t>(r) * length;
+    const std::size_t records = work.Records.size();
+    for (std::size_t r = 0; r < records; ++r) {
+        const double* record = work.Records[r];
         std::copy_n(record, K, x.begin());
         if (weighted_mode)
             for (int k = 1; k <= K; ++k) {

@@ -27,11 +27,11 @@ TEST_F(LogitDataTest, OutcomeAndRecordsOfEachAcceptedCase) {
     ASSERT_FALSE(core::aborted());
     EXPECT_EQ(state().CasesAccepted, 24);
     EXPECT_EQ(state().RecordLength(), 4);
-    ASSERT_EQ(work().Records.size(), 96u);
+    ASSERT_EQ(work().Records.size(), 24u);
     double yes = 0;
     for (int r = 0; r < 24; ++r) {
         const VotingCase& c = kVotingCases[static_cast<std::size_t>(r)];
-        const double* record = work().Records.data() + 4 * r;
+        const double* record = work().Records[static_cast<std::size_t>(r)];
         // Only a dependent value of exactly 1 is Y = 1.
         EXPECT_EQ(record[0], c.voted == 1 ? 1.0 : 0.0) << r;
         EXPECT_EQ(record[1], c.age) << r;
@@ -50,9 +50,9 @@ TEST_F(LogitDataTest, WeightedRecordsCarryTheWeightLast) {
     pass({"Weighted", "DEPV=1 VARS=V2,V3 LOGIT CAT SWEIGHT=4", "V3(1,2,3)"});
     ASSERT_FALSE(core::aborted());
     EXPECT_EQ(state().RecordLength(), 5);
-    ASSERT_EQ(work().Records.size(), 120u);
+    ASSERT_EQ(work().Records.size(), 24u);
     for (int r = 0; r < 24; ++r)
-        EXPECT_EQ(work().Records[static_cast<std::size_t>(5 * r + 4)], kVotingCases[static_cast<std::size_t>(r)].weight);
+        EXPECT_EQ(work().Records[static_cast<std::size_t>(r)][4], kVotingCases[static_cast<std::size_t>(r)].weight);
     EXPECT_DOUBLE_EQ(state().SumOfWeights, 46.0);
 }
 
