@@ -137,24 +137,11 @@ void timed(Timing& t, F f) {
 
 Timing bare;
 
+// The case reader alone, with the command's GETDIC flags.
 void bare_pass() {
     assign_input();
-    std::vector<int> list;
-    for (int v = 1; v <= kVariables; ++v) list.push_back(v);
-    int count = kVariables;
-    int set = 0;
-    timed(bare, [&] {
-        core::getdic(set, "IN  ", "110010F", 0, count, list, 0, 0);
-        core::setdic(set);
-        double checksum = 0.0;
-        for (int end = 0;;) {
-            core::read_case(set, end);
-            if (end != 0 || core::aborted()) break;
-            checksum += core::case_values().real(1);
-        }
-        core::end_data_pass(set, 3);
-        benchmark::DoNotOptimize(checksum);
-    });
+    const bench::PassResult result = bench::bare_reader_pass(kVariables, 0, kCases, [](int) {});
+    bare.keep(result.seconds, result.allocations);
 }
 
 struct ModelTimings {
