@@ -46,6 +46,14 @@ bool run_file_exists(const QuorvexOptions& options, std::string_view suffix) {
     return platform::file_exists(run_file_path(options, suffix));
 }
 
+// A cancel while the steps are read back ends the run at once, without the
+// clean-up.
+bool cancelled() {
+    if (!core::run_status().CancelFlag) return false;
+    core::set_abort_flag();
+    return true;
+}
+
 // From the setup to the last step's listing.
 RunEnd run_steps(QuorvexOptions& options, const SetupNames& names, bool& dictionary_written) {
     const std::string root(core::trim_right(options.root_name));
@@ -61,10 +69,7 @@ RunEnd run_steps(QuorvexOptions& options, const SetupNames& names, bool& diction
     if (options.regress_requested) core::delete_data_files(root + "_REGRESS.*", 0);
     // The step files are read only once the driver has ended.
     if (!run_quorvex_driver(setup_path)) return RunEnd::CleanUp;
-    if (core::run_status().CancelFlag) {
-        core::set_abort_flag();
-        return RunEnd::Return;
-    }
+    if (cancelled()) return RunEnd::Return;
     core::run_status().AbortFlag = false;
     StepListing listing;
     if (filter_step_listing(options, "DATA", names, listing)) return RunEnd::CleanUp;
@@ -85,17 +90,11 @@ RunEnd run_steps(QuorvexOptions& options, const SetupNames& names, bool& diction
         }
         print_step_listing(listing, failed);
     }
-    if (core::run_status().CancelFlag) {
-        core::set_abort_flag();
-        return RunEnd::Return;
-    }
+    if (cancelled()) return RunEnd::Return;
     if (options.describe_requested) {
         const bool failed = filter_step_listing(options, "DESCRIBE", names, listing);
         print_step_listing(listing, failed);
-        if (core::run_status().CancelFlag) {
-            core::set_abort_flag();
-            return RunEnd::Return;
-        }
+        if (cancelled()) return RunEnd::Return;
     }
     if (options.regress_requested) {
         const bool failed = filter_step_listing(options, "REGRESS", names, listing);
