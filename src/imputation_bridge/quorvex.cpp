@@ -1,11 +1,133 @@
-// The QUORVEX command entry.
+// The QUORVEX command: options, the package's setup and exchange data, the
+// driver's run, each step checked by its listing and log, the imputed data
+// assigned for the next command, and the clean-up of the run's files.
 #include "imputation_bridge/quorvex.h"
+#include "imputation_bridge/quorvex_steps.h"
 
 #include "core/cases/case_reader.h"
+#include "core/files/data_files.h"
+#include "core/files/file_assignment.h"
 #include "core/listing/listing.h"
 #include "core/listing/run_status.h"
+#include "core/text/text_utils.h"
+#include "platform/files.h"
+
+#include <string>
+#include <vector>
 
 namespace kalv::imputation_bridge {
+namespace {
+
+enum class RunEnd { CleanUp, Return };
+
+// The step names that name this run's files: <root>_<STEM>.<extension>.
+// Narrower than <root>*, which would also match the files of a root such as
+// <root>2 or <root>_X.
+std::vector<std::string> run_stems(const QuorvexOptions& options) {
+    std::vector<std::string> stems = {"DATA", "IMPUTE", "DESCRIBE", "REGRESS"};
+    for (int i = 1; i <= options.multiples; ++i) stems.push_back("MULT" + std::to_string(i));
+    return stems;
+}
+
+void delete_run_files(const QuorvexOptions& options, std::initializer_list<std::string_view> extensions) {
+    const std::string root(core::trim_right(options.root_name));
+    for (const std::string& stem : run_stems(options))
+        for (std::string_view extension : extensions)
+            core::delete_data_files(root + "_" + stem + std::string(extension), 0);
+}
+
+void print_and_count(std::string_view line) {
+    core::print_line(line);
+    // The window's line count misses the line's trailing blank line.
+    if (core::listing_state().OutputUnit == core::kWindowUnit) ++core::listing_state().LineCount;
+}
+
+bool run_file_exists(const QuorvexOptions& options, std::string_view suffix) {
+    return platform::file_exists(run_file_path(options, suffix));
+}
+
+// A cancel while the steps are read back ends the run at once, without the
+// clean-up.
+bool cancelled() {
+    if (!core::run_status().CancelFlag) return false;
+    core::set_abort_flag();
+    return true;
+}
+
+// From the setup to the last step's listing.
+RunEnd run_steps(QuorvexOptions& options, const SetupNames& names, bool& dictionary_written) {
+    const std::string root(core::trim_right(options.root_name));
+    const std::string setup_path = run_file_path(options, ".SET");
+    const std::vector<std::string> setup = build_quorvex_setup(options, names);
+    if (core::aborted() || !write_text_lines(setup_path, setup)) return RunEnd::CleanUp;
+    write_exchange_data(options);
+    if (core::aborted()) return RunEnd::CleanUp;
+
+    print_and_count("0Executing Quorvex...\\");
+    if (options.impute_requested) core::delete_data_files(root + "_IMPUTE.*", 0);
+    if (options.describe_requested) core::delete_data_files(root + "_DESCRIBE.*", 0);
+    if (options.regress_requested) core::delete_data_files(root + "_REGRESS.*", 0);
+    // The step files are read only once the driver has ended.
+    if (!run_quorvex_driver(setup_path)) return RunEnd::CleanUp;
+    if (cancelled()) return RunEnd::Return;
+    core::run_status().AbortFlag = false;
+    StepListing listing;
+    if (filter_step_listing(options, "DATA", names, listing)) return RunEnd::CleanUp;
+
+    if (options.impute_requested) {
+        bool failed = filter_step_listing(options, "IMPUTE", names, listing);
+        // The imputed data count as the step's success.
+        if (failed && run_file_exists(options, "_impute.dat")) failed = false;
+        core::run_status().AbortFlag = failed;
+        if (!failed) {
+            print_and_count(" Building dictionary for imputed data file...\\");
+            switch (write_imputed_dictionary(options)) {
+                case ImputedDictionary::Written: dictionary_written = true; break;
+                case ImputedDictionary::Mismatch: failed = true; break;
+                case ImputedDictionary::NotWritten: return RunEnd::CleanUp;
+                case ImputedDictionary::VariablesMissing: return RunEnd::Return;
+            }
+        }
+        print_step_listing(listing, failed);
+    }
+    if (cancelled()) return RunEnd::Return;
+    if (options.describe_requested) {
+        const bool failed = filter_step_listing(options, "DESCRIBE", names, listing);
+        print_step_listing(listing, failed);
+        if (cancelled()) return RunEnd::Return;
+    }
+    if (options.regress_requested) {
+        const bool failed = filter_step_listing(options, "REGRESS", names, listing);
+        convert_regress_outputs(options, names);
+        print_step_listing(listing, failed);
+    }
+    if (run_file_exists(options, "_data.dat")) {
+        core::print_line("-Created Quorvex/Kalvenstat data file " + root + "_data.dat_");
+    } else {
+        core::set_abort_flag();
+    }
+    return RunEnd::CleanUp;
+}
+
+// The imputed data and their dictionary become the next command's input.
+void assign_imputed_data(const QuorvexOptions& options, bool dictionary_written) {
+    const std::string root(core::trim_right(options.root_name));
+    if (dictionary_written) core::print_line("0Created dictionary file " + root + "_impute.dic_");
+    if (!dictionary_written || !run_file_exists(options, "_impute.dat")) {
+        core::set_abort_flag();
+        return;
+    }
+    core::print_line("0Created impute data file " + root + "_impute.dat_");
+    if (core::assign_file("DATAIN", root + "_impute.dat") != core::AssignStatus::Done ||
+        core::assign_file("DICTIN", root + "_impute.dic") != core::AssignStatus::Done) {
+        core::set_abort_flag();
+        return;
+    }
+    core::print_line("0" + root + "_impute.dic assigned to DICTIN_");
+    core::print_line("0" + root + "_impute.dat assigned to DATAIN_");
+}
+
+}  // namespace
 
 QuorvexOptions& quorvex_options() {
     static QuorvexOptions options;
@@ -13,11 +135,24 @@ QuorvexOptions& quorvex_options() {
 }
 
 void run_quorvex_command() {
+    QuorvexOptions& options = quorvex_options();
     read_quorvex_options();
     if (core::aborted()) return;
-    core::end_data_pass(quorvex_options().input_set, 3);
-    core::report_error("QUORVEX run is not available yet");
-    core::set_abort_flag();
+    const SetupNames names = make_setup_names(options);
+    const std::string root(core::trim_right(options.root_name));
+    core::delete_data_files(root + "_DATA.*", 0);
+
+    bool dictionary_written = false;
+    if (run_steps(options, names, dictionary_written) == RunEnd::Return) return;
+
+    // Whatever the outcome, the package's work files go.
+    delete_run_files(options, {".wk?", ".ctl", ".chk", ".cor"});
+    if (!core::aborted() && options.impute_requested) assign_imputed_data(options, dictionary_written);
+    if (!core::aborted()) {
+        delete_run_files(options, {".SET", ".LST", ".LOG", ".OUT", ".MET"});
+        core::delete_data_files(root + "_REGRESS.DAT", 0);
+    }
+    core::end_data_pass(options.input_set, 3);
 }
 
 }  // namespace kalv::imputation_bridge

@@ -172,6 +172,21 @@ long long file_size(std::string_view path) {
     return ec ? -1 : static_cast<long long>(size);
 }
 
+bool is_executable_file(std::string_view path) {
+    const std::string resolved = resolve_existing_path(path);
+    std::error_code ec;
+    return fs::is_regular_file(resolved, ec) && access(resolved.c_str(), X_OK) == 0;
+}
+
+bool rename_without_replacing(std::string_view from, std::string_view to) {
+    const std::string source = resolve_existing_path(from);
+    std::error_code ec;
+    if (!fs::is_regular_file(fs::symlink_status(source, ec)) || path_exists(resolve_existing_path(to)))
+        return false;
+    fs::rename(source, std::string(to), ec);
+    return !ec;
+}
+
 int delete_matching_files(std::string_view pattern) {
     std::size_t slash = pattern.rfind('/');
     std::string dir;

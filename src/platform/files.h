@@ -21,6 +21,11 @@ bool directory_exists(std::string_view path);  // after case resolution
 // directory" or "cannot be read: " and the system's reason; empty when it can.
 std::string file_read_problem(std::string_view path);
 long long file_size(std::string_view path);    // -1 when missing
+// A regular file (after case resolution) that this process may execute.
+bool is_executable_file(std::string_view path);
+// Renames a file within its file system; false, changing nothing, when the
+// source is missing or the target exists (also in another case).
+bool rename_without_replacing(std::string_view from, std::string_view to);
 
 // Deletes the files in the pattern's directory whose names match its last
 // component ('*' and '?' wildcards, case-insensitive); returns how many went.

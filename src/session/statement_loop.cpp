@@ -4,6 +4,7 @@
 #include "core/cases/case_filter.h"
 #include "core/cases/case_reader.h"
 #include "core/dictionary/code_labels.h"
+#include "core/files/data_files.h"
 #include "core/files/logical_files.h"
 #include "core/listing/csv_copy.h"
 #include "core/listing/group_tree_csv.h"
@@ -213,7 +214,7 @@ private:
         }
         if (command == "DEL" || command == "DELETE") {
             const std::string pattern(core::trim(statement.substr(word_end)));
-            if (!pattern.empty()) delete_data_files(pattern, 1);
+            if (!pattern.empty()) core::delete_data_files(pattern, 1);
             return Step::Fetch;
         }
         return enter_assignments(statement, word_end);
@@ -469,15 +470,5 @@ private:
 }  // namespace
 
 int run_statement_loop() { return StatementLoop().run(); }
-
-void delete_data_files(const std::string& pattern, int report_mode) {
-    const std::string trimmed(core::trim(pattern));
-    const int deleted = trimmed.empty() ? 0 : platform::delete_matching_files(with_data_directory(trimmed));
-    if (report_mode == 2) {
-        core::print_line(deleted > 0 ? "0" + trimmed + " deleted_" : "0Unable to delete " + trimmed + "_");
-    } else if (report_mode == 1) {
-        core::print_line("0Files deleted: " + core::format_int(deleted, 0));
-    }
-}
 
 }  // namespace kalv::session

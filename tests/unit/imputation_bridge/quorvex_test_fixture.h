@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kalv::imputation_bridge {
@@ -26,24 +27,36 @@ protected:
                       {7, 30, 1, 3, 3, 3, 3, 3, 3, 3, 3, 3}});
     }
 
-    static std::string survey_variable_name(int number) {
-        static const char* const names[] = {"Age",   "Income",  "Sex",     "Region", "Score", "Weight",
-                                            "Strat", "Cluster", "Wave",    "Group",  "Item",  "Outcome"};
-        return names[number - 1];
-    }
+    struct SurveyVariable {
+        SurveyVariable(std::string name_, std::vector<core::DictionaryLabel> labels_ = {}, int md1_ = 999)
+            : name(std::move(name_)), labels(std::move(labels_)), md1(md1_) {}
+        std::string name;
+        std::vector<core::DictionaryLabel> labels;
+        int md1;
+    };
 
-    void write_survey(const std::vector<std::vector<int>>& cases) {
+    // V1, V2, ... in character fields of 3 columns.
+    void write_variables(const std::vector<SurveyVariable>& variables, const std::vector<std::vector<int>>& cases) {
         std::vector<std::string> records;
-        for (int v = 1; v <= 12; ++v) {
-            records.push_back(variable_record(core::TestVariable(v, 'C', 3 * v - 2, 3, 0, v == 3 ? 9 : 999,
-                                                                 1600000000, survey_variable_name(v))));
-            if (v == 3) {
-                const core::DictionaryLabel labels[] = {{1, "Male"}, {2, "Female"}};
-                records.push_back(core::format_dictionary_label_record(3, 0, labels, 0));
-            }
+        for (std::size_t i = 0; i < variables.size(); ++i) {
+            const int v = static_cast<int>(i) + 1;
+            records.push_back(variable_record(
+                core::TestVariable(v, 'C', 3 * v - 2, 3, 0, variables[i].md1, 1600000000, variables[i].name)));
+            if (!variables[i].labels.empty())
+                records.push_back(core::format_dictionary_label_record(v, 0, variables[i].labels, 0));
         }
         write_dictionary_records(records);
         write_integer_cases(cases, 3);
+    }
+
+    void write_survey(const std::vector<std::vector<int>>& cases) {
+        std::vector<SurveyVariable> variables;
+        for (const char* name : {"Age", "Income", "Sex", "Region", "Score", "Weight", "Strat", "Cluster", "Wave",
+                                 "Group", "Item", "Outcome"})
+            variables.push_back({name, {}, 999});
+        variables[2].labels = {{1, "Male"}, {2, "Female"}};
+        variables[2].md1 = 9;
+        write_variables(variables, cases);
     }
 
     // A fresh session for the next case of a table.

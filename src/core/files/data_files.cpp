@@ -1,0 +1,29 @@
+#include "core/files/data_files.h"
+
+#include "core/listing/listing.h"
+#include "core/session_settings.h"
+#include "core/text/field_format.h"
+#include "core/text/text_utils.h"
+#include "platform/files.h"
+
+namespace kalv::core {
+namespace {
+
+std::string with_data_directory(const std::string& name) {
+    const std::string& directory = session_settings().DataDirectory;
+    return directory.empty() || platform::is_absolute_path(name) ? name : directory + name;
+}
+
+}  // namespace
+
+void delete_data_files(const std::string& pattern, int report_mode) {
+    const std::string trimmed(trim(pattern));
+    const int deleted = trimmed.empty() ? 0 : platform::delete_matching_files(with_data_directory(trimmed));
+    if (report_mode == 2) {
+        print_line(deleted > 0 ? "0" + trimmed + " deleted_" : "0Unable to delete " + trimmed + "_");
+    } else if (report_mode == 1) {
+        print_line("0Files deleted: " + format_int(deleted, 0));
+    }
+}
+
+}  // namespace kalv::core

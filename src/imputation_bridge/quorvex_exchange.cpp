@@ -1,0 +1,110 @@
+// The files exchanged with the imputation package: text files of the run,
+// the exchange data <root>_data of the selected cases, and the start of the
+// package's driver, which the run waits for.
+#include "imputation_bridge/quorvex_steps.h"
+
+#include "core/cases/case_reader.h"
+#include "core/files/file_assignment.h"
+#include "core/files/logical_files.h"
+#include "core/files/text_line_reader.h"
+#include "core/listing/listing.h"
+#include "core/listing/run_status.h"
+#include "core/session_settings.h"
+#include "core/session_state.h"
+#include "core/text/text_utils.h"
+#include "platform/files.h"
+#include "platform/process.h"
+
+#include <cerrno>
+#include <fstream>
+#include <string>
+
+namespace kalv::imputation_bridge {
+namespace {
+
+constexpr std::string_view kExchangeUnit = "QVX_DATA";
+
+// The driver's places below the program directory, tried in this order.
+constexpr std::string_view kDriverPlaces[] = {"drvlib/dravlin", "../drvlib/dravlin"};
+
+}  // namespace
+
+std::string run_file_path(const QuorvexOptions& options, std::string_view suffix) {
+    return core::session_settings().DataDirectory + std::string(core::trim_right(options.root_name)) +
+           std::string(suffix);
+}
+
+bool write_text_lines(const std::string& path, const std::vector<std::string>& lines) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    for (const std::string& line : lines) out << line << "\r\n";
+    out.close();
+    if (out) return true;
+    core::run_status().IoStatus = errno != 0 ? errno : EIO;
+    core::report_io_error(path);
+    core::set_abort_flag();
+    return false;
+}
+
+bool read_text_lines(const std::string& path, std::vector<std::string>& lines) {
+    lines.clear();
+    std::ifstream in(platform::resolve_existing_path(path), std::ios::binary);
+    if (!in) return false;
+    core::TextLineReader reader;
+    std::string_view line;
+    core::TextLineReader::Status status;
+    while ((status = reader.next_line(in, line)) == core::TextLineReader::Status::Line) lines.emplace_back(line);
+    return status == core::TextLineReader::Status::End;
+}
+
+void write_exchange_data(QuorvexOptions& options) {
+    const std::string name = std::string(core::trim_right(options.root_name)) + "_data";
+    if (core::assign_file(kExchangeUnit, name) != core::AssignStatus::Done) {
+        core::set_abort_flag();
+        return;
+    }
+    core::LogicalFile file;
+    int record_length = options.record_length;
+    int recfm = core::kFixedRecordsWithoutHeader;
+    core::open_logical_file(kExchangeUnit, file, record_length, recfm, core::kWriteMode | core::kReplaceMode);
+    if (core::aborted()) return;
+    int cases = 0;
+    bool read_failed = false;
+    for (;;) {
+        int end = 0;
+        core::read_case(options.input_set, end);
+        read_failed = core::aborted();
+        if (end != 0 || read_failed) break;
+        const auto bytes = core::case_values().bytes();
+        core::write_record(file, std::string_view(bytes.data(), static_cast<std::size_t>(options.record_length)),
+                           options.record_length);
+        // A record that cannot be written is reported; the cases written so
+        // far go to the package.
+        if (core::aborted()) break;
+        ++cases;
+    }
+    core::run_status().AbortFlag = false;
+    core::close_logical_file(file, "KEEP");
+    if (read_failed) {
+        core::set_abort_flag();
+        return;
+    }
+    core::print_line("-" + std::to_string(options.variable_count) + " Variables and " + std::to_string(cases) +
+                     " cases written; record length is " + std::to_string(options.record_length));
+}
+
+bool run_quorvex_driver(const std::string& setup_path) {
+    // By argument vector, never through a shell: no file name can change
+    // what runs. The second place only when the first holds no program.
+    const std::string& program_directory = core::session_state().ProgramDirectory;
+    for (std::string_view place : kDriverPlaces) {
+        const std::string driver = platform::resolve_existing_path(program_directory + std::string(place));
+        if (!platform::is_executable_file(driver)) continue;
+        if (platform::run_program_and_wait({driver, setup_path, "/batch"}) >= 0) return true;
+        break;
+    }
+    core::report_error("DRAVLIN software not installed.");
+    core::set_abort_flag();
+    return false;
+}
+
+}  // namespace kalv::imputation_bridge

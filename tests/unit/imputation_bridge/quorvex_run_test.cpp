@@ -1,0 +1,217 @@
+// A QUORVEX run with scripted fake drivers: the driver's arguments and the
+// wait for it, each step judged by its files, the imputed data assigned, and
+// the clean-up of this run's files only.
+#include "quorvex_test_fixture.h"
+
+#include "imputation_bridge/quorvex_steps.h"
+
+#include "core/files/file_assignment.h"
+#include "core/listing/run_status.h"
+#include "platform/files.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+
+namespace kalv::imputation_bridge {
+namespace {
+
+namespace fs = std::filesystem;
+
+class QuorvexRunTest : public QuorvexCommandTest {
+protected:
+    void SetUp() override {
+        QuorvexCommandTest::SetUp();
+        core::session_state().ProgramDirectory = path("program/");
+        fs::create_directories(path("program/drvlib/canned"));
+    }
+
+    // The driver: records its arguments, may wait, then copies the canned
+    // step files into the data directory.
+    void install_driver(const std::map<std::string, std::string>& files, const std::string& before = "") {
+        for (const auto& [name, bytes] : files) write_file("program/drvlib/canned/" + name, bytes);
+        const std::string script = "#!/bin/sh\n"
+                                   "printf '%s\\n' \"$0\" \"$@\" > \"$(dirname \"$1\")/driver.args\"\n" +
+                                   before + "cp \"$(dirname \"$0\")\"/canned/* \"$(dirname \"$1\")/\" 2>/dev/null\n"
+                                            "exit 0\n";
+        write_file("program/drvlib/dravlin", script);
+        fs::permissions(path("program/drvlib/dravlin"), fs::perms::owner_all);
+    }
+
+    // What a good run of the DATA and IMPUTE steps leaves: 3 cases, 2
+    // multiples, 1 column for each number.
+    std::map<std::string, std::string> good_steps() const {
+        std::string data;
+        for (int m = 1; m <= 2; ++m)
+            for (int c = 1; c <= 3; ++c)
+                data += real_bytes(c) + real_bytes(10 * c) + real_bytes(1) + std::to_string(m) + std::to_string(c);
+        return {{"MYDATA_DATA.LST", "Data step Procedure\n"},
+                {"MYDATA_DATA.log", "  Begin data step\n"},
+                {"MYDATA_data.dat", "the package's data set\n"},
+                {"MYDATA_IMPUTE.LST", "Imputation Procedure\nMean of V2    20\n"},
+                {"MYDATA_IMPUTE.log", "  Begin execution\n"},
+                {"MYDATA_impute.met", "_MULT_ WIDTH=1\n_OBS_ WIDTH=1\n"},
+                {"MYDATA_impute.dat", data}};
+    }
+
+    void run(const std::string& statement = "VARS=V1,V2 CATV=V3 MULTIPLES=2") {
+        open_run_file({"", statement});
+        run_quorvex_command();
+    }
+
+    bool exists(const std::string& name) const { return fs::exists(path(name)); }
+    std::vector<std::string> driver_arguments() const {
+        std::vector<std::string> lines;
+        read_text_lines(path("driver.args"), lines);
+        return lines;
+    }
+};
+
+TEST_F(QuorvexRunTest, TheDriverGetsTheSetupAndIsWaitedFor) {
+    // The driver writes its files only after a pause.
+    install_driver(good_steps(), "sleep 2\n");
+    const auto start = std::chrono::steady_clock::now();
+    run();
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    ASSERT_FALSE(core::aborted());
+    EXPECT_EQ(driver_arguments(), (std::vector<std::string>{path("program/drvlib/dravlin"), path("MYDATA.SET"), "/batch"}));
+    EXPECT_TRUE(was_printed(" IMPUTE PROCEDURE"));
+    EXPECT_TRUE(was_printed(" NORMAL TERMINATION OF DRAVLIN IMPUTE"));
+    EXPECT_TRUE(was_printed(" Created Quorvex/Kalvenstat data file MYDATA_data.dat"));
+    EXPECT_TRUE(was_printed(" Created dictionary file MYDATA_impute.dic"));
+    EXPECT_TRUE(was_printed(" Created impute data file MYDATA_impute.dat"));
+    EXPECT_TRUE(was_printed(" MYDATA_impute.dic assigned to DICTIN"));
+    EXPECT_TRUE(was_printed(" MYDATA_impute.dat assigned to DATAIN"));
+    EXPECT_EQ(core::find_assigned_file("DATAIN"), path("MYDATA_impute.dat"));
+    EXPECT_EQ(core::find_assigned_file("DICTIN"), path("MYDATA_impute.dic"));
+}
+
+TEST_F(QuorvexRunTest, ARefusedRootNeverReachesTheDriver) {
+    install_driver(good_steps());
+    run("VARS=V1-V3 NAME=A_DATA");
+    EXPECT_TRUE(core::aborted());
+    EXPECT_FALSE(exists("driver.args"));
+    EXPECT_FALSE(exists("A_DATA.SET"));
+}
+
+TEST_F(QuorvexRunTest, WithoutADriverTheSetupAndDataStay) {
+    run();
+    EXPECT_TRUE(core::aborted());
+    EXPECT_TRUE(was_printed(" ***** DRAVLIN software not installed."));
+    EXPECT_TRUE(exists("MYDATA.SET"));
+    EXPECT_TRUE(exists("MYDATA_data"));
+    EXPECT_FALSE(was_printed(" IMPUTE PROCEDURE"));
+}
+
+TEST_F(QuorvexRunTest, AnErrorInTheImputeLogWithImputedDataStillAssignsThem) {
+    std::map<std::string, std::string> steps = good_steps();
+    steps["MYDATA_IMPUTE.log"] = "  Begin execution\nError: something\n";
+    install_driver(steps);
+    run();
+    EXPECT_FALSE(core::aborted());
+    const std::vector<std::string> lines = printed();
+    const std::vector<std::string> order = {" ***** IMPUTE: ERROR: SOMETHING", " Building dictionary for imputed data file...",
+                                            " NORMAL TERMINATION OF DRAVLIN IMPUTE", " MYDATA_impute.dat assigned to DATAIN"};
+    auto at = lines.begin();
+    for (const std::string& line : order) {
+        at = std::find(at, lines.end(), line);
+        EXPECT_NE(at, lines.end()) << line;
+    }
+}
+
+TEST_F(QuorvexRunTest, AFailedImputeStepAnnouncesNoDictionary) {
+    std::map<std::string, std::string> steps = good_steps();
+    steps.erase("MYDATA_impute.dat");
+    steps["MYDATA_IMPUTE.log"] = "  Warning: No valid values for V3\nError: User interrupt\n";
+    install_driver(steps);
+    run();
+    EXPECT_TRUE(core::aborted());
+    EXPECT_TRUE(was_printed(" IMPUTE:   WARNING: NO VALID VALUES FOR V3"));
+    EXPECT_TRUE(was_printed(" ***** IMPUTE: ERROR: USER INTERRUPT"));
+    EXPECT_TRUE(was_printed(" ABNORMAL TERMINATION OF DRAVLIN IMPUTE"));
+    EXPECT_FALSE(was_printed(" Building dictionary for imputed data file..."));
+    EXPECT_FALSE(was_printed(" Created dictionary file MYDATA_impute.dic"));
+    EXPECT_FALSE(was_printed(" MYDATA_impute.dat assigned to DATAIN"));
+}
+
+TEST_F(QuorvexRunTest, ADataStepErrorAfterAWarningEndsTheRun) {
+    std::map<std::string, std::string> steps = good_steps();
+    steps["MYDATA_DATA.log"] = "  Warning: odd\nERROR: bad record\n";
+    steps["MYDATA_IMPUTE.ctl"] = "control";
+    install_driver(steps);
+    run();
+    EXPECT_TRUE(core::aborted());
+    EXPECT_FALSE(was_printed(" IMPUTE PROCEDURE"));
+    EXPECT_FALSE(exists("MYDATA_IMPUTE.ctl"));  // the work files go whatever the outcome
+    EXPECT_TRUE(exists("MYDATA_IMPUTE.LST"));    // the listings only after a success
+}
+
+TEST_F(QuorvexRunTest, StepFilesAreFoundWithoutRegardToCase) {
+    std::map<std::string, std::string> steps = good_steps();
+    steps["MYDATA_IMPUTE.lst"] = steps["MYDATA_IMPUTE.LST"];
+    steps.erase("MYDATA_IMPUTE.LST");
+    steps["mydata_impute.DAT"] = steps["MYDATA_impute.dat"];
+    steps.erase("MYDATA_impute.dat");
+    install_driver(steps);
+    run();
+    EXPECT_FALSE(core::aborted());
+    EXPECT_TRUE(was_printed(" NORMAL TERMINATION OF DRAVLIN IMPUTE"));
+    EXPECT_TRUE(was_printed(" MYDATA_impute.dat assigned to DATAIN"));
+}
+
+TEST_F(QuorvexRunTest, WithoutTheDataStepsDataSetTheRunEndsAbnormally) {
+    std::map<std::string, std::string> steps = good_steps();
+    steps.erase("MYDATA_data.dat");
+    install_driver(steps);
+    const std::size_t errors_before = printed().size();
+    run();
+    EXPECT_TRUE(core::aborted());
+    EXPECT_FALSE(was_printed(" Created Quorvex/Kalvenstat data file MYDATA_data.dat"));
+    EXPECT_FALSE(was_printed(" MYDATA_impute.dat assigned to DATAIN"));
+    const std::vector<std::string> lines = printed();
+    EXPECT_TRUE(std::none_of(lines.begin() + static_cast<std::ptrdiff_t>(errors_before), lines.end(),
+                             [](const std::string& line) { return line.starts_with(" *****"); }));
+}
+
+TEST_F(QuorvexRunTest, ImputedDataThatDoNotMatchTheirDictionaryAreNotAssigned) {
+    std::map<std::string, std::string> steps = good_steps();
+    steps["MYDATA_impute.met"] = "_MULT_ WIDTH=1\n_OBS_ WIDTH=2\n";
+    steps["MYDATA_impute.dat"] = std::string(1000, ' ');
+    install_driver(steps);
+    run();
+    EXPECT_TRUE(core::aborted());
+    EXPECT_TRUE(was_printed(" ***** MYDATA_impute.dat does not match its dictionary"));
+    EXPECT_TRUE(was_printed(" ABNORMAL TERMINATION OF DRAVLIN IMPUTE"));
+    EXPECT_FALSE(was_printed(" Created dictionary file MYDATA_impute.dic"));
+    EXPECT_EQ(core::find_assigned_file("DATAIN"), path("DATAIN.dat"));
+}
+
+TEST_F(QuorvexRunTest, TheCleanUpRemovesThisRunsFilesOnly) {
+    std::map<std::string, std::string> steps = good_steps();
+    steps["MYDATA_regress.out"] = "no sections\n";
+    steps["MYDATA_REGRESS.LST"] = "Regress Procedure\n";
+    steps["MYDATA_REGRESS.PRE"] = std::string(8, ' ');
+    steps["MYDATA_IMPUTE.wk0"] = "work";
+    steps["MYDATA_IMPUTE.cor"] = "output";
+    steps["MYDATA_IMPUTE.SET"] = "engine setup";
+    install_driver(steps);
+    // Files of other roots that begin with the same letters.
+    for (const char* other : {"MYDATA2_IMPUTE.LST", "MYDATA_X_IMPUTE.LST", "MYDATA2.wk0", "MYDATA_REGRESS.EST.DIC"})
+        write_file(other, "another run's");
+    run("VARS=V1,V2 CATV=V3 MULTIPLES=2 DEPV=V1 PRED=V2");
+    ASSERT_FALSE(core::aborted());
+    for (const char* gone : {"MYDATA_DATA.LST", "MYDATA_DATA.log", "MYDATA_IMPUTE.LST", "MYDATA_IMPUTE.log",
+                             "MYDATA_impute.met", "MYDATA_regress.out", "MYDATA_REGRESS.LST", "MYDATA_IMPUTE.wk0",
+                             "MYDATA_IMPUTE.cor", "MYDATA_IMPUTE.SET"})
+        EXPECT_FALSE(exists(gone)) << gone;
+    for (const char* kept : {"MYDATA.SET", "MYDATA_data", "MYDATA_data.dat", "MYDATA_impute.dat", "MYDATA_impute.dic",
+                             "MYDATA2_IMPUTE.LST", "MYDATA_X_IMPUTE.LST", "MYDATA2.wk0", "MYDATA_REGRESS.PRE"})
+        EXPECT_TRUE(exists(kept)) << kept;
+    // An earlier run's REGRESS outputs went before the driver started.
+    EXPECT_FALSE(exists("MYDATA_REGRESS.EST.DIC"));
+}
+
+}  // namespace
+}  // namespace kalv::imputation_bridge
