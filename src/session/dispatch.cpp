@@ -7,6 +7,7 @@
 #include "datamgmt/aggregation/aggregation.h"
 #include "datamgmt/import/import.h"
 #include "datamgmt/merge/merge.h"
+#include "datamgmt/transform/transform.h"
 #include "descriptive/anova/anova.h"
 #include "descriptive/anovar/anovar.h"
 #include "descriptive/correlations/correlations.h"
@@ -86,7 +87,7 @@ constexpr std::array kDispatchTable = {
     DispatchEntry{"SEARCH", regression::run_search_command},
     DispatchEntry{"SORTDATA", [] { core::sort_data_file({}, 0); }},
     DispatchEntry{"TABLES", descriptive::run_tables_command},
-    DispatchEntry{"TRANSFORM", run_unbuilt_command},
+    DispatchEntry{"TRANSFORM", datamgmt::run_transform_command},
     DispatchEntry{"T-TEST", descriptive::run_ttest_command},
     DispatchEntry{"USTATS", descriptive::run_ustats_command},
     DispatchEntry{"WILDCODE", run_unbuilt_command},
