@@ -5,6 +5,7 @@
 #include "core/session_state.h"
 #include "core/sort/sort_data.h"
 #include "datamgmt/aggregation/aggregation.h"
+#include "datamgmt/dictionary/dictionary_command.h"
 #include "datamgmt/import/import.h"
 #include "datamgmt/merge/merge.h"
 #include "datamgmt/transform/transform.h"
@@ -58,7 +59,7 @@ constexpr std::array kDispatchTable = {
     DispatchEntry{"COMPARE", run_unbuilt_command},
     DispatchEntry{"CONCHECK", run_unbuilt_command},
     DispatchEntry{"CORRELATIONS", descriptive::run_correlations_command},
-    DispatchEntry{"DICTIONARY", run_unbuilt_command},
+    DispatchEntry{"DICTIONARY", datamgmt::run_dictionary_command},
     DispatchEntry{"DISCRIM", run_unbuilt_command},
     DispatchEntry{"EXPORT", run_unbuilt_command},
     DispatchEntry{"FACTOR_ANALYSIS", factor::run_factor_analysis_command},

@@ -23,6 +23,8 @@ public:
     void write(std::string_view record);
     // Closes DICTOUT, keeping what was written.
     void keep();
+    // For writers that take the file itself (value labels from a LABELS text).
+    core::LogicalFile& file() { return file_; }
 
 private:
     core::LogicalFile file_;
