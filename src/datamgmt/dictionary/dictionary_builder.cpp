@@ -259,7 +259,7 @@ std::string DictionaryBuilder::refusal(const VariableStatement& statement) const
 void DictionaryBuilder::apply(const VariableStatement& given) {
     VariableStatement statement = given;
     std::sort(statement.variables.begin(), statement.variables.end());
-    if (statement.loc) carried_.loc = *statement.loc;
+    std::optional<int> given_loc = statement.loc;  // advanced by each variable written
     const int count = static_cast<int>(statement.variables.size());
     for (int position = 1; position <= count && !core::aborted(); ++position) {
         const int number = statement.variables[static_cast<std::size_t>(position - 1)];
@@ -270,7 +270,7 @@ void DictionaryBuilder::apply(const VariableStatement& given) {
         if (changing) {
             core::dictionary_record_text() = pending_;
             core::decode_dictionary_record(variable);
-            if (statement.loc) variable.loc = carried_.loc;
+            if (given_loc) variable.loc = *given_loc;
             if (statement.width) variable.width = *statement.width;
             if (statement.ndec) variable.ndec = *statement.ndec;
             if (statement.type != 'X') variable.type = statement.type;
@@ -283,7 +283,7 @@ void DictionaryBuilder::apply(const VariableStatement& given) {
             variable.number = number;
             variable.name = statement.name ? statement_name(*statement.name, position, count)
                                            : "Variable " + core::format_int(number, 0);
-            variable.loc = carried_.loc;
+            variable.loc = given_loc.value_or(carried_.loc);
             variable.width = statement.width.value_or(carried_.width);
             variable.ndec = statement.ndec.value_or(carried_.ndec);
             variable.type = statement.type != 'X' ? statement.type : carried_.type;
@@ -298,6 +298,7 @@ void DictionaryBuilder::apply(const VariableStatement& given) {
         variable.number = renumber(number);
         write_variable(variable);
         carried_.loc = variable.loc + variable.width;
+        if (given_loc) given_loc = carried_.loc;
 
         std::string labels = statement.labels.value_or("");
         const std::string head = upper(labels.substr(0, 8));
