@@ -242,6 +242,29 @@ TEST_F(DictionaryTest, StatementRefusals) {
     for (const Case& c : cases) expect_refused(c.statements, c.message);
 }
 
+TEST_F(DictionaryTest, CorruptedInputEndsOrIsReadSafely) {
+    const std::string good = variable_record({1, 'C', 1, 2, 0});
+    const std::vector<std::vector<std::string>> inputs = {
+        {"T    1", "L", "T"},                                    // cut records
+        {good, "T  abc  xyz   name" + std::string(60, '\xff')},  // numbers that do not read
+        {good, std::string(200, 'T')},                           // longer than a record
+        {"M", good},                                             // a trailer first
+    };
+    for (const std::vector<std::string>& records : inputs) {
+        write_dictionary_records(records);
+        reassign();
+        dictionary({"VARS=ALL", "VARS=V3"});
+        if (!core::aborted()) EXPECT_FALSE(variables("out.dic").empty());
+    }
+    // A header that is no header.
+    write_file("DICTIN.dic", "not a dictionary\r\n" + good + "\r\n");
+    reassign();
+    std::filesystem::remove(path("out.dic"));
+    dictionary({"VARS=ALL"});
+    EXPECT_TRUE(core::aborted());
+    EXPECT_FALSE(exists("out.dic"));
+}
+
 TEST_F(DictionaryTest, PageBreaksAreOffOnlyWhileStatementsAreRead) {
     core::session_settings().PageBreaks = true;
     dictionary({"VARS=ALL", "VARS=V5 WIDTH=3"});
