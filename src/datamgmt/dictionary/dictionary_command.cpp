@@ -8,9 +8,9 @@
 #include "core/listing/command_heading.h"
 #include "core/listing/listing.h"
 #include "core/listing/run_status.h"
-#include "core/options/filter_and_title.h"
 #include "core/options/option_parser.h"
 #include "core/session_settings.h"
+#include "datamgmt/common/option_statements.h"
 #include "resources/dictionary_keywords.h"
 
 #include <algorithm>
@@ -22,42 +22,18 @@ namespace {
 
 using namespace resources;
 
-std::vector<int> variables_of(const core::OptionValues& values, int keyword, int& count) {
-    const int slot = values.first_slot(keyword);
-    count = values.slot(slot + 1);
-    std::vector<int> variables;
-    for (int i = 0; i < count; ++i) variables.push_back(values.variable_at(values.slot(slot) + i));
-    return variables;
-}
-
-void no_options_statement() {
-    core::report_error("No options statement");
-    core::set_abort_flag();
-}
-
 void read_options_from_run_file(DictionaryModuleData& data) {
-    core::read_filter_and_title(1);
-    if (core::aborted()) {
-        if (!core::run_status().CancelFlag) no_options_statement();
-        return;
-    }
+    if (!read_title_before_options()) return;
     core::begin_option_parse(core::session_settings().MaxVariables);
     core::OptionValues values;
     for (;;) {
-        core::parse_option_statement(DictionaryKeywordTable, values);
-        if (values.Cancelled) core::set_cancelled();
-        if (values.Cancelled || core::aborted()) {
-            core::set_abort_flag();
-            return;
-        }
-        if (values.InputEnded) {
-            no_options_statement();
-            return;
-        }
+        const StatementRead options = parse_command_statement(DictionaryKeywordTable, values);
+        if (options == StatementRead::Ended) report_no_options_statement();
+        if (options != StatementRead::Read) return;
         int renumber_count = 0;
-        data.Renumber = variables_of(values, kDictionaryRenumberKeyword, renumber_count);
+        data.Renumber = listed_variables(values, kDictionaryRenumberKeyword, renumber_count);
         data.RenumberPairs = values.slot(values.first_slot(kDictionaryRenumberKeyword) + 2);
-        data.Transfer = variables_of(values, kDictionaryVarsKeyword, data.TransferCount);
+        data.Transfer = listed_variables(values, kDictionaryVarsKeyword, data.TransferCount);
         const std::string refusal = renumbering_refusal(renumber_count, data.RenumberPairs, data.TransferCount);
         if (refusal.empty()) break;
         core::report_option_error(refusal);
@@ -82,7 +58,7 @@ std::optional<int> integer_of(const core::OptionValues& values, int keyword) {
 VariableStatement statement_of(const core::OptionValues& values) {
     VariableStatement statement;
     int count = 0;
-    statement.variables = variables_of(values, kDictionaryStatementVarsKeyword, count);
+    statement.variables = listed_variables(values, kDictionaryStatementVarsKeyword, count);
     if (count < 1) statement.variables.clear();
     statement.name = text_of(values, kDictionaryNameKeyword);
     statement.loc = integer_of(values, kDictionaryLocKeyword);
@@ -104,13 +80,7 @@ void read_statements_from_run_file(DictionaryBuilder& builder, int capacity) {
     for (;;) {
         if (!asked_again) core::begin_option_parse(capacity);
         asked_again = false;
-        core::parse_option_statement(DictionaryStatementKeywordTable, values);
-        if (values.Cancelled) core::set_cancelled();
-        if (values.Cancelled || core::aborted()) {
-            core::set_abort_flag();
-            return;
-        }
-        if (values.InputEnded) return;
+        if (parse_command_statement(DictionaryStatementKeywordTable, values) != StatementRead::Read) return;
         const VariableStatement statement = statement_of(values);
         if (const std::string refusal = builder.refusal(statement); !refusal.empty()) {
             core::report_option_error(refusal);

@@ -11,10 +11,10 @@
 #include "core/listing/command_heading.h"
 #include "core/listing/listing.h"
 #include "core/listing/run_status.h"
-#include "core/options/filter_and_title.h"
 #include "core/options/option_parser.h"
 #include "core/session_settings.h"
 #include "core/text/field_format.h"
+#include "datamgmt/common/option_statements.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -29,44 +29,20 @@ using namespace resources;
 // GETDIC: variable and label records copied, fields as stored.
 constexpr std::string_view kGetdicFlags = "101010O";
 
-std::vector<int> variables_of(const core::OptionValues& values, int keyword, int& count) {
-    const int slot = values.first_slot(keyword);
-    count = values.slot(slot + 1);
-    std::vector<int> variables;
-    for (int i = 0; i < count; ++i) variables.push_back(values.variable_at(values.slot(slot) + i));
-    return variables;
-}
-
 char type_letter(const core::OptionValues& values, int keyword) {
     const int code = values.slot(values.first_slot(keyword));
     return kTransformTypeLetters[static_cast<std::size_t>(std::clamp(code, 1, 5) - 1)];
 }
 
-void no_options_statement() {
-    core::report_error("No options statement");
-    core::set_abort_flag();
-}
-
 void read_options_from_run_file(TransformRequest& request) {
     TransformModuleData& data = transform_module_data();
-    core::read_filter_and_title(1);
-    if (core::aborted()) {
-        if (!core::run_status().CancelFlag) no_options_statement();
-        return;
-    }
+    if (!read_title_before_options()) return;
     core::begin_option_parse(core::session_settings().MaxVariables);
     core::OptionValues values;
-    core::parse_option_statement(TransformKeywordTable, values);
-    if (values.Cancelled) core::set_cancelled();
-    if (values.Cancelled || core::aborted()) {
-        core::set_abort_flag();
-        return;
-    }
-    if (values.InputEnded) {
-        no_options_statement();
-        return;
-    }
-    request.VariableList = variables_of(values, kTransformVarsKeyword, request.VariableCount);
+    const StatementRead options = parse_command_statement(TransformKeywordTable, values);
+    if (options == StatementRead::Ended) report_no_options_statement();
+    if (options != StatementRead::Read) return;
+    request.VariableList = listed_variables(values, kTransformVarsKeyword, request.VariableCount);
     data.DefaultType = type_letter(values, kTransformTypeKeyword);
     const auto word = [&values](int w) { return values.slot(values.first_slot(kTransformPrintKeyword) + w) != 0; };
     data.InputListing = core::listing_level(word(0), word(1));
@@ -77,15 +53,9 @@ void read_options_from_run_file(TransformRequest& request) {
     for (;;) {
         if (!asked_again) core::begin_option_parse(core::session_settings().MaxVariables);
         asked_again = false;
-        core::parse_option_statement(TransformSpecificationKeywordTable, values);
-        if (values.Cancelled) core::set_cancelled();
-        if (values.Cancelled || core::aborted()) {
-            core::set_abort_flag();
-            return;
-        }
-        if (values.InputEnded) return;
+        if (parse_command_statement(TransformSpecificationKeywordTable, values) != StatementRead::Read) return;
         int count = 0;
-        const std::vector<int> variables = variables_of(values, kTransformSpecVarsKeyword, count);
+        const std::vector<int> variables = listed_variables(values, kTransformSpecVarsKeyword, count);
         const auto integer = [&values](int keyword) { return values.integer_at(values.slot(values.first_slot(keyword))); };
         if (!add_transform_specification(request, count < 1 ? std::vector<int>{} : variables,
                                          integer(kTransformSpecWidthKeyword), integer(kTransformSpecNdecKeyword),

@@ -6,7 +6,6 @@
 #include "core/cases/getdic.h"
 #include "core/cases/unit_sets.h"
 #include "core/dictionary/dictionary_records.h"
-#include "core/dictionary/scratch_copy.h"
 #include "core/listing/listing.h"
 #include "core/listing/run_status.h"
 #include "core/text/field_format.h"
@@ -129,33 +128,15 @@ void write_transform_dictionary(const TransformRequest& request, bool& out_of_or
     const core::VariableTable& table = core::unit_set(request.Set).variables;
     DictionaryOutput output;
     out_of_order = false;
-    bool taking = false;
-    int number = 0;
-    int ref = 0;
-    int sequence = 0;
-    int previous = 0;
     bool first = true;
-    for (;;) {
-        const int kind = core::classify_next_dictionary_record(request.Set);
-        if (kind == 2 || core::aborted()) break;
-        const std::string& record = core::dictionary_record_text();
-        if (kind == 1) {
-            if (taking) {
-                sequence += 10;
-                output.write(renumbered_follower(record, number, ref, sequence));
-            }
-            continue;
-        }
-        core::DictionaryVariable variable;
-        core::decode_dictionary_record(variable);
-        const int selected_number = kind == -1 ? -std::abs(variable.number) : variable.number;
+    int previous = 0;
+    write_copied_variables(request.Set, output, [&](core::DictionaryVariable& variable) {
         int index = 0;
         for (int i = 1; i <= request.VariableCount && index == 0; ++i)
-            if (table.entry(i).number == selected_number) index = i;
-        taking = index != 0;
-        if (!taking) continue;
+            if (table.entry(i).number == variable.number) index = i;
+        if (index == 0) return false;
         const core::VariableEntry& entry = table.entry(index);
-        variable.number = std::abs(selected_number);
+        variable.number = std::abs(variable.number);  // a recode variable becomes a dictionary variable
         if (!first && variable.number <= previous) out_of_order = true;
         first = false;
         previous = variable.number;
@@ -163,12 +144,8 @@ void write_transform_dictionary(const TransformRequest& request, bool& out_of_or
         variable.width = entry.output_width;
         variable.ndec = entry.output_ndec;
         variable.type = request.DictionaryTypes[static_cast<std::size_t>(index - 1)];
-        output.write(core::format_dictionary_variable_record(variable));
-        number = variable.number;
-        ref = variable.ref;
-        sequence = 0;
-    }
-    core::dictionary_scratch_copy(request.Set).next = 0;
+        return true;
+    });
     if (!core::aborted()) output.keep();
 }
 

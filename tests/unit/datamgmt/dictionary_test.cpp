@@ -254,7 +254,9 @@ TEST_F(DictionaryTest, CorruptedInputEndsOrIsReadSafely) {
         write_dictionary_records(records);
         reassign();
         dictionary({"VARS=ALL", "VARS=V3"});
-        if (!core::aborted()) EXPECT_FALSE(variables("out.dic").empty());
+        if (!core::aborted()) {
+            EXPECT_FALSE(variables("out.dic").empty());
+        }
     }
     // A header that is no header.
     write_file("DICTIN.dic", "not a dictionary\r\n" + good + "\r\n");
