@@ -125,36 +125,10 @@ using bench::PassResult;
 
 void run_command(const std::string& command, const std::vector<std::string>& lines,
                  const std::vector<std::pair<std::string, std::string>>& files, void (*entry)()) {
-    core::run_status() = core::RunStatus{};
-    core::clear_file_assignments();
-    core::session_state().CurrentCommandName = command;
-    for (const auto& [unit, file] : files) core::assign_file(unit, directory + file);
-    std::string text;
-    for (const std::string& line : lines) text += line + "\r\n";
-    std::ofstream(directory + "job.run", std::ios::binary) << text;
-    core::reset_statement_reader();
-    core::open_statement_unit(core::kMainRunfileUnit, directory + "job.run");
-    entry();
-    core::finish_held_outputs(!core::aborted());
-    core::close_statement_unit(core::kMainRunfileUnit);
-    if (core::aborted()) {
-        std::fprintf(stderr, "%s failed\n", command.c_str());
-        std::exit(1);
-    }
+    bench::run_batch_command(directory, command, lines, files, entry);
 }
 
-PassResult timed(const std::function<void()>& pass) {
-    const std::size_t before = allocation_count;
-    const double cpu = bench::thread_cpu_seconds();
-    const auto start = std::chrono::steady_clock::now();
-    pass();
-    PassResult result;
-    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    result.cpu_seconds = bench::thread_cpu_seconds() - cpu;
-    result.allocations = allocation_count - before;
-    result.cases = 1;
-    return result;
-}
+PassResult timed(const std::function<void()>& pass) { return bench::timed_pass(pass); }
 
 PassResult aggregate_once(const std::string& name) {
     return timed([&] {

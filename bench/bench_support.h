@@ -10,9 +10,11 @@
 #include "core/cases/getdic.h"
 #include "core/dictionary/dictionary_records.h"
 #include "core/files/file_assignment.h"
+#include "core/files/logical_files.h"
 #include "core/listing/listing.h"
 #include "core/listing/run_status.h"
 #include "core/options/statement_input.h"
+#include "core/options/statement_reader.h"
 #include "core/session_settings.h"
 #include "core/session_state.h"
 
@@ -28,8 +30,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <new>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace kalv::bench {
 
@@ -161,6 +166,44 @@ struct PassResult {
     double cpu_seconds = 0;
     std::size_t allocations = 0;
 };
+
+// Times one pass: wall clock, processor time and allocations.
+inline PassResult timed_pass(const std::function<void()>& pass) {
+    const std::size_t before = allocation_count;
+    const double cpu = thread_cpu_seconds();
+    const auto start = std::chrono::steady_clock::now();
+    pass();
+    PassResult result;
+    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    result.cpu_seconds = thread_cpu_seconds() - cpu;
+    result.allocations = allocation_count - before;
+    result.cases = 1;
+    return result;
+}
+
+// Runs a data-management command as a batch run file would: `lines` after
+// the command line, the units assigned to files of `directory`, the held
+// outputs settled afterwards. Exits when the command fails.
+inline void run_batch_command(const std::string& directory, const std::string& command,
+                              const std::vector<std::string>& lines,
+                              const std::vector<std::pair<std::string, std::string>>& files, void (*entry)()) {
+    core::run_status() = core::RunStatus{};
+    core::clear_file_assignments();
+    core::session_state().CurrentCommandName = command;
+    for (const auto& [unit, file] : files) core::assign_file(unit, directory + file);
+    std::string text;
+    for (const std::string& line : lines) text += line + "\r\n";
+    std::ofstream(directory + "job.run", std::ios::binary) << text;
+    core::reset_statement_reader();
+    core::open_statement_unit(core::kMainRunfileUnit, directory + "job.run");
+    entry();
+    core::finish_held_outputs(!core::aborted());
+    core::close_statement_unit(core::kMainRunfileUnit);
+    if (core::aborted()) {
+        std::fprintf(stderr, "%s failed\n", command.c_str());
+        std::exit(1);
+    }
+}
 
 // The fastest pass by the wall clock, with the least processor time of all.
 inline void keep_best(PassResult& best, const PassResult& result) {

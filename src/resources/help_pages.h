@@ -8,6 +8,7 @@
 #include "resources/anovar_keywords.h"
 #include "resources/cluster_keywords.h"
 #include "resources/correlations_keywords.h"
+#include "resources/dictionary_keywords.h"
 #include "resources/factor_analysis_keywords.h"
 #include "resources/lifetable_keywords.h"
 #include "resources/logit_linear_keywords.h"
@@ -20,6 +21,7 @@
 #include "resources/set_keywords.h"
 #include "resources/sortdata_keywords.h"
 #include "resources/tables_keywords.h"
+#include "resources/transform_keywords.h"
 #include "resources/ttest_keywords.h"
 #include "resources/ustats_keywords.h"
 
@@ -50,6 +52,8 @@ inline constexpr std::array CommandHelpPages = {
     CommandHelpPage{"CLUSTER", "CLUSTER", &ClusterKeywordTable},
     CommandHelpPage{"CORRELATIONS", "CORRELATIONS", &CorrelationsKeywordTable},
     CommandHelpPage{"DEL", "DEL", nullptr},
+    CommandHelpPage{"DICTIONARY", "DICTIONARY", &DictionaryKeywordTable, "KEYWORDS OF THE OPTION LINE"},
+    CommandHelpPage{"DICTIONARY", "DICTIONARY", &DictionaryStatementKeywordTable, "KEYWORDS OF A STATEMENT LINE"},
     CommandHelpPage{"FACTOR_ANALYSIS", "FACTOR_ANALYSIS", &FactorGeneralKeywordTable,
                     "KEYWORDS OF THE OPTION LINE"},
     CommandHelpPage{"FACTOR_ANALYSIS", "FACTOR_ANALYSIS", &FactorAnalysisKeywordTable,
@@ -91,6 +95,9 @@ inline constexpr std::array CommandHelpPages = {
     CommandHelpPage{"T-TEST", "T-TEST", &TtestAnalysisKeywordTable, "KEYWORDS OF AN ANALYSIS LINE"},
     CommandHelpPage{"TEST", "TEST", nullptr},
     CommandHelpPage{"TEXT-TO-CSV", "TEXT-TO-CSV", nullptr},
+    CommandHelpPage{"TRANSFORM", "TRANSFORM", &TransformKeywordTable, "KEYWORDS OF THE OPTION LINE"},
+    CommandHelpPage{"TRANSFORM", "TRANSFORM", &TransformSpecificationKeywordTable,
+                    "KEYWORDS OF A SPECIFICATION LINE"},
     CommandHelpPage{"USTATS", "USTATS", &UstatsKeywordTable},
     CommandHelpPage{"VIEW", "VIEW", nullptr},
 };

@@ -5,8 +5,10 @@
 #include "core/session_state.h"
 #include "core/sort/sort_data.h"
 #include "datamgmt/aggregation/aggregation.h"
+#include "datamgmt/dictionary/dictionary_command.h"
 #include "datamgmt/import/import.h"
 #include "datamgmt/merge/merge.h"
+#include "datamgmt/transform/transform.h"
 #include "descriptive/anova/anova.h"
 #include "descriptive/anovar/anovar.h"
 #include "descriptive/correlations/correlations.h"
@@ -57,7 +59,7 @@ constexpr std::array kDispatchTable = {
     DispatchEntry{"COMPARE", run_unbuilt_command},
     DispatchEntry{"CONCHECK", run_unbuilt_command},
     DispatchEntry{"CORRELATIONS", descriptive::run_correlations_command},
-    DispatchEntry{"DICTIONARY", run_unbuilt_command},
+    DispatchEntry{"DICTIONARY", datamgmt::run_dictionary_command},
     DispatchEntry{"DISCRIM", run_unbuilt_command},
     DispatchEntry{"EXPORT", run_unbuilt_command},
     DispatchEntry{"FACTOR_ANALYSIS", factor::run_factor_analysis_command},
@@ -86,7 +88,7 @@ constexpr std::array kDispatchTable = {
     DispatchEntry{"SEARCH", regression::run_search_command},
     DispatchEntry{"SORTDATA", [] { core::sort_data_file({}, 0); }},
     DispatchEntry{"TABLES", descriptive::run_tables_command},
-    DispatchEntry{"TRANSFORM", run_unbuilt_command},
+    DispatchEntry{"TRANSFORM", datamgmt::run_transform_command},
     DispatchEntry{"T-TEST", descriptive::run_ttest_command},
     DispatchEntry{"USTATS", descriptive::run_ustats_command},
     DispatchEntry{"WILDCODE", run_unbuilt_command},

@@ -134,6 +134,24 @@ void place_text(char* field, int width, std::string_view text) {
     std::memset(field + used, ' ', static_cast<std::size_t>(width) - used);
 }
 
+// An integer in characters, right-justified in the field (in its first 29
+// columns when wider); asterisks and false when it does not fit.
+bool write_integer_text(std::int32_t integer, char* field, int width) {
+    const int text_width = std::min(width, kMaxTextNumberWidth);
+    std::array<char, 16> digits{};
+    const auto written = std::to_chars(digits.data(), digits.data() + digits.size(), integer);
+    const auto length = static_cast<int>(written.ptr - digits.data());
+    if (length > text_width) {
+        std::memset(field, '*', static_cast<std::size_t>(text_width));
+        std::memset(field + text_width, ' ', static_cast<std::size_t>(width - text_width));
+        return false;
+    }
+    std::memset(field, ' ', static_cast<std::size_t>(text_width - length));
+    std::memcpy(field + text_width - length, digits.data(), static_cast<std::size_t>(length));
+    std::memset(field + text_width, ' ', static_cast<std::size_t>(width - text_width));
+    return true;
+}
+
 // Writes the value into the output field; false when it cannot be written.
 bool write_number(double value, char* field, int width, int decimals, char type) {
     if (type == kBinaryReal) {
@@ -183,9 +201,7 @@ bool write_number(double value, char* field, int width, int decimals, char type)
         store_little_endian(field, static_cast<std::uint32_t>(integer));
         return true;
     }
-    const std::string text = format_int(integer, std::min(width, kMaxTextNumberWidth));
-    place_text(field, width, text);
-    return text.front() != '*';
+    return write_integer_text(integer, field, width);
 }
 
 // The power of ten of the first significant digit of digits[.digits]e<exponent>.
@@ -330,6 +346,20 @@ int convert_field_value(std::string_view record, int input_start, int input_widt
     if (input_type == kAlphabetic) {
         place_text(target, output_width, field);
         return 0;
+    }
+    // An integer in characters kept at its scale needs no detour through a
+    // real (the detour gives the same integer).
+    if (input_type == kCharacterInteger && input_decimals == output_decimals && valid_scale(input_decimals) &&
+        (output_type == kCharacterInteger || output_type == kBinaryInteger) && field.size() < kLongIntegerWidth &&
+        field.find_first_not_of(' ') != std::string_view::npos) {
+        bool error = false;
+        const int integer = parse_variable_number(field, error);
+        if (!error && integer <= kLargestIntegerOutput) {
+            if (output_type == kCharacterInteger) return write_integer_text(integer, target, output_width) ? 0 : -1;
+            if (output_width != 4) return -1;
+            store_little_endian(target, static_cast<std::uint32_t>(integer));
+            return 0;
+        }
     }
     double value = 0.0;
     if (!read_field_number(field, input_decimals, input_type, value)) return -1;

@@ -19,6 +19,11 @@ bool is_variable_record(const std::string& record) { return record[0] == 'T' || 
 }  // namespace
 
 void list_dictionary_file(std::string_view unit_name, std::string_view title, int listing_level) {
+    list_dictionary_file(unit_name, title, listing_level, [](int) { return true; });
+}
+
+void list_dictionary_file(std::string_view unit_name, std::string_view title, int listing_level,
+                          const std::function<bool(int)>& selected) {
     if (listing_level <= 0) return;
     LogicalFile file;
     int record_length = kDictionaryRecordLength;
@@ -56,6 +61,10 @@ void list_dictionary_file(std::string_view unit_name, std::string_view title, in
         }
         if (!end_variable()) break;
         dictionary_record_text() = record;
+        DictionaryVariable variable;
+        decode_dictionary_record(variable);
+        listed = selected(variable.number);
+        if (!listed) continue;
         print_dictionary_record();
         if (run_status().CancelFlag) break;
         listed = true;

@@ -3,6 +3,7 @@
 // records of each variable after its record.
 #pragma once
 
+#include <functional>
 #include <string_view>
 
 namespace kalv::core {
@@ -14,5 +15,9 @@ namespace kalv::core {
 // trailer ('M'). Level 0 lists nothing. AbortFlag on a read failure or a
 // cancelled page.
 void list_dictionary_file(std::string_view unit_name, std::string_view title, int listing_level);
+// The same for the variables whose numbers `selected` accepts (with their
+// label records); the others are passed over.
+void list_dictionary_file(std::string_view unit_name, std::string_view title, int listing_level,
+                          const std::function<bool(int)>& selected);
 
 }  // namespace kalv::core

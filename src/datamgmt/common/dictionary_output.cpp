@@ -1,8 +1,11 @@
 #include "datamgmt/common/dictionary_output.h"
 
 #include "core/dictionary/dictionary_records.h"
+#include "core/dictionary/scratch_copy.h"
 #include "core/listing/run_status.h"
 #include "core/text/field_format.h"
+
+#include <cstdlib>
 
 namespace kalv::datamgmt {
 
@@ -28,6 +31,35 @@ std::string renumbered_follower(std::string_view record, int number, int ref, in
     if (digits.size() < 5) digits.insert(0, 5 - digits.size(), '0');
     text.replace(75, 5, digits.substr(digits.size() - 5));
     return text;
+}
+
+void write_copied_variables(int set, DictionaryOutput& output,
+                            const std::function<bool(core::DictionaryVariable&)>& take) {
+    bool taking = false;
+    int number = 0;
+    int ref = 0;
+    int sequence = 0;
+    for (;;) {
+        const int kind = core::classify_next_dictionary_record(set);
+        if (kind == 2 || core::aborted()) break;
+        if (kind == 1) {
+            if (taking) {
+                sequence += 10;
+                output.write(renumbered_follower(core::dictionary_record_text(), number, ref, sequence));
+            }
+            continue;
+        }
+        core::DictionaryVariable variable;
+        core::decode_dictionary_record(variable);
+        if (kind == -1) variable.number = -std::abs(variable.number);
+        taking = take(variable);
+        if (!taking) continue;
+        output.write(core::format_dictionary_variable_record(variable));
+        number = variable.number;
+        ref = variable.ref;
+        sequence = 0;
+    }
+    core::dictionary_scratch_copy(set).next = 0;
 }
 
 }  // namespace kalv::datamgmt

@@ -13,11 +13,11 @@
 #include "core/listing/command_heading.h"
 #include "core/listing/listing.h"
 #include "core/listing/run_status.h"
-#include "core/options/filter_and_title.h"
 #include "core/options/option_parser.h"
 #include "core/session_settings.h"
 #include "core/sort/sort.h"
 #include "core/text/field_format.h"
+#include "datamgmt/common/option_statements.h"
 
 #include <algorithm>
 #include <string>
@@ -41,31 +41,14 @@ std::vector<int> list_of(const core::OptionValues& values, int keyword, bool int
     return list;
 }
 
-void no_options_statement() {
-    core::report_error("No options statement");
-    core::set_abort_flag();
-}
-
 void read_options_from_run_file(MergeModuleData& data) {
-    core::read_filter_and_title(1);
-    if (core::aborted()) {
-        // The run file ended before the title line.
-        if (!core::run_status().CancelFlag) no_options_statement();
-        return;
-    }
+    if (!read_title_before_options()) return;
     core::begin_option_parse(core::session_settings().MaxVariables);
     core::OptionValues values;
     for (;;) {
-        core::parse_option_statement(MergeKeywordTable, values);
-        if (values.Cancelled) {
-            core::set_cancelled();
-            return;
-        }
-        if (core::aborted()) return;
-        if (values.InputEnded) {
-            no_options_statement();
-            return;
-        }
+        const StatementRead options = parse_command_statement(MergeKeywordTable, values);
+        if (options == StatementRead::Ended) report_no_options_statement();
+        if (options != StatementRead::Read) return;
         if (values.slot(values.first_slot(kMergeIdKeyword) + 1) < 1) {
             core::report_option_error("You need at least one ID variable.");
             continue;

@@ -7,7 +7,6 @@
 #include "core/cases/field_values.h"
 #include "core/cases/unit_sets.h"
 #include "core/dictionary/dictionary_records.h"
-#include "core/dictionary/scratch_copy.h"
 #include "core/files/logical_files.h"
 #include "core/listing/listing.h"
 #include "core/listing/run_status.h"
@@ -48,40 +47,17 @@ void write_set_records(int set, int count, int offset, int& next_number, Diction
     const int renumber = merge_module_data().RenumberStart;
     const std::vector<int> numbers = entry_numbers(set, count);
     const core::VariableTable& table = core::unit_set(set).variables;
-    bool taking = false;
-    int number = 0;
-    int ref = 0;
-    int sequence = 0;
     int written = 0;
-    for (;;) {
-        const int kind = core::classify_next_dictionary_record(set);
-        if (kind == 2 || core::aborted()) break;
-        const std::string& record = core::dictionary_record_text();
-        if (kind == 1) {
-            if (taking) {
-                sequence += 10;
-                output.write(renumbered_follower(record, number, ref, sequence));
-            }
-            continue;
-        }
-        if (written == count) break;
-        core::DictionaryVariable variable;
-        core::decode_dictionary_record(variable);
+    write_copied_variables(set, output, [&](core::DictionaryVariable& variable) {
         const auto found = std::find(numbers.begin(), numbers.end(), variable.number);
-        taking = found != numbers.end();
-        if (!taking) continue;
+        if (written == count || found == numbers.end()) return false;
         const core::VariableEntry& entry = table.entry(static_cast<int>(found - numbers.begin()) + 1);
         variable.number = renumber != 0 ? next_number++ : variable.number;
         variable.loc = entry.output_loc + offset;
         variable.width = entry.output_width;
-        output.write(core::format_dictionary_variable_record(variable));
-        number = variable.number;
-        ref = variable.ref;
-        sequence = 0;
         ++written;
-    }
-    // The copy starts again from its first record for a later reader.
-    core::dictionary_scratch_copy(set).next = 0;
+        return true;
+    });
 }
 
 // The padding of one set's ascending fields: nines in a text field, else the

@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kalv::core {
@@ -244,6 +247,40 @@ TEST(FieldValuesTest, CharacterFieldSurvivesReadAndWrite) {
         std::string expected = std::to_string(std::stoi(field));
         expected.insert(0, 3 - expected.size(), ' ');
         EXPECT_EQ(out.field, expected) << field;
+    }
+}
+
+TEST(FieldValuesTest, CharacterIntegersKeptAtTheirScaleAsThroughAReal) {
+    // C to C or I, straight and through an 8-byte real: the same status and
+    // the same bytes (at the same scale the converter takes a shortcut).
+    std::vector<std::string> fields = {"  1275", " -570", "+12", "V5", "R12", " 12.5", "1.", "12a", "", "   ",
+                                       "999999999", "-99999999", "2147000000", "2147000001", "-2147483648",
+                                       "12345", "0", "-0", " 1 2"};
+    std::mt19937 random(26);
+    for (int i = 0; i < 2000; ++i) {
+        std::string field = std::to_string(static_cast<int>(random() % 2000001) - 1000000);
+        field.insert(0, random() % 3, ' ');
+        fields.push_back(field);
+    }
+    for (const std::string& field : fields) {
+        for (int scale = 0; scale <= 3; ++scale) {
+            const Converted real = convert(field, scale, 'C', 8, 0, 'F');
+            for (int decimals = std::max(scale - 1, 0); decimals <= scale + 1; ++decimals) {
+                for (const auto& [type, width] :
+                     {std::pair{'C', 9}, std::pair{'C', 4}, std::pair{'C', 31}, std::pair{'I', 4}}) {
+                    const Converted straight = convert(field, scale, 'C', width, decimals, type);
+                    const std::string where = "[" + field + "] " + std::to_string(scale) + " to " +
+                                              std::to_string(decimals) + type + std::to_string(width);
+                    if (real.status != 0) {
+                        EXPECT_EQ(straight.status, -1) << where;
+                        continue;
+                    }
+                    const Converted detour = convert(real.field.substr(0, 8), 0, 'F', width, decimals, type);
+                    EXPECT_EQ(straight.status, detour.status) << where;
+                    EXPECT_EQ(straight.field, detour.field) << where;
+                }
+            }
+        }
     }
 }
 

@@ -1,0 +1,122 @@
+// TRANSFORM of 1,000,000 text records of 20 numeric fields (the case-reader
+// benchmark's survey: C fields with implied decimals and D fields) to
+// 8-byte reals (TYPE=F) and to character integers (TYPE=C), writing real
+// output files, against a bare pass that reads the same lines and converts
+// the same fields with strtod. Prints cases per second, the ratio to the
+// bare pass, allocations per case and peak memory.
+#include "core/listing/listing.h"
+#include "core/session_settings.h"
+#include "datamgmt/transform/transform.h"
+#include "bench_support.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+namespace {
+
+using namespace kalv;
+using bench::PassResult;
+
+constexpr int kCases = 1'000'000;
+constexpr int kFew = 10;
+
+std::string directory;
+
+void write_files(const std::string& name, int cases) {
+    std::ofstream(directory + name + ".dic", std::ios::binary) << bench::survey_dictionary_text(false);
+    bench::write_survey_data(directory + name + ".dat", cases, bench::survey_value);
+}
+
+PassResult transform_once(const std::string& name, const std::string& type) {
+    return bench::timed_pass([&] {
+        bench::run_batch_command(directory, "TRANSFORM", {"", "TYPE=" + type},
+                                 {{"DICTIN", name + ".dic"}, {"DATAIN", name + ".dat"}, {"DICTOUT", "out.dic"},
+                                  {"DATAOUT", "out.dat"}},
+                                 datamgmt::run_transform_command);
+    });
+}
+
+PassResult bare_pass() {
+    return bench::timed_pass([] {
+        std::ifstream in(directory + "cases.dat", std::ios::binary);
+        std::string line;
+        double checksum = 0;
+        while (std::getline(in, line))
+            for (int f = 0; f < bench::kSurveyVariables; ++f)
+                checksum += std::strtod(line.c_str() + f * bench::kCharacterWidth, nullptr);
+        benchmark::DoNotOptimize(checksum);
+    });
+}
+
+std::map<std::string, PassResult> best;
+
+void BM_BarePass(benchmark::State& state) {
+    for (auto _ : state) {
+        const PassResult r = bare_pass();
+        bench::keep_best(best["bare pass"], r);
+        state.SetIterationTime(r.seconds);
+    }
+}
+void BM_TransformToReals(benchmark::State& state) {
+    for (auto _ : state) {
+        const PassResult r = transform_once("cases", "F");
+        bench::keep_best(best["TRANSFORM TYPE=F"], r);
+        state.SetIterationTime(r.seconds);
+    }
+}
+void BM_TransformToCharacters(benchmark::State& state) {
+    for (auto _ : state) {
+        const PassResult r = transform_once("cases", "C");
+        bench::keep_best(best["TRANSFORM TYPE=C"], r);
+        state.SetIterationTime(r.seconds);
+    }
+}
+
+constexpr int kRepetitions = 3;
+BENCHMARK(BM_BarePass)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kRepetitions);
+BENCHMARK(BM_TransformToReals)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kRepetitions);
+BENCHMARK(BM_TransformToCharacters)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kRepetitions);
+
+void print_summary() {
+    // What the whole file costs beyond a file of a few cases, per further case.
+    const std::map<std::string, PassResult> few = {{"TRANSFORM TYPE=F", transform_once("few", "F")},
+                                                   {"TRANSFORM TYPE=C", transform_once("few", "C")}};
+    const PassResult& bare = best["bare pass"];
+    std::printf("\n%-20s %12s %12s %12s %14s\n", "pass (best of 3)", "cases/s", "x bare pass", "x bare, cpu",
+                "allocs/case");
+    for (const std::string name : {"bare pass", "TRANSFORM TYPE=F", "TRANSFORM TYPE=C"}) {
+        const PassResult& r = best[name];
+        std::printf("%-20s %12.0f %12.2f %12.2f", name.c_str(), kCases / r.seconds, r.seconds / bare.seconds,
+                    r.cpu_seconds / bare.cpu_seconds);
+        if (const auto small = few.find(name); small != few.end())
+            std::printf(" %14.6f", (static_cast<double>(r.allocations) - static_cast<double>(small->second.allocations)) /
+                                       (kCases - kFew));
+        std::printf("\n");
+    }
+    std::printf("\npeak memory (VmHWM): %ld KiB\n", bench::peak_memory_kib());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    directory = bench::make_scratch_directory("/tmp/kalv-transform-bench-XXXXXX");
+    std::printf("generating %d cases of %d fields ...\n", kCases, bench::kSurveyVariables);
+    write_files("cases", kCases);
+    write_files("few", kFew);
+    bench::set_up_batch_session(directory, directory + "bench.lst");
+    core::session_settings().OverwriteFiles = true;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    print_summary();
+    core::close_print_file();
+    std::error_code ignored;
+    std::filesystem::remove_all(directory, ignored);
+    return 0;
+}

@@ -1,0 +1,8 @@
+#include "resources/dictionary_keywords.h"
+
+namespace kalv::resources {
+
+static_assert(is_well_formed(DictionaryKeywordTable));
+static_assert(is_well_formed(DictionaryStatementKeywordTable));
+
+}  // namespace kalv::resources
