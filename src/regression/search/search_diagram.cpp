@@ -268,7 +268,8 @@ void draw_search_diagram_codes(const SearchDiagramBand& band, int line, int cent
     put(row, column, "C=");
     column += 2;
     for (std::size_t i = 0; i < items.size(); ++i) {
-        const auto& [mark, text] = items[i];
+        const char mark = items[i].first;
+        const std::string& text = items[i].second;
         if (mark != 0) put(row, column++, std::string(1, mark));
         const bool more = i + 1 < items.size();
         const auto fits = [&] {
