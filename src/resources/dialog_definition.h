@@ -39,5 +39,6 @@ std::span<const DialogDefinition> aggregation_merge_dialog_definitions();
 std::span<const DialogDefinition> factor_analysis_dialog_definitions();
 std::span<const DialogDefinition> search_dialog_definitions();
 std::span<const DialogDefinition> manova_dialog_definitions();
+std::span<const DialogDefinition> cancorr_dialog_definitions();
 
 }  // namespace kalv::resources

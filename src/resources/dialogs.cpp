@@ -568,6 +568,7 @@ constexpr std::span<const DialogDefinition> (*kDialogSets[])() = {
     factor_analysis_dialog_definitions,
     search_dialog_definitions,
     manova_dialog_definitions,
+    cancorr_dialog_definitions,
 };
 
 const DialogDefinition* find_dialog_definition(int number) {
