@@ -40,5 +40,6 @@ std::span<const DialogDefinition> factor_analysis_dialog_definitions();
 std::span<const DialogDefinition> search_dialog_definitions();
 std::span<const DialogDefinition> manova_dialog_definitions();
 std::span<const DialogDefinition> transform_dictionary_dialog_definitions();
+std::span<const DialogDefinition> cancorr_dialog_definitions();
 
 }  // namespace kalv::resources

@@ -569,6 +569,7 @@ constexpr std::span<const DialogDefinition> (*kDialogSets[])() = {
     search_dialog_definitions,
     manova_dialog_definitions,
     transform_dictionary_dialog_definitions,
+    cancorr_dialog_definitions,
 };
 
 const DialogDefinition* find_dialog_definition(int number) {

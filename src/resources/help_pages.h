@@ -6,6 +6,7 @@
 #include "resources/aggregation_keywords.h"
 #include "resources/anova_keywords.h"
 #include "resources/anovar_keywords.h"
+#include "resources/cancorr_keywords.h"
 #include "resources/cluster_keywords.h"
 #include "resources/correlations_keywords.h"
 #include "resources/dictionary_keywords.h"
@@ -49,6 +50,7 @@ inline constexpr std::array CommandHelpPages = {
     CommandHelpPage{"ANOVA", "ANOVA", &AnovaGeneralKeywordTable, "KEYWORDS OF THE FIRST OPTION LINE"},
     CommandHelpPage{"ANOVA", "ANOVA", &AnovaAnalysisKeywordTable, "KEYWORDS OF AN ANALYSIS LINE"},
     CommandHelpPage{"ANOVAR", "ANOVAR", &AnovarKeywordTable},
+    CommandHelpPage{"CANCORR", "CANCORR", &CancorrKeywordTable},
     CommandHelpPage{"CLUSTER", "CLUSTER", &ClusterKeywordTable},
     CommandHelpPage{"CORRELATIONS", "CORRELATIONS", &CorrelationsKeywordTable},
     CommandHelpPage{"DEL", "DEL", nullptr},

@@ -19,6 +19,7 @@
 #include "descriptive/ustats/ustats.h"
 #include "factor/factor_analysis/factor_analysis.h"
 #include "imputation_bridge/quorvex.h"
+#include "multivariate/cancorr/cancorr.h"
 #include "multivariate/manova/manova.h"
 #include "regression/logit_linear/logit_linear.h"
 #include "regression/regression/regression.h"
@@ -52,7 +53,7 @@ constexpr std::array kDispatchTable = {
     DispatchEntry{"AGGREGATION", datamgmt::run_aggregation_command},
     DispatchEntry{"ANOVA", descriptive::run_anova_command},
     DispatchEntry{"ANOVAR", descriptive::run_anovar_command},
-    DispatchEntry{"CANCORR", run_unbuilt_command},
+    DispatchEntry{"CANCORR", multivariate::run_cancorr_command},
     DispatchEntry{"CAP", run_unbuilt_command},
     DispatchEntry{"CHANGE_RESPONSE", run_unbuilt_command},
     DispatchEntry{"CLUSTER", scaling::run_cluster_command},

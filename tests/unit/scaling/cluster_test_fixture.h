@@ -104,29 +104,9 @@ protected:
         ::testing::internal::GetCapturedStderr();
     }
 
-    std::size_t mark() const { return printed().size(); }
     int count_of(const std::string& line) const {
         const std::vector<std::string> lines = printed();
         return static_cast<int>(std::count(lines.begin(), lines.end(), line));
-    }
-    std::vector<std::string> printed_since(std::size_t from) const {
-        std::vector<std::string> lines = printed();
-        lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(std::min(from, lines.size())));
-        return lines;
-    }
-    bool printed_since_has(std::size_t from, const std::string& line) const {
-        const std::vector<std::string> lines = printed_since(from);
-        return std::find(lines.begin(), lines.end(), line) != lines.end();
-    }
-    // The `count` lines after the first line equal to `line` (blank lines skipped).
-    std::vector<std::string> lines_after(const std::string& line, int count, std::size_t from = 0) const {
-        const std::vector<std::string> lines = printed_since(from);
-        auto at = std::find(lines.begin(), lines.end(), line);
-        std::vector<std::string> found;
-        if (at == lines.end()) return found;
-        for (++at; at != lines.end() && static_cast<int>(found.size()) < count; ++at)
-            if (!at->empty()) found.push_back(*at);
-        return found;
     }
     // The words of the first line that starts with `prefix`.
     std::vector<std::string> row(const std::string& prefix, std::size_t from = 0) const {
