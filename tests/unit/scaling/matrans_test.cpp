@@ -45,13 +45,6 @@ protected:
         matrans_options() = MatransOptions{};
     }
 
-    void matrix_file(const std::vector<std::string>& lines) {
-        std::string text;
-        for (const std::string& line : lines) text += line + "\r\n";
-        write_file("input.mat", text);
-        ASSERT_EQ(core::assign_file("MATIN", path("input.mat")), core::AssignStatus::Done);
-    }
-
     // MATRANS on fixture C (or `file`) with this option statement, in batch.
     void run(const std::string& statement, const std::vector<std::string>& file = kFixtureC) {
         core::run_status() = core::RunStatus{};
@@ -302,12 +295,6 @@ protected:
         core::set_batch_mode(false);
     }
 
-    static std::vector<std::string> logged() {
-        const std::span<const std::string> lines = core::statement_log_lines();
-        return std::vector<std::string>(lines.begin() + std::min<std::ptrdiff_t>(2, static_cast<std::ptrdiff_t>(lines.size())),
-                                        lines.end());
-    }
-
     std::string run_dialog(const std::vector<std::string>& lines) {
         matrix_file(kFixtureC);
         assign_output();
@@ -348,7 +335,7 @@ TEST_F(MatransDialogTest, LoggedStatementsReplayToTheSameOptions) {
         lines.push_back("press 1");
         const std::string errors = run_dialog(lines);
         ASSERT_FALSE(aborted()) << errors;
-        EXPECT_EQ(logged(), (std::vector<std::string>{c.statement}));
+        EXPECT_EQ(logged_statements(), (std::vector<std::string>{c.statement}));
         const MatransOptions from_dialog = matrans_options();
         core::session_state().StatementSourceUnit = core::kMainRunfileSource;
         platform::use_dialog_script("");
