@@ -570,6 +570,7 @@ constexpr std::span<const DialogDefinition> (*kDialogSets[])() = {
     manova_dialog_definitions,
     transform_dictionary_dialog_definitions,
     cancorr_dialog_definitions,
+    matrans_dialog_definitions,
 };
 
 const DialogDefinition* find_dialog_definition(int number) {

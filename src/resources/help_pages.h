@@ -13,6 +13,7 @@
 #include "resources/factor_analysis_keywords.h"
 #include "resources/lifetable_keywords.h"
 #include "resources/logit_linear_keywords.h"
+#include "resources/matrans_keywords.h"
 #include "resources/manova_keywords.h"
 #include "resources/merge_keywords.h"
 #include "resources/option_keywords.h"
@@ -74,6 +75,7 @@ inline constexpr std::array CommandHelpPages = {
     CommandHelpPage{"LOGIT_LINEAR", "LOGLINEAR", &LogitLinearKeywordTable},
     CommandHelpPage{"MANOVA", "MANOVA", &ManovaGeneralKeywordTable, "KEYWORDS OF THE FIRST OPTION LINE"},
     CommandHelpPage{"MANOVA", "MANOVA", &ManovaFactorKeywordTable, "KEYWORDS OF A FACTOR OR TEST LINE"},
+    CommandHelpPage{"MATRANS", "MATRANS", &MatransKeywordTable},
     CommandHelpPage{"MERGE", "MERGE", &MergeKeywordTable},
     CommandHelpPage{"NONPARAMETRIC", "NONPARAMETRIC", nullptr},
     CommandHelpPage{"PROBABILITY", "PROBABILITY", nullptr},

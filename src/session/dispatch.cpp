@@ -25,6 +25,7 @@
 #include "regression/regression/regression.h"
 #include "regression/search/search.h"
 #include "scaling/cluster/cluster.h"
+#include "scaling/matrans/matrans.h"
 #include "session/command_screen.h"
 #include "session/recode/recode_command.h"
 #include "session/test_command.h"
@@ -75,7 +76,7 @@ constexpr std::array kDispatchTable = {
     DispatchEntry{"LISTDICT", run_unbuilt_command},
     DispatchEntry{"LOGIT_LINEAR", regression::run_logit_linear_command},
     DispatchEntry{"MANOVA", multivariate::run_manova_command},
-    DispatchEntry{"MATRANS", run_unbuilt_command},
+    DispatchEntry{"MATRANS", scaling::run_matrans_command},
     DispatchEntry{"MCA", run_unbuilt_command},
     DispatchEntry{"MERGE", datamgmt::run_merge_command},
     DispatchEntry{"MINISSA", run_unbuilt_command},

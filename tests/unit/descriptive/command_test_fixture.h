@@ -2,6 +2,7 @@
 // and logged, the filter, title and option lines following in the run file.
 #pragma once
 
+#include "core/files/file_assignment.h"
 #include "core/options/statement_input.h"
 #include "core/options/statement_log.h"
 #include "core/options/statement_reader.h"
@@ -51,6 +52,14 @@ protected:
     static std::vector<std::string> logged_statements() {
         const auto lines = core::statement_log_lines();
         return {lines.begin() + std::min<std::ptrdiff_t>(2, static_cast<std::ptrdiff_t>(lines.size())), lines.end()};
+    }
+
+    // A matrix file of these lines (CR LF records) assigned to MATIN.
+    void matrix_file(const std::vector<std::string>& lines, const std::string& name = "input.mat") {
+        std::string text;
+        for (const std::string& line : lines) text += line + "\r\n";
+        write_file(name, text);
+        ASSERT_EQ(core::assign_file("MATIN", path(name)), core::AssignStatus::Done);
     }
 
     // Where the listing stands now, and what it printed since such a mark.

@@ -23,12 +23,6 @@ protected:
         matrix_file(correlation_file(1, 50, {"1", "0.6,1"}));
     }
 
-    static std::vector<std::string> logged() {
-        const std::span<const std::string> lines = core::statement_log_lines();
-        return std::vector<std::string>(lines.begin() + std::min<std::ptrdiff_t>(2, static_cast<std::ptrdiff_t>(lines.size())),
-                                        lines.end());
-    }
-
     // Runs CANCORR from its dialog with these script lines; returns standard error.
     std::string run_dialog(const std::vector<std::string>& lines) {
         core::run_status() = core::RunStatus{};
@@ -88,7 +82,7 @@ TEST_F(CancorrDialogTest, LoggedStatementsReplayTheListing) {
         const std::size_t from = mark();
         const std::string errors = run_dialog(lines);
         ASSERT_FALSE(aborted()) << errors;
-        EXPECT_EQ(logged(), (std::vector<std::string>{c.statement}));
+        EXPECT_EQ(logged_statements(), (std::vector<std::string>{c.statement}));
         const CancorrOptions from_dialog = cancorr_options();
         const std::vector<std::string> listing = listing_from(from);
         ASSERT_FALSE(listing.empty());
@@ -126,7 +120,7 @@ TEST_F(CancorrDialogTest, UnequalPartitionsAreBlankedAndOnlyTheAcceptedStatement
                                            "answer 1", "expect 215", "set 1129 V1", "set 1130 V3", "press 1"});
     EXPECT_NE(errors.find("Partitions must have the same number of variables."), std::string::npos) << errors;
     ASSERT_FALSE(aborted());
-    EXPECT_EQ(logged(), (std::vector<std::string>{"VARS=V1/V3 WT=4"}));
+    EXPECT_EQ(logged_statements(), (std::vector<std::string>{"VARS=V1/V3 WT=4"}));
 
     // At the terminal the partitions come back empty, the weight kept.
     const std::string shown = answer_at_terminal("1129 V1\n1130 V2,V3\n1187 V4\n\n\n\n\n");
@@ -153,7 +147,7 @@ TEST_F(CancorrDialogTest, WeightAndMatrixFieldsBlankEachOther) {
         lines.insert(lines.end(), c.script.begin(), c.script.end());
         lines.push_back("press 1");
         run_dialog(lines);
-        EXPECT_EQ(logged(), (std::vector<std::string>{c.statement}));
+        EXPECT_EQ(logged_statements(), (std::vector<std::string>{c.statement}));
     }
 }
 
@@ -164,7 +158,7 @@ TEST_F(CancorrDialogTest, HelpAndCancel) {
     EXPECT_TRUE(aborted());
     EXPECT_TRUE(core::run_status().CancelFlag);
     EXPECT_TRUE(printed().empty());
-    EXPECT_TRUE(logged().empty());
+    EXPECT_TRUE(logged_statements().empty());
 }
 
 }  // namespace

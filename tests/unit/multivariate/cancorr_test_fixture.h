@@ -50,13 +50,6 @@ protected:
         descriptive::correlation_variable_list().clear();
     }
 
-    void matrix_file(const std::vector<std::string>& lines, const std::string& name = "input.mat") {
-        std::string text;
-        for (const std::string& line : lines) text += line + "\r\n";
-        write_file(name, text);
-        ASSERT_EQ(core::assign_file("MATIN", path(name)), core::AssignStatus::Done);
-    }
-
     void write_fixture_d() {
         std::vector<core::TestVariable> variables;
         for (int v = 1; v <= 4; ++v)

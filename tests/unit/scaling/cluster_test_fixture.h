@@ -80,14 +80,6 @@ protected:
         descriptive::correlation_variable_list().clear();
     }
 
-    // A matrix file assigned to MATIN.
-    void matrix_file(const std::vector<std::string>& lines, const std::string& name = "input.mat") {
-        std::string text;
-        for (const std::string& line : lines) text += line + "\r\n";
-        write_file(name, text);
-        ASSERT_EQ(core::assign_file("MATIN", path(name)), core::AssignStatus::Done);
-    }
-
     void write_fixture_r() {
         std::vector<core::TestVariable> variables;
         for (int v = 1; v <= 6; ++v)
