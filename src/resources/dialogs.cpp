@@ -571,6 +571,7 @@ constexpr std::span<const DialogDefinition> (*kDialogSets[])() = {
     transform_dictionary_dialog_definitions,
     cancorr_dialog_definitions,
     matrans_dialog_definitions,
+    index_reliability_dialog_definitions,
 };
 
 const DialogDefinition* find_dialog_definition(int number) {
