@@ -256,13 +256,13 @@ TEST_F(ReliabilityDialogTest, AnalysesAreLoggedAndReplayed) {
 
 TEST_F(ReliabilityDialogTest, RefusedAnalysisIsShownAgainAndNotLogged) {
     // Criterion without its variable: the ERROR box, the dialog again.
-    script({"expect 173", "set 1129 V1-V4", "press 1262", "press 1", "expect 173", "set 1274 6", "press 1",
+    script({"expect 173", "set 1130 V3", "set 1129 V1-V4", "press 1262", "press 1", "expect 173", "set 1274 6", "press 1",
             "expect 173", "press 1563"});
     testing::internal::CaptureStderr();
     run_index_reliability_command();
     testing::internal::GetCapturedStderr();
     ASSERT_FALSE(core::aborted());
-    EXPECT_EQ(logged(), (std::vector<std::string>{"", "CRIT VARS=V1-V4 CVAR=6", "END"}));
+    EXPECT_EQ(logged(), (std::vector<std::string>{"REVERSE=V3", "CRIT VARS=V1-V4 CVAR=6", "END"}));
     EXPECT_TRUE(was_printed("   Correlation Coefficient =  0.8983"));
 }
 
