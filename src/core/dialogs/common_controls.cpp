@@ -133,6 +133,14 @@ void take_output_file(platform::Dialog& dialog) {
 
 }  // namespace
 
+void handle_filter_and_title_control(platform::Dialog& dialog, int /*control*/,
+                                     platform::DialogEvent event) {
+    if (event == platform::DialogEvent::Focused) return;
+    run_status().AbortFlag = false;
+    shared_text().FileNameText.clear();
+    read_filter(dialog, 1);
+}
+
 void handle_common_dialog_controls(platform::Dialog& dialog, int control,
                                    platform::DialogEvent event) {
     if (event == platform::DialogEvent::Focused) return;

@@ -127,7 +127,7 @@ void prepare_showing(Dialog& dialog, int number) {
         dialog.enable(kDoneButton, false);
         dialog.set_checked(kCovariancesBox, false);
         dialog.set_text(kMatrixNumberField, "");
-        dialog.on(kJobTitleButton, core::handle_common_dialog_controls);
+        dialog.on(kJobTitleButton, core::handle_filter_and_title_control);
         dialog.on(kVariablesField, core::browse_dictionary_variables);
         dialog.on(kReverseField, core::browse_dictionary_variables);
         return;

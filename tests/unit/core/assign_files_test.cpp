@@ -221,6 +221,17 @@ TEST_F(CommonControlsTest, CancelledFilterEndsTheCommandDialogWithThree) {
     EXPECT_EQ(dialog.show(), 3);
 }
 
+TEST_F(CommonControlsTest, JobTitleButtonServesTheModeItIsRegisteredWith) {
+    // 1283 is the title only (dialog 122) unless registered for the filter too.
+    for (const auto& [callback, shown] : {std::pair{&handle_common_dialog_controls, "expect 122"},
+                                          std::pair{&handle_filter_and_title_control, "expect 121"}}) {
+        platform::Dialog dialog(173);  // INDEX_RELIABILITY's, which has a 1283
+        dialog.on(1283, callback);
+        script({"press 1283", shown, "press 1", "press 2"});
+        EXPECT_EQ(dialog.show(), platform::kCancel) << shown;
+    }
+}
+
 TEST_F(CommonControlsTest, MatrixNumberAndRawDataSettingsExcludeEachOther) {
     platform::Dialog dialog(9101);
     for (int control : {1187, 1217, 1241, 1559}) dialog.on(control, clear_conflicting_input_fields);

@@ -266,6 +266,21 @@ TEST_F(ReliabilityDialogTest, RefusedAnalysisIsShownAgainAndNotLogged) {
     EXPECT_TRUE(was_printed("   Correlation Coefficient =  0.8983"));
 }
 
+TEST_F(ReliabilityDialogTest, FilterButtonAndCancel) {
+    // 1283 opens the Filter and Job Title dialog; cancelling it ends the command.
+    for (const std::vector<std::string>& script_lines :
+         {std::vector<std::string>{"expect 173", "press 1283", "expect 121", "press 2"},
+          std::vector<std::string>{"expect 173", "press 2"}}) {
+        restart();
+        core::session_state().StatementSourceUnit = core::kCommandScreenSource;
+        script(script_lines);
+        run_index_reliability_command();
+        EXPECT_TRUE(core::run_status().CancelFlag) << script_lines[1];
+        EXPECT_TRUE(core::aborted());
+        EXPECT_TRUE(logged().empty());
+    }
+}
+
 TEST_F(ReliabilityDialogTest, BadFieldsAreRefused) {
     for (const auto& [control, text] : std::vector<std::pair<std::string, std::string>>{
              {"1187", "V1x"}, {"1130", "abc"}, {"1129", "V1,,"}}) {
