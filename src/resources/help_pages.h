@@ -11,6 +11,7 @@
 #include "resources/correlations_keywords.h"
 #include "resources/dictionary_keywords.h"
 #include "resources/factor_analysis_keywords.h"
+#include "resources/index_reliability_keywords.h"
 #include "resources/lifetable_keywords.h"
 #include "resources/logit_linear_keywords.h"
 #include "resources/matrans_keywords.h"
@@ -71,6 +72,10 @@ inline constexpr std::array CommandHelpPages = {
                     "KEYWORDS INSIDE OBLIMIN=( )", kFactorOblimin},
     CommandHelpPage{"IMPORT", "IMPORT", nullptr},
     CommandHelpPage{"INCLUDE", "INCLUDE", nullptr},
+    CommandHelpPage{"INDEX_RELIABILITY", "INDEX_RELIABILITY", &ReliabilityGeneralKeywordTable,
+                    "KEYWORDS OF THE OPTION LINE"},
+    CommandHelpPage{"INDEX_RELIABILITY", "INDEX_RELIABILITY", &ReliabilityAnalysisKeywordTable,
+                    "KEYWORDS OF AN ANALYSIS LINE"},
     CommandHelpPage{"LIFETABLE", "LIFETABLE", &LifetableKeywordTable},
     CommandHelpPage{"LOGIT_LINEAR", "LOGLINEAR", &LogitLinearKeywordTable},
     CommandHelpPage{"MANOVA", "MANOVA", &ManovaGeneralKeywordTable, "KEYWORDS OF THE FIRST OPTION LINE"},
