@@ -150,7 +150,8 @@ bool read_reliability_matrix(int matrix_number, ReliabilityMatrix& matrix) {
     const int result = core::read_matrix_file("MATIN", matrix_number, "02", contents, true);
     if (core::aborted()) return false;
     const int n = contents.row_count;
-    if (contents.column_count != 0 && contents.column_count != n) {
+    if ((contents.column_count != 0 && contents.column_count != n) ||
+        contents.values.size() < static_cast<std::size_t>(n) * static_cast<std::size_t>(n)) {
         core::report_error("Correlation matrix is not square");
         core::set_abort_flag();
         return false;
