@@ -572,6 +572,7 @@ constexpr std::span<const DialogDefinition> (*kDialogSets[])() = {
     cancorr_dialog_definitions,
     matrans_dialog_definitions,
     index_reliability_dialog_definitions,
+    item_analysis_dialog_definitions,
 };
 
 const DialogDefinition* find_dialog_definition(int number) {

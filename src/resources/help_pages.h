@@ -12,6 +12,7 @@
 #include "resources/dictionary_keywords.h"
 #include "resources/factor_analysis_keywords.h"
 #include "resources/index_reliability_keywords.h"
+#include "resources/item_analysis_keywords.h"
 #include "resources/lifetable_keywords.h"
 #include "resources/logit_linear_keywords.h"
 #include "resources/matrans_keywords.h"
@@ -76,6 +77,7 @@ inline constexpr std::array CommandHelpPages = {
                     "KEYWORDS OF THE OPTION LINE"},
     CommandHelpPage{"INDEX_RELIABILITY", "INDEX_RELIABILITY", &ReliabilityAnalysisKeywordTable,
                     "KEYWORDS OF AN ANALYSIS LINE"},
+    CommandHelpPage{"ITEM_ANALYSIS", "ITEM_ANALYSIS", &ItemAnalysisKeywordTable},
     CommandHelpPage{"LIFETABLE", "LIFETABLE", &LifetableKeywordTable},
     CommandHelpPage{"LOGIT_LINEAR", "LOGLINEAR", &LogitLinearKeywordTable},
     CommandHelpPage{"MANOVA", "MANOVA", &ManovaGeneralKeywordTable, "KEYWORDS OF THE FIRST OPTION LINE"},

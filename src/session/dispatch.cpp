@@ -19,6 +19,7 @@
 #include "descriptive/ustats/ustats.h"
 #include "factor/factor_analysis/factor_analysis.h"
 #include "factor/index_reliability/index_reliability.h"
+#include "factor/item_analysis/item_analysis.h"
 #include "imputation_bridge/quorvex.h"
 #include "multivariate/cancorr/cancorr.h"
 #include "multivariate/manova/manova.h"
@@ -70,7 +71,7 @@ constexpr std::array kDispatchTable = {
     DispatchEntry{"FIXDICT", run_unbuilt_command},
     DispatchEntry{"IMPORT", datamgmt::run_import_command},
     DispatchEntry{"INDEX_RELIABILITY", factor::run_index_reliability_command},
-    DispatchEntry{"ITEM_ANALYSIS", run_unbuilt_command},
+    DispatchEntry{"ITEM_ANALYSIS", factor::run_item_analysis_command},
     DispatchEntry{"QUORVEX", imputation_bridge::run_quorvex_command},
     DispatchEntry{"LIFETABLE", descriptive::run_lifetable_command},
     DispatchEntry{"LISTDATA", run_unbuilt_command},
