@@ -76,7 +76,8 @@ bool take_run_wide_fields(Dialog& dialog, std::string& line, ReliabilityMatrix& 
     if (!reverse.empty()) core::append_log_item(log_line, "REVERSE=" + reverse);
     line = log_line;
     log_line.clear();
-    if (data.matrix_number != 0 && !read_reliability_matrix(data.matrix_number, matrix)) return true;
+    // A matrix that does not read ends the command (AbortFlag), not the showing.
+    if (data.matrix_number != 0) read_reliability_matrix(data.matrix_number, matrix);
     return true;
 }
 

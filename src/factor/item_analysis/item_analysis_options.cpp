@@ -81,17 +81,15 @@ bool read_dialog(ItemOptions& options) {
     dialog.set_checked(kRespondentBox, false);
     dialog.on(kFilterButton, core::handle_common_dialog_controls);
     for (int control : {kIdField, kRepvarField, kVariablesField}) dialog.on(control, core::browse_dictionary_variables);
-    for (;;) {
-        const bool accepted = core::show_options_dialog(dialog, kHelpTopic, core::OtherExitCodes::Cancel, [&](Dialog& box) {
-            if (!take_dialog_fields(box, options)) return false;
-            if (options.count > 0) return true;
-            core::report_error("No scale variables!");
-            return false;
-        });
-        if (!accepted) return false;
-        core::log_statement();
-        return true;
-    }
+    const bool accepted = core::show_options_dialog(dialog, kHelpTopic, core::OtherExitCodes::Cancel, [&](Dialog& box) {
+        if (!take_dialog_fields(box, options)) return false;
+        if (options.count > 0) return true;
+        core::report_error("No scale variables!");
+        return false;
+    });
+    if (!accepted) return false;
+    core::log_statement();
+    return true;
 }
 
 // False when the statement was cancelled or missing (AbortFlag set).
