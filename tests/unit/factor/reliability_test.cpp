@@ -10,6 +10,7 @@
 #include "descriptive/command_test_fixture.h"
 #include "descriptive/correlations/correlations.h"
 #include "factor/index_reliability/index_reliability.h"
+#include "platform/dialog.h"
 
 #include <gtest/gtest.h>
 
@@ -264,6 +265,29 @@ TEST_F(ReliabilityDialogTest, RefusedAnalysisIsShownAgainAndNotLogged) {
     ASSERT_FALSE(core::aborted());
     EXPECT_EQ(logged(), (std::vector<std::string>{"REVERSE=V3", "CRIT VARS=V1-V4 CVAR=6", "END"}));
     EXPECT_TRUE(was_printed("   Correlation Coefficient =  0.8983"));
+}
+
+TEST_F(ReliabilityDialogTest, SecondShowingDisablesTheRunWideFields) {
+    // Nobody answers the second showing: its state is listed.
+    script({"expect 173", "set 1129 V1-V5", "press 1", "expect 173"});
+    testing::internal::CaptureStderr();
+    run_index_reliability_command();
+    const std::string shown = testing::internal::GetCapturedStderr();
+    EXPECT_NE(shown.find("Analysis 2"), std::string::npos) << shown;
+    for (const char* control : {"1130", "1270", "1159", "1559", "1283", "1241", "1243", "1217", "1187"}) {
+        restart();
+        core::session_state().StatementSourceUnit = core::kCommandScreenSource;
+        const bool edit = std::string(control) == "1130" || std::string(control) == "1559" ||
+                          std::string(control) == "1217" || std::string(control) == "1187";
+        EXPECT_EXIT((script({"expect 173", "set 1129 V1-V5", "press 1", "expect 173",
+                             std::string(edit ? "set " : "press ") + control + (edit ? " 1" : "")}),
+                     run_index_reliability_command()),
+                    testing::ExitedWithCode(platform::kDialogFailureExitCode),
+                    std::string("control ") + control + " is disabled");
+    }
+    // DONE is disabled on the first showing only.
+    EXPECT_EXIT((script({"expect 173", "press 1563"}), run_index_reliability_command()),
+                testing::ExitedWithCode(platform::kDialogFailureExitCode), "control 1563 is disabled");
 }
 
 TEST_F(ReliabilityDialogTest, FilterButtonAndCancel) {
