@@ -33,7 +33,8 @@ int given_integer(const core::OptionValues& values, int keyword) {
 
 std::vector<int> given_list(const core::OptionValues& values, int keyword) {
     const int start = values.slot(values.first_slot(keyword));
-    const int count = std::abs(values.slot(values.first_slot(keyword) + 1));
+    // ALL (-1) names no items here.
+    const int count = values.slot(values.first_slot(keyword) + 1);
     std::vector<int> list;
     for (int k = 0; k < count; ++k) list.push_back(values.variable_at(start + k));
     return list;
@@ -114,8 +115,8 @@ std::string validate_reliability_analysis(ReliabilityAnalysis& analysis, int sla
     if (analysis.kind == kStepwiseKind) analysis.minimum = std::min(analysis.minimum, count);
     if (analysis.kind == kCompositeKind) {
         const auto separator = std::find(analysis.items.begin(), analysis.items.end(), 0);
-        if (slash_count != 1 || separator == analysis.items.begin() || separator + 1 == analysis.items.end() ||
-            separator == analysis.items.end())
+        if (slash_count != 1 || separator == analysis.items.end() || separator == analysis.items.begin() ||
+            separator + 1 == analysis.items.end())
             return "COMPOS requires variable list of form list1/list2.";
     }
     std::vector<int> sorted;

@@ -177,7 +177,8 @@ TEST_F(ReliabilityCommandTest, RefusedStatementEndsTheBatchCommand) {
              {"COMP V=V1,V2,V3", " ***** COMPOS requires variable list of form list1/list2."},
              {"ALPHA V=V1,V1", " ***** Duplicate variable in list."},
              {"CRIT V=V1-V4 CV=4", " ***** Duplicate variable in list."},
-             {"ALPHA V=V1", " ***** Need more than one variable."}}) {
+             {"ALPHA V=V1", " ***** Need more than one variable."},
+             {"ALPHA V=ALL", " ***** Need more than one variable."}}) {
         restart();
         open_run_file({"Refused", "", "ALPHA V=V1-V5", statement, "END"});
         testing::internal::CaptureStderr();
