@@ -573,6 +573,7 @@ constexpr std::span<const DialogDefinition> (*kDialogSets[])() = {
     matrans_dialog_definitions,
     index_reliability_dialog_definitions,
     item_analysis_dialog_definitions,
+    listdata_dialog_definitions,
 };
 
 const DialogDefinition* find_dialog_definition(int number) {

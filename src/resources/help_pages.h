@@ -14,6 +14,7 @@
 #include "resources/index_reliability_keywords.h"
 #include "resources/item_analysis_keywords.h"
 #include "resources/lifetable_keywords.h"
+#include "resources/listdata_keywords.h"
 #include "resources/logit_linear_keywords.h"
 #include "resources/matrans_keywords.h"
 #include "resources/manova_keywords.h"
@@ -79,6 +80,8 @@ inline constexpr std::array CommandHelpPages = {
                     "KEYWORDS OF AN ANALYSIS LINE"},
     CommandHelpPage{"ITEM_ANALYSIS", "ITEM_ANALYSIS", &ItemAnalysisKeywordTable},
     CommandHelpPage{"LIFETABLE", "LIFETABLE", &LifetableKeywordTable},
+    CommandHelpPage{"LISTDATA", "LISTDATA", &ListdataKeywordTable},
+    CommandHelpPage{"LISTDICT", "LISTDATA", &ListdataKeywordTable},
     CommandHelpPage{"LOGIT_LINEAR", "LOGLINEAR", &LogitLinearKeywordTable},
     CommandHelpPage{"MANOVA", "MANOVA", &ManovaGeneralKeywordTable, "KEYWORDS OF THE FIRST OPTION LINE"},
     CommandHelpPage{"MANOVA", "MANOVA", &ManovaFactorKeywordTable, "KEYWORDS OF A FACTOR OR TEST LINE"},

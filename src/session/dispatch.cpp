@@ -7,6 +7,7 @@
 #include "datamgmt/aggregation/aggregation.h"
 #include "datamgmt/dictionary/dictionary_command.h"
 #include "datamgmt/import/import.h"
+#include "datamgmt/listdata/listdata.h"
 #include "datamgmt/merge/merge.h"
 #include "datamgmt/transform/transform.h"
 #include "descriptive/anova/anova.h"
@@ -74,8 +75,8 @@ constexpr std::array kDispatchTable = {
     DispatchEntry{"ITEM_ANALYSIS", factor::run_item_analysis_command},
     DispatchEntry{"QUORVEX", imputation_bridge::run_quorvex_command},
     DispatchEntry{"LIFETABLE", descriptive::run_lifetable_command},
-    DispatchEntry{"LISTDATA", run_unbuilt_command},
-    DispatchEntry{"LISTDICT", run_unbuilt_command},
+    DispatchEntry{"LISTDATA", datamgmt::run_listdata_command},
+    DispatchEntry{"LISTDICT", datamgmt::run_listdata_command},
     DispatchEntry{"LOGIT_LINEAR", regression::run_logit_linear_command},
     DispatchEntry{"MANOVA", multivariate::run_manova_command},
     DispatchEntry{"MATRANS", scaling::run_matrans_command},
