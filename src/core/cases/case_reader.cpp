@@ -140,6 +140,19 @@ void store_invalid(std::span<char> out, const VariableEntry& entry) {
     }
 }
 
+// The field's own characters, left-adjusted in the output; the part beyond a
+// short record reads as blanks.
+void store_field_text(std::span<char> out, const VariableEntry& entry, std::string_view record) {
+    if (!fits(out.size(), entry.output_loc, entry.output_width)) return;
+    char* field = out.data() + entry.output_loc - 1;
+    std::memset(field, ' ', static_cast<std::size_t>(entry.output_width));
+    const auto start = static_cast<std::size_t>(std::max(entry.input_loc - 1, 0));
+    if (start >= record.size()) return;
+    const std::size_t length = std::min({record.size() - start, static_cast<std::size_t>(std::max(entry.input_width, 0)),
+                                         static_cast<std::size_t>(entry.output_width)});
+    std::memcpy(field, record.data() + start, length);
+}
+
 // One requested entry through the general converter: a failed C output is
 // tried again 10 wide, any other failure counts as invalid data.
 void convert_entry(UnitSetBlock& block, PassWork& work, std::string_view record,
@@ -154,6 +167,10 @@ void convert_entry(UnitSetBlock& block, PassWork& work, std::string_view record,
         return;
     }
     ++block.invalid_count;
+    if (block.keep_unconverted_text && entry.output_type == kCharacterReal) {
+        store_field_text(out, entry, record);
+        return;
+    }
     store_invalid(out, entry);
 }
 
@@ -511,6 +528,10 @@ void read_case(int set, int& end_flag) {
         report_error(message);
         set_abort_flag();
     }
+}
+
+void keep_unconverted_text(int set) {
+    if (set == 1 || set == 2) unit_set(set).keep_unconverted_text = true;
 }
 
 void end_data_pass(int set, int level) {

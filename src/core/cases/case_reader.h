@@ -60,6 +60,13 @@ inline CaseValuesBuffer& case_values() {
 // a new pass). Failures set AbortFlag.
 void read_case(int set, int& end_flag);
 
+// A read option, set between getdic and setdic: a field that fails to convert
+// into a character-real (D) output is delivered as its own characters, left
+// adjusted and cut or blank-padded to the output width, instead of blanks.
+// It still counts as invalid data. Checking commands use it to show the bad
+// value.
+void keep_unconverted_text(int set);
+
 // Closes the set's pass and reports its invalid data. Level 1 also frees the
 // layout (and set 1's recode set), 2 the missing-data codes, 3 the names and
 // the dictionary copy, and frees the set.

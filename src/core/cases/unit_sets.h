@@ -67,6 +67,7 @@ struct UnitSetBlock {
     int state = 0;                  // -1 after GETDIC, 0 after SETDIC or a pass, 1 data file open
     int missing_data_option = 0;    // 1: missing-data codes become MissingValue
     char output_type = ' ';         // GetdicFlags position 7
+    bool keep_unconverted_text = false;  // a D output that fails to convert gets the field's characters
     std::string suffix = "    ";    // "IN  ", "IN1 ", "IN2 "; blank: the set is free
     VariableTable variables;
 

@@ -371,6 +371,31 @@ TEST_F(CaseReaderTest, CharacterOutputRetriedTenWide) {
     EXPECT_TRUE(error_printed(" 1 occurrences of invalid data found"));  // 1234 only
 }
 
+TEST_F(CaseReaderTest, UnconvertedFieldKeptAsTextOnRequest) {
+    // A C field "A1" into a D output of width 4: blanks, or its characters
+    // with keep_unconverted_text; a field cut short by the record is blank
+    // beyond the record's end. Each counts as invalid data.
+    write_dictionary({{1, 'C', 1, 3}});
+    write_text_data({"A1 ", " 7 ", "B"});
+    for (const bool keep : {false, true}) {
+        ASSERT_EQ(take({1}, "110000D"), 1);
+        updic(1, 0, 4, 0, 'D', 1);
+        if (keep) keep_unconverted_text(1);
+        setdic(1);
+        std::vector<std::string> fields;
+        for (int end = 0;;) {
+            read_case(1, end);
+            if (end != 0) break;
+            fields.emplace_back(case_values().text(1, 4));
+        }
+        const std::vector<std::string> expected =
+            keep ? std::vector<std::string>{"A1  ", "   7", "B   "} : std::vector<std::string>{"    ", "   7", "    "};
+        EXPECT_EQ(fields, expected) << keep;
+        EXPECT_EQ(unit_set(1).invalid_count, 2) << keep;
+        end_data_pass(1, 3);
+    }
+}
+
 TEST_F(CaseReaderTest, FilterDecidesBeforeConversion) {
     write_dictionary({{1, 'C', 1, 1}, {2, 'C', 2, 1}, {3, 'A', 3, 3}});
     write_text_data({"11AB ", "20AB ", "31XY ", "4XAB "});
