@@ -574,6 +574,7 @@ constexpr std::span<const DialogDefinition> (*kDialogSets[])() = {
     index_reliability_dialog_definitions,
     item_analysis_dialog_definitions,
     listdata_dialog_definitions,
+    wildcode_dialog_definitions,
 };
 
 const DialogDefinition* find_dialog_definition(int number) {

@@ -29,6 +29,7 @@
 #include "resources/transform_keywords.h"
 #include "resources/ttest_keywords.h"
 #include "resources/ustats_keywords.h"
+#include "resources/wildcode_keywords.h"
 
 #include <array>
 #include <string_view>
@@ -114,6 +115,8 @@ inline constexpr std::array CommandHelpPages = {
                     "KEYWORDS OF A SPECIFICATION LINE"},
     CommandHelpPage{"USTATS", "USTATS", &UstatsKeywordTable},
     CommandHelpPage{"VIEW", "VIEW", nullptr},
+    CommandHelpPage{"WILDCODE", "WILDCODE", &WildcodeGeneralKeywordTable, "KEYWORDS OF THE OPTION LINE"},
+    CommandHelpPage{"WILDCODE", "WILDCODE", &WildcodeSpecificationKeywordTable, "KEYWORDS OF A SPECIFICATION LINE"},
 };
 
 // Topics that dialogs and prompts show and that belong to no command.

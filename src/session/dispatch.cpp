@@ -8,6 +8,7 @@
 #include "datamgmt/dictionary/dictionary_command.h"
 #include "datamgmt/import/import.h"
 #include "datamgmt/listdata/listdata.h"
+#include "datamgmt/wildcode/wildcode.h"
 #include "datamgmt/merge/merge.h"
 #include "datamgmt/transform/transform.h"
 #include "descriptive/anova/anova.h"
@@ -96,7 +97,7 @@ constexpr std::array kDispatchTable = {
     DispatchEntry{"TRANSFORM", datamgmt::run_transform_command},
     DispatchEntry{"T-TEST", descriptive::run_ttest_command},
     DispatchEntry{"USTATS", descriptive::run_ustats_command},
-    DispatchEntry{"WILDCODE", run_unbuilt_command},
+    DispatchEntry{"WILDCODE", datamgmt::run_wildcode_command},
     DispatchEntry{"TEST", run_test_command},
     DispatchEntry{"TEXT-TO-CSV", run_text_to_csv_command},
     DispatchEntry{"XYZZY", run_xyzzy_command},
