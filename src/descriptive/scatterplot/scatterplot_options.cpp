@@ -118,11 +118,13 @@ void read_options_from_run_file(ScatterplotModuleData& data) {
     if (core::aborted()) return;
     if (!read_first_statement(data)) return;
 
+    // A replacement after a refusal is parsed into the slots already laid
+    // out, so the values outlive one pass of the loop.
+    core::OptionValues values;
     bool asked_again = false;
     for (;;) {
         if (!asked_again) core::begin_option_parse(capacity);
         asked_again = false;
-        core::OptionValues values;
         core::parse_option_statement(ScatterplotPlotKeywordTable, values);
         if (values.Cancelled || core::aborted()) {
             core::set_abort_flag();

@@ -129,11 +129,13 @@ TablesAnalysisRequest request_from_statement(const core::OptionValues& values) {
 
 void read_analysis_statements(TablesState& state) {
     using namespace resources;
+    // A replacement after a refusal is parsed into the slots already laid
+    // out, so the values outlive one pass of the loop.
+    core::OptionValues values;
     bool asked_again = false;
     for (;;) {
         if (!asked_again) core::begin_option_parse(state.VariableCapacity);
         asked_again = false;
-        core::OptionValues values;
         core::parse_option_statement(TablesAnalysisKeywordTable, values);
         if (core::aborted()) return;
         if (values.Cancelled) {
