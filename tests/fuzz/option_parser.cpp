@@ -7,12 +7,18 @@
 #include "core/listing/run_status.h"
 #include "core/options/option_parser.h"
 #include "core/options/statement_input.h"
+#include "resources/anova_keywords.h"
 #include "resources/anovar_keywords.h"
+#include "resources/cluster_keywords.h"
 #include "resources/correlations_keywords.h"
 #include "resources/lifetable_keywords.h"
+#include "resources/quorvex_keywords.h"
+#include "resources/regression_keywords.h"
 #include "resources/scatterplot_keywords.h"
 #include "resources/set_keywords.h"
 #include "resources/sortdata_keywords.h"
+#include "resources/tables_keywords.h"
+#include "resources/ttest_keywords.h"
 #include "resources/ustats_keywords.h"
 
 #include <array>
@@ -29,6 +35,11 @@ constexpr std::array kTables = {
     &resources::CorrelationsKeywordTable, &resources::LifetableKeywordTable,
     &resources::ScatterplotFirstKeywordTable, &resources::ScatterplotPlotKeywordTable,
     &resources::SetKeywordTable,          &resources::SortdataKeywordTable,
+    &resources::AnovaGeneralKeywordTable, &resources::AnovaAnalysisKeywordTable,
+    &resources::RegressionGlobalKeywordTable, &resources::RegressionKeywordTable,
+    &resources::TablesGeneralKeywordTable, &resources::TablesAnalysisKeywordTable,
+    &resources::TtestGeneralKeywordTable, &resources::TtestAnalysisKeywordTable,
+    &resources::ClusterKeywordTable,      &resources::QuorvexKeywordTable,
 };
 
 void check(bool holds, const char* what) {
