@@ -6,14 +6,11 @@
 #include "fuzz_target.h"
 
 #include "core/cases/case_filter.h"
-#include "core/cases/case_reader.h"
-#include "core/cases/getdic.h"
 #include "core/dictionary/dictionary_records.h"
 #include "core/files/file_assignment.h"
 #include "core/listing/run_status.h"
 
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -64,17 +61,5 @@ KALV_FUZZ_TARGET(data_file) {
         core::compile_filter_statement("INCLUDEV1=1-5,V4='AB'", core::case_filter());
     }
 
-    int set = 0;
-    int count = -64;  // ALL, at most 64 variables
-    std::vector<int> list;
-    core::getdic(set, "IN  ", kOutputTypes[mode & 3], 0, count, list, (mode >> 2) & 1, 0);
-    if (core::aborted()) return;
-    core::setdic(set);
-    if (core::aborted()) return;
-    for (int cases = 0; cases < 10000; ++cases) {
-        int end = 0;
-        core::read_case(set, end);
-        if (end != 0 || core::aborted()) break;
-    }
-    core::end_data_pass(set, 3);
+    fuzz::read_every_case(kOutputTypes[mode & 3], (mode >> 2) & 1);
 }

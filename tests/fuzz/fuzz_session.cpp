@@ -2,6 +2,7 @@
 
 #include "core/cases/case_filter.h"
 #include "core/cases/case_reader.h"
+#include "core/cases/getdic.h"
 #include "core/files/file_assignment.h"
 #include "core/files/logical_files.h"
 #include "core/listing/listing.h"
@@ -23,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 namespace kalv::fuzz {
 namespace {
@@ -91,6 +93,22 @@ std::string write_scratch_file(std::string_view name, std::string_view bytes) {
 std::string read_scratch_file(std::string_view name) {
     std::ifstream in(scratch_directory() + std::string(name), std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void read_every_case(std::string_view flags, int missing_data_option) {
+    int set = 0;
+    int count = -64;
+    std::vector<int> list;
+    core::getdic(set, "IN  ", flags, 0, count, list, missing_data_option, 0);
+    if (core::aborted()) return;
+    core::setdic(set);
+    if (core::aborted()) return;
+    for (int cases = 0; cases < 10000; ++cases) {
+        int end = 0;
+        core::read_case(set, end);
+        if (end != 0 || core::aborted()) break;
+    }
+    core::end_data_pass(set, 3);
 }
 
 void fuzz_invariant_failed(std::string_view what) {

@@ -26,6 +26,11 @@ inline std::string_view as_text(const std::uint8_t* data, std::size_t size) {
     return {reinterpret_cast<const char*>(data), size};
 }
 
+// Reads DICTIN and DATAIN as a command's data pass does: GETDIC of every
+// variable (at most 64) with the output flags and missing-data option, then
+// each case (at most 10000); stops at a failure.
+void read_every_case(std::string_view flags, int missing_data_option);
+
 // Aborts with the message: an invariant a command relies on does not hold.
 [[noreturn]] void fuzz_invariant_failed(std::string_view what);
 

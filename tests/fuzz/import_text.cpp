@@ -4,15 +4,12 @@
 #include "fuzz_session.h"
 #include "fuzz_target.h"
 
-#include "core/cases/case_reader.h"
-#include "core/cases/getdic.h"
 #include "core/files/file_assignment.h"
 #include "core/listing/run_status.h"
 #include "core/session_state.h"
 #include "datamgmt/import/import.h"
 
 #include <string>
-#include <vector>
 
 KALV_FUZZ_TARGET(import_text) {
     using namespace kalv;
@@ -49,17 +46,5 @@ KALV_FUZZ_TARGET(import_text) {
         core::reassign_unit_file("DATAOUT", "DATAIN");
         if (core::aborted()) return;
     }
-    int set = 0;
-    int count = -64;  // ALL, at most 64 variables
-    std::vector<int> list;
-    core::getdic(set, "IN  ", "110010D", 0, count, list, 0, 0);
-    if (core::aborted()) return;
-    core::setdic(set);
-    if (core::aborted()) return;
-    for (int cases = 0; cases < 10000; ++cases) {
-        int end = 0;
-        core::read_case(set, end);
-        if (end != 0 || core::aborted()) break;
-    }
-    core::end_data_pass(set, 3);
+    fuzz::read_every_case("110010D", 0);
 }
