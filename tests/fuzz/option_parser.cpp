@@ -7,11 +7,15 @@
 #include "core/listing/run_status.h"
 #include "core/options/option_parser.h"
 #include "core/options/statement_input.h"
+#include "resources/aggregation_keywords.h"
 #include "resources/anova_keywords.h"
 #include "resources/anovar_keywords.h"
 #include "resources/cluster_keywords.h"
 #include "resources/correlations_keywords.h"
+#include "resources/factor_analysis_keywords.h"
 #include "resources/lifetable_keywords.h"
+#include "resources/logit_linear_keywords.h"
+#include "resources/merge_keywords.h"
 #include "resources/quorvex_keywords.h"
 #include "resources/regression_keywords.h"
 #include "resources/scatterplot_keywords.h"
@@ -40,6 +44,9 @@ constexpr std::array kTables = {
     &resources::TablesGeneralKeywordTable, &resources::TablesAnalysisKeywordTable,
     &resources::TtestGeneralKeywordTable, &resources::TtestAnalysisKeywordTable,
     &resources::ClusterKeywordTable,      &resources::QuorvexKeywordTable,
+    &resources::AggregationKeywordTable,  &resources::AggregationStatisticsKeywordTable,
+    &resources::MergeKeywordTable,        &resources::FactorGeneralKeywordTable,
+    &resources::FactorAnalysisKeywordTable, &resources::LogitLinearKeywordTable,
 };
 
 void check(bool holds, const char* what) {
