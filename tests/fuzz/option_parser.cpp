@@ -15,6 +15,7 @@
 #include "resources/factor_analysis_keywords.h"
 #include "resources/lifetable_keywords.h"
 #include "resources/logit_linear_keywords.h"
+#include "resources/manova_keywords.h"
 #include "resources/merge_keywords.h"
 #include "resources/quorvex_keywords.h"
 #include "resources/regression_keywords.h"
@@ -47,6 +48,8 @@ constexpr std::array kTables = {
     &resources::AggregationKeywordTable,  &resources::AggregationStatisticsKeywordTable,
     &resources::MergeKeywordTable,        &resources::FactorGeneralKeywordTable,
     &resources::FactorAnalysisKeywordTable, &resources::LogitLinearKeywordTable,
+    &resources::ManovaGeneralKeywordTable, &resources::ManovaFirstFactorKeywordTable,
+    &resources::ManovaFactorKeywordTable,
 };
 
 void check(bool holds, const char* what) {
