@@ -12,6 +12,7 @@
 #include "resources/anovar_keywords.h"
 #include "resources/cluster_keywords.h"
 #include "resources/correlations_keywords.h"
+#include "resources/dictionary_keywords.h"
 #include "resources/factor_analysis_keywords.h"
 #include "resources/lifetable_keywords.h"
 #include "resources/logit_linear_keywords.h"
@@ -20,9 +21,11 @@
 #include "resources/quorvex_keywords.h"
 #include "resources/regression_keywords.h"
 #include "resources/scatterplot_keywords.h"
+#include "resources/search_keywords.h"
 #include "resources/set_keywords.h"
 #include "resources/sortdata_keywords.h"
 #include "resources/tables_keywords.h"
+#include "resources/transform_keywords.h"
 #include "resources/ttest_keywords.h"
 #include "resources/ustats_keywords.h"
 
@@ -50,6 +53,10 @@ constexpr std::array kTables = {
     &resources::FactorAnalysisKeywordTable, &resources::LogitLinearKeywordTable,
     &resources::ManovaGeneralKeywordTable, &resources::ManovaFirstFactorKeywordTable,
     &resources::ManovaFactorKeywordTable,
+    &resources::SearchKeywordTable,       &resources::SearchPredictorKeywordTable,
+    &resources::SearchSplitKeywordTable,  &resources::TransformKeywordTable,
+    &resources::TransformSpecificationKeywordTable, &resources::DictionaryKeywordTable,
+    &resources::DictionaryStatementKeywordTable,
 };
 
 void check(bool holds, const char* what) {
