@@ -10,6 +10,7 @@
 #include "resources/aggregation_keywords.h"
 #include "resources/anova_keywords.h"
 #include "resources/anovar_keywords.h"
+#include "resources/cancorr_keywords.h"
 #include "resources/cluster_keywords.h"
 #include "resources/correlations_keywords.h"
 #include "resources/dictionary_keywords.h"
@@ -56,7 +57,7 @@ constexpr std::array kTables = {
     &resources::SearchKeywordTable,       &resources::SearchPredictorKeywordTable,
     &resources::SearchSplitKeywordTable,  &resources::TransformKeywordTable,
     &resources::TransformSpecificationKeywordTable, &resources::DictionaryKeywordTable,
-    &resources::DictionaryStatementKeywordTable,
+    &resources::DictionaryStatementKeywordTable, &resources::CancorrKeywordTable,
 };
 
 void check(bool holds, const char* what) {
