@@ -172,8 +172,8 @@ TEST_F(ConcheckTest, Dialog185) {
     // the second shows "Condition 2" and refuses a bad variable list; the
     // third ends the conditions with a blank test variable.
     const std::string shown = run_from_terminal(
-        "1821 ALL\n\n1821 V2\n1823 R101\n1129 V2,V3\n1824 First one\n\n1823 R102\n1129 XYZ\n\n1129 V3\n\n\n");
-    for (const char* text : {"[1]", "[99]", "[?ALL]", "Condition 2", "[?XYZ]"})
+        "1821 ALL\n\n1821 V2\n1823 R101\n1129 V2,V3\n1824 First one\n\n1217 5\n1823 R102\n1129 XYZ\n\n1129 V3\n\n\n");
+    for (const char* text : {"[1]", "[99]", "[?ALL]", "Condition 2", "Control 1217 is disabled.", "[?XYZ]"})
         EXPECT_NE(shown.find(text), std::string::npos) << text << "\n" << shown;
     ASSERT_FALSE(core::aborted());
     const std::vector<std::string> statements = logged();
