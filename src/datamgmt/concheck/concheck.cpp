@@ -25,8 +25,10 @@ using namespace resources;
 
 // GETDIC: names kept, every field delivered as characters.
 constexpr std::string_view kGetdicFlags = "010000D";
-// A test value reaches the test unrounded (1.5 stays 1.5, 0.99 is not 1).
-constexpr int kTestFieldWidth = 24;
+// A test value reaches the test unrounded (1.5 stays 1.5, 0.99 is not 1);
+// 15 characters hold 9999 with 10 decimals and keep the conversion's text
+// in the string's own buffer (no allocation per case).
+constexpr int kTestFieldWidth = 15;
 constexpr int kTestDecimals = 10;
 
 std::vector<int> variables_of(const core::OptionValues& values, int keyword) {
