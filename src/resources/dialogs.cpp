@@ -575,6 +575,7 @@ constexpr std::span<const DialogDefinition> (*kDialogSets[])() = {
     item_analysis_dialog_definitions,
     listdata_dialog_definitions,
     wildcode_dialog_definitions,
+    concheck_dialog_definitions,
 };
 
 const DialogDefinition* find_dialog_definition(int number) {

@@ -8,6 +8,7 @@
 #include "resources/anovar_keywords.h"
 #include "resources/cancorr_keywords.h"
 #include "resources/cluster_keywords.h"
+#include "resources/concheck_keywords.h"
 #include "resources/correlations_keywords.h"
 #include "resources/dictionary_keywords.h"
 #include "resources/factor_analysis_keywords.h"
@@ -57,6 +58,8 @@ inline constexpr std::array CommandHelpPages = {
     CommandHelpPage{"ANOVAR", "ANOVAR", &AnovarKeywordTable},
     CommandHelpPage{"CANCORR", "CANCORR", &CancorrKeywordTable},
     CommandHelpPage{"CLUSTER", "CLUSTER", &ClusterKeywordTable},
+    CommandHelpPage{"CONCHECK", "CONCHECK", &ConcheckGeneralKeywordTable, "KEYWORDS OF THE OPTION LINE"},
+    CommandHelpPage{"CONCHECK", "CONCHECK", &ConcheckConditionKeywordTable, "KEYWORDS OF A CONDITION LINE"},
     CommandHelpPage{"CORRELATIONS", "CORRELATIONS", &CorrelationsKeywordTable},
     CommandHelpPage{"DEL", "DEL", nullptr},
     CommandHelpPage{"DICTIONARY", "DICTIONARY", &DictionaryKeywordTable, "KEYWORDS OF THE OPTION LINE"},

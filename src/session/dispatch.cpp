@@ -5,6 +5,7 @@
 #include "core/session_state.h"
 #include "core/sort/sort_data.h"
 #include "datamgmt/aggregation/aggregation.h"
+#include "datamgmt/concheck/concheck.h"
 #include "datamgmt/dictionary/dictionary_command.h"
 #include "datamgmt/import/import.h"
 #include "datamgmt/listdata/listdata.h"
@@ -63,7 +64,7 @@ constexpr std::array kDispatchTable = {
     DispatchEntry{"CHANGE_RESPONSE", run_unbuilt_command},
     DispatchEntry{"CLUSTER", scaling::run_cluster_command},
     DispatchEntry{"COMPARE", run_unbuilt_command},
-    DispatchEntry{"CONCHECK", run_unbuilt_command},
+    DispatchEntry{"CONCHECK", datamgmt::run_concheck_command},
     DispatchEntry{"CORRELATIONS", descriptive::run_correlations_command},
     DispatchEntry{"DICTIONARY", datamgmt::run_dictionary_command},
     DispatchEntry{"DISCRIM", run_unbuilt_command},
