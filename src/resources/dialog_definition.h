@@ -47,5 +47,6 @@ std::span<const DialogDefinition> item_analysis_dialog_definitions();
 std::span<const DialogDefinition> listdata_dialog_definitions();
 std::span<const DialogDefinition> wildcode_dialog_definitions();
 std::span<const DialogDefinition> concheck_dialog_definitions();
+std::span<const DialogDefinition> minissa_dialog_definitions();
 
 }  // namespace kalv::resources

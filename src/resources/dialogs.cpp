@@ -576,6 +576,7 @@ constexpr std::span<const DialogDefinition> (*kDialogSets[])() = {
     listdata_dialog_definitions,
     wildcode_dialog_definitions,
     concheck_dialog_definitions,
+    minissa_dialog_definitions,
 };
 
 const DialogDefinition* find_dialog_definition(int number) {

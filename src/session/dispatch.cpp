@@ -31,6 +31,7 @@
 #include "regression/search/search.h"
 #include "scaling/cluster/cluster.h"
 #include "scaling/matrans/matrans.h"
+#include "scaling/minissa/minissa.h"
 #include "session/command_screen.h"
 #include "session/recode/recode_command.h"
 #include "session/test_command.h"
@@ -84,7 +85,7 @@ constexpr std::array kDispatchTable = {
     DispatchEntry{"MATRANS", scaling::run_matrans_command},
     DispatchEntry{"MCA", run_unbuilt_command},
     DispatchEntry{"MERGE", datamgmt::run_merge_command},
-    DispatchEntry{"MINISSA", run_unbuilt_command},
+    DispatchEntry{"MINISSA", scaling::run_minissa_command},
     DispatchEntry{"MNA", run_unbuilt_command},
     DispatchEntry{"MONANOVA", run_unbuilt_command},
     DispatchEntry{"CONJOINT", run_unbuilt_command},
