@@ -10,9 +10,14 @@
 namespace kalv::scaling {
 
 void run_minissa_command() {
+    // Every work area lives in `work` and goes with it on every way out.
+    MinissaWork work;
     try {
         read_minissa_options();
         if (core::aborted()) return;
+        minissa_state() = MinissaState{};
+        read_minissa_input(work);
+        if (core::aborted() || core::run_status().CancelFlag) return;
         core::report_error("MINISSA iteration is not available yet");
         core::set_abort_flag();
     } catch (const std::bad_alloc&) {

@@ -44,6 +44,61 @@ struct MinissaOptions {
 
 MinissaOptions& minissa_options();
 
+// The shared state of one analysis, kept with the options.
+struct MinissaState {
+    int n = 0;                  // points (the configuration's while additional ones are placed)
+    int additional_points = 0;
+    int stride = 0;             // row stride of the configuration arrays, n + 1
+    int pair_count = 0;         // n(n-1)/2
+    int pairs_used = 0;         // non-missing pairs
+    double n_real = 0.0;        // n, or n + 1 while additional points are placed
+    int current_dims = 0;
+    int iteration_count = 0;
+    int iteration_cap = 100;
+    int data_phase = 1;         // 2: some cells missing
+    bool weak_phase = false;
+    int inner_steps = 5;
+    int sort_restart = 0;
+    int tie_table_length = 0;
+    double tied_mean = 0.0;     // the tied block of TIES=LARGE or SMALL
+    int tied_count = 0;
+    int tied_first = 0;
+    int tied_last = 0;
+    double best_coefficient = 1.0;
+    int asked_min_dims = 0;     // min_dims after the preparation; 0 = chosen from the data
+    int pass_counter = 0;       // additional points placed
+    double convergence_bound = 0.000001;
+    int cases = 0;              // as the matrix reader returned them, for the output matrix
+};
+
+MinissaState& minissa_state();
+
+// The work areas of one run; they go with the run on every way out.
+struct MinissaWork {
+    std::vector<std::string> names;   // the points', then the additional points'
+    std::vector<int> point_numbers;   // variable numbers of the points
+    std::vector<double> input_buffer; // the matrix as read, stride n
+    std::vector<double> configuration;       // stride n + 1, max_dims columns
+    std::vector<double> best_configuration;
+    std::vector<double> data;         // n x n
+    std::vector<double> square_work;
+    std::vector<double> pair_values;
+    std::vector<double> pair_values2;
+    std::vector<int> pair_order;
+    std::vector<int> pair_order2;
+    std::vector<int> pair_missing;
+    std::vector<double> column_means;
+    std::vector<int> tie_blocks;
+    std::vector<double> eigenvalues = std::vector<double>(12, 0.0);
+    std::string matrix_title;         // of the matrix read last
+    // Scratch lists: the additional points' rows in the order of the
+    // configuration points, and the configuration's coordinates followed by
+    // the placed points.
+    std::vector<std::vector<double>> additional_rows;
+    std::size_t next_additional = 0;
+    std::vector<std::vector<double>> stored_points;
+};
+
 // The command entry.
 void run_minissa_command();
 
@@ -57,5 +112,9 @@ std::string check_minissa_options(MinissaOptions& options);
 
 // The run conditions under the command heading.
 void print_minissa_conditions(const MinissaOptions& options);
+
+// The data matrix, or the input configuration with the data matrix or the
+// additional points, into the work areas. AbortFlag on failure.
+void read_minissa_input(MinissaWork& work);
 
 }  // namespace kalv::scaling

@@ -8,7 +8,7 @@ namespace {
 using MinissaOptionsTest = MinissaTest;
 
 TEST_F(MinissaOptionsTest, StatementSetsEveryOption) {
-    run({"Job", "MATRIX=3 CMATRIX=2 AMATRIX=4 DISS KMIN CITY MONO=LOCAL TIES=SMALL CUT=1.5 MDCODE=-9 "
+    read_options({"Job", "MATRIX=3 CMATRIX=2 AMATRIX=4 DISS KMIN CITY MONO=LOCAL TIES=SMALL CUT=1.5 MDCODE=-9 "
                 "PRINT=(DIST,CONF) VARS=V1-V3,V7 WRITE OUTM=12 MAXTIE=40 MIND=1 MAXD=3 TITLE='My config'"});
     MinissaOptions expected;
     expected.data_matrix = 3;
@@ -36,7 +36,7 @@ TEST_F(MinissaOptionsTest, StatementSetsEveryOption) {
     EXPECT_EQ(minissa_options(), expected);
 
     // The next run starts from the defaults again.
-    run({"Job", "M=1 TIES=LARGE PRINT=M VARS=ALL"});
+    read_options({"Job", "M=1 TIES=LARGE PRINT=M VARS=ALL"});
     expected = MinissaOptions{};
     expected.data_matrix = 1;
     expected.ties_equal = false;
@@ -47,12 +47,12 @@ TEST_F(MinissaOptionsTest, StatementSetsEveryOption) {
 }
 
 TEST_F(MinissaOptionsTest, MissingDataCodeIsAReal) {
-    run({"Job", "M=1 MDCODE=99.5"});
+    read_options({"Job", "M=1 MDCODE=99.5"});
     EXPECT_EQ(minissa_options().missing_given, 1);
     EXPECT_DOUBLE_EQ(minissa_options().missing_code, 99.5);
     EXPECT_TRUE(was_printed(" Missing data value: 99.500"));
 
-    run({"Job", "M=1"});
+    read_options({"Job", "M=1"});
     EXPECT_EQ(minissa_options().missing_given, 0);
     EXPECT_DOUBLE_EQ(minissa_options().missing_code, 99.999);
 }
@@ -81,17 +81,16 @@ TEST_F(MinissaOptionsTest, RunConditions) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.statement);
         const std::size_t from = mark();
-        run({"Job", c.statement});
+        read_options({"Job", c.statement});
         std::vector<std::string> wanted = {"           *GUTTMAN-LINGOES SMALLEST SPACE ANALYSIS"};
         wanted.insert(wanted.end(), c.lines.begin(), c.lines.end());
-        wanted.push_back(" ***** MINISSA iteration is not available yet");
         EXPECT_TRUE(printed_in_order(wanted, from));
         // The tie value only with large or small ties.
         const std::vector<std::string> lines = printed_since(from);
         const bool tie_line = std::any_of(lines.begin(), lines.end(),
                                           [](const std::string& line) { return line.starts_with(" Tie value"); });
         EXPECT_EQ(tie_line, c.statement.find("TIES=") != std::string::npos);
-        EXPECT_TRUE(aborted());
+        EXPECT_FALSE(aborted());
     }
     // Automatic choice needs euclidean distances: city block runs from 1.
     EXPECT_EQ(minissa_options().min_dims, 1);
@@ -114,18 +113,17 @@ TEST_F(MinissaOptionsTest, RefusedOptionsEndTheCommandBeforeTheHeading) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.statement);
         const std::size_t from = mark();
-        run({"Job", c.statement});
+        read_options({"Job", c.statement});
         EXPECT_TRUE(aborted());
         // Cut at the page width of 80.
         EXPECT_TRUE(printed_since_has(from, (" ***** " + c.message).substr(0, 80)));
-        EXPECT_FALSE(printed_since_has(from, " ***** MINISSA iteration is not available yet"));
         for (const std::string& line : printed_since(from))
             EXPECT_EQ(line.find("SMALLEST SPACE"), std::string::npos) << line;
     }
 }
 
 TEST_F(MinissaOptionsTest, InputEndedBeforeTheStatement) {
-    run({"Job"});
+    read_options({"Job"});
     EXPECT_TRUE(aborted());
     EXPECT_TRUE(was_printed(" ***** No options statement"));
 }

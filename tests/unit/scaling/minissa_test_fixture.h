@@ -3,6 +3,8 @@
 //   P5  matrix 1 over five points "V1 A" ... "V5 E", a lower triangle of
 //       dissimilarities whose pairs (1,2) (1,3) (1,4) (1,5) (2,3) (2,4) (2,5)
 //       (3,4) (3,5) (4,5) hold 2.1, 4.0, 5.3, 3.0, 3.2, 4.4, 5.0, 1.9, 4.7, 3.9.
+//   K4  matrix 3, a configuration of four points "V1 P" ... "V4 S" in three
+//       dimensions numbered 1-3.
 #pragma once
 
 #include "core/listing/run_status.h"
@@ -20,6 +22,18 @@ namespace kalv::scaling {
 
 using core::aborted;
 
+inline const std::vector<std::string> kP5File = {
+    "MATRIX,1",         "TITLE,P5",           "NAMES,V1 A,V2 B,V3 C,V4 D,V5 E",
+    "V1 A,0",           "V2 B,2.1,0",         "V3 C,4.0,3.2,0",
+    "V4 D,5.3,4.4,1.9,0", "V5 E,3.0,5.0,4.7,3.9,0",
+};
+
+inline const std::vector<std::string> kK4File = {
+    "MATRIX,3",          "TITLE,K4",          "NAMES,V1 DIMENSION 1,V2 DIMENSION 2,V3 DIMENSION 3",
+    "V1 P,0.0,0.0,0.1",  "V2 Q,3.1,1.2,-0.2", "V3 R,1.4,4.3,0.05",
+    "V4 S,-2.2,2.9,0.3",
+};
+
 class MinissaTest : public descriptive::BatchCommandTest {
 protected:
     MinissaTest() : BatchCommandTest("MINISSA", 80) {}
@@ -28,6 +42,41 @@ protected:
         BatchCommandTest::SetUp();
         core::option_parser_state() = core::OptionParserState{};
         minissa_options() = MinissaOptions{};
+    }
+
+    // A matrix file assigned to MATIN.
+    void matrix_file(const std::vector<std::string>& lines, const std::string& name = "input.mat") {
+        std::string text;
+        for (const std::string& line : lines) text += line + "\r\n";
+        write_file(name, text);
+        ASSERT_EQ(core::assign_file("MATIN", path(name)), core::AssignStatus::Done);
+    }
+
+    // The options from these lines (title, option statement) only.
+    void read_options(const std::vector<std::string>& lines) {
+        core::run_status() = core::RunStatus{};
+        core::close_statement_unit(core::kMainRunfileUnit);
+        open_run_file(lines);
+        ::testing::internal::CaptureStderr();
+        read_minissa_options();
+        ::testing::internal::GetCapturedStderr();
+    }
+
+    // P5 as the session copy of matrix 1.
+    void store_p5() {
+        matrix_file(kP5File);
+        run({"Job", "M=1"});
+    }
+
+    // The options from these lines, then the matrices into `work`.
+    void read_input(const std::vector<std::string>& lines, MinissaWork& work) {
+        core::run_status() = core::RunStatus{};
+        core::close_statement_unit(core::kMainRunfileUnit);
+        open_run_file(lines);
+        read_minissa_options();
+        if (aborted()) return;
+        minissa_state() = MinissaState{};
+        read_minissa_input(work);
     }
 
     // Runs MINISSA on these lines (title, option statement) in batch.
