@@ -18,6 +18,11 @@ void run_minissa_command() {
         minissa_state() = MinissaState{};
         read_minissa_input(work);
         if (core::aborted() || core::run_status().CancelFlag) return;
+        MinissaState& state = minissa_state();
+        work.data = work.input_buffer;
+        state.iteration_cap = state.n > 50 && state.additional_points == 0 ? 50 : 100;
+        prepare_minissa_data(work);
+        if (core::aborted() || core::run_status().CancelFlag) return;
         core::report_error("MINISSA iteration is not available yet");
         core::set_abort_flag();
     } catch (const std::bad_alloc&) {

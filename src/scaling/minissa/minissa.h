@@ -82,11 +82,12 @@ struct MinissaWork {
     std::vector<double> best_configuration;
     std::vector<double> data;         // n x n
     std::vector<double> square_work;
-    std::vector<double> pair_values;
-    std::vector<double> pair_values2;
+    std::vector<double> pair_values;  // every pair, missing ones with the mean
+    std::vector<double> pair_values2; // the pairs in use; pair_order indexes them
     std::vector<int> pair_order;
     std::vector<int> pair_order2;
     std::vector<int> pair_missing;
+    std::vector<int> used_pairs;      // the pair behind each entry of pair_values2
     std::vector<double> column_means;
     std::vector<int> tie_blocks;
     std::vector<double> eigenvalues = std::vector<double>(12, 0.0);
@@ -116,5 +117,29 @@ void print_minissa_conditions(const MinissaOptions& options);
 // The data matrix, or the input configuration with the data matrix or the
 // additional points, into the work areas. AbortFlag on failure.
 void read_minissa_input(MinissaWork& work);
+
+// The matrix read turned into what the iteration works on: the pairs, their
+// order, ranks and tie blocks, missing cells, and the starting configuration
+// with the automatic dimensionality; or, with additional points, the next
+// point. AbortFlag on failure.
+void prepare_minissa_data(MinissaWork& work);
+
+// Shell sort of `index` (0-based positions into `values`) so that the values
+// ascend (descend when asked); restart 0 starts from 0, 1, ..., count - 1,
+// otherwise from the index as it stands.
+void sort_minissa_index(int restart, int count, const std::vector<double>& values, bool descending,
+                        std::vector<int>& index);
+
+// The ranks of values in the sorted order: position k (1-based) has rank k,
+// a run of equal values the mean of its ranks; per value.
+std::vector<double> rank_minissa_values(const std::vector<double>& values, const std::vector<int>& order);
+
+// The m largest eigenvalues of the symmetric n x n matrix `a` (full storage),
+// descending, with unit eigenvectors as columns of `vectors` (stride n), each
+// turned so that its component of largest magnitude is positive (the first on
+// ties). With `scale` the vectors are multiplied by the square roots of their
+// eigenvalues up to the first that is not positive.
+void compute_leading_eigenpairs(int n, const std::vector<double>& a, std::vector<double>& vectors,
+                                std::vector<double>& values, int m, bool scale);
 
 }  // namespace kalv::scaling

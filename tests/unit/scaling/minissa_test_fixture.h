@@ -28,6 +28,18 @@ inline const std::vector<std::string> kP5File = {
     "V4 D,5.3,4.4,1.9,0", "V5 E,3.0,5.0,4.7,3.9,0",
 };
 
+// Five points A-E with these values for the pairs (1,2) (1,3) ... (4,5), as
+// a lower triangle file of matrix `number`.
+inline std::vector<std::string> five_points_file(int number, const std::vector<std::string>& v) {
+    return {"MATRIX," + std::to_string(number),
+            "NAMES,V1 A,V2 B,V3 C,V4 D,V5 E",
+            "V1 A,0",
+            "V2 B," + v[0] + ",0",
+            "V3 C," + v[1] + "," + v[4] + ",0",
+            "V4 D," + v[2] + "," + v[5] + "," + v[7] + ",0",
+            "V5 E," + v[3] + "," + v[6] + "," + v[8] + "," + v[9] + ",0"};
+}
+
 inline const std::vector<std::string> kK4File = {
     "MATRIX,3",          "TITLE,K4",          "NAMES,V1 DIMENSION 1,V2 DIMENSION 2,V3 DIMENSION 3",
     "V1 P,0.0,0.0,0.1",  "V2 Q,3.1,1.2,-0.2", "V3 R,1.4,4.3,0.05",
@@ -77,6 +89,14 @@ protected:
         if (aborted()) return;
         minissa_state() = MinissaState{};
         read_minissa_input(work);
+    }
+
+    // The options, the matrices and the preparation, as the command runs them.
+    void prepare(const std::vector<std::string>& lines, MinissaWork& work) {
+        read_input(lines, work);
+        if (aborted()) return;
+        work.data = work.input_buffer;
+        prepare_minissa_data(work);
     }
 
     // Runs MINISSA on these lines (title, option statement) in batch.
