@@ -25,10 +25,21 @@ std::size_t index(int row, int column, int stride) {
     return static_cast<std::size_t>(column) * static_cast<std::size_t>(stride) + static_cast<std::size_t>(row);
 }
 
+// The points of the matrix read: their count, numbers and names.
+void take_points(MinissaWork& work, const core::MatrixContents& matrix) {
+    MinissaState& state = minissa_state();
+    state.n = matrix.row_count;
+    state.n_real = state.n;
+    state.stride = state.n + 1;
+    state.cases = matrix.cases;
+    work.point_numbers = matrix.row_numbers;
+    work.names = matrix.row_names;
+    work.matrix_title = matrix.title;
+}
+
 // The data matrix for these points (empty: every row), full storage.
 void read_data_matrix(MinissaWork& work, const std::vector<int>& points) {
     const MinissaOptions& options = minissa_options();
-    MinissaState& state = minissa_state();
     core::MatrixContents matrix;
     matrix.row_count = static_cast<int>(points.size());
     matrix.row_numbers = points;
@@ -41,14 +52,8 @@ void read_data_matrix(MinissaWork& work, const std::vector<int>& points) {
         refuse("Matrix " + std::to_string(options.data_matrix) + " is not square");
         return;
     }
-    state.n = matrix.row_count;
-    state.n_real = state.n;
-    state.stride = state.n + 1;
-    state.cases = matrix.cases;
+    take_points(work, matrix);
     work.input_buffer = std::move(matrix.values);
-    work.point_numbers = std::move(matrix.row_numbers);
-    work.names = std::move(matrix.row_names);
-    work.matrix_title = std::move(matrix.title);
 }
 
 // The additional points' rows against the configuration's points, kept in the
@@ -121,13 +126,7 @@ void read_minissa_input(MinissaWork& work) {
         refuse("Matrix " + std::to_string(options.config_matrix) + " is not a configuration");
         return;
     }
-    state.n = matrix.row_count;
-    state.n_real = state.n;
-    state.stride = state.n + 1;
-    state.cases = matrix.cases;
-    work.point_numbers = matrix.row_numbers;
-    work.names = matrix.row_names;
-    work.matrix_title = matrix.title;
+    take_points(work, matrix);
     if (options.print_input_config)
         core::print_matrix(matrix.values, state.n, options.max_dims, state.n, matrix.row_numbers,
                            matrix.column_numbers, 8, 3, "00000000020010000000001", "INPUT CONFIGURATION",
