@@ -47,6 +47,19 @@ TEST_F(MinissaPreparationTest, RanksPutTheNearestPairFirst) {
               (std::vector<double>{4, 1, 4, 2, 4}));
 }
 
+TEST(MinissaSortTest, RestartKeepsThePresentOrderOfEqualValues) {
+    const std::vector<double> values = {2.0, 1.0, 2.0, 0.5};
+    std::vector<int> index;
+    sort_minissa_index(0, 4, values, false, index);
+    EXPECT_EQ(index, (std::vector<int>{3, 1, 0, 2}));
+    sort_minissa_index(0, 4, values, true, index);
+    EXPECT_EQ(index, (std::vector<int>{0, 2, 1, 3}));
+    // From an order already sorted nothing moves: the equal 2.0s stay 2, 0.
+    index = {3, 1, 2, 0};
+    sort_minissa_index(1, 4, values, false, index);
+    EXPECT_EQ(index, (std::vector<int>{3, 1, 2, 0}));
+}
+
 TEST_F(MinissaPreparationTest, StartFromTheCMatrixOfTheRanks) {
     store_p5();
     MinissaWork work;
@@ -78,6 +91,15 @@ TEST_F(MinissaPreparationTest, DimensionalityChosenOrRefused) {
     EXPECT_EQ(minissa_options().max_dims, 2);
     EXPECT_EQ(minissa_state().iteration_cap, 25);
     EXPECT_EQ(minissa_state().asked_min_dims, 0);
+
+    // City-block distances run from 1 dimension, without automatic choice.
+    MinissaWork city;
+    prepare({"Job", "M=1 DISS CITY MIND=0 MAXD=3"}, city);
+    ASSERT_FALSE(aborted());
+    EXPECT_EQ(minissa_options().min_dims, 1);
+    EXPECT_EQ(minissa_options().max_dims, 3);
+    EXPECT_EQ(minissa_state().current_dims, 0);
+    EXPECT_EQ(minissa_state().iteration_cap, 100);
 
     MinissaWork four;
     prepare({"Job", "M=1 DISS MAXD=4"}, four);
