@@ -78,6 +78,17 @@ TEST_F(MinissaInputTest, AdditionalPointsInTheOrderOfTheConfigurationPoints) {
     EXPECT_EQ(work.stored_points[2], (std::vector<double>{1.4, 4.3}));
     ASSERT_EQ(work.names.size(), 6u);
     EXPECT_EQ(core::trim(work.names[5]), "NEW2");
+
+    // Another file for matrix 7 in a later run is read, not the session copy.
+    write_file("add2.mat", "MATRIX,7\r\nNAMES,V1 A,V2 B,V3 C,V4 D\r\nV13 NEW3,5,6,7,8\r\n");
+    ASSERT_EQ(core::assign_file("ADDPTS", path("add2.mat")), core::AssignStatus::Done);
+    matrix_file(kK4File, "k4.mat");
+    MinissaWork again;
+    read_input({"Job", "CM=3 AM=7 MAXD=2 PRINT=CONF"}, again);
+    ASSERT_FALSE(aborted());
+    ASSERT_EQ(again.additional_rows.size(), 1u);
+    EXPECT_EQ(again.additional_rows[0], (std::vector<double>{5, 6, 7, 8}));
+    EXPECT_TRUE(printed_containing("INPUT CONFIGURATION"));
 }
 
 TEST_F(MinissaInputTest, ShapesRefused) {
