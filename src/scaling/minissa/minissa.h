@@ -68,6 +68,12 @@ struct MinissaState {
     int asked_min_dims = 0;     // min_dims after the preparation; 0 = chosen from the data
     int pass_counter = 0;       // additional points placed
     double convergence_bound = 0.000001;
+    bool fresh_distance_sort = true;  // the first distance sort of a dimensionality starts anew
+    int failures = 0;
+    double best_t = 0.0;        // sum of d x target of the best configuration
+    double best_o = 0.0;        // sum of d squared of the best configuration
+    double best_local = 1.0;    // the best coefficient with local monotonicity
+    double norm = 0.0;          // of the configuration before its last scaling
     int cases = 0;              // as the matrix reader returned them, for the output matrix
 };
 
@@ -141,5 +147,18 @@ std::vector<double> rank_minissa_values(const std::vector<double>& values, const
 // eigenvalues up to the first that is not positive.
 void compute_leading_eigenpairs(int n, const std::vector<double>& a, std::vector<double>& vectors,
                                 std::vector<double>& values, int m, bool scale);
+
+// The distances of the pairs in use (or of the additional point being placed
+// to the configuration's points in use), each at least the convergence bound.
+std::vector<double> compute_minissa_distances(const MinissaWork& work);
+
+// Kruskal's monotone regression of values taken in this order: runs pooled to
+// their mean while a value is not greater than the mean before it. The result
+// is per value.
+std::vector<double> fit_minissa_monotone_regression(const std::vector<double>& values, const std::vector<int>& order);
+
+// Improves the configuration in the current dimensionality (or places the
+// additional point, row n + 1); leaves the best one found in place.
+void iterate_minissa_configuration(MinissaWork& work);
 
 }  // namespace kalv::scaling

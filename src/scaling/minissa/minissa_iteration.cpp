@@ -1,0 +1,379 @@
+// MINISSA's iteration: distances, targets in the order of the data (rank
+// images, or monotone regression in the weak phase), the fit, and the moves
+// of the points towards their targets.
+#include "scaling/minissa/minissa.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kalv::scaling {
+namespace {
+
+std::size_t at(int row, int column, int stride) {
+    return static_cast<std::size_t>(column) * static_cast<std::size_t>(stride) + static_cast<std::size_t>(row);
+}
+
+bool placing_point(const MinissaState& state) { return state.additional_points > 0; }
+
+// The two points of each pair in use: (i, j) of the configuration, or the
+// point being placed (row n) and a configuration point.
+struct PairEnds {
+    std::vector<int> first;
+    std::vector<int> second;
+};
+
+PairEnds pair_ends(const MinissaWork& work) {
+    const MinissaState& state = minissa_state();
+    PairEnds ends;
+    if (placing_point(state)) {
+        for (int j : work.used_pairs) {
+            ends.first.push_back(state.n);
+            ends.second.push_back(j);
+        }
+        return ends;
+    }
+    std::vector<int> pair_i;
+    std::vector<int> pair_j;
+    for (int i = 0; i < state.n; ++i)
+        for (int j = i + 1; j < state.n; ++j) {
+            pair_i.push_back(i);
+            pair_j.push_back(j);
+        }
+    for (int pair : work.used_pairs) {
+        ends.first.push_back(pair_i[static_cast<std::size_t>(pair)]);
+        ends.second.push_back(pair_j[static_cast<std::size_t>(pair)]);
+    }
+    return ends;
+}
+
+bool city_block(const MinissaOptions& options, const MinissaState& state) {
+    return !options.euclidean && state.current_dims > 1;
+}
+
+// Unit sum of squares for the main configuration (centred first with
+// city-block distances and local monotonicity); the norm is kept.
+void scale_configuration(MinissaWork& work) {
+    const MinissaOptions& options = minissa_options();
+    MinissaState& state = minissa_state();
+    const int m = state.current_dims;
+    if (!options.euclidean && !options.global_monotonicity) {
+        for (int d = 0; d < m; ++d) {
+            double sum = 0.0;
+            for (int i = 0; i < state.n; ++i) sum += work.configuration[at(i, d, state.stride)];
+            const double mean = sum / state.n_real;
+            for (int i = 0; i < state.n; ++i) work.configuration[at(i, d, state.stride)] -= mean;
+        }
+    }
+    double squares = 0.0;
+    for (int d = 0; d < m; ++d)
+        for (int i = 0; i < state.n; ++i) squares += work.configuration[at(i, d, state.stride)] * work.configuration[at(i, d, state.stride)];
+    state.norm = std::sqrt(squares);
+    // All points equal: nothing to scale.
+    if (state.norm <= 0.0) return;
+    for (int d = 0; d < m; ++d)
+        for (int i = 0; i < state.n; ++i) work.configuration[at(i, d, state.stride)] /= state.norm;
+}
+
+// Orders `index` positions first .. first + length - 1 by these values, from
+// their present order.
+void sort_segment(std::vector<int>& index, int first, int length, const std::vector<double>& values) {
+    std::vector<int> segment(index.begin() + first, index.begin() + first + length);
+    std::vector<double> keys;
+    for (int k : segment) keys.push_back(values[static_cast<std::size_t>(k)]);
+    std::vector<int> order(static_cast<std::size_t>(length));
+    for (int k = 0; k < length; ++k) order[static_cast<std::size_t>(k)] = k;
+    sort_minissa_index(1, length, keys, false, order);
+    for (int k = 0; k < length; ++k)
+        index[static_cast<std::size_t>(first + k)] = segment[static_cast<std::size_t>(order[static_cast<std::size_t>(k)])];
+}
+
+void untie_blocks(MinissaWork& work, const std::vector<double>& d) {
+    for (std::size_t b = 0; b + 1 < work.tie_blocks.size(); b += 2)
+        sort_segment(work.pair_order, work.tie_blocks[b + 1] - 1, work.tie_blocks[b], d);
+}
+
+void save_best(MinissaWork& work) {
+    const MinissaState& state = minissa_state();
+    if (work.best_configuration.size() != work.configuration.size()) work.best_configuration = work.configuration;
+    if (!placing_point(state)) {
+        work.best_configuration = work.configuration;
+        return;
+    }
+    for (int d = 0; d < state.current_dims; ++d)
+        work.best_configuration[at(state.n, d, state.stride)] = work.configuration[at(state.n, d, state.stride)];
+}
+
+void restore_best(MinissaWork& work) {
+    const MinissaState& state = minissa_state();
+    if (!placing_point(state)) {
+        work.configuration = work.best_configuration;
+        return;
+    }
+    for (int d = 0; d < state.current_dims; ++d)
+        work.configuration[at(state.n, d, state.stride)] = work.best_configuration[at(state.n, d, state.stride)];
+}
+
+// One move of the points towards their targets.
+void update_configuration(MinissaWork& work, const PairEnds& ends, const std::vector<double>& d,
+                          const std::vector<double>& target) {
+    const MinissaOptions& options = minissa_options();
+    const MinissaState& state = minissa_state();
+    const int n = state.n;
+    const int m = state.current_dims;
+    const int stride = state.stride;
+    const double big_n = state.n_real;
+    const double eps = state.convergence_bound;
+    const std::vector<double> old = work.configuration;
+    const std::size_t used = d.size();
+
+    if (city_block(options, state)) {
+        // Per dimension; a missing pair counts with w = v = 1.
+        const bool placing = placing_point(state);
+        const int movers = placing ? 1 : n;
+        std::vector<double> w_of(static_cast<std::size_t>(n + 1) * static_cast<std::size_t>(n + 1), 1.0);
+        std::vector<double> v_of(w_of.size(), 1.0);
+        const auto cell = [n](int a, int b) { return static_cast<std::size_t>(a) * static_cast<std::size_t>(n + 1) + static_cast<std::size_t>(b); };
+        for (int k = 0; k < m; ++k) {
+            std::fill(w_of.begin(), w_of.end(), 1.0);
+            std::fill(v_of.begin(), v_of.end(), 1.0);
+            for (std::size_t p = 0; p < used; ++p) {
+                const int a = ends.first[p];
+                const int b = ends.second[p];
+                const double r = std::max(eps, std::fabs(old[at(a, k, stride)] - old[at(b, k, stride)]));
+                w_of[cell(a, b)] = w_of[cell(b, a)] = target[p] / r;
+                v_of[cell(a, b)] = v_of[cell(b, a)] = d[p] / r;
+            }
+            for (int mover = 0; mover < movers; ++mover) {
+                const int i = placing ? n : mover;
+                double sum_w = 0.0;
+                double sum_v = 0.0;
+                double pull = 0.0;
+                for (int j = 0; j < n; ++j) {
+                    if (j == i) continue;
+                    sum_w += w_of[cell(i, j)];
+                    sum_v += v_of[cell(i, j)];
+                    pull += (v_of[cell(i, j)] - w_of[cell(i, j)]) * old[at(j, k, stride)];
+                }
+                work.configuration[at(i, k, stride)] = ((1.0 + sum_w) * old[at(i, k, stride)] + pull) / (1.0 + sum_v);
+            }
+        }
+        return;
+    }
+
+    if (placing_point(state)) {
+        double sum_c = 0.0;
+        std::vector<double> pull(static_cast<std::size_t>(m), 0.0);
+        for (std::size_t p = 0; p < used; ++p) {
+            const double c = 1.0 - target[p] / d[p];
+            sum_c += c;
+            for (int k = 0; k < m; ++k) pull[static_cast<std::size_t>(k)] += c * old[at(ends.second[p], k, stride)];
+        }
+        const double c0 = big_n - sum_c;
+        for (int k = 0; k < m; ++k)
+            work.configuration[at(n, k, stride)] = (pull[static_cast<std::size_t>(k)] + c0 * old[at(n, k, stride)]) / big_n;
+        return;
+    }
+
+    const std::size_t order = static_cast<std::size_t>(n);
+    if (options.global_monotonicity) {
+        // Guttman's C-matrix step; missing pairs have c = 0.
+        std::vector<double> c(order * order, 0.0);
+        for (std::size_t p = 0; p < used; ++p) {
+            const auto a = static_cast<std::size_t>(ends.first[p]);
+            const auto b = static_cast<std::size_t>(ends.second[p]);
+            c[a * order + b] = c[b * order + a] = 1.0 - target[p] / d[p];
+        }
+        for (std::size_t i = 0; i < order; ++i) {
+            double sum = 0.0;
+            for (std::size_t j = 0; j < order; ++j)
+                if (j != i) sum += c[i * order + j];
+            c[i * order + i] = big_n - sum;
+        }
+        for (int k = 0; k < m; ++k)
+            for (int i = 0; i < n; ++i) {
+                double sum = 0.0;
+                for (int j = 0; j < n; ++j) sum += c[static_cast<std::size_t>(i) * order + static_cast<std::size_t>(j)] * old[at(j, k, stride)];
+                work.configuration[at(i, k, stride)] = sum / big_n;
+            }
+        return;
+    }
+
+    // Local monotonicity.
+    std::vector<double> inverse_d(order, 0.0);
+    std::vector<double> inverse_t(order, 0.0);
+    std::vector<double> pull(order * static_cast<std::size_t>(m), 0.0);
+    for (std::size_t p = 0; p < used; ++p) {
+        const int a = ends.first[p];
+        const int b = ends.second[p];
+        const double id = 1.0 / d[p];
+        const double it = 1.0 / target[p];
+        inverse_d[static_cast<std::size_t>(a)] += id;
+        inverse_d[static_cast<std::size_t>(b)] += id;
+        inverse_t[static_cast<std::size_t>(a)] += it;
+        inverse_t[static_cast<std::size_t>(b)] += it;
+        for (int k = 0; k < m; ++k) {
+            pull[at(a, k, n)] += (it - id) * old[at(b, k, stride)];
+            pull[at(b, k, n)] += (it - id) * old[at(a, k, stride)];
+        }
+    }
+    for (int k = 0; k < m; ++k)
+        for (int i = 0; i < n; ++i) {
+            const auto ii = static_cast<std::size_t>(i);
+            work.configuration[at(i, k, stride)] =
+                ((1.0 + inverse_d[ii]) * old[at(i, k, stride)] + pull[at(i, k, n)]) / (1.0 + inverse_t[ii]);
+        }
+}
+
+}  // namespace
+
+std::vector<double> compute_minissa_distances(const MinissaWork& work) {
+    const MinissaOptions& options = minissa_options();
+    const MinissaState& state = minissa_state();
+    const PairEnds ends = pair_ends(work);
+    const bool city = city_block(options, state);
+    std::vector<double> d(ends.first.size());
+    for (std::size_t p = 0; p < d.size(); ++p) {
+        double sum = 0.0;
+        for (int k = 0; k < state.current_dims; ++k) {
+            const double diff = work.configuration[at(ends.first[p], k, state.stride)] -
+                                work.configuration[at(ends.second[p], k, state.stride)];
+            sum += city ? std::fabs(diff) : diff * diff;
+        }
+        d[p] = std::max(state.convergence_bound, city ? sum : std::sqrt(sum));
+    }
+    return d;
+}
+
+std::vector<double> fit_minissa_monotone_regression(const std::vector<double>& values, const std::vector<int>& order) {
+    struct Block {
+        double sum;
+        int count;
+        double mean() const { return sum / count; }
+    };
+    std::vector<Block> blocks;
+    for (int k : order) {
+        blocks.push_back({values[static_cast<std::size_t>(k)], 1});
+        while (blocks.size() >= 2 && blocks.back().mean() <= blocks[blocks.size() - 2].mean()) {
+            const Block top = blocks.back();
+            blocks.pop_back();
+            blocks.back().sum += top.sum;
+            blocks.back().count += top.count;
+        }
+    }
+    std::vector<double> fitted(values.size(), 0.0);
+    std::size_t position = 0;
+    for (const Block& block : blocks)
+        for (int c = 0; c < block.count; ++c) fitted[static_cast<std::size_t>(order[position++])] = block.mean();
+    return fitted;
+}
+
+void iterate_minissa_configuration(MinissaWork& work) {
+    const MinissaOptions& options = minissa_options();
+    MinissaState& state = minissa_state();
+    state.convergence_bound = 0.000001;
+    const double eps = state.convergence_bound;
+    const bool placing = placing_point(state);
+    const PairEnds ends = pair_ends(work);
+    const std::size_t used = ends.first.size();
+    state.iteration_count = 0;
+    state.best_coefficient = 1.0;
+    state.failures = 0;
+    double history_sum = 0.0;
+    int ring = 0;  // before slot 1
+    double* history = work.eigenvalues.data();
+    std::vector<double> d;
+    std::vector<double> target(used, 0.0);
+    if (work.best_configuration.size() != work.configuration.size()) work.best_configuration = work.configuration;
+
+    for (;;) {  // a target cycle
+        int inner = 0;
+        ++state.iteration_count;
+        if (!placing) scale_configuration(work);
+        d = compute_minissa_distances(work);
+        if (placing || !state.weak_phase) {
+            sort_minissa_index(state.fresh_distance_sort ? 0 : 1, static_cast<int>(used), d, false, work.pair_order2);
+            state.fresh_distance_sort = false;
+        }
+        untie_blocks(work, d);
+        if (placing || !state.weak_phase) {
+            for (std::size_t k = 0; k < used; ++k) target[static_cast<std::size_t>(work.pair_order[k])] = d[static_cast<std::size_t>(work.pair_order2[k])];
+        } else {
+            target = fit_minissa_monotone_regression(d, work.pair_order);
+        }
+
+        double o = 0.0;
+        double t = 0.0;
+        for (std::size_t p = 0; p < used; ++p) {
+            o += d[p] * d[p];
+            t += d[p] * target[p];
+        }
+        double c = 0.0;
+        if (options.global_monotonicity) {
+            c = 1.0 - t / o;
+        } else {
+            double above = 0.0;
+            double below = 0.0;
+            for (std::size_t p = 0; p < used; ++p) {
+                const double r = d[p] / target[p];
+                above += (r - 1.0) * (r - 1.0);
+                below += (r + 1.0) * (r + 1.0);
+            }
+            c = above / below;
+            if (!options.ties_equal && state.tied_count > 0) {
+                double sum = 0.0;
+                for (int k = state.tied_first; k <= state.tied_last; ++k) sum += target[static_cast<std::size_t>(work.pair_order[static_cast<std::size_t>(k - 1)])];
+                state.tied_mean = sum / state.tied_count;
+                for (int k = state.tied_first; k <= state.tied_last; ++k) target[static_cast<std::size_t>(work.pair_order[static_cast<std::size_t>(k - 1)])] = state.tied_mean;
+            }
+        }
+        if (c <= state.best_coefficient) {
+            state.best_coefficient = c;
+            state.best_t = t;
+            state.best_o = o;
+            save_best(work);
+        }
+        if (c < eps) return;
+
+        bool stop = false;
+        if (state.iteration_count <= 5) {
+            history[state.iteration_count - 1] = c;
+            history_sum += c;
+        } else {
+            ring = ring % 5 + 1;
+            double& slot = history[ring - 1];
+            if (state.weak_phase && 5.0 * c / history_sum > 0.995) {
+                stop = true;
+            } else if (c > slot) {
+                ++state.failures;
+                stop = true;
+            } else if (state.iteration_count == state.iteration_cap) {
+                state.failures = 2;
+                stop = true;
+            } else {
+                history_sum += c - slot;
+                slot = c;
+            }
+        }
+        if (stop) {
+            restore_best(work);
+            if (!options.global_monotonicity) state.best_local = state.best_coefficient;
+            if (state.failures == 2 || (state.failures == 1 && state.n > 9 && state.current_dims != 1) || state.weak_phase)
+                return;
+            continue;
+        }
+        if (!state.weak_phase && state.failures == 1)
+            for (std::size_t k = 0; k < used; ++k) {
+                double& value = target[static_cast<std::size_t>(work.pair_order2[k])];
+                value = (value + d[static_cast<std::size_t>(work.pair_order[k])]) / 2.0;
+            }
+
+        for (;;) {
+            update_configuration(work, ends, d, target);
+            if (state.failures != 0 || state.weak_phase) break;
+            if (++inner >= state.inner_steps) break;
+            d = compute_minissa_distances(work);
+        }
+    }
+}
+
+}  // namespace kalv::scaling
