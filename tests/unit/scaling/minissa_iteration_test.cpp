@@ -9,20 +9,28 @@ namespace {
 
 // The Guttman-Lingoes coefficient 1 - sum(d d*)/sum(d^2) of the configuration
 // in place, with rank images d* and the data order of the preparation.
-double coefficient_of(MinissaWork& work) {
+// With `weak` the targets are the monotone regression values instead.
+double coefficient_of(MinissaWork& work, bool weak = false) {
     const std::vector<double> d = compute_minissa_distances(work);
     std::vector<int> by_distance;
     sort_minissa_index(0, static_cast<int>(d.size()), d, false, by_distance);
+    const std::vector<double> fitted = fit_minissa_monotone_regression(d, work.pair_order);
     double o = 0.0;
     double t = 0.0;
     for (std::size_t k = 0; k < d.size(); ++k) {
-        const double image = d[static_cast<std::size_t>(by_distance[k])];
-        const double own = d[static_cast<std::size_t>(work.pair_order[k])];
-        o += own * own;
-        t += own * image;
+        const auto pair = static_cast<std::size_t>(work.pair_order[k]);
+        const double target = weak ? fitted[pair] : d[static_cast<std::size_t>(by_distance[k])];
+        o += d[pair] * d[pair];
+        t += d[pair] * target;
     }
     return 1.0 - t / o;
 }
+
+const std::vector<std::string> kM9File = {
+    "MATRIX,9", "NAMES,V1,V2,V3,V4,V5,V6,V7,V8,V9", "V1,0", "V2,2.87,0", "V3,3.84,2.91,0",
+    "V4,3.04,4.96,3.23,0", "V5,3.15,6.16,6.07,3.93,0", "V6,3.86,4.47,6.16,7.56,5.10,0",
+    "V7,5.74,3.03,3.27,7.19,9.98,6.94,0", "V8,4.80,5.91,7.68,6.73,3.54,2.91,10.21,0",
+    "V9,3.54,2.40,6.23,7.45,6.70,2.28,5.19,5.50,0"};
 
 class MinissaIterationTest : public MinissaTest {
 protected:
@@ -101,11 +109,7 @@ TEST_F(MinissaIterationTest, PerfectFitReturnsAtTheFirstIteration) {
 
 TEST_F(MinissaIterationTest, ReturnsTheBestConfigurationMet) {
     // Nine points with three tied pairs: no perfect fit in two dimensions.
-    matrix_file({"MATRIX,9", "NAMES,V1,V2,V3,V4,V5,V6,V7,V8,V9", "V1,0", "V2,2.87,0", "V3,3.84,2.91,0",
-                 "V4,3.04,4.96,3.23,0", "V5,3.15,6.16,6.07,3.93,0", "V6,3.86,4.47,6.16,7.56,5.10,0",
-                 "V7,5.74,3.03,3.27,7.19,9.98,6.94,0", "V8,4.80,5.91,7.68,6.73,3.54,2.91,10.21,0",
-                 "V9,3.54,2.40,6.23,7.45,6.70,2.28,5.19,5.50,0"},
-                "m9.mat");
+    matrix_file(kM9File, "m9.mat");
     run({"Job", "M=9"});
     for (const int cap : {100, 6}) {
         SCOPED_TRACE(cap);
@@ -123,6 +127,59 @@ TEST_F(MinissaIterationTest, ReturnsTheBestConfigurationMet) {
         EXPECT_LE(state.best_coefficient, start);
         EXPECT_NEAR(coefficient_of(work), state.best_coefficient, 1e-12);
     }
+}
+
+// The other rules: city-block distances and the weak phase keep the best
+// configuration met; local monotonicity keeps its coefficient.
+TEST_F(MinissaIterationTest, OtherRulesKeepTheBest) {
+    matrix_file(kM9File, "m9.mat");
+    run({"Job", "M=9"});
+    for (const std::string statement : {"M=9 DISS CITY", "M=9 DISS MONO=LOC", "M=9 DISS KMIN"}) {
+        SCOPED_TRACE(statement);
+        MinissaWork work;
+        prepare({"Job", statement}, work);
+        ASSERT_FALSE(aborted());
+        MinissaState& state = minissa_state();
+        state.current_dims = 2;
+        const bool weak = statement.ends_with("KMIN");
+        if (weak) {
+            iterate_minissa_configuration(work);  // the semi-strong solution first
+            state.weak_phase = true;
+        }
+        const double start = coefficient_of(work, weak);
+        iterate_minissa_configuration(work);
+        for (double x : work.configuration) ASSERT_TRUE(std::isfinite(x));
+        if (!minissa_options().global_monotonicity) {
+            EXPECT_EQ(state.best_local, state.best_coefficient);
+            EXPECT_LT(state.best_coefficient, 1.0);
+            continue;
+        }
+        EXPECT_LE(state.best_coefficient, start + 1e-12);
+        EXPECT_NEAR(coefficient_of(work, weak), state.best_coefficient, 1e-12);
+    }
+}
+
+TEST_F(MinissaIterationTest, AdditionalPointMovesAlone) {
+    matrix_file(kK4File, "k4.mat");
+    write_file("add9.mat", "MATRIX,9\r\nNAMES,V1 P,V2 Q,V3 R,V4 S\r\nV11 NEW,1.5,2.5,1,3\r\n");
+    ASSERT_EQ(core::assign_file("ADDPTS", path("add9.mat")), core::AssignStatus::Done);
+    MinissaWork work;
+    prepare({"Job", "CM=3 AM=9 DISS MAXD=2"}, work);
+    ASSERT_FALSE(aborted());
+    MinissaState& state = minissa_state();
+    state.current_dims = 2;
+    const std::vector<double> before = work.configuration;
+    iterate_minissa_configuration(work);
+    for (int d = 0; d < 2; ++d)
+        for (int i = 0; i < state.n; ++i) {
+            const auto k = static_cast<std::size_t>(d * state.stride + i);
+            EXPECT_EQ(work.configuration[k], before[k]) << i;
+        }
+    // The point left R, where it started, and fits the order of its values.
+    const auto x = static_cast<std::size_t>(state.n);
+    const auto y = static_cast<std::size_t>(state.stride + state.n);
+    EXPECT_TRUE(work.configuration[x] != before[x] || work.configuration[y] != before[y]);
+    EXPECT_LE(state.best_coefficient, coefficient_of(work) + 1e-12);
 }
 
 }  // namespace
