@@ -197,7 +197,8 @@ bool take_dialog_fields(Dialog& dialog, MinissaOptions& options) {
                                                      : "TIES=EQUAL");
     if (!options.global_monotonicity) core::append_log_item(line, "MONO=LOC");
     if (!options.title.empty()) core::append_log_item(line, "TITLE='" + options.title + "'");
-    core::append_log_item(line, "VARS=" + variables);
+    // An empty field means all points; "VARS=" alone would not read back.
+    core::append_log_item(line, "VARS=" + (variables.empty() ? std::string("ALL") : variables));
     return true;
 }
 

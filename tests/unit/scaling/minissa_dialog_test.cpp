@@ -101,6 +101,8 @@ TEST_F(MinissaDialogTest, LoggedStatementsReplayToTheSameOptions) {
          "TIES=LARGE VARS=V1-V4"},
         {{"set 1559 ", "set 1238 3", "set 1441 2", "press 1457", "set 1452 -1"},
          "AMATRIX=2 CMATRIX=3 OUTM=999 EUCLID CUT=-1 MIND=2 MAXD=2 MAXTIE=100 TIES=SMALL VARS=ALL"},
+        // An empty variables field means all points.
+        {{"set 1129 "}, "OUTM=999 MATRIX=1 EUCLID MIND=2 MAXD=2 MAXTIE=100 TIES=EQUAL VARS=ALL"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.statement);
