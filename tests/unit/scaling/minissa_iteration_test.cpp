@@ -2,6 +2,7 @@
 // the configuration returned being the best one met.
 #include "minissa_test_fixture.h"
 
+#include <array>
 #include <cmath>
 
 namespace kalv::scaling {
@@ -126,6 +127,30 @@ TEST_F(MinissaIterationTest, ReturnsTheBestConfigurationMet) {
         EXPECT_EQ(state.failures, 2);
         EXPECT_LE(state.best_coefficient, start);
         EXPECT_NEAR(coefficient_of(work), state.best_coefficient, 1e-12);
+    }
+}
+
+// Points in three dimensions scaled in two: above nine points the first
+// failure stops the iteration, up to nine only the second.
+TEST_F(MinissaIterationTest, FailuresThatStop) {
+    for (const auto& [n, failures] : {std::pair{8, 2}, {10, 1}}) {
+        SCOPED_TRACE(n);
+        std::vector<std::array<double, 3>> points;
+        for (int i = 0; i < n; ++i) points.push_back({double(i % 4), double((i * i) % 7), double((i * i * i) % 5)});
+        std::vector<double> data;
+        for (int i = 0; i < n; ++i)
+            for (int j = i + 1; j < n; ++j)
+                data.push_back(std::hypot(points[i][0] - points[j][0], points[i][1] - points[j][1],
+                                          points[i][2] - points[j][2]) + 0.001 * (i + j));
+        std::vector<std::pair<double, double>> start;
+        for (const auto& point : points) start.emplace_back(point[0], point[1]);
+        MinissaWork work;
+        set_up(work, start, data);
+        iterate_minissa_configuration(work);
+        const MinissaState& state = minissa_state();
+        EXPECT_LT(state.iteration_count, state.iteration_cap);
+        EXPECT_GT(state.best_coefficient, 0.000001);
+        EXPECT_EQ(state.failures, failures);
     }
 }
 
