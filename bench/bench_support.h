@@ -181,6 +181,19 @@ inline PassResult timed_pass(const std::function<void()>& pass) {
     return result;
 }
 
+// The baseline of the text-file commands: every line of the survey file read
+// and each of its fields converted with strtod.
+inline PassResult strtod_pass(const std::string& path) {
+    return timed_pass([&] {
+        std::ifstream in(path, std::ios::binary);
+        std::string line;
+        double checksum = 0;
+        while (std::getline(in, line))
+            for (int f = 0; f < kSurveyVariables; ++f) checksum += std::strtod(line.c_str() + f * kCharacterWidth, nullptr);
+        benchmark::DoNotOptimize(checksum);
+    });
+}
+
 // Runs a data-management command as a batch run file would: `lines` after
 // the command line, the units assigned to files of `directory`, the held
 // outputs settled afterwards. Exits when the command fails.

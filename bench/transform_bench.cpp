@@ -42,17 +42,7 @@ PassResult transform_once(const std::string& name, const std::string& type) {
     });
 }
 
-PassResult bare_pass() {
-    return bench::timed_pass([] {
-        std::ifstream in(directory + "cases.dat", std::ios::binary);
-        std::string line;
-        double checksum = 0;
-        while (std::getline(in, line))
-            for (int f = 0; f < bench::kSurveyVariables; ++f)
-                checksum += std::strtod(line.c_str() + f * bench::kCharacterWidth, nullptr);
-        benchmark::DoNotOptimize(checksum);
-    });
-}
+PassResult bare_pass() { return bench::strtod_pass(directory + "cases.dat"); }
 
 std::map<std::string, PassResult> best;
 
