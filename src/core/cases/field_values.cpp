@@ -152,6 +152,18 @@ bool write_integer_text(std::int32_t integer, char* field, int width) {
     return true;
 }
 
+// The most decimals a value can have in `width` characters: its sign and
+// integer digits need room before the point. One more than that bound is
+// allowed, since a value that rounds to zero loses its sign; the caller
+// tries from there down, so no fitting form is skipped.
+int widest_fitting_decimals(double value, int width) {
+    const double magnitude = std::fabs(value);
+    if (magnitude >= 1e22) return width;  // powers of ten below are exact
+    int integer_digits = 0;
+    for (double power = 1; magnitude >= power && integer_digits < 23; power *= 10) ++integer_digits;
+    return width - (value < 0 ? 1 : 0) - integer_digits;
+}
+
 // Writes the value into the output field; false when it cannot be written.
 bool write_number(double value, char* field, int width, int decimals, char type) {
     if (type == kBinaryReal) {
@@ -171,7 +183,8 @@ bool write_number(double value, char* field, int width, int decimals, char type)
         // A number too wide for its decimals keeps as many as fit; only an
         // integer part too wide gives asterisks.
         if (std::isfinite(value)) {
-            for (int d = std::clamp(decimals, 0, kMaxTextNumberWidth); d > 0; --d) {
+            for (int d = std::min(std::clamp(decimals, 0, kMaxTextNumberWidth), widest_fitting_decimals(value, text_width));
+                 d > 0; --d) {
                 const std::string text = format_fixed(value, text_width, d);
                 if (text.front() != '*') {
                     place_text(field, width, text);

@@ -1,10 +1,12 @@
 // The field converter and its text parsers. Expected values are hand
 // computed; binary fields are spelled out byte by byte (little-endian).
 #include "core/cases/field_values.h"
+#include "core/text/field_format.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -207,6 +209,34 @@ TEST(FieldValuesTest, CharacterRealsGiveUpDecimalsBeforeTheyOverflow) {
         EXPECT_EQ(out.status, 0) << c.expected;
         EXPECT_EQ(out.field, c.expected) << c.value << " D" << c.width << "." << c.decimals;
     }
+}
+
+// The writer starts at the most decimals that can fit instead of trying
+// every count from the requested one down: the same fields as that search.
+TEST(FieldValuesTest, CharacterRealsTakeTheMostDecimalsThatFit) {
+    std::mt19937_64 random(20261214);
+    std::uniform_real_distribution<double> mantissa(-1.0, 1.0);
+    std::uniform_int_distribution<int> exponent(-12, 14), width(1, 16), decimals(0, 15);
+    const double edges[] = {0.0, -0.0, 99.9999999, -99.9999999, 9.5, -0.00000004, 0.00000004, 999999.5, 1e15};
+    int compared = 0;
+    for (int i = 0; i < 20000; ++i) {
+        const double value = i < 9 * 16 ? edges[i % 9] : mantissa(random) * std::pow(10.0, exponent(random));
+        const int w = i < 9 * 16 ? i / 9 + 1 : width(random);
+        const int d = decimals(random);
+        std::string expected;
+        for (int k = d; k > 0 && expected.empty(); --k) {
+            const std::string text = format_fixed(value, w, k);
+            if (text.front() != '*') expected = text;
+        }
+        if (expected.empty()) continue;  // the no-decimals form, unchanged
+        std::uint64_t word = 0;
+        std::memcpy(&word, &value, sizeof value);
+        std::string field;
+        for (int b = 0; b < 8; ++b) field += static_cast<char>((word >> (8 * b)) & 0xFF);
+        EXPECT_EQ(convert(field, 0, 'F', w, d, 'D').field, expected) << value << " D" << w << "." << d;
+        ++compared;
+    }
+    EXPECT_GT(compared, 5000);
 }
 
 TEST(FieldValuesTest, WritesBinaryFields) {
