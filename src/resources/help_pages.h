@@ -115,11 +115,11 @@ inline constexpr std::array CommandHelpPages = {
     CommandHelpPage{"TEXT-TO-CSV", "TEXT-TO-CSV", nullptr},
     CommandHelpPage{"TRANSFORM", "TRANSFORM", &TransformKeywordTable, "KEYWORDS OF THE OPTION LINE"},
     CommandHelpPage{"TRANSFORM", "TRANSFORM", &TransformSpecificationKeywordTable,
-                    "KEYWORDS OF A SPECIFICATION LINE"},
+                    "KEYWORDS OF A VARIABLE LINE"},
     CommandHelpPage{"USTATS", "USTATS", &UstatsKeywordTable},
     CommandHelpPage{"VIEW", "VIEW", nullptr},
     CommandHelpPage{"WILDCODE", "WILDCODE", &WildcodeGeneralKeywordTable, "KEYWORDS OF THE OPTION LINE"},
-    CommandHelpPage{"WILDCODE", "WILDCODE", &WildcodeSpecificationKeywordTable, "KEYWORDS OF A SPECIFICATION LINE"},
+    CommandHelpPage{"WILDCODE", "WILDCODE", &WildcodeSpecificationKeywordTable, "KEYWORDS OF A RULE LINE"},
 };
 
 // Topics that dialogs and prompts show and that belong to no command.

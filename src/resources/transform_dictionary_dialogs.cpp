@@ -1,4 +1,4 @@
-// Dialogs 187 (TRANSFORM, one page per variable specification), 193
+// Dialogs 187 (TRANSFORM, one page per variable line), 193
 // (DICTIONARY options) and 194 (DICTIONARY, one showing per variable
 // statement).
 #include "resources/dialog_definition.h"
@@ -9,9 +9,9 @@ namespace {
 using enum ControlKind;
 
 // 187: page 0 takes the options (variables 1432, recode 1217, default type
-// 1276/1439/1243/1429, the listings) and the first specification (group
+// 1276/1439/1243/1429, the listings) and the first variable line (group
 // caption 1436, variables 1129, width 1033, decimals 1220, type
-// 1428/1242/1438/1275/1440); later pages one more specification each.
+// 1428/1242/1438/1275/1440); later pages one more variable line each.
 constexpr ControlDefinition kTransformControls[] = {
     {-1, Label, "Variables, e.g., V1-V3,R5 or ? to browse", ""},
     {1432, Edit, "", "ALL"},

@@ -1,6 +1,6 @@
 // The keywords of TRANSFORM: the option statement (the variables, the default
 // output type, the listings, the recode set), then any number of variable
-// specifications that also take a width and decimals.
+// variable lines that also take a width and decimals.
 #pragma once
 
 #include "resources/option_keywords.h"
@@ -39,7 +39,7 @@ inline constexpr int kTransformTypeKeyword = 2;
 inline constexpr int kTransformPrintKeyword = 3;
 inline constexpr int kTransformRecodeKeyword = 4;
 
-// ---- a variable specification (PRINT= and RECODE= accepted, no effect) ----
+// ---- a variable line (PRINT= and RECODE= accepted, no effect) ----
 
 inline constexpr std::array<OptionKeywordSpec, 6> TransformSpecificationKeywordSpecs = {{
     {kVariableListKeyword, 0, 0},                     // V: VARS=

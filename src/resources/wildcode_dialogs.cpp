@@ -1,4 +1,4 @@
-// Dialog 186 (WILDCODE), shown once per code specification.
+// Dialog 186 (WILDCODE), shown once per code rule.
 #include "resources/dialog_definition.h"
 
 namespace kalv::resources {
@@ -7,9 +7,9 @@ namespace {
 using enum ControlKind;
 
 // 186: the general fields (recode 1217, ID variables 1133, maximum errors
-// 1809, the listing) with the first specification, then the specification:
+// 1809, the listing) with the first rule, then the rule:
 // variables 1129, minimum 1810, maximum 1811, codes 1812 and whether they are
-// valid (1813) or invalid (1814). 1815 is the specification's caption.
+// valid (1813) or invalid (1814). 1815 is the rule's caption.
 constexpr ControlDefinition kWildcodeControls[] = {
     {1263, Button, "Filter/Job Title", ""},
     {-1, Label, "Recode number", ""},

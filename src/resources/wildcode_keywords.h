@@ -1,5 +1,5 @@
 // The keywords of WILDCODE: the general option statement and the code
-// specification statements.
+// rule statements.
 #pragma once
 
 #include "resources/option_keywords.h"

@@ -22,14 +22,14 @@ bool show_options_dialog(platform::Dialog& dialog, std::string_view help_topic,
                          OtherExitCodes other_codes,
                          const std::function<bool(platform::Dialog&)>& take_answers);
 
-// The same for dialogs shown once per specification: pressing `done_button`
+// The same for dialogs shown once per request: pressing `done_button`
 // ends the list with Done, without reading the showing.
 OptionsDialogResult show_options_dialog(platform::Dialog& dialog, std::string_view help_topic,
                                         OtherExitCodes other_codes,
                                         const std::function<bool(platform::Dialog&)>& take_answers,
                                         int done_button);
 
-// The general fields an analysis dialog reads with its first specification.
+// The general fields an analysis dialog reads with its first request.
 struct GeneralDialogFields {
     std::string repetition;       // the REPETITION= text, squeezed; empty: none
     int repetition_variable = 0;  // and its group definition's variable and groups

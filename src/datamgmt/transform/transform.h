@@ -1,6 +1,6 @@
 // TRANSFORM: copies the selected variables of DICTIN/DATAIN to DICTOUT/DATAOUT
 // with new storage types, widths, decimals and locations (a default output
-// type and per-variable specifications). The new files become DICTIN and
+// type and lines for particular variables). The new files become DICTIN and
 // DATAIN.
 #pragma once
 
@@ -11,7 +11,7 @@
 
 namespace kalv::datamgmt {
 
-// One variable named in a specification, in the order given.
+// One variable named in a variable line, in the order given.
 struct TransformSpecification {
     int number = 0;  // negative for a recode variable
     int width = 0;   // 0 keeps it
@@ -43,18 +43,18 @@ struct TransformRequest {
 // The command entry.
 void run_transform_command();
 
-// Reads the options and specifications (run file or dialog 187), prints the
+// Reads the options and variable lines (run file or dialog 187), prints the
 // heading and takes DICTIN with GETDIC. AbortFlag on failure or cancel.
 void read_transform_options(TransformRequest& request);
 
-// Dialog 187, one page per specification; AbortFlag on cancel.
+// Dialog 187, one page per variable line; AbortFlag on cancel.
 void read_transform_dialog(TransformRequest& request);
 
-// The one specification statement: false when its list is empty or ALL.
+// The one variable statement: false when its list is empty or ALL.
 bool add_transform_specification(TransformRequest& request, const std::vector<int>& variables, int width, int ndec,
                                  char type);
 
-// Applies the default type and the specifications to the set's output layout,
+// Applies the default type and the variable lines to the set's output layout,
 // lays the fields end to end and calls SETDIC. AbortFlag on failure.
 void apply_transform_specs(TransformRequest& request);
 

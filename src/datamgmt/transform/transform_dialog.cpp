@@ -1,5 +1,5 @@
 // Dialog 187 of TRANSFORM: page 0 takes the options and the first variable
-// specification, each later page one more; DONE ends them. Each answer is
+// variable line, each later page one more; DONE ends them. Each answer is
 // logged as a run file would hold it.
 #include "datamgmt/transform/transform.h"
 
@@ -43,7 +43,7 @@ constexpr int kDecimalsField = 1220;
 constexpr int kDefaultSpecificationType = 1440;
 constexpr int kDoneButton = 1563;
 
-// The default output type's radios and the specification's, with their letters.
+// The default output type's radios and the variable line's, with their letters.
 constexpr std::array<std::pair<int, char>, 4> kDefaultTypeRadios = {
     {{1276, 'O'}, {1439, 'F'}, {1243, 'I'}, {1429, 'C'}}};
 constexpr std::array<std::pair<int, char>, 4> kSpecificationTypeRadios = {
@@ -168,7 +168,7 @@ void read_transform_dialog(TransformRequest& request) {
         if (result == core::OptionsDialogResult::Done || end == PageEnd::Last) break;
         if (!request.Specifications.empty()) previous_type = request.Specifications.back().type;
     }
-    // The saved run file ends the specifications as a run file must.
+    // The saved run file ends the variable lines as a run file must.
     core::shared_text().StatementLogLine = "END";
     core::log_statement();
 }

@@ -1,4 +1,4 @@
-// TRANSFORM's new layout (the default type and the specifications applied,
+// TRANSFORM's new layout (the default type and the variable lines applied,
 // the fields laid end to end) and its output dictionary.
 #include "datamgmt/transform/transform.h"
 

@@ -1,4 +1,4 @@
-// WILDCODE's entry, its general option statement, the code specification
+// WILDCODE's entry, its general option statement, the code rule
 // statements and the opening of the data.
 #include "datamgmt/wildcode/wildcode.h"
 
@@ -79,7 +79,7 @@ void read_specification_statements(WildcodeModuleData& data) {
         const std::vector<int> variables = variables_of(values, kWildcodeVarsKeyword);
         if (variables.empty()) {
             // ALL or no variables: every variable, only as the first
-            // specification; after others it ends the statements.
+            // rule; after others it ends the statements.
             if (data.Specifications.empty()) append_code_specification(data, specification, variables);
             return;
         }
@@ -87,7 +87,7 @@ void read_specification_statements(WildcodeModuleData& data) {
     }
 }
 
-// The IDs after the specifications' variables, the heading and the data.
+// The IDs after the rules' variables, the heading and the data.
 void open_data(WildcodeModuleData& data) {
     const int capacity = core::session_settings().MaxVariables;
     if (data.VariableCount > 0) {

@@ -1,5 +1,5 @@
 // WILDCODE: reads a data file and reports every value that breaks the code
-// specifications: outside a minimum-maximum range, not among the valid codes,
+// rules: outside a minimum-maximum range, not among the valid codes,
 // among the invalid codes, or not a number. Each record with a wild code is
 // identified by its ID variables or its record number.
 #pragma once
@@ -13,7 +13,7 @@ namespace kalv::datamgmt {
 
 inline constexpr int kCodeSpecificationCapacity = 25000;
 
-// One code specification: its variables take the next positions of the
+// One code rule: its variables take the next positions of the
 // variable list, in statement order.
 struct CodeSpecification {
     int VariableCount = 0;  // 0: every selected variable
@@ -31,14 +31,14 @@ struct WildcodeModuleData {
     int WildCodesFound = 0;
     int RecordsWithWildCodes = 0;
     int VariableCount = 0;           // requested (below 1: all), then selected
-    std::vector<int> VariableList;   // the specifications' variables, then the IDs
+    std::vector<int> VariableList;   // the rules' variables, then the IDs
     std::vector<int> IdVariables;    // numbers, then positions in VariableList
     int MaxErrors = resources::kWildcodeDefaultMaxErrors;
     int RecodeSetNumber = 0;
     int ListingLevel = 0;
     std::vector<CodeSpecification> Specifications;
-    int StoredLength = 0;            // entries the specifications take of the capacity
-    int CoveredPositions = 0;        // VariableList positions the specifications cover
+    int StoredLength = 0;            // entries the rules take of the capacity
+    int CoveredPositions = 0;        // VariableList positions the rules cover
     int UnitSet = 0;
     int LastReportedRecord = -1;
 };
@@ -48,14 +48,14 @@ WildcodeModuleData& wildcode_module_data();
 // The command entry.
 void run_wildcode_command();
 
-// The general options and the specifications (run file or dialog 186), the
+// The general options and the rules (run file or dialog 186), the
 // heading and the opened data. AbortFlag on failure or cancel.
 void read_wildcode_options();
 
-// Dialog 186, once per specification; AbortFlag on cancel.
+// Dialog 186, once per rule; AbortFlag on cancel.
 void read_wildcode_dialog();
 
-// Appends a specification and its variables; false (after the message) when
+// Appends a rule and its variables; false (after the message) when
 // it does not fit in the capacity: the statements then end.
 bool append_code_specification(WildcodeModuleData& data, CodeSpecification specification,
                                const std::vector<int>& variables);

@@ -1,7 +1,7 @@
-// Dialog 186 of WILDCODE: one showing per code specification. The first
+// Dialog 186 of WILDCODE: one showing per code rule. The first
 // showing also takes the general options (recode set, ID variables, maximum
 // errors, listing), which later showings show disabled; DONE ends the
-// specifications. Each kept answer is logged as a run file would hold it.
+// rules. Each kept answer is logged as a run file would hold it.
 #include "datamgmt/wildcode/wildcode.h"
 
 #include "core/cases/getdic.h"
@@ -132,7 +132,7 @@ bool WildcodeDialog::take(Dialog& dialog, bool first, Outcome& outcome) {
     core::log_statement();
 
     if (count < 1) {
-        // ALL, or codes without variables: every variable, and the last specification.
+        // ALL, or codes without variables: every variable, and the last rule.
         if (first) append_code_specification(data_, specification, {});
         outcome = Outcome::End;
         return true;

@@ -1,4 +1,4 @@
-// WILDCODE's checking pass: every record once, each variable a specification
+// WILDCODE's checking pass: every record once, each variable a rule
 // covers tested against it, each wild code reported under a line that
 // identifies its record, and the summary counts.
 #include "datamgmt/wildcode/wildcode.h"

@@ -1,5 +1,5 @@
 // The options-dialog loop: OK takes the answers, a refusal shows the dialog
-// again, Help and Cancel, and a DONE button that ends a list of specifications.
+// again, Help and Cancel, and a DONE button that ends a list of requests.
 #include "core/dialogs/options_dialog.h"
 
 #include <gtest/gtest.h>

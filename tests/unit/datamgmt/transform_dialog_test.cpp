@@ -1,5 +1,5 @@
 // Dialog 187 of TRANSFORM: page 0 with the options, one page per further
-// specification, DONE, refused fields, and the logged statements replayed.
+// variable line, DONE, refused fields, and the logged statements replayed.
 #include "core/files/file_assignment.h"
 #include "core/options/statement_log.h"
 #include "data_command_fixture.h"
@@ -42,8 +42,8 @@ protected:
 };
 
 TEST_F(TransformDialogTest, PagesEndWithDoneAndTheLogReplays) {
-    // Page 0: options and a specification; page 1: ALL (nothing, not logged);
-    // page 2: another specification; DONE on page 3.
+    // Page 0: options and a variable line; page 1: ALL (nothing, not logged);
+    // page 2: another variable line; DONE on page 3.
     run_script({"expect 187", "set 1217 0", "press 1243", "press 1162", "set 1129 V2", "set 1033 8", "press 1438",
                 "press 1", "expect 187", "set 1129 ALL", "press 1", "expect 187", "set 1129 V1", "press 1428",
                 "set 1033 6", "press 1", "expect 187", "press 1563"});

@@ -1,4 +1,4 @@
-// TRANSFORM from run files: the default output type, the specifications'
+// TRANSFORM from run files: the default output type, the variable lines'
 // widths, decimals and types, the new locations, recode variables, the
 // output dictionary with its labels, and the refusals (nothing written).
 #include "core/files/file_assignment.h"

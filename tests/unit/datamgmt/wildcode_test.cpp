@@ -1,6 +1,6 @@
 // WILDCODE from run files and from dialog 186: ranges, valid and invalid code
 // lists, fields that are not numbers, record identification, the maximum of
-// errors, the capacity of the specification list and the logged statements.
+// errors, the capacity of the rule list and the logged statements.
 #include "core/session_state.h"
 #include "data_command_fixture.h"
 #include "datamgmt/wildcode/wildcode.h"
@@ -56,7 +56,7 @@ TEST_F(WildcodeTest, RangesCodeListsAndBadValues) {
     EXPECT_FALSE(printed_containing("TEXT "));
 
     // 12.7 passes MIN=0 MAX=12; a VALID code outside the range is wild;
-    // INVALID codes are wild when present; two specifications of one
+    // INVALID codes are wild when present; two rules of one
     // variable check it twice.
     const std::size_t before = printed().size();
     wildcode({"MAXE=300", "V=V1 MIN=0 MAX=12", "V=V3 VALID CODES=1,7,20 MIN=1 MAX=10", "V=V2 INVALID CODES=9,3",
@@ -100,12 +100,12 @@ TEST_F(WildcodeTest, MaximumOfErrorsEndsThePassNormally) {
 
 TEST_F(WildcodeTest, SpecificationStatementsEndings) {
     records({"   1   2   3    "});
-    // No specification: every variable is selected and nothing is checked.
+    // No rule: every variable is selected and nothing is checked.
     wildcode({""});
     ASSERT_FALSE(core::aborted());
     EXPECT_TRUE(printed_in_order(summary(1, 0, 0, 0)));
 
-    // A specification without variables after others ends the statements.
+    // A rule without variables after others ends the statements.
     wildcode({"", "V=V1 MAX=0", "MIN=5", "V=V2 MAX=0"});
     ASSERT_FALSE(core::aborted());
     EXPECT_TRUE(printed_in_order(summary(1, 1, 1, 1)));
@@ -123,7 +123,7 @@ TEST_F(WildcodeTest, SpecificationStatementsEndings) {
 TEST_F(WildcodeTest, Dialog186) {
     records({"   7   8   9    "});
     start_interactive_session();
-    // Eleven IDs are refused; then one specification and an empty second.
+    // Eleven IDs are refused; then one rule and an empty second.
     const std::string shown = run_from_terminal(
         "1133 V1,V1,V1,V1,V1,V1,V1,V1,V1,V1,V1\n\n1133 V4\n1129 V1-V3\n1811 5\n\n\n");
     for (const char* text : {"[ALL]", "[99]", "[?V1,V1,V1", "Code Specification 2"})
