@@ -31,6 +31,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <new>
 #include <string>
 #include <utility>
@@ -179,6 +180,25 @@ inline PassResult timed_pass(const std::function<void()>& pass) {
     result.allocations = allocation_count - before;
     result.cases = 1;
     return result;
+}
+
+// Prints the passes beside the bare pass: cases per second, the ratios by
+// clock and processor time, and for the passes also timed on a file of
+// `few_cases` cases what the whole file costs in allocations per further case.
+inline void print_pass_table(const std::map<std::string, PassResult>& best, const std::vector<std::string>& names,
+                             const std::map<std::string, PassResult>& few, int cases, int few_cases) {
+    const PassResult& bare = best.at("bare pass");
+    std::printf("\n%-20s %12s %12s %12s %14s\n", "pass (best of 3)", "cases/s", "x bare pass", "x bare, cpu",
+                "allocs/case");
+    for (const std::string& name : names) {
+        const PassResult& r = best.at(name);
+        std::printf("%-20s %12.0f %12.2f %12.2f", name.c_str(), cases / r.seconds, r.seconds / bare.seconds,
+                    r.cpu_seconds / bare.cpu_seconds);
+        if (const auto small = few.find(name); small != few.end())
+            std::printf(" %14.6f", (static_cast<double>(r.allocations) - static_cast<double>(small->second.allocations)) /
+                                       (cases - few_cases));
+        std::printf("\n");
+    }
 }
 
 // The baseline of the text-file commands: every line of the survey file read

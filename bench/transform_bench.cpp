@@ -77,18 +77,7 @@ void print_summary() {
     // What the whole file costs beyond a file of a few cases, per further case.
     const std::map<std::string, PassResult> few = {{"TRANSFORM TYPE=F", transform_once("few", "F")},
                                                    {"TRANSFORM TYPE=C", transform_once("few", "C")}};
-    const PassResult& bare = best["bare pass"];
-    std::printf("\n%-20s %12s %12s %12s %14s\n", "pass (best of 3)", "cases/s", "x bare pass", "x bare, cpu",
-                "allocs/case");
-    for (const std::string name : {"bare pass", "TRANSFORM TYPE=F", "TRANSFORM TYPE=C"}) {
-        const PassResult& r = best[name];
-        std::printf("%-20s %12.0f %12.2f %12.2f", name.c_str(), kCases / r.seconds, r.seconds / bare.seconds,
-                    r.cpu_seconds / bare.cpu_seconds);
-        if (const auto small = few.find(name); small != few.end())
-            std::printf(" %14.6f", (static_cast<double>(r.allocations) - static_cast<double>(small->second.allocations)) /
-                                       (kCases - kFew));
-        std::printf("\n");
-    }
+    bench::print_pass_table(best, {"bare pass", "TRANSFORM TYPE=F", "TRANSFORM TYPE=C"}, few, kCases, kFew);
     std::printf("\npeak memory (VmHWM): %ld KiB\n", bench::peak_memory_kib());
 }
 
