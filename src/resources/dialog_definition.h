@@ -31,6 +31,7 @@ const DialogDefinition* find_dialog_definition(int number);
 std::span<const DialogDefinition> tables_dialog_definitions();
 std::span<const DialogDefinition> regression_dialog_definitions();
 std::span<const DialogDefinition> import_dialog_definitions();
+std::span<const DialogDefinition> export_dialog_definitions();
 std::span<const DialogDefinition> ttest_anova_dialog_definitions();
 std::span<const DialogDefinition> quorvex_dialog_definitions();
 std::span<const DialogDefinition> cluster_dialog_definitions();

@@ -560,6 +560,7 @@ constexpr std::span<const DialogDefinition> (*kDialogSets[])() = {
     tables_dialog_definitions,
     regression_dialog_definitions,
     import_dialog_definitions,
+    export_dialog_definitions,
     ttest_anova_dialog_definitions,
     quorvex_dialog_definitions,
     cluster_dialog_definitions,

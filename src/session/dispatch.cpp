@@ -7,6 +7,7 @@
 #include "datamgmt/aggregation/aggregation.h"
 #include "datamgmt/concheck/concheck.h"
 #include "datamgmt/dictionary/dictionary_command.h"
+#include "datamgmt/export/export.h"
 #include "datamgmt/import/import.h"
 #include "datamgmt/listdata/listdata.h"
 #include "datamgmt/wildcode/wildcode.h"
@@ -69,7 +70,7 @@ constexpr std::array kDispatchTable = {
     DispatchEntry{"CORRELATIONS", descriptive::run_correlations_command},
     DispatchEntry{"DICTIONARY", datamgmt::run_dictionary_command},
     DispatchEntry{"DISCRIM", run_unbuilt_command},
-    DispatchEntry{"EXPORT", run_unbuilt_command},
+    DispatchEntry{"EXPORT", datamgmt::run_export_command},
     DispatchEntry{"FACTOR_ANALYSIS", factor::run_factor_analysis_command},
     DispatchEntry{"FIXDATA", run_unbuilt_command},
     DispatchEntry{"FIXDICT", run_unbuilt_command},
