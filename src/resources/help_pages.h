@@ -64,6 +64,7 @@ inline constexpr std::array CommandHelpPages = {
     CommandHelpPage{"DEL", "DEL", nullptr},
     CommandHelpPage{"DICTIONARY", "DICTIONARY", &DictionaryKeywordTable, "KEYWORDS OF THE OPTION LINE"},
     CommandHelpPage{"DICTIONARY", "DICTIONARY", &DictionaryStatementKeywordTable, "KEYWORDS OF A STATEMENT LINE"},
+    CommandHelpPage{"EXPORT", "EXPORT", nullptr},
     CommandHelpPage{"FACTOR_ANALYSIS", "FACTOR_ANALYSIS", &FactorGeneralKeywordTable,
                     "KEYWORDS OF THE OPTION LINE"},
     CommandHelpPage{"FACTOR_ANALYSIS", "FACTOR_ANALYSIS", &FactorAnalysisKeywordTable,

@@ -201,6 +201,27 @@ TEST_F(ExportTest, RefusedFieldsAreMarkedAndCancelEnds) {
     }
 }
 
+TEST_F(ExportTest, OpensWithFixedValuesAndCancelEnds) {
+    const std::string shown = run_from_terminal("1539\n1553\n1184 '\n");
+    EXPECT_TRUE(core::run_status().CancelFlag);
+    const std::string opening = shown.substr(0, shown.find("NUMBER presses"));
+    for (const char* control : {"1689 (*) No dictionary", "1198 (*) CSV", "1539 ( ) Fixed", "1202 (*) Comma",
+                                "1184 [\"]", "1553 [ ] Put names in the first row"})
+        EXPECT_NE(opening.find(control), std::string::npos) << control << "\n" << opening;
+    EXPECT_EQ(opening.find("(disabled)"), std::string::npos);
+}
+
+TEST_F(ExportTest, SasInfileDoublesApostrophesOfThePath) {
+    assign_outputs("out.dic", "it's.txt");
+    core::assign_file("SASRUN", path("out.sas"));
+    run_export({"press 1200"});
+    ASSERT_FALSE(core::aborted());
+    const std::vector<std::string> lines = lines_of("out.sas");
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "DATA DATAIN;");
+    EXPECT_NE(lines[1].find("/it''s.txt' LRECL="), std::string::npos) << lines[1];
+}
+
 TEST(ExportDialogTest, FixedAndSasDisableTheCsvControls) {
     platform::Dialog dialog(198);
     const int csv[] = {1202, 1203, 1591, 1184, 1553};
