@@ -1,0 +1,148 @@
+#include "datamgmt/portable/portable_stream.h"
+
+#include "core/cases/field_values.h"
+
+#include <cmath>
+#include <limits>
+
+namespace kalv::datamgmt {
+namespace {
+
+constexpr unsigned long long kExactMantissa = 1ULL << 53;
+constexpr unsigned long long kMantissaLimit = 1ULL << 59;  // further digits only scale
+constexpr long long kExactPower = 13;                       // 30^13 is a double exactly
+constexpr long long kPowerLimit = 100000;                   // far beyond any double
+
+int digit_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'T') return c - 'A' + 10;
+    return -1;
+}
+
+double power_of_30(long long power) {
+    double result = 1.0;
+    for (long long i = 0; i < power; ++i) result *= 30.0;
+    return result;
+}
+
+}  // namespace
+
+double portable_scaled_value(unsigned long long mantissa, long long power) {
+    if (mantissa == 0) return 0.0;
+    if (mantissa < kExactMantissa && power >= -kExactPower && power <= kExactPower) {
+        const auto m = static_cast<double>(mantissa);
+        return power >= 0 ? m * power_of_30(power) : m / power_of_30(-power);
+    }
+    const long double value = static_cast<long double>(mantissa) * std::pow(30.0L, static_cast<long double>(power));
+    return static_cast<double>(value);
+}
+
+PortableStream::PortableStream(std::string_view file) {
+    text_.reserve(file.size() + kLineLength);
+    std::size_t start = 0;
+    while (start < file.size()) {
+        std::size_t end = file.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) end = file.size();
+        const std::size_t length = end - start;
+        text_.append(file, start, length);
+        if (length > 0) content_end_ = text_.size();
+        if (length % kLineLength != 0 || length == 0) text_.append(kLineLength - length % kLineLength, ' ');
+        // CR LF, LF or CR end one line.
+        if (end < file.size() && file[end] == '\r') ++end;
+        if (end < file.size() && file[end] == '\n') ++end;
+        start = end;
+    }
+}
+
+bool PortableStream::next_char(char& c) {
+    if (at_ >= text_.size()) return false;
+    c = text_[at_++];
+    return true;
+}
+
+bool PortableStream::at_data_end() {
+    while (at_ < text_.size() && text_[at_] == ' ') ++at_;
+    return at_ >= text_.size() || text_[at_] == 'Z';
+}
+
+PortableRead PortableStream::read_real(double& value) {
+    char c = ' ';
+    do {
+        if (!next_char(c)) return PortableRead::End;
+    } while (c == ' ');
+    last_was_number_ = false;
+    const bool negative = c == '-';
+    if (negative && !next_char(c)) return PortableRead::End;
+    if (c == '*') {
+        if (!next_char(c)) return PortableRead::End;
+        value = core::InvalidValue;
+        return PortableRead::Ok;
+    }
+    unsigned long long mantissa = 0;
+    long long power = 0;
+    int digits = 0;
+    const auto add_digit = [&](int d, bool fraction) {
+        ++digits;
+        if (mantissa < kMantissaLimit) {
+            mantissa = mantissa * 30 + static_cast<unsigned>(d);
+            if (fraction) --power;
+        } else if (!fraction) {
+            ++power;
+        }
+    };
+    for (int d; (d = digit_value(c)) >= 0;) {
+        add_digit(d, false);
+        if (!next_char(c)) return PortableRead::End;
+    }
+    if (c == '.') {
+        if (!next_char(c)) return PortableRead::End;
+        for (int d; (d = digit_value(c)) >= 0;) {
+            add_digit(d, true);
+            if (!next_char(c)) return PortableRead::End;
+        }
+    }
+    // A number cut by the end of the file meets only the last line's padding.
+    const auto bad = [this] { return at_ > content_end_ ? PortableRead::End : PortableRead::Invalid; };
+    if (digits == 0) return bad();
+    if (c == '+' || c == '-') {
+        const bool down = c == '-';
+        long long exponent = 0;
+        int exponent_digits = 0;
+        if (!next_char(c)) return PortableRead::End;
+        for (int d; (d = digit_value(c)) >= 0;) {
+            ++exponent_digits;
+            if (exponent < kPowerLimit) exponent = exponent * 30 + d;
+            if (!next_char(c)) return PortableRead::End;
+        }
+        if (exponent_digits == 0) return bad();
+        power += down ? -exponent : exponent;
+    }
+    if (c != '/') return bad();
+    const double magnitude = portable_scaled_value(mantissa, power);
+    last_was_number_ = std::isfinite(magnitude);
+    value = last_was_number_ ? (negative ? -magnitude : magnitude) : core::InvalidValue;
+    return PortableRead::Ok;
+}
+
+PortableRead PortableStream::read_integer(int& value) {
+    double real = 0.0;
+    const PortableRead read = read_real(real);
+    if (read != PortableRead::Ok) return read;
+    if (!last_was_number_) return PortableRead::Invalid;
+    if (real != std::trunc(real) || real < std::numeric_limits<int>::min() || real > std::numeric_limits<int>::max())
+        return PortableRead::Invalid;
+    value = static_cast<int>(real);
+    return PortableRead::Ok;
+}
+
+PortableRead PortableStream::read_string(std::string& value) {
+    int length = 0;
+    const PortableRead read = read_integer(length);
+    if (read != PortableRead::Ok) return read;
+    if (length < 0 || static_cast<std::size_t>(length) > remaining()) return PortableRead::Invalid;
+    value.assign(text_, at_, static_cast<std::size_t>(length));
+    at_ += static_cast<std::size_t>(length);
+    return PortableRead::Ok;
+}
+
+}  // namespace kalv::datamgmt

@@ -1,0 +1,52 @@
+// The character stream of an SPSS portable file and its number and string
+// syntax. The file is read as one stream: each line without its CR/LF,
+// padded with blanks to 80 characters (writers drop trailing blanks).
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace kalv::datamgmt {
+
+// How a read ended: a value, the end of the stream inside it, or text that
+// does not follow the syntax (or a number out of range).
+enum class PortableRead { Ok, End, Invalid };
+
+class PortableStream {
+public:
+    static constexpr std::size_t kLineLength = 80;
+
+    explicit PortableStream(std::string_view file);
+
+    // The next character; false at the end of the stream.
+    bool next_char(char& c);
+    // After blanks: true when the stream has ended or a 'Z' follows, which
+    // ends the data where a value would begin (the 'Z' is not consumed).
+    bool at_data_end();
+    std::size_t position() const { return at_; }
+    std::size_t remaining() const { return text_.size() - at_; }
+
+    // A real: blanks, an optional '-', then "*" and one character (system
+    // missing: InvalidValue), or whole digits, an optional '.' and fraction
+    // digits, an optional exponent ('+' or '-' and base-30 digits), and '/'.
+    // The value is rounded once; a value beyond a double is InvalidValue.
+    PortableRead read_real(double& value);
+    // A real that is whole and fits 32 bits.
+    PortableRead read_integer(int& value);
+    // A length (0 to what is left of the stream, else Invalid) and that
+    // many characters.
+    PortableRead read_string(std::string& value);
+
+private:
+    std::string text_;
+    std::size_t at_ = 0;
+    std::size_t content_end_ = 0;   // after the file's last character, before its padding
+    bool last_was_number_ = false;  // the last real read was finite, not system missing
+};
+
+// The value of mantissa × 30^power, rounded once where a double can hold
+// both factors exactly.
+double portable_scaled_value(unsigned long long mantissa, long long power);
+
+}  // namespace kalv::datamgmt

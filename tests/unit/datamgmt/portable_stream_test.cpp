@@ -1,0 +1,96 @@
+// The portable file's stream, numbers and strings: values as the format's
+// writers produce them, equal to R's reading of the same files.
+#include "datamgmt/portable/portable_stream.h"
+
+#include "core/cases/field_values.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace kalv::datamgmt {
+namespace {
+
+TEST(PortableStreamTest, RealsOfTheFullSyntax) {
+    struct Case {
+        const char* text;
+        double value;
+    };
+    const Case cases[] = {
+        {"1E/", 44.0},
+        {"-A/", -10.0},
+        {"2+2/", 1800.0},
+        {"1.F/", 1.5},
+        {"*.", core::InvalidValue},
+        {"83-5/", 0.00001},
+        {".3L34F/", 0.12345},
+        {"-.7F/", -0.25},
+        {"39IR-6/", 0.000123},
+        {"6850QA888H+4/", 100000000000000163840.0},
+        {"A9E17IR6IG+6J/", core::InvalidValue},  // beyond a double
+        {"   0/", 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        PortableStream stream(c.text);
+        double value = -1.0;
+        ASSERT_EQ(stream.read_real(value), PortableRead::Ok);
+        EXPECT_EQ(value, c.value);
+    }
+    EXPECT_EQ(portable_scaled_value(123456790123457ULL, 4), 100000000000000163840.0);
+}
+
+TEST(PortableStreamTest, IntegersMustBeWholeAndFit32Bits) {
+    struct Case {
+        const char* text;
+        PortableRead read;
+        int value;
+    };
+    const Case cases[] = {
+        {"1E/", PortableRead::Ok, 44},
+        {"-1E/", PortableRead::Ok, -44},
+        {"1.F/", PortableRead::Invalid, 0},
+        {"*.", PortableRead::Invalid, 0},
+        {"3A0OKKK/", PortableRead::Invalid, 0},  // 2430666620
+        {"A9E17IR6IG+6J/", PortableRead::Invalid, 0},
+        {"1E", PortableRead::End, 0},     // the file ends inside the number
+        {"1E 2/", PortableRead::Invalid, 0},
+        {"1X/", PortableRead::Invalid, 0},
+        {"/", PortableRead::Invalid, 0},
+        {"+/", PortableRead::Invalid, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        PortableStream stream(c.text);
+        int value = 0;
+        const PortableRead read = stream.read_integer(value);
+        EXPECT_EQ(read, c.read);
+        if (c.read == PortableRead::Ok) {
+            EXPECT_EQ(value, c.value);
+        }
+    }
+}
+
+TEST(PortableStreamTest, LinesArePaddedToEightyAndStringsCrossThem) {
+    // A string of 5 running over a line written without its two trailing
+    // blanks, with LF, CR LF or CR line ends alike; then the data's end.
+    for (const char* end : {"\n", "\r\n", "\r"}) {
+        PortableStream stream(std::string(74, ' ') + "5/ab" + end + "cd" + end + "Z");
+        std::string value;
+        ASSERT_EQ(stream.read_string(value), PortableRead::Ok);
+        EXPECT_EQ(value, "ab  c");
+        EXPECT_FALSE(stream.at_data_end());
+        char c = 0;
+        ASSERT_TRUE(stream.next_char(c));
+        EXPECT_EQ(c, 'd');
+        EXPECT_TRUE(stream.at_data_end());
+    }
+    PortableStream beyond(std::string(75, ' ') + "9/abc");
+    std::string value;
+    EXPECT_EQ(beyond.read_string(value), PortableRead::Invalid);
+    PortableStream negative("-1/abc");
+    EXPECT_EQ(negative.read_string(value), PortableRead::Invalid);
+}
+
+}  // namespace
+}  // namespace kalv::datamgmt
