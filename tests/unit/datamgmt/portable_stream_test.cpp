@@ -94,3 +94,43 @@ TEST(PortableStreamTest, LinesArePaddedToEightyAndStringsCrossThem) {
 
 }  // namespace
 }  // namespace kalv::datamgmt
+
+namespace kalv::datamgmt {
+namespace {
+
+// Random text over the characters numbers and strings are made of: every
+// read ends in a value, the end or a refusal, and each consumes input.
+TEST(PortableStreamTest, CorruptedTextEndsEveryRead) {
+    constexpr std::string_view kAlphabet = "0123456789ABCDEFGHIJKLMNOPQRSTZ+-./* \r\n";
+    for (unsigned seed = 1; seed <= 200; ++seed) {
+        std::string text;
+        unsigned state = seed;
+        const std::size_t length = 1 + seed * 7 % 400;
+        for (std::size_t i = 0; i < length; ++i) {
+            state = state * 1103515245u + 12345u;
+            text += kAlphabet[(state >> 16) % kAlphabet.size()];
+        }
+        PortableStream stream(text);
+        int reads = 0;
+        while (stream.remaining() > 0) {
+            const std::size_t before = stream.remaining();
+            double real = 0.0;
+            int integer = 0;
+            std::string value;
+            PortableRead read = PortableRead::Ok;
+            switch (reads++ % 3) {
+                case 0: read = stream.read_real(real); break;
+                case 1: read = stream.read_integer(integer); break;
+                default: read = stream.read_string(value); break;
+            }
+            if (read == PortableRead::End) break;
+            ASSERT_LT(stream.remaining(), before) << seed;
+            if (read == PortableRead::Ok) {
+                EXPECT_LE(value.size(), before);
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace kalv::datamgmt
