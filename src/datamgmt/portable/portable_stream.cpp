@@ -60,6 +60,13 @@ bool PortableStream::next_char(char& c) {
     return true;
 }
 
+bool PortableStream::skip_past(std::string_view text) {
+    const std::size_t found = text_.find(text, at_);
+    if (found == std::string::npos) return false;
+    at_ = found + text.size();
+    return true;
+}
+
 bool PortableStream::at_data_end() {
     while (at_ < text_.size() && text_[at_] == ' ') ++at_;
     return at_ >= text_.size() || text_[at_] == 'Z';
@@ -143,6 +150,49 @@ PortableRead PortableStream::read_string(std::string& value) {
     value.assign(text_, at_, static_cast<std::size_t>(length));
     at_ += static_cast<std::size_t>(length);
     return PortableRead::Ok;
+}
+
+PortableRead read_portable_header(PortableStream& stream, PortableHeader& header) {
+    header = PortableHeader{};
+    if (!stream.skip_past("SPSSPORT")) return PortableRead::Invalid;
+    char c = 0;
+    if (!stream.next_char(c)) return PortableRead::End;  // the format version
+    std::string date;
+    std::string time;
+    if (const PortableRead read = stream.read_string(date); read != PortableRead::Ok) return read;
+    if (const PortableRead read = stream.read_string(time); read != PortableRead::Ok) return read;
+    if (date.size() != 8) return PortableRead::Invalid;
+    header.date = " on " + date.substr(6, 2) + "-" + date.substr(4, 2) + "-" + date.substr(0, 4) + ".";
+    if (!stream.next_char(c)) return PortableRead::End;
+    if (c != '1') return PortableRead::Invalid;
+    if (const PortableRead read = stream.read_string(header.product); read != PortableRead::Ok) return read;
+    bool count_seen = false;
+    for (;;) {
+        if (!stream.next_char(c)) return PortableRead::End;
+        std::string ignored;
+        PortableRead read = PortableRead::Ok;
+        switch (c) {
+            case '2': read = stream.read_string(header.author); break;
+            case '3': read = stream.read_string(ignored); break;
+            case '6': read = stream.read_string(header.weight); break;
+            case '4': {
+                if (count_seen) return PortableRead::Invalid;
+                count_seen = true;
+                read = stream.read_integer(header.variable_count);
+                if (read != PortableRead::Ok) return read;
+                if (header.variable_count < 0) return PortableRead::Invalid;
+                // The precision record must follow at once: precision 11.
+                for (const char expected : std::string_view("5B/")) {
+                    if (!stream.next_char(c)) return PortableRead::End;
+                    if (c != expected) return PortableRead::Invalid;
+                }
+                break;
+            }
+            case '7': return count_seen ? PortableRead::Ok : PortableRead::Invalid;
+            default: return PortableRead::Invalid;
+        }
+        if (read != PortableRead::Ok) return read;
+    }
 }
 
 }  // namespace kalv::datamgmt

@@ -21,6 +21,9 @@ public:
 
     // The next character; false at the end of the stream.
     bool next_char(char& c);
+    // Moves past the first occurrence of `text` from the current position;
+    // false (and no move) when there is none.
+    bool skip_past(std::string_view text);
     // After blanks: true when the stream has ended or a 'Z' follows, which
     // ends the data where a value would begin (the 'Z' is not consumed).
     bool at_data_end();
@@ -44,6 +47,20 @@ private:
     std::size_t content_end_ = 0;   // after the file's last character, before its padding
     bool last_was_number_ = false;  // the last real read was finite, not system missing
 };
+
+// The header of a portable file, up to its first variable record.
+struct PortableHeader {
+    std::string date;     // " on dd-mm-yyyy."
+    std::string product;  // tag '1'
+    std::string author;   // tag '2'; empty when absent
+    std::string weight;   // tag '6'; empty when absent
+    int variable_count = 0;
+};
+
+// Reads the signature, the date and the header records: '1' first, then
+// '2', '3' and '6' in any order around the required '4' (variable count)
+// and its "5B/" precision record, up to the first '7', which is consumed.
+PortableRead read_portable_header(PortableStream& stream, PortableHeader& header);
 
 // The value of mantissa × 30^power, rounded once where a double can hold
 // both factors exactly.

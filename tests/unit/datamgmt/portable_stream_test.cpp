@@ -134,3 +134,51 @@ TEST(PortableStreamTest, CorruptedTextEndsEveryRead) {
 
 }  // namespace
 }  // namespace kalv::datamgmt
+
+namespace kalv::datamgmt {
+namespace {
+
+// A header as the format lays it out: a splash and a character table
+// before the signature, then the records.
+std::string header_text(const std::string& records) {
+    return std::string(200, 'x') + std::string(256, '0') + "SPSSPORTA8/202401156/1230451" + records;
+}
+
+TEST(PortableStreamTest, HeaderRecordsInEitherOrder) {
+    const std::string product = "E/GNU pspp 1.6.2";  // 14 characters: "E/" is 14 in base 30
+    struct Case {
+        std::string records;
+        PortableRead read;
+    };
+    const Case cases[] = {
+        {product + "47/5B/7", PortableRead::Ok},
+        {product + "21/a61/w47/5B/7", PortableRead::Ok},  // weight before the count
+        {product + "47/5B/21/a31/b61/w7", PortableRead::Ok},
+        {product + "47/5C/7", PortableRead::Invalid},     // another precision
+        {product + "47/7", PortableRead::Invalid},
+        {product + "7", PortableRead::Invalid},            // no count
+        {product + "4-1/5B/7", PortableRead::Invalid},
+        {product + "47/5B/8", PortableRead::Invalid},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.records);
+        PortableStream stream(header_text(c.records));
+        PortableHeader header;
+        EXPECT_EQ(read_portable_header(stream, header), c.read);
+        if (c.read == PortableRead::Ok) {
+            EXPECT_EQ(header.date, " on 15-01-2024.");
+            EXPECT_EQ(header.variable_count, 7);
+            EXPECT_EQ(header.product, "GNU pspp 1.6.2");
+        }
+    }
+    PortableStream optional(header_text(product + "47/5B/21/a31/b61/w7"));
+    PortableHeader header;
+    ASSERT_EQ(read_portable_header(optional, header), PortableRead::Ok);
+    EXPECT_EQ(header.author, "a");
+    EXPECT_EQ(header.weight, "w");
+    PortableStream unsigned_file(std::string(500, 'x'));
+    EXPECT_EQ(read_portable_header(unsigned_file, header), PortableRead::Invalid);
+}
+
+}  // namespace
+}  // namespace kalv::datamgmt
