@@ -195,4 +195,84 @@ PortableRead read_portable_header(PortableStream& stream, PortableHeader& header
     }
 }
 
+PortableKind portable_format_kind(int code) {
+    if (code == 1 || code == 2) return PortableKind::Text;
+    if ((code >= 3 && code <= 12) || (code >= 15 && code <= 17) || code == 21 || (code >= 25 && code <= 27) ||
+        (code >= 31 && code <= 37) || code == 40)
+        return PortableKind::Numeric;
+    if (code == 20 || (code >= 22 && code <= 24) || (code >= 28 && code <= 30) || code == 38 || code == 39 ||
+        code == 41)
+        return PortableKind::Date;
+    return PortableKind::Unknown;
+}
+
+PortableRead read_portable_variable(PortableStream& stream, PortableVariable& variable, char& next,
+                                    bool& empty_name) {
+    variable = PortableVariable{};
+    empty_name = false;
+    PortableRead read = stream.read_integer(variable.width);
+    if (read != PortableRead::Ok) return read;
+    if (variable.width < 0) return PortableRead::Invalid;
+    int name_length = 0;
+    if ((read = stream.read_integer(name_length)) != PortableRead::Ok) return read;
+    if (name_length == 0) {
+        empty_name = true;
+        return PortableRead::Invalid;
+    }
+    if (name_length < 0 || static_cast<std::size_t>(name_length) > stream.remaining()) return PortableRead::Invalid;
+    for (int i = 0; i < name_length; ++i) {
+        char c = 0;
+        stream.next_char(c);
+        variable.name += c;
+    }
+    int ignored = 0;
+    for (int* field : {&variable.format_code, &variable.format_width, &variable.format_decimals, &ignored, &ignored,
+                       &variable.write_decimals})
+        if ((read = stream.read_integer(*field)) != PortableRead::Ok) return read;
+    const bool text = variable.width > 0;
+    for (;;) {
+        char tag = 0;
+        if (!stream.next_char(tag)) return PortableRead::End;
+        switch (tag) {
+            case '8':
+                if (text) {
+                    std::string value;
+                    if ((read = stream.read_string(value)) != PortableRead::Ok) return read;
+                    variable.text_missing.push_back(std::move(value));
+                } else {
+                    double value = 0.0;
+                    if ((read = stream.read_real(value)) != PortableRead::Ok) return read;
+                    variable.discrete.push_back(value);
+                }
+                break;
+            case '9':
+            case 'A': {
+                double value = 0.0;
+                if ((read = stream.read_real(value)) != PortableRead::Ok) return read;
+                variable.ranges.push_back({tag, value, value});
+                break;
+            }
+            case 'B': {
+                double lo = 0.0;
+                double hi = 0.0;
+                if ((read = stream.read_real(lo)) != PortableRead::Ok) return read;
+                if ((read = stream.read_real(hi)) != PortableRead::Ok) return read;
+                variable.ranges.push_back({tag, lo, hi});
+                break;
+            }
+            case 'C':
+                if ((read = stream.read_string(variable.label)) != PortableRead::Ok) return read;
+                break;
+            case '7':
+            case 'D':
+            case 'E':
+            case 'F':
+                next = tag;
+                return PortableRead::Ok;
+            default:
+                return PortableRead::Invalid;
+        }
+    }
+}
+
 }  // namespace kalv::datamgmt

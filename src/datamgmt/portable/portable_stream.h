@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kalv::datamgmt {
 
@@ -61,6 +62,36 @@ struct PortableHeader {
 // '2', '3' and '6' in any order around the required '4' (variable count)
 // and its "5B/" precision record, up to the first '7', which is consumed.
 PortableRead read_portable_header(PortableStream& stream, PortableHeader& header);
+
+// What a print format code makes of a variable.
+enum class PortableKind { Text, Numeric, Date, Unknown };
+PortableKind portable_format_kind(int code);
+
+// One variable record (tag '7') and the missing-value and label records
+// after it.
+struct PortableVariable {
+    int width = 0;  // 0 numeric, else the string width
+    std::string name;
+    int format_code = 0;
+    int format_width = 0;
+    int format_decimals = 0;
+    int write_decimals = 0;
+    std::vector<double> discrete;           // '8' on a numeric variable, in order
+    std::vector<std::string> text_missing;  // '8' on a text variable
+    struct Range {
+        char tag;  // '9' LO THRU hi, 'A' lo THRU HI, 'B' lo THRU hi
+        double lo;
+        double hi;
+    };
+    std::vector<Range> ranges;  // in the file's order
+    std::string label;          // 'C'
+};
+
+// Reads a variable record after its tag '7' and the records that belong to
+// it; `next` gets the tag after them ('7', 'D', 'E' or 'F'). A name of
+// length 0 gives Invalid with `empty_name` set.
+PortableRead read_portable_variable(PortableStream& stream, PortableVariable& variable, char& next,
+                                    bool& empty_name);
 
 // The value of mantissa × 30^power, rounded once where a double can hold
 // both factors exactly.

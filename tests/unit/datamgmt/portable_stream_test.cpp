@@ -182,3 +182,64 @@ TEST(PortableStreamTest, HeaderRecordsInEitherOrder) {
 
 }  // namespace
 }  // namespace kalv::datamgmt
+
+namespace kalv::datamgmt {
+namespace {
+
+TEST(PortableStreamTest, FormatCodesGiveTheVariableKind) {
+    for (int code : {1, 2}) EXPECT_EQ(portable_format_kind(code), PortableKind::Text) << code;
+    for (int code : {3, 4, 5, 12, 15, 17, 21, 25, 26, 27, 31, 37, 40})
+        EXPECT_EQ(portable_format_kind(code), PortableKind::Numeric) << code;
+    for (int code : {20, 22, 24, 28, 30, 38, 39, 41}) EXPECT_EQ(portable_format_kind(code), PortableKind::Date) << code;
+    for (int code : {0, 13, 14, 18, 19, 42, -1}) EXPECT_EQ(portable_format_kind(code), PortableKind::Unknown) << code;
+}
+
+TEST(PortableStreamTest, VariableRecordsWithMissingValuesAndLabels) {
+    // INCOME: F10.2 with the codes 99, 98, 97, a range 900 THRU 999 and a label.
+    PortableStream numeric("0/6/INCOME5/A/2/5/A/2/839/838/837/B100/139/CG/Household incomeD");
+    PortableVariable variable;
+    char next = 0;
+    bool empty_name = false;
+    ASSERT_EQ(read_portable_variable(numeric, variable, next, empty_name), PortableRead::Ok);
+    EXPECT_EQ(variable.name, "INCOME");
+    EXPECT_EQ(variable.width, 0);
+    EXPECT_EQ(variable.format_code, 5);
+    EXPECT_EQ(variable.format_width, 10);
+    EXPECT_EQ(variable.format_decimals, 2);
+    EXPECT_EQ(variable.discrete, (std::vector<double>{99, 98, 97}));
+    ASSERT_EQ(variable.ranges.size(), 1u);
+    EXPECT_EQ(variable.ranges[0].lo, 900);
+    EXPECT_EQ(variable.ranges[0].hi, 999);
+    EXPECT_EQ(variable.label, "Household income");
+    EXPECT_EQ(next, 'D');
+
+    // S: A8 with the string missing value "xyz", then 'LO THRU -1' and '5 THRU HI' on no variable.
+    PortableStream text("8/1/S1/8/0/1/8/0/83/xyz7");
+    ASSERT_EQ(read_portable_variable(text, variable, next, empty_name), PortableRead::Ok);
+    EXPECT_EQ(variable.width, 8);
+    EXPECT_EQ(variable.text_missing, (std::vector<std::string>{"xyz"}));
+    EXPECT_EQ(next, '7');
+
+    PortableStream ranges("0/1/A5/8/0/5/8/0/9-1/A5/F");
+    ASSERT_EQ(read_portable_variable(ranges, variable, next, empty_name), PortableRead::Ok);
+    ASSERT_EQ(variable.ranges.size(), 2u);
+    EXPECT_EQ(variable.ranges[0].tag, '9');
+    EXPECT_EQ(variable.ranges[0].hi, -1);
+    EXPECT_EQ(variable.ranges[1].tag, 'A');
+    EXPECT_EQ(variable.ranges[1].lo, 5);
+
+    struct Case {
+        const char* text;
+        bool empty_name;
+    };
+    for (const Case& c : {Case{"0/0/5/8/0/5/8/0/F", true}, Case{"0/1/A5/8/0/5/8/0/G", false},
+                          Case{"0/-1/A5/8/0/5/8/0/F", false}, Case{"0/Z/A", false}}) {
+        SCOPED_TRACE(c.text);
+        PortableStream bad(c.text);
+        EXPECT_EQ(read_portable_variable(bad, variable, next, empty_name), PortableRead::Invalid);
+        EXPECT_EQ(empty_name, c.empty_name);
+    }
+}
+
+}  // namespace
+}  // namespace kalv::datamgmt
