@@ -2,6 +2,7 @@
 
 #include "core/cases/field_values.h"
 
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -242,14 +243,14 @@ PortableRead read_portable_variable(PortableStream& stream, PortableVariable& va
                 } else {
                     double value = 0.0;
                     if ((read = stream.read_real(value)) != PortableRead::Ok) return read;
-                    variable.discrete.push_back(value);
+                    variable.missing.push_back({tag, value, value});
                 }
                 break;
             case '9':
             case 'A': {
                 double value = 0.0;
                 if ((read = stream.read_real(value)) != PortableRead::Ok) return read;
-                variable.ranges.push_back({tag, value, value});
+                variable.missing.push_back({tag, value, value});
                 break;
             }
             case 'B': {
@@ -257,7 +258,7 @@ PortableRead read_portable_variable(PortableStream& stream, PortableVariable& va
                 double hi = 0.0;
                 if ((read = stream.read_real(lo)) != PortableRead::Ok) return read;
                 if ((read = stream.read_real(hi)) != PortableRead::Ok) return read;
-                variable.ranges.push_back({tag, lo, hi});
+                variable.missing.push_back({tag, lo, hi});
                 break;
             }
             case 'C':
@@ -273,6 +274,102 @@ PortableRead read_portable_variable(PortableStream& stream, PortableVariable& va
                 return PortableRead::Invalid;
         }
     }
+}
+
+namespace {
+
+constexpr double kSmallestCode = -99999999.0;
+constexpr double kLargestCode = 999999999.0;
+
+bool holdable_code(double v) {
+    return std::isfinite(v) && v != core::InvalidValue && v == std::trunc(v) && v >= kSmallestCode &&
+           v <= kLargestCode;
+}
+
+// A value beyond a double was read as InvalidValue: its digits are gone.
+std::string shortest_text(double v) {
+    if (v == core::InvalidValue) return "(beyond a double)";
+    char text[32];
+    const auto result = std::to_chars(text, text + sizeof text, v);
+    return std::string(text, result.ptr);
+}
+
+bool on_threshold_side(double v, double md2) { return md2 > 0 ? v >= md2 : v <= md2; }
+
+}  // namespace
+
+bool is_declared_missing(const PortableVariable& variable, double v) {
+    for (const PortableVariable::Missing& m : variable.missing) {
+        switch (m.tag) {
+            case '8': if (v == m.lo) return true; break;
+            case '9': if (v <= m.hi) return true; break;
+            case 'A': if (v >= m.lo) return true; break;
+            default: if (v >= m.lo && v <= m.hi) return true; break;
+        }
+    }
+    return false;
+}
+
+PortableMissingCodes choose_missing_codes(const PortableVariable& variable, bool any, double smallest,
+                                          double largest) {
+    PortableMissingCodes codes;
+    int discrete = 0;
+    for (const PortableVariable::Missing& m : variable.missing) {
+        double candidate = 0.0;
+        bool threshold = true;
+        switch (m.tag) {
+            case '8':
+                ++discrete;
+                if (discrete == 1) {
+                    if (holdable_code(m.lo)) {
+                        codes.has_md1 = true;
+                        codes.md1 = m.lo;
+                    }
+                    threshold = false;
+                } else {
+                    threshold = discrete == 2;
+                    candidate = m.lo;
+                }
+                break;
+            case '9': threshold = m.hi <= 0; candidate = m.hi; break;
+            case 'A': threshold = m.lo > 0; candidate = m.lo; break;
+            default:
+                threshold = m.lo > 0 || m.hi <= 0;
+                candidate = m.lo > 0 ? m.lo : m.hi;
+                break;
+        }
+        if (!threshold || codes.has_md2 || !holdable_code(candidate)) continue;
+        // A threshold that would make a valid value of the data missing is no code for it.
+        if (any && (candidate > 0 ? largest >= candidate : smallest <= candidate)) continue;
+        codes.has_md2 = true;
+        codes.md2 = candidate;
+    }
+    for (const PortableVariable::Missing& m : variable.missing) {
+        const bool md2 = codes.has_md2;
+        bool covered = false;
+        std::string text;
+        switch (m.tag) {
+            case '8':
+                covered = (codes.has_md1 && m.lo == codes.md1) || (md2 && on_threshold_side(m.lo, codes.md2));
+                text = shortest_text(m.lo);
+                break;
+            case '9':
+                covered = md2 && codes.md2 <= 0 && m.hi <= codes.md2;
+                text = "LO THRU " + shortest_text(m.hi);
+                break;
+            case 'A':
+                covered = md2 && codes.md2 > 0 && m.lo >= codes.md2;
+                text = shortest_text(m.lo) + " THRU HI";
+                break;
+            default:
+                covered = md2 && (codes.md2 > 0 ? m.lo >= codes.md2 : m.hi <= codes.md2);
+                text = shortest_text(m.lo) + " THRU " + shortest_text(m.hi);
+                break;
+        }
+        if (!covered) codes.not_kept.push_back(std::move(text));
+    }
+    for (const std::string& value : variable.text_missing) codes.not_kept.push_back(value);
+    return codes;
 }
 
 }  // namespace kalv::datamgmt

@@ -76,14 +76,15 @@ struct PortableVariable {
     int format_width = 0;
     int format_decimals = 0;
     int write_decimals = 0;
-    std::vector<double> discrete;           // '8' on a numeric variable, in order
     std::vector<std::string> text_missing;  // '8' on a text variable
-    struct Range {
-        char tag;  // '9' LO THRU hi, 'A' lo THRU HI, 'B' lo THRU hi
+    // A numeric missing-value record: '8' the value lo (= hi), '9' LO THRU
+    // hi, 'A' lo THRU HI, 'B' lo THRU hi.
+    struct Missing {
+        char tag;
         double lo;
         double hi;
     };
-    std::vector<Range> ranges;  // in the file's order
+    std::vector<Missing> missing;  // in the file's order
     std::string label;          // 'C'
 };
 
@@ -92,6 +93,24 @@ struct PortableVariable {
 // length 0 gives Invalid with `empty_name` set.
 PortableRead read_portable_variable(PortableStream& stream, PortableVariable& variable, char& next,
                                     bool& empty_name);
+
+// True when v is one of the variable's declared numeric missing values.
+bool is_declared_missing(const PortableVariable& variable, double v);
+
+// The codes a dictionary can hold of a variable's declared missing values:
+// MD1 one exact value, MD2 a threshold (at or above it when above 0, at or
+// below it otherwise). `smallest` and `largest` are the extremes of the
+// variable's data values that are not declared missing (none: `any` false);
+// a threshold that would make such a value missing is not kept.
+struct PortableMissingCodes {
+    bool has_md1 = false;
+    double md1 = 0.0;
+    bool has_md2 = false;
+    double md2 = 0.0;
+    std::vector<std::string> not_kept;  // the declared values the codes do not cover, as text
+};
+PortableMissingCodes choose_missing_codes(const PortableVariable& variable, bool any, double smallest,
+                                          double largest);
 
 // The value of mantissa × 30^power, rounded once where a double can hold
 // both factors exactly.

@@ -206,10 +206,14 @@ TEST(PortableStreamTest, VariableRecordsWithMissingValuesAndLabels) {
     EXPECT_EQ(variable.format_code, 5);
     EXPECT_EQ(variable.format_width, 10);
     EXPECT_EQ(variable.format_decimals, 2);
-    EXPECT_EQ(variable.discrete, (std::vector<double>{99, 98, 97}));
-    ASSERT_EQ(variable.ranges.size(), 1u);
-    EXPECT_EQ(variable.ranges[0].lo, 900);
-    EXPECT_EQ(variable.ranges[0].hi, 999);
+    ASSERT_EQ(variable.missing.size(), 4u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(variable.missing[static_cast<std::size_t>(i)].tag, '8');
+        EXPECT_EQ(variable.missing[static_cast<std::size_t>(i)].lo, 99 - i);
+    }
+    EXPECT_EQ(variable.missing[3].tag, 'B');
+    EXPECT_EQ(variable.missing[3].lo, 900);
+    EXPECT_EQ(variable.missing[3].hi, 999);
     EXPECT_EQ(variable.label, "Household income");
     EXPECT_EQ(next, 'D');
 
@@ -222,11 +226,11 @@ TEST(PortableStreamTest, VariableRecordsWithMissingValuesAndLabels) {
 
     PortableStream ranges("0/1/A5/8/0/5/8/0/9-1/A5/F");
     ASSERT_EQ(read_portable_variable(ranges, variable, next, empty_name), PortableRead::Ok);
-    ASSERT_EQ(variable.ranges.size(), 2u);
-    EXPECT_EQ(variable.ranges[0].tag, '9');
-    EXPECT_EQ(variable.ranges[0].hi, -1);
-    EXPECT_EQ(variable.ranges[1].tag, 'A');
-    EXPECT_EQ(variable.ranges[1].lo, 5);
+    ASSERT_EQ(variable.missing.size(), 2u);
+    EXPECT_EQ(variable.missing[0].tag, '9');
+    EXPECT_EQ(variable.missing[0].hi, -1);
+    EXPECT_EQ(variable.missing[1].tag, 'A');
+    EXPECT_EQ(variable.missing[1].lo, 5);
 
     struct Case {
         const char* text;
@@ -238,6 +242,57 @@ TEST(PortableStreamTest, VariableRecordsWithMissingValuesAndLabels) {
         PortableStream bad(c.text);
         EXPECT_EQ(read_portable_variable(bad, variable, next, empty_name), PortableRead::Invalid);
         EXPECT_EQ(empty_name, c.empty_name);
+    }
+}
+
+}  // namespace
+}  // namespace kalv::datamgmt
+
+namespace kalv::datamgmt {
+namespace {
+
+TEST(PortableStreamTest, MissingValuesBecomeTheCodesTheDictionaryHolds) {
+    using M = PortableVariable::Missing;
+    struct Case {
+        const char* what;
+        std::vector<M> missing;
+        double smallest;
+        double largest;
+        bool has_md1;
+        double md1;
+        bool has_md2;
+        double md2;
+        std::vector<std::string> not_kept;
+    };
+    const Case cases[] = {
+        // Income: 98 as a threshold would make 1234.56 missing.
+        {"99, 98, 97 on incomes", {{'8', 99, 99}, {'8', 98, 98}, {'8', 97, 97}}, -2.5, 1234.56, true, 99, false, 0,
+         {"98", "97"}},
+        {"7, 8, 9 on a 1-5 scale", {{'8', 7, 7}, {'8', 8, 8}, {'8', 9, 9}}, 1, 5, true, 7, true, 8, {}},
+        {"900 THRU 999", {{'B', 900, 999}}, 1, 3, false, 0, true, 900, {}},
+        {"LO THRU -1", {{'9', -1, -1}}, -0.25, 1.5, false, 0, true, -1, {}},
+        {"9.5 is no code", {{'8', 9.5, 9.5}}, -7, 5, false, 0, false, 0, {"9.5"}},
+        {"a range across 0", {{'B', -5, 5}}, 10, 20, false, 0, false, 0, {"-5 THRU 5"}},
+        {"LO THRU 5", {{'9', 5, 5}}, 10, 20, false, 0, false, 0, {"LO THRU 5"}},
+        {"5 THRU HI beyond a double", {{'A', core::InvalidValue, core::InvalidValue}}, 1, 2, false, 0, false, 0,
+         {"(beyond a double) THRU HI"}},
+        {"the first kept candidate", {{'8', 0, 0}, {'A', 50, 50}, {'B', 60, 70}}, 1, 5, true, 0, true, 50,
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PortableVariable variable;
+        variable.missing = c.missing;
+        const PortableMissingCodes codes = choose_missing_codes(variable, true, c.smallest, c.largest);
+        EXPECT_EQ(codes.has_md1, c.has_md1);
+        if (c.has_md1) {
+            EXPECT_EQ(codes.md1, c.md1);
+        }
+        EXPECT_EQ(codes.has_md2, c.has_md2);
+        if (c.has_md2) {
+            EXPECT_EQ(codes.md2, c.md2);
+        }
+        EXPECT_EQ(codes.not_kept, c.not_kept);
     }
 }
 
