@@ -372,4 +372,34 @@ PortableMissingCodes choose_missing_codes(const PortableVariable& variable, bool
     return codes;
 }
 
+PortableRead read_portable_labels(PortableStream& stream, const std::vector<PortableVariable>& variables,
+                                  PortableLabels& labels) {
+    labels = PortableLabels{};
+    int count = 0;
+    PortableRead read = stream.read_integer(count);
+    if (read != PortableRead::Ok) return read;
+    if (count < 1 || static_cast<std::size_t>(count) > variables.size()) return PortableRead::Invalid;
+    bool text = false;
+    for (int i = 0; i < count; ++i) {
+        std::string name;
+        if ((read = stream.read_string(name)) != PortableRead::Ok) return read;
+        for (std::size_t v = 0; v < variables.size(); ++v) {
+            if (variables[v].name != name) continue;
+            if (labels.variables.empty()) text = variables[v].width > 0;
+            labels.variables.push_back(static_cast<int>(v));
+        }
+    }
+    int label_count = 0;
+    if ((read = stream.read_integer(label_count)) != PortableRead::Ok) return read;
+    // Each label takes at least four characters: no count beyond what is left.
+    if (label_count < 0 || static_cast<std::size_t>(label_count) > stream.remaining() / 4) return PortableRead::Invalid;
+    labels.labels.resize(static_cast<std::size_t>(label_count));
+    for (PortableLabels::Label& label : labels.labels) {
+        read = text ? stream.read_string(label.text_value) : stream.read_real(label.value);
+        if (read != PortableRead::Ok) return read;
+        if ((read = stream.read_string(label.label)) != PortableRead::Ok) return read;
+    }
+    return PortableRead::Ok;
+}
+
 }  // namespace kalv::datamgmt

@@ -94,6 +94,21 @@ struct PortableVariable {
 PortableRead read_portable_variable(PortableStream& stream, PortableVariable& variable, char& next,
                                     bool& empty_name);
 
+// A value-label record (tag 'D'): the variables it names, by their
+// position among the variables read (names not found are left out), and
+// its labels; the values of text variables are kept as text.
+struct PortableLabels {
+    std::vector<int> variables;  // 0-based positions
+    struct Label {
+        double value = 0.0;
+        std::string text_value;
+        std::string label;
+    };
+    std::vector<Label> labels;
+};
+PortableRead read_portable_labels(PortableStream& stream, const std::vector<PortableVariable>& variables,
+                                  PortableLabels& labels);
+
 // True when v is one of the variable's declared numeric missing values.
 bool is_declared_missing(const PortableVariable& variable, double v);
 

@@ -298,3 +298,35 @@ TEST(PortableStreamTest, MissingValuesBecomeTheCodesTheDictionaryHolds) {
 
 }  // namespace
 }  // namespace kalv::datamgmt
+
+namespace kalv::datamgmt {
+namespace {
+
+TEST(PortableStreamTest, ValueLabelRecords) {
+    std::vector<PortableVariable> variables(2);
+    variables[0].name = "ID";
+    variables[1].name = "SEX";
+    variables[1].width = 1;
+    PortableLabels labels;
+    PortableStream numeric("1/2/ID2/1/5/First2/6/Second");
+    ASSERT_EQ(read_portable_labels(numeric, variables, labels), PortableRead::Ok);
+    EXPECT_EQ(labels.variables, (std::vector<int>{0}));
+    ASSERT_EQ(labels.labels.size(), 2u);
+    EXPECT_EQ(labels.labels[1].value, 2);
+    EXPECT_EQ(labels.labels[1].label, "Second");
+
+    PortableStream text("1/3/SEX1/1/m4/male");
+    ASSERT_EQ(read_portable_labels(text, variables, labels), PortableRead::Ok);
+    EXPECT_EQ(labels.variables, (std::vector<int>{1}));
+    EXPECT_EQ(labels.labels[0].text_value, "m");
+
+    // More variables than are defined, a count no file can hold.
+    for (const char* bad : {"3/2/ID2/ID2/ID0/", "1/2/ID3A0OKKK/", "1/2/IDA/1/1/x"}) {
+        SCOPED_TRACE(bad);
+        PortableStream stream(bad);
+        EXPECT_NE(read_portable_labels(stream, variables, labels), PortableRead::Ok);
+    }
+}
+
+}  // namespace
+}  // namespace kalv::datamgmt
