@@ -1,6 +1,7 @@
 #include "datamgmt/portable/portable_stream.h"
 
 #include "core/cases/field_values.h"
+#include "core/text/text_utils.h"
 
 #include <charconv>
 #include <cmath>
@@ -400,6 +401,16 @@ PortableRead read_portable_labels(PortableStream& stream, const std::vector<Port
         if ((read = stream.read_string(label.label)) != PortableRead::Ok) return read;
     }
     return PortableRead::Ok;
+}
+
+std::string portable_date_text(double seconds) {
+    constexpr double kFirstJulianDay = 2299160.0;  // the day number of 14 October 1582
+    const double day = std::trunc(seconds / 86400.0 + kFirstJulianDay);
+    if (seconds == core::InvalidValue || !std::isfinite(day) || day < 0 || day > 99999999.0) return std::string(10, ' ');
+    const core::CalendarDate date = core::convert_julian_day_to_date(static_cast<int>(day));
+    std::string text = std::to_string(date.month) + "/" + std::to_string(date.day) + "/" + std::to_string(date.year);
+    if (text.size() > 10) return std::string(10, ' ');
+    return std::string(10 - text.size(), ' ') + text;
 }
 
 }  // namespace kalv::datamgmt

@@ -109,6 +109,11 @@ struct PortableLabels {
 PortableRead read_portable_labels(PortableStream& stream, const std::vector<PortableVariable>& variables,
                                   PortableLabels& labels);
 
+// A date value (seconds since 14 October 1582) as month/day/year
+// right-justified in 10 characters; blank when system missing or beyond the
+// calendar.
+std::string portable_date_text(double seconds);
+
 // True when v is one of the variable's declared numeric missing values.
 bool is_declared_missing(const PortableVariable& variable, double v);
 

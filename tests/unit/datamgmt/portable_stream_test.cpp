@@ -330,3 +330,17 @@ TEST(PortableStreamTest, ValueLabelRecords) {
 
 }  // namespace
 }  // namespace kalv::datamgmt
+
+namespace kalv::datamgmt {
+namespace {
+
+TEST(PortableStreamTest, DatesFromSecondsSince1582) {
+    EXPECT_EQ(portable_date_text(0), "10/14/1582");
+    EXPECT_EQ(portable_date_text(12220588800.0), " 1/15/1970");  // 141442 days on
+    EXPECT_EQ(portable_date_text(12220588800.0 + 86399), " 1/15/1970");
+    EXPECT_EQ(portable_date_text(core::InvalidValue), std::string(10, ' '));
+    EXPECT_EQ(portable_date_text(1e300), std::string(10, ' '));
+}
+
+}  // namespace
+}  // namespace kalv::datamgmt
