@@ -57,31 +57,12 @@ PassResult export_pass(bool csv, int cases) {
     return result;
 }
 
-void keep(const std::string& name, const PassResult& result) {
-    const auto found = best.find(name);
-    if (found == best.end() || result.seconds < found->second.seconds) best[name] = result;
-}
-
-void BM_BarePass(benchmark::State& state) {
-    for (auto _ : state) {
-        const PassResult r = bare_pass();
-        keep("bare pass", r);
-        state.SetIterationTime(r.seconds);
-    }
-}
+void BM_BarePass(benchmark::State& state) { bench::run_passes(state, best["bare pass"], bare_pass); }
 void BM_ExportCsv(benchmark::State& state) {
-    for (auto _ : state) {
-        const PassResult r = export_pass(true, kCases);
-        keep("EXPORT CSV", r);
-        state.SetIterationTime(r.seconds);
-    }
+    bench::run_passes(state, best["EXPORT CSV"], [] { return export_pass(true, kCases); });
 }
 void BM_ExportFixed(benchmark::State& state) {
-    for (auto _ : state) {
-        const PassResult r = export_pass(false, kCases);
-        keep("EXPORT fixed", r);
-        state.SetIterationTime(r.seconds);
-    }
+    bench::run_passes(state, best["EXPORT fixed"], [] { return export_pass(false, kCases); });
 }
 
 constexpr int kRepetitions = 3;
