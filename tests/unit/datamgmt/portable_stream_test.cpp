@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 #include <string>
 
 namespace kalv::datamgmt {
@@ -340,6 +343,91 @@ TEST(PortableStreamTest, DatesFromSecondsSince1582) {
     EXPECT_EQ(portable_date_text(12220588800.0 + 86399), " 1/15/1970");
     EXPECT_EQ(portable_date_text(core::InvalidValue), std::string(10, ' '));
     EXPECT_EQ(portable_date_text(1e300), std::string(10, ' '));
+}
+
+}  // namespace
+}  // namespace kalv::datamgmt
+
+namespace kalv::datamgmt {
+namespace {
+
+std::string fixture(const std::string& name) {
+    std::ifstream in(std::string(KALV_SOURCE_DIR) + "/tests/unit/datamgmt/portable_files/" + name, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// The dictionary part of a file PSPP wrote: header, the seven variables
+// with their formats, missing values and labels, and Id's value labels.
+TEST(PortableStreamTest, DictionaryOfAFileWrittenByPspp) {
+    PortableStream stream(fixture("people.por"));
+    PortableHeader header;
+    ASSERT_EQ(read_portable_header(stream, header), PortableRead::Ok);
+    EXPECT_EQ(header.product.substr(0, 14), "GNU pspp 1.6.2");
+    EXPECT_EQ(header.variable_count, 7);
+    std::vector<PortableVariable> variables;
+    char next = '7';
+    while (next == '7') {
+        PortableVariable variable;
+        bool empty_name = false;
+        ASSERT_EQ(read_portable_variable(stream, variable, next, empty_name), PortableRead::Ok) << variables.size();
+        variables.push_back(std::move(variable));
+    }
+    ASSERT_EQ(variables.size(), 7u);
+    const char* names[] = {"ID", "INCOME", "SEX", "NAME", "BDATE", "SMALL", "BIG"};
+    const PortableKind kinds[] = {PortableKind::Numeric, PortableKind::Numeric, PortableKind::Text, PortableKind::Text,
+                                  PortableKind::Date,    PortableKind::Numeric, PortableKind::Numeric};
+    for (std::size_t i = 0; i < variables.size(); ++i) {
+        EXPECT_EQ(variables[i].name, names[i]);
+        EXPECT_EQ(portable_format_kind(variables[i].format_code), kinds[i]) << names[i];
+    }
+    EXPECT_EQ(variables[1].format_decimals, 2);
+    EXPECT_EQ(variables[1].label, "Household income");
+    EXPECT_EQ(variables[3].width, 12);
+    ASSERT_EQ(variables[0].missing.size(), 1u);
+    EXPECT_EQ(variables[0].missing[0].tag, 'B');
+    EXPECT_EQ(variables[1].missing.size(), 3u);
+    ASSERT_EQ(next, 'D');
+    PortableLabels labels;
+    ASSERT_EQ(read_portable_labels(stream, variables, labels), PortableRead::Ok);
+    EXPECT_EQ(labels.variables, (std::vector<int>{0}));
+    ASSERT_EQ(labels.labels.size(), 2u);
+    EXPECT_EQ(labels.labels[0].label, "First");
+}
+
+TEST(PortableStreamTest, HeadersAndVariablesOfEveryFixture) {
+    struct Case {
+        const char* file;
+        int count;
+        const char* weight;
+        char after;  // the tag after the variable records
+    };
+    const Case cases[] = {
+        {"formats.por", 8, "", 'F'},
+        {"times.por", 2, "", 'F'},
+        {"extras.por", 5, "W", 'E'},  // the weight record comes before the count
+        {"extras-plain.por", 5, "", 'F'},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        PortableStream stream(fixture(c.file));
+        PortableHeader header;
+        ASSERT_EQ(read_portable_header(stream, header), PortableRead::Ok);
+        EXPECT_EQ(header.variable_count, c.count);
+        EXPECT_EQ(header.weight, c.weight);
+        int read = 0;
+        char next = '7';
+        while (next == '7') {
+            PortableVariable variable;
+            bool empty_name = false;
+            ASSERT_EQ(read_portable_variable(stream, variable, next, empty_name), PortableRead::Ok) << read;
+            EXPECT_NE(portable_format_kind(variable.format_code), PortableKind::Unknown) << variable.name;
+            ++read;
+        }
+        EXPECT_EQ(read, c.count);
+        EXPECT_EQ(next, c.after);
+    }
 }
 
 }  // namespace
