@@ -49,5 +49,6 @@ std::span<const DialogDefinition> listdata_dialog_definitions();
 std::span<const DialogDefinition> wildcode_dialog_definitions();
 std::span<const DialogDefinition> concheck_dialog_definitions();
 std::span<const DialogDefinition> minissa_dialog_definitions();
+std::span<const DialogDefinition> mca_dialog_definitions();
 
 }  // namespace kalv::resources

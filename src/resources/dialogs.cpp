@@ -578,6 +578,7 @@ constexpr std::span<const DialogDefinition> (*kDialogSets[])() = {
     wildcode_dialog_definitions,
     concheck_dialog_definitions,
     minissa_dialog_definitions,
+    mca_dialog_definitions,
 };
 
 const DialogDefinition* find_dialog_definition(int number) {

@@ -17,6 +17,7 @@
 #include "resources/lifetable_keywords.h"
 #include "resources/listdata_keywords.h"
 #include "resources/logit_linear_keywords.h"
+#include "resources/mca_keywords.h"
 #include "resources/matrans_keywords.h"
 #include "resources/manova_keywords.h"
 #include "resources/merge_keywords.h"
@@ -91,6 +92,7 @@ inline constexpr std::array CommandHelpPages = {
     CommandHelpPage{"MANOVA", "MANOVA", &ManovaGeneralKeywordTable, "KEYWORDS OF THE FIRST OPTION LINE"},
     CommandHelpPage{"MANOVA", "MANOVA", &ManovaFactorKeywordTable, "KEYWORDS OF A FACTOR OR TEST LINE"},
     CommandHelpPage{"MATRANS", "MATRANS", &MatransKeywordTable},
+    CommandHelpPage{"MCA", "MCA", &McaKeywordTable},
     CommandHelpPage{"MERGE", "MERGE", &MergeKeywordTable},
     CommandHelpPage{"NONPARAMETRIC", "NONPARAMETRIC", nullptr},
     CommandHelpPage{"PROBABILITY", "PROBABILITY", nullptr},

@@ -28,6 +28,7 @@
 #include "multivariate/cancorr/cancorr.h"
 #include "multivariate/manova/manova.h"
 #include "regression/logit_linear/logit_linear.h"
+#include "regression/mca/mca.h"
 #include "regression/regression/regression.h"
 #include "regression/search/search.h"
 #include "scaling/cluster/cluster.h"
@@ -84,7 +85,7 @@ constexpr std::array kDispatchTable = {
     DispatchEntry{"LOGIT_LINEAR", regression::run_logit_linear_command},
     DispatchEntry{"MANOVA", multivariate::run_manova_command},
     DispatchEntry{"MATRANS", scaling::run_matrans_command},
-    DispatchEntry{"MCA", run_unbuilt_command},
+    DispatchEntry{"MCA", regression::run_mca_command},
     DispatchEntry{"MERGE", datamgmt::run_merge_command},
     DispatchEntry{"MINISSA", scaling::run_minissa_command},
     DispatchEntry{"MNA", run_unbuilt_command},

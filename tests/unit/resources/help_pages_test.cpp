@@ -68,7 +68,10 @@ size_t indent(const std::string& line) {
     return first == std::string::npos ? line.size() : first;
 }
 
-bool is_word_char(char c) { return std::isupper(static_cast<unsigned char>(c)) || std::isdigit(static_cast<unsigned char>(c)); }
+// '%' opens value words such as MCA's %MEAN.
+bool is_word_char(char c) {
+    return std::isupper(static_cast<unsigned char>(c)) || std::isdigit(static_cast<unsigned char>(c)) || c == '%';
+}
 
 std::string leading_word(std::string_view text) {
     size_t end = 0;
