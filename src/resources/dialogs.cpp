@@ -579,6 +579,7 @@ constexpr std::span<const DialogDefinition> (*kDialogSets[])() = {
     concheck_dialog_definitions,
     minissa_dialog_definitions,
     mca_dialog_definitions,
+    change_response_dialog_definitions,
 };
 
 const DialogDefinition* find_dialog_definition(int number) {

@@ -21,6 +21,7 @@
 #include "descriptive/tables/tables.h"
 #include "descriptive/ttest/ttest.h"
 #include "descriptive/ustats/ustats.h"
+#include "factor/change_response/change_response.h"
 #include "factor/factor_analysis/factor_analysis.h"
 #include "factor/index_reliability/index_reliability.h"
 #include "factor/item_analysis/item_analysis.h"
@@ -64,7 +65,7 @@ constexpr std::array kDispatchTable = {
     DispatchEntry{"ANOVAR", descriptive::run_anovar_command},
     DispatchEntry{"CANCORR", multivariate::run_cancorr_command},
     DispatchEntry{"CAP", run_unbuilt_command},
-    DispatchEntry{"CHANGE_RESPONSE", run_unbuilt_command},
+    DispatchEntry{"CHANGE_RESPONSE", factor::run_change_response_command},
     DispatchEntry{"CLUSTER", scaling::run_cluster_command},
     DispatchEntry{"COMPARE", run_unbuilt_command},
     DispatchEntry{"CONCHECK", datamgmt::run_concheck_command},
