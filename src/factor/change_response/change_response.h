@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kalv::factor {
@@ -22,11 +23,68 @@ struct ChangeResponseModuleData {
 
 ChangeResponseModuleData& change_response_module_data();
 
+// A table of counts with totals, (n + 1) x (n + 1) by columns: cell (i, j)
+// counts the respondents in category i at the earlier wave and j at the
+// later one; column n + 1 holds the row totals, row n + 1 the column totals.
+struct TransitionTable {
+    int n = 0;
+    std::vector<double> cells;
+    double& at(int i, int j) { return cells[static_cast<std::size_t>((j - 1) * (n + 1) + i - 1)]; }
+    double at(int i, int j) const { return cells[static_cast<std::size_t>((j - 1) * (n + 1) + i - 1)]; }
+};
+
+// What one run reads: the two tables and the pattern (n x n by columns,
+// each cell truncated toward zero; non-zero off the diagonal allows the
+// transition).
+struct ChangeResponseInput {
+    TransitionTable table1;   // wave 0 by wave 1
+    TransitionTable table2;   // wave 0 by wave 2
+    std::vector<double> pattern;
+    std::string table1_title, table2_title, pattern_title;
+};
+
+// The estimation's stopping rules.
+struct RateLimits {
+    double tolerance = 1e-7;  // a series term is negligible below it squared
+    int max_terms = 50;
+    int max_iterations = 100;
+};
+
+// A Q-matrix estimate, (n + 1) x (n + 1) by columns (the n x n part used).
+struct RateEstimate {
+    int n = 0;
+    std::vector<double> q;
+    int iterations = 0;            // max_iterations + 1 when it failed to converge
+    bool converged = false;
+    bool series_too_long = false;  // a series needed more than max_terms terms; q is unusable
+};
+
+// The rates whose exp(Q) gives the table's row proportions, off-diagonal
+// rates the pattern (n x n by columns) forbids held at 0.
+RateEstimate estimate_transition_rates(const TransitionTable& table, const std::vector<double>& pattern,
+                                       const RateLimits& limits);
+
+// exp(Q time) by its series, (n + 1) x (n + 1) with row and column totals;
+// a row whose series is too long keeps its sum so far after a listing line.
+std::vector<double> compute_transition_probabilities(const RateEstimate& rates, double time,
+                                                     const RateLimits& limits);
+
 // The command entry.
 void run_change_response_command();
 
 // Reads the options (run file or dialog 218) and prints the heading; false
 // when the command ends (AbortFlag, and CancelFlag on cancel, set).
 bool read_change_response_options();
+
+// Reads TABLE1, TABLE2 and PATTERN, checks them and the dichotomies, and
+// prints them with the time periods and dichotomies; false when the command
+// ends (AbortFlag set).
+bool read_change_response_input(const ChangeResponseModuleData& data, ChangeResponseInput& input);
+
+// Pattern cell (i, j), 1-based, allows a transition from i to j.
+bool allows_transition(const ChangeResponseInput& input, int i, int j);
+
+// A heading line and the values, 7 to a line (F10.4).
+void print_value_list(std::string_view heading, const std::vector<double>& values);
 
 }  // namespace kalv::factor

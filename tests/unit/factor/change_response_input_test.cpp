@@ -1,0 +1,165 @@
+// CHANGE_RESPONSE's input: fixture T (three parties, 1000 respondents) read
+// from the TABLE1, TABLE2 and PATTERN files, printed with its totals, the
+// time periods and dichotomies, and the checks that end the command.
+#include "core/files/file_assignment.h"
+#include "core/listing/run_status.h"
+#include "core/matrix/matrix_files.h"
+#include "core/options/option_parser.h"
+#include "descriptive/command_test_fixture.h"
+#include "factor/change_response/change_response.h"
+
+#include <gtest/gtest.h>
+
+namespace kalv::factor {
+namespace {
+
+const std::vector<std::string> kTable1 = {"MATRIX,1", "TITLE,Party at waves 0 and 1",
+                                          "NAMES,V1 LEFT,V2 CENTRE,V3 RIGHT", "V1 LEFT,312,98,65",
+                                          "V2 CENTRE,50,211,44", "V3 RIGHT,35,45,140"};
+const std::vector<std::string> kTable2 = {"MATRIX,2", "NAMES,V1 LEFT,V2 CENTRE,V3 RIGHT", "V1 LEFT,248,138,89",
+                                          "V2 CENTRE,58,188,59", "V3 RIGHT,37,60,123"};
+const std::vector<std::string> kPattern = {"MATRIX,3", "TITLE,All moves", "NAMES,V1 LEFT,V2 CENTRE,V3 RIGHT",
+                                           "V1 LEFT,1,1,1", "V2 CENTRE,1,1,1", "V3 RIGHT,1,1,1"};
+
+class ChangeResponseInputTest : public descriptive::BatchCommandTest {
+protected:
+    ChangeResponseInputTest() : BatchCommandTest("CHANGE_RESPONSE") {}
+
+    void SetUp() override {
+        BatchCommandTest::SetUp();
+        core::option_parser_state() = core::OptionParserState{};
+        change_response_module_data() = ChangeResponseModuleData{};
+    }
+    void restart() {
+        TearDown();
+        SetUp();
+    }
+    void assign(const std::string& unit, const std::vector<std::string>& lines) {
+        std::string text;
+        for (const std::string& line : lines) text += line + "\r\n";
+        write_file(unit + ".mat", text);
+        ASSERT_EQ(core::assign_file(unit, path(unit + ".mat")), core::AssignStatus::Done);
+    }
+    void fixture_t() {
+        assign("TABLE1", kTable1);
+        assign("TABLE2", kTable2);
+        assign("PATTERN", kPattern);
+    }
+    // Reads fixture T's files (as now assigned) with this statement.
+    bool run(const std::string& statement, ChangeResponseInput& input) {
+        open_run_file({"Party", statement});
+        if (!read_change_response_options()) return false;
+        return read_change_response_input(change_response_module_data(), input);
+    }
+};
+
+TEST_F(ChangeResponseInputTest, FixtureTIsReadWithItsTotals) {
+    fixture_t();
+    ChangeResponseInput input;
+    ASSERT_TRUE(run("T=1,2,1 TS=0,1,2,5 D1=1 D2=(1,2)", input));
+    ASSERT_EQ(input.table1.n, 3);
+    const TransitionTable& t1 = input.table1;
+    EXPECT_EQ(t1.at(1, 2), 98);
+    EXPECT_EQ(t1.at(2, 1), 50);
+    for (const auto& [row, total] : {std::pair{1, 475.0}, {2, 305.0}, {3, 220.0}}) EXPECT_EQ(t1.at(row, 4), total);
+    for (const auto& [column, total] : {std::pair{1, 397.0}, {2, 354.0}, {3, 249.0}})
+        EXPECT_EQ(t1.at(4, column), total);
+    EXPECT_EQ(t1.at(4, 4), 1000.0);
+    for (const auto& [column, total] : {std::pair{1, 343.0}, {2, 386.0}, {3, 271.0}})
+        EXPECT_EQ(input.table2.at(4, column), total);
+    EXPECT_EQ(input.table2.at(4, 4), 1000.0);
+    EXPECT_TRUE(allows_transition(input, 1, 3));
+
+    EXPECT_TRUE(printed_containing("CHANGE AND RESPONSE UNCERTAINTY ANALYSIS"));
+    EXPECT_TRUE(printed_in_order({" Party at waves 0 and 1", "   Total    397.000    354.000    249.000  1,000.000", " TABLE 2",
+                                  " POSITIVE TRANSITION PATTERN MATRIX All moves", " Transition time periods:",
+                                  "     1.0000    2.0000    1.0000", " Transition time periods for projections:",
+                                  "     0.0000    1.0000    2.0000    5.0000", " Dichotomies", "   1: 1",
+                                  "   2: 1 2"}));
+    EXPECT_TRUE(printed_in_order({" TABLE 2", "   Total    343.000    386.000    271.000  1,000.000"}));
+}
+
+TEST_F(ChangeResponseInputTest, InputsThatEndTheCommand) {
+    struct Case {
+        std::string message;
+        std::string unit;                 // the file replaced in fixture T
+        std::vector<std::string> lines;
+        std::string statement = "T=1,2,1";
+    };
+    const Case cases[] = {
+        {"Table 1 is not square", "TABLE1", {"MATRIX,1", "NAMES,V1 A,V2 B", "V1 A,1,2", "V2 B,3,4", "V3 C,5,6"}},
+        {"Table 2 does ot match table 1", "TABLE2", {"MATRIX,2", "NAMES,V1 A,V2 B", "V1 A,1,2", "V2 B,3,4"}},
+        {"Pattern matrix does not match tables", "PATTERN", {"MATRIX,3", "NAMES,V1 A,V2 B", "V1 A,1,1", "V2 B,1,1"}},
+        {"File holds matrix 1, not 2", "TABLE2", {"NAMES,V1 A,V2 B,V3 C", "V1 A,1,2,3", "V2 B,1,2,3", "V3 C,1,2,3"}},
+        {"Invalid row 4 in dichotomy 1", "", {}, "T=1,2,1 D1=4"},
+        {"Invalid row 1 in dichotomy 1", "", {}, "T=1,2,1 D1=(1,1)"},
+        {"Invalid row 9 in dichotomy 2", "", {}, "T=1,2,1 D1=3 D2=(2,9)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        restart();
+        fixture_t();
+        if (!c.unit.empty()) assign(c.unit, c.lines);
+        ChangeResponseInput input;
+        EXPECT_FALSE(run(c.statement, input));
+        EXPECT_TRUE(core::aborted());
+        EXPECT_TRUE(error_printed(c.message));
+        EXPECT_FALSE(printed_containing("Transition time periods:"));
+    }
+}
+
+TEST_F(ChangeResponseInputTest, SingleCategoryEndsAfterTheDichotomies) {
+    assign("TABLE1", {"MATRIX,1", "NAMES,V1 A", "V1 A,5"});
+    assign("TABLE2", {"MATRIX,2", "NAMES,V1 A", "V1 A,5"});
+    assign("PATTERN", {"MATRIX,3", "NAMES,V1 A", "V1 A,1"});
+    ChangeResponseInput input;
+    EXPECT_FALSE(run("T=1,2,1 D1=1", input));
+    EXPECT_TRUE(core::aborted());
+    EXPECT_TRUE(printed_in_order({" Dichotomies", "   1: 1", " ***** Tables need at least two categories"}));
+}
+
+TEST_F(ChangeResponseInputTest, PatternAsALowerTriangleAndOutOfRangeCells) {
+    fixture_t();
+    assign("PATTERN", {"MATRIX,3", "NAMES,V1 LEFT,V2 CENTRE,V3 RIGHT", "V1 LEFT,1", "V2 CENTRE,1,1",
+                       "V3 RIGHT,0.5,-1E30,1"});
+    ChangeResponseInput input;
+    ASSERT_TRUE(run("T=1,2,1", input));
+    // Both triangles are filled; a magnitude below 1 forbids the move, a
+    // huge one allows it without an int conversion.
+    EXPECT_TRUE(allows_transition(input, 1, 2));
+    EXPECT_TRUE(allows_transition(input, 2, 1));
+    EXPECT_FALSE(allows_transition(input, 3, 1));
+    EXPECT_FALSE(allows_transition(input, 1, 3));
+    EXPECT_TRUE(allows_transition(input, 3, 2));
+    EXPECT_TRUE(allows_transition(input, 2, 3));
+}
+
+TEST_F(ChangeResponseInputTest, FilesAreReadOverASessionCopy) {
+    // Another command stored matrix 1 in the session: table 1 is still the file.
+    core::MatrixContents other;
+    other.row_count = 2;
+    other.column_count = 2;
+    other.row_numbers = {1, 2};
+    other.column_numbers = {1, 2};
+    other.values = {1, 0.5, 0.5, 1};
+    other.title = "Correlations";
+    core::write_matrix("MATOUT", 1, "000", other);
+    ASSERT_FALSE(core::aborted());
+    fixture_t();
+    ChangeResponseInput input;
+    ASSERT_TRUE(run("T=1,2,1", input));
+    EXPECT_EQ(input.table1.n, 3);
+    EXPECT_EQ(input.table1.at(4, 4), 1000.0);
+    // TAB1=1 TAB2=1 with two files reads each its own.
+    restart();
+    fixture_t();
+    std::vector<std::string> second = kTable2;
+    second[0] = "MATRIX,1";
+    assign("TABLE2", second);
+    ASSERT_TRUE(run("TAB2=1 T=1,2,1", input));
+    EXPECT_EQ(input.table1.at(1, 1), 312.0);
+    EXPECT_EQ(input.table2.at(1, 1), 248.0);
+}
+
+}  // namespace
+}  // namespace kalv::factor

@@ -1,0 +1,94 @@
+// Transition rates fitted to turnover tables and their exp(Q t): fixture T's
+// tables, restricted and empty patterns, an estimate that does not settle and
+// one whose series is too long. Reference values: SOURCE.md beside the
+// CHANGE_RESPONSE end-to-end case.
+#include "factor/change_response/change_response.h"
+
+#include <gtest/gtest.h>
+
+namespace kalv::factor {
+namespace {
+
+TransitionTable table_of(int n, const std::vector<double>& rows) {
+    TransitionTable table;
+    table.n = n;
+    table.cells.assign(static_cast<std::size_t>((n + 1) * (n + 1)), 0.0);
+    for (int i = 1; i <= n; ++i)
+        for (int j = 1; j <= n; ++j) {
+            const double count = rows[static_cast<std::size_t>((i - 1) * n + j - 1)];
+            table.at(i, j) = count;
+            table.at(i, n + 1) += count;
+            table.at(n + 1, j) += count;
+            table.at(n + 1, n + 1) += count;
+        }
+    return table;
+}
+
+std::vector<double> pattern_of(int n, const std::vector<double>& rows) {
+    std::vector<double> pattern(static_cast<std::size_t>(n * n));
+    for (int i = 1; i <= n; ++i)
+        for (int j = 1; j <= n; ++j)
+            pattern[static_cast<std::size_t>((j - 1) * n + i - 1)] = rows[static_cast<std::size_t>((i - 1) * n + j - 1)];
+    return pattern;
+}
+
+double q_at(const RateEstimate& e, int i, int j) { return e.q[static_cast<std::size_t>((j - 1) * (e.n + 1) + i - 1)]; }
+
+const std::vector<double> kAllMoves = {1, 1, 1, 1, 1, 1, 1, 1, 1};
+const std::vector<double> kTable1 = {312, 98, 65, 50, 211, 44, 35, 45, 140};
+const std::vector<double> kTable2 = {248, 138, 89, 58, 188, 59, 37, 60, 123};
+
+TEST(ChangeResponseRates, FittedRatesAsPrinted) {
+    struct Case {
+        const char* what;
+        std::vector<double> table;
+        std::vector<double> pattern;
+        int iterations;
+        bool converged;
+        std::vector<double> q;  // by rows, 3 decimals
+    };
+    const Case cases[] = {
+        {"table 1", kTable1, kAllMoves, 5, true, {-0.474, 0.288, 0.187, 0.228, -0.429, 0.201, 0.218, 0.284, -0.502}},
+        {"table 2", kTable2, kAllMoves, 8, true, {-0.773, 0.483, 0.290, 0.318, -0.624, 0.307, 0.258, 0.435, -0.693}},
+        {"no moves between the ends", kTable1, {1, 1, 0, 1, 1, 1, 0, 1, 1}, 5, true,
+         {-0.287, 0.287, 0.000, 0.228, -0.429, 0.201, 0.000, 0.284, -0.284}},
+        {"no moves at all", kTable1, {0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, true, {0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"nearly uniform rows", {32, 34, 34, 34, 32, 34, 34, 34, 32}, kAllMoves, 101, false,
+         {-3.908, 1.954, 1.954}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const RateEstimate e = estimate_transition_rates(table_of(3, c.table), pattern_of(3, c.pattern), RateLimits{});
+        EXPECT_FALSE(e.series_too_long);
+        EXPECT_EQ(e.iterations, c.iterations);
+        EXPECT_EQ(e.converged, c.converged);
+        for (std::size_t k = 0; k < c.q.size(); ++k)
+            EXPECT_NEAR(q_at(e, static_cast<int>(k / 3) + 1, static_cast<int>(k % 3) + 1), c.q[k], 5e-4) << k;
+    }
+    const RateEstimate e =
+        estimate_transition_rates(table_of(3, {20, 40, 40, 40, 20, 40, 40, 40, 20}), pattern_of(3, kAllMoves), {});
+    EXPECT_TRUE(e.series_too_long);
+    EXPECT_FALSE(e.converged);
+}
+
+TEST(ChangeResponseRates, TransitionProbabilities) {
+    const TransitionTable table = table_of(3, kTable1);
+    const RateEstimate e = estimate_transition_rates(table, pattern_of(3, kAllMoves), RateLimits{});
+    ASSERT_TRUE(e.converged);
+    const auto at = [](const std::vector<double>& p, int i, int j) { return p[static_cast<std::size_t>((j - 1) * 4 + i - 1)]; };
+    // exp(Q) gives back the observed proportions, within the looseness of
+    // the convergence test; rows sum to 1, the column totals to n.
+    const std::vector<double> one = compute_transition_probabilities(e, 1.0, RateLimits{});
+    for (int i = 1; i <= 3; ++i) {
+        for (int j = 1; j <= 3; ++j) EXPECT_NEAR(at(one, i, j), table.at(i, j) / table.at(i, 4), 0.002) << i << j;
+        EXPECT_EQ(at(one, i, 4), 1.0);
+    }
+    EXPECT_NEAR(at(one, 4, 4), 3.0, 1e-12);
+    // Time 0 is the identity.
+    const std::vector<double> zero = compute_transition_probabilities(e, 0.0, RateLimits{});
+    for (int i = 1; i <= 3; ++i)
+        for (int j = 1; j <= 3; ++j) EXPECT_EQ(at(zero, i, j), i == j ? 1.0 : 0.0);
+}
+
+}  // namespace
+}  // namespace kalv::factor
