@@ -154,11 +154,40 @@ bool read_change_response_input(const ChangeResponseModuleData& data, ChangeResp
     return true;
 }
 
+bool run_transition_analysis(const ChangeResponseModuleData& data, const ChangeResponseInput& input) {
+    const RateLimits limits;
+    const int n = input.table1.n;
+    for (const auto& [table, label] : {std::pair{&input.table1, "FOR TABLE 1:"}, {&input.table2, "FOR TABLE 2:"}}) {
+        print_transition_rates(estimate_transition_rates(*table, input.pattern, limits), label, limits);
+        if (cancelled()) return end_abnormally("");
+    }
+    TransitionTable panel;
+    if (!compute_panel_probabilities(input.table1, input.table2, panel)) return end_abnormally("Table 1 is singular");
+    if (core::listing_state().LineCount + 10 >= core::session_settings().PageLength) core::start_new_page();
+    core::print_matrix(panel.cells, n, n, n + 1, {}, {}, 6, 3, "00000000220010000000000",
+                       "\\TRANSITION PROBABILITIES", {}, {});
+    const RateEstimate rates = estimate_transition_rates(panel, input.pattern, limits);
+    print_transition_rates(rates, "FOR 3-WAVE PANEL:", limits);
+    if (cancelled()) return end_abnormally("");
+    // A panel that does not settle ends the command normally, with nothing further.
+    if (!rates.converged) return true;
+    for (const double time : data.time_periods) {
+        const std::vector<double> probabilities = compute_transition_probabilities(rates, time, limits);
+        if (data.print_all)
+            core::print_matrix(probabilities, n, n, n + 1, {}, {}, 6, 3, "00000000220010000000000",
+                               "\\TRANSITION PROBABILITIES, TIME = " + core::format_fixed(time, 0, 4), {}, {});
+        if (cancelled()) return end_abnormally("");
+    }
+    return true;
+}
+
 void run_change_response_command() {
+    ChangeResponseModuleData& data = change_response_module_data();
     if (!read_change_response_options()) return;
     ChangeResponseInput input;
-    if (!read_change_response_input(change_response_module_data(), input)) return;
-    change_response_module_data().category_count = input.table1.n;
+    if (!read_change_response_input(data, input)) return;
+    data.category_count = input.table1.n;
+    if (data.category_count > 2) run_transition_analysis(data, input);
 }
 
 }  // namespace kalv::factor

@@ -161,5 +161,77 @@ TEST_F(ChangeResponseInputTest, FilesAreReadOverASessionCopy) {
     EXPECT_EQ(input.table2.at(1, 1), 248.0);
 }
 
+TEST_F(ChangeResponseInputTest, TransitionRatesAreListed) {
+    fixture_t();
+    open_run_file({"Party", "T=1,2,1 TS=0,1,2,5 P=ALL"});
+    run_change_response_command();
+    ASSERT_FALSE(core::aborted());
+    EXPECT_TRUE(printed_in_order({" FOR TABLE 1:", " Q-MATRIX (TRANSITION RATES), NUMBER OF ITERATIONS: 5",
+                                  " FOR TABLE 2:", " Q-MATRIX (TRANSITION RATES), NUMBER OF ITERATIONS: 8",
+                                  " TRANSITION PROBABILITIES", " FOR 3-WAVE PANEL:",
+                                  " Q-MATRIX (TRANSITION RATES), NUMBER OF ITERATIONS: 3",
+                                  " TRANSITION PROBABILITIES, TIME = 1.0000", " TRANSITION PROBABILITIES, TIME = 2.0000",
+                                  " TRANSITION PROBABILITIES, TIME = 1.0000"}));
+    EXPECT_EQ(count_lines(" TRANSITION PROBABILITIES, TIME = 1.0000"), 2);
+}
+
+TEST_F(ChangeResponseInputTest, RatesThatDoNotSettle) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> table1_rows;
+        std::vector<std::string> wanted;
+        bool panel_fails;
+    };
+    const Case cases[] = {
+        {"table 1 fails and the panel goes on",
+         {"V1 LEFT,32,34,34", "V2 CENTRE,34,32,34", "V3 RIGHT,34,34,32"},
+         {"  Q-MATRIX (TRANSITION RATES), NUMBER OF ITERATIONS: 101 FAILED TO CONVERGE", " FOR TABLE 2:"},
+         false},
+        {"table 1's series is too long",
+         {"V1 LEFT,20,40,40", "V2 CENTRE,40,20,40", "V3 RIGHT,40,40,20"},
+         {" 51 CYCLES NOT ENOUGH", " FOR TABLE 2:"},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        restart();
+        fixture_t();
+        std::vector<std::string> lines = {"MATRIX,1", "NAMES,V1 LEFT,V2 CENTRE,V3 RIGHT"};
+        lines.insert(lines.end(), c.table1_rows.begin(), c.table1_rows.end());
+        assign("TABLE1", lines);
+        open_run_file({"Party", "T=1,2,1"});
+        run_change_response_command();
+        EXPECT_FALSE(core::aborted());
+        EXPECT_TRUE(printed_in_order(c.wanted));
+        EXPECT_FALSE(printed_containing("FOR TABLE 1:"));
+    }
+
+    // Table 2 nearly uniform: the panel does not settle and the command ends there, normally.
+    restart();
+    fixture_t();
+    assign("TABLE1", {"MATRIX,1", "NAMES,V1 LEFT,V2 CENTRE,V3 RIGHT", "V1 LEFT,100,0,0", "V2 CENTRE,0,100,0",
+                      "V3 RIGHT,0,0,100"});
+    assign("TABLE2", {"MATRIX,2", "NAMES,V1 LEFT,V2 CENTRE,V3 RIGHT", "V1 LEFT,32,34,34", "V2 CENTRE,34,32,34",
+                      "V3 RIGHT,34,34,32"});
+    open_run_file({"Party", "T=1,2,1 P=ALL D1=1"});
+    run_change_response_command();
+    EXPECT_FALSE(core::aborted());
+    EXPECT_TRUE(printed_in_order({" Q-MATRIX (TRANSITION RATES), NUMBER OF ITERATIONS: 1",
+                                  "  Q-MATRIX (TRANSITION RATES), NUMBER OF ITERATIONS: 101 FAILED TO CONVERGE",
+                                  " TRANSITION PROBABILITIES",
+                                  "  Q-MATRIX (TRANSITION RATES), NUMBER OF ITERATIONS: 101 FAILED TO CONVERGE"}));
+    EXPECT_FALSE(printed_containing("TIME ="));
+
+    // A singular table 1 ends the command with a word.
+    restart();
+    fixture_t();
+    assign("TABLE1", {"MATRIX,1", "NAMES,V1 LEFT,V2 CENTRE,V3 RIGHT", "V1 LEFT,1,2,0", "V2 CENTRE,2,4,0",
+                      "V3 RIGHT,0,0,5"});
+    open_run_file({"Party", "T=1,2,1"});
+    run_change_response_command();
+    EXPECT_TRUE(core::aborted());
+    EXPECT_TRUE(error_printed("Table 1 is singular"));
+}
+
 }  // namespace
 }  // namespace kalv::factor

@@ -90,5 +90,39 @@ TEST(ChangeResponseRates, TransitionProbabilities) {
         for (int j = 1; j <= 3; ++j) EXPECT_EQ(at(zero, i, j), i == j ? 1.0 : 0.0);
 }
 
+TEST(ChangeResponseRates, PanelProbabilitiesAndTheirRates) {
+    TransitionTable panel;
+    ASSERT_TRUE(compute_panel_probabilities(table_of(3, kTable1), table_of(3, kTable2), panel));
+    const std::vector<double> p = {0.758, 0.156, 0.085, 0.085, 0.828, 0.086, 0.047, 0.123, 0.829};
+    for (int i = 1; i <= 3; ++i) {
+        for (int j = 1; j <= 3; ++j) EXPECT_NEAR(panel.at(i, j), p[static_cast<std::size_t>((i - 1) * 3 + j - 1)], 5e-4);
+        EXPECT_NEAR(panel.at(i, 4), 1.0, 1e-12);  // both tables hold the same wave-0 rows
+    }
+    const RateEstimate e = estimate_transition_rates(panel, pattern_of(3, kAllMoves), RateLimits{});
+    EXPECT_TRUE(e.converged);
+    EXPECT_EQ(e.iterations, 3);
+    const std::vector<double> q = {-0.289, 0.191, 0.098, 0.105, -0.205, 0.100, 0.052, 0.144, -0.197};
+    for (std::size_t k = 0; k < q.size(); ++k)
+        EXPECT_NEAR(q_at(e, static_cast<int>(k / 3) + 1, static_cast<int>(k % 3) + 1), q[k], 5e-4) << k;
+    const auto at = [](const std::vector<double>& m, int i, int j) { return m[static_cast<std::size_t>((j - 1) * 4 + i - 1)]; };
+    const std::vector<double> two = compute_transition_probabilities(e, 2.0, RateLimits{});
+    const std::vector<double> p2 = {0.594, 0.258, 0.149, 0.139, 0.711, 0.150, 0.086, 0.211, 0.703};
+    for (std::size_t k = 0; k < p2.size(); ++k)
+        EXPECT_NEAR(at(two, static_cast<int>(k / 3) + 1, static_cast<int>(k % 3) + 1), p2[k], 5e-4) << k;
+}
+
+TEST(ChangeResponseRates, GeneralInversion) {
+    // Needs a row exchange: the first pivot is 0.
+    std::vector<double> a = {0, 1, 0, 2, 0, 0, 0, 0, 4};  // by columns: rows (0 2 0 / 1 0 0 / 0 0 4)
+    ASSERT_TRUE(invert_general_matrix(a, 3));
+    const std::vector<double> inverse = {0, 0.5, 0, 1, 0, 0, 0, 0, 0.25};
+    for (std::size_t k = 0; k < a.size(); ++k) EXPECT_NEAR(a[k], inverse[k], 1e-15) << k;
+    // Rows 1 2 0 / 2 4 0 / 0 0 5: singular.
+    std::vector<double> singular = {1, 2, 0, 2, 4, 0, 0, 0, 5};
+    EXPECT_FALSE(invert_general_matrix(singular, 3));
+    TransitionTable panel;
+    EXPECT_FALSE(compute_panel_probabilities(table_of(3, {1, 2, 0, 2, 4, 0, 0, 0, 5}), table_of(3, kTable2), panel));
+}
+
 }  // namespace
 }  // namespace kalv::factor
