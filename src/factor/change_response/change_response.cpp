@@ -171,12 +171,17 @@ bool run_transition_analysis(const ChangeResponseModuleData& data, const ChangeR
     if (cancelled()) return end_abnormally("");
     // A panel that does not settle ends the command normally, with nothing further.
     if (!rates.converged) return true;
-    for (const double time : data.time_periods) {
+    for (std::size_t k = 0; k < data.time_periods.size(); ++k) {
+        const double time = data.time_periods[k];
         const std::vector<double> probabilities = compute_transition_probabilities(rates, time, limits);
         if (data.print_all)
             core::print_matrix(probabilities, n, n, n + 1, {}, {}, 6, 3, "00000000220010000000000",
                                "\\TRANSITION PROBABILITIES, TIME = " + core::format_fixed(time, 0, 4), {}, {});
         if (cancelled()) return end_abnormally("");
+        // The first two periods are those of table 1 and table 2.
+        if (k < 2 && !run_response_analysis(k == 0 ? input.table1 : input.table2, probabilities,
+                                             static_cast<int>(k) + 1, data.print_all))
+            return false;
     }
     return true;
 }

@@ -83,6 +83,34 @@ bool invert_general_matrix(std::vector<double>& a, int n);
 bool compute_panel_probabilities(const TransitionTable& table1, const TransitionTable& table2,
                                  TransitionTable& panel);
 
+// P(I0,J0), the joint distribution of two answers at one moment (PJ), and
+// PJ over the root of the wave-0 proportions' product (PR), (n + 1) x (n + 1)
+// with totals.
+struct ResponseEstimate {
+    int n = 0;
+    std::vector<double> pj, pr;
+};
+
+// PJ and PR of a table and the panel's exp(Q t) over its time; false when
+// exp(Q t) is singular.
+bool estimate_response(const TransitionTable& table, const std::vector<double>& probabilities,
+                       ResponseEstimate& estimate);
+
+// What PJ gives, each (n + 1) x (n + 1) with totals.
+struct ResponseStatistics {
+    std::vector<double> covariances;
+    std::vector<double> independent_elements;  // M*
+    std::vector<double> contagion;             // 1 / (M* - 1)
+    std::vector<double> relative_marginals;    // p(i) / (p(i) + p(j))
+};
+
+ResponseStatistics compute_response_statistics(const std::vector<double>& pj, int n);
+
+// The response analysis at time k (1 or 2) with table k, printed; false
+// when the command ends (a singular exp(Q t), or cancel).
+bool run_response_analysis(const TransitionTable& table, const std::vector<double>& probabilities, int k,
+                           bool print_all);
+
 // The command entry.
 void run_change_response_command();
 

@@ -233,5 +233,42 @@ TEST_F(ChangeResponseInputTest, RatesThatDoNotSettle) {
     EXPECT_TRUE(error_printed("Table 1 is singular"));
 }
 
+TEST_F(ChangeResponseInputTest, ResponseAnalysisListing) {
+    fixture_t();
+    open_run_file({"Party", "T=1,2,1"});
+    run_change_response_command();
+    ASSERT_FALSE(core::aborted());
+    EXPECT_TRUE(printed_in_order({" P(I0,J0) USING P(I0,J1) AND TRANSITION PROBABILITIES FOR TIME 0-1",
+                                  " P(I0,J0)/(P(I0)*P(J0))",
+                                  " P(I0,J0) USING P(I0,J2) AND TRANSITION PROBABILITIES FOR TIME 0-2",
+                                  " P(I0,J0)/(P(I0)*P(J0))"}));
+    // Without PRINT=ALL: no statistics.
+    EXPECT_FALSE(printed_containing("COVARIANCES"));
+    EXPECT_FALSE(printed_containing("TIME = "));
+
+    restart();
+    fixture_t();
+    open_run_file({"Party", "T=1,2,1 P=ALL"});
+    run_change_response_command();
+    ASSERT_FALSE(core::aborted());
+    EXPECT_TRUE(printed_in_order({" TRANSITION PROBABILITIES, TIME = 1.0000", " P(I0,J0)/(P(I0)*P(J0))", " COVARIANCES",
+                                  " M*, NUMBER OF INDEPENDENT ELEMENTS IN RESPONSE",
+                                  " CONTAGION PARAMETER FOR ELEMENTS (C)", " RELATIVE MARGINALS (Pi/(Pi+Pj)",
+                                  " TRANSITION PROBABILITIES, TIME = 2.0000"}));
+    EXPECT_EQ(count_lines(" COVARIANCES"), 2);
+}
+
+TEST_F(ChangeResponseInputTest, SingularProbabilitiesEndTheCommand) {
+    const std::vector<double> counts = {312, 98, 65, 50, 211, 44, 35, 45, 140};
+    TransitionTable table{3, std::vector<double>(16, 0.0)};
+    for (int i = 1; i <= 3; ++i)
+        for (int j = 1; j <= 3; ++j) table.at(i, j) = counts[static_cast<std::size_t>((i - 1) * 3 + j - 1)];
+    std::vector<double> singular(16, 0.0);
+    for (int i = 0; i < 3; ++i) singular[static_cast<std::size_t>(i)] = 1.0;
+    EXPECT_FALSE(run_response_analysis(table, singular, 1, false));
+    EXPECT_TRUE(core::aborted());
+    EXPECT_TRUE(error_printed("Matrix is singular"));
+}
+
 }  // namespace
 }  // namespace kalv::factor

@@ -124,5 +124,52 @@ TEST(ChangeResponseRates, GeneralInversion) {
     EXPECT_FALSE(compute_panel_probabilities(table_of(3, {1, 2, 0, 2, 4, 0, 0, 0, 5}), table_of(3, kTable2), panel));
 }
 
+// The n x n part by rows, against 3-decimal printed values.
+void expect_rows(const std::vector<double>& m, int n, const std::vector<double>& rows, const char* what) {
+    for (int i = 1; i <= n; ++i)
+        for (int j = 1; j <= n; ++j)
+            EXPECT_NEAR(m[static_cast<std::size_t>((j - 1) * (n + 1) + i - 1)],
+                        rows[static_cast<std::size_t>((i - 1) * n + j - 1)], 5e-4)
+                << what << " " << i << "," << j;
+}
+
+TEST(ChangeResponseResponse, JointDistributionAtTimesOneAndTwo) {
+    const TransitionTable t1 = table_of(3, kTable1);
+    const TransitionTable t2 = table_of(3, kTable2);
+    TransitionTable panel;
+    ASSERT_TRUE(compute_panel_probabilities(t1, t2, panel));
+    const RateEstimate rates = estimate_transition_rates(panel, pattern_of(3, kAllMoves), RateLimits{});
+    ASSERT_TRUE(rates.converged);
+
+    ResponseEstimate one;
+    ASSERT_TRUE(estimate_response(t1, compute_transition_probabilities(rates, 1.0, RateLimits{}), one));
+    expect_rows(one.pj, 3, {0.405, 0.037, 0.033, 0.037, 0.244, 0.024, 0.033, 0.024, 0.163}, "PJ 1");
+    expect_rows(one.pr, 3, {0.852, 0.098, 0.102, 0.097, 0.800, 0.092, 0.103, 0.092, 0.740}, "PR 1");
+    ResponseEstimate two;
+    ASSERT_TRUE(estimate_response(t2, compute_transition_probabilities(rates, 2.0, RateLimits{}), two));
+    expect_rows(two.pj, 3, {0.404, 0.038, 0.033, 0.037, 0.244, 0.024, 0.033, 0.024, 0.163}, "PJ 2");
+    expect_rows(two.pr, 3, {0.851, 0.099, 0.102, 0.098, 0.800, 0.092, 0.103, 0.093, 0.740}, "PR 2");
+
+    const ResponseStatistics s = compute_response_statistics(one.pj, 3);
+    expect_rows(s.independent_elements, 3, {1.392, 1.347, 1.460, 1.344, 1.404, 1.551, 1.467, 1.553, 1.500}, "M*");
+    expect_rows(s.contagion, 3, {2.550, 2.880, 2.175, 2.905, 2.478, 1.814, 2.140, 1.808, 2.001}, "C");
+    expect_rows(s.relative_marginals, 3, {0.500, 0.609, 0.683, 0.391, 0.500, 0.581, 0.317, 0.419, 0.500}, "R");
+}
+
+TEST(ChangeResponseResponse, IdentityAndSingularProbabilities) {
+    const TransitionTable t1 = table_of(3, kTable1);
+    std::vector<double> identity(16, 0.0);
+    for (int i = 0; i < 3; ++i) identity[static_cast<std::size_t>(i * 4 + i)] = 1.0;
+    ResponseEstimate e;
+    ASSERT_TRUE(estimate_response(t1, identity, e));
+    for (int i = 1; i <= 3; ++i)
+        for (int j = 1; j <= 3; ++j) EXPECT_DOUBLE_EQ(e.pj[static_cast<std::size_t>((j - 1) * 4 + i - 1)], t1.at(i, j) / 1000);
+    EXPECT_DOUBLE_EQ(e.pj[15], 1.0);
+
+    std::vector<double> singular(16, 0.0);
+    for (int i = 0; i < 3; ++i) singular[static_cast<std::size_t>(i)] = 1.0;  // every row goes to category 1
+    EXPECT_FALSE(estimate_response(t1, singular, e));
+}
+
 }  // namespace
 }  // namespace kalv::factor
