@@ -116,12 +116,13 @@ void print_table(const TransitionTable& table, const std::string& title) {
 
 void print_value_list(std::string_view heading, const std::vector<double>& values) {
     core::print_line("0" + std::string(heading));
-    std::string line;
+    // A blank line before the first line of values, none before the others.
+    std::string line = "0";
     for (std::size_t k = 0; k < values.size(); ++k) {
         line += core::format_fixed(values[k], 10, 4);
         if ((k + 1) % kValuesPerLine == 0 || k + 1 == values.size()) {
-            core::print_line(" " + line);
-            line.clear();
+            core::print_line(line);
+            line = " ";
         }
     }
 }
@@ -154,7 +155,7 @@ bool read_change_response_input(const ChangeResponseModuleData& data, ChangeResp
     return true;
 }
 
-bool run_transition_analysis(const ChangeResponseModuleData& data, const ChangeResponseInput& input) {
+bool run_transition_analysis(const ChangeResponseModuleData& data, ChangeResponseInput& input) {
     const RateLimits limits;
     const int n = input.table1.n;
     for (const auto& [table, label] : {std::pair{&input.table1, "FOR TABLE 1:"}, {&input.table2, "FOR TABLE 2:"}}) {
@@ -170,6 +171,7 @@ bool run_transition_analysis(const ChangeResponseModuleData& data, const ChangeR
     print_transition_rates(rates, "FOR 3-WAVE PANEL:", limits);
     if (cancelled()) return end_abnormally("");
     // A panel that does not settle ends the command normally, with nothing further.
+    input.panel_converged = rates.converged;
     if (!rates.converged) return true;
     for (std::size_t k = 0; k < data.time_periods.size(); ++k) {
         const double time = data.time_periods[k];
@@ -192,7 +194,24 @@ void run_change_response_command() {
     ChangeResponseInput input;
     if (!read_change_response_input(data, input)) return;
     data.category_count = input.table1.n;
-    if (data.category_count > 2) run_transition_analysis(data, input);
+    const double t1 = data.time_periods[0];
+    const double d = data.time_periods[1] - data.time_periods[0];
+    if (data.category_count == 2) {
+        // Two categories: category 1 against the other, whatever the lists.
+        core::print_line("-PROJECTION");
+        analyse_dichotomy(input.table1, input.table2, {1}, data.projection_times, t1, d);
+        return;
+    }
+    if (!run_transition_analysis(data, input) || core::aborted() || !input.panel_converged) return;
+    for (std::size_t k = 0; k < data.dichotomies.size(); ++k) {
+        if (core::listing_state().LineCount + 5 > core::session_settings().PageLength) core::start_new_page();
+        core::print_line("-PROJECTION FOR DICHOTOMY " + core::format_int(static_cast<long long>(k) + 1, 0));
+        analyse_dichotomy(input.table1, input.table2, data.dichotomies[k], data.projection_times, t1, d);
+        if (cancelled()) {
+            core::set_abort_flag();
+            return;
+        }
+    }
 }
 
 }  // namespace kalv::factor

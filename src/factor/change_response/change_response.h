@@ -41,6 +41,7 @@ struct ChangeResponseInput {
     TransitionTable table2;   // wave 0 by wave 2
     std::vector<double> pattern;
     std::string table1_title, table2_title, pattern_title;
+    bool panel_converged = false;  // the panel's rates settled: the analyses go on
 };
 
 // The estimation's stopping rules.
@@ -110,6 +111,46 @@ ResponseStatistics compute_response_statistics(const std::vector<double>& pj, in
 // when the command ends (a singular exp(Q t), or cancel).
 bool run_response_analysis(const TransitionTable& table, const std::vector<double>& probabilities, int k,
                            bool print_all);
+
+// The two-state model of one dichotomy, its quantities in the order they
+// are computed. Nothing is guarded: a zero covariance or grand total gives
+// infinities or not-a-number values, printed as they come.
+struct DichotomyFit {
+    double p0 = 0, p1 = 0, p2 = 0;  // proportions positive at waves 0, 1 and 2
+    double q1 = 0, q2 = 0;          // positive at wave 0 and at wave 1 (2)
+    double r = 0;                   // cov2 / cov1
+    double d = 0;                   // time from wave 1 to wave 2
+    double movement = 0;            // K
+    double decay = 0;               // exp(-K t1)
+    double equilibrium = 0;         // pe
+    double persistent_variance = 0; // V
+    double departure = 0;           // Y, from equilibrium at wave 0
+    double polarization = 0;        // Pol
+
+    // The projected proportion positive (M) and positive at wave 0 and then (J).
+    struct Projection {
+        double m, j;
+    };
+    Projection project(double time) const;
+
+    // The average individual change, from the Polya weights.
+    struct Change {
+        double positive = 0, negative = 0;
+    };
+    Change individual_change() const;
+};
+
+DichotomyFit fit_dichotomy(const TransitionTable& table1, const TransitionTable& table2, const std::vector<int>& rows,
+                           double t1, double d);
+
+// The Polya-Eggenberger probabilities of 0..points - 1 successes in
+// points - 1 trials with probability p and this contagion.
+std::vector<double> compute_polya_weights(double p, double contagion, int points);
+
+// Fits and prints one dichotomy: projections, parameters, actual and fitted
+// proportions and the average individual change.
+void analyse_dichotomy(const TransitionTable& table1, const TransitionTable& table2, const std::vector<int>& rows,
+                       const std::vector<double>& projection_times, double t1, double d);
 
 // The command entry.
 void run_change_response_command();

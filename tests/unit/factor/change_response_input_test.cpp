@@ -270,5 +270,44 @@ TEST_F(ChangeResponseInputTest, SingularProbabilitiesEndTheCommand) {
     EXPECT_TRUE(error_printed("Matrix is singular"));
 }
 
+TEST_F(ChangeResponseInputTest, DichotomyListing) {
+    fixture_t();
+    open_run_file({"Party", "T=1,2,1 TS=0,1,2,5 D1=1 D2=(1,2)"});
+    run_change_response_command();
+    ASSERT_FALSE(core::aborted());
+    EXPECT_TRUE(printed_in_order({" PROJECTION FOR DICHOTOMY 1", "    DAYS IN FUTURE",
+                                  "              0.00    1.00    2.00    5.00",
+                                  "            0.4752  0.3969  0.3429  0.2624",
+                                  "            0.4048  0.3120  0.2480  0.1525",
+                                  " EQUILIBRIUM P = 0.2232  MOVEMENT (K) = 0.3721  POLARIZATION (C) = 2.5467",
+                                  " AVERAGE INDIVIDUAL CHANGE",
+                                  "   POSITIVE = 0.0744  NEGATIVE = -0.0744  TOTAL = 0.1489",
+                                  " PROJECTION FOR DICHOTOMY 2",
+                                  " EQUILIBRIUM P = 0.6652  MOVEMENT (K) = 0.2961  POLARIZATION (C) = 2.0098",
+                                  "               P10    P11    P12   P1010  P1011  P1012",
+                                  " ACTUAL        0.78   0.75   0.73          0.67   0.63",
+                                  " CALCULATED    0.78   0.75   0.73   0.72   0.67   0.63",
+                                  "   POSITIVE = 0.0413  NEGATIVE = -0.0413  TOTAL = 0.0825"}));
+}
+
+TEST_F(ChangeResponseInputTest, TwoCategoriesAndNoTimeBetweenWaves) {
+    assign("TABLE1", {"MATRIX,1", "NAMES,V1 LEFT,V2 OTHER", "V1 LEFT,312,163", "V2 OTHER,85,440"});
+    assign("TABLE2", {"MATRIX,2", "NAMES,V1 LEFT,V2 OTHER", "V1 LEFT,248,227", "V2 OTHER,95,430"});
+    assign("PATTERN", {"MATRIX,3", "NAMES,V1 LEFT,V2 OTHER", "V1 LEFT,1,1", "V2 OTHER,1,1"});
+    open_run_file({"Party", "T=1,2,1 TS=0,1,2,5 D1=2"});
+    run_change_response_command();
+    ASSERT_FALSE(core::aborted());
+    EXPECT_TRUE(printed_in_order({" Dichotomies", "   1: 2", " PROJECTION", "            0.4752  0.3969  0.3429  0.2624",
+                                  " EQUILIBRIUM P = 0.2232  MOVEMENT (K) = 0.3721  POLARIZATION (C) = 2.5467"}));
+    EXPECT_FALSE(printed_containing("Q-MATRIX"));
+
+    // No time between waves 1 and 2: what depends on K is not a number.
+    restart();
+    fixture_t();
+    open_run_file({"Party", "T=1,1 D1=1"});
+    run_change_response_command();
+    EXPECT_TRUE(printed_containing(" EQUILIBRIUM P = 0.2232  MOVEMENT (K) = *  POLARIZATION (C) = *")) ;
+}
+
 }  // namespace
 }  // namespace kalv::factor

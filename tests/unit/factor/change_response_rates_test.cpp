@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace kalv::factor {
 namespace {
 
@@ -169,6 +171,60 @@ TEST(ChangeResponseResponse, IdentityAndSingularProbabilities) {
     std::vector<double> singular(16, 0.0);
     for (int i = 0; i < 3; ++i) singular[static_cast<std::size_t>(i)] = 1.0;  // every row goes to category 1
     EXPECT_FALSE(estimate_response(t1, singular, e));
+}
+
+TEST(ChangeResponseDichotomy, FixtureTDichotomies) {
+    const TransitionTable t1 = table_of(3, kTable1);
+    const TransitionTable t2 = table_of(3, kTable2);
+    struct Case {
+        std::vector<int> rows;
+        double pe, k, pol, positive;
+        std::vector<double> m, j;  // at times 0, 1, 2, 5 (dichotomy 1)
+    };
+    const Case cases[] = {
+        {{1}, 0.2232, 0.3721, 2.5467, 0.0744, {0.4752, 0.3969, 0.3429, 0.2624}, {0.4048, 0.3120, 0.2480, 0.1525}},
+        {{1, 2}, 0.6652, 0.2961, 2.0098, 0.0413, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rows.size());
+        const DichotomyFit f = fit_dichotomy(t1, t2, c.rows, 1.0, 1.0);
+        EXPECT_NEAR(f.equilibrium, c.pe, 5e-5);
+        EXPECT_NEAR(f.movement, c.k, 5e-5);
+        EXPECT_NEAR(f.polarization, c.pol, 5e-5);
+        const double times[] = {0, 1, 2, 5};
+        for (std::size_t k = 0; k < c.m.size(); ++k) {
+            EXPECT_NEAR(f.project(times[k]).m, c.m[k], 5e-5) << times[k];
+            EXPECT_NEAR(f.project(times[k]).j, c.j[k], 5e-5) << times[k];
+        }
+        // The fitted P10 and P11 lie on the projected curve.
+        EXPECT_NEAR(f.equilibrium + f.departure, f.project(0).m, 1e-12);
+        EXPECT_NEAR(f.equilibrium + f.departure * f.decay, f.project(1.0).m, 1e-12);
+        // Positive and negative changes balance.
+        const DichotomyFit::Change change = f.individual_change();
+        EXPECT_NEAR(change.positive, c.positive, 5e-5);
+        EXPECT_NEAR(change.negative, -change.positive, 1e-12);
+    }
+}
+
+TEST(ChangeResponseDichotomy, PolyaWeights) {
+    // No contagion: the binomial probabilities of 100 trials.
+    const std::vector<double> binomial = compute_polya_weights(0.3, 0.0, 101);
+    for (const int k : {0, 1, 30, 50, 100}) {
+        const double expected = std::exp(std::lgamma(101.0) - std::lgamma(k + 1.0) - std::lgamma(101.0 - k) +
+                                         k * std::log(0.3) + (100 - k) * std::log(0.7));
+        EXPECT_NEAR(binomial[static_cast<std::size_t>(k)], expected, 1e-15 + 1e-12 * expected) << k;
+    }
+    // Any contagion: weights sum to 1 with the mean 100 p.
+    for (const double contagion : {0.0, 0.5, 2.5467}) {
+        const std::vector<double> w = compute_polya_weights(0.4752, contagion, 101);
+        double sum = 0, mean = 0;
+        for (std::size_t k = 0; k < w.size(); ++k) {
+            sum += w[k];
+            mean += static_cast<double>(k) * w[k];
+        }
+        EXPECT_NEAR(sum, 1.0, 1e-12) << contagion;
+        EXPECT_NEAR(mean, 47.52, 1e-9) << contagion;
+    }
 }
 
 }  // namespace
