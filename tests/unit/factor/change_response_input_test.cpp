@@ -5,6 +5,7 @@
 #include "core/listing/run_status.h"
 #include "core/matrix/matrix_files.h"
 #include "core/options/option_parser.h"
+#include "core/text/field_format.h"
 #include "descriptive/command_test_fixture.h"
 #include "factor/change_response/change_response.h"
 
@@ -44,6 +45,10 @@ protected:
         assign("TABLE1", kTable1);
         assign("TABLE2", kTable2);
         assign("PATTERN", kPattern);
+    }
+    std::size_t index_of(const std::string& line) const {
+        const std::vector<std::string> lines = printed();
+        return static_cast<std::size_t>(std::find(lines.begin(), lines.end(), line) - lines.begin());
     }
     // Reads fixture T's files (as now assigned) with this statement.
     bool run(const std::string& statement, ChangeResponseInput& input) {
@@ -307,6 +312,41 @@ TEST_F(ChangeResponseInputTest, TwoCategoriesAndNoTimeBetweenWaves) {
     open_run_file({"Party", "T=1,1 D1=1"});
     run_change_response_command();
     EXPECT_TRUE(printed_containing(" EQUILIBRIUM P = 0.2232  MOVEMENT (K) = *  POLARIZATION (C) = *")) ;
+}
+
+TEST_F(ChangeResponseInputTest, LongListsWrap) {
+    fixture_t();
+    // 9 periods print as 7 and 2; 20 projection times as blocks of 17 and 3.
+    std::string times;
+    for (int t = 1; t <= 20; ++t) times += (t > 1 ? "," : "") + std::to_string(t);
+    open_run_file({"Party", "T=1,2,3,4,5,6,7,8,1 TS=(" + times + ") D1=1"});
+    run_change_response_command();
+    ASSERT_FALSE(core::aborted());
+    EXPECT_TRUE(printed_in_order({" Transition time periods:", "",
+                                  "     1.0000    2.0000    3.0000    4.0000    5.0000    6.0000    7.0000",
+                                  "     8.0000    1.0000"}));
+    const std::size_t block = index_of("    DAYS IN FUTURE");
+    ASSERT_LT(block, printed().size());
+    const std::vector<std::string> lines = printed_since(block);
+    std::string first = "         ";
+    for (int t = 1; t <= 17; ++t) first += core::format_fixed(t, 8, 2);
+    EXPECT_TRUE(printed_in_order({" " + first, "", " " + std::string(9, ' ') + "   18.00   19.00   20.00"}, block));
+    // Each block has its M and J lines: four lines of eight-column values.
+    int value_lines = 0;
+    for (const std::string& line : lines)
+        if (line.starts_with("            0.")) ++value_lines;
+    EXPECT_EQ(value_lines, 4);
+}
+
+TEST_F(ChangeResponseInputTest, SeriesTooLongForAProbability) {
+    fixture_t();
+    open_run_file({"Party", "T=1,2,100,1 P=ALL"});
+    run_change_response_command();
+    ASSERT_FALSE(core::aborted());
+    EXPECT_EQ(count_lines("      50 TERMS NOT ENOUGH"), 3);
+    // The rows' series are summed before the matrix prints.
+    EXPECT_TRUE(printed_in_order({" TRANSITION PROBABILITIES, TIME = 2.0000", "      50 TERMS NOT ENOUGH",
+                                  " TRANSITION PROBABILITIES, TIME = 100.0000", " TRANSITION PROBABILITIES, TIME = 1.0000"}));
 }
 
 }  // namespace
