@@ -7,6 +7,7 @@
 #include "resources/anova_keywords.h"
 #include "resources/anovar_keywords.h"
 #include "resources/cancorr_keywords.h"
+#include "resources/change_response_keywords.h"
 #include "resources/cluster_keywords.h"
 #include "resources/concheck_keywords.h"
 #include "resources/correlations_keywords.h"
@@ -58,6 +59,7 @@ inline constexpr std::array CommandHelpPages = {
     CommandHelpPage{"ANOVA", "ANOVA", &AnovaAnalysisKeywordTable, "KEYWORDS OF AN ANALYSIS LINE"},
     CommandHelpPage{"ANOVAR", "ANOVAR", &AnovarKeywordTable},
     CommandHelpPage{"CANCORR", "CANCORR", &CancorrKeywordTable},
+    CommandHelpPage{"CHANGE_RESPONSE", "CHANGE_RESPONSE", &ChangeResponseKeywordTable},
     CommandHelpPage{"CLUSTER", "CLUSTER", &ClusterKeywordTable},
     CommandHelpPage{"CONCHECK", "CONCHECK", &ConcheckGeneralKeywordTable, "KEYWORDS OF THE OPTION LINE"},
     CommandHelpPage{"CONCHECK", "CONCHECK", &ConcheckConditionKeywordTable, "KEYWORDS OF A CONDITION LINE"},
