@@ -22,6 +22,7 @@ namespace {
 // command's matrix 1 is not table 1).
 constexpr std::string_view kReadOptions = "02 F";
 constexpr int kValuesPerLine = 7;
+constexpr std::size_t kPrintedRows = 99;  // of a dichotomy, on its one line
 
 bool end_abnormally(std::string_view message) {
     if (!message.empty()) core::report_error(message);
@@ -148,7 +149,9 @@ bool read_change_response_input(const ChangeResponseModuleData& data, ChangeResp
     core::print_line("0Dichotomies");
     for (std::size_t k = 0; k < data.dichotomies.size(); ++k) {
         std::string line = core::format_int(static_cast<long long>(k) + 1, 4) + ": ";
-        for (const int row : data.dichotomies[k]) line += core::format_int(row, 0) + " ";
+        const std::vector<int>& rows = data.dichotomies[k];
+        for (std::size_t r = 0; r < std::min<std::size_t>(rows.size(), kPrintedRows); ++r)
+            line += core::format_int(rows[r], 0) + " ";
         core::print_line(line);
     }
     if (n < 2) return end_abnormally("Tables need at least two categories");

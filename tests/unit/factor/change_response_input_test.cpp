@@ -6,7 +6,7 @@
 #include "core/matrix/matrix_files.h"
 #include "core/options/option_parser.h"
 #include "core/text/field_format.h"
-#include "descriptive/command_test_fixture.h"
+#include "change_response_test_fixture.h"
 #include "factor/change_response/change_response.h"
 
 #include <gtest/gtest.h>
@@ -22,19 +22,8 @@ const std::vector<std::string> kTable2 = {"MATRIX,2", "NAMES,V1 LEFT,V2 CENTRE,V
 const std::vector<std::string> kPattern = {"MATRIX,3", "TITLE,All moves", "NAMES,V1 LEFT,V2 CENTRE,V3 RIGHT",
                                            "V1 LEFT,1,1,1", "V2 CENTRE,1,1,1", "V3 RIGHT,1,1,1"};
 
-class ChangeResponseInputTest : public descriptive::BatchCommandTest {
+class ChangeResponseInputTest : public ChangeResponseCommandTest {
 protected:
-    ChangeResponseInputTest() : BatchCommandTest("CHANGE_RESPONSE") {}
-
-    void SetUp() override {
-        BatchCommandTest::SetUp();
-        core::option_parser_state() = core::OptionParserState{};
-        change_response_module_data() = ChangeResponseModuleData{};
-    }
-    void restart() {
-        TearDown();
-        SetUp();
-    }
     void assign(const std::string& unit, const std::vector<std::string>& lines) {
         std::string text;
         for (const std::string& line : lines) text += line + "\r\n";

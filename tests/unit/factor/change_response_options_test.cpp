@@ -5,7 +5,7 @@
 #include "core/options/option_parser.h"
 #include "core/options/statement_log.h"
 #include "core/session_state.h"
-#include "descriptive/command_test_fixture.h"
+#include "change_response_test_fixture.h"
 #include "factor/change_response/change_response.h"
 #include "platform/dialog.h"
 #include "support/terminal_input.h"
@@ -15,19 +15,8 @@
 namespace kalv::factor {
 namespace {
 
-class ChangeResponseOptionsTest : public descriptive::BatchCommandTest {
+class ChangeResponseOptionsTest : public ChangeResponseCommandTest {
 protected:
-    ChangeResponseOptionsTest() : BatchCommandTest("CHANGE_RESPONSE") {}
-
-    void SetUp() override {
-        BatchCommandTest::SetUp();
-        core::option_parser_state() = core::OptionParserState{};
-        change_response_module_data() = ChangeResponseModuleData{};
-    }
-    void restart() {
-        TearDown();
-        SetUp();
-    }
     // The job title line, then these statements.
     bool read_run_file(const std::vector<std::string>& statements) {
         std::vector<std::string> lines = {"Party"};
