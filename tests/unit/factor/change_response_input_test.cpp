@@ -338,5 +338,30 @@ TEST_F(ChangeResponseInputTest, SeriesTooLongForAProbability) {
                                   " TRANSITION PROBABILITIES, TIME = 100.0000", " TRANSITION PROBABILITIES, TIME = 1.0000"}));
 }
 
+TEST_F(ChangeResponseInputTest, CorruptedTablesEndInMessagesNotFaults) {
+    // Each replaces table 1; the command ends with a message or runs through
+    // on what the arithmetic gives, never reading outside its tables.
+    const std::vector<std::vector<std::string>> tables = {
+        {"MATRIX,1", "NAMES,V1 A,V2 B,V3 C", "V1 A,1,2", "V2 B,3", "V3 C,4,5,6"},
+        {"MATRIX,1", "NAMES,V1 A,V2 B,V3 C", "V1 A,x,2,3", "V2 B,1,y,3", "V3 C,1,2,z"},
+        {"MATRIX,1", "NAMES,V1 A,V2 B,V3 C", "V1 A,1E308,1E308,1E308", "V2 B,0,0,0", "V3 C,-5,1E-308,7"},
+        {"MATRIX,1", "NAMES,V1 A,V2 B,V3 C", "V1 A,NaN,1,1", "V2 B,1,inf,1", "V3 C,1,1,1"},
+        {"MATRIX,1", "NAMES,V1 A,V2 B,V3 C,V4 D,V5 E", "V1 A,1,2,3"},
+        {"MATRIX,1"},
+        {"MATRIX,1", "NAMES,"},
+    };
+    for (std::size_t k = 0; k < tables.size(); ++k) {
+        SCOPED_TRACE(k);
+        restart();
+        fixture_t();
+        assign("TABLE1", tables[k]);
+        open_run_file({"Party", "T=1,2,1 TS=0,1 D1=1 D2=(1,2) P=ALL"});
+        run_change_response_command();
+        if (core::aborted()) {
+            EXPECT_TRUE(printed_containing("***** ")) << "ended without a word";
+        }
+    }
+}
+
 }  // namespace
 }  // namespace kalv::factor
