@@ -190,12 +190,19 @@ TEST_F(ChangeResponseOptionsTest, DialogOpensWithTheMatrixNumbersAndCancelEnds) 
     EXPECT_EQ(data().table2_matrix, 2);
     EXPECT_EQ(data().pattern_matrix, 3);
 
-    restart();
-    const std::string shown = read_dialog({"expect 218", "press 2"}, read);
-    EXPECT_FALSE(read);
-    EXPECT_TRUE(core::run_status().CancelFlag);
-    EXPECT_TRUE(core::aborted());
-    EXPECT_FALSE(printed_containing("CHANGE AND RESPONSE UNCERTAINTY ANALYSIS"));
+    // Cancel, or a cancelled Job Title dialog, ends the command.
+    for (const std::vector<std::string>& lines :
+         {std::vector<std::string>{"expect 218", "press 2"},
+          std::vector<std::string>{"expect 218", "press 1283", "expect 122"}}) {  // nobody answers it
+        SCOPED_TRACE(lines[1]);
+        restart();
+        read_dialog(lines, read);
+        EXPECT_FALSE(read);
+        EXPECT_TRUE(core::run_status().CancelFlag);
+        EXPECT_TRUE(core::aborted());
+        EXPECT_TRUE(logged_statements().empty());
+        EXPECT_FALSE(printed_containing("CHANGE AND RESPONSE UNCERTAINTY ANALYSIS"));
+    }
 }
 
 }  // namespace
