@@ -7,7 +7,6 @@
 
 #include "core/listing/listing.h"
 #include "core/listing/matrix_printer.h"
-#include "core/text/text_utils.h"
 #include "core/text/field_format.h"
 
 #include <algorithm>
