@@ -64,6 +64,7 @@ void place_right(std::string& field, std::string_view text) {
 
 // A number with 0 decimals: printed without its point.
 std::string integer_field(double value, int width) {
+    if (!std::isfinite(value)) return std::string(static_cast<std::size_t>(std::max(width, 1)), '*');
     std::string text = format_fixed(value, 0, 0);
     if (!text.empty() && text.back() == '.') text.pop_back();
     if (text == "-0") text = "0";
@@ -332,10 +333,12 @@ void MatrixPrinter::set_widths() {
     if (total_row_) identifier_width_ = std::max(identifier_width_, 7 - label_width_);
     prefix_width_ = label_display_ + identifier_width_;
 
+    // Non-finite cells print as asterisks in the width the finite ones need.
     largest_value_ = 0.0;
     for (int j = 0; j < columns_; ++j)
         for (int i = 0; i < rows_; ++i)
-            largest_value_ = std::max(largest_value_, std::fabs(at(i, j)));
+            if (std::isfinite(at(i, j)))
+                largest_value_ = std::max(largest_value_, std::fabs(at(i, j)));
     double largest_number = 0.0;
     if (column_identifier_mode_ == '2') {
         largest_number = columns_;

@@ -316,4 +316,52 @@ void invert_symmetric_matrix(std::span<double> matrix, int n, int leading_dimens
     invert_symmetric_matrix(matrix, n, leading_dimension, determinant, log_determinant, error);
 }
 
+void invert_general_matrix(std::span<double> matrix, int n, int leading_dimension, int& error) {
+    error = 0;
+    if (n <= 0) return;
+    const auto size = static_cast<std::size_t>(n);
+    std::vector<double> a(size * size);  // worked on apart, so a failure leaves the matrix as it was
+    const auto at = [&a, size](int i, int j) -> double& {
+        return a[static_cast<std::size_t>(j) * size + static_cast<std::size_t>(i)];
+    };
+    double largest = 0.0;
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) {
+            at(i, j) = full_value(matrix, i + 1, j + 1, leading_dimension);
+            largest = std::max(largest, std::abs(at(i, j)));
+        }
+    const double smallest_pivot = 1e-12 * largest;
+    std::vector<int> swapped_with(size);
+    for (int k = 0; k < n; ++k) {
+        int pivot_row = k;
+        for (int i = k + 1; i < n; ++i)
+            if (std::abs(at(i, k)) > std::abs(at(pivot_row, k))) pivot_row = i;
+        if (!(std::abs(at(pivot_row, k)) > smallest_pivot)) {
+            error = -1;
+            return;
+        }
+        swapped_with[static_cast<std::size_t>(k)] = pivot_row;
+        if (pivot_row != k)
+            for (int j = 0; j < n; ++j) std::swap(at(k, j), at(pivot_row, j));
+        // In place: column k becomes the inverse's as the elimination goes.
+        const double pivot = at(k, k);
+        at(k, k) = 1.0;
+        for (int j = 0; j < n; ++j) at(k, j) /= pivot;
+        for (int i = 0; i < n; ++i) {
+            if (i == k) continue;
+            const double factor = at(i, k);
+            at(i, k) = 0.0;
+            for (int j = 0; j < n; ++j) at(i, j) -= factor * at(k, j);
+        }
+    }
+    // Row swaps of the matrix are column swaps of its inverse, undone last first.
+    for (int k = n - 1; k >= 0; --k) {
+        const int other = swapped_with[static_cast<std::size_t>(k)];
+        if (other != k)
+            for (int i = 0; i < n; ++i) std::swap(at(i, k), at(i, other));
+    }
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) full_at(matrix, i + 1, j + 1, leading_dimension) = at(i, j);
+}
+
 }  // namespace kalv::core

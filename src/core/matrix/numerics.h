@@ -1,6 +1,6 @@
 // Numerical routines shared by the analysis commands: packed symmetric storage,
 // Jacobi eigen decomposition, the generalized symmetric eigenproblem, the sweep
-// operator with symmetric inversion, and the tail probabilities of the F,
+// operator with symmetric inversion, general inversion, and the tail probabilities of the F,
 // chi-square and normal distributions.
 // Indices are 1-based as in the formulas the callers port; full matrices are
 // stored by columns, element (i, j) at (j - 1) * leading dimension + i - 1 of the
@@ -61,6 +61,11 @@ void invert_symmetric_matrix(std::span<double> matrix, int n, int leading_dimens
                              double& determinant, double& log_determinant, int& error);
 void invert_symmetric_matrix(std::span<double> matrix, int n, int leading_dimension,
                              double& determinant, int& error);
+
+// Inverts the leading n x n block of a general full matrix in place, by Gauss-Jordan
+// elimination with partial pivoting. Error -1, with the matrix unchanged, when a pivot
+// is at most 1e-12 times the largest absolute element of the block.
+void invert_general_matrix(std::span<double> matrix, int n, int leading_dimension, int& error);
 
 // I_x(a, b) for a, b > 0; 0 for x <= 0, 1 for x >= 1.
 double regularized_incomplete_beta(double a, double b, double x);

@@ -74,11 +74,6 @@ std::vector<double> compute_transition_probabilities(const RateEstimate& rates, 
 // converge under its own title, a series too long as one line.
 void print_transition_rates(const RateEstimate& rates, std::string_view label, const RateLimits& limits);
 
-// Inverts the n x n matrix (by columns) in place by Gauss-Jordan with
-// partial pivoting; false, the matrix spoilt, when a pivot is at most 1e-12
-// times the largest absolute element.
-bool invert_general_matrix(std::vector<double>& a, int n);
-
 // The transition probabilities from wave 1 to wave 2, A^-1 B of the two
 // tables' counts, with totals; false when table 1 is singular.
 bool compute_panel_probabilities(const TransitionTable& table1, const TransitionTable& table2,

@@ -5,6 +5,7 @@
 
 #include "core/listing/listing.h"
 #include "core/listing/matrix_printer.h"
+#include "core/matrix/numerics.h"
 #include "core/listing/run_status.h"
 #include "core/session_settings.h"
 
@@ -44,7 +45,9 @@ bool estimate_response(const TransitionTable& table, const std::vector<double>& 
     std::vector<double> inverse(static_cast<std::size_t>(n * n));
     for (int j = 1; j <= n; ++j)
         for (int i = 1; i <= n; ++i) inverse[static_cast<std::size_t>((j - 1) * n + i - 1)] = probabilities[cell(n, i, j)];
-    if (!invert_general_matrix(inverse, n)) return false;
+    int error = 0;
+    core::invert_general_matrix(inverse, n, n, error);
+    if (error != 0) return false;
     const double total = table.at(n + 1, n + 1);
     estimate.n = n;
     estimate.pj.assign(static_cast<std::size_t>((n + 1) * (n + 1)), 0.0);

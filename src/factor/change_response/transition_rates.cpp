@@ -7,10 +7,10 @@
 
 #include "core/listing/listing.h"
 #include "core/listing/matrix_printer.h"
+#include "core/matrix/numerics.h"
 #include "core/text/field_format.h"
 
-#include <algorithm>
-#include <cmath>
+#include <utility>
 
 namespace kalv::factor {
 namespace {
@@ -148,47 +148,15 @@ void print_transition_rates(const RateEstimate& rates, std::string_view label, c
     core::print_matrix(rates.q, n, n, n + 1, {}, {}, 6, 3, "00000000220010000000000", title, {}, {});
 }
 
-bool invert_general_matrix(std::vector<double>& a, int n) {
-    const auto at = [&a, n](int i, int j) -> double& { return a[static_cast<std::size_t>(j * n + i)]; };
-    double largest = 0.0;
-    for (const double x : a) largest = std::max(largest, std::abs(x));
-    const double smallest_pivot = 1e-12 * largest;
-    std::vector<int> swapped_with(static_cast<std::size_t>(n));
-    for (int k = 0; k < n; ++k) {
-        int pivot_row = k;
-        for (int i = k + 1; i < n; ++i)
-            if (std::abs(at(i, k)) > std::abs(at(pivot_row, k))) pivot_row = i;
-        if (!(std::abs(at(pivot_row, k)) > smallest_pivot)) return false;
-        swapped_with[static_cast<std::size_t>(k)] = pivot_row;
-        if (pivot_row != k)
-            for (int j = 0; j < n; ++j) std::swap(at(k, j), at(pivot_row, j));
-        // In place: column k becomes the inverse's as the elimination goes.
-        const double pivot = at(k, k);
-        at(k, k) = 1.0;
-        for (int j = 0; j < n; ++j) at(k, j) /= pivot;
-        for (int i = 0; i < n; ++i) {
-            if (i == k) continue;
-            const double factor = at(i, k);
-            at(i, k) = 0.0;
-            for (int j = 0; j < n; ++j) at(i, j) -= factor * at(k, j);
-        }
-    }
-    // Row swaps of the matrix are column swaps of its inverse, undone last first.
-    for (int k = n - 1; k >= 0; --k) {
-        const int other = swapped_with[static_cast<std::size_t>(k)];
-        if (other != k)
-            for (int i = 0; i < n; ++i) std::swap(at(i, k), at(i, other));
-    }
-    return true;
-}
-
 bool compute_panel_probabilities(const TransitionTable& table1, const TransitionTable& table2,
                                  TransitionTable& panel) {
     const int n = table1.n;
     std::vector<double> inverse(static_cast<std::size_t>(n * n));
     for (int j = 1; j <= n; ++j)
         for (int i = 1; i <= n; ++i) inverse[static_cast<std::size_t>((j - 1) * n + i - 1)] = table1.at(i, j);
-    if (!invert_general_matrix(inverse, n)) return false;
+    int error = 0;
+    core::invert_general_matrix(inverse, n, n, error);
+    if (error != 0) return false;
     panel.n = n;
     panel.cells.assign(static_cast<std::size_t>((n + 1) * (n + 1)), 0.0);
     for (int i = 1; i <= n; ++i)

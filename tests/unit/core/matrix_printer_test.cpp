@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,35 @@ TEST_F(MatrixPrinterTest, LargeValuesSwitchTheBlockToExponentForm) {
         const std::vector<std::string> copied = copy();
         ASSERT_FALSE(copied.empty());
         EXPECT_EQ(copied.back(), c.row_line);
+    }
+}
+
+TEST_F(MatrixPrinterTest, NonFiniteCellPrintsAsAsterisksWithoutWideningTheColumns) {
+    // A 2 x 2 with one non-finite cell prints its other cells exactly as with a
+    // finite value there; the cell itself is asterisks in the column's width.
+    const std::vector<int> numbers = {1, 2};
+    const std::vector<std::string> labels = {"A", "B"};
+    const std::string word = "00000000000010000000000";
+    const auto print = [&](double cell, int decimals) {
+        reopen_listing_copy();
+        const std::vector<double> values = {1.5, -2.25, cell, 0.5};  // by columns
+        print_matrix(values, 2, 2, 2, numbers, numbers, 0, decimals, word, "T", labels, labels);
+        return copy();
+    };
+    const double infinity = std::numeric_limits<double>::infinity();
+    for (const double cell : {infinity, -infinity, std::numeric_limits<double>::quiet_NaN()}) {
+        for (const int decimals : {3, 0}) {
+            SCOPED_TRACE(std::to_string(cell) + " with " + std::to_string(decimals) + " decimals");
+            std::vector<std::string> expected = print(7.0, decimals);
+            const std::string seven = decimals == 0 ? "7" : "7.000";
+            const std::size_t at = expected.at(expected.size() - 2).rfind(seven);
+            ASSERT_NE(at, std::string::npos);
+            // The field runs from after the preceding mark to the digits' end.
+            const std::size_t field = expected[expected.size() - 2].rfind('`', at) + 1;
+            expected[expected.size() - 2].replace(field, at + seven.size() - field,
+                                                  std::string(at + seven.size() - field, '*'));
+            EXPECT_EQ(print(cell, decimals), expected);
+        }
     }
 }
 

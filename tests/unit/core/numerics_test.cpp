@@ -340,6 +340,43 @@ TEST(Numerics, InvertSymmetricMatrixFailureLeavesMatrixUnchanged) {
     }
 }
 
+TEST(Numerics, InvertGeneralMatrixWithRowExchangesInLeadingBlock) {
+    // Rows 0 2 1 / 1 0 0 / 3 1 4 in storage of leading dimension 4: the first pivot
+    // is 0, so rows must be exchanged; row and column 4 stay untouched. Inverse by hand:
+    // the determinant is -7, and the adjugate's rows 0 -7 0 / -4 -3 1 / 1 6 -2.
+    std::vector<double> m = {0, 1, 3, 9, 2, 0, 1, 9, 1, 0, 4, 9, 9, 9, 9, 9};
+    int error = 99;
+    invert_general_matrix(m, 3, 4, error);
+    ASSERT_EQ(error, 0);
+    const double adjugate[3][3] = {{0, -7, 0}, {-4, -3, 1}, {1, 6, -2}};
+    for (int i = 1; i <= 3; ++i) {
+        for (int j = 1; j <= 3; ++j) EXPECT_NEAR(at(m, i, j, 4), adjugate[i - 1][j - 1] / -7, 1e-15) << i << "," << j;
+        EXPECT_EQ(at(m, i, 4, 4), 9.0);
+        EXPECT_EQ(at(m, 4, i, 4), 9.0);
+    }
+}
+
+TEST(Numerics, InvertGeneralMatrixFailureLeavesMatrixUnchanged) {
+    const std::vector<std::vector<double>> cases = {
+        {1, 2, 0, 2, 4, 0, 0, 0, 5},           // rows 1 2 0 / 2 4 0 / 0 0 5
+        {0, 0, 0, 0, 0, 0, 0, 0, 0},           // all zero
+        {1, 0, 0, 0, 1e-13, 0, 0, 0, 1},       // pivot at 1e-13 of the largest element
+    };
+    for (const auto& original : cases) {
+        std::vector<double> m = original;
+        int error = 99;
+        invert_general_matrix(m, 3, 3, error);
+        EXPECT_EQ(error, -1);
+        EXPECT_EQ(m, original);
+    }
+    // Just above the threshold it inverts.
+    std::vector<double> small = {1, 0, 0, 2e-12};
+    int error = 99;
+    invert_general_matrix(small, 2, 2, error);
+    ASSERT_EQ(error, 0);
+    EXPECT_NEAR(small[3], 5e11, 1e-3);
+}
+
 TEST(Numerics, IncompleteBetaClosedFormsAndReferences) {
     // I_x(a, 1) = x^a; I_x(1, b) = 1 - (1 - x)^b; I_x(1/2, 1/2) = (2/pi) atan(sqrt(x/(1 - x))).
     // Binary fractions, so that 1 - x is exact and the references well conditioned.

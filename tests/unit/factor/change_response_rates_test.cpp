@@ -113,15 +113,8 @@ TEST(ChangeResponseRates, PanelProbabilitiesAndTheirRates) {
         EXPECT_NEAR(at(two, static_cast<int>(k / 3) + 1, static_cast<int>(k % 3) + 1), p2[k], 5e-4) << k;
 }
 
-TEST(ChangeResponseRates, GeneralInversion) {
-    // Needs a row exchange: the first pivot is 0.
-    std::vector<double> a = {0, 1, 0, 2, 0, 0, 0, 0, 4};  // by columns: rows (0 2 0 / 1 0 0 / 0 0 4)
-    ASSERT_TRUE(invert_general_matrix(a, 3));
-    const std::vector<double> inverse = {0, 0.5, 0, 1, 0, 0, 0, 0, 0.25};
-    for (std::size_t k = 0; k < a.size(); ++k) EXPECT_NEAR(a[k], inverse[k], 1e-15) << k;
-    // Rows 1 2 0 / 2 4 0 / 0 0 5: singular.
-    std::vector<double> singular = {1, 2, 0, 2, 4, 0, 0, 0, 5};
-    EXPECT_FALSE(invert_general_matrix(singular, 3));
+TEST(ChangeResponseRates, SingularTableOneHasNoPanelProbabilities) {
+    // Rows 1 2 0 / 2 4 0 / 0 0 5.
     TransitionTable panel;
     EXPECT_FALSE(compute_panel_probabilities(table_of(3, {1, 2, 0, 2, 4, 0, 0, 0, 5}), table_of(3, kTable2), panel));
 }
