@@ -5,6 +5,7 @@
 #include "core/listing/run_status.h"
 #include "core/matrix/matrix_files.h"
 #include "core/options/option_parser.h"
+#include "core/session_state.h"
 #include "core/text/field_format.h"
 #include "change_response_test_fixture.h"
 #include "factor/change_response/change_response.h"
@@ -250,6 +251,31 @@ TEST_F(ChangeResponseInputTest, ResponseAnalysisListing) {
                                   " CONTAGION PARAMETER FOR ELEMENTS (C)", " RELATIVE MARGINALS (Pi/(Pi+Pj)",
                                   " TRANSITION PROBABILITIES, TIME = 2.0000"}));
     EXPECT_EQ(count_lines(" COVARIANCES"), 2);
+}
+
+TEST_F(ChangeResponseInputTest, DialogRunAndItsSavedStatementPrintOneListing) {
+    fixture_t();
+    core::session_state().StatementSourceUnit = core::kCommandScreenSource;
+    core::session_state().BatchModeFlag = false;
+    script({"expect 218", "press 1694", "set 1122 1,2,1", "set 1131 0,1,2,5", "set 1699 1", "set 1698 1,2",
+            "press 1"});
+    testing::internal::CaptureStderr();
+    run_change_response_command();
+    testing::internal::GetCapturedStderr();
+    ASSERT_FALSE(core::aborted());
+    const std::vector<std::string> from_dialog = printed();
+    const std::vector<std::string> statements = logged_statements();
+    ASSERT_EQ(statements.size(), 1u);
+    EXPECT_EQ(statements[0], "TAB1=1 TAB2=2 PAT=3 T=(1,2,1) TS=(0,1,2,5)  PRINT=ALL D1=(1) D2=(1,2)");
+    EXPECT_TRUE(printed_containing(" PROJECTION FOR DICHOTOMY 2"));
+
+    restart();
+    fixture_t();
+    core::session_state().StatementSourceUnit = core::kMainRunfileSource;
+    open_run_file({"", statements[0]});
+    run_change_response_command();
+    ASSERT_FALSE(core::aborted());
+    EXPECT_EQ(printed(), from_dialog);
 }
 
 TEST_F(ChangeResponseInputTest, SingularProbabilitiesEndTheCommand) {

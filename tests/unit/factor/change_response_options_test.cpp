@@ -177,6 +177,16 @@ TEST_F(ChangeResponseOptionsTest, DialogRefusalsShowItAgain) {
     }
 }
 
+TEST_F(ChangeResponseOptionsTest, HelpShowsTheCommandsPageThenTheDialogAgain) {
+    // No help/ beside the program here.
+    bool read = true;
+    const std::string shown = read_dialog({"expect 218", "press 1006", "expect 218", "press 2"}, read);
+    EXPECT_NE(shown.find("Help: No help page for CHANGE_RESPONSE"), std::string::npos) << shown;
+    EXPECT_FALSE(read);
+    EXPECT_TRUE(core::run_status().CancelFlag);
+    EXPECT_TRUE(logged_statements().empty());
+}
+
 TEST_F(ChangeResponseOptionsTest, DialogOpensWithTheMatrixNumbersAndCancelEnds) {
     // A first run chose other numbers; the fields open as 1, 2 and 3 again.
     bool read = false;
