@@ -113,6 +113,36 @@ TEST_F(ChangeResponseInputTest, SingleCategoryEndsAfterTheDichotomies) {
     EXPECT_TRUE(printed_in_order({" Dichotomies", "   1: 1", " ***** Tables need at least two categories"}));
 }
 
+TEST_F(ChangeResponseInputTest, LongDichotomyIsKeptWholeAndPrintsOnOneLine) {
+    // 101 categories: 10 on the diagonal, 1 elsewhere (not singular).
+    const int n = 101;
+    const auto square = [n](int matrix, bool diagonal) {
+        std::vector<std::string> lines = {"MATRIX," + std::to_string(matrix)};
+        std::string names = "NAMES";
+        for (int i = 1; i <= n; ++i) names += ",V" + std::to_string(i) + " C";
+        lines.push_back(names);
+        for (int i = 1; i <= n; ++i) {
+            std::string row = "V" + std::to_string(i) + " C";
+            for (int j = 1; j <= n; ++j) row += diagonal && i == j ? ",10" : ",1";
+            lines.push_back(row);
+        }
+        return lines;
+    };
+    assign("TABLE1", square(1, true));
+    assign("TABLE2", square(2, true));
+    assign("PATTERN", square(3, false));
+    ChangeResponseInput input;
+    ASSERT_TRUE(run("T=1,2,1 D1=(1-101) D2=(3,2)", input));
+    EXPECT_EQ(change_response_module_data().dichotomies[0].size(), 101u);
+    // The listing's line holds 256 characters, fewer than 99 row numbers.
+    std::string whole = "   1:";
+    for (int r = 1; r <= 101; ++r) whole += " " + std::to_string(r);
+    const std::vector<std::string> lines = lines_after(" Dichotomies", 2);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], whole.substr(0, 256));
+    EXPECT_EQ(lines[1], "   2: 3 2");
+}
+
 TEST_F(ChangeResponseInputTest, PatternAsALowerTriangleAndOutOfRangeCells) {
     fixture_t();
     assign("PATTERN", {"MATRIX,3", "NAMES,V1 LEFT,V2 CENTRE,V3 RIGHT", "V1 LEFT,1", "V2 CENTRE,1,1",
