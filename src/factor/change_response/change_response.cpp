@@ -60,13 +60,8 @@ void fill_table(const ReadMatrix& matrix, int n, TransitionTable& table) {
     table.n = n;
     table.cells.assign(static_cast<std::size_t>((n + 1) * (n + 1)), 0.0);
     for (int j = 1; j <= n; ++j)
-        for (int i = 1; i <= n; ++i) {
-            const double count = matrix(i, j);
-            table.at(i, j) = count;
-            table.at(i, n + 1) += count;
-            table.at(n + 1, j) += count;
-            table.at(n + 1, n + 1) += count;
-        }
+        for (int i = 1; i <= n; ++i) table.at(i, j) = matrix(i, j);
+    add_table_totals(table.cells, n);
 }
 
 // The first row outside 1..n or given twice in the list, or 0.
@@ -114,6 +109,22 @@ void print_table(const TransitionTable& table, const std::string& title) {
 }
 
 }  // namespace
+
+void add_table_totals(std::vector<double>& cells, int n) {
+    const auto at = [&cells, n](int i, int j) -> double& {
+        return cells[static_cast<std::size_t>((j - 1) * (n + 1) + i - 1)];
+    };
+    for (int k = 1; k <= n + 1; ++k) {
+        at(k, n + 1) = 0.0;
+        at(n + 1, k) = 0.0;
+    }
+    for (int j = 1; j <= n; ++j)
+        for (int i = 1; i <= n; ++i) {
+            at(i, n + 1) += at(i, j);
+            at(n + 1, j) += at(i, j);
+            at(n + 1, n + 1) += at(i, j);
+        }
+}
 
 void print_value_list(std::string_view heading, const std::vector<double>& values) {
     core::print_line("0" + std::string(heading));

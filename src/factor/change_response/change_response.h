@@ -33,6 +33,10 @@ struct TransitionTable {
     double at(int i, int j) const { return cells[static_cast<std::size_t>((j - 1) * (n + 1) + i - 1)]; }
 };
 
+// Clears row and column n + 1 of an (n + 1) x (n + 1) table (by columns) and
+// sums the n x n part into them.
+void add_table_totals(std::vector<double>& cells, int n);
+
 // What one run reads: the two tables and the pattern (n x n by columns,
 // each cell truncated toward zero; non-zero off the diagonal allows the
 // transition).

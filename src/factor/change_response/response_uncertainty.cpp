@@ -5,8 +5,8 @@
 
 #include "core/listing/listing.h"
 #include "core/listing/matrix_printer.h"
-#include "core/matrix/numerics.h"
 #include "core/listing/run_status.h"
+#include "core/matrix/numerics.h"
 #include "core/session_settings.h"
 
 #include <cmath>
@@ -15,21 +15,6 @@ namespace kalv::factor {
 namespace {
 
 std::size_t cell(int n, int i, int j) { return static_cast<std::size_t>((j - 1) * (n + 1) + i - 1); }
-
-// Clears the totals row and column and sums the n x n part into them.
-void add_totals(std::vector<double>& m, int n) {
-    for (int k = 1; k <= n + 1; ++k) {
-        m[cell(n, k, n + 1)] = 0.0;
-        m[cell(n, n + 1, k)] = 0.0;
-    }
-    for (int j = 1; j <= n; ++j)
-        for (int i = 1; i <= n; ++i) {
-            const double x = m[cell(n, i, j)];
-            m[cell(n, i, n + 1)] += x;
-            m[cell(n, n + 1, j)] += x;
-            m[cell(n, n + 1, n + 1)] += x;
-        }
-}
 
 void make_room(int lines) {
     if (core::listing_state().LineCount + lines >= core::session_settings().PageLength) core::start_new_page();
@@ -59,8 +44,8 @@ bool estimate_response(const TransitionTable& table, const std::vector<double>& 
             estimate.pj[cell(n, i, j)] = sum / total;
             estimate.pr[cell(n, i, j)] = sum / std::sqrt(table.at(i, n + 1) * table.at(j, n + 1));
         }
-    add_totals(estimate.pj, n);
-    add_totals(estimate.pr, n);
+    add_table_totals(estimate.pj, n);
+    add_table_totals(estimate.pr, n);
     return true;
 }
 
@@ -85,7 +70,7 @@ ResponseStatistics compute_response_statistics(const std::vector<double>& pj, in
             s.relative_marginals[cell(n, i, j)] = row_total(i) / (row_total(j) + row_total(i));
         }
     for (std::vector<double>* m : {&s.covariances, &s.independent_elements, &s.contagion, &s.relative_marginals})
-        add_totals(*m, n);
+        add_table_totals(*m, n);
     return s;
 }
 

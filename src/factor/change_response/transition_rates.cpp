@@ -165,10 +165,8 @@ bool compute_panel_probabilities(const TransitionTable& table1, const Transition
             for (int k = 1; k <= n; ++k)
                 sum += inverse[static_cast<std::size_t>((k - 1) * n + i - 1)] * table2.at(k, j);
             panel.at(i, j) = sum;
-            panel.at(i, n + 1) += sum;
-            panel.at(n + 1, j) += sum;
-            panel.at(n + 1, n + 1) += sum;
         }
+    add_table_totals(panel.cells, n);
     return true;
 }
 
