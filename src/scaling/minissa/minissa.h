@@ -4,6 +4,7 @@
 // configuration and place additional points one at a time into it.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,11 @@ namespace kalv::scaling {
 
 inline constexpr double kMinissaDefaultMissingCode = 99.999;
 inline constexpr int kMinissaMostDimensions = 10;
+
+// Element (row, column) of a matrix stored by columns with this stride.
+inline std::size_t minissa_at(int row, int column, int stride) {
+    return static_cast<std::size_t>(column) * static_cast<std::size_t>(stride) + static_cast<std::size_t>(row);
+}
 
 // The command's private block, kept for the session; every run sets it again.
 struct MinissaOptions {
@@ -75,6 +81,9 @@ struct MinissaState {
     double best_local = 1.0;    // the best coefficient with local monotonicity
     double norm = 0.0;          // of the configuration before its last scaling
     int cases = 0;              // as the matrix reader returned them, for the output matrix
+    double current_coefficient = 1.0;  // the fit shown first in the last report
+    double scale_factor = 1.0;  // of the last rescaling for the report
+    bool text_written = false;  // the MATOUT text file has been written in this run
 };
 
 MinissaState& minissa_state();
@@ -160,5 +169,32 @@ std::vector<double> fit_minissa_monotone_regression(const std::vector<double>& v
 // Improves the configuration in the current dimensionality (or places the
 // additional point, row n + 1); leaves the best one found in place.
 void iterate_minissa_configuration(MinissaWork& work);
+
+// Re-sorts each block of tied data values in the data order by these
+// distances, so that tied values impose no order.
+void untie_minissa_blocks(MinissaWork& work, const std::vector<double>& distances);
+
+// What the command does after a reported solution.
+struct MinissaNext {
+    bool next = false;   // go on to the next dimensionality
+    bool again = false;  // iterate again in this one (the weak phase)
+};
+
+// Measures, rotates, rescales and prints the solution of the current
+// dimensionality, plots and stores it, and says what comes next.
+MinissaNext report_minissa_solution(MinissaWork& work);
+
+// Stores the n x m coordinates (stride n) as matrix `number` on MATOUT, also
+// as its text file with WRITE.
+void write_minissa_configuration(const MinissaWork& work, const std::vector<double>& coordinates, int number);
+
+// The numbered list of the points and one character plot for every pair of
+// dimensions of coordinates between -1 and 1 (stored by columns, `stride`).
+void plot_minissa_configuration(const std::vector<int>& numbers, const std::vector<double>& coordinates, int stride,
+                                int points, int dims, const std::vector<std::string>& names);
+
+// Prints the additional point just placed and keeps it; after the last one
+// plots the configuration with all of them. True while points remain.
+bool report_additional_point(MinissaWork& work);
 
 }  // namespace kalv::scaling

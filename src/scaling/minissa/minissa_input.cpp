@@ -21,10 +21,6 @@ void refuse(const std::string& message) {
     core::set_abort_flag();
 }
 
-std::size_t index(int row, int column, int stride) {
-    return static_cast<std::size_t>(column) * static_cast<std::size_t>(stride) + static_cast<std::size_t>(row);
-}
-
 // The points of the matrix read: their count, numbers and names.
 void take_points(MinissaWork& work, const core::MatrixContents& matrix) {
     MinissaState& state = minissa_state();
@@ -79,17 +75,18 @@ void read_additional_points(MinissaWork& work) {
     const int rows = matrix.row_count;
     state.additional_points = rows;
     work.names.insert(work.names.end(), matrix.row_names.begin(), matrix.row_names.end());
+    work.point_numbers.insert(work.point_numbers.end(), matrix.row_numbers.begin(), matrix.row_numbers.end());
     work.additional_rows.assign(static_cast<std::size_t>(rows), std::vector<double>(n));
     for (int r = 0; r < rows; ++r)
         for (int j = 0; j < state.n; ++j)
             work.additional_rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(j)] =
-                matrix.values[index(r, j, rows)];
+                matrix.values[minissa_at(r, j, rows)];
     work.next_additional = 0;
     work.stored_points.clear();
     for (int i = 0; i < state.n; ++i) {
         std::vector<double> point(static_cast<std::size_t>(options.max_dims));
         for (int d = 0; d < options.max_dims; ++d)
-            point[static_cast<std::size_t>(d)] = work.configuration[index(i, d, state.stride)];
+            point[static_cast<std::size_t>(d)] = work.configuration[minissa_at(i, d, state.stride)];
         work.stored_points.push_back(std::move(point));
     }
     state.n_real = state.n + 1;
@@ -135,7 +132,7 @@ void read_minissa_input(MinissaWork& work) {
     work.configuration.assign(static_cast<std::size_t>(state.stride) * kMinissaMostDimensions, 0.0);
     for (int d = 0; d < options.max_dims; ++d)
         for (int i = 0; i < state.n; ++i)
-            work.configuration[index(i, d, state.stride)] = matrix.values[index(i, d, state.n)];
+            work.configuration[minissa_at(i, d, state.stride)] = matrix.values[minissa_at(i, d, state.n)];
 
     if (options.addpts_matrix == 0) {
         const std::vector<int> points = work.point_numbers;

@@ -9,10 +9,6 @@
 namespace kalv::scaling {
 namespace {
 
-std::size_t at(int row, int column, int stride) {
-    return static_cast<std::size_t>(column) * static_cast<std::size_t>(stride) + static_cast<std::size_t>(row);
-}
-
 bool placing_point(const MinissaState& state) { return state.additional_points > 0; }
 
 // The two points of each pair in use: (i, j) of the configuration, or the
@@ -59,19 +55,19 @@ void scale_configuration(MinissaWork& work) {
     if (!options.euclidean && !options.global_monotonicity) {
         for (int d = 0; d < m; ++d) {
             double sum = 0.0;
-            for (int i = 0; i < state.n; ++i) sum += work.configuration[at(i, d, state.stride)];
+            for (int i = 0; i < state.n; ++i) sum += work.configuration[minissa_at(i, d, state.stride)];
             const double mean = sum / state.n_real;
-            for (int i = 0; i < state.n; ++i) work.configuration[at(i, d, state.stride)] -= mean;
+            for (int i = 0; i < state.n; ++i) work.configuration[minissa_at(i, d, state.stride)] -= mean;
         }
     }
     double squares = 0.0;
     for (int d = 0; d < m; ++d)
-        for (int i = 0; i < state.n; ++i) squares += work.configuration[at(i, d, state.stride)] * work.configuration[at(i, d, state.stride)];
+        for (int i = 0; i < state.n; ++i) squares += work.configuration[minissa_at(i, d, state.stride)] * work.configuration[minissa_at(i, d, state.stride)];
     state.norm = std::sqrt(squares);
     // All points equal: nothing to scale.
     if (state.norm <= 0.0) return;
     for (int d = 0; d < m; ++d)
-        for (int i = 0; i < state.n; ++i) work.configuration[at(i, d, state.stride)] /= state.norm;
+        for (int i = 0; i < state.n; ++i) work.configuration[minissa_at(i, d, state.stride)] /= state.norm;
 }
 
 // Orders `index` positions first .. first + length - 1 by these values, from
@@ -87,11 +83,6 @@ void sort_segment(std::vector<int>& index, int first, int length, const std::vec
         index[static_cast<std::size_t>(first + k)] = segment[static_cast<std::size_t>(order[static_cast<std::size_t>(k)])];
 }
 
-void untie_blocks(MinissaWork& work, const std::vector<double>& d) {
-    for (std::size_t b = 0; b + 1 < work.tie_blocks.size(); b += 2)
-        sort_segment(work.pair_order, work.tie_blocks[b + 1] - 1, work.tie_blocks[b], d);
-}
-
 void save_best(MinissaWork& work) {
     const MinissaState& state = minissa_state();
     if (work.best_configuration.size() != work.configuration.size()) work.best_configuration = work.configuration;
@@ -100,7 +91,7 @@ void save_best(MinissaWork& work) {
         return;
     }
     for (int d = 0; d < state.current_dims; ++d)
-        work.best_configuration[at(state.n, d, state.stride)] = work.configuration[at(state.n, d, state.stride)];
+        work.best_configuration[minissa_at(state.n, d, state.stride)] = work.configuration[minissa_at(state.n, d, state.stride)];
 }
 
 void restore_best(MinissaWork& work) {
@@ -110,7 +101,7 @@ void restore_best(MinissaWork& work) {
         return;
     }
     for (int d = 0; d < state.current_dims; ++d)
-        work.configuration[at(state.n, d, state.stride)] = work.best_configuration[at(state.n, d, state.stride)];
+        work.configuration[minissa_at(state.n, d, state.stride)] = work.best_configuration[minissa_at(state.n, d, state.stride)];
 }
 
 // One move of the points towards their targets.
@@ -139,7 +130,7 @@ void update_configuration(MinissaWork& work, const PairEnds& ends, const std::ve
             for (std::size_t p = 0; p < used; ++p) {
                 const int a = ends.first[p];
                 const int b = ends.second[p];
-                const double r = std::max(eps, std::fabs(old[at(a, k, stride)] - old[at(b, k, stride)]));
+                const double r = std::max(eps, std::fabs(old[minissa_at(a, k, stride)] - old[minissa_at(b, k, stride)]));
                 w_of[cell(a, b)] = w_of[cell(b, a)] = target[p] / r;
                 v_of[cell(a, b)] = v_of[cell(b, a)] = d[p] / r;
             }
@@ -152,9 +143,9 @@ void update_configuration(MinissaWork& work, const PairEnds& ends, const std::ve
                     if (j == i) continue;
                     sum_w += w_of[cell(i, j)];
                     sum_v += v_of[cell(i, j)];
-                    pull += (v_of[cell(i, j)] - w_of[cell(i, j)]) * old[at(j, k, stride)];
+                    pull += (v_of[cell(i, j)] - w_of[cell(i, j)]) * old[minissa_at(j, k, stride)];
                 }
-                work.configuration[at(i, k, stride)] = ((1.0 + sum_w) * old[at(i, k, stride)] + pull) / (1.0 + sum_v);
+                work.configuration[minissa_at(i, k, stride)] = ((1.0 + sum_w) * old[minissa_at(i, k, stride)] + pull) / (1.0 + sum_v);
             }
         }
         return;
@@ -166,11 +157,11 @@ void update_configuration(MinissaWork& work, const PairEnds& ends, const std::ve
         for (std::size_t p = 0; p < used; ++p) {
             const double c = 1.0 - target[p] / d[p];
             sum_c += c;
-            for (int k = 0; k < m; ++k) pull[static_cast<std::size_t>(k)] += c * old[at(ends.second[p], k, stride)];
+            for (int k = 0; k < m; ++k) pull[static_cast<std::size_t>(k)] += c * old[minissa_at(ends.second[p], k, stride)];
         }
         const double c0 = big_n - sum_c;
         for (int k = 0; k < m; ++k)
-            work.configuration[at(n, k, stride)] = (pull[static_cast<std::size_t>(k)] + c0 * old[at(n, k, stride)]) / big_n;
+            work.configuration[minissa_at(n, k, stride)] = (pull[static_cast<std::size_t>(k)] + c0 * old[minissa_at(n, k, stride)]) / big_n;
         return;
     }
 
@@ -192,8 +183,8 @@ void update_configuration(MinissaWork& work, const PairEnds& ends, const std::ve
         for (int k = 0; k < m; ++k)
             for (int i = 0; i < n; ++i) {
                 double sum = 0.0;
-                for (int j = 0; j < n; ++j) sum += c[static_cast<std::size_t>(i) * order + static_cast<std::size_t>(j)] * old[at(j, k, stride)];
-                work.configuration[at(i, k, stride)] = sum / big_n;
+                for (int j = 0; j < n; ++j) sum += c[static_cast<std::size_t>(i) * order + static_cast<std::size_t>(j)] * old[minissa_at(j, k, stride)];
+                work.configuration[minissa_at(i, k, stride)] = sum / big_n;
             }
         return;
     }
@@ -212,19 +203,24 @@ void update_configuration(MinissaWork& work, const PairEnds& ends, const std::ve
         inverse_t[static_cast<std::size_t>(a)] += it;
         inverse_t[static_cast<std::size_t>(b)] += it;
         for (int k = 0; k < m; ++k) {
-            pull[at(a, k, n)] += (it - id) * old[at(b, k, stride)];
-            pull[at(b, k, n)] += (it - id) * old[at(a, k, stride)];
+            pull[minissa_at(a, k, n)] += (it - id) * old[minissa_at(b, k, stride)];
+            pull[minissa_at(b, k, n)] += (it - id) * old[minissa_at(a, k, stride)];
         }
     }
     for (int k = 0; k < m; ++k)
         for (int i = 0; i < n; ++i) {
             const auto ii = static_cast<std::size_t>(i);
-            work.configuration[at(i, k, stride)] =
-                ((1.0 + inverse_d[ii]) * old[at(i, k, stride)] + pull[at(i, k, n)]) / (1.0 + inverse_t[ii]);
+            work.configuration[minissa_at(i, k, stride)] =
+                ((1.0 + inverse_d[ii]) * old[minissa_at(i, k, stride)] + pull[minissa_at(i, k, n)]) / (1.0 + inverse_t[ii]);
         }
 }
 
 }  // namespace
+
+void untie_minissa_blocks(MinissaWork& work, const std::vector<double>& distances) {
+    for (std::size_t b = 0; b + 1 < work.tie_blocks.size(); b += 2)
+        sort_segment(work.pair_order, work.tie_blocks[b + 1] - 1, work.tie_blocks[b], distances);
+}
 
 std::vector<double> compute_minissa_distances(const MinissaWork& work) {
     const MinissaOptions& options = minissa_options();
@@ -235,8 +231,8 @@ std::vector<double> compute_minissa_distances(const MinissaWork& work) {
     for (std::size_t p = 0; p < d.size(); ++p) {
         double sum = 0.0;
         for (int k = 0; k < state.current_dims; ++k) {
-            const double diff = work.configuration[at(ends.first[p], k, state.stride)] -
-                                work.configuration[at(ends.second[p], k, state.stride)];
+            const double diff = work.configuration[minissa_at(ends.first[p], k, state.stride)] -
+                                work.configuration[minissa_at(ends.second[p], k, state.stride)];
             sum += city ? std::fabs(diff) : diff * diff;
         }
         d[p] = std::max(state.convergence_bound, city ? sum : std::sqrt(sum));
@@ -294,7 +290,7 @@ void iterate_minissa_configuration(MinissaWork& work) {
             sort_minissa_index(state.fresh_distance_sort ? 0 : 1, static_cast<int>(used), d, false, work.pair_order2);
             state.fresh_distance_sort = false;
         }
-        untie_blocks(work, d);
+        untie_minissa_blocks(work, d);
         if (placing || !state.weak_phase) {
             for (std::size_t k = 0; k < used; ++k) target[static_cast<std::size_t>(work.pair_order[k])] = d[static_cast<std::size_t>(work.pair_order2[k])];
         } else {

@@ -177,7 +177,8 @@ bool take_dialog_fields(Dialog& dialog, MinissaOptions& options) {
 
     if (options.addpts_matrix != 0) core::append_log_item(line, "AMATRIX=" + std::to_string(options.addpts_matrix));
     if (options.config_matrix != 0) core::append_log_item(line, "CMATRIX=" + std::to_string(options.config_matrix));
-    if (options.output_matrix != 0) core::append_log_item(line, "OUTM=" + std::to_string(options.output_matrix));
+    // Logged at 0 too: without it a replay would store under 999 every time.
+    core::append_log_item(line, "OUTM=" + std::to_string(options.output_matrix));
     const std::array<int, 3> flags = {options.print_distances, options.print_input_matrix,
                                       options.print_input_config};
     std::array<std::string, 3> words;

@@ -6,7 +6,6 @@
 #include "core/listing/listing.h"
 #include "core/listing/matrix_printer.h"
 #include "core/listing/run_status.h"
-#include "core/matrix/numerics.h"
 #include "core/shared_text.h"
 
 #include <algorithm>
@@ -16,10 +15,6 @@ namespace kalv::scaling {
 namespace {
 
 constexpr double kMissingTolerance = 0.000001;
-
-std::size_t at(int row, int column, int stride) {
-    return static_cast<std::size_t>(column) * static_cast<std::size_t>(stride) + static_cast<std::size_t>(row);
-}
 
 void refuse(const std::string& message) {
     core::report_error(message);
@@ -42,7 +37,7 @@ void apply_tie_rule(MinissaWork& work, const std::vector<int>& in_use) {
     for (int i = 0; i < n; ++i)
         for (int j = i + 1; j < n; ++j, ++pair) {
             if (in_use[static_cast<std::size_t>(pair)] == 0) continue;
-            const double x = work.data[at(j, i, n)];
+            const double x = work.data[minissa_at(j, i, n)];
             if ((options.tie_value - x) * sign >= 0.0) {
                 tied.push_back(pair);
                 sum += x;
@@ -62,7 +57,7 @@ void apply_tie_rule(MinissaWork& work, const std::vector<int>& in_use) {
     for (int i = 0; i < n; ++i)
         for (int j = i + 1; j < n; ++j, ++pair)
             if (std::binary_search(tied.begin(), tied.end(), pair))
-                work.data[at(j, i, n)] = work.data[at(i, j, n)] = state.tied_mean;
+                work.data[minissa_at(j, i, n)] = work.data[minissa_at(i, j, n)] = state.tied_mean;
 }
 
 // Records the runs of two or more equal values in the order; false (AbortFlag
@@ -104,7 +99,7 @@ void take_configuration(MinissaWork& work, const std::vector<double>& vectors, c
     const MinissaState& state = minissa_state();
     for (int d = 0; d < m; ++d) {
         for (int i = 0; i < state.n; ++i)
-            work.configuration[at(i, d, state.stride)] = vectors[at(i, d + first, state.n)];
+            work.configuration[minissa_at(i, d, state.stride)] = vectors[minissa_at(i, d + first, state.n)];
         work.eigenvalues[static_cast<std::size_t>(d)] = values[static_cast<std::size_t>(d + first)];
     }
 }
@@ -118,12 +113,12 @@ void start_from_ranks(MinissaWork& work, const std::vector<double>& ranks) {
     int pair = 0;
     for (int i = 0; i < n; ++i)
         for (int j = i + 1; j < n; ++j, ++pair)
-            work.data[at(i, j, n)] = work.data[at(j, i, n)] = 1.0 - ranks[static_cast<std::size_t>(pair)] / p;
+            work.data[minissa_at(i, j, n)] = work.data[minissa_at(j, i, n)] = 1.0 - ranks[static_cast<std::size_t>(pair)] / p;
     for (int i = 0; i < n; ++i) {
         double sum = 0.0;
         for (int j = 0; j < n; ++j)
-            if (j != i) sum += work.data[at(i, j, n)];
-        work.data[at(i, i, n)] = n - sum;
+            if (j != i) sum += work.data[minissa_at(i, j, n)];
+        work.data[minissa_at(i, i, n)] = n - sum;
     }
     std::vector<double> vectors;
     std::vector<double> values;
@@ -140,19 +135,19 @@ void start_from_centred_ranks(MinissaWork& work, const std::vector<double>& rank
     std::vector<double> r(static_cast<std::size_t>(n) * static_cast<std::size_t>(n), 0.0);
     int pair = 0;
     for (int i = 0; i < n; ++i)
-        for (int j = i + 1; j < n; ++j, ++pair) r[at(i, j, n)] = r[at(j, i, n)] = ranks[static_cast<std::size_t>(pair)];
+        for (int j = i + 1; j < n; ++j, ++pair) r[minissa_at(i, j, n)] = r[minissa_at(j, i, n)] = ranks[static_cast<std::size_t>(pair)];
     std::vector<double> means(static_cast<std::size_t>(n), 0.0);
     double grand = 0.0;
     for (int j = 0; j < n; ++j) {
-        for (int i = 0; i < n; ++i) means[static_cast<std::size_t>(j)] += r[at(i, j, n)];
+        for (int i = 0; i < n; ++i) means[static_cast<std::size_t>(j)] += r[minissa_at(i, j, n)];
         means[static_cast<std::size_t>(j)] /= n;
         grand += means[static_cast<std::size_t>(j)];
     }
     grand /= n;
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j)
-            work.data[at(i, j, n)] =
-                means[static_cast<std::size_t>(i)] + means[static_cast<std::size_t>(j)] - grand - r[at(i, j, n)];
+            work.data[minissa_at(i, j, n)] =
+                means[static_cast<std::size_t>(i)] + means[static_cast<std::size_t>(j)] - grand - r[minissa_at(i, j, n)];
     std::vector<double> vectors;
     std::vector<double> values;
     compute_leading_eigenpairs(n, work.data, vectors, values, options.max_dims, true);
@@ -179,10 +174,10 @@ void centre_configuration(MinissaWork& work) {
     work.column_means.assign(static_cast<std::size_t>(options.max_dims), 0.0);
     for (int d = 0; d < options.max_dims; ++d) {
         double sum = 0.0;
-        for (int i = 0; i < state.n; ++i) sum += work.configuration[at(i, d, state.stride)];
+        for (int i = 0; i < state.n; ++i) sum += work.configuration[minissa_at(i, d, state.stride)];
         const double mean = sum / state.n_real;
         work.column_means[static_cast<std::size_t>(d)] = mean;
-        for (int i = 0; i < state.n; ++i) work.configuration[at(i, d, state.stride)] -= mean;
+        for (int i = 0; i < state.n; ++i) work.configuration[minissa_at(i, d, state.stride)] -= mean;
     }
 }
 
@@ -218,7 +213,68 @@ void prepare_additional_point(MinissaWork& work) {
     state.data_phase = options.missing_given != 0 ? 2 : 1;
     const int nearest = work.used_pairs[static_cast<std::size_t>(work.pair_order.front())];
     for (int d = 0; d < options.max_dims; ++d)
-        work.configuration[at(n, d, state.stride)] = work.configuration[at(nearest, d, state.stride)];
+        work.configuration[minissa_at(n, d, state.stride)] = work.configuration[minissa_at(nearest, d, state.stride)];
+}
+
+
+// All eigenpairs of the symmetric n x n matrix `a` (full storage), values
+// descending with unit vectors as columns. Cyclic Jacobi rotations run until
+// the off-diagonal part is negligible against the whole, so that the
+// principal axes come out uncorrelated to rounding.
+void solve_by_jacobi_rotations(int n, std::vector<double> a, std::vector<double>& values,
+                               std::vector<double>& vectors) {
+    const std::size_t order = static_cast<std::size_t>(n);
+    const auto cell = [order](std::size_t i, std::size_t j) { return j * order + i; };
+    std::vector<double> v(order * order, 0.0);
+    for (std::size_t i = 0; i < order; ++i) v[cell(i, i)] = 1.0;
+    double total = 0.0;
+    for (double x : a) total += x * x;
+    constexpr int kMostSweeps = 100;
+    for (int sweep = 0; sweep < kMostSweeps; ++sweep) {
+        double off = 0.0;
+        for (std::size_t q = 1; q < order; ++q)
+            for (std::size_t p = 0; p < q; ++p) off += a[cell(p, q)] * a[cell(p, q)];
+        if (!(off > 1e-32 * total)) break;
+        for (std::size_t q = 1; q < order; ++q)
+            for (std::size_t p = 0; p < q; ++p) {
+                const double apq = a[cell(p, q)];
+                if (apq == 0.0) continue;
+                const double theta = (a[cell(q, q)] - a[cell(p, p)]) / (2.0 * apq);
+                const double t = (theta >= 0.0 ? 1.0 : -1.0) / (std::fabs(theta) + std::sqrt(theta * theta + 1.0));
+                const double c = 1.0 / std::sqrt(t * t + 1.0);
+                const double s = t * c;
+                for (std::size_t k = 0; k < order; ++k) {
+                    const double kp = a[cell(k, p)];
+                    const double kq = a[cell(k, q)];
+                    a[cell(k, p)] = c * kp - s * kq;
+                    a[cell(k, q)] = s * kp + c * kq;
+                }
+                for (std::size_t k = 0; k < order; ++k) {
+                    const double pk = a[cell(p, k)];
+                    const double qk = a[cell(q, k)];
+                    a[cell(p, k)] = c * pk - s * qk;
+                    a[cell(q, k)] = s * pk + c * qk;
+                }
+                a[cell(p, q)] = a[cell(q, p)] = 0.0;
+                for (std::size_t k = 0; k < order; ++k) {
+                    const double kp = v[cell(k, p)];
+                    const double kq = v[cell(k, q)];
+                    v[cell(k, p)] = c * kp - s * kq;
+                    v[cell(k, q)] = s * kp + c * kq;
+                }
+            }
+    }
+    std::vector<std::size_t> by_value(order);
+    for (std::size_t k = 0; k < order; ++k) by_value[k] = k;
+    std::stable_sort(by_value.begin(), by_value.end(),
+                     [&](std::size_t x, std::size_t y) { return a[cell(x, x)] > a[cell(y, y)]; });
+    values.resize(order);
+    vectors.resize(order * order);
+    for (std::size_t k = 0; k < order; ++k) {
+        values[k] = a[cell(by_value[k], by_value[k])];
+        std::copy_n(v.begin() + static_cast<std::ptrdiff_t>(by_value[k] * order), order,
+                    vectors.begin() + static_cast<std::ptrdiff_t>(k * order));
+    }
 }
 
 }  // namespace
@@ -258,9 +314,9 @@ std::vector<double> rank_minissa_values(const std::vector<double>& values, const
 void compute_leading_eigenpairs(int n, const std::vector<double>& a, std::vector<double>& vectors,
                                 std::vector<double>& values, int m, bool scale) {
     const std::size_t order = static_cast<std::size_t>(n);
-    std::vector<double> all_values(order);
-    std::vector<double> all_vectors(order * order);
-    core::compute_symmetric_eigen(n, a, all_values, all_vectors);
+    std::vector<double> all_values;
+    std::vector<double> all_vectors;
+    solve_by_jacobi_rotations(n, a, all_values, all_vectors);
     values.assign(all_values.begin(), all_values.begin() + m);
     vectors.assign(all_vectors.begin(), all_vectors.begin() + static_cast<std::ptrdiff_t>(order) * m);
     bool scaling = scale;
@@ -309,7 +365,7 @@ void prepare_minissa_data(MinissaWork& work) {
         int pair = 0;
         for (int i = 0; i < n; ++i)
             for (int j = i + 1; j < n; ++j, ++pair) {
-                const double x = work.data[at(j, i, n)];
+                const double x = work.data[minissa_at(j, i, n)];
                 if (std::fabs(x - options.missing_code) < kMissingTolerance) {
                     work.pair_missing[static_cast<std::size_t>(pair)] = 1;
                     in_use[static_cast<std::size_t>(pair)] = 0;
@@ -322,7 +378,7 @@ void prepare_minissa_data(MinissaWork& work) {
     int pair = 0;
     for (int i = 0; i < n; ++i)
         for (int j = i + 1; j < n; ++j, ++pair)
-            if (in_use[static_cast<std::size_t>(pair)] != 0) sum += work.data[at(j, i, n)];
+            if (in_use[static_cast<std::size_t>(pair)] != 0) sum += work.data[minissa_at(j, i, n)];
     const int used = state.pair_count - missing;
     const double mean = used > 0 ? sum / used : 0.0;
     work.pair_values.assign(pairs, 0.0);
@@ -331,15 +387,15 @@ void prepare_minissa_data(MinissaWork& work) {
     pair = 0;
     for (int i = 0; i < n; ++i) {
         for (int j = i + 1; j < n; ++j, ++pair) {
-            double& cell = work.data[at(j, i, n)];
-            if (in_use[static_cast<std::size_t>(pair)] == 0) cell = work.data[at(i, j, n)] = mean;
+            double& cell = work.data[minissa_at(j, i, n)];
+            if (in_use[static_cast<std::size_t>(pair)] == 0) cell = work.data[minissa_at(i, j, n)] = mean;
             work.pair_values[static_cast<std::size_t>(pair)] = cell;
             if (in_use[static_cast<std::size_t>(pair)] != 0) {
                 work.pair_values2.push_back(cell);
                 work.used_pairs.push_back(pair);
             }
         }
-        work.data[at(i, i, n)] = 0.0;
+        work.data[minissa_at(i, i, n)] = 0.0;
     }
     state.pairs_used = used;
     if (options.print_input_matrix)

@@ -103,6 +103,8 @@ TEST_F(MinissaDialogTest, LoggedStatementsReplayToTheSameOptions) {
          "AMATRIX=2 CMATRIX=3 OUTM=999 EUCLID CUT=-1 MIND=2 MAXD=2 MAXTIE=100 TIES=SMALL VARS=ALL"},
         // An empty variables field means all points.
         {{"set 1129 "}, "OUTM=999 MATRIX=1 EUCLID MIND=2 MAXD=2 MAXTIE=100 TIES=EQUAL VARS=ALL"},
+        // A blank output matrix stores only a solution that reaches the iteration cap.
+        {{"set 1131 "}, "OUTM=0 MATRIX=1 EUCLID MIND=2 MAXD=2 MAXTIE=100 TIES=EQUAL VARS=ALL"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.statement);

@@ -144,12 +144,5 @@ TEST_F(MinissaInputTest, ShortMatricesEndTheCommand) {
     }
 }
 
-TEST_F(MinissaInputTest, EndsAfterTheMatricesUntilTheIterationIsIn) {
-    matrix_file(kP5File);
-    run({"Job", "M=1 DISS"});
-    EXPECT_TRUE(aborted());
-    EXPECT_TRUE(was_printed(" ***** MINISSA iteration is not available yet"));
-}
-
 }  // namespace
 }  // namespace kalv::scaling
