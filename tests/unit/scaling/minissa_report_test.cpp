@@ -37,21 +37,7 @@ std::vector<std::string> m9_file() {
     return lines;
 }
 
-// K6: six points in three dimensions; D6 the distances of its first two columns.
-const std::vector<std::array<double, 3>> kK6 = {{0.0, 0.0, 0.10},  {3.1, 1.2, -0.20},  {1.4, 4.3, 0.05},
-                                                {-2.2, 2.9, 0.30}, {-3.3, -1.1, -0.10}, {2.2, -3.4, -0.15}};
-
-std::vector<std::string> k6_file() {
-    std::vector<std::string> lines = {"MATRIX,1", "TITLE,K6", "NAMES,V1 DIMENSION 1,V2 DIMENSION 2,V3 DIMENSION 3"};
-    const std::string names = "ABCDEF";
-    for (std::size_t i = 0; i < kK6.size(); ++i) {
-        char line[96];
-        std::snprintf(line, sizeof line, "V%zu %c,%.2f,%.2f,%.2f", i + 1, names[i], kK6[i][0], kK6[i][1], kK6[i][2]);
-        lines.emplace_back(line);
-    }
-    return lines;
-}
-
+// D6: the distances of the first two columns of K6.
 double planar_distance(std::size_t i, std::size_t j) { return std::hypot(kK6[i][0] - kK6[j][0], kK6[i][1] - kK6[j][1]); }
 
 std::vector<std::string> d6_file() {

@@ -5,6 +5,8 @@
 //       (3,4) (3,5) (4,5) hold 2.1, 4.0, 5.3, 3.0, 3.2, 4.4, 5.0, 1.9, 4.7, 3.9.
 //   K4  matrix 3, a configuration of four points "V1 P" ... "V4 S" in three
 //       dimensions numbered 1-3.
+//   K6  matrix 1, a configuration of six points "V1 A" ... "V6 F" in three
+//       dimensions numbered 1-3.
 #pragma once
 
 #include "core/listing/run_status.h"
@@ -15,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -38,6 +42,21 @@ inline std::vector<std::string> five_points_file(int number, const std::vector<s
             "V3 C," + v[1] + "," + v[4] + ",0",
             "V4 D," + v[2] + "," + v[5] + "," + v[7] + ",0",
             "V5 E," + v[3] + "," + v[6] + "," + v[8] + "," + v[9] + ",0"};
+}
+
+// K6 (its file and coordinates).
+inline const std::vector<std::array<double, 3>> kK6 = {{0.0, 0.0, 0.10},  {3.1, 1.2, -0.20},  {1.4, 4.3, 0.05},
+                                                {-2.2, 2.9, 0.30}, {-3.3, -1.1, -0.10}, {2.2, -3.4, -0.15}};
+
+inline std::vector<std::string> k6_file() {
+    std::vector<std::string> lines = {"MATRIX,1", "TITLE,K6", "NAMES,V1 DIMENSION 1,V2 DIMENSION 2,V3 DIMENSION 3"};
+    const std::string names = "ABCDEF";
+    for (std::size_t i = 0; i < kK6.size(); ++i) {
+        char line[96];
+        std::snprintf(line, sizeof line, "V%zu %c,%.2f,%.2f,%.2f", i + 1, names[i], kK6[i][0], kK6[i][1], kK6[i][2]);
+        lines.emplace_back(line);
+    }
+    return lines;
 }
 
 inline const std::vector<std::string> kK4File = {
