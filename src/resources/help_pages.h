@@ -20,6 +20,7 @@
 #include "resources/logit_linear_keywords.h"
 #include "resources/mca_keywords.h"
 #include "resources/matrans_keywords.h"
+#include "resources/minissa_keywords.h"
 #include "resources/manova_keywords.h"
 #include "resources/merge_keywords.h"
 #include "resources/option_keywords.h"
@@ -96,6 +97,7 @@ inline constexpr std::array CommandHelpPages = {
     CommandHelpPage{"MATRANS", "MATRANS", &MatransKeywordTable},
     CommandHelpPage{"MCA", "MCA", &McaKeywordTable},
     CommandHelpPage{"MERGE", "MERGE", &MergeKeywordTable},
+    CommandHelpPage{"MINISSA", "MINISSA", &MinissaKeywordTable},
     CommandHelpPage{"NONPARAMETRIC", "NONPARAMETRIC", nullptr},
     CommandHelpPage{"PROBABILITY", "PROBABILITY", nullptr},
     CommandHelpPage{"QUIT", "QUIT", nullptr},
