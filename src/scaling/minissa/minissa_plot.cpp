@@ -41,10 +41,10 @@ std::string cut(std::string_view text, int width) {
     return std::string(text.substr(0, std::min(text.size(), static_cast<std::size_t>(width))));
 }
 
-// The integer part of a plot position, kept in range; a value that is not a
-// number is held at the low end.
+// The integer part of a plot position, kept in range (before the
+// conversion, so that no value is too large for it).
 int position(double value, int low, int high) {
-    if (!(value >= low)) return low;
+    if (value <= low) return low;
     if (value >= high) return high;
     return static_cast<int>(value);
 }
@@ -72,9 +72,11 @@ void plot_minissa_configuration(const std::vector<int>& numbers, const std::vect
     for (int h = 0; h + 1 < dims; ++h)
         for (int v = h + 1; v < dims; ++v) {
             // Each point's row and the first of its two label columns (0-based).
-            std::vector<int> row(static_cast<std::size_t>(points));
+            std::vector<int> row(static_cast<std::size_t>(points), 0);
             std::vector<int> column(static_cast<std::size_t>(points));
             for (int j = 0; j < points; ++j) {
+                // A coordinate that is not a number has no place on the plot (row 0 is none).
+                if (!std::isfinite(x(j, h)) || !std::isfinite(x(j, v))) continue;
                 const int xpos = position((x(j, h) * 100.0 + 100.0) / unit, 0, d);
                 column[static_cast<std::size_t>(j)] = std::clamp(2 * xpos, 2, d - 7) + 4;
                 row[static_cast<std::size_t>(j)] = position(rows + 1 - (x(j, v) * 100.0 + 100.0) / unit, 1, rows);

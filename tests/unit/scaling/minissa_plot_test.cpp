@@ -6,6 +6,7 @@
 #include "core/session_settings.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace kalv::scaling {
 namespace {
@@ -72,9 +73,12 @@ TEST_F(MinissaPlotTest, SizeFollowsThePage) {
 }
 
 TEST_F(MinissaPlotTest, PointsLandInTheirCells) {
-    // 1 at the origin; 2 and 3 beyond the frame; 4 and 5 share a cell.
+    // 1 at the origin; 2 and 3 beyond the frame; 4 and 5 share a cell; 6 and
+    // 7 are not numbers and stay off the plot.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
     const std::vector<std::string> lines =
-        plot({{0.0, -1.5, 1.2, 0.5, 0.51}, {0.0, 2.0, -1.01, -0.5, -0.52}});
+        plot({{0.0, -1.5, 1.2, 0.5, 0.51, nan, 0.0}, {0.0, 2.0, -1.01, -0.5, -0.52, 0.0, inf}});
     const std::vector<std::string> rows = rows_of(lines);
     ASSERT_EQ(rows.size(), 31u);
     // The origin: axis row 16, label at column 35, two left of the centre bar.
@@ -88,6 +92,7 @@ TEST_F(MinissaPlotTest, PointsLandInTheirCells) {
     EXPECT_EQ(std::count_if(rows[23].begin(), rows[23].end(), [](char ch) { return ch == '4'; }), 0);
     EXPECT_EQ(rows[23].substr(0, 5), "  -53");
     EXPECT_EQ(rows[23].substr(68), " -53");
+    for (const std::string& row : rows) EXPECT_EQ(row.substr(5, 63).find_first_of("67"), std::string::npos) << row;
 }
 
 TEST_F(MinissaPlotTest, PairsOfDimensionsAndTheListOfPoints) {
