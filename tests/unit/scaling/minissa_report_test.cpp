@@ -355,5 +355,67 @@ TEST_F(MinissaReportTest, RescalingAndCentralityWithoutRotation) {
     }
 }
 
+// After a solution chosen automatically (MIND=0), the dimensions whose
+// eigenvalue is more than 0.3 of the first decide whether fewer are run.
+TEST_F(MinissaReportTest, AutomaticDimensionalityIsCheckedAfterTheSolution) {
+    struct Case {
+        double second;  // half-axes of the configuration: 1, second, third
+        double third;
+        int dimensions;  // l
+        int cap_before;
+        int cap_after;
+    };
+    const Case cases[] = {
+        {0.5, 0.4, 1, 25, 50},   // 0.25 and 0.16 of the first
+        {0.8, 0.5, 2, 50, 75},   // 0.64, 0.25
+        {0.8, 0.6, 3, 100, 100}, // 0.64, 0.36: all three stay
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dimensions);
+        MinissaWork work;
+        prepare({"Job", "M=9 DISS MIND=3 MAXD=3 OUTM=0 VARS=V1-V6"}, work);
+        ASSERT_FALSE(aborted());
+        MinissaOptions& options = minissa_options();
+        MinissaState& state = minissa_state();
+        state.asked_min_dims = 0;
+        state.current_dims = 3;
+        state.iteration_cap = c.cap_before;
+        state.best_o = 1.0;
+        const double axes[3] = {1.0, c.second, c.third};
+        std::fill(work.configuration.begin(), work.configuration.end(), 0.0);
+        for (int d = 0; d < 3; ++d) {
+            work.configuration[minissa_at(2 * d, d, state.stride)] = axes[d];
+            work.configuration[minissa_at(2 * d + 1, d, state.stride)] = -axes[d];
+        }
+        const std::size_t from = mark();
+        const MinissaNext next = report_minissa_solution(work);
+        EXPECT_EQ(options.max_dims, c.dimensions);
+        EXPECT_EQ(state.iteration_cap, c.cap_after);
+        EXPECT_FALSE(next.again);
+        if (c.dimensions < 3) {
+            // The loop runs dimensionality l next: nothing more of this one.
+            EXPECT_TRUE(next.next);
+            EXPECT_EQ(state.current_dims, c.dimensions - 1);
+            EXPECT_FALSE(printed_since_has(from, " PLOT LABEL  VARIABLE    NAME"));
+        } else {
+            EXPECT_FALSE(next.next);
+            EXPECT_TRUE(printed_since_has(from, " PLOT LABEL  VARIABLE    NAME"));
+        }
+    }
+}
+
+TEST_F(MinissaReportTest, LocalMonotonicityShowsItsCoefficient) {
+    const std::size_t from = mark();
+    run({"Job", "M=9 DISS MONO=LOC MIND=2 MAXD=2 OUTM=0"});
+    ASSERT_FALSE(aborted());
+    const std::vector<std::string> lines = printed_since(from);
+    const auto phi = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.starts_with(" G-L'S Phi for local monotonicity: 0.");
+    });
+    ASSERT_NE(phi, lines.end());
+    EXPECT_EQ(phi->size(), std::string(" G-L'S Phi for local monotonicity:").size() + 8);
+    EXPECT_LT(std::stod(phi->substr(35)), 1.0);
+}
+
 }  // namespace
 }  // namespace kalv::scaling
