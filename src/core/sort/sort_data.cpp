@@ -443,4 +443,32 @@ void delete_sort_scratch_file() {
     platform::delete_matching_files(directory.empty() ? name : directory + name);
 }
 
+bool SortScratchGuard::sort(std::span<const int> keys, int key_count) {
+    restore();
+    datain_ = get_unit_file("DATAIN");
+    if (aborted()) return false;
+    dataout_ = find_assigned_file("DATAOUT");
+    // From here on the units and the scratch file are put right on every exit.
+    active_ = true;
+    delete_sort_scratch_file();  // a stale one would stop the sort as "already exists"
+    assign_file("DATAOUT", kSortScratchFile);
+    if (!aborted()) sort_data_file(keys, key_count);
+    if (!aborted()) assign_file("DATAIN", kSortScratchFile);
+    if (aborted()) {
+        restore();
+        return false;
+    }
+    return true;
+}
+
+void SortScratchGuard::restore() {
+    if (!active_) return;
+    active_ = false;
+    // The sorted file may still be open after a failure; unlinking it is safe
+    // and the statement loop's end of the pass closes it without a report.
+    delete_sort_scratch_file();
+    restore_file_assignment("DATAIN", datain_);
+    restore_file_assignment("DATAOUT", dataout_);
+}
+
 }  // namespace kalv::core

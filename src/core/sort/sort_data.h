@@ -7,6 +7,7 @@
 
 #include <array>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace kalv::core {
@@ -36,6 +37,31 @@ void sort_data_file(std::span<const int> keys, int key_count);
 
 // Deletes the scratch data file "-ZRX02" in the data directory, without a word.
 void delete_sort_scratch_file();
+
+// A command's sort of its input into "-ZRX02": remembers DATAIN and DATAOUT,
+// sorts through the scratch file and makes it DATAIN; on every way out
+// (success, a failed sort, any later failure) the scratch file goes and both
+// units get their earlier files back (DATAOUT none when it had none).
+class SortScratchGuard {
+public:
+    SortScratchGuard() = default;
+    SortScratchGuard(const SortScratchGuard&) = delete;
+    SortScratchGuard& operator=(const SortScratchGuard&) = delete;
+    ~SortScratchGuard() { restore(); }
+
+    // Sorts DATAIN by the first key_count keys into "-ZRX02" and assigns it to
+    // DATAIN. False (AbortFlag, units already restored) when that failed.
+    bool sort(std::span<const int> keys, int key_count);
+    // DATAIN is the sorted scratch file.
+    bool sorted() const { return active_; }
+    // Deletes the scratch file and puts both units back; AbortFlag is kept.
+    void restore();
+
+private:
+    bool active_ = false;
+    std::string datain_;
+    std::string dataout_;
+};
 
 // The sort's numeric keys: 8 bytes whose plain (unsigned) byte order is the
 // numeric order of the values; a value that could not be read sorts after

@@ -34,7 +34,6 @@ enum Statistic { kSum, kMean, kDeviation, kSkew, kKurt, kCofvar, kRange };
 
 struct GroupedState {
     bool DataSorted = false;
-    std::string SavedDatainName;
     int LabelWidth = 0;
     int IdentifierDigits = 3;
 };
@@ -308,47 +307,23 @@ bool run_grouped_pass(UstatsModuleData& data) {
     return !core::aborted();
 }
 
-// After a sort: the scratch file goes and DATAIN gets its file back, on every exit.
-void restore_after_sort() {
-    GroupedState& state = grouped_state();
-    if (!state.DataSorted) return;
-    // The sorted file may still be open after a failure; unlinking it is safe
-    // and the statement loop's end of the pass closes it without a report.
-    const bool failed = core::aborted();
-    core::run_status().AbortFlag = false;
-    core::delete_sort_scratch_file();
-    core::assign_file("DATAIN", state.SavedDatainName);
-    state.DataSorted = false;
-    if (failed) core::set_abort_flag();
-}
-
 }  // namespace
 
 void run_ustats_grouped_command() {
     UstatsModuleData& data = ustats_module_data();
     GroupedState& state = grouped_state();
     state.DataSorted = false;
+    core::SortScratchGuard sort;
     if (data.RerunRequested) {
         core::end_data_pass(data.UnitSet, 0);
-        state.SavedDatainName = core::get_unit_file("DATAIN");
-        if (core::aborted()) return;
-        core::assign_file("DATAOUT", core::kSortScratchFile);
-        if (core::aborted()) return;
-        // From here on the scratch file and DATAIN are put right on every exit.
-        state.DataSorted = true;
-        core::delete_sort_scratch_file();  // a stale one would stop the run as "already exists"
         const std::vector<int> keys(data.VariableList.begin(),
                                     data.VariableList.begin() + data.GroupCount);
-        core::sort_data_file(keys, data.GroupCount);
-        if (!core::aborted()) core::assign_file("DATAIN", core::kSortScratchFile);
-        if (core::aborted()) {
-            restore_after_sort();
-            return;
-        }
+        if (!sort.sort(keys, data.GroupCount)) return;
+        state.DataSorted = true;
         data.RerunRequested = false;
     }
     run_grouped_pass(data);
-    restore_after_sort();
+    state.DataSorted = false;
 }
 
 }  // namespace kalv::descriptive

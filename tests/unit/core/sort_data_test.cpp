@@ -98,6 +98,49 @@ TEST_F(SortDataTest, NumericKeysSortInNumericOrder) {
     }
 }
 
+// A command's sort through "-ZRX02": DATAIN reads the sorted scratch file
+// while the guard lives; afterwards both units hold their earlier files and
+// the scratch file is gone, whether the sort worked or not.
+TEST_F(SortDataTest, ScratchSortRestoresBothUnitsOnEveryExit) {
+    struct Case {
+        const char* name;
+        bool dataout_assigned;
+        std::vector<int> keys;
+        bool sorts;
+    };
+    const Case cases[] = {
+        {"sorted, DATAOUT assigned", true, {2}, true},
+        {"sorted, DATAOUT unassigned", false, {2}, true},
+        {"failed sort, DATAOUT assigned", true, {9}, false},
+        {"failed sort, DATAOUT unassigned", false, {9}, false},
+    };
+    const std::string scratch = path("-ZRX02");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        run_status() = RunStatus{};
+        write_two_key_data({"   1  2a", "   2  1b"});
+        const std::string datain = find_assigned_file("DATAIN");
+        assign_file("DATAOUT", c.dataout_assigned ? path("out.dat") : "");
+        {
+            SortScratchGuard guard;
+            EXPECT_EQ(guard.sort(std::vector<int>(c.keys), 1), c.sorts);
+            EXPECT_EQ(aborted(), !c.sorts);
+            EXPECT_EQ(guard.sorted(), c.sorts);
+            if (c.sorts) {
+                EXPECT_EQ(find_assigned_file("DATAIN"), scratch);
+                EXPECT_EQ(test_support::read_records(scratch),
+                          (std::vector<std::string>{"   2  1b ", "   1  2a "}));
+                // A later failure: the guard still puts everything back.
+                set_abort_flag();
+            }
+        }
+        EXPECT_TRUE(aborted());
+        EXPECT_EQ(find_assigned_file("DATAIN"), datain);
+        EXPECT_EQ(find_assigned_file("DATAOUT"), c.dataout_assigned ? path("out.dat") : "");
+        EXPECT_FALSE(std::filesystem::exists(scratch));
+    }
+}
+
 TEST_F(SortDataTest, LargeIntegerKeys) {
     write_dictionary({TestVariable(1, 'C', 1, 11)});
     write_text_data({" 3000000000", " 1000000000", "         99", "-2500000000"});
