@@ -580,6 +580,7 @@ constexpr std::span<const DialogDefinition> (*kDialogSets[])() = {
     minissa_dialog_definitions,
     mca_dialog_definitions,
     change_response_dialog_definitions,
+    monanova_dialog_definitions,
 };
 
 const DialogDefinition* find_dialog_definition(int number) {

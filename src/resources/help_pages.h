@@ -23,6 +23,7 @@
 #include "resources/minissa_keywords.h"
 #include "resources/manova_keywords.h"
 #include "resources/merge_keywords.h"
+#include "resources/monanova_keywords.h"
 #include "resources/option_keywords.h"
 #include "resources/regression_keywords.h"
 #include "resources/scatterplot_keywords.h"
@@ -64,6 +65,7 @@ inline constexpr std::array CommandHelpPages = {
     CommandHelpPage{"CLUSTER", "CLUSTER", &ClusterKeywordTable},
     CommandHelpPage{"CONCHECK", "CONCHECK", &ConcheckGeneralKeywordTable, "KEYWORDS OF THE OPTION LINE"},
     CommandHelpPage{"CONCHECK", "CONCHECK", &ConcheckConditionKeywordTable, "KEYWORDS OF A CONDITION LINE"},
+    CommandHelpPage{"CONJOINT", "CONJOINT", &MonanovaKeywordTable},
     CommandHelpPage{"CORRELATIONS", "CORRELATIONS", &CorrelationsKeywordTable},
     CommandHelpPage{"DEL", "DEL", nullptr},
     CommandHelpPage{"DICTIONARY", "DICTIONARY", &DictionaryKeywordTable, "KEYWORDS OF THE OPTION LINE"},
@@ -98,6 +100,7 @@ inline constexpr std::array CommandHelpPages = {
     CommandHelpPage{"MCA", "MCA", &McaKeywordTable},
     CommandHelpPage{"MERGE", "MERGE", &MergeKeywordTable},
     CommandHelpPage{"MINISSA", "MINISSA", &MinissaKeywordTable},
+    CommandHelpPage{"MONANOVA", "CONJOINT", &MonanovaKeywordTable},
     CommandHelpPage{"NONPARAMETRIC", "NONPARAMETRIC", nullptr},
     CommandHelpPage{"PROBABILITY", "PROBABILITY", nullptr},
     CommandHelpPage{"QUIT", "QUIT", nullptr},

@@ -35,6 +35,7 @@
 #include "scaling/cluster/cluster.h"
 #include "scaling/matrans/matrans.h"
 #include "scaling/minissa/minissa.h"
+#include "scaling/monanova/monanova.h"
 #include "session/command_screen.h"
 #include "session/recode/recode_command.h"
 #include "session/test_command.h"
@@ -90,8 +91,8 @@ constexpr std::array kDispatchTable = {
     DispatchEntry{"MERGE", datamgmt::run_merge_command},
     DispatchEntry{"MINISSA", scaling::run_minissa_command},
     DispatchEntry{"MNA", run_unbuilt_command},
-    DispatchEntry{"MONANOVA", run_unbuilt_command},
-    DispatchEntry{"CONJOINT", run_unbuilt_command},
+    DispatchEntry{"MONANOVA", scaling::run_monanova_command},
+    DispatchEntry{"CONJOINT", scaling::run_monanova_command},
     DispatchEntry{"NONPARAMETRIC", descriptive::run_tables_command},
     DispatchEntry{"KALVDATA", run_unbuilt_command},
     DispatchEntry{"REGRESSION", regression::run_regression_command},
