@@ -14,6 +14,7 @@
 #include "core/listing/listing.h"
 #include "core/listing/run_status.h"
 #include "core/options/statement_input.h"
+#include "core/options/statement_log.h"
 #include "core/options/statement_reader.h"
 #include "core/session_settings.h"
 #include "core/session_state.h"
@@ -150,6 +151,21 @@ inline void assign_input(const std::string& dictionary, const std::string& data)
     core::clear_case_filter();
     core::assign_file("DICTIN", dictionary);
     core::assign_file("DATAIN", data);
+}
+
+// Reads the next command's statements from `run_file`, as the statement
+// loop does after the command line `command_line`; exits when it cannot.
+inline void open_command_run_file(const std::string& command, const std::string& command_line,
+                                  const std::string& run_file) {
+    core::session_state().CurrentCommandName = command;
+    core::reset_statement_reader();
+    core::reset_statement_log();
+    core::set_statement_log_command_line(command_line);
+    core::begin_command_statement_log();
+    if (!core::open_statement_unit(core::kMainRunfileUnit, run_file)) {
+        std::fprintf(stderr, "no run file %s\n", run_file.c_str());
+        std::exit(1);
+    }
 }
 
 // This thread's processor time, user and system: on a shared machine a

@@ -103,15 +103,8 @@ void generate_files() {
 void assign_input() { bench::assign_input(directory + "bench.dic", directory + "bench.dat"); }
 
 void open_run_file(const std::string& model) {
-    core::session_state().CurrentCommandName = "LOGIT_LINEAR";
-    core::reset_statement_reader();
-    core::reset_statement_log();
-    core::set_statement_log_command_line("LOGIT_LINEAR DICTIN=bench.dic DATAIN=bench.dat");
-    core::begin_command_statement_log();
-    if (!core::open_statement_unit(core::kMainRunfileUnit, directory + model + ".run")) {
-        std::fprintf(stderr, "no run file\n");
-        std::exit(1);
-    }
+    bench::open_command_run_file("LOGIT_LINEAR", "LOGIT_LINEAR DICTIN=bench.dic DATAIN=bench.dat",
+                                 directory + model + ".run");
 }
 
 struct Timing {

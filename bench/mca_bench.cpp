@@ -90,37 +90,22 @@ void generate_files() {
 void assign_input() { bench::assign_input(directory + "bench.dic", directory + "bench.dat"); }
 
 void open_run_file(const std::string& name) {
-    core::session_state().CurrentCommandName = "MCA";
-    core::reset_statement_reader();
-    core::reset_statement_log();
-    core::set_statement_log_command_line("MCA DICTIN=bench.dic DATAIN=bench.dat");
-    core::begin_command_statement_log();
-    if (!core::open_statement_unit(core::kMainRunfileUnit, directory + name + ".run")) {
-        std::fprintf(stderr, "no run file\n");
-        std::exit(1);
-    }
+    bench::open_command_run_file("MCA", "MCA DICTIN=bench.dic DATAIN=bench.dat", directory + name + ".run");
 }
 
+// The best pass of a step, and the sweeps of the best when it iterates.
 struct Timing {
-    double seconds = 1e300;
-    double allocations_per_case = 0.0;
+    bench::PassResult best;
     int sweeps = 0;
-    void keep(double s, std::size_t allocations, int sweep_count = 0) {
-        if (s < seconds) {
-            seconds = s;
-            allocations_per_case = static_cast<double>(allocations) / kCases;
-            sweeps = sweep_count;
-        }
-    }
+    double allocations_per_case() const { return static_cast<double>(best.allocations) / kCases; }
 };
 
 template <class F>
 void timed(Timing& t, F f, bool iteration = false) {
-    const std::size_t allocations = allocation_count;
-    const auto start = std::chrono::steady_clock::now();
-    f();
-    t.keep(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
-           allocation_count - allocations, iteration ? regression::mca_state().Sweeps : 0);
+    const bench::PassResult result = bench::timed_pass(f);
+    if (t.best.cases == 0 || result.seconds < t.best.seconds)
+        t.sweeps = iteration ? regression::mca_state().Sweeps : 0;
+    bench::keep_best(t.best, result);
 }
 
 Timing bare_unweighted, bare_weighted;
@@ -137,8 +122,7 @@ void fail(const char* what) {
 
 void bare_pass(int count, Timing& t) {
     assign_input();
-    const bench::PassResult result = bench::bare_reader_pass(count, 0, kCases, [](int) {});
-    t.keep(result.seconds, result.allocations);
+    bench::keep_best(t.best, bench::bare_reader_pass(count, 0, kCases, [](int) {}));
 }
 
 void run(const std::string& name, RunTimings& t) {
@@ -183,8 +167,9 @@ BENCHMARK(BM_Unweighted)->Unit(benchmark::kMillisecond)->Iterations(kRounds);
 BENCHMARK(BM_Weighted)->Unit(benchmark::kMillisecond)->Iterations(kRounds);
 
 void print_row(const char* label, const Timing& t, const Timing& bare) {
-    std::printf("%-30s %9.4f %8.3f %12.6f", label, t.seconds, t.seconds / bare.seconds, t.allocations_per_case);
-    if (t.sweeps > 0) std::printf("  %3d sweeps, %8.2f us per sweep", t.sweeps, t.seconds / t.sweeps * 1e6);
+    const double seconds = t.best.seconds;
+    std::printf("%-30s %11.6f %8.4f %12.6f", label, seconds, seconds / bare.best.seconds, t.allocations_per_case());
+    if (t.sweeps > 0) std::printf("  %3d sweeps, %8.2f us per sweep", t.sweeps, seconds / t.sweeps * 1e6);
     std::printf("\n");
 }
 
@@ -207,7 +192,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::printf("\n%-30s %9s %8s %12s\n", "best of 3", "seconds", "/ bare", "allocs/case");
+    std::printf("\n%-30s %11s %8s %12s\n", "best of 3", "seconds", "/ bare", "allocs/case");
     print_run("unweighted", unweighted, bare_unweighted);
     print_run("weighted", weighted, bare_weighted);
     core::close_print_file();

@@ -114,8 +114,8 @@ inline int mca_pair_index(int i, int j, int n) { return i * (2 * n - i - 1) / 2 
 void run_mca_command();
 
 // The options (dialog 167 or the option statement), the variable list, the
-// run conditions and the input set (GETDIC, UPDIC, SETDIC). AbortFlag on
-// failure or cancel (CancelFlag too on cancel).
+// run conditions and the input set (GETDIC, SETDIC). AbortFlag on failure
+// or cancel (CancelFlag too on cancel).
 void read_mca_options();
 
 // True when predictor code `code` is deleted by DEL= under these codes.

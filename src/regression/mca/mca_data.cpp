@@ -34,6 +34,15 @@ void grow_cell_list(McaState& state, McaWork& work) {
     work.Cells[0].second_code = state.CellCapacity;
 }
 
+// core::truncated_code, inlined here: the pass takes every code of every
+// case through it, and a call each costs a tenth of the pass.
+inline std::int32_t code_of(double value) {
+    constexpr double kLow = -2147483648.0;
+    constexpr double kHigh = 2147483647.0;
+    if (value >= kLow && value <= kHigh) return static_cast<std::int32_t>(value);
+    return value > kHigh ? INT32_MAX : value < kLow ? INT32_MIN : 0;  // NaN: 0
+}
+
 bool accumulate(McaState& state, McaWork& work, std::int32_t key, std::int32_t code, double value) {
     if (!core::accumulate_cell(work.Cells, key, code, value)) return true;
     grow_cell_list(state, work);
@@ -200,10 +209,10 @@ void accumulate_mca_data() {
     const bool deletion = state.DeleteMd1 || state.DeleteMd2;
 
     std::vector<std::int32_t> codes(un);
-    const core::CaseValuesBuffer& values = core::case_values();
     for (bool end = core::read_next_case(set); !end; end = core::read_next_case(set)) {
         if (core::aborted()) return;
-        for (std::size_t p = 0; p < un; ++p) codes[p] = values.integer_at(locs[p]);
+        // A code is the integer part; the sentinels stay themselves.
+        for (std::size_t p = 0; p < un; ++p) codes[p] = code_of(core::value_at(locs[p]));
         if (deletion) {
             bool missing = false;
             for (std::size_t p = 0; p < un && !missing; ++p)

@@ -1,6 +1,6 @@
 // MCA's options, from the run file or dialog 167, then the variable list,
-// the run conditions and the input set: the predictors as 4-byte integer
-// codes, the dependent variable and the weight as 8-byte reals.
+// the run conditions and the input set: every variable as an 8-byte real,
+// the predictors' codes taken by their integer part in the data pass.
 #include "regression/mca/mca.h"
 
 #include "core/cases/case_reader.h"
@@ -37,7 +37,9 @@ using namespace resources;
 constexpr std::string_view kNoDependent = "Need to specify dependent variable (DEPV)";
 constexpr std::string_view kNoPredictors = "No predictors specified";
 constexpr std::string_view kDuplicate = "Duplicate or invalid predictor";
-constexpr std::string_view kGetdicFlags = "110000I";
+// 8-byte reals: a 4-byte dependent would turn 16777217 into 16777216, and
+// the reader converts these fields on its fast path.
+constexpr std::string_view kGetdicFlags = "110000F";
 
 // Dialog 167 and its own controls.
 constexpr int kMcaDialog = 167;
@@ -220,9 +222,6 @@ void open_input_set(McaState& state) {
         state.UnitSet = 0;
         return;
     }
-    // 8-byte reals: a 4-byte real turns 16777217 into 16777216.
-    if (state.weighted()) core::updic(state.UnitSet, 0, 8, 0, 'F', state.WeightVariable);
-    core::updic(state.UnitSet, 0, 8, 0, 'F', state.DependentVariable);
     core::setdic(state.UnitSet);
 }
 

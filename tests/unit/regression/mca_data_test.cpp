@@ -150,6 +150,16 @@ TEST_F(McaDataTest, BivariateTablesWithTotals) {
               (std::vector<double>{4, 6, 2, 3, 1, 0}));
 }
 
+// A code is its integer part, as the residual statements' TRUNC tests take it.
+TEST_F(McaDataTest, CodesAreTakenByTheirIntegerPart) {
+    write_fixture(fixture_c_with({{"30.0", "1.7", "0", "1"}, {"30.0", "31.9", "1", "1"}, {"30.0", "-0.5", "1", "1"}}));
+    tables("DEPV=1 VARS=V2,V3");
+    ASSERT_FALSE(core::aborted());
+    EXPECT_EQ(work().InvalidCodes, 0);
+    EXPECT_EQ(work().CategoryCodes, (std::vector<std::int32_t>{0, 1, 2, 3, 31, 0, 1}));
+    EXPECT_EQ(work().Counts, (std::vector<std::int32_t>{1, 6, 5, 6, 1, 8, 11}));
+}
+
 // With one predictor every code is a category, and MAXC only sets the
 // list's starting room.
 TEST_F(McaDataTest, OnePredictorTakesEveryCode) {

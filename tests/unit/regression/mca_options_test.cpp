@@ -51,13 +51,13 @@ TEST_F(McaOptionsTest, KeywordsMatchOnTheirLeadingLetters) {
                                   " Convergence test: %RATIO", " Tolerance factor: 0.01000"}));
 }
 
-// Codes as 4-byte integers; the dependent and the weight as 8-byte reals.
-TEST_F(McaOptionsTest, TheDependentAndTheWeightArriveAsEightByteReals) {
+// The dependent and the weight as 8-byte reals (a 4-byte real turns
+// 16777217 into 16777216), the codes too.
+TEST_F(McaOptionsTest, EveryVariableArrivesAsAnEightByteReal) {
     read({"Types", "DEPV=1 VARS=V2,V3 WT=4"});
     ASSERT_FALSE(core::aborted());
     const core::VariableTable& table = core::unit_set(state().UnitSet).variables;
-    for (int position : {1, 2}) EXPECT_EQ(table.entry(position).output_type, 'I') << position;
-    for (int position : {3, 4}) {
+    for (int position : {1, 2, 3, 4}) {
         EXPECT_EQ(table.entry(position).output_type, 'F') << position;
         EXPECT_EQ(table.entry(position).output_width, 8) << position;
     }
