@@ -3,7 +3,8 @@
 // pass reads the same variables and does nothing else; each run is split
 // into the data pass, the tables, the iteration at CUTOFF .005 and at 1E-10
 // and the report. Best of 3; prints seconds, the ratios to the bare pass, the
-// sweeps and the time per sweep, and the allocations per case.
+// sweeps and the time per sweep, and the allocations per case. The ratios
+// by processor time are the steadier on a shared machine.
 #include "core/cases/case_reader.h"
 #include "core/dictionary/dictionary_records.h"
 #include "core/listing/listing.h"
@@ -168,7 +169,8 @@ BENCHMARK(BM_Weighted)->Unit(benchmark::kMillisecond)->Iterations(kRounds);
 
 void print_row(const char* label, const Timing& t, const Timing& bare) {
     const double seconds = t.best.seconds;
-    std::printf("%-30s %11.6f %8.4f %12.6f", label, seconds, seconds / bare.best.seconds, t.allocations_per_case());
+    std::printf("%-30s %11.6f %8.4f %8.4f %12.6f", label, seconds, seconds / bare.best.seconds,
+                t.best.cpu_seconds / bare.best.cpu_seconds, t.allocations_per_case());
     if (t.sweeps > 0) std::printf("  %3d sweeps, %8.2f us per sweep", t.sweeps, seconds / t.sweeps * 1e6);
     std::printf("\n");
 }
@@ -192,7 +194,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::printf("\n%-30s %11s %8s %12s\n", "best of 3", "seconds", "/ bare", "allocs/case");
+    std::printf("\n%-30s %11s %8s %8s %12s\n", "best of 3", "seconds", "/ bare", "cpu/bare", "allocs/case");
     print_run("unweighted", unweighted, bare_unweighted);
     print_run("weighted", weighted, bare_weighted);
     core::close_print_file();
