@@ -94,6 +94,12 @@ TEST_F(McaIterationTest, IndependentPredictorsConvergeInOneSweep) {
     ASSERT_FALSE(core::aborted());
     EXPECT_EQ(state().Sweeps, 1);
     EXPECT_EQ(work().Coefficients, (std::vector<double>{-4.75, 4.75, -2.75, 2.75}));
+    // Beta equals eta; R-squared is lm's.
+    print_mca_results();
+    ASSERT_FALSE(core::aborted());
+    EXPECT_TRUE(printed_in_order({" ETA                            0.843820        BETA               0.843820",
+                                  " ETA                            0.488527        BETA               0.488527",
+                                  " R-SQUARED(UNADJUSTED) 0.95069 (PROP. OF VARIATION EXPLAINED BY FITTED MODEL)"}));
 }
 
 }  // namespace
