@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 
 namespace kalv::regression {
 namespace {
@@ -107,12 +106,14 @@ TEST_F(McaReportTest, NoVariationStopsAfterTheFirstPredictor) {
     std::vector<McaRow> rows = kFixtureC;
     for (McaRow& row : rows) row[0] = "20.0";
     write_fixture(rows);
+    // An earlier file stays as it was.
+    write_file("residuals.rec", "earlier\r\n");
     ASSERT_EQ(core::assign_file("RESIDUAL", path("residuals.rec")), core::AssignStatus::Done);
     run({"Constant", "DEPV=1 VARS=V2,V3 RESIDUALS"});
     EXPECT_TRUE(core::aborted());
     EXPECT_TRUE(printed_in_order({" PREDICTOR V2    GROUP", " ANALYSIS NOT POSSIBLE; TSS = 0."}));
     EXPECT_FALSE(printed_containing("PREDICTOR V3"));
-    EXPECT_FALSE(std::filesystem::exists(path("residuals.rec")));
+    EXPECT_EQ(contents("residuals.rec"), "earlier\r\n");
 }
 
 TEST_F(McaReportTest, OnePredictorIsAOneWayAnalysis) {
