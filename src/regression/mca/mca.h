@@ -73,13 +73,16 @@ McaState& mca_state();
 struct McaWork {
     // The data pass with two or more predictors: per pair (i < j) in pair
     // order a kMcaCodes x kMcaCodes block of weight sums (the code of i
-    // fastest), and per predictor and code its count, weight sum and the
-    // sums of w y and w y y (predictor p's code c at p * kMcaCodes + c).
+    // fastest), and per predictor and code its sums (predictor p's code c
+    // at p * kMcaCodes + c), side by side as a case adds to them all.
+    struct CodeSums {
+        double count = 0.0;
+        double weight = 0.0;
+        double sum = 0.0;       // of w y
+        double square = 0.0;    // of w y y
+    };
     std::vector<double> PairCells;
-    std::vector<std::int32_t> CodeCounts;
-    std::vector<double> CodeWeights;
-    std::vector<double> CodeSumY;
-    std::vector<double> CodeSumYSquared;
+    std::vector<CodeSums> Codes;
     // With one predictor: a sorted cell list whose first codes 1, 2 and 3
     // hold per code the count and weight sum, the sum of w y and of w y y.
     std::vector<core::SparseTableCell> Cells;

@@ -80,9 +80,10 @@ void number_code_categories(const McaState& state, McaWork& work) {
         int found = 0;
         for (std::size_t c = 0; c < kCodes; ++c) {
             const std::size_t at = p * kCodes + c;
-            if (work.CodeCounts[at] == 0) continue;
-            add_category(work, static_cast<std::int32_t>(c), work.CodeCounts[at], work.CodeWeights[at],
-                         work.CodeSumY[at], work.CodeSumYSquared[at]);
+            const McaWork::CodeSums& sums = work.Codes[at];
+            if (sums.count == 0.0) continue;
+            add_category(work, static_cast<std::int32_t>(c), static_cast<std::int32_t>(sums.count), sums.weight,
+                         sums.sum, sums.square);
             ++found;
         }
         work.CategoriesPerPredictor.push_back(found);
@@ -189,10 +190,7 @@ void accumulate_mca_data() {
     if (n >= 2) {
         const std::size_t pairs = un * (un - 1) / 2;
         work.PairCells.assign(pairs * kBlock, 0.0);
-        work.CodeCounts.assign(un * kCodes, 0);
-        work.CodeWeights.assign(un * kCodes, 0.0);
-        work.CodeSumY.assign(un * kCodes, 0.0);
-        work.CodeSumYSquared.assign(un * kCodes, 0.0);
+        work.Codes.assign(un * kCodes, McaWork::CodeSums{});
     } else {
         work.Cells.assign(1, core::SparseTableCell{0, state.CellCapacity, 0, 0.0});
     }
@@ -247,11 +245,11 @@ void accumulate_mca_data() {
                     cell[static_cast<std::size_t>(codes[j]) * kCodes + static_cast<std::size_t>(codes[i])] += w;
             const double wy = w * y;
             for (std::size_t p = 0; p < un; ++p) {
-                const std::size_t at = p * kCodes + static_cast<std::size_t>(codes[p]);
-                work.CodeCounts[at] += 1;
-                work.CodeWeights[at] += w;
-                work.CodeSumY[at] += wy;
-                work.CodeSumYSquared[at] += wy * y;
+                McaWork::CodeSums& sums = work.Codes[p * kCodes + static_cast<std::size_t>(codes[p])];
+                sums.count += 1.0;
+                sums.weight += w;
+                sums.sum += wy;
+                sums.square += wy * y;
             }
         } else {
             ++work.CasesUsed;
@@ -279,6 +277,7 @@ void build_mca_tables() {
         number_code_categories(state, work);
     }
     work.PairCells = {};
+    work.Codes = {};
     work.Cells = {};
     work.Coefficients.assign(work.CategoryCodes.size(), 0.0);
 
