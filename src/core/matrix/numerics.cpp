@@ -246,6 +246,103 @@ void solve_generalized_eigenproblem(std::span<double> a, int n, std::span<double
     }
 }
 
+bool compute_svd(std::span<const double> a, int n, std::span<double> u, std::span<double> values,
+                 std::span<double> v) {
+    constexpr int kMaxSweeps = 100;
+    constexpr double kTolerance = 1e-15;
+    const auto size = static_cast<std::size_t>(std::max(n, 0));
+    const auto col = [size](std::vector<double>& m, int j) { return m.begin() + static_cast<std::ptrdiff_t>(j * size); };
+    std::vector<double> w(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(size * size));
+    std::vector<double> vv(size * size, 0.0);
+    for (std::size_t j = 0; j < size; ++j) vv[j * size + j] = 1.0;
+
+    // Rotates pairs of columns of W = A V until every pair is orthogonal.
+    bool converged = n <= 1;
+    for (int sweep = 0; sweep < kMaxSweeps && !converged; ++sweep) {
+        converged = true;
+        for (int p = 0; p + 1 < n; ++p) {
+            for (int q = p + 1; q < n; ++q) {
+                double alpha = 0.0, beta = 0.0, gamma = 0.0;
+                auto wp = col(w, p), wq = col(w, q);
+                for (std::size_t i = 0; i < size; ++i) {
+                    alpha += wp[i] * wp[i];
+                    beta += wq[i] * wq[i];
+                    gamma += wp[i] * wq[i];
+                }
+                if (gamma == 0.0 || std::fabs(gamma) <= kTolerance * std::sqrt(alpha * beta)) continue;
+                converged = false;
+                const double zeta = (beta - alpha) / (2.0 * gamma);
+                const double t = (zeta >= 0.0 ? 1.0 : -1.0) / (std::fabs(zeta) + std::sqrt(1.0 + zeta * zeta));
+                const double c = 1.0 / std::sqrt(1.0 + t * t);
+                const double s = c * t;
+                auto vp = col(vv, p), vq = col(vv, q);
+                for (std::size_t i = 0; i < size; ++i) {
+                    const double x = wp[i], y = wq[i];
+                    wp[i] = c * x - s * y;
+                    wq[i] = s * x + c * y;
+                    const double e = vp[i], f = vq[i];
+                    vp[i] = c * e - s * f;
+                    vq[i] = s * e + c * f;
+                }
+            }
+        }
+    }
+
+    // The column norms are the singular values; sort them descending.
+    std::vector<double> norms(size);
+    for (int j = 0; j < n; ++j) {
+        double sum = 0.0;
+        for (auto it = col(w, j); it != col(w, j) + static_cast<std::ptrdiff_t>(size); ++it) sum += *it * *it;
+        norms[static_cast<std::size_t>(j)] = std::sqrt(sum);
+    }
+    std::vector<int> order(size);
+    for (int j = 0; j < n; ++j) order[static_cast<std::size_t>(j)] = j;
+    std::stable_sort(order.begin(), order.end(), [&norms](int x, int y) {
+        return norms[static_cast<std::size_t>(x)] > norms[static_cast<std::size_t>(y)];
+    });
+    const double largest = n > 0 ? norms[static_cast<std::size_t>(order[0])] : 0.0;
+    // Values at rounding level of the largest carry no direction of their own.
+    const double negligible = largest * static_cast<double>(n) * 1e-15;
+    int kept = 0;
+    for (int k = 0; k < n; ++k) {
+        const auto j = static_cast<std::size_t>(order[static_cast<std::size_t>(k)]);
+        const auto to = static_cast<std::size_t>(k) * size;
+        values[static_cast<std::size_t>(k)] = norms[j];
+        std::copy_n(vv.begin() + static_cast<std::ptrdiff_t>(j * size), size, v.begin() + static_cast<std::ptrdiff_t>(to));
+        if (norms[j] > negligible && norms[j] > 0.0) {
+            for (std::size_t i = 0; i < size; ++i) u[to + i] = w[j * size + i] / norms[j];
+            ++kept;
+        }
+    }
+    // The remaining columns of U: the unit vector that keeps most of its
+    // length once made orthogonal to the columns before (twice, for accuracy).
+    std::vector<double> candidate(size);
+    for (int k = kept; k < n; ++k) {
+        const auto to = static_cast<std::size_t>(k) * size;
+        double best = -1.0;
+        for (std::size_t e = 0; e < size; ++e) {
+            std::fill(candidate.begin(), candidate.end(), 0.0);
+            candidate[e] = 1.0;
+            for (int pass = 0; pass < 2; ++pass) {
+                for (int l = 0; l < k; ++l) {
+                    const auto from = static_cast<std::size_t>(l) * size;
+                    double dot = 0.0;
+                    for (std::size_t i = 0; i < size; ++i) dot += u[from + i] * candidate[i];
+                    for (std::size_t i = 0; i < size; ++i) candidate[i] -= dot * u[from + i];
+                }
+            }
+            double norm = 0.0;
+            for (double x : candidate) norm += x * x;
+            norm = std::sqrt(norm);
+            if (norm > best) {
+                best = norm;
+                for (std::size_t i = 0; i < size; ++i) u[to + i] = candidate[i] / norm;
+            }
+        }
+    }
+    return converged;
+}
+
 void sweep_packed_matrix(std::span<double> packed, int first, int last, int n,
                          std::span<int> status, int direction, double& determinant,
                          double& log_determinant, int& error, double tolerance) {

@@ -42,6 +42,13 @@ void solve_generalized_eigenproblem(std::span<double> a, int n, std::span<double
                                     std::span<double> vectors, std::span<double> values,
                                     int& error);
 
+// Singular value decomposition A = U diag(values) V' of an n x n matrix by
+// one-sided Jacobi rotations, at most 100 sweeps: values descending, U and V
+// orthogonal (columns of U for zero values complete the basis). Returns false
+// when the sweeps did not converge (the result is then the last sweep's).
+bool compute_svd(std::span<const double> a, int n, std::span<double> u, std::span<double> values,
+                 std::span<double> v);
+
 // Sweeps, largest diagonal first, the variables first..last whose status equals the
 // direction (+1 in, -1 out; first == last sweeps that one), negating their status.
 // determinant is the product of the pivots, log_determinant its natural logarithm.

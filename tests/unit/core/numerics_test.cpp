@@ -106,6 +106,61 @@ TEST(Numerics, JacobiTridiagonalThreeByThree) {
     EXPECT_LT(std::abs(packed(p, 1, 2)) + std::abs(packed(p, 1, 3)) + std::abs(packed(p, 2, 3)), 1e-6);
 }
 
+// U diag(s) V' must rebuild A, with U and V orthogonal and s descending.
+void expect_valid_svd(const std::vector<double>& a, int n, const std::vector<double>& u,
+                      const std::vector<double>& s, const std::vector<double>& v) {
+    for (int k = 1; k < n; ++k) EXPECT_GE(s[static_cast<std::size_t>(k - 1)], s[static_cast<std::size_t>(k)]);
+    for (int i = 1; i <= n; ++i) {
+        for (int j = 1; j <= n; ++j) {
+            double rebuilt = 0.0, uu = 0.0, vv = 0.0;
+            for (int l = 1; l <= n; ++l) {
+                rebuilt += at(u, i, l, n) * s[static_cast<std::size_t>(l - 1)] * at(v, j, l, n);
+                uu += at(u, l, i, n) * at(u, l, j, n);
+                vv += at(v, l, i, n) * at(v, l, j, n);
+            }
+            EXPECT_NEAR(rebuilt, at(a, i, j, n), 1e-12) << i << "," << j;
+            EXPECT_NEAR(uu, i == j ? 1.0 : 0.0, 1e-12) << i << "," << j;
+            EXPECT_NEAR(vv, i == j ? 1.0 : 0.0, 1e-12) << i << "," << j;
+        }
+    }
+}
+
+TEST(Numerics, SvdRebuildsAFiveByFiveMatrix) {
+    // Deterministic pseudo-random entries in [-1, 1].
+    std::vector<double> a(25);
+    unsigned state = 12345;
+    for (double& x : a) {
+        state = state * 1103515245u + 12345u;
+        x = static_cast<double>((state >> 8) % 20001) / 10000.0 - 1.0;
+    }
+    std::vector<double> u(25), s(5), v(25);
+    EXPECT_TRUE(compute_svd(a, 5, u, s, v));
+    expect_valid_svd(a, 5, u, s, v);
+}
+
+TEST(Numerics, SvdOfSmallAndRankDeficientMatrices) {
+    // K = ((0, 1), (9, 0)) by rows: singular values 9 and 1.
+    const std::vector<double> k = {0, 9, 1, 0};
+    std::vector<double> u(4), s(2), v(4);
+    EXPECT_TRUE(compute_svd(k, 2, u, s, v));
+    EXPECT_NEAR(s[0], 9.0, 1e-14);
+    EXPECT_NEAR(s[1], 1.0, 1e-14);
+    expect_valid_svd(k, 2, u, s, v);
+
+    // A zero row and column: U is still completed to an orthogonal basis.
+    const std::vector<double> padded = {3, 1, 0, 1, 2, 0, 0, 0, 0};
+    std::vector<double> u3(9), s3(3), v3(9);
+    EXPECT_TRUE(compute_svd(padded, 3, u3, s3, v3));
+    EXPECT_EQ(s3[2], 0.0);
+    expect_valid_svd(padded, 3, u3, s3, v3);
+
+    // All zero: identity-like bases, values 0.
+    const std::vector<double> zero(9, 0.0);
+    EXPECT_TRUE(compute_svd(zero, 3, u3, s3, v3));
+    EXPECT_EQ(s3[0], 0.0);
+    expect_valid_svd(zero, 3, u3, s3, v3);
+}
+
 TEST(Numerics, GeneralizedEigenproblem) {
     // det(A - lambda B) = 0 gives 2 lambda^2 - 10 lambda + 11 = 0: lambda = 2.5 +- sqrt(3)/2.
     const std::vector<double> a0 = {4, 1, 1, 3};
