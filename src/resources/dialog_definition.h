@@ -52,5 +52,6 @@ std::span<const DialogDefinition> minissa_dialog_definitions();
 std::span<const DialogDefinition> mca_dialog_definitions();
 std::span<const DialogDefinition> change_response_dialog_definitions();
 std::span<const DialogDefinition> monanova_dialog_definitions();
+std::span<const DialogDefinition> compare_dialog_definitions();
 
 }  // namespace kalv::resources

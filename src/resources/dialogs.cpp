@@ -581,6 +581,7 @@ constexpr std::span<const DialogDefinition> (*kDialogSets[])() = {
     mca_dialog_definitions,
     change_response_dialog_definitions,
     monanova_dialog_definitions,
+    compare_dialog_definitions,
 };
 
 const DialogDefinition* find_dialog_definition(int number) {

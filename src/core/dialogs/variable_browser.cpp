@@ -31,7 +31,11 @@ using namespace controls;
 
 constexpr int kSecondInputField = 1130;     // MERGE: the second file's variables
 constexpr int kRowVariablesField = 1394;
-constexpr int kTargetMatrixField = 1371;
+// COMPARE's target configuration: its rows and columns come from the matrix
+// numbered in its own field, read under TMATIN.
+constexpr int kTargetRowsField = 1371;
+constexpr int kTargetColumnsField = 1375;
+constexpr int kTargetMatrixField = 1377;
 
 constexpr std::size_t kFieldLength = 512;
 constexpr std::size_t kNumberWidth = 6;
@@ -198,10 +202,11 @@ void browse_matrix_variables(platform::Dialog& dialog, int control) {
     if (!text.ends_with('?')) return;
     text.pop_back();
     dialog.set_text(control, text);
+    const bool target = control == kTargetRowsField || control == kTargetColumnsField;
     bool error = false;
-    int number = parse_variable_number(trim(dialog.text(kMatrixNumberField)), error);
+    int number = parse_variable_number(trim(dialog.text(target ? kTargetMatrixField : kMatrixNumberField)), error);
     if (error || number <= 0) number = 1;
-    const std::string unit = control == kTargetMatrixField ? "TMATIN" : "MATIN";
+    const std::string unit = target ? "TMATIN" : "MATIN";
 
     MatrixContents matrix;
     read_matrix_file(unit, number, "N", matrix, false);
@@ -209,7 +214,7 @@ void browse_matrix_variables(platform::Dialog& dialog, int control) {
         dialog.end(platform::kCancel);
         return;
     }
-    const bool rows = control == kRowVariablesField || control == kTargetMatrixField ||
+    const bool rows = control == kRowVariablesField || control == kTargetRowsField ||
                       matrix.column_numbers.empty();
     const std::vector<int>& numbers = rows ? matrix.row_numbers : matrix.column_numbers;
     const std::vector<std::string>& names = rows ? matrix.row_names : matrix.column_names;

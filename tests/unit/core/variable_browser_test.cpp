@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/dictionary/dictionary_records.h"
+#include "core/matrix/matrix_files.h"
 #include "core/options/group_definitions.h"
 #include "file_test_fixture.h"
 #include "resources/dialog_definition.h"
@@ -184,6 +185,42 @@ TEST_F(VariableBrowserTest, MatrixColumnsOrRows) {
     script({"expect 178", "select 1544 0 1", "press 1"});
     browse_matrix_variables(dialog, 1394);
     EXPECT_EQ(dialog.text(1394), "V1,V12");
+}
+
+// A configuration of two rows by two columns stored for the session as matrix `number`.
+void store_configuration(int number, std::vector<int> rows, std::vector<int> columns) {
+    MatrixContents matrix;
+    matrix.row_count = 2;
+    matrix.column_count = 2;
+    matrix.row_numbers = std::move(rows);
+    matrix.column_numbers = std::move(columns);
+    matrix.row_names = {"A", "B"};
+    matrix.column_names = {"X", "Y"};
+    matrix.values = {1, 2, 3, 4};
+    matrix.title = "Configuration " + std::to_string(number);
+    write_matrix("MATOUT", number, "000", matrix);
+}
+
+TEST_F(VariableBrowserTest, CompareTargetFieldsBrowseTheTargetMatrix) {
+    store_configuration(1, {1, 2}, {11, 12});
+    store_configuration(2, {3, 4}, {13, 14});
+    ASSERT_FALSE(aborted());
+    platform::Dialog dialog(181);  // COMPARE: problem 1 (field 1559), target 2 (field 1377)
+    ASSERT_EQ(dialog.text(1559), "1");
+    ASSERT_EQ(dialog.text(1377), "2");
+    struct Case {
+        int field;
+        std::string expected;
+    };
+    const Case cases[] = {{1394, "V1,V2"}, {1395, "V11,V12"}, {1371, "V3,V4"}, {1375, "V13,V14"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        dialog.set_text(c.field, "?");
+        script({"expect 178", "select 1544 0 1", "press 1"});
+        browse_matrix_variables(dialog, c.field);
+        ASSERT_FALSE(aborted());
+        EXPECT_EQ(dialog.text(c.field), c.expected);
+    }
 }
 
 }  // namespace
