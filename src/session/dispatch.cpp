@@ -33,6 +33,7 @@
 #include "regression/regression/regression.h"
 #include "regression/search/search.h"
 #include "scaling/cluster/cluster.h"
+#include "scaling/compare/compare.h"
 #include "scaling/matrans/matrans.h"
 #include "scaling/minissa/minissa.h"
 #include "scaling/monanova/monanova.h"
@@ -68,7 +69,7 @@ constexpr std::array kDispatchTable = {
     DispatchEntry{"CAP", run_unbuilt_command},
     DispatchEntry{"CHANGE_RESPONSE", factor::run_change_response_command},
     DispatchEntry{"CLUSTER", scaling::run_cluster_command},
-    DispatchEntry{"COMPARE", run_unbuilt_command},
+    DispatchEntry{"COMPARE", scaling::run_compare_command},
     DispatchEntry{"CONCHECK", datamgmt::run_concheck_command},
     DispatchEntry{"CORRELATIONS", descriptive::run_correlations_command},
     DispatchEntry{"DICTIONARY", datamgmt::run_dictionary_command},
