@@ -86,8 +86,9 @@ void run_compare_command();
 // failure or cancel.
 void read_compare_options();
 
-// The checks of the options as read: the refusal's message, empty when they stand.
-std::string check_compare_options(const CompareOptions& options);
+// The checks of the options as read, in order: PROBLEM given, its lists,
+// TARGET given, its lists. The refusal's message, empty when they stand.
+std::string check_compare_options(const CompareOptions& options, bool problem_given, bool target_given);
 
 // Reads, reflects, pads and prints both configurations. AbortFlag on failure.
 void read_compare_configurations(Configuration& problem, Configuration& target);

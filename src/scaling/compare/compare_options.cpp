@@ -104,16 +104,9 @@ void read_options_from_run_file(CompareOptions& options) {
             return;
         }
         take_option_values(values, options);
-        std::string refusal;
-        if (values.slot(values.first_slot(kCompareProblem)) == 0) {
-            refusal = "Missing PROBLEM keyword";
-        } else if (values.slot(values.first_slot(kCompareTarget)) == 0) {
-            // The problem's lists are checked before the target is looked for.
-            refusal = check_compare_options(options);
-            if (refusal.empty()) refusal = "Missing TARGET keyword";
-        } else {
-            refusal = check_compare_options(options);
-        }
+        const bool problem = values.slot(values.first_slot(kCompareProblem)) != 0;
+        const bool target = values.slot(values.first_slot(kCompareTarget)) != 0;
+        const std::string refusal = check_compare_options(options, problem, target);
         if (refusal.empty()) return;
         core::report_option_error(refusal);
     }
@@ -215,9 +208,11 @@ CompareOptions& compare_options() {
     return options;
 }
 
-std::string check_compare_options(const CompareOptions& options) {
+std::string check_compare_options(const CompareOptions& options, bool problem_given, bool target_given) {
+    if (!problem_given) return "Missing PROBLEM keyword";
     if (options.problem.rows.empty() || options.problem.columns.empty())
         return "Missing ROWVARS or COLVARS for problem matrix";
+    if (!target_given) return "Missing TARGET keyword";
     if (options.target.rows.empty() || options.target.columns.empty())
         return "Missing ROWVARS or COLVARS for TARGET matrix";
     return {};
