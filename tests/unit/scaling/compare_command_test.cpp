@@ -275,5 +275,31 @@ TEST_F(CompareCommandTest, PlotFrameShowsPointsOnEveryEdge) {
                                  from));
 }
 
+TEST_F(CompareCommandTest, PlotSymbolsCountOnAndStartAgain) {
+    // Problem symbols run 00 ... 0Z, 10 ... ZZ and start again after 36 x 36;
+    // target symbols A0 ... ZZ, again after 36 x 26.
+    const auto configuration = [](int rows) {
+        Configuration c;
+        c.rows = rows;
+        for (int r = 1; r <= rows; ++r) {
+            c.row_numbers.push_back(r);
+            c.row_names.push_back("N" + std::to_string(r));
+        }
+        c.values.assign(static_cast<std::size_t>(2 * 1297), 1.0);
+        c.column_numbers = {1, 2};
+        c.column_names = {"X", "Y"};
+        return c;
+    };
+    CompareOptions& options = compare_options();
+    options.max_rows = 1297;
+    options.dimensions = 2;
+    const std::size_t from = mark();
+    plot_compared_configurations(configuration(1297), configuration(937), 0);
+    EXPECT_TRUE(printed_in_order({"      ROTATED", "    0Z     V36  N36", "    10     V37  N37", "    ZZ   V1296  N1296",
+                                  "    00   V1297  N1297", "       TARGET", "    A0      V1  N1", "    B0     V37  N37",
+                                  "    ZZ    V936  N936", "    A0    V937  N937"},
+                                 from));
+}
+
 }  // namespace
 }  // namespace kalv::scaling
