@@ -4,10 +4,12 @@
 #include "compare_test_fixture.h"
 
 #include "core/listing/listing.h"
+#include "scaling/minissa/minissa.h"
 #include "core/session_settings.h"
 #include "core/text/text_utils.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 namespace kalv::scaling {
@@ -198,6 +200,31 @@ TEST_F(CompareCommandTest, StoredMatrices) {
         EXPECT_NEAR(matrix.values[0], c.first, 1e-9);
     }
     EXPECT_FALSE(std::filesystem::exists(path("r.mat")));
+
+    // MINISSA takes the fitted configuration as its starting configuration.
+    core::MatrixContents data;  // dissimilarities of the eight points
+    data.row_count = data.column_count = 8;
+    for (int i = 1; i <= 8; ++i) {
+        data.row_numbers.push_back(i);
+        data.row_names.push_back("P" + std::to_string(i));
+        for (int j = 1; j <= 8; ++j) data.values.push_back(std::abs(i - j));
+    }
+    data.column_numbers = data.row_numbers;
+    data.column_names = data.row_names;
+    core::write_matrix("MATOUT", 3, "000", data);
+    ASSERT_FALSE(aborted());
+    core::run_status() = core::RunStatus{};
+    core::close_statement_unit(core::kMainRunfileUnit);
+    open_run_file({"Job", "M=3 CM=5 MIND=3 MAXD=3 DISS VARS=V1-V8 PRINT=CONF"});
+    read_minissa_options();
+    ASSERT_FALSE(aborted());
+    MinissaWork work;
+    minissa_state() = MinissaState{};
+    read_minissa_input(work);
+    ASSERT_FALSE(aborted());
+    EXPECT_EQ(minissa_state().n, 8);
+    EXPECT_NEAR(work.configuration[0], -0.41282300980, 1e-9);
+    EXPECT_TRUE(printed_containing("INPUT CONFIGURATION"));
 
     // With WRITE the fitted configuration also goes to the file assigned to RMATRIX.
     ASSERT_EQ(core::assign_file("RMATRIX", path("r.mat")), core::AssignStatus::Done);
