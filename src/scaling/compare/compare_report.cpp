@@ -68,7 +68,7 @@ std::string plot_symbol(int k, bool target) {
 void print_identification(const Configuration& configuration, bool target) {
     for (int k = 1; k <= configuration.rows; ++k) {
         const auto index = static_cast<std::size_t>(k - 1);
-        core::print_line(core::format_text("", 4) + plot_symbol(k, target) +
+        core::print_line(core::blanks(4) + plot_symbol(k, target) +
                          core::format_variable_number(configuration.row_numbers[index], 8, true) + "  \"" +
                          core::format_text(configuration.row_names[index], core::kMatrixNameLength) + "\"");
     }
