@@ -582,6 +582,7 @@ constexpr std::span<const DialogDefinition> (*kDialogSets[])() = {
     change_response_dialog_definitions,
     monanova_dialog_definitions,
     compare_dialog_definitions,
+    mna_dialog_definitions,
 };
 
 const DialogDefinition* find_dialog_definition(int number) {

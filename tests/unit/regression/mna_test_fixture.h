@@ -1,0 +1,77 @@
+// MNA run as the statement loop runs it in batch, on fixture M: V1 PARTY
+// (1 Left, 2 Centre, 3 Right), V2 CLASS (1 Low, 2 Mid, 3 High), V3 AREA
+// (1 Urban, 2 Rural), V4 WEIGHT; 20 cases, MD codes blank.
+#pragma once
+
+#include "core/dictionary/dictionary_records.h"
+#include "descriptive/command_test_fixture.h"
+#include "regression/mna/mna.h"
+
+#include <array>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace kalv::regression {
+
+struct MnaCase {
+    int party, social_class, area, weight;
+};
+
+inline const std::vector<MnaCase> kFixtureM = {
+    {1, 1, 1, 1}, {1, 1, 2, 2}, {2, 1, 1, 1}, {1, 1, 1, 3}, {3, 1, 2, 1},
+    {2, 2, 1, 2}, {2, 2, 2, 1}, {1, 2, 1, 1}, {3, 2, 2, 2}, {2, 2, 1, 1},
+    {2, 2, 2, 3}, {3, 3, 1, 1}, {3, 3, 2, 2}, {1, 3, 2, 1}, {2, 3, 1, 1},
+    {3, 3, 2, 1}, {1, 3, 1, 2}, {3, 3, 2, 1}, {2, 1, 2, 1}, {3, 2, 1, 1},
+};
+
+class MnaTest : public descriptive::BatchCommandTest {
+protected:
+    explicit MnaTest(int page_width = 256) : BatchCommandTest("MNA", page_width) {}
+
+    void SetUp() override {
+        BatchCommandTest::SetUp();
+        mna_state() = MnaState{};
+    }
+
+    // Columns: V1 1-2, V2 3-4, V3 5-6, V4 7-8.
+    void write_fixture_m(const std::vector<MnaCase>& cases = kFixtureM) {
+        const std::array<core::DictionaryLabel, 2> left = {{{1, "Left"}, {2, "Centre"}}};
+        const std::array<core::DictionaryLabel, 1> right = {{{3, "Right"}}};
+        const std::array<core::DictionaryLabel, 2> low = {{{1, "Low"}, {2, "Mid"}}};
+        const std::array<core::DictionaryLabel, 1> high = {{{3, "High"}}};
+        const std::array<core::DictionaryLabel, 2> areas = {{{1, "Urban"}, {2, "Rural"}}};
+        write_dictionary_records({
+            variable_record(core::TestVariable(1, 'C', 1, 2, 0, 1500000000, 1600000000, "PARTY")),
+            core::format_dictionary_label_record(1, 0, left, 0),
+            core::format_dictionary_label_record(1, 0, right, 0),
+            variable_record(core::TestVariable(2, 'C', 3, 2, 0, 1500000000, 1600000000, "CLASS")),
+            core::format_dictionary_label_record(2, 0, low, 0),
+            core::format_dictionary_label_record(2, 0, high, 0),
+            variable_record(core::TestVariable(3, 'C', 5, 2, 0, 1500000000, 1600000000, "AREA")),
+            core::format_dictionary_label_record(3, 0, areas, 0),
+            variable_record(core::TestVariable(4, 'C', 7, 2, 0, 1500000000, 1600000000, "WEIGHT")),
+        });
+        std::vector<std::string> lines;
+        for (const MnaCase& c : cases) {
+            char line[16];
+            std::snprintf(line, sizeof line, "%2d%2d%2d%2d", c.party, c.social_class, c.area, c.weight);
+            lines.emplace_back(line);
+        }
+        write_text_data(lines);
+    }
+
+    void run(const std::vector<std::string>& lines) {
+        open_run_file(lines);
+        run_mna_command();
+    }
+
+    void read(const std::vector<std::string>& lines) {
+        open_run_file(lines);
+        read_mna_options();
+    }
+
+    static MnaState& state() { return mna_state(); }
+};
+
+}  // namespace kalv::regression
