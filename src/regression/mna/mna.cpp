@@ -3,6 +3,8 @@
 #include "core/cases/case_reader.h"
 #include "core/listing/run_status.h"
 
+#include <new>
+
 namespace kalv::regression {
 namespace {
 
@@ -24,8 +26,15 @@ MnaState& mna_state() {
 
 void run_mna_command() {
     MnaState& state = mna_state();
-    read_mna_options();
+    try {
+        read_mna_options();
+        if (!core::aborted()) read_mna_cases();
+        if (!core::aborted()) list_mna_predictor_codes();
+    } catch (const std::bad_alloc&) {
+        core::check_allocation(1);
+    }
     release_input_set(state);
+    mna_work() = MnaWork{};
 }
 
 }  // namespace kalv::regression

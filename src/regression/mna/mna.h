@@ -3,6 +3,9 @@
 // categories of nominal predictors, all indicators sharing one design.
 #pragma once
 
+#include "core/sort/sort.h"
+
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -54,6 +57,46 @@ struct MnaState {
 
 MnaState& mna_state();
 
+// The accepted cases, in the order read: each predictor's code and the
+// dependent code, and the weight as a 4-byte real when weighted.
+struct MnaCaseRecords {
+    int Width = 0;                      // predictors + 1
+    std::vector<std::int32_t> Codes;    // Width per case
+    std::vector<float> Weights;         // one per case when weighted
+
+    std::size_t size() const { return Width == 0 ? 0 : Codes.size() / static_cast<std::size_t>(Width); }
+    const std::int32_t* operator[](std::size_t r) const { return Codes.data() + r * static_cast<std::size_t>(Width); }
+};
+
+// The run's arrays; dependent category k and category i are elements k - 1
+// and i - 1. Emptied on every way out of the command.
+struct MnaWork {
+    // Dependent tallies, in ascending code order (J entries; the weights
+    // get W as entry J + 1 after the pass).
+    std::vector<std::int32_t> DependentCodes;
+    std::vector<int> DependentCounts;
+    std::vector<double> DependentWeights;
+    std::vector<double> DependentProportions;
+    std::vector<double> DependentVariances;
+    // The (predictor position, code) categories; element 0 is the header.
+    std::vector<core::SparseTableCell> Categories;
+    // The categories as plain arrays (K entries) and their count per predictor.
+    std::vector<double> CategoryWeights;
+    std::vector<int> CategoryCounts;
+    std::vector<std::int32_t> CategoryCodes;
+    std::vector<double> CategoryProportions;
+    std::vector<int> CategoriesPerPredictor;
+    MnaCaseRecords Records;
+    // Cases deleted: missing dependent, missing predictor, predictor code
+    // outside 0..999, invalid weight.
+    int DependentDeleted = 0;
+    int PredictorDeleted = 0;
+    int RangeDeleted = 0;
+    int WeightDeleted = 0;
+};
+
+MnaWork& mna_work();
+
 // The command entry.
 void run_mna_command();
 
@@ -65,5 +108,22 @@ void read_mna_options();
 // Builds VariableList from the predictors, the dependent and the weight and
 // turns the dependent into its position.
 void assemble_mna_variable_list(MnaState& state);
+
+// True when `code` is missing under a deletion option (kMnaDelete...) with
+// these missing-data codes; unreadable and missing fields count under each.
+bool mna_code_missing(std::int32_t code, int deletion, int md1, int md2);
+
+// The single pass over the data: deletions, the dependent tallies, the
+// category list and the case records; prints the case counts. AbortFlag
+// when the run cannot go on.
+void read_mna_cases();
+
+// Turns the category list into the category arrays and prints the
+// predictors' codes; AbortFlag when a predictor has only one code.
+void list_mna_predictor_codes();
+
+// Tallies dependent code y of weight w in ascending code order; false when
+// it is a new code beyond `capacity` codes (nothing changes then).
+bool tally_mna_dependent_code(MnaWork& work, std::int32_t y, double w, int capacity);
 
 }  // namespace kalv::regression

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kalv::regression {
@@ -34,23 +35,26 @@ protected:
         mna_state() = MnaState{};
     }
 
-    // Columns: V1 1-2, V2 3-4, V3 5-6, V4 7-8.
-    void write_fixture_m(const std::vector<MnaCase>& cases = kFixtureM) {
+    // Columns: V1 1-2, V2 3-4, V3 5-6, V4 7-8; `md` the MD1 and MD2 of V1 to
+    // V4 (the sentinels leave the dictionary's columns blank).
+    static constexpr std::pair<int, int> kBlank = {1500000000, 1600000000};
+    void write_fixture_m(const std::vector<MnaCase>& cases = kFixtureM,
+                         const std::array<std::pair<int, int>, 4>& md = {kBlank, kBlank, kBlank, kBlank}) {
         const std::array<core::DictionaryLabel, 2> left = {{{1, "Left"}, {2, "Centre"}}};
         const std::array<core::DictionaryLabel, 1> right = {{{3, "Right"}}};
         const std::array<core::DictionaryLabel, 2> low = {{{1, "Low"}, {2, "Mid"}}};
         const std::array<core::DictionaryLabel, 1> high = {{{3, "High"}}};
         const std::array<core::DictionaryLabel, 2> areas = {{{1, "Urban"}, {2, "Rural"}}};
         write_dictionary_records({
-            variable_record(core::TestVariable(1, 'C', 1, 2, 0, 1500000000, 1600000000, "PARTY")),
+            variable_record(core::TestVariable(1, 'C', 1, 2, 0, md[0].first, md[0].second, "PARTY")),
             core::format_dictionary_label_record(1, 0, left, 0),
             core::format_dictionary_label_record(1, 0, right, 0),
-            variable_record(core::TestVariable(2, 'C', 3, 2, 0, 1500000000, 1600000000, "CLASS")),
+            variable_record(core::TestVariable(2, 'C', 3, 2, 0, md[1].first, md[1].second, "CLASS")),
             core::format_dictionary_label_record(2, 0, low, 0),
             core::format_dictionary_label_record(2, 0, high, 0),
-            variable_record(core::TestVariable(3, 'C', 5, 2, 0, 1500000000, 1600000000, "AREA")),
+            variable_record(core::TestVariable(3, 'C', 5, 2, 0, md[2].first, md[2].second, "AREA")),
             core::format_dictionary_label_record(3, 0, areas, 0),
-            variable_record(core::TestVariable(4, 'C', 7, 2, 0, 1500000000, 1600000000, "WEIGHT")),
+            variable_record(core::TestVariable(4, 'C', 7, 2, 0, md[3].first, md[3].second, "WEIGHT")),
         });
         std::vector<std::string> lines;
         for (const MnaCase& c : cases) {
