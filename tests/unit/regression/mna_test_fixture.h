@@ -35,7 +35,7 @@ protected:
         mna_state() = MnaState{};
     }
 
-    // Columns: V1 1-2, V2 3-4, V3 5-6, V4 7-8; `md` the MD1 and MD2 of V1 to
+    // Columns of 5: V1 1-5, V2 6-10, V3 11-15, V4 16-20; `md` the MD1 and MD2 of V1 to
     // V4 (the sentinels leave the dictionary's columns blank).
     static constexpr std::pair<int, int> kBlank = {1500000000, 1600000000};
     void write_fixture_m(const std::vector<MnaCase>& cases = kFixtureM,
@@ -46,21 +46,32 @@ protected:
         const std::array<core::DictionaryLabel, 1> high = {{{3, "High"}}};
         const std::array<core::DictionaryLabel, 2> areas = {{{1, "Urban"}, {2, "Rural"}}};
         write_dictionary_records({
-            variable_record(core::TestVariable(1, 'C', 1, 2, 0, md[0].first, md[0].second, "PARTY")),
+            variable_record(core::TestVariable(1, 'C', 1, 5, 0, md[0].first, md[0].second, "PARTY")),
             core::format_dictionary_label_record(1, 0, left, 0),
             core::format_dictionary_label_record(1, 0, right, 0),
-            variable_record(core::TestVariable(2, 'C', 3, 2, 0, md[1].first, md[1].second, "CLASS")),
+            variable_record(core::TestVariable(2, 'C', 6, 5, 0, md[1].first, md[1].second, "CLASS")),
             core::format_dictionary_label_record(2, 0, low, 0),
             core::format_dictionary_label_record(2, 0, high, 0),
-            variable_record(core::TestVariable(3, 'C', 5, 2, 0, md[2].first, md[2].second, "AREA")),
+            variable_record(core::TestVariable(3, 'C', 11, 5, 0, md[2].first, md[2].second, "AREA")),
             core::format_dictionary_label_record(3, 0, areas, 0),
-            variable_record(core::TestVariable(4, 'C', 7, 2, 0, md[3].first, md[3].second, "WEIGHT")),
+            variable_record(core::TestVariable(4, 'C', 16, 5, 0, md[3].first, md[3].second, "WEIGHT")),
         });
         std::vector<std::string> lines;
         for (const MnaCase& c : cases) {
-            char line[16];
-            std::snprintf(line, sizeof line, "%2d%2d%2d%2d", c.party, c.social_class, c.area, c.weight);
+            char line[32];
+            std::snprintf(line, sizeof line, "%5d%5d%5d%5d", c.party, c.social_class, c.area, c.weight);
             lines.emplace_back(line);
+        }
+        write_text_data(lines);
+    }
+
+    // Data lines of fields as written (each right-justified in 5 columns).
+    void write_rows(const std::vector<std::array<std::string, 4>>& rows) {
+        std::vector<std::string> lines;
+        for (const auto& row : rows) {
+            std::string line;
+            for (const std::string& field : row) line += std::string(5 - field.size(), ' ') + field;
+            lines.push_back(line);
         }
         write_text_data(lines);
     }
