@@ -30,6 +30,8 @@ void run_mna_command() {
         read_mna_options();
         if (!core::aborted()) read_mna_cases();
         if (!core::aborted()) list_mna_predictor_codes();
+        if (!core::aborted()) build_mna_normal_equations();
+        if (!core::aborted()) solve_mna_equations();
     } catch (const std::bad_alloc&) {
         core::check_allocation(1);
     }

@@ -87,6 +87,16 @@ struct MnaWork {
     std::vector<double> CategoryProportions;
     std::vector<int> CategoriesPerPredictor;
     MnaCaseRecords Records;
+    // The normal equations, Q x Q and Q x J by columns: A as built, its
+    // factors, the right-hand sides as built, and B, which the solution
+    // turns into the raw coefficients (column k for dependent category k).
+    std::vector<double> Matrix;
+    std::vector<double> Factors;
+    std::vector<int> PivotOrder;
+    std::vector<double> BuiltRightHandSides;
+    std::vector<double> Coefficients;
+    std::vector<int> ParameterIndex;  // per predictor, the case in hand's parameter
+    int MinimumDigits = 0;
     // Cases deleted: missing dependent, missing predictor, predictor code
     // outside 0..999, invalid weight.
     int DependentDeleted = 0;
@@ -121,6 +131,31 @@ void read_mna_cases();
 // Turns the category list into the category arrays and prints the
 // predictors' codes; AbortFlag when a predictor has only one code.
 void list_mna_predictor_codes();
+
+// The cross products A of the parameters (the constant, then each
+// predictor's categories but its last) and the right-hand sides B, from
+// the case records.
+void build_mna_normal_equations();
+
+// Factors A once, solves and refines each right-hand side into the raw
+// coefficients and prints the least number of significant digits.
+// "*****SINGULAR MATRIX" and AbortFlag when A has no inverse.
+void solve_mna_equations();
+
+// LU factors of the n x n matrix `a` (by columns) with scaled partial
+// pivoting; rows stay in place and `pivot` records their order (0-based).
+// False when the matrix is singular.
+bool factor_scaled_pivot(std::vector<double>& a, int n, std::vector<int>& pivot);
+
+// Solves with the factors of factor_scaled_pivot: x from b.
+void solve_factored_system(const std::vector<double>& factors, int n, const std::vector<int>& pivot,
+                           const double* b, std::vector<double>& x);
+
+// Iterative improvement of x for A x = b; `digits` gets the significant
+// digits of the first correction (at most 4) unless x is 0. False when 12
+// corrections do not meet the tolerance.
+bool refine_solution(const std::vector<double>& a, const std::vector<double>& factors, int n,
+                     const std::vector<int>& pivot, const double* b, std::vector<double>& x, int& digits);
 
 // Tallies dependent code y of weight w in ascending code order; false when
 // it is a new code beyond `capacity` codes (nothing changes then).

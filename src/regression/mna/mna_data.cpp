@@ -109,6 +109,10 @@ void read_mna_cases() {
 
     state.SumOfWeights = 0.0;
     state.CasesUsed = 0;
+    work.DependentCodes.clear();
+    work.DependentCounts.clear();
+    work.DependentWeights.clear();
+    work.DependentDeleted = work.PredictorDeleted = work.RangeDeleted = work.WeightDeleted = 0;
     work.Categories.assign(1, core::SparseTableCell{0, state.PredictorCodeCapacity, 0, 0.0});
     work.Records = MnaCaseRecords{};
     work.Records.Width = P + 1;

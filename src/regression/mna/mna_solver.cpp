@@ -1,0 +1,193 @@
+// MNA's normal equations and their solution. Every dependent category
+// shares the design, so A is factored once (LU with scaled partial
+// pivoting) and each right-hand side is solved, then refined; the least
+// number of significant digits of the first corrections is printed.
+#include "regression/mna/mna.h"
+
+#include "core/listing/listing.h"
+#include "core/listing/run_status.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace kalv::regression {
+namespace {
+
+constexpr int kMaxCorrections = 12;
+constexpr double kTolerance = 1e-4;
+constexpr int kStartDigits = 8;
+
+// Element (i, j), 1-based, of an n-row matrix stored by columns.
+inline std::size_t cell(int i, int j, int n) {
+    return static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(n) + static_cast<std::size_t>(i - 1);
+}
+
+}  // namespace
+
+void build_mna_normal_equations() {
+    const MnaState& state = mna_state();
+    MnaWork& work = mna_work();
+    const int Q = state.ParameterCount;
+    const int J = state.DependentCodeCount;
+    const int P = state.PredictorCount;
+    std::vector<double>& A = work.Matrix;
+    std::vector<double>& B = work.Coefficients;
+    A.assign(static_cast<std::size_t>(Q) * static_cast<std::size_t>(Q), 0.0);
+    B.assign(static_cast<std::size_t>(Q) * static_cast<std::size_t>(J), 0.0);
+
+    // Each predictor's first category and first parameter.
+    std::vector<int> first_category(static_cast<std::size_t>(P));
+    std::vector<int> first_parameter(static_cast<std::size_t>(P));
+    int category = 1;
+    int parameter = 2;
+    for (int p = 0; p < P; ++p) {
+        const int n = work.CategoriesPerPredictor[static_cast<std::size_t>(p)];
+        first_category[static_cast<std::size_t>(p)] = category;
+        first_parameter[static_cast<std::size_t>(p)] = parameter;
+        for (int c = 0; c < n - 1; ++c) {
+            const double weight = work.CategoryWeights[static_cast<std::size_t>(category + c - 1)];
+            A[cell(1, parameter + c, Q)] = weight;
+            A[cell(parameter + c, 1, Q)] = weight;
+        }
+        category += n;
+        parameter += n - 1;
+    }
+    A[cell(1, 1, Q)] = state.SumOfWeights;
+    for (int k = 1; k <= J; ++k) B[cell(1, k, Q)] = work.DependentWeights[static_cast<std::size_t>(k - 1)];
+
+    work.ParameterIndex.assign(static_cast<std::size_t>(P), 0);
+    std::vector<int>& index = work.ParameterIndex;
+    const auto& codes = work.DependentCodes;
+    const MnaCaseRecords& records = work.Records;
+    for (std::size_t r = 0; r < records.size(); ++r) {
+        const std::int32_t* record = records[r];
+        const int k = static_cast<int>(std::lower_bound(codes.begin(), codes.end(), record[P]) - codes.begin()) + 1;
+        const double w = state.weighted() ? static_cast<double>(records.Weights[r]) : 1.0;
+        for (int p = 0; p < P; ++p) {
+            const auto up = static_cast<std::size_t>(p);
+            const auto begin = work.CategoryCodes.begin() + first_category[up] - 1;
+            const auto end = begin + work.CategoriesPerPredictor[up];
+            const int c = static_cast<int>(std::lower_bound(begin, end, record[p]) - begin) + 1;
+            if (c == work.CategoriesPerPredictor[up]) {
+                index[up] = 0;
+                continue;
+            }
+            const int j = first_parameter[up] + c - 1;
+            B[cell(j, k, Q)] += w;
+            index[up] = j;
+            for (int q = 0; q <= p; ++q)
+                if (index[static_cast<std::size_t>(q)] > 0) A[cell(index[static_cast<std::size_t>(q)], j, Q)] += w;
+        }
+    }
+    for (int i = 3; i <= Q; ++i)
+        for (int j = 2; j < i; ++j) A[cell(i, j, Q)] = A[cell(j, i, Q)];
+}
+
+bool factor_scaled_pivot(std::vector<double>& a, int n, std::vector<int>& pivot) {
+    std::vector<double> scale(static_cast<std::size_t>(n));
+    pivot.resize(static_cast<std::size_t>(n));
+    for (int i = 1; i <= n; ++i) {
+        pivot[static_cast<std::size_t>(i - 1)] = i;
+        double largest = 0.0;
+        for (int j = 1; j <= n; ++j) largest = std::max(largest, std::abs(a[cell(i, j, n)]));
+        if (largest == 0.0) return false;
+        scale[static_cast<std::size_t>(i - 1)] = 1.0 / largest;
+    }
+    const auto row = [&pivot](int i) { return pivot[static_cast<std::size_t>(i - 1)]; };
+    for (int m = 1; m < n; ++m) {
+        int chosen = m;
+        double largest = 0.0;
+        for (int l = m; l <= n; ++l) {
+            const double size = std::abs(a[cell(row(l), m, n)]) * scale[static_cast<std::size_t>(row(l) - 1)];
+            if (size > largest) {
+                largest = size;
+                chosen = l;
+            }
+        }
+        if (largest == 0.0) return false;
+        std::swap(pivot[static_cast<std::size_t>(m - 1)], pivot[static_cast<std::size_t>(chosen - 1)]);
+        const int top = row(m);
+        for (int i = m + 1; i <= n; ++i) {
+            const int r = row(i);
+            const double f = a[cell(r, m, n)] / a[cell(top, m, n)];
+            a[cell(r, m, n)] = f;
+            for (int j = m + 1; j <= n; ++j) a[cell(r, j, n)] -= f * a[cell(top, j, n)];
+        }
+    }
+    return a[cell(row(n), n, n)] != 0.0;
+}
+
+void solve_factored_system(const std::vector<double>& factors, int n, const std::vector<int>& pivot,
+                           const double* b, std::vector<double>& x) {
+    x.resize(static_cast<std::size_t>(n));
+    const auto row = [&pivot](int i) { return pivot[static_cast<std::size_t>(i - 1)]; };
+    const auto X = [&x](int i) -> double& { return x[static_cast<std::size_t>(i - 1)]; };
+    for (int i = 1; i <= n; ++i) {
+        double sum = b[row(i) - 1];
+        for (int j = 1; j < i; ++j) sum -= factors[cell(row(i), j, n)] * X(j);
+        X(i) = sum;
+    }
+    for (int i = n; i >= 1; --i) {
+        double sum = X(i);
+        for (int j = i + 1; j <= n; ++j) sum -= factors[cell(row(i), j, n)] * X(j);
+        X(i) = sum / factors[cell(row(i), i, n)];
+    }
+}
+
+bool refine_solution(const std::vector<double>& a, const std::vector<double>& factors, int n,
+                     const std::vector<int>& pivot, const double* b, std::vector<double>& x, int& digits) {
+    double xmax = 0.0;
+    for (const double v : x) xmax = std::max(xmax, std::abs(v));
+    if (xmax == 0.0) return true;
+    const double tolerance = kTolerance * xmax;
+    std::vector<double> r(static_cast<std::size_t>(n));
+    std::vector<double> dx;
+    for (int t = 1;; ++t) {
+        if (t > kMaxCorrections) return false;
+        for (int i = 1; i <= n; ++i) {
+            double sum = b[i - 1];
+            for (int j = 1; j <= n; ++j) sum -= a[cell(i, j, n)] * x[static_cast<std::size_t>(j - 1)];
+            r[static_cast<std::size_t>(i - 1)] = sum;
+        }
+        solve_factored_system(factors, n, pivot, r.data(), dx);
+        double dmax = 0.0;
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            const double before = x[i];
+            x[i] += dx[i];
+            dmax = std::max(dmax, std::abs(x[i] - before));
+        }
+        if (t == 1) digits = static_cast<int>(0.5 - std::log10(std::max(dmax / xmax, kTolerance)));
+        if (dmax <= tolerance) return true;
+    }
+}
+
+void solve_mna_equations() {
+    const MnaState& state = mna_state();
+    MnaWork& work = mna_work();
+    const int Q = state.ParameterCount;
+    const int J = state.DependentCodeCount;
+    work.Factors = work.Matrix;
+    if (!factor_scaled_pivot(work.Factors, Q, work.PivotOrder)) {
+        core::print_line("0*****SINGULAR MATRIX");
+        core::set_abort_flag();
+        return;
+    }
+    work.BuiltRightHandSides = work.Coefficients;
+    int minimum = kStartDigits;
+    std::vector<double> x;
+    for (int k = 1; k <= J; ++k) {
+        const double* b = work.BuiltRightHandSides.data() + cell(1, k, Q);
+        solve_factored_system(work.Factors, Q, work.PivotOrder, b, x);
+        int digits = kStartDigits;
+        if (!refine_solution(work.Matrix, work.Factors, Q, work.PivotOrder, b, x, digits))
+            core::print_line("0*****WARNING; Matrix does not converge");
+        std::copy(x.begin(), x.end(), work.Coefficients.begin() + static_cast<std::ptrdiff_t>(cell(1, k, Q)));
+        minimum = std::min(minimum, digits);
+    }
+    work.MinimumDigits = minimum;
+    core::print_line("0The minimum number of significant digits in the solution vectors is " +
+                     std::to_string(minimum));
+}
+
+}  // namespace kalv::regression
