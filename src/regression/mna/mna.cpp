@@ -31,7 +31,7 @@ void run_mna_command() {
         if (!core::aborted()) read_mna_cases();
         if (!core::aborted()) list_mna_predictor_codes();
         if (!core::aborted()) build_mna_normal_equations();
-        if (!core::aborted()) solve_mna_equations();
+        if (!core::aborted()) write_mna_coefficient_tables();
     } catch (const std::bad_alloc&) {
         core::check_allocation(1);
     }

@@ -6,6 +6,7 @@
 #include "core/sort/sort.h"
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -97,6 +98,16 @@ struct MnaWork {
     std::vector<double> Coefficients;
     std::vector<int> ParameterIndex;  // per predictor, the case in hand's parameter
     int MinimumDigits = 0;
+    // After the tables: Coefficients holds the adjusted coefficients in the
+    // rows of the non-reference parameters. J x P by columns (k fastest):
+    std::vector<double> ReferenceOffsets;
+    std::vector<double> EtaSquared;
+    std::vector<double> BetaSquared;
+    // Per predictor.
+    std::vector<double> GeneralizedEtaSquared;
+    std::vector<double> BivariateTheta;
+    std::vector<std::string> DependentLabels;       // 16 characters
+    std::vector<std::vector<std::string>> Tables;   // per predictor, its table's lines
     // Cases deleted: missing dependent, missing predictor, predictor code
     // outside 0..999, invalid weight.
     int DependentDeleted = 0;
@@ -156,6 +167,12 @@ void solve_factored_system(const std::vector<double>& factors, int n, const std:
 // corrections do not meet the tolerance.
 bool refine_solution(const std::vector<double>& a, const std::vector<double>& factors, int n,
                      const std::vector<int>& pivot, const double* b, std::vector<double>& x, int& digits);
+
+// Solves the equations, then turns the raw coefficients into adjusted
+// ones (each predictor's weighted mean 0), computes every predictor's eta
+// and beta squared, generalized eta squared and bivariate theta, and lays
+// out its table of categories against dependent categories.
+void write_mna_coefficient_tables();
 
 // Tallies dependent code y of weight w in ascending code order; false when
 // it is a new code beyond `capacity` codes (nothing changes then).
