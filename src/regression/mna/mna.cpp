@@ -32,6 +32,7 @@ void run_mna_command() {
         if (!core::aborted()) list_mna_predictor_codes();
         if (!core::aborted()) build_mna_normal_equations();
         if (!core::aborted()) write_mna_coefficient_tables();
+        if (!core::aborted()) report_mna_classification();
     } catch (const std::bad_alloc&) {
         core::check_allocation(1);
     }

@@ -108,6 +108,15 @@ struct MnaWork {
     std::vector<double> BivariateTheta;
     std::vector<std::string> DependentLabels;       // 16 characters
     std::vector<std::vector<std::string>> Tables;   // per predictor, its table's lines
+    // The classification pass.
+    std::vector<double> Explained;             // E(k)
+    std::vector<double> Classification;        // (J + 1) x (J + 1) by columns, actual x predicted
+    std::vector<double> RSquared;
+    std::vector<double> AdjustedRSquared;
+    std::vector<double> ProportionCorrect;
+    double TotalSquares = 0.0;
+    double ResidualSquares = 0.0;
+    double CorrectWeight = 0.0;
     // Cases deleted: missing dependent, missing predictor, predictor code
     // outside 0..999, invalid weight.
     int DependentDeleted = 0;
@@ -173,6 +182,13 @@ bool refine_solution(const std::vector<double>& a, const std::vector<double>& fa
 // and beta squared, generalized eta squared and bivariate theta, and lays
 // out its table of categories against dependent categories.
 void write_mna_coefficient_tables();
+
+// The second pass over the case records (each case assigned to the
+// dependent category of largest predicted proportion, the first on ties)
+// and the printed report: the dependent distribution, R-squared, every
+// predictor's statistics and table, the multivariate statistics and the
+// classification tables.
+void report_mna_classification();
 
 // Tallies dependent code y of weight w in ascending code order; false when
 // it is a new code beyond `capacity` codes (nothing changes then).

@@ -1,0 +1,85 @@
+// MNA's classification pass and report on fixture M (values from
+// mna_fixture/SOURCE.md and by hand from the listed classification).
+#include "mna_test_fixture.h"
+
+#include "core/listing/run_status.h"
+
+#include <gtest/gtest.h>
+
+namespace kalv::regression {
+namespace {
+
+class MnaReportTest : public MnaTest {
+protected:
+    void SetUp() override {
+        MnaTest::SetUp();
+        write_fixture_m();
+    }
+    static const MnaWork& work() { return mna_work(); }
+    // The run, keeping its arrays for the test.
+    void report(const std::vector<std::string>& lines) {
+        read(lines);
+        ASSERT_FALSE(core::aborted());
+        read_mna_cases();
+        list_mna_predictor_codes();
+        build_mna_normal_equations();
+        write_mna_coefficient_tables();
+        report_mna_classification();
+        ASSERT_FALSE(core::aborted());
+    }
+    void TearDown() override {
+        if (state().UnitSet != 0) core::end_data_pass(state().UnitSet, 3);
+        mna_work() = MnaWork{};
+        MnaTest::TearDown();
+    }
+};
+
+TEST_F(MnaReportTest, UnweightedReport) {
+    report({"Report", "DEPV=1 VARS=V2,V3"});
+    const double r2[3] = {0.1540964212, 0.1454508225, 0.208245171};
+    for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(work().RSquared[k], r2[k], 1e-9) << k;
+    // n - 1 = 19 cases against K - P = 3 indicators.
+    EXPECT_NEAR(work().AdjustedRSquared[2], 1.0 - (1.0 - r2[2]) * 19.0 / 16.0, 1e-9);
+    EXPECT_EQ(work().AdjustedRSquared[0], 0.0);
+    EXPECT_TRUE(was_printed(" Frequency         6        7        7       20"));
+    EXPECT_TRUE(was_printed(" Generalized R-Squared 0.1697         Multivariate Theta 0.5500"));
+    EXPECT_EQ(lines_after(" CASES CORRECTLY CLASSED", 4),
+              (std::vector<std::string>{"                   1        2        3",
+                                        "                Left   Centre    Right",
+                                        "               3.000    4.000    4.000",
+                                        " PROPORTION    0.500    0.571    0.571"}));
+    EXPECT_TRUE(was_printed(" Total cases correctly classified: 11 out of 20 Proportion: 0.550"));
+    EXPECT_TRUE(was_printed(" Left      1|      3|      1|      2|      6|"));
+    EXPECT_TRUE(was_printed(" Centre    2|      2|      4|      1|      7|"));
+    EXPECT_TRUE(was_printed(" Right     3|      1|      2|      4|      7|"));
+    EXPECT_TRUE(was_printed("       Total       6       7       7      20"));
+    EXPECT_TRUE(was_printed(" Generalized ETA Squared  0.1228"));
+    EXPECT_TRUE(was_printed(" Bivariate THETA          0.5500"));
+}
+
+TEST_F(MnaReportTest, WeightedReport) {
+    report({"Weighted", "DEPV=1 VARS=V2,V3 WT=4"});
+    const double r2[3] = {0.325841364, 0.239851742, 0.2502660407};
+    const double adjusted[3] = {0.1994, 0.0973, 0.1097};
+    for (std::size_t k = 0; k < 3; ++k) {
+        EXPECT_NEAR(work().RSquared[k], r2[k], 1e-9) << k;
+        EXPECT_NEAR(work().AdjustedRSquared[k], adjusted[k], 5e-5) << k;
+    }
+    EXPECT_TRUE(was_printed(" Generalized R-Squared 0.2724         Multivariate Theta 0.6552"));
+    EXPECT_EQ(lines_after(" CASES CORRECTLY CLASSED", 4)[2], " WEIGHTED      8.000    7.000    4.000");
+    EXPECT_EQ(lines_after(" CASES CORRECTLY CLASSED", 4)[3], " PROPORTION    0.800    0.700    0.444");
+    EXPECT_TRUE(was_printed(" Total cases correctly classified: 19 out of 29 Proportion: 0.655"));
+}
+
+TEST_F(MnaReportTest, TwoCodesPredictComplementaryProportions) {
+    std::vector<MnaCase> cases = kFixtureM;
+    for (MnaCase& c : cases) c.party = c.party == 1 ? 1 : 2;
+    write_fixture_m(cases);
+    report({"Two codes", "DEPV=1 VARS=V2,V3"});
+    // Both categories explain the same: their residuals mirror each other.
+    EXPECT_NEAR(work().Explained[0], work().Explained[1], 1e-12);
+    EXPECT_NEAR(work().RSquared[0], work().RSquared[1], 1e-12);
+}
+
+}  // namespace
+}  // namespace kalv::regression
