@@ -33,6 +33,7 @@ void run_mna_command() {
         if (!core::aborted()) build_mna_normal_equations();
         if (!core::aborted()) write_mna_coefficient_tables();
         if (!core::aborted()) report_mna_classification();
+        if (!core::aborted() && state.Residuals) write_mna_residual_recodes();
     } catch (const std::bad_alloc&) {
         core::check_allocation(1);
     }

@@ -190,6 +190,17 @@ void write_mna_coefficient_tables();
 // classification tables.
 void report_mna_classification();
 
+// The recode statements of the residual file, from "RECODE" to "END": for
+// each dependent category k, R<10000 + k> = y(k) less the case's predicted
+// proportion; a case with a predictor code outside the categories is
+// rejected. Empty (and the reason in `refusal`) when the labels would
+// need more than 3 digits.
+std::vector<std::string> mna_residual_statements(std::string& refusal);
+
+// Writes the residual statements on RESIDUAL; an existing file is replaced
+// only on success.
+void write_mna_residual_recodes();
+
 // Tallies dependent code y of weight w in ascending code order; false when
 // it is a new code beyond `capacity` codes (nothing changes then).
 bool tally_mna_dependent_code(MnaWork& work, std::int32_t y, double w, int capacity);

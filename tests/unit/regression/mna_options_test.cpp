@@ -4,6 +4,7 @@
 #include "mna_test_fixture.h"
 
 #include "core/cases/unit_sets.h"
+#include "core/files/logical_files.h"
 #include "core/dialogs/prompt_state.h"
 #include "core/listing/run_status.h"
 #include "core/options/statement_log.h"
@@ -14,6 +15,8 @@
 #include "support/terminal_input.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace kalv::regression {
 namespace {
@@ -124,6 +127,7 @@ protected:
 };
 
 TEST_F(MnaDialogTest, TheLoggedStatementReplaysTheSameRun) {
+    ASSERT_EQ(core::assign_file("RESIDUAL", path("residuals.rec")), core::AssignStatus::Done);
     script({"expect 166", "set 1670 1", "set 1129 V2,V3", "set 1187 4", "press 1675", "press 1676", "press 1677",
             "press 1"});
     open_run_file({});
@@ -138,6 +142,9 @@ TEST_F(MnaDialogTest, TheLoggedStatementReplaysTheSameRun) {
     core::session_state().StatementSourceUnit = core::kMainRunfileSource;
     const auto saved = core::statement_log_lines();
     mna_state() = MnaState{};
+    // The same file name, so that the listings match; batch runs never overwrite.
+    std::filesystem::remove(path("residuals.rec"));
+    ASSERT_EQ(core::assign_file("RESIDUAL", path("residuals.rec")), core::AssignStatus::Done);
     run({saved.begin() + 1, saved.end()});
     ASSERT_FALSE(core::aborted());
     EXPECT_EQ(state().PredictorDeletion, kMnaDeleteBoth);
