@@ -19,6 +19,7 @@
 #include "resources/listdata_keywords.h"
 #include "resources/logit_linear_keywords.h"
 #include "resources/mca_keywords.h"
+#include "resources/mna_keywords.h"
 #include "resources/matrans_keywords.h"
 #include "resources/minissa_keywords.h"
 #include "resources/manova_keywords.h"
@@ -101,6 +102,7 @@ inline constexpr std::array CommandHelpPages = {
     CommandHelpPage{"MERGE", "MERGE", &MergeKeywordTable},
     CommandHelpPage{"MINISSA", "MINISSA", &MinissaKeywordTable},
     CommandHelpPage{"MONANOVA", "CONJOINT", &MonanovaKeywordTable},
+    CommandHelpPage{"MNA", "MNA", &MnaKeywordTable},
     CommandHelpPage{"NONPARAMETRIC", "NONPARAMETRIC", nullptr},
     CommandHelpPage{"PROBABILITY", "PROBABILITY", nullptr},
     CommandHelpPage{"QUIT", "QUIT", nullptr},

@@ -30,6 +30,7 @@
 #include "multivariate/manova/manova.h"
 #include "regression/logit_linear/logit_linear.h"
 #include "regression/mca/mca.h"
+#include "regression/mna/mna.h"
 #include "regression/regression/regression.h"
 #include "regression/search/search.h"
 #include "scaling/cluster/cluster.h"
@@ -91,7 +92,7 @@ constexpr std::array kDispatchTable = {
     DispatchEntry{"MCA", regression::run_mca_command},
     DispatchEntry{"MERGE", datamgmt::run_merge_command},
     DispatchEntry{"MINISSA", scaling::run_minissa_command},
-    DispatchEntry{"MNA", run_unbuilt_command},
+    DispatchEntry{"MNA", regression::run_mna_command},
     DispatchEntry{"MONANOVA", scaling::run_monanova_command},
     DispatchEntry{"CONJOINT", scaling::run_monanova_command},
     DispatchEntry{"NONPARAMETRIC", descriptive::run_tables_command},
