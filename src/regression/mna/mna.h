@@ -127,6 +127,20 @@ struct MnaWork {
 
 MnaWork& mna_work();
 
+// Where each predictor's categories and parameters start, by predictor
+// (element p - 1): its first category number and its first parameter
+// (parameter 1 is the constant; the last category has none).
+struct MnaLayout {
+    std::vector<int> FirstCategory;
+    std::vector<int> FirstParameter;
+};
+
+MnaLayout mna_layout(const std::vector<int>& categories_per_predictor);
+
+// The position (1 to n) of `code` among the categories of predictor
+// element `p` (0-based).
+int mna_category_of(const MnaWork& work, const MnaLayout& layout, std::size_t p, std::int32_t code);
+
 // The command entry.
 void run_mna_command();
 

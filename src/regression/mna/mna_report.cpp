@@ -40,15 +40,7 @@ void classify_cases(const MnaState& state, MnaWork& work) {
     work.Classification.assign((uj + 1) * (uj + 1), 0.0);
     work.TotalSquares = work.ResidualSquares = work.CorrectWeight = 0.0;
 
-    // Each predictor's first category and first parameter.
-    std::vector<int> first_category(static_cast<std::size_t>(P)), first_parameter(static_cast<std::size_t>(P));
-    for (int p = 1, category = 1, parameter = 2; p <= P; ++p) {
-        const int n = work.CategoriesPerPredictor[static_cast<std::size_t>(p - 1)];
-        first_category[static_cast<std::size_t>(p - 1)] = category;
-        first_parameter[static_cast<std::size_t>(p - 1)] = parameter;
-        category += n;
-        parameter += n - 1;
-    }
+    const MnaLayout layout = mna_layout(work.CategoriesPerPredictor);
     // The adjusted coefficient of every (predictor category, k): rows of
     // the category's parameter, or the reference offset.
     std::vector<int> parameter_of(static_cast<std::size_t>(P));
@@ -59,10 +51,8 @@ void classify_cases(const MnaState& state, MnaWork& work) {
         const double w = state.weighted() ? static_cast<double>(records.Weights[r]) : 1.0;
         for (int p = 0; p < P; ++p) {
             const auto up = static_cast<std::size_t>(p);
-            const auto begin = work.CategoryCodes.begin() + first_category[up] - 1;
-            const int n = work.CategoriesPerPredictor[up];
-            const int c = static_cast<int>(std::lower_bound(begin, begin + n, record[p]) - begin) + 1;
-            parameter_of[up] = c == n ? 0 : first_parameter[up] + c - 1;
+            const int c = mna_category_of(work, layout, up, record[p]);
+            parameter_of[up] = c == work.CategoriesPerPredictor[up] ? 0 : layout.FirstParameter[up] + c - 1;
         }
         const int actual = static_cast<int>(std::lower_bound(codes.begin(), codes.end(), record[P]) - codes.begin()) + 1;
         int assigned = 0;

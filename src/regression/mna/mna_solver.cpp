@@ -25,6 +25,25 @@ inline std::size_t cell(int i, int j, int n) {
 
 }  // namespace
 
+MnaLayout mna_layout(const std::vector<int>& categories_per_predictor) {
+    MnaLayout layout;
+    int category = 1;
+    int parameter = 2;
+    for (const int n : categories_per_predictor) {
+        layout.FirstCategory.push_back(category);
+        layout.FirstParameter.push_back(parameter);
+        category += n;
+        parameter += n - 1;
+    }
+    return layout;
+}
+
+int mna_category_of(const MnaWork& work, const MnaLayout& layout, std::size_t p, std::int32_t code) {
+    const auto begin = work.CategoryCodes.begin() + layout.FirstCategory[p] - 1;
+    const auto end = begin + work.CategoriesPerPredictor[p];
+    return static_cast<int>(std::lower_bound(begin, end, code) - begin) + 1;
+}
+
 void build_mna_normal_equations() {
     const MnaState& state = mna_state();
     MnaWork& work = mna_work();
@@ -36,22 +55,15 @@ void build_mna_normal_equations() {
     A.assign(static_cast<std::size_t>(Q) * static_cast<std::size_t>(Q), 0.0);
     B.assign(static_cast<std::size_t>(Q) * static_cast<std::size_t>(J), 0.0);
 
-    // Each predictor's first category and first parameter.
-    std::vector<int> first_category(static_cast<std::size_t>(P));
-    std::vector<int> first_parameter(static_cast<std::size_t>(P));
-    int category = 1;
-    int parameter = 2;
-    for (int p = 0; p < P; ++p) {
-        const int n = work.CategoriesPerPredictor[static_cast<std::size_t>(p)];
-        first_category[static_cast<std::size_t>(p)] = category;
-        first_parameter[static_cast<std::size_t>(p)] = parameter;
-        for (int c = 0; c < n - 1; ++c) {
+    const MnaLayout layout = mna_layout(work.CategoriesPerPredictor);
+    for (std::size_t p = 0; p < static_cast<std::size_t>(P); ++p) {
+        const int category = layout.FirstCategory[p];
+        const int parameter = layout.FirstParameter[p];
+        for (int c = 0; c < work.CategoriesPerPredictor[p] - 1; ++c) {
             const double weight = work.CategoryWeights[static_cast<std::size_t>(category + c - 1)];
             A[cell(1, parameter + c, Q)] = weight;
             A[cell(parameter + c, 1, Q)] = weight;
         }
-        category += n;
-        parameter += n - 1;
     }
     A[cell(1, 1, Q)] = state.SumOfWeights;
     for (int k = 1; k <= J; ++k) B[cell(1, k, Q)] = work.DependentWeights[static_cast<std::size_t>(k - 1)];
@@ -66,14 +78,12 @@ void build_mna_normal_equations() {
         const double w = state.weighted() ? static_cast<double>(records.Weights[r]) : 1.0;
         for (int p = 0; p < P; ++p) {
             const auto up = static_cast<std::size_t>(p);
-            const auto begin = work.CategoryCodes.begin() + first_category[up] - 1;
-            const auto end = begin + work.CategoriesPerPredictor[up];
-            const int c = static_cast<int>(std::lower_bound(begin, end, record[p]) - begin) + 1;
+            const int c = mna_category_of(work, layout, up, record[p]);
             if (c == work.CategoriesPerPredictor[up]) {
                 index[up] = 0;
                 continue;
             }
-            const int j = first_parameter[up] + c - 1;
+            const int j = layout.FirstParameter[up] + c - 1;
             B[cell(j, k, Q)] += w;
             index[up] = j;
             for (int q = 0; q <= p; ++q)

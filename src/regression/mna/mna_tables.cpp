@@ -70,16 +70,9 @@ void write_mna_coefficient_tables() {
     double V = 0.0;
     for (const double v : work.DependentVariances) V += v;
 
-    // Each predictor's first category and first parameter.
-    std::vector<int> first_category(static_cast<std::size_t>(P));
-    std::vector<int> first_parameter(static_cast<std::size_t>(P));
-    for (int p = 1, category = 1, parameter = 2; p <= P; ++p) {
-        const int n = work.CategoriesPerPredictor[static_cast<std::size_t>(p - 1)];
-        first_category[static_cast<std::size_t>(p - 1)] = category;
-        first_parameter[static_cast<std::size_t>(p - 1)] = parameter;
-        category += n;
-        parameter += n - 1;
-    }
+    const MnaLayout layout = mna_layout(work.CategoriesPerPredictor);
+    const std::vector<int>& first_category = layout.FirstCategory;
+    const std::vector<int>& first_parameter = layout.FirstParameter;
 
     work.ReferenceOffsets.assign(uj * static_cast<std::size_t>(P), 0.0);
     for (int p = 1; p <= P; ++p) {
