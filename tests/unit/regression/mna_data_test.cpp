@@ -12,18 +12,7 @@ namespace {
 
 class MnaDataTest : public MnaTest {
 protected:
-    // The options and the pass, leaving the arrays for the test.
-    void pass(const std::vector<std::string>& lines) {
-        read(lines);
-        ASSERT_FALSE(core::aborted());
-        read_mna_cases();
-        if (!core::aborted()) list_mna_predictor_codes();
-    }
-    void TearDown() override {
-        if (state().UnitSet != 0) core::end_data_pass(state().UnitSet, 3);
-        mna_work() = MnaWork{};
-        MnaTest::TearDown();
-    }
+    void pass(const std::vector<std::string>& lines) { steps(lines, Step::Data); }
     static MnaWork& work() { return mna_work(); }
 };
 

@@ -16,21 +16,9 @@ protected:
         write_fixture_m();
     }
     static const MnaWork& work() { return mna_work(); }
-    // The run, keeping its arrays for the test.
     void report(const std::vector<std::string>& lines) {
-        read(lines);
+        steps(lines, Step::Report);
         ASSERT_FALSE(core::aborted());
-        read_mna_cases();
-        list_mna_predictor_codes();
-        build_mna_normal_equations();
-        write_mna_coefficient_tables();
-        report_mna_classification();
-        ASSERT_FALSE(core::aborted());
-    }
-    void TearDown() override {
-        if (state().UnitSet != 0) core::end_data_pass(state().UnitSet, 3);
-        mna_work() = MnaWork{};
-        MnaTest::TearDown();
     }
 };
 

@@ -16,21 +16,7 @@ protected:
         MnaTest::SetUp();
         write_fixture_m();
     }
-    void TearDown() override {
-        if (state().UnitSet != 0) core::end_data_pass(state().UnitSet, 3);
-        mna_work() = MnaWork{};
-        MnaTest::TearDown();
-    }
-    // The options, the pass and the solution, leaving the arrays.
-    void solve(const std::vector<std::string>& lines) {
-        read(lines);
-        ASSERT_FALSE(core::aborted());
-        read_mna_cases();
-        list_mna_predictor_codes();
-        ASSERT_FALSE(core::aborted());
-        build_mna_normal_equations();
-        solve_mna_equations();
-    }
+    void solve(const std::vector<std::string>& lines) { steps(lines, Step::Solve); }
     // Raw coefficient of parameter i for dependent category k.
     static double b(int i, int k) {
         return mna_work().Coefficients[static_cast<std::size_t>((k - 1) * mna_state().ParameterCount + i - 1)];

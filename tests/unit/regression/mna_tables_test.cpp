@@ -12,19 +12,8 @@ namespace {
 
 class MnaTablesTest : public MnaTest {
 protected:
-    void TearDown() override {
-        if (state().UnitSet != 0) core::end_data_pass(state().UnitSet, 3);
-        mna_work() = MnaWork{};
-        MnaTest::TearDown();
-    }
     void tables(const std::vector<std::string>& lines) {
-        read(lines);
-        ASSERT_FALSE(core::aborted());
-        read_mna_cases();
-        list_mna_predictor_codes();
-        ASSERT_FALSE(core::aborted());
-        build_mna_normal_equations();
-        write_mna_coefficient_tables();
+        steps(lines, Step::Tables);
         ASSERT_FALSE(core::aborted());
     }
     static const MnaWork& work() { return mna_work(); }

@@ -4,6 +4,8 @@
 #pragma once
 
 #include "core/dictionary/dictionary_records.h"
+#include "core/cases/case_reader.h"
+#include "core/listing/run_status.h"
 #include "descriptive/command_test_fixture.h"
 #include "regression/mna/mna.h"
 
@@ -33,6 +35,31 @@ protected:
     void SetUp() override {
         BatchCommandTest::SetUp();
         mna_state() = MnaState{};
+    }
+    void TearDown() override {
+        if (state().UnitSet != 0) core::end_data_pass(state().UnitSet, 3);
+        state().UnitSet = 0;
+        mna_work() = MnaWork{};
+        BatchCommandTest::TearDown();
+    }
+
+    // The options and the command's steps up to `last`, leaving the arrays
+    // for the test; a step that fails ends the run there.
+    enum class Step { Data, Solve, Tables, Report };
+    void steps(const std::vector<std::string>& lines, Step last) {
+        read(lines);
+        ASSERT_FALSE(core::aborted());
+        read_mna_cases();
+        if (!core::aborted()) list_mna_predictor_codes();
+        if (last == Step::Data || core::aborted()) return;
+        build_mna_normal_equations();
+        if (last == Step::Solve) {
+            solve_mna_equations();
+            return;
+        }
+        write_mna_coefficient_tables();
+        if (last == Step::Tables || core::aborted()) return;
+        report_mna_classification();
     }
 
     // Columns of 5: V1 1-5, V2 6-10, V3 11-15, V4 16-20; `md` the MD1 and MD2 of V1 to
