@@ -197,6 +197,10 @@ bool refine_solution(const std::vector<double>& a, const std::vector<double>& fa
 // out its table of categories against dependent categories.
 void write_mna_coefficient_tables();
 
+// The second pass over the case records: predicted proportions, the
+// assignments, R-squared and the classification matrix (no printing).
+void classify_mna_cases();
+
 // The second pass over the case records (each case assigned to the
 // dependent category of largest predicted proportion, the first on ties)
 // and the printed report: the dependent distribution, R-squared, every

@@ -31,7 +31,11 @@ std::string tab_to(std::string line, std::size_t column, std::string_view text) 
     return line + std::string(text);
 }
 
-void classify_cases(const MnaState& state, MnaWork& work) {
+}  // namespace
+
+void classify_mna_cases() {
+    const MnaState& state = mna_state();
+    MnaWork& work = mna_work();
     const int J = state.DependentCodeCount;
     const int P = state.PredictorCount;
     const int Q = state.ParameterCount;
@@ -97,6 +101,8 @@ void classify_cases(const MnaState& state, MnaWork& work) {
     }
 }
 
+namespace {
+
 // Before a table line: keep a category's lines, and a block's headings
 // with its first category, on one page.
 void page_for_table_line(const std::string& line, bool weighted) {
@@ -115,7 +121,7 @@ void page_for_table_line(const std::string& line, bool weighted) {
 void report_mna_classification() {
     const MnaState& state = mna_state();
     MnaWork& work = mna_work();
-    classify_cases(state, work);
+    classify_mna_cases();
     const int J = state.DependentCodeCount;
     const int P = state.PredictorCount;
     const auto uj = static_cast<std::size_t>(J);
