@@ -1,11 +1,16 @@
 // MNA on 1,000,000 cases: a dependent variable of 5 codes and 5 predictors
 // of 10 codes each (the dependent leaning on the first two), unweighted and
-// weighted. The bare pass reads the same variables and does nothing else;
+// weighted. The bare pass reads the same variables in MNA's layout (codes
+// as 4-byte integers, the weight a 4-byte real) and does nothing else; the
+// same pass in the usual layout of 8-byte reals is shown beside it, since
+// the case reader converts integer fields more slowly than reals;
 // each run is split into the data pass, the normal equations, the solution
 // with the tables (one factorisation of Q = 46, five refined right-hand
-// sides) and the classification pass. Best of 3; prints seconds, ratios to the bare pass and allocations
-// per case.
+// sides) and the classification pass. Best of 3; prints seconds by the
+// clock and in processor time, their ratios to the bare pass and
+// allocations per case.
 #include "core/cases/case_reader.h"
+#include "core/cases/getdic.h"
 #include "core/dictionary/dictionary_records.h"
 #include "core/listing/listing.h"
 #include "core/listing/run_status.h"
@@ -18,6 +23,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -92,10 +98,14 @@ void open_run_file(const std::string& name) {
     }
 }
 
+// The best of the rounds: the least wall-clock time and, apart, the least
+// processor time (steadier on a shared machine).
 struct Timing {
     double seconds = 1e300;
+    double cpu_seconds = 1e300;
     double allocations_per_case = 0.0;
-    void keep(double s, std::size_t allocations) {
+    void keep(double s, double cpu, std::size_t allocations) {
+        cpu_seconds = std::min(cpu_seconds, cpu);
         if (s < seconds) {
             seconds = s;
             allocations_per_case = static_cast<double>(allocations) / kCases;
@@ -105,14 +115,12 @@ struct Timing {
 
 template <class F>
 void timed(Timing& t, F f) {
-    const std::size_t allocations = allocation_count;
-    const auto start = std::chrono::steady_clock::now();
-    f();
-    t.keep(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
-           allocation_count - allocations);
+    const bench::PassResult result = bench::timed_pass(f);
+    t.keep(result.seconds, result.cpu_seconds, result.allocations);
 }
 
-Timing bare_unweighted, bare_weighted;
+// The bare passes in MNA's layout, and in 8-byte reals.
+Timing bare_unweighted, bare_weighted, reals_unweighted, reals_weighted;
 
 struct RunTimings {
     Timing data, equations, solve, classification;
@@ -124,10 +132,18 @@ void fail(const char* what) {
     std::exit(1);
 }
 
-void bare_pass(int count, Timing& t) {
+void bare_pass(int count, bool mna_layout, Timing& t) {
     assign_input();
-    const bench::PassResult result = bench::bare_reader_pass(count, 0, kCases, [](int) {});
-    t.keep(result.seconds, result.allocations);
+    const bench::PassResult result = bench::bare_reader_pass(count, 0, kCases, [&](int set) {
+        if (!mna_layout) return;
+        for (int position = 1; position <= count; ++position) {
+            if (position == kVariables)
+                core::updic(set, 0, 0, -1, 'F', position);
+            else
+                core::updic(set, 0, 0, 0, 'I', position);
+        }
+    });
+    t.keep(result.seconds, result.cpu_seconds, result.allocations);
 }
 
 void run(const std::string& name, RunTimings& t) {
@@ -152,8 +168,10 @@ void run(const std::string& name, RunTimings& t) {
 
 void BM_BarePass(benchmark::State& s) {
     for (auto _ : s) {
-        bare_pass(kVariables - 1, bare_unweighted);
-        bare_pass(kVariables, bare_weighted);
+        bare_pass(kVariables - 1, true, bare_unweighted);
+        bare_pass(kVariables, true, bare_weighted);
+        bare_pass(kVariables - 1, false, reals_unweighted);
+        bare_pass(kVariables, false, reals_weighted);
     }
 }
 void BM_Unweighted(benchmark::State& s) {
@@ -168,12 +186,14 @@ BENCHMARK(BM_Unweighted)->Unit(benchmark::kMillisecond)->Iterations(kRounds);
 BENCHMARK(BM_Weighted)->Unit(benchmark::kMillisecond)->Iterations(kRounds);
 
 void print_row(const char* label, const Timing& t, const Timing& bare) {
-    std::printf("%-30s %9.3f %8.2f %12.6f\n", label, t.seconds, t.seconds / bare.seconds, t.allocations_per_case);
+    std::printf("%-30s %9.3f %8.2f %9.3f %8.2f %12.6f\n", label, t.seconds, t.seconds / bare.seconds, t.cpu_seconds,
+                t.cpu_seconds / bare.cpu_seconds, t.allocations_per_case);
 }
 
-void print_run(const char* name, const RunTimings& t, const Timing& bare) {
+void print_run(const char* name, const RunTimings& t, const Timing& bare, const Timing& reals) {
     std::printf("\n%s\n", name);
     print_row("  bare pass", bare, bare);
+    print_row("  bare pass, 8-byte reals", reals, bare);
     print_row("  read_mna_cases", t.data, bare);
     print_row("  normal equations", t.equations, bare);
     print_row("  solution and tables", t.solve, bare);
@@ -189,9 +209,9 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::printf("\n%-30s %9s %8s %12s\n", "best of 3", "seconds", "/ bare", "allocs/case");
-    print_run("unweighted", unweighted, bare_unweighted);
-    print_run("weighted", weighted, bare_weighted);
+    std::printf("\n%-30s %9s %8s %9s %8s %12s\n", "best of 3", "seconds", "/ bare", "cpu s", "/ bare", "allocs/case");
+    print_run("unweighted", unweighted, bare_unweighted, reals_unweighted);
+    print_run("weighted", weighted, bare_weighted, reals_weighted);
     core::close_print_file();
     std::error_code ignored;
     std::filesystem::remove_all(directory, ignored);

@@ -129,17 +129,29 @@ MnaWork& mna_work();
 
 // Where each predictor's categories and parameters start, by predictor
 // (element p - 1): its first category number and its first parameter
-// (parameter 1 is the constant; the last category has none).
+// (parameter 1 is the constant; the last category has none); and, for
+// the passes over the case records, the parameter of every code 0 to 999.
 struct MnaLayout {
+    static constexpr std::int32_t kTableCodes = 1000;
     std::vector<int> FirstCategory;
     std::vector<int> FirstParameter;
+    std::vector<int> CodeParameters;  // kTableCodes per predictor; 0 for the last category
 };
 
-MnaLayout mna_layout(const std::vector<int>& categories_per_predictor);
+MnaLayout mna_layout(const MnaWork& work);
 
 // The position (1 to n) of `code` among the categories of predictor
 // element `p` (0-based).
 int mna_category_of(const MnaWork& work, const MnaLayout& layout, std::size_t p, std::int32_t code);
+
+// The parameter of category `code` of predictor element `p`; 0 for the
+// predictor's last category, which has none.
+inline int mna_parameter_of(const MnaWork& work, const MnaLayout& layout, std::size_t p, std::int32_t code) {
+    if (code >= 0 && code < MnaLayout::kTableCodes)
+        return layout.CodeParameters[p * MnaLayout::kTableCodes + static_cast<std::size_t>(code)];
+    const int c = mna_category_of(work, layout, p, code);
+    return c == work.CategoriesPerPredictor[p] ? 0 : layout.FirstParameter[p] + c - 1;
+}
 
 // The command entry.
 void run_mna_command();

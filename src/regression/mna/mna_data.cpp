@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <string>
 
 namespace kalv::regression {
@@ -31,12 +32,61 @@ bool unreadable_or_missing(std::int32_t code) {
 
 bool beyond_md2(std::int32_t code, int md2) { return md2 > 0 ? code >= md2 : code <= md2; }
 
-// Makes room for more categories: about 10 % more, as 4-byte reals compute it.
-void grow_category_list(MnaState& state, MnaWork& work) {
-    const float grown = static_cast<float>(state.PredictorCodeCapacity) * 1.1f + 1.0f;
-    state.PredictorCodeCapacity = static_cast<int>(grown);
-    work.Categories[0].second_code = state.PredictorCodeCapacity;
+// The category list's capacity after it made room for `cells` categories:
+// about 10 % more at a time, as 4-byte reals compute it.
+int grown_capacity(int capacity, int cells) {
+    while (capacity < cells) capacity = static_cast<int>(static_cast<float>(capacity) * 1.1f + 1.0f);
+    return capacity;
 }
+
+// The pass's category tallies: codes 0 to 999, the usual ones, counted in
+// place per predictor; other codes (kept without DELETE=) in a sparse list.
+// The cells become one ordered list at the end.
+class CategoryTally {
+public:
+    explicit CategoryTally(int predictors)
+        : counts_(static_cast<std::size_t>(predictors) * kCodesPerPredictor),
+          weights_(static_cast<std::size_t>(predictors) * kCodesPerPredictor),
+          others_(1, core::SparseTableCell{0, std::numeric_limits<std::int32_t>::max(), 0, 0.0}) {}
+
+    // Predictor element p (0-based).
+    void add(int p, std::int32_t code, double w) {
+        if (code >= kLowestCode && code <= kHighestCode) {
+            const std::size_t at = static_cast<std::size_t>(p) * kCodesPerPredictor + static_cast<std::size_t>(code);
+            ++counts_[at];
+            weights_[at] += w;
+        } else {
+            core::accumulate_cell(others_, p + 1, code, w);
+        }
+    }
+
+    // The cells as a sparse list in ascending (predictor, code) order,
+    // its header holding `capacity`.
+    std::vector<core::SparseTableCell> cells(int capacity) const {
+        std::vector<core::SparseTableCell> list(1, core::SparseTableCell{0, 0, 0, 0.0});
+        const auto other_end = others_.begin() + 1 + others_[0].first_code;
+        auto other = others_.begin() + 1;
+        const int predictors = static_cast<int>(counts_.size() / kCodesPerPredictor);
+        for (int p = 1; p <= predictors; ++p) {
+            for (; other != other_end && other->first_code == p && other->second_code < kLowestCode; ++other)
+                list.push_back(*other);
+            const std::size_t base = static_cast<std::size_t>(p - 1) * kCodesPerPredictor;
+            for (std::size_t code = 0; code < kCodesPerPredictor; ++code)
+                if (counts_[base + code] != 0)
+                    list.push_back({p, static_cast<std::int32_t>(code), counts_[base + code], weights_[base + code]});
+            for (; other != other_end && other->first_code == p; ++other) list.push_back(*other);
+        }
+        list[0].first_code = static_cast<std::int32_t>(list.size() - 1);
+        list[0].second_code = grown_capacity(capacity, list[0].first_code);
+        return list;
+    }
+
+private:
+    static constexpr std::size_t kCodesPerPredictor = kHighestCode - kLowestCode + 1;
+    std::vector<std::int32_t> counts_;
+    std::vector<double> weights_;
+    std::vector<core::SparseTableCell> others_;
+};
 
 // I4: right-justified, asterisks when the code does not fit.
 std::string format_i4(std::int32_t code) {
@@ -113,7 +163,8 @@ void read_mna_cases() {
     work.DependentCounts.clear();
     work.DependentWeights.clear();
     work.DependentDeleted = work.PredictorDeleted = work.RangeDeleted = work.WeightDeleted = 0;
-    work.Categories.assign(1, core::SparseTableCell{0, state.PredictorCodeCapacity, 0, 0.0});
+    work.Categories.clear();
+    CategoryTally categories(P);
     work.Records = MnaCaseRecords{};
     work.Records.Width = P + 1;
 
@@ -161,15 +212,7 @@ void read_mna_cases() {
             }
         }
         const double w = weight;
-        for (int p = 1; p <= P; ++p) {
-            const std::int32_t code = codes[static_cast<std::size_t>(p - 1)];
-            if (!core::accumulate_cell(work.Categories, p, code, w)) continue;
-            grow_category_list(state, work);
-            if (core::accumulate_cell(work.Categories, p, code, w)) {
-                core::set_abort_flag();
-                return;
-            }
-        }
+        for (int p = 0; p < P; ++p) categories.add(p, codes[static_cast<std::size_t>(p)], w);
         ++state.CasesUsed;
         state.SumOfWeights += w;
         if (!tally_mna_dependent_code(work, y, w, state.DependentCodeCapacity)) {
@@ -182,6 +225,9 @@ void read_mna_cases() {
         if (state.weighted()) work.Records.Weights.push_back(weight);
     }
     if (core::aborted()) return;
+    // MAXC= only sets where the list starts: it grows to hold every category.
+    work.Categories = categories.cells(state.PredictorCodeCapacity);
+    state.PredictorCodeCapacity = work.Categories[0].second_code;
 
     const int J = static_cast<int>(work.DependentCodes.size());
     state.DependentCodeCount = J;

@@ -44,7 +44,7 @@ void classify_mna_cases() {
     work.Classification.assign((uj + 1) * (uj + 1), 0.0);
     work.TotalSquares = work.ResidualSquares = work.CorrectWeight = 0.0;
 
-    const MnaLayout layout = mna_layout(work.CategoriesPerPredictor);
+    const MnaLayout layout = mna_layout(work);
     // The adjusted coefficient of every (predictor category, k): rows of
     // the category's parameter, or the reference offset.
     std::vector<int> parameter_of(static_cast<std::size_t>(P));
@@ -55,8 +55,7 @@ void classify_mna_cases() {
         const double w = state.weighted() ? static_cast<double>(records.Weights[r]) : 1.0;
         for (int p = 0; p < P; ++p) {
             const auto up = static_cast<std::size_t>(p);
-            const int c = mna_category_of(work, layout, up, record[p]);
-            parameter_of[up] = c == work.CategoriesPerPredictor[up] ? 0 : layout.FirstParameter[up] + c - 1;
+            parameter_of[up] = mna_parameter_of(work, layout, up, record[p]);
         }
         const int actual = static_cast<int>(std::lower_bound(codes.begin(), codes.end(), record[P]) - codes.begin()) + 1;
         int assigned = 0;

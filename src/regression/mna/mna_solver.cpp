@@ -25,13 +25,20 @@ inline std::size_t cell(int i, int j, int n) {
 
 }  // namespace
 
-MnaLayout mna_layout(const std::vector<int>& categories_per_predictor) {
+MnaLayout mna_layout(const MnaWork& work) {
     MnaLayout layout;
+    layout.CodeParameters.assign(work.CategoriesPerPredictor.size() * MnaLayout::kTableCodes, 0);
     int category = 1;
     int parameter = 2;
-    for (const int n : categories_per_predictor) {
+    for (std::size_t p = 0; p < work.CategoriesPerPredictor.size(); ++p) {
+        const int n = work.CategoriesPerPredictor[p];
         layout.FirstCategory.push_back(category);
         layout.FirstParameter.push_back(parameter);
+        for (int c = 0; c < n - 1; ++c) {
+            const std::int32_t code = work.CategoryCodes[static_cast<std::size_t>(category - 1 + c)];
+            if (code >= 0 && code < MnaLayout::kTableCodes)
+                layout.CodeParameters[p * MnaLayout::kTableCodes + static_cast<std::size_t>(code)] = parameter + c;
+        }
         category += n;
         parameter += n - 1;
     }
@@ -55,7 +62,7 @@ void build_mna_normal_equations() {
     A.assign(static_cast<std::size_t>(Q) * static_cast<std::size_t>(Q), 0.0);
     B.assign(static_cast<std::size_t>(Q) * static_cast<std::size_t>(J), 0.0);
 
-    const MnaLayout layout = mna_layout(work.CategoriesPerPredictor);
+    const MnaLayout layout = mna_layout(work);
     for (std::size_t p = 0; p < static_cast<std::size_t>(P); ++p) {
         const int category = layout.FirstCategory[p];
         const int parameter = layout.FirstParameter[p];
@@ -78,14 +85,10 @@ void build_mna_normal_equations() {
         const double w = state.weighted() ? static_cast<double>(records.Weights[r]) : 1.0;
         for (int p = 0; p < P; ++p) {
             const auto up = static_cast<std::size_t>(p);
-            const int c = mna_category_of(work, layout, up, record[p]);
-            if (c == work.CategoriesPerPredictor[up]) {
-                index[up] = 0;
-                continue;
-            }
-            const int j = layout.FirstParameter[up] + c - 1;
-            B[cell(j, k, Q)] += w;
+            const int j = mna_parameter_of(work, layout, up, record[p]);
             index[up] = j;
+            if (j == 0) continue;
+            B[cell(j, k, Q)] += w;
             for (int q = 0; q <= p; ++q)
                 if (index[static_cast<std::size_t>(q)] > 0) A[cell(index[static_cast<std::size_t>(q)], j, Q)] += w;
         }

@@ -70,7 +70,7 @@ void write_mna_coefficient_tables() {
     double V = 0.0;
     for (const double v : work.DependentVariances) V += v;
 
-    const MnaLayout layout = mna_layout(work.CategoriesPerPredictor);
+    const MnaLayout layout = mna_layout(work);
     const std::vector<int>& first_category = layout.FirstCategory;
     const std::vector<int>& first_parameter = layout.FirstParameter;
 

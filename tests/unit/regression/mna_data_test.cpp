@@ -109,6 +109,27 @@ TEST_F(MnaDataTest, DeletionsFollowTheMissingDataCodes) {
     }
 }
 
+TEST_F(MnaDataTest, CodesOutsideTheUsualRangeTakeTheirPlaceAmongTheCategories) {
+    // Without DELETE= they are categories like any other, in code order,
+    // each with its own count and weight.
+    write_fixture_m();
+    write_rows({{"1", "1000", "1", "2"},
+                {"2", "5", "2", "1"},
+                {"1", "-2", "1", "4"},
+                {"2", "1000", "-7", "3"},
+                {"3", "0", "2", "5"},
+                {"3", "-2", "1", "1"},
+                {"1", "999", "1000", "2"}});
+    pass({"Wide codes", "DEPV=1 VARS=V2,V3 WT=4"});
+    ASSERT_FALSE(core::aborted());
+    EXPECT_EQ(work().CategoryCodes, (std::vector<std::int32_t>{-2, 0, 5, 999, 1000, -7, 1, 2, 1000}));
+    EXPECT_EQ(work().CategoryCounts, (std::vector<int>{2, 1, 1, 1, 2, 1, 3, 2, 1}));
+    EXPECT_EQ(work().CategoryWeights, (std::vector<double>{5, 5, 1, 2, 5, 3, 7, 6, 2}));
+    EXPECT_EQ(work().CategoriesPerPredictor, (std::vector<int>{5, 4}));
+    EXPECT_TRUE(was_printed("         V2 CLASS                     -2   0   5 9991000"));
+    EXPECT_TRUE(was_printed("         V3 AREA                      -7   1   21000"));
+}
+
 TEST_F(MnaDataTest, AllCasesDeletedIsNoData) {
     write_fixture_m({}, {std::pair{9, 1600000000}, kBlank, kBlank, kBlank});
     write_rows({{"9", "1", "1", "1"}, {"9", "2", "2", "1"}});

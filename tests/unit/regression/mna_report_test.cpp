@@ -59,6 +59,26 @@ TEST_F(MnaReportTest, WeightedReport) {
     EXPECT_TRUE(was_printed(" Total cases correctly classified: 19 out of 29 Proportion: 0.655"));
 }
 
+TEST_F(MnaReportTest, CodesOutsideTheUsualRangeFitAsTheirCategories) {
+    // V2's codes 1, 2, 3 as -5, 1000, 2000: the same categories in the same
+    // order, so the same fit and classification.
+    report({"Report", "DEPV=1 VARS=V2,V3 WT=4"});
+    const MnaWork usual = work();
+    std::vector<MnaCase> cases = kFixtureM;
+    for (MnaCase& c : cases) c.social_class = c.social_class == 1 ? -5 : c.social_class == 2 ? 1000 : 2000;
+    write_fixture_m(cases);
+    core::end_data_pass(state().UnitSet, 3);
+    state().UnitSet = 0;
+    core::close_statement_unit(core::kMainRunfileUnit);
+    report({"Wide codes", "DEPV=1 VARS=V2,V3 WT=4"});
+    EXPECT_EQ(work().CategoryCodes, (std::vector<std::int32_t>{-5, 1000, 2000, 1, 2}));
+    ASSERT_EQ(work().Coefficients.size(), usual.Coefficients.size());
+    for (std::size_t i = 0; i < usual.Coefficients.size(); ++i)
+        EXPECT_DOUBLE_EQ(work().Coefficients[i], usual.Coefficients[i]) << i;
+    EXPECT_EQ(work().Classification, usual.Classification);
+    EXPECT_EQ(work().RSquared, usual.RSquared);
+}
+
 TEST_F(MnaReportTest, TwoCodesPredictComplementaryProportions) {
     std::vector<MnaCase> cases = kFixtureM;
     for (MnaCase& c : cases) c.party = c.party == 1 ? 1 : 2;
