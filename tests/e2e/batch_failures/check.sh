@@ -125,6 +125,17 @@ tr -d '\r' <"$work/t.lst" | grep -q '^ \*\*\*\*\* Invalid Dictionary Descriptor:
     { echo "$name: the descriptor is not echoed with '?'"; failures=$((failures + 1)); }
 done_with
 
+# A statement the command cannot run without, in batch: its message, then the end.
+run mna_without_dependent 90 'SET DP=.\nMNA DICTIN=survey.dic DATAIN=survey.dat\nAll\nVARS=V3\n'
+said "***** Need to specify dependent variable)" "Abnormal termination of MNA (line 2 of t.run)"
+printed " ***** Need to specify dependent variable)"
+done_with
+
+run mna_without_predictors 90 'SET DP=.\nMNA DICTIN=survey.dic DATAIN=survey.dat\nAll\nDEPV=3\n'
+said "***** No predictors specified" "Abnormal termination of MNA (line 2 of t.run)"
+printed " ***** No predictors specified"
+done_with
+
 # A dialog nobody can answer is cancelled with one line, not its captions.
 run probability_without_terminal 0 'PROBABILITY\nTEST\n'
 [ "$(cat "$work/stderr.txt")" = "Probability: cancelled, no terminal to answer it" ] ||

@@ -22,6 +22,8 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <string>
+#include <tuple>
 #include <utility>
 
 namespace kalv::session {
@@ -177,18 +179,21 @@ TEST_F(TerminationBoxTest, AnalysisDialogsSaveRunFilesThatReplay) {
 }
 
 TEST_F(TerminationBoxTest, CancellingAnAnalysisDialogIsReportedAsCancelled) {
-    for (const auto& [command, dialog] : {std::pair{"T-TEST", "170"}, std::pair{"ANOVA", "171"}}) {
+    // The command, its file dialog and its options dialog.
+    const std::tuple<std::string, std::string, std::string> commands[] = {
+        {"T-TEST", "201", "170"}, {"ANOVA", "201", "171"}, {"MNA", "202", "166"}};
+    for (const auto& [command, files, dialog] : commands) {
         test_support::reset_session();
         core::session_settings().DataDirectory = dir();
         core::clear_file_assignments();
         core::session_state().StatementSourceUnit = core::kCommandScreenSource;
-        script(std::string("expect 117\nselect 1072 ") + command +
-               "\nexpect 201\nset 1115 survey.dic\nset 1061 survey.dat\npress 1\npress 1\nexpect " + dialog +
+        script("expect 117\nselect 1072 " + command + "\nexpect " + files +
+               "\nset 1115 survey.dic\nset 1061 survey.dat\npress 1\npress 1\nexpect " + dialog +
                "\npress 2\n");
         testing::internal::CaptureStderr();
         EXPECT_EQ(run_statement_loop(), 0);
         const std::string messages = testing::internal::GetCapturedStderr();
-        EXPECT_NE(messages.find(std::string(command) + " cancelled by user"), std::string::npos) << messages;
+        EXPECT_NE(messages.find(command + " cancelled by user"), std::string::npos) << messages;
     }
 }
 
