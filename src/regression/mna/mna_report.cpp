@@ -103,15 +103,16 @@ void classify_mna_cases() {
 namespace {
 
 // Before a table line: keep a category's lines, and a block's headings
-// with its first category, on one page.
+// with its first category, on one page. The heading line starts with "0"
+// too, so it is tested first.
 void page_for_table_line(const std::string& line, bool weighted) {
     const int length = core::session_settings().PageLength;
     const int count = core::listing_state().LineCount;
     const int e = weighted ? 1 : 0;
-    if (!line.empty() && line[0] == '0') {
-        if (count + e + 4 >= length) core::start_new_page();
-    } else if (line.size() >= 5 && line.substr(1, 4) == "Code") {
+    if (line.size() >= 5 && line.substr(1, 4) == "Code") {
         if (count + e + 7 >= length) core::start_new_page();
+    } else if (!line.empty() && line[0] == '0') {
+        if (count + e + 4 >= length) core::start_new_page();
     }
 }
 

@@ -3,6 +3,7 @@
 #include "mna_test_fixture.h"
 
 #include "core/listing/run_status.h"
+#include "core/session_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -77,6 +78,44 @@ TEST_F(MnaReportTest, CodesOutsideTheUsualRangeFitAsTheirCategories) {
         EXPECT_DOUBLE_EQ(work().Coefficients[i], usual.Coefficients[i]) << i;
     EXPECT_EQ(work().Classification, usual.Classification);
     EXPECT_EQ(work().RSquared, usual.RSquared);
+}
+
+TEST_F(MnaReportTest, PagesKeepACategorysLinesAndABlocksHeadingsTogether) {
+    // Over many page lengths: no page starts inside a category's lines or
+    // between a block's headings and its first category. V2 has 8 codes,
+    // so that its table runs over pages.
+    std::vector<MnaCase> cases;
+    for (int i = 0; i < 32; ++i) cases.push_back({1 + i * 7 % 3, 1 + i % 8, 1 + i / 8 % 2, 1 + i % 3});
+    write_fixture_m(cases);
+    int breaks_before_a_group = 0;
+    for (const char* weight : {"", " WT=4"}) {
+        for (int length = 18; length <= 60; ++length) {
+            core::session_settings().PageLength = length;
+            const std::size_t from = mark();
+            report({"Pages", std::string("DEPV=1 VARS=V2,V3") + weight});
+            bool together = false;  // within lines that must share a page
+            bool page_start = false;
+            for (const std::string& line : printed_since(from)) {
+                if (line == " Kalvenstat") {
+                    EXPECT_FALSE(together) << "page length " << length << weight;
+                    page_start = true;
+                    continue;
+                }
+                const bool heading = line.starts_with(" Code           Y");
+                const bool category = line.find("Percent") == 23 && !line.starts_with("      ");
+                if (page_start && !line.empty() && !line.starts_with(" Fri Jan")) {
+                    if (heading || category) ++breaks_before_a_group;
+                    page_start = false;
+                }
+                if (heading || category) together = true;
+                if (line.starts_with("      Pct ")) together = false;
+            }
+            core::end_data_pass(state().UnitSet, 3);
+            state().UnitSet = 0;
+            core::close_statement_unit(core::kMainRunfileUnit);
+        }
+    }
+    EXPECT_GT(breaks_before_a_group, 0);
 }
 
 TEST_F(MnaReportTest, TwoCodesPredictComplementaryProportions) {
