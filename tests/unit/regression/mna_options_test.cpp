@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 
 namespace kalv::regression {
@@ -54,6 +56,29 @@ TEST_F(MnaOptionsTest, KeywordsMatchOnTheirLeadingLetters) {
     EXPECT_TRUE(printed_containing(" For the independent variable, values are deleted for cases with MD2"));
     EXPECT_TRUE(s.UnitSet != 0);
     core::end_data_pass(s.UnitSet, 3);
+}
+
+TEST_F(MnaOptionsTest, PrintListsTheDictionaryAndItsLabels) {
+    const std::string v1 = "     V1 PARTY                     C     1   5    0                         1  TST";
+    const std::string v4 = "     V4 WEIGHT                    C    16   5    0                         4  TST";
+    const std::pair<std::string, std::vector<std::string>> cases[] = {
+        {"PRINT=DI", {v1, "     V2 CLASS                     C     6   5    0                         2  TST"}},
+        {"PRINT=(DI,CODE)", {v1, "          1=Left, 2=Centre, 3=Right", "",
+                             "     V2 CLASS                     C     6   5    0                         2  TST",
+                             "          1=Low, 2=Mid, 3=High"}},
+    };
+    for (const auto& [print, listed] : cases) {
+        const std::size_t from = mark();
+        read({"Listing", "DEPV=1 VARS=V2,V3 WT=4 " + print});
+        ASSERT_FALSE(core::aborted()) << print;
+        const std::vector<std::string> lines = printed_since(from);
+        const auto first = std::find(lines.begin(), lines.end(), v1);
+        ASSERT_NE(first, lines.end()) << print;
+        EXPECT_EQ(std::vector<std::string>(first, first + static_cast<std::ptrdiff_t>(listed.size())), listed) << print;
+        EXPECT_NE(std::find(first, lines.end(), v4), lines.end()) << print;
+        core::end_data_pass(state().UnitSet, 3);
+        core::close_statement_unit(core::kMainRunfileUnit);
+    }
 }
 
 TEST_F(MnaOptionsTest, ShortFormsAndDefaults) {
@@ -202,6 +227,18 @@ TEST_F(MnaDialogTest, HelpShowsTheTopicAndCancelEndsTheCommand) {
     EXPECT_TRUE(core::aborted() && core::run_status().CancelFlag);
     EXPECT_TRUE(logged().empty());
     EXPECT_FALSE(printed_containing("MULTIVARIATE NOMINAL SCALE ANALYSIS"));
+}
+
+TEST_F(MnaDialogTest, QuestionMarksBrowseTheVariables) {
+    script({"expect 166", "set 1670 ?", "expect 178", "select 1544 0", "press 1", "set 1129 ?", "expect 178",
+            "select 1544 1 2", "press 1", "set 1187 ?", "expect 178", "select 1544 3", "press 1", "press 1"});
+    open_run_file({});
+    read_mna_options();
+    ASSERT_FALSE(core::aborted());
+    EXPECT_EQ(logged(), (std::vector<std::string>{"DEPV=V1 VARS=V2,V3 WT=4 MAXC=99 MAXD=10"}));
+    EXPECT_EQ(state().DependentNumber, 1);
+    EXPECT_EQ(state().WeightNumber, 4);
+    core::end_data_pass(state().UnitSet, 3);
 }
 
 TEST_F(MnaDialogTest, FieldsThatDoNotReadAreMarked) {

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace kalv::regression {
 namespace {
 
@@ -58,6 +60,33 @@ TEST_F(MnaReportTest, WeightedReport) {
     EXPECT_EQ(lines_after(" CASES CORRECTLY CLASSED", 4)[2], " WEIGHTED      8.000    7.000    4.000");
     EXPECT_EQ(lines_after(" CASES CORRECTLY CLASSED", 4)[3], " PROPORTION    0.800    0.700    0.444");
     EXPECT_TRUE(was_printed(" Total cases correctly classified: 19 out of 29 Proportion: 0.655"));
+}
+
+TEST_F(MnaReportTest, CasesOfInvalidWeightsLeaveTheListingAsWithoutThem) {
+    // Weights 0, -1 and the weight's MD1 9 are deleted: the whole listing
+    // equals fixture M's but for the count of those cases.
+    const std::pair<int, int> md1_9 = {9, 1600000000};
+    write_fixture_m(kFixtureM, {kBlank, kBlank, kBlank, md1_9});
+    std::size_t from = mark();
+    run({"Weighted", "DEPV=1 VARS=V2,V3 WT=4"});
+    ASSERT_FALSE(core::aborted());
+    std::vector<std::string> plain = printed_since(from);
+    core::close_statement_unit(core::kMainRunfileUnit);
+
+    std::vector<MnaCase> cases = kFixtureM;
+    cases.insert(cases.begin() + 3, {1, 1, 1, 0});
+    cases.insert(cases.begin() + 10, {2, 2, 2, -1});
+    cases.push_back({3, 3, 1, 9});
+    write_fixture_m(cases, {kBlank, kBlank, kBlank, md1_9});
+    from = mark();
+    run({"Weighted", "DEPV=1 VARS=V2,V3 WT=4"});
+    ASSERT_FALSE(core::aborted());
+    std::vector<std::string> with_invalid = printed_since(from);
+    const auto count_line = std::find(plain.begin(), plain.end(), " 0 cases deleted for invalid weights.");
+    ASSERT_NE(count_line, plain.end());
+    *count_line = " 3 cases deleted for invalid weights.";
+    EXPECT_GT(plain.size(), 100u);
+    EXPECT_EQ(with_invalid, plain);
 }
 
 TEST_F(MnaReportTest, CodesOutsideTheUsualRangeFitAsTheirCategories) {

@@ -6,6 +6,8 @@
 
 #include "core/files/logical_files.h"
 #include "core/listing/run_status.h"
+#include "core/recode/recode_set.h"
+#include "support/recode_set_writer.h"
 #include "support/session_reset.h"
 
 #include <gtest/gtest.h>
@@ -77,6 +79,22 @@ TEST_F(MnaResidualsTest, DeletedDependentCodesAreRejectedFirst) {
     run({"Residuals", "DEPV=1 VARS=V5 RESIDUALS DDELETE=(MD1,MD2)"});
     ASSERT_FALSE(core::aborted());
     EXPECT_EQ(statements()[2], "     IF TRUNC(V1) EQ MD1(V1) OR TRUNC(V1) GE MD2(V1) THEN REJECT");
+}
+
+TEST_F(MnaResidualsTest, ARecodePredictorIsWrittenAsRecodeVariable) {
+    // Recode set 1: R6 = V5 + 0.
+    using namespace test_support;
+    core::LoadedRecodeSet set;
+    set.variables = {5, -6};
+    const int zero = add_constant(set, 0.0);
+    set.instructions = {instruction(core::kRecodeAdd, constant(zero), var(1), rvar(2), 2), end_instruction()};
+    core::store_recode_set(1, serialise_recode_set(set));
+    run({"Recoded", "DEPV=1 VARS=R6 RECODE=1 RESIDUALS"});
+    ASSERT_FALSE(core::aborted());
+    const std::vector<std::string> lines = statements();
+    ASSERT_EQ(lines.size(), 12u);
+    EXPECT_EQ(lines[3], "     IF TRUNC(R6) EQ 1 THEN R10001=R10001-0.5 AND GO TO L1");
+    EXPECT_EQ(lines[9], "     IF TRUNC(R6) EQ 3 THEN R10002=R10002-0.25 ELSE REJECT");
 }
 
 TEST_F(MnaResidualsTest, TooManyLabelsWriteNothing) {
