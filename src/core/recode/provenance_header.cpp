@@ -42,4 +42,21 @@ void open_file_with_provenance(std::string_view unit_name, LogicalFile& file, st
     write_line(file, "&");
 }
 
+void write_file_with_provenance(std::string_view unit_name, std::string_view title,
+                                const std::vector<std::string>& lines) {
+    LogicalFile file;
+    open_file_with_provenance(unit_name, file, title);
+    if (aborted()) return;
+    for (const std::string& line : lines) {
+        write_line(file, line);
+        if (aborted()) {
+            // An earlier file stays as it was.
+            close_logical_file(file, "DELETE");
+            set_abort_flag();
+            return;
+        }
+    }
+    close_logical_file(file, "KEEP");
+}
+
 }  // namespace kalv::core

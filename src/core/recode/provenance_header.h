@@ -2,7 +2,9 @@
 // lines that say when the file was made and by which statements.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace kalv::core {
 
@@ -14,5 +16,10 @@ struct LogicalFile;
 // caller, and an existing file is replaced only when the caller closes it
 // with "KEEP"; AbortFlag tells failure.
 void open_file_with_provenance(std::string_view unit_name, LogicalFile& file, std::string_view title);
+
+// The whole file at once: the header, then `lines`. An existing file is
+// replaced only when every line was written; AbortFlag tells failure.
+void write_file_with_provenance(std::string_view unit_name, std::string_view title,
+                                const std::vector<std::string>& lines);
 
 }  // namespace kalv::core

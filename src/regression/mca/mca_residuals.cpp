@@ -5,8 +5,6 @@
 #include "regression/mca/mca.h"
 
 #include "core/cases/unit_sets.h"
-#include "core/files/logical_files.h"
-#include "core/listing/run_status.h"
 #include "core/options/lists.h"
 #include "core/recode/generated_statements.h"
 #include "core/recode/provenance_header.h"
@@ -74,20 +72,7 @@ std::vector<std::string> mca_residual_statements() {
 }
 
 void write_mca_residual_recodes() {
-    const std::vector<std::string> lines = mca_residual_statements();
-    core::LogicalFile file;
-    core::open_file_with_provenance("RESIDUAL", file, "RESIDUALS");
-    if (core::aborted()) return;
-    for (const std::string& line : lines) {
-        core::write_record(file, line, static_cast<int>(line.size()));
-        if (core::aborted()) {
-            // An earlier file stays as it was.
-            core::close_logical_file(file, "DELETE");
-            core::set_abort_flag();
-            return;
-        }
-    }
-    core::close_logical_file(file, "KEEP");
+    core::write_file_with_provenance("RESIDUAL", "RESIDUALS", mca_residual_statements());
 }
 
 }  // namespace kalv::regression

@@ -5,7 +5,6 @@
 #include "regression/mna/mna.h"
 
 #include "core/cases/unit_sets.h"
-#include "core/files/logical_files.h"
 #include "core/listing/listing.h"
 #include "core/listing/run_status.h"
 #include "core/recode/generated_statements.h"
@@ -109,19 +108,7 @@ void write_mna_residual_recodes() {
         core::set_abort_flag();
         return;
     }
-    core::LogicalFile file;
-    core::open_file_with_provenance("RESIDUAL", file, "RESIDUALS");
-    if (core::aborted()) return;
-    for (const std::string& line : lines) {
-        core::write_record(file, line, static_cast<int>(line.size()));
-        if (core::aborted()) {
-            // An earlier file stays as it was.
-            core::close_logical_file(file, "DELETE");
-            core::set_abort_flag();
-            return;
-        }
-    }
-    core::close_logical_file(file, "KEEP");
+    core::write_file_with_provenance("RESIDUAL", "RESIDUALS", lines);
 }
 
 }  // namespace kalv::regression

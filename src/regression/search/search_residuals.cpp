@@ -3,8 +3,6 @@
 // residual variables the case's deviation from its final group's prediction.
 #include "regression/search/search.h"
 
-#include "core/files/logical_files.h"
-#include "core/listing/run_status.h"
 #include "core/recode/generated_statements.h"
 #include "core/recode/provenance_header.h"
 
@@ -117,20 +115,7 @@ std::vector<std::string> search_residual_statements() {
 }
 
 void write_search_residual_recodes() {
-    core::LogicalFile file;
-    core::open_file_with_provenance("RESIDUAL", file, "RESIDUAL");
-    if (core::aborted()) return;
-    for (const std::string& line : search_residual_statements()) {
-        core::write_record(file, line, static_cast<int>(line.size()));
-        if (core::aborted()) break;
-    }
-    // The file is complete or an earlier one stays as it was.
-    if (core::aborted()) {
-        core::close_logical_file(file, "DELETE");
-        core::set_abort_flag();
-        return;
-    }
-    core::close_logical_file(file, "KEEP");
+    core::write_file_with_provenance("RESIDUAL", "RESIDUAL", search_residual_statements());
 }
 
 }  // namespace kalv::regression
