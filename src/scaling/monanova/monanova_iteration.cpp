@@ -100,36 +100,21 @@ void fit_monotone_regression(std::span<const double> fitted, std::span<double> d
         p += tie;
     }
 
-    // Up and down: check the next block, then the previous one, in turn; after
-    // two checks against the previous block without a merge, go on.
-    std::size_t current = 0;
-    bool check_next = true;
-    int quiet_checks = 0;
-    const auto merge_into = [&blocks](std::size_t into) {
-        Block& a = blocks[into];
-        const Block& b = blocks[into + 1];
-        a.size += b.size;
-        a.sum += b.sum;
-        blocks.erase(blocks.begin() + static_cast<std::ptrdiff_t>(into) + 1);
-    };
-    while (current < blocks.size()) {
-        if (check_next) {
-            if (current + 1 < blocks.size() && blocks[current].mean() >= blocks[current + 1].mean()) {
-                merge_into(current);
-                quiet_checks = 0;
-            }
-        } else if (current > 0 && blocks[current].mean() <= blocks[current - 1].mean()) {
-            merge_into(current - 1);
-            --current;
-            quiet_checks = 0;
-        } else if (++quiet_checks >= 2) {
-            ++current;
-            quiet_checks = 0;
-            check_next = true;
-            continue;
+    // Kruskal's up-and-down merging of adjacent blocks whose means are out of
+    // order (equal means merge too), kept as a stack so that each block is
+    // merged at most once: the result is the same least-squares fit.
+    std::vector<Block> merged;
+    merged.reserve(blocks.size());
+    for (const Block& block : blocks) {
+        merged.push_back(block);
+        while (merged.size() > 1 && merged[merged.size() - 2].mean() >= merged.back().mean()) {
+            const Block last = merged.back();
+            merged.pop_back();
+            merged.back().size += last.size;
+            merged.back().sum += last.sum;
         }
-        check_next = !check_next;
     }
+    blocks = std::move(merged);
 
     for (const Block& block : blocks) {
         for (int i = block.first; i < block.first + block.size; ++i) {
