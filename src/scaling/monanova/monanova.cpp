@@ -72,6 +72,7 @@ void ConjointDesign::reset(std::span<const int> levels) {
     value_order.clear();
     record_levels.clear();
     cell_counts.clear();
+    tie_sizes.clear();
     const auto size = static_cast<std::size_t>(factor_count * max_levels);
     coefficients.assign(size, 0.0);
     gradient.assign(size, 0.0);

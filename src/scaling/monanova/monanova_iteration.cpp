@@ -84,7 +84,20 @@ void fit_monotone_regression(std::span<const double> fitted, std::span<double> d
     const auto z_at = [&](int position) {
         return fitted[static_cast<std::size_t>(value_order[static_cast<std::size_t>(position)])];
     };
+    // Kruskal's up-and-down merging of adjacent blocks whose means are out of
+    // order (equal means merge too), kept as a stack so that each block is
+    // merged at most once: the result is the same least-squares fit.
     std::vector<Block> blocks;
+    blocks.reserve(static_cast<std::size_t>(n));
+    const auto push = [&blocks](Block block) {
+        while (!blocks.empty() && blocks.back().mean() >= block.mean()) {
+            block.first = blocks.back().first;
+            block.size += blocks.back().size;
+            block.sum += blocks.back().sum;
+            blocks.pop_back();
+        }
+        blocks.push_back(block);
+    };
     for (int p = 0; p < n;) {
         const int tie = std::max(1, tie_sizes[static_cast<std::size_t>(p)]);
         if (regression_type == kPrimaryApproach && tie > 1)
@@ -93,28 +106,12 @@ void fit_monotone_regression(std::span<const double> fitted, std::span<double> d
         if (regression_type == kSecondaryApproach) {
             Block block{p, tie, 0.0};
             for (int i = p; i < p + tie; ++i) block.sum += z_at(i);
-            blocks.push_back(block);
+            push(block);
         } else {
-            for (int i = p; i < p + tie; ++i) blocks.push_back({i, 1, z_at(i)});
+            for (int i = p; i < p + tie; ++i) push({i, 1, z_at(i)});
         }
         p += tie;
     }
-
-    // Kruskal's up-and-down merging of adjacent blocks whose means are out of
-    // order (equal means merge too), kept as a stack so that each block is
-    // merged at most once: the result is the same least-squares fit.
-    std::vector<Block> merged;
-    merged.reserve(blocks.size());
-    for (const Block& block : blocks) {
-        merged.push_back(block);
-        while (merged.size() > 1 && merged[merged.size() - 2].mean() >= merged.back().mean()) {
-            const Block last = merged.back();
-            merged.pop_back();
-            merged.back().size += last.size;
-            merged.back().sum += last.sum;
-        }
-    }
-    blocks = std::move(merged);
 
     for (const Block& block : blocks) {
         for (int i = block.first; i < block.first + block.size; ++i) {
@@ -127,26 +124,30 @@ void fit_monotone_regression(std::span<const double> fitted, std::span<double> d
 bool compute_stress_gradient(ConjointDesign& design, StressIterationState& state, int regression_type) {
     const int n = design.record_count();
     const auto size = static_cast<std::size_t>(n);
-    design.fitted.assign(size, 0.0);
-    design.disparities.assign(size, 0.0);
-    design.tie_sizes.assign(size, 1);
+    design.fitted.resize(size);
+    design.disparities.resize(size);
     double zbar = 0.0;
+    const int* levels = design.record_levels.data();
     for (int j = 0; j < n; ++j) {
         double z = 0.0;
-        for (int k = 0; k < design.factor_count; ++k) z += design.coefficient(k, design.level(j, k));
+        for (int k = 0; k < design.factor_count; ++k) z += design.coefficient(k, *levels++);
         design.fitted[static_cast<std::size_t>(j)] = z;
         zbar += z;
     }
     zbar /= n;
 
-    const auto value_at = [&design](int position) {
-        return design.values[static_cast<std::size_t>(design.value_order[static_cast<std::size_t>(position)])];
-    };
-    for (int p = 0; p < n;) {
-        int end = p + 1;
-        while (end < n && value_at(end) == value_at(p)) ++end;
-        std::fill(design.tie_sizes.begin() + p, design.tie_sizes.begin() + end, end - p);
-        p = end;
+    // The blocks of equal ratings stay the same from pass to pass: found once per group.
+    if (design.tie_sizes.size() != size) {
+        design.tie_sizes.assign(size, 1);
+        const auto value_at = [&design](int position) {
+            return design.values[static_cast<std::size_t>(design.value_order[static_cast<std::size_t>(position)])];
+        };
+        for (int p = 0; p < n;) {
+            int end = p + 1;
+            while (end < n && value_at(end) == value_at(p)) ++end;
+            std::fill(design.tie_sizes.begin() + p, design.tie_sizes.begin() + end, end - p);
+            p = end;
+        }
     }
     fit_monotone_regression(design.fitted, design.disparities, design.tie_sizes, design.value_order,
                             regression_type);
@@ -168,11 +169,13 @@ bool compute_stress_gradient(ConjointDesign& design, StressIterationState& state
 
     std::vector<double> residual_sums(design.coefficients.size(), 0.0);
     std::vector<double> centred_sums(design.coefficients.size(), 0.0);
+    levels = design.record_levels.data();
     for (int j = 0; j < n; ++j) {
         const double z = design.fitted[static_cast<std::size_t>(j)];
+        const double residual = z - design.disparities[static_cast<std::size_t>(j)];
         for (int k = 0; k < design.factor_count; ++k) {
-            const auto at = static_cast<std::size_t>(k * design.max_levels + design.level(j, k) - 1);
-            residual_sums[at] += z - design.disparities[static_cast<std::size_t>(j)];
+            const auto at = static_cast<std::size_t>(k * design.max_levels + *levels++ - 1);
+            residual_sums[at] += residual;
             centred_sums[at] += z - zbar;
         }
     }
