@@ -54,5 +54,6 @@ std::span<const DialogDefinition> change_response_dialog_definitions();
 std::span<const DialogDefinition> monanova_dialog_definitions();
 std::span<const DialogDefinition> compare_dialog_definitions();
 std::span<const DialogDefinition> mna_dialog_definitions();
+std::span<const DialogDefinition> discrim_dialog_definitions();
 
 }  // namespace kalv::resources

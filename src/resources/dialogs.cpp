@@ -583,6 +583,7 @@ constexpr std::span<const DialogDefinition> (*kDialogSets[])() = {
     monanova_dialog_definitions,
     compare_dialog_definitions,
     mna_dialog_definitions,
+    discrim_dialog_definitions,
 };
 
 const DialogDefinition* find_dialog_definition(int number) {

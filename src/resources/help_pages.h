@@ -12,6 +12,7 @@
 #include "resources/concheck_keywords.h"
 #include "resources/correlations_keywords.h"
 #include "resources/dictionary_keywords.h"
+#include "resources/discrim_keywords.h"
 #include "resources/factor_analysis_keywords.h"
 #include "resources/index_reliability_keywords.h"
 #include "resources/item_analysis_keywords.h"
@@ -71,6 +72,7 @@ inline constexpr std::array CommandHelpPages = {
     CommandHelpPage{"DEL", "DEL", nullptr},
     CommandHelpPage{"DICTIONARY", "DICTIONARY", &DictionaryKeywordTable, "KEYWORDS OF THE OPTION LINE"},
     CommandHelpPage{"DICTIONARY", "DICTIONARY", &DictionaryStatementKeywordTable, "KEYWORDS OF A STATEMENT LINE"},
+    CommandHelpPage{"DISCRIM", "DISCRIM", &DiscrimKeywordTable},
     CommandHelpPage{"EXPORT", "EXPORT", nullptr},
     CommandHelpPage{"FACTOR_ANALYSIS", "FACTOR_ANALYSIS", &FactorGeneralKeywordTable,
                     "KEYWORDS OF THE OPTION LINE"},

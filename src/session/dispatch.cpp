@@ -27,6 +27,7 @@
 #include "factor/item_analysis/item_analysis.h"
 #include "imputation_bridge/quorvex.h"
 #include "multivariate/cancorr/cancorr.h"
+#include "multivariate/discrim/discrim.h"
 #include "multivariate/manova/manova.h"
 #include "regression/logit_linear/logit_linear.h"
 #include "regression/mca/mca.h"
@@ -74,7 +75,7 @@ constexpr std::array kDispatchTable = {
     DispatchEntry{"CONCHECK", datamgmt::run_concheck_command},
     DispatchEntry{"CORRELATIONS", descriptive::run_correlations_command},
     DispatchEntry{"DICTIONARY", datamgmt::run_dictionary_command},
-    DispatchEntry{"DISCRIM", run_unbuilt_command},
+    DispatchEntry{"DISCRIM", multivariate::run_discrim_command},
     DispatchEntry{"EXPORT", datamgmt::run_export_command},
     DispatchEntry{"FACTOR_ANALYSIS", factor::run_factor_analysis_command},
     DispatchEntry{"FIXDATA", run_unbuilt_command},

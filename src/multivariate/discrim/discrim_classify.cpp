@@ -1,0 +1,104 @@
+// DISCRIM's classification: every usable case scored on the first function
+// of the final model, ranked, and assigned to groups by rank.
+#include "multivariate/discrim/discrim.h"
+#include "multivariate/discrim/discrim_analysis.h"
+
+#include "core/cases/case_access.h"
+#include "core/cases/field_values.h"
+#include "core/listing/listing.h"
+#include "core/listing/matrix_printer.h"
+#include "core/listing/run_status.h"
+#include "core/options/group_definitions.h"
+
+#include <algorithm>
+#include <numeric>
+
+namespace kalv::multivariate {
+
+std::vector<double> classify_discrim_scores(std::vector<std::pair<double, int>> scored, int G,
+                                            std::span<const int> block_sizes) {
+    const auto rows = static_cast<std::size_t>(G + 1);
+    std::vector<double> matrix(rows * static_cast<std::size_t>(G + 2), 0.0);
+    const auto cell = [&](int row, int column) -> double& {
+        return matrix[static_cast<std::size_t>(column) * rows + static_cast<std::size_t>(row)];
+    };
+    std::stable_sort(scored.begin(), scored.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    int group = G;
+    long long left = block_sizes[static_cast<std::size_t>(G - 1)];
+    for (const auto& [score, actual] : scored) {
+        while (group > 1 && left <= 0) {
+            --group;
+            left = block_sizes[static_cast<std::size_t>(group - 1)];
+        }
+        // Ranks after the last block go to group 1.
+        const int predicted = left > 0 ? group : 1;
+        --left;
+        cell(actual - 1, predicted - 1) += 1.0;
+    }
+    double correct = 0.0;
+    for (int g = 0; g < G; ++g) {
+        double row_sum = 0.0;
+        for (int c = 0; c < G; ++c) {
+            row_sum += cell(g, c);
+            cell(G, c) += cell(g, c);
+        }
+        cell(g, G) = row_sum;
+        // A group with no scored case is 0 percent correct.
+        cell(g, G + 1) = row_sum > 0.0 ? 100.0 * cell(g, g) / row_sum : 0.0;
+        correct += cell(g, g);
+    }
+    const auto n = static_cast<double>(scored.size());
+    cell(G, G) = n;
+    cell(G, G + 1) = n > 0.0 ? 100.0 * correct / n : 0.0;
+    return matrix;
+}
+
+void classify_cases(DiscrimModuleData& data) {
+    const int G = data.GroupCount;
+    std::vector<int> model_locs;
+    for (int position : data.FinalModel)
+        model_locs.push_back(core::output_loc(data.UnitSet, position + 1));
+    const int group_loc = core::output_loc(data.UnitSet, data.GroupPosition);
+    const core::GroupDefinition& definition = core::group_definition_state().Definition;
+
+    // Weights are not used: every scored case counts once.
+    std::vector<std::pair<double, int>> scored;
+    bool end = core::read_next_case(data.UnitSet);
+    while (!end && !core::aborted()) {
+        const int g = core::find_value_group(core::truncated_code(core::value_at(group_loc)), definition);
+        double score = 0.0;
+        bool usable = g != 0;
+        for (std::size_t l = 0; l < model_locs.size() && usable; ++l) {
+            const double x = core::value_at(model_locs[l]);
+            usable = x != core::MissingValue;
+            score += data.FirstFunction[l] * x;
+        }
+        if (usable) scored.emplace_back(score, g);
+        end = core::read_next_case(data.UnitSet);
+    }
+    if (core::aborted()) return;
+
+    std::vector<int> block_sizes(static_cast<std::size_t>(G));
+    if (data.Proportional) {
+        std::copy(data.LastCounts.begin(), data.LastCounts.begin() + G, block_sizes.begin());
+    } else {
+        std::fill(block_sizes.begin(), block_sizes.end(), static_cast<int>(scored.size()) / G);
+    }
+    const std::vector<double> matrix = classify_discrim_scores(std::move(scored), G, block_sizes);
+
+    std::vector<std::string> labels(data.GroupLabels.begin(), data.GroupLabels.begin() + G);
+    labels.push_back("Totals");
+    labels.push_back("Percent correct");
+    std::vector<int> numbers(static_cast<std::size_t>(G + 2));
+    std::iota(numbers.begin(), numbers.end(), 1);
+    core::print_matrix(matrix, G + 1, G + 2, G + 1, numbers, numbers, 1, 0, "00010000110000000000000",
+                       "Classification Matrix (Actual cases in row categories classified into predicted column "
+                       "categories)",
+                       labels, labels);
+    if (core::run_status().CancelFlag) return;
+    core::print_line(data.Proportional ? "0Above table based on actual group size."
+                                       : "0Above table based on expected equal group size.");
+    if (data.Scores) write_discrim_scores(data);
+}
+
+}  // namespace kalv::multivariate

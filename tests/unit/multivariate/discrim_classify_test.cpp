@@ -1,0 +1,81 @@
+// DISCRIM's classification: assignment by rank with equal or observed block
+// sizes, and the classification matrix of fixture I30.
+#include "discrim_test_fixture.h"
+
+#include "multivariate/discrim/discrim_analysis.h"
+
+namespace kalv::multivariate {
+namespace {
+
+// Row r of a (G + 1) x (G + 2) column-major matrix.
+std::vector<double> row_of(const std::vector<double>& matrix, int G, int r) {
+    std::vector<double> row;
+    for (int c = 0; c < G + 2; ++c) row.push_back(matrix[static_cast<std::size_t>(c * (G + 1) + r)]);
+    return row;
+}
+
+TEST(DiscrimClassification, BlocksFromTheHighestScoreDown) {
+    // Ten cases, scores 10 (group 3) down to 1 (group 1), three groups of three.
+    std::vector<std::pair<double, int>> scored;
+    const int actual[] = {1, 1, 1, 1, 2, 2, 2, 3, 3, 3};  // lowest score first
+    for (int k = 0; k < 10; ++k) scored.emplace_back(k + 1.0, actual[k]);
+    const std::vector<double> m = classify_discrim_scores(scored, 3, std::vector<int>{3, 3, 3});
+    // The tenth (lowest) case goes to group 1 after the last block.
+    EXPECT_EQ(row_of(m, 3, 0), (std::vector<double>{4, 0, 0, 4, 100}));
+    EXPECT_EQ(row_of(m, 3, 1), (std::vector<double>{0, 3, 0, 3, 100}));
+    EXPECT_EQ(row_of(m, 3, 2), (std::vector<double>{0, 0, 3, 3, 100}));
+    EXPECT_EQ(row_of(m, 3, 3), (std::vector<double>{4, 3, 3, 10, 100}));
+
+    // Observed sizes 10 and 30: the 30 highest scores are predicted group 2.
+    scored.clear();
+    for (int k = 0; k < 40; ++k) scored.emplace_back(k % 2 == 0 ? k : -k, k < 10 ? 1 : 2);
+    const std::vector<double> proportional = classify_discrim_scores(scored, 2, std::vector<int>{10, 30});
+    EXPECT_EQ(row_of(proportional, 2, 2)[0], 10);
+    EXPECT_EQ(row_of(proportional, 2, 2)[1], 30);
+    const std::vector<double> equal = classify_discrim_scores(scored, 2, std::vector<int>{20, 20});
+    EXPECT_EQ(row_of(equal, 2, 2)[0], 20);
+    EXPECT_EQ(row_of(equal, 2, 2)[1], 20);
+
+    // A group without a scored case: row sum 0, 0 percent correct; no case at all: 0 overall.
+    const std::vector<double> empty_group = classify_discrim_scores({{2.0, 2}, {1.0, 2}}, 2, std::vector<int>{1, 1});
+    EXPECT_EQ(row_of(empty_group, 2, 0), (std::vector<double>{0, 0, 0, 0}));
+    EXPECT_EQ(row_of(empty_group, 2, 2), (std::vector<double>{1, 1, 2, 50}));
+    const std::vector<double> none = classify_discrim_scores({}, 2, std::vector<int>{0, 0});
+    EXPECT_EQ(row_of(none, 2, 2), (std::vector<double>{0, 0, 0, 0}));
+}
+
+TEST_F(DiscrimTest, ClassificationMatrix) {
+    write_iris();
+    run({"Iris", std::string("VARS=V1-V4 ") + kIrisGroups});
+    ASSERT_FALSE(aborted());
+    EXPECT_TRUE(printed_in_order({
+        " Classification Matrix (Actual cases in row categories classified into predicted column categories)",
+        " Group Setosa    |        10|         0|         0|        10|       100|",
+        " Group Versicolor|         0|        10|         0|        10|       100|",
+        " Group Virginica |         0|         0|        10|        10|       100|",
+        " Totals          |        10|        10|        10|        30|       100|",
+        " Above table based on expected equal group size.",
+    }));
+
+    const struct {
+        std::string priors;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"PROP",
+         {" Group A|      10|       0|      10|     100|", " Group B|       0|      20|      20|     100|",
+          " Above table based on actual group size."}},
+        {"EQUAL",
+         {" Group A|      10|       0|      10|     100|", " Group B|       5|      15|      20|      75|",
+          " Totals |      15|      15|      30|      83|", " Above table based on expected equal group size."}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.priors);
+        const std::size_t from = mark();
+        run({"Iris", "VARS=V1-V4 GROUP=(V5=1$A/2-3$B) " + c.priors});
+        ASSERT_FALSE(aborted());
+        EXPECT_TRUE(printed_in_order(c.lines, from));
+    }
+}
+
+}  // namespace
+}  // namespace kalv::multivariate
