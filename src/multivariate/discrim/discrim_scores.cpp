@@ -3,8 +3,6 @@
 #include "multivariate/discrim/discrim.h"
 #include "multivariate/discrim/discrim_analysis.h"
 
-#include "core/files/logical_files.h"
-#include "core/listing/run_status.h"
 #include "core/recode/generated_statements.h"
 #include "core/recode/provenance_header.h"
 
@@ -49,20 +47,7 @@ std::vector<std::string> discrim_score_statements(std::span<const int> variables
 void write_discrim_scores(const DiscrimModuleData& data) {
     std::vector<int> variables;
     for (int position : data.FinalModel) variables.push_back(data.VariableList[static_cast<std::size_t>(position)]);
-    core::LogicalFile file;
-    core::open_file_with_provenance("SCORES", file, "SCORES");
-    if (core::aborted()) return;
-    for (const std::string& line : discrim_score_statements(variables, data.FirstFunction)) {
-        core::write_record(file, line, static_cast<int>(line.size()));
-        if (core::aborted()) break;
-    }
-    // The file is complete, or an earlier one stays as it was.
-    if (core::aborted()) {
-        core::close_logical_file(file, "DELETE");
-        core::set_abort_flag();
-        return;
-    }
-    core::close_logical_file(file, "KEEP");
+    core::write_file_with_provenance("SCORES", "SCORES", discrim_score_statements(variables, data.FirstFunction));
 }
 
 }  // namespace kalv::multivariate

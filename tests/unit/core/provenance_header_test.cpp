@@ -8,6 +8,11 @@
 #include "file_test_fixture.h"
 #include "platform/system_info.h"
 
+#include <sys/resource.h>
+
+#include <csignal>
+#include <filesystem>
+
 namespace kalv::core {
 namespace {
 
@@ -96,6 +101,38 @@ TEST_F(ProvenanceHeaderTest, AnEarlierFileStaysUnlessTheNewOneIsKept) {
 
     write_generated("z.rec", {"RECODE"});
     EXPECT_EQ(contents("z.rec").substr(0, 1), "&");
+}
+
+TEST_F(ProvenanceHeaderTest, GeneratedFileIsKeptOnlyWhenComplete) {
+    session_settings().OverwriteFiles = true;
+    log_command("DISCRIM SCORES=S.REC", {});
+    write_file("s.rec", "old\r\n");
+    ASSERT_EQ(assign_file("SCORES", "s.rec"), AssignStatus::Done);
+    write_file_with_provenance("SCORES", "SCORES", {"RECODE", " R1000=V1", "END"});
+    EXPECT_FALSE(aborted());
+    EXPECT_EQ(contents("s.rec"),
+              "&Sun Mar  1 09:05:07 2026\r\n&SCORES FROM:\r\n&*DISCRIM SCORES=S.REC\r\n&\r\n"
+              "RECODE\r\n R1000=V1\r\nEND\r\n");
+
+    // A write that fails part-way (the file size limit reached): the file
+    // written before stays, and nothing is left beside it.
+    write_file("s.rec", "old\r\n");
+    ASSERT_EQ(assign_file("SCORES", "s.rec"), AssignStatus::Done);
+    const std::vector<std::string> lines(4000, std::string(100, 'X'));
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const rlimit small{64 * 1024, limit.rlim_max};
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    write_file_with_provenance("SCORES", "SCORES", lines);
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_TRUE(aborted());
+    EXPECT_EQ(contents("s.rec"), "old\r\n");
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(path("")))
+        files += entry.path().filename().string().starts_with("s.rec") ? 1 : 0;
+    EXPECT_EQ(files, 1);
 }
 
 TEST_F(ProvenanceHeaderTest, StatementReaderTakesEveryHeaderLineAsComment) {
