@@ -4,6 +4,7 @@
 #include "discrim_test_fixture.h"
 
 #include "multivariate/discrim/discrim_analysis.h"
+#include "support/recode_set_writer.h"
 #include "support/session_reset.h"
 
 #include <cmath>
@@ -63,6 +64,45 @@ TEST_F(DiscrimTest, ScoresFileOfI30) {
     }
     EXPECT_EQ(std::vector<std::string>(statements.end() - 3, statements.end()),
               (std::vector<std::string>{"DONE CONTINUE", "  NAME R1000'Raw Score'", "END"}));
+}
+
+TEST_F(DiscrimTest, RecodeVariableIsAnalysedFirstAndScored) {
+    // Recode set 1: R2 = 2 V4. Rescaling a variable leaves Wilks' lambda as it
+    // is and halves its coefficient.
+    using namespace test_support;
+    core::LoadedRecodeSet set;
+    set.variables = {4, -2};
+    set.header.temporary_count = 1;
+    const int two = add_constant(set, 2.0);
+    set.instructions = {instruction(core::kRecodeMult, constant(two), var(1), temp(1), 2),
+                        instruction(core::kRecodeAssi, none(), temp(1), rvar(2), 3), end_instruction()};
+    core::store_recode_set(1, serialise_recode_set(set));
+    write_iris();
+
+    run({"Iris", std::string("VARS=V1,V3,V4 ") + kIrisGroups});
+    ASSERT_FALSE(aborted());
+    std::string plain;
+    for (const std::string& line : printed())
+        if (line.starts_with(" Wilks' Lambda")) plain = line;
+    ASSERT_FALSE(plain.empty());
+    const double v4 = discrim_module_data().FirstFunction[2];
+
+    ASSERT_EQ(core::assign_file("SCORES", path("scores.rec")), core::AssignStatus::Done);
+    const std::size_t from = mark();
+    run({"Iris", std::string("VARS=V3,V1,R2 R=1 SCORES ") + kIrisGroups});
+    ASSERT_FALSE(aborted());
+    EXPECT_EQ(std::vector<int>(discrim_module_data().VariableList.begin(), discrim_module_data().VariableList.begin() + 3),
+              (std::vector<int>{-2, 1, 3}));
+    EXPECT_TRUE(printed_since_has(from, plain)) << plain;
+    EXPECT_NEAR(discrim_module_data().FirstFunction[0], v4 / 2, 1e-9 * std::abs(v4));
+
+    const std::vector<std::string> file = test_support::read_records(path("scores.rec"));
+    const auto start = std::find(file.begin(), file.end(), "RECODE");
+    ASSERT_NE(start, file.end());
+    ASSERT_GE(file.end() - start, 5);
+    EXPECT_EQ(*(start + 2), " IF MDATA(R2,V1,V3) THEN GO TO DONE");
+    EXPECT_TRUE((start + 3)->starts_with("  R1000=")) << *(start + 3);
+    EXPECT_TRUE((start + 3)->ends_with("*R2")) << *(start + 3);
 }
 
 }  // namespace
