@@ -118,16 +118,29 @@ TEST_F(DiscrimDialogTest, LoggedStatementsReplayTheOptions) {
         std::vector<std::string> lines = {"expect 216", groups, "set 1129 V1-V4"};
         lines.insert(lines.end(), c.script.begin(), c.script.end());
         lines.push_back("press 1");
+        const std::size_t start = mark();
         const std::string errors = run_dialog(lines);
         ASSERT_FALSE(aborted()) << errors;
         EXPECT_EQ(logged(), (std::vector<std::string>{c.statement}));
         const auto from_dialog = key_options(discrim_module_data());
         const std::size_t from = mark();
+        const std::vector<std::string> all = printed();
+        const std::vector<std::string> dialog_listing(all.begin() + static_cast<std::ptrdiff_t>(start),
+                                                      all.begin() + static_cast<std::ptrdiff_t>(from));
         replay(c.statement);
         std::string listing;
         for (const std::string& line : printed_since(from)) listing += line + "\n";
         ASSERT_FALSE(aborted()) << listing;
         EXPECT_EQ(key_options(discrim_module_data()), from_dialog);
+        // The same listing, but for the name of the SCORES file.
+        const auto same_file = [](std::vector<std::string> lines) {
+            for (std::string& line : lines)
+                if (const std::size_t at = line.find("replayed.rec"); at != std::string::npos)
+                    line.replace(at, 12, "scores.rec");
+            return lines;
+        };
+        EXPECT_EQ(same_file(printed_since(from)), same_file(dialog_listing));
+        EXPECT_GT(dialog_listing.size(), 30u);
     }
 }
 
