@@ -111,6 +111,21 @@ DiscrimSums sums_with_sum_variable() {
     return sums;
 }
 
+TEST_F(DiscrimTest, OfEqualUnivariateFTheFirstListedEnters) {
+    // Within each group V2 holds V1's values in another order: the same group
+    // means and within sums of squares, so the same F to the last bit (the
+    // sums of small integers are exact). V3 separates the groups less.
+    write_dictionary({{1, 'C', 1, 2, 0, 1500000000, 1600000000, "A"},
+                      {2, 'C', 3, 2, 0, 1500000000, 1600000000, "B"},
+                      {3, 'C', 5, 2, 0, 1500000000, 1600000000, "C"},
+                      {4, 'C', 7, 1, 0, 1500000000, 1600000000, "G"}});
+    write_text_data({" 1 2 31", " 2 5 11", " 4 1 41", " 5 4 11", " 3 5 52", " 5 8 92", " 6 3 22", " 8 6 62",
+                     " 7 8 53", " 8111 33", "10 7 53", "1110 83"});
+    run({"Equal", "VARS=V2,V1,V3 GROUP=(V4=1/2/3) STEP"});
+    ASSERT_FALSE(aborted());
+    EXPECT_TRUE(printed_in_order({" STEP 1", " ADDED V1  A"}));
+}
+
 TEST_F(DiscrimTest, ACollinearCandidateIsNeverEntered) {
     const DiscrimSums sums = sums_with_sum_variable();
     DiscrimModuleData& data = discrim_module_data();
