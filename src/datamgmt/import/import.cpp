@@ -145,15 +145,7 @@ void assign_files(const ImportModuleData& data) {
     const std::string chosen = typed_name(core::find_assigned_file("DATAIN"));
     core::assign_file("DATAOUT", import_output_name(chosen, "DAT"));
     core::assign_file("DICTOUT", import_output_name(chosen, "DIC"));
-    const std::string read = file_identity(core::find_assigned_file("DATAIN"));
-    for (std::string_view unit : {"DATAOUT", "DICTOUT"}) {
-        const std::string output = core::find_assigned_file(unit);
-        if (file_identity(output) == read) {
-            core::report_error("Output file " + output + " is the input file");
-            core::set_abort_flag();
-            return;
-        }
-    }
+    refuse_output_as_input();
 }
 
 struct NotedAssignments {
@@ -182,6 +174,19 @@ void print_summary(ImportModuleData& data) {
 }
 
 }  // namespace
+
+bool refuse_output_as_input() {
+    const std::string read = file_identity(core::find_assigned_file("DATAIN"));
+    for (std::string_view unit : {"DATAOUT", "DICTOUT"}) {
+        const std::string output = core::find_assigned_file(unit);
+        if (file_identity(output) == read) {
+            core::report_error("Output file " + output + " is the input file");
+            core::set_abort_flag();
+            return true;
+        }
+    }
+    return false;
+}
 
 ImportModuleData& import_module_data() {
     static ImportModuleData data;
@@ -245,8 +250,7 @@ void run_import_command() {
     core::print_line(data.PortableFile ? "0Creating a Kalvenstat dataset from an SPSS portable file."
                                        : "0Creating a Kalvenstat dataset from a CSV file.");
     if (data.PortableFile) {
-        core::report_error("IMPORT of SPSS portable files is not available yet");
-        core::set_abort_flag();
+        import_portable_file();
     } else {
         import_delimited_text();
     }

@@ -1,6 +1,6 @@
-// IMPORT: a delimited text file (CSV or tab-separated) or a saved copy of the
-// spreadsheet data-entry template becomes a dictionary and a data file, which
-// then are the current DICTIN and DATAIN. The options come from dialog 153
+// IMPORT: a delimited text file (CSV or tab-separated), a saved copy of the
+// spreadsheet data-entry template or an SPSS portable file becomes a
+// dictionary and a data file, which then are the current DICTIN and DATAIN. The options come from dialog 153
 // only, also when the command line came from a run file.
 #pragma once
 
@@ -49,6 +49,14 @@ void handle_import_dialog(platform::Dialog& dialog, int control, platform::Dialo
 // three-character extension is replaced, keeping the old one's case, else
 // "." and the extension are appended.
 std::string import_output_name(std::string_view input, std::string_view extension);
+
+// Reports "Output file ... is the input file" and sets AbortFlag when DATAOUT
+// or DICTOUT names the file of DATAIN; true then.
+bool refuse_output_as_input();
+
+// Reads DATAIN as an SPSS portable file, assigns DICTOUT and DATAOUT to its
+// name in the data directory and writes them. AbortFlag on failure.
+void import_portable_file();
 
 // Reads DATAIN as delimited text and writes DICTOUT and DATAOUT; a saved
 // template goes to convert_excel_csv. AbortFlag on failure.

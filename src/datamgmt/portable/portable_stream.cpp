@@ -312,10 +312,11 @@ bool is_declared_missing(const PortableVariable& variable, double v) {
 }
 
 PortableMissingCodes choose_missing_codes(const PortableVariable& variable, bool any, double smallest,
-                                          double largest) {
+                                          double largest, bool numeric) {
     PortableMissingCodes codes;
     int discrete = 0;
     for (const PortableVariable::Missing& m : variable.missing) {
+        if (!numeric) break;
         double candidate = 0.0;
         bool threshold = true;
         switch (m.tag) {
@@ -369,7 +370,7 @@ PortableMissingCodes choose_missing_codes(const PortableVariable& variable, bool
         }
         if (!covered) codes.not_kept.push_back(std::move(text));
     }
-    for (const std::string& value : variable.text_missing) codes.not_kept.push_back(value);
+    for (const std::string& value : variable.text_missing) codes.not_kept.emplace_back(core::trim_right(value));
     return codes;
 }
 

@@ -121,7 +121,8 @@ bool is_declared_missing(const PortableVariable& variable, double v);
 // MD1 one exact value, MD2 a threshold (at or above it when above 0, at or
 // below it otherwise). `smallest` and `largest` are the extremes of the
 // variable's data values that are not declared missing (none: `any` false);
-// a threshold that would make such a value missing is not kept.
+// a threshold that would make such a value missing is not kept. A variable
+// that is not `numeric` in the dictionary (a date) keeps no codes.
 struct PortableMissingCodes {
     bool has_md1 = false;
     double md1 = 0.0;
@@ -130,7 +131,7 @@ struct PortableMissingCodes {
     std::vector<std::string> not_kept;  // the declared values the codes do not cover, as text
 };
 PortableMissingCodes choose_missing_codes(const PortableVariable& variable, bool any, double smallest,
-                                          double largest);
+                                          double largest, bool numeric = true);
 
 // The value of mantissa × 30^power, rounded once where a double can hold
 // both factors exactly.

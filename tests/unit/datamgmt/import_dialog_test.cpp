@@ -141,7 +141,7 @@ TEST_F(ImportDialogTest, CancelAssignsAndPrintsNothing) {
     EXPECT_EQ(core::file_assignment_table().entries.size(), 1u);
 }
 
-TEST_F(ImportDialogTest, PortableFilesAreNotAvailableYet) {
+TEST_F(ImportDialogTest, ARefusedPortableFileKeepsTheEarlierInput) {
     write_file("survey.por", "SPSSPORT");
     write_file("earlier.dat", "x");
     core::assign_file("DATAIN", "earlier.dat");
@@ -149,7 +149,7 @@ TEST_F(ImportDialogTest, PortableFilesAreNotAvailableYet) {
     EXPECT_TRUE(core::aborted());
     EXPECT_FALSE(core::run_status().CancelFlag);
     EXPECT_TRUE(was_printed(" Creating a Kalvenstat dataset from an SPSS portable file."));
-    EXPECT_TRUE(was_printed(" ***** IMPORT of SPSS portable files is not available yet"));
+    EXPECT_TRUE(was_printed(" ***** Premature end of file."));
     EXPECT_EQ(core::find_assigned_file("DATAIN"), path("earlier.dat"));
     EXPECT_EQ(core::find_assigned_file("EXCELDAT"), "");
 }

@@ -3,6 +3,7 @@
 #include "datamgmt/portable/portable_stream.h"
 
 #include "core/cases/field_values.h"
+#include "portable_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -351,17 +352,10 @@ TEST(PortableStreamTest, DatesFromSecondsSince1582) {
 namespace kalv::datamgmt {
 namespace {
 
-std::string fixture(const std::string& name) {
-    std::ifstream in(std::string(KALV_SOURCE_DIR) + "/tests/unit/datamgmt/portable_files/" + name, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
 // The dictionary part of a file PSPP wrote: header, the seven variables
 // with their formats, missing values and labels, and Id's value labels.
 TEST(PortableStreamTest, DictionaryOfAFileWrittenByPspp) {
-    PortableStream stream(fixture("people.por"));
+    PortableStream stream(portable_fixture("people.por"));
     PortableHeader header;
     ASSERT_EQ(read_portable_header(stream, header), PortableRead::Ok);
     EXPECT_EQ(header.product.substr(0, 14), "GNU pspp 1.6.2");
@@ -411,7 +405,7 @@ TEST(PortableStreamTest, HeadersAndVariablesOfEveryFixture) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        PortableStream stream(fixture(c.file));
+        PortableStream stream(portable_fixture(c.file));
         PortableHeader header;
         ASSERT_EQ(read_portable_header(stream, header), PortableRead::Ok);
         EXPECT_EQ(header.variable_count, c.count);
