@@ -4,8 +4,6 @@
 // crash, hang or read outside a buffer (the sanitizer build runs these too).
 #include "import_test_fixture.h"
 
-#include "core/files/file_assignment.h"
-
 #include <gtest/gtest.h>
 
 #include <random>
@@ -23,31 +21,8 @@ const std::string kTemplate =
 
 class CorruptedInputTest : public ImportTest {
 protected:
-    // Imports `bytes` and checks that the run ended one of the two ways.
     void import_checked(const std::string& bytes, const std::vector<std::string>& options) {
-        write_file("in.csv", bytes);
-        const std::size_t before = printed().size();
-        import("in.csv", options);
-        const std::vector<std::string> after = printed_from(before);
-        if (core::aborted()) {
-            const bool reported = std::any_of(after.begin(), after.end(),
-                                              [](const std::string& line) { return line.starts_with(" ***** "); });
-            EXPECT_TRUE(reported) << testing::PrintToString(after);
-            EXPECT_EQ(files(), std::vector<std::string>{"in.csv"});
-            for (const char* unit : {"DICTIN", "DATAIN", "DICTOUT", "DATAOUT", "EXCELDAT"})
-                EXPECT_EQ(core::find_assigned_file(unit), "") << unit;
-        } else {
-            EXPECT_EQ(files(), (std::vector<std::string>{"in.csv", "in.dat", "in.dic"}));
-            EXPECT_EQ(core::find_assigned_file("DATAIN"), path("in.dat"));
-            // The dictionary describes the records written.
-            int record_length = 0;
-            for (const core::DictionaryVariable& v : variables("in.dic"))
-                record_length = std::max(record_length, v.loc + v.width - 1);
-            EXPECT_EQ(header_length(contents("in.dat")), record_length);
-        }
-        std::filesystem::remove(path("in.dat"));
-        std::filesystem::remove(path("in.dic"));
-        core::clear_file_assignments();
+        import_damaged("in.csv", bytes, options);
     }
 };
 

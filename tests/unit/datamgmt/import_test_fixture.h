@@ -4,11 +4,15 @@
 #pragma once
 
 #include "core/dictionary/dictionary_records.h"
+#include "core/files/file_assignment.h"
 #include "core/file_test_fixture.h"
 #include "datamgmt/import/import.h"
 #include "platform/system_info.h"
 #include "written_files.h"
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -43,6 +47,37 @@ protected:
         core::run_status() = core::RunStatus{};
         run_import_command();
         core::finish_held_outputs(!core::aborted());
+    }
+
+    // Imports `bytes` as `input` ("in." and an extension) and checks that the
+    // run ended one of the two ways: a message, AbortFlag, no file left and no
+    // unit assigned; or in.dic and in.dat, whose records the dictionary describes.
+    void import_damaged(const std::string& input, const std::string& bytes, const std::vector<std::string>& options) {
+        write_file(input, bytes);
+        const std::size_t before = printed().size();
+        import(input, options);
+        const std::vector<std::string> after = printed_from(before);
+        if (core::aborted()) {
+            const bool reported = std::any_of(after.begin(), after.end(), [](const std::string& line) {
+                return line.starts_with(" ***** ") || line.starts_with(" INVALID NAME LENGTH");
+            });
+            EXPECT_TRUE(reported) << testing::PrintToString(after);
+            EXPECT_EQ(files(), std::vector<std::string>{input});
+            for (const char* unit : {"DICTIN", "DATAIN", "DICTOUT", "DATAOUT", "EXCELDAT"})
+                EXPECT_EQ(core::find_assigned_file(unit), "") << unit;
+        } else {
+            std::vector<std::string> written = {input, "in.dat", "in.dic"};
+            std::sort(written.begin(), written.end());
+            EXPECT_EQ(files(), written);
+            EXPECT_EQ(core::find_assigned_file("DATAIN"), path("in.dat"));
+            int record_length = 0;
+            for (const core::DictionaryVariable& v : variables("in.dic"))
+                record_length = std::max(record_length, v.loc + v.width - 1);
+            EXPECT_EQ(header_length(contents("in.dat")), record_length);
+        }
+        std::filesystem::remove(path("in.dat"));
+        std::filesystem::remove(path("in.dic"));
+        core::clear_file_assignments();
     }
 
     static int header_length(const std::string& bytes) { return written::header_length(bytes); }
