@@ -4,6 +4,7 @@
 #include "core/cases/usual_fields.h"
 #include "core/options/lists.h"
 #include "core/text/field_format.h"
+#include "core/text/text_utils.h"
 
 #include <algorithm>
 #include <array>
@@ -182,25 +183,31 @@ bool write_number(double value, char* field, int width, int decimals, char type)
         const int text_width = std::min(width, kMaxTextNumberWidth);
         // A number too wide for its decimals keeps as many as fit; only an
         // integer part too wide gives asterisks.
+        // Formatted in place: a 16-character number is past std::string's
+        // small buffer, and this runs for every value of a D output.
+        std::array<char, kMaxTextNumberWidth + 1> text{};
         if (std::isfinite(value)) {
             for (int d = std::min(std::clamp(decimals, 0, kMaxTextNumberWidth), widest_fitting_decimals(value, text_width));
                  d > 0; --d) {
-                const std::string text = format_fixed(value, text_width, d);
+                format_fixed_into(value, text_width, d, text.data());
                 if (text.front() != '*') {
-                    place_text(field, width, text);
+                    place_text(field, width, std::string_view(text.data(), static_cast<std::size_t>(text_width)));
                     return true;
                 }
             }
-            // No decimals: the point goes and the number moves right.
-            std::string text = format_fixed(value, 0, 0);
-            if (text.back() == '.') text.pop_back();
-            if (static_cast<int>(text.size()) <= text_width) {
-                std::memset(field, ' ', static_cast<std::size_t>(width - static_cast<int>(text.size())));
-                std::memcpy(field + width - static_cast<int>(text.size()), text.data(), text.size());
+            // No decimals: the point goes and the number moves right. With
+            // one column more for the point, it fits when no asterisks come.
+            format_fixed_into(value, text_width + 1, 0, text.data());
+            if (text.front() != '*') {
+                const std::string_view digits =
+                    trim(std::string_view(text.data(), static_cast<std::size_t>(text_width)));
+                std::memset(field, ' ', static_cast<std::size_t>(width) - digits.size());
+                std::memcpy(field + width - static_cast<int>(digits.size()), digits.data(), digits.size());
                 return true;
             }
         }
-        place_text(field, width, std::string(static_cast<std::size_t>(text_width), '*'));
+        std::memset(field, '*', static_cast<std::size_t>(text_width));
+        std::memset(field + text_width, ' ', static_cast<std::size_t>(width - text_width));
         return true;
     }
 

@@ -17,13 +17,22 @@ namespace kalv::core {
 namespace {
 
 // A finite value as +-0.digits x 10^exponent; digits carry no leading or
-// trailing zeros and are empty for zero (which is never negative).
+// trailing zeros and are empty for zero (which is never negative). They are
+// held in place, so that a field is made without allocating.
 struct Decimal {
-    std::string digits;
+    static constexpr std::size_t kCapacity = 800;  // a double has at most 767 significant digits
+    std::array<char, kCapacity> buffer{};
+    int count = 0;
     int exponent = 0;
     bool negative = false;
 
-    bool is_zero() const { return digits.empty(); }
+    bool is_zero() const { return count == 0; }
+    std::string_view digits() const { return {buffer.data(), static_cast<std::size_t>(count)}; }
+    // Drops trailing zeros; none left is zero.
+    void trim() {
+        while (count > 0 && buffer[static_cast<std::size_t>(count - 1)] == '0') --count;
+        if (count == 0) *this = Decimal{};
+    }
 };
 
 Decimal exact_decimal(double value) {
@@ -46,48 +55,47 @@ Decimal exact_decimal(double value) {
     (void)error;  // the buffer always suffices
     const std::string_view text(buffer.data(), static_cast<std::size_t>(end - buffer.data()));
 
-    const auto point = text.find('.');
-    const std::string_view integer = text.substr(0, point);
-    result.digits.assign(integer);
-    if (point != std::string_view::npos) result.digits.append(text.substr(point + 1));
-    result.exponent = static_cast<int>(integer.size());
-
-    const auto first = result.digits.find_first_not_of('0');
-    result.digits.erase(0, first);
-    result.exponent -= static_cast<int>(first);
-    result.digits.erase(result.digits.find_last_not_of('0') + 1);
+    const std::size_t point = std::min(text.find('.'), text.size());
+    // The digits without the point, from the first significant one.
+    std::size_t first = 0;
+    while (first < text.size() && (text[first] == '0' || text[first] == '.')) ++first;
+    result.exponent = first < point ? static_cast<int>(point - first) : -static_cast<int>(first - point - 1);
+    for (std::size_t i = first; i < text.size() && result.count < static_cast<int>(Decimal::kCapacity); ++i)
+        if (text[i] != '.') result.buffer[static_cast<std::size_t>(result.count++)] = text[i];
+    result.trim();
     return result;
 }
 
 // Keeps the first `count` digits, rounding half away from zero. Because the
 // digits are exact, the first dropped digit alone decides.
 Decimal round_digits(Decimal value, int count) {
-    if (value.is_zero() || count >= static_cast<int>(value.digits.size())) return value;
+    if (value.is_zero() || count >= value.count) return value;
     if (count < 0) return Decimal{};
-    const bool up = value.digits[static_cast<std::size_t>(count)] >= '5';
-    value.digits.resize(static_cast<std::size_t>(count));
+    const bool up = value.buffer[static_cast<std::size_t>(count)] >= '5';
+    value.count = count;
     if (up) {
         int i = count - 1;
-        while (i >= 0 && value.digits[static_cast<std::size_t>(i)] == '9') {
-            value.digits[static_cast<std::size_t>(i)] = '0';
+        while (i >= 0 && value.buffer[static_cast<std::size_t>(i)] == '9') {
+            value.buffer[static_cast<std::size_t>(i)] = '0';
             --i;
         }
         if (i >= 0) {
-            ++value.digits[static_cast<std::size_t>(i)];
+            ++value.buffer[static_cast<std::size_t>(i)];
         } else {
-            value.digits.insert(0, 1, '1');
+            // All nines: 10^exponent.
+            value.buffer[0] = '1';
+            value.count = 1;
             ++value.exponent;
         }
     }
-    value.digits.erase(value.digits.find_last_not_of('0') + 1);
-    if (value.digits.empty()) return Decimal{};
+    value.trim();
     return value;
 }
 
 // Digit of weight 10^(exponent - 1 - index), zero outside the stored digits.
 char digit_at(const Decimal& value, int index) {
-    if (index < 0 || index >= static_cast<int>(value.digits.size())) return '0';
-    return value.digits[static_cast<std::size_t>(index)];
+    if (index < 0 || index >= value.count) return '0';
+    return value.buffer[static_cast<std::size_t>(index)];
 }
 
 std::string asterisks(int width) {
@@ -101,26 +109,51 @@ std::string right_justify(const std::string& text, int width) {
     return std::string(static_cast<std::size_t>(width) - text.size(), ' ') + text;
 }
 
-// A value already rounded to `decimals` decimals, without padding.
-std::string fixed_text(const Decimal& value, int decimals, bool leading_zero) {
-    std::string text = value.negative ? "-" : "";
+// The length of fixed_text.
+int fixed_text_length(const Decimal& value, int decimals, bool leading_zero) {
+    return (value.negative ? 1 : 0) + (value.exponent > 0 ? value.exponent : (leading_zero ? 1 : 0)) + 1 + decimals;
+}
+
+// A value already rounded to `decimals` decimals, without padding, into
+// `out`, which has room for fixed_text_length characters.
+void put_fixed_text(const Decimal& value, int decimals, bool leading_zero, char* out) {
+    if (value.negative) *out++ = '-';
     if (value.exponent > 0) {
-        for (int i = 0; i < value.exponent; ++i) text += digit_at(value, i);
+        for (int i = 0; i < value.exponent; ++i) *out++ = digit_at(value, i);
     } else if (leading_zero) {
-        text += '0';
+        *out++ = '0';
     }
-    text += '.';
-    for (int j = 1; j <= decimals; ++j) text += digit_at(value, value.exponent - 1 + j);
-    return text;
+    *out++ = '.';
+    for (int j = 1; j <= decimals; ++j) *out++ = digit_at(value, value.exponent - 1 + j);
+}
+
+// A field of width > 0 into out[0, width).
+void put_fixed_field(const Decimal& value, int width, int decimals, char* out) {
+    // Below 1 the zero before the point goes when there is no room for it,
+    // as long as some digit remains.
+    bool leading_zero = true;
+    int length = fixed_text_length(value, decimals, true);
+    if (length > width && value.exponent <= 0 && decimals > 0) {
+        leading_zero = false;
+        --length;
+    }
+    if (length > width) {
+        std::fill_n(out, width, '*');
+        return;
+    }
+    std::fill_n(out, width - length, ' ');
+    put_fixed_text(value, decimals, leading_zero, out + (width - length));
 }
 
 std::string fixed_field(const Decimal& value, int width, int decimals) {
-    const std::string full = fixed_text(value, decimals, true);
-    if (width <= 0 || static_cast<int>(full.size()) <= width) return right_justify(full, width);
-    // Below 1 the zero before the point goes when there is no room for it,
-    // as long as some digit remains.
-    if (value.exponent <= 0 && decimals > 0) return right_justify(fixed_text(value, decimals, false), width);
-    return asterisks(width);
+    if (width > 0) {
+        std::string field(static_cast<std::size_t>(width), ' ');
+        put_fixed_field(value, width, decimals, field.data());
+        return field;
+    }
+    std::string text(static_cast<std::size_t>(fixed_text_length(value, decimals, true)), ' ');
+    put_fixed_text(value, decimals, true, text.data());
+    return text;
 }
 
 // The letter, the sign and at least two digits of an exponent.
@@ -139,8 +172,8 @@ std::string exponent_text(const Decimal& value, int digits, bool leading_zero, c
     std::string text = value.negative ? "-" : "";
     if (leading_zero) text += '0';
     text += '.';
-    text += value.digits;
-    text.append(static_cast<std::size_t>(digits) - value.digits.size(), '0');
+    text += value.digits();
+    text.append(static_cast<std::size_t>(digits - value.count), '0');
 
     return text + exponent_part(value.is_zero() ? 0 : value.exponent, letter);
 }
@@ -172,6 +205,16 @@ std::string format_fixed(double value, int width, int decimals) {
     decimals = std::max(decimals, 0);
     const Decimal exact = exact_decimal(value);
     return fixed_field(round_digits(exact, exact.exponent + decimals), width, decimals);
+}
+
+void format_fixed_into(double value, int width, int decimals, char* out) {
+    if (!std::isfinite(value)) {
+        std::fill_n(out, width, '*');
+        return;
+    }
+    decimals = std::max(decimals, 0);
+    const Decimal exact = exact_decimal(value);
+    put_fixed_field(round_digits(exact, exact.exponent + decimals), width, decimals, out);
 }
 
 std::string format_exponent(double value, int width, int digits, char letter) {

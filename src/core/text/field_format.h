@@ -9,6 +9,8 @@ namespace kalv::core {
 
 std::string format_int(long long value, int width);                // In; I0 = least width
 std::string format_fixed(double value, int width, int decimals);    // Fn.d; F0.d = least width
+// Fn.d with n > 0 into out[0, n): format_fixed's characters, without allocating.
+void format_fixed_into(double value, int width, int decimals, char* out);
 std::string format_exponent(double value, int width, int digits, char letter = 'E');  // En.d, Dn.d
 std::string format_general(double value, int width, int digits);    // Gn.d; G0.d = least width
 // 1PEn.d, 1PDn.d: one digit before the point and d after it (1.800000E+01).
