@@ -41,6 +41,15 @@ struct RealCase {
     const char* expected;
 };
 
+// Fn.d as a string and, for n > 0, written into a buffer.
+void expect_fixed(const RealCase& c) {
+    EXPECT_EQ(format_fixed(c.value, c.width, c.digits), c.expected) << "F" << c.width << "." << c.digits << " of " << c.value;
+    if (c.width <= 0) return;
+    std::string into(static_cast<std::size_t>(c.width), '?');
+    format_fixed_into(c.value, c.width, c.digits, into.data());
+    EXPECT_EQ(into, c.expected) << "into F" << c.width << "." << c.digits << " of " << c.value;
+}
+
 TEST(FieldFormat, FixedFields) {
     const RealCase cases[] = {
         {12, 4, 0, " 12."},
@@ -82,9 +91,7 @@ TEST(FieldFormat, FixedFields) {
         {1e100, 10, 2, "**********"},
         {5e-324, 0, 2, "0.00"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(format_fixed(c.value, c.width, c.digits), c.expected)
-            << "F" << c.width << "." << c.digits << " of " << c.value;
+    for (const auto& c : cases) expect_fixed(c);
 }
 
 // An exact tie of the stored double rounds away from zero; a value whose
@@ -112,9 +119,7 @@ TEST(FieldFormat, FixedRoundingOnExactDigits) {
         {0.45, 3, 1, "0.5"},
         {-0.45, 4, 1, "-0.5"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(format_fixed(c.value, c.width, c.digits), c.expected)
-            << "F" << c.width << "." << c.digits << " of " << c.value;
+    for (const auto& c : cases) expect_fixed(c);
 }
 
 TEST(FieldFormat, ExponentFields) {
