@@ -1,9 +1,11 @@
 // EXPORT of 1,000,000 cases x 20 numeric variables from a text data file, as
 // CSV and as fixed-format text, against a bare pass that reads the same
-// lines and converts the fields with strtod. Prints cases per second, the
-// ratio to the bare pass, allocations per case and peak memory.
+// lines and converts the fields with strtod; and IMPORT of an SPSS portable
+// file of the same cases. Prints cases per second, the ratio to the bare
+// pass, allocations per case and peak memory.
 #include "bench_support.h"
 #include "datamgmt/export/export.h"
+#include "datamgmt/import/import.h"
 #include "platform/dialog.h"
 
 #include <filesystem>
@@ -21,21 +23,80 @@ std::map<std::string, PassResult> best;
 
 double value_of(int c, int v) { return bench::survey_value(c, v); }
 
-PassResult bare_pass() {
-    return bench::timed_pass([] {
-        std::ifstream in(directory + "survey.dat", std::ios::binary);
-        std::string line;
-        char field[bench::kCharacterWidth + 1];
-        double checksum = 0;
-        while (std::getline(in, line)) {
-            for (int v = 0; v < bench::kSurveyVariables; ++v) {
-                line.copy(field, bench::kCharacterWidth, static_cast<std::size_t>(v * bench::kCharacterWidth));
-                field[bench::kCharacterWidth] = '\0';
-                checksum += std::strtod(field, nullptr);
+PassResult bare_pass() { return bench::strtod_pass(directory + "survey.dat"); }
+
+// ---- a portable file of the survey ----
+
+std::string base30(long long n) {
+    constexpr std::string_view kDigits = "0123456789ABCDEFGHIJKLMNOPQRST";
+    std::string text;
+    do {
+        text.insert(text.begin(), kDigits[static_cast<std::size_t>(n % 30)]);
+        n /= 30;
+    } while (n > 0);
+    return text;
+}
+std::string portable_integer(long long n) { return base30(n) + "/"; }
+std::string portable_string(std::string_view text) { return portable_integer(static_cast<long long>(text.size())).append(text); }
+
+// A value with two decimals: hundredths are ninths of 30^-2.
+std::string portable_value(double value) {
+    const long long cents = std::llround(value * 100);
+    const long long magnitude = std::llabs(cents) * 9;
+    std::string text = cents < 0 ? "-" : "";
+    text += base30(magnitude / 900);
+    const long long fraction = magnitude % 900;
+    if (fraction != 0) text += "." + base30(fraction / 30) + base30(fraction % 30);
+    return text + "/";
+}
+
+void write_portable_file(const std::string& path, int cases) {
+    std::string text(200, ' ');  // the vanity header
+    text += std::string(256, '0');  // the character table
+    text += "SPSSPORTA" + portable_string("20261214") + portable_string("120000") + "1" +
+            portable_string("Kalvenstat benchmark") + "4" + portable_integer(bench::kSurveyVariables) + "5B/";
+    for (int v = 1; v <= bench::kSurveyVariables; ++v) {
+        text += "7" + portable_integer(0) + portable_string("V" + std::to_string(v));
+        for (int i = 0; i < 2; ++i) text += portable_integer(5) + portable_integer(9) + portable_integer(2);
+    }
+    text += "F";
+    std::ofstream out(path, std::ios::binary);
+    std::string line;
+    const auto put = [&](std::string_view part) {
+        for (const char c : part) {
+            line += c;
+            if (line.size() == 80) {
+                out << line << "\r\n";
+                line.clear();
             }
         }
-        benchmark::DoNotOptimize(checksum);
+    };
+    put(text);
+    for (int c = 1; c <= cases; ++c)
+        for (int v = 1; v <= bench::kSurveyVariables; ++v) put(portable_value(value_of(c, v)));
+    put("Z");
+    line.append(80 - line.size(), 'Z');
+    out << line << "\r\n";
+}
+
+PassResult portable_pass(const std::string& name, int cases) {
+    core::run_status() = core::RunStatus{};
+    core::clear_file_assignments();
+    core::session_state().CurrentCommandName = "IMPORT";
+    core::assign_file("DATAIN", directory + name);
+    datamgmt::ImportModuleData& options = datamgmt::import_module_data();
+    options = datamgmt::ImportModuleData{};
+    options.DelimitedFile = false;
+    options.PortableFile = true;
+    const PassResult result = bench::timed_pass([] {
+        datamgmt::import_portable_file();
+        core::finish_held_outputs(!core::aborted());
     });
+    if (core::aborted() || options.RecordCount != cases) {
+        std::fprintf(stderr, "IMPORT of the portable file failed\n");
+        std::exit(1);
+    }
+    return result;
 }
 
 PassResult export_pass(bool csv, int cases) {
@@ -64,26 +125,22 @@ void BM_ExportCsv(benchmark::State& state) {
 void BM_ExportFixed(benchmark::State& state) {
     bench::run_passes(state, best["EXPORT fixed"], [] { return export_pass(false, kCases); });
 }
+void BM_ImportPortable(benchmark::State& state) {
+    bench::run_passes(state, best["IMPORT portable"], [] { return portable_pass("survey.por", kCases); });
+}
 
 constexpr int kRepetitions = 3;
 BENCHMARK(BM_BarePass)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kRepetitions);
 BENCHMARK(BM_ExportCsv)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kRepetitions);
 BENCHMARK(BM_ExportFixed)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kRepetitions);
+BENCHMARK(BM_ImportPortable)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kRepetitions);
 
 void print_summary() {
-    std::printf("\n%-16s %12s %12s %14s\n", "pass (best of 3)", "cases/s", "x bare pass", "allocs/case");
-    const PassResult& bare = best["bare pass"];
-    for (const char* name : {"bare pass", "EXPORT CSV", "EXPORT fixed"}) {
-        const PassResult& r = best[name];
-        std::printf("%-16s %12.0f %12.2f", name, kCases / r.seconds, r.seconds / bare.seconds);
-        if (std::string(name).starts_with("EXPORT")) {
-            // What the whole file costs beyond a file of one case, per further case.
-            const PassResult one = export_pass(std::string(name) == "EXPORT CSV", 1);
-            std::printf(" %14.6f",
-                        (static_cast<double>(r.allocations) - static_cast<double>(one.allocations)) / (kCases - 1));
-        }
-        std::printf("\n");
-    }
+    // What the whole file costs beyond a file of one case, per further case.
+    const std::map<std::string, PassResult> few = {{"EXPORT CSV", export_pass(true, 1)},
+                                                   {"EXPORT fixed", export_pass(false, 1)},
+                                                   {"IMPORT portable", portable_pass("one.por", 1)}};
+    bench::print_pass_table(best, {"bare pass", "EXPORT CSV", "EXPORT fixed", "IMPORT portable"}, few, kCases, 1);
     std::printf("\npeak memory (VmHWM): %ld KiB\n", bench::peak_memory_kib());
 }
 
@@ -94,6 +151,8 @@ int main(int argc, char** argv) {
     std::ofstream(directory + "survey.dic", std::ios::binary) << bench::survey_dictionary_text(false);
     bench::write_survey_data(directory + "survey.dat", kCases, value_of);
     bench::write_survey_data(directory + "one.dat", 1, value_of);
+    write_portable_file(directory + "survey.por", kCases);
+    write_portable_file(directory + "one.por", 1);
     bench::set_up_batch_session(directory, directory + "bench.lst");
     core::session_settings().OverwriteFiles = true;  // each pass replaces the last one's output
     benchmark::Initialize(&argc, argv);

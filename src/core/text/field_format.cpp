@@ -21,7 +21,8 @@ namespace {
 // held in place, so that a field is made without allocating.
 struct Decimal {
     static constexpr std::size_t kCapacity = 800;  // a double has at most 767 significant digits
-    std::array<char, kCapacity> buffer{};
+    Decimal() {}  // the buffer is written before it is read: no need to clear it
+    std::array<char, kCapacity> buffer;
     int count = 0;
     int exponent = 0;
     bool negative = false;
@@ -31,27 +32,36 @@ struct Decimal {
     // Drops trailing zeros; none left is zero.
     void trim() {
         while (count > 0 && buffer[static_cast<std::size_t>(count - 1)] == '0') --count;
-        if (count == 0) *this = Decimal{};
+        if (count == 0) {
+            exponent = 0;
+            negative = false;
+        }
     }
 };
 
-Decimal exact_decimal(double value) {
+// Largest fixed text of a double: 309 integer digits, or 1074 decimals.
+using FixedText = std::array<char, 1500>;
+
+// The decimals of the exact expansion of a finite magnitude: m * 2^q with m
+// odd has max(0, -q) of them. Read from the bits, as this runs for every
+// number formatted.
+int exact_decimals(double magnitude) {
+    const auto bits = std::bit_cast<std::uint64_t>(magnitude);
+    constexpr std::uint64_t kFractionBits = (std::uint64_t{1} << 52) - 1;
+    const auto biased = static_cast<int>(bits >> 52) & 0x7FF;
+    std::uint64_t mantissa = bits & kFractionBits;
+    if (biased != 0) mantissa |= kFractionBits + 1;
+    if (mantissa == 0) return 0;
+    const int q = (biased == 0 ? 1 : biased) - 1075 + std::countr_zero(mantissa);
+    return std::max(0, -q);
+}
+
+// The digits of the value written in fixed notation with `decimals` decimals.
+Decimal fixed_digits(double value, int decimals) {
     Decimal result;
-    if (value == 0.0) return result;
-    result.negative = std::signbit(value);
-    const double magnitude = std::fabs(value);
-
-    // magnitude = m * 2^q with m odd has exactly max(0, -q) decimals, so asking
-    // for that many gives the whole expansion with nothing rounded.
-    int binary_exponent = 0;
-    const double fraction = std::frexp(magnitude, &binary_exponent);
-    const auto mantissa = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
-    const int decimals = std::max(0, 53 - binary_exponent - std::countr_zero(mantissa));
-
-    // Largest expansion: 309 integer digits, or 1074 decimals.
-    std::array<char, 1500> buffer{};
-    const auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(),
-                                            magnitude, std::chars_format::fixed, decimals);
+    FixedText buffer;
+    const auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), std::fabs(value),
+                                            std::chars_format::fixed, decimals);
     (void)error;  // the buffer always suffices
     const std::string_view text(buffer.data(), static_cast<std::size_t>(end - buffer.data()));
 
@@ -62,15 +72,27 @@ Decimal exact_decimal(double value) {
     result.exponent = first < point ? static_cast<int>(point - first) : -static_cast<int>(first - point - 1);
     for (std::size_t i = first; i < text.size() && result.count < static_cast<int>(Decimal::kCapacity); ++i)
         if (text[i] != '.') result.buffer[static_cast<std::size_t>(result.count++)] = text[i];
+    result.negative = std::signbit(value);
     result.trim();
     return result;
 }
 
+// Asking for all the decimals there are gives the whole expansion with
+// nothing rounded.
+Decimal exact_decimal(double value) {
+    if (value == 0.0) return Decimal();
+    return fixed_digits(value, exact_decimals(std::fabs(value)));
+}
+
 // Keeps the first `count` digits, rounding half away from zero. Because the
 // digits are exact, the first dropped digit alone decides.
-Decimal round_digits(Decimal value, int count) {
-    if (value.is_zero() || count >= value.count) return value;
-    if (count < 0) return Decimal{};
+void round_in_place(Decimal& value, int count) {
+    if (value.is_zero() || count >= value.count) return;
+    if (count < 0) {
+        value.count = 0;
+        value.trim();
+        return;
+    }
     const bool up = value.buffer[static_cast<std::size_t>(count)] >= '5';
     value.count = count;
     if (up) {
@@ -89,7 +111,67 @@ Decimal round_digits(Decimal value, int count) {
         }
     }
     value.trim();
+}
+
+Decimal round_digits(Decimal value, int count) {
+    round_in_place(value, count);
     return value;
+}
+
+// The value rounded to `decimals` decimals, half away from zero, as an
+// integer count of 10^-decimals, computed exactly: the value is m * 2^q, and
+// m * 10^decimals fits 128 bits. False when the count does not fit 64 bits.
+bool scaled_integer(double value, int decimals, std::uint64_t& count) {
+    static constexpr std::array<std::uint64_t, 20> kPowersOfTen = {
+        1ULL, 10ULL, 100ULL, 1000ULL, 10000ULL, 100000ULL, 1000000ULL, 10000000ULL, 100000000ULL,
+        1000000000ULL, 10000000000ULL, 100000000000ULL, 1000000000000ULL, 10000000000000ULL,
+        100000000000000ULL, 1000000000000000ULL, 10000000000000000ULL, 100000000000000000ULL,
+        1000000000000000000ULL, 10000000000000000000ULL};
+    if (decimals < 0 || decimals >= static_cast<int>(kPowersOfTen.size())) return false;
+    const auto bits = std::bit_cast<std::uint64_t>(value);
+    constexpr std::uint64_t kFractionBits = (std::uint64_t{1} << 52) - 1;
+    const auto biased = static_cast<int>(bits >> 52) & 0x7FF;
+    std::uint64_t mantissa = bits & kFractionBits;
+    if (biased != 0) mantissa |= kFractionBits + 1;
+    const int q = (biased == 0 ? 1 : biased) - 1075;
+    using Wide = unsigned __int128;
+    const Wide product = static_cast<Wide>(mantissa) * kPowersOfTen[static_cast<std::size_t>(decimals)];  // < 2^117
+    if (q >= 0) {
+        if (q >= 64 || (product >> (64 - q)) != 0) return false;
+        count = static_cast<std::uint64_t>(product << q);
+        return true;
+    }
+    const int shift = -q;
+    if (shift >= 118) {  // below half a unit of the last decimal
+        count = 0;
+        return true;
+    }
+    const Wide quotient = product >> shift;
+    const Wide remainder = product - (quotient << shift);
+    const bool up = remainder >= (static_cast<Wide>(1) << (shift - 1));
+    if ((quotient >> 64) != 0 || (up && static_cast<std::uint64_t>(quotient) == ~std::uint64_t{0})) return false;
+    count = static_cast<std::uint64_t>(quotient) + (up ? 1 : 0);
+    return true;
+}
+
+// round_digits(exact_decimal(value), its exponent + decimals), by integer
+// arithmetic when the rounded value fits 64 bits (as almost every number a
+// field shows does), else on the exact expansion.
+void rounded_to_decimals(double value, int decimals, Decimal& result) {
+    result.count = 0;
+    result.trim();
+    if (value == 0.0) return;
+    if (std::uint64_t count = 0; scaled_integer(value, decimals, count)) {
+        if (count == 0) return;
+        const auto end = std::to_chars(result.buffer.data(), result.buffer.data() + result.buffer.size(), count).ptr;
+        result.count = static_cast<int>(end - result.buffer.data());
+        result.exponent = result.count - decimals;
+        result.negative = std::signbit(value);
+        result.trim();
+        return;
+    }
+    result = exact_decimal(value);
+    round_in_place(result, result.exponent + decimals);
 }
 
 // Digit of weight 10^(exponent - 1 - index), zero outside the stored digits.
@@ -203,8 +285,9 @@ std::string format_int(long long value, int width) {
 std::string format_fixed(double value, int width, int decimals) {
     if (!std::isfinite(value)) return asterisks(width);
     decimals = std::max(decimals, 0);
-    const Decimal exact = exact_decimal(value);
-    return fixed_field(round_digits(exact, exact.exponent + decimals), width, decimals);
+    Decimal rounded;
+    rounded_to_decimals(value, decimals, rounded);
+    return fixed_field(rounded, width, decimals);
 }
 
 void format_fixed_into(double value, int width, int decimals, char* out) {
@@ -213,8 +296,9 @@ void format_fixed_into(double value, int width, int decimals, char* out) {
         return;
     }
     decimals = std::max(decimals, 0);
-    const Decimal exact = exact_decimal(value);
-    put_fixed_field(round_digits(exact, exact.exponent + decimals), width, decimals, out);
+    Decimal rounded;
+    rounded_to_decimals(value, decimals, rounded);
+    put_fixed_field(rounded, width, decimals, out);
 }
 
 std::string format_exponent(double value, int width, int digits, char letter) {

@@ -143,15 +143,22 @@ std::vector<std::string> sas_names(const std::vector<std::string>& names) {
 void append_csv_field(std::string& line, bool first, std::string_view value, bool text, char quote,
                       char separator) {
     if (!first) line += separator;
+    // Whole runs are appended: this runs for every field of every case.
     if (!text) {
-        for (char c : value)
-            if (c != ' ') line += c;
+        for (std::size_t at = value.find_first_not_of(' '); at != std::string_view::npos;
+             at = value.find_first_not_of(' ', at)) {
+            const std::size_t end = std::min(value.find(' ', at), value.size());
+            line.append(value, at, end - at);
+            at = end;
+        }
         return;
     }
     line += quote;
-    for (char c : value) {
-        line += c;
-        if (c == quote) line += c;
+    for (std::size_t at = 0; at < value.size();) {
+        const std::size_t end = std::min(value.find(quote, at), value.size());
+        line.append(value, at, end - at);
+        if (end < value.size()) line.append(2, quote);
+        at = end + 1;
     }
     line += quote;
 }
