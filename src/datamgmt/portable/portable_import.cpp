@@ -270,15 +270,17 @@ private:
             if (read != PortableRead::Ok) return read;
             const auto width = static_cast<std::size_t>(variable.width);
             const std::size_t kept = std::min(text_.size(), width);
-            record_.replace(static_cast<std::size_t>(variable.loc - 1), width, text_, 0, kept);
-            std::fill_n(record_.begin() + (variable.loc - 1) + static_cast<std::ptrdiff_t>(kept), width - kept, ' ');
+            char* field = record_.data() + (variable.loc - 1);
+            std::copy_n(text_.data(), kept, field);
+            std::fill_n(field + kept, width - kept, ' ');
             return PortableRead::Ok;
         }
         double value = 0.0;
         const PortableRead read = stream.read_real(value);
         if (read != PortableRead::Ok) return read;
         if (variable.kind == PortableKind::Date) {
-            record_.replace(static_cast<std::size_t>(variable.loc - 1), kDateWidth, portable_date_text(value));
+            const std::string date = portable_date_text(value);
+            std::copy_n(date.data(), kDateWidth, record_.data() + (variable.loc - 1));
             return PortableRead::Ok;
         }
         if (value != core::InvalidValue && !is_declared_missing(variable.file, value)) {

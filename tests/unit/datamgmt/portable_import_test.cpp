@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 
 namespace kalv::datamgmt {
@@ -208,6 +209,27 @@ TEST_F(PortableImportTest, RangesDocumentsWeightAndLineEnds) {
         ASSERT_FALSE(core::aborted());
         EXPECT_EQ(contents("extras.dic"), dictionary);
         EXPECT_EQ(contents("extras.dat"), data);
+    }
+}
+
+// PSPP pads its strings to the width; other writers need not.
+TEST_F(PortableImportTest, ShortStringsArePaddedInTheirFields) {
+    std::string bytes = portable_fixture("people.por");
+    // Each name becomes its first letter; blanks stand before the next number.
+    for (const std::string name : {"C/Anna Smith", "C/O'Brien", "C/Zed"}) {
+        const std::size_t at = bytes.find(name);
+        ASSERT_NE(at, std::string::npos) << name;
+        bytes.replace(at, name.size(), "1/" + name.substr(2, 1) + std::string(name.size() - 3, ' '));
+    }
+    write_file("people.por", bytes);
+    import_portable("people.por");
+    ASSERT_FALSE(core::aborted());
+    const std::vector<std::string> r = records("people.dat");
+    ASSERT_EQ(r.size(), 3u);
+    const char* text[] = {"mA            1/15/1970", "fO           12/31/1999", "mZ                     "};
+    for (std::size_t i = 0; i < r.size(); ++i) {
+        EXPECT_EQ(r[i].substr(16, 23), text[i]) << i;
+        EXPECT_EQ(real_at(r[i], 48), (std::array{0x1.d1a94a2p+39, 0x1.cbe991a14p+36, 0x1.4p+2}[i])) << i;
     }
 }
 
