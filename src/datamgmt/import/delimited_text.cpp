@@ -179,10 +179,7 @@ private:
         if (loc - 1 > core::kMaxRecordLength) return fail("Record length exceeds maximum allowed");
         data_.RecordLength = static_cast<int>(loc - 1);
         record_.assign(static_cast<std::size_t>(data_.RecordLength), ' ');
-        int record_length = data_.RecordLength;
-        int recfm = core::kFixedRecords;
-        core::open_logical_file("DATAOUT", output_, record_length, recfm, core::kWriteMode | core::kHeldMode);
-        return !core::aborted();
+        return open_held_output("DATAOUT", output_, data_.RecordLength);
     }
 
     void store_invalid(const ImportVariable& variable) {
@@ -248,10 +245,7 @@ private:
         data_.VariableCount = static_cast<int>(count_);
 
         core::LogicalFile dictionary;
-        int record_length = core::kDictionaryRecordLength;
-        int recfm = core::kFixedRecords;
-        core::open_logical_file("DICTOUT", dictionary, record_length, recfm, core::kWriteMode | core::kHeldMode);
-        if (core::aborted()) return;
+        if (!open_held_output("DICTOUT", dictionary, core::kDictionaryRecordLength)) return;
         core::write_record(dictionary, core::format_dictionary_header_record(0), core::kDictionaryRecordLength);
         for (std::size_t i = 0; i < count_ && !core::aborted(); ++i) {
             const ImportVariable& v = variables_[i];

@@ -263,11 +263,7 @@ private:
 
     bool write_dictionary() {
         core::LogicalFile dictionary;
-        int record_length = core::kDictionaryRecordLength;
-        int recfm = core::kFixedRecords;
-        core::open_logical_file("DICTOUT", dictionary, record_length, recfm,
-                                core::kWriteMode | core::kHeldMode);
-        if (core::aborted()) {
+        if (!open_held_output("DICTOUT", dictionary, core::kDictionaryRecordLength)) {
             lines_.close();
             return false;
         }
@@ -302,10 +298,7 @@ private:
 
     bool write_data() {
         core::LogicalFile data;
-        int record_length = record_length_;
-        int recfm = core::kFixedRecords;
-        core::open_logical_file("DATAOUT", data, record_length, recfm, core::kWriteMode | core::kHeldMode);
-        if (core::aborted()) {
+        if (!open_held_output("DATAOUT", data, record_length_)) {
             lines_.close();
             return false;
         }

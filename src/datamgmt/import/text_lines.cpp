@@ -49,6 +49,12 @@ void TextLineReader::close() {
     open_ = false;
 }
 
+bool open_held_output(std::string_view unit_name, core::LogicalFile& file, int record_length) {
+    int recfm = core::kFixedRecords;
+    core::open_logical_file(unit_name, file, record_length, recfm, core::kWriteMode | core::kHeldMode);
+    return !core::aborted();
+}
+
 void refuse_too_many_variables() {
     core::report_error("More than " + std::to_string(core::session_settings().MaxVariables) +
                        " variables found; increase MAXV");

@@ -34,6 +34,10 @@ private:
     bool open_ = false;
 };
 
+// Opens an output unit for fixed records of `record_length` bytes, held
+// until the command settles its outputs; false (AbortFlag) when it cannot.
+bool open_held_output(std::string_view unit_name, core::LogicalFile& file, int record_length);
+
 // Reports that a line holds more variables than MAXV allows and sets AbortFlag.
 void refuse_too_many_variables();
 

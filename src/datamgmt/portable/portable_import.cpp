@@ -247,10 +247,7 @@ private:
                                  "; import fewer variables");
         data_.RecordLength = static_cast<int>(loc - 1);
         record_.assign(static_cast<std::size_t>(data_.RecordLength), ' ');
-        int record_length = data_.RecordLength;
-        int recfm = core::kFixedRecords;
-        core::open_logical_file("DATAOUT", output_, record_length, recfm, core::kWriteMode | core::kHeldMode);
-        return !core::aborted();
+        return open_held_output("DATAOUT", output_, data_.RecordLength);
     }
 
     void store_real(const ImportedVariable& variable, double value) {
@@ -309,10 +306,7 @@ private:
 
     void write_dictionary() {
         core::LogicalFile dictionary;
-        int record_length = core::kDictionaryRecordLength;
-        int recfm = core::kFixedRecords;
-        core::open_logical_file("DICTOUT", dictionary, record_length, recfm, core::kWriteMode | core::kHeldMode);
-        if (core::aborted()) return;
+        if (!open_held_output("DICTOUT", dictionary, core::kDictionaryRecordLength)) return;
         core::write_record(dictionary, core::format_dictionary_header_record(0), core::kDictionaryRecordLength);
         for (std::size_t i = 0; i < variables_.size() && !core::aborted(); ++i) {
             const ImportedVariable& v = variables_[i];
