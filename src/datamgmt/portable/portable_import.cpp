@@ -25,7 +25,6 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
-#include <sstream>
 
 namespace kalv::datamgmt {
 namespace {
@@ -79,10 +78,19 @@ public:
         data_.VariableCount = 0;
         data_.RecordLength = 0;
         data_.RecordCount = 0;
-        std::string bytes;
-        if (!assign_outputs(bytes)) return;
-        PortableStream stream(bytes);
-        bytes = std::string();
+        if (!assign_outputs()) return;
+        const std::string input = core::find_assigned_file("DATAIN");
+        const std::string path = platform::resolve_existing_path(input);
+        std::ifstream file(path, std::ios::binary);
+        if (!file) {
+            fail("Cannot read " + input);
+            return;
+        }
+        PortableStream stream(file, static_cast<std::size_t>(std::max(platform::file_size(path), 0LL)));
+        if (file.bad()) {
+            fail("Cannot read " + input);
+            return;
+        }
         if (!read_header(stream) || !read_variables(stream) || !lay_out()) return;
         if (!read_data(stream)) {
             core::close_logical_file(output_, "DELETE");
@@ -107,22 +115,15 @@ private:
         return false;
     }
 
-    // DICTOUT and DATAOUT get the input's name in the data directory, then
-    // the input is read whole.
-    bool assign_outputs(std::string& bytes) {
+    // DICTOUT and DATAOUT get the input's name in the data directory.
+    bool assign_outputs() {
         const std::string input = core::find_assigned_file("DATAIN");
         const std::size_t slash = input.rfind('/');
         const std::string name = slash == std::string::npos ? input : input.substr(slash + 1);
         core::assign_file("DICTOUT", import_output_name(name, "DIC"));
         if (core::aborted()) return false;
         core::assign_file("DATAOUT", import_output_name(name, "DAT"));
-        if (core::aborted() || refuse_output_as_input()) return false;
-        std::ifstream file(platform::resolve_existing_path(input), std::ios::binary);
-        std::ostringstream content;
-        if (file) content << file.rdbuf();
-        if (!file || file.bad()) return fail("Cannot read " + input);
-        bytes = std::move(content).str();
-        return true;
+        return !core::aborted() && !refuse_output_as_input();
     }
 
     bool read_header(PortableStream& stream) {

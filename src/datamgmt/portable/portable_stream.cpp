@@ -41,19 +41,45 @@ double portable_scaled_value(unsigned long long mantissa, long long power) {
 
 PortableStream::PortableStream(std::string_view file) {
     text_.reserve(file.size() + kLineLength);
+    take_lines(file, true);
+}
+
+PortableStream::PortableStream(std::istream& in, std::size_t size_hint) {
+    // Lines of 80 characters lose 2 to their CR LF: the padded text is rarely larger.
+    text_.reserve(size_hint + kLineLength);
+    constexpr std::size_t kChunk = 1 << 20;
+    std::string pending;
+    for (;;) {
+        const std::size_t kept = pending.size();
+        pending.resize(kept + kChunk);
+        in.read(pending.data() + kept, static_cast<std::streamsize>(kChunk));
+        pending.resize(kept + static_cast<std::size_t>(in.gcount()));
+        const bool at_end = !in;
+        pending.erase(0, take_lines(pending, at_end));
+        if (at_end) return;
+    }
+}
+
+std::size_t PortableStream::take_lines(std::string_view bytes, bool at_end) {
     std::size_t start = 0;
-    while (start < file.size()) {
-        std::size_t end = file.find_first_of("\r\n", start);
-        if (end == std::string_view::npos) end = file.size();
+    while (start < bytes.size()) {
+        std::size_t end = bytes.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) {
+            if (!at_end) break;
+            end = bytes.size();
+        } else if (!at_end && bytes[end] == '\r' && end + 1 == bytes.size()) {
+            break;  // an LF may follow in the next part
+        }
         const std::size_t length = end - start;
-        text_.append(file, start, length);
+        text_.append(bytes, start, length);
         if (length > 0) content_end_ = text_.size();
         if (length % kLineLength != 0 || length == 0) text_.append(kLineLength - length % kLineLength, ' ');
         // CR LF, LF or CR end one line.
-        if (end < file.size() && file[end] == '\r') ++end;
-        if (end < file.size() && file[end] == '\n') ++end;
+        if (end < bytes.size() && bytes[end] == '\r') ++end;
+        if (end < bytes.size() && bytes[end] == '\n') ++end;
         start = end;
     }
+    return start;
 }
 
 bool PortableStream::next_char(char& c) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <istream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,8 @@ public:
     static constexpr std::size_t kLineLength = 80;
 
     explicit PortableStream(std::string_view file);
+    // The file read from `in` in parts; `size_hint` its size, when known.
+    PortableStream(std::istream& in, std::size_t size_hint);
 
     // The next character; false at the end of the stream.
     bool next_char(char& c);
@@ -43,6 +46,10 @@ public:
     PortableRead read_string(std::string& value);
 
 private:
+    // Appends the lines of `bytes`; without `at_end` an unfinished last line
+    // is left. Returns the bytes used.
+    std::size_t take_lines(std::string_view bytes, bool at_end);
+
     std::string text_;
     std::size_t at_ = 0;
     std::size_t content_end_ = 0;   // after the file's last character, before its padding

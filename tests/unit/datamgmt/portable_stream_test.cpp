@@ -96,6 +96,26 @@ TEST(PortableStreamTest, LinesArePaddedToEightyAndStringsCrossThem) {
     EXPECT_EQ(negative.read_string(value), PortableRead::Invalid);
 }
 
+// A file is read in parts of 1 MiB: a CR LF split between two parts is one
+// line end, and an unfinished line waits for the next part.
+TEST(PortableStreamTest, AFileReadInPartsGivesTheSameStream) {
+    for (const char* end : {"\r\n", "\r"}) {
+        // The first line of 15 characters puts a CR of the 78-character
+        // lines at the last byte of the first part (1048575).
+        std::string file = std::string(15, 'x') + end;
+        while (file.size() < (1u << 20) + 1000) file += std::string(77, 'y') + "z" + end;
+        file += "tail";
+        std::istringstream in(file);
+        PortableStream parts(in, file.size());
+        PortableStream whole(file);
+        EXPECT_EQ(parts.remaining(), whole.remaining()) << testing::PrintToString(end);
+        for (char a = 0, b = 0; whole.next_char(a);) {
+            ASSERT_TRUE(parts.next_char(b));
+            ASSERT_EQ(a, b) << whole.position();
+        }
+    }
+}
+
 }  // namespace
 }  // namespace kalv::datamgmt
 
