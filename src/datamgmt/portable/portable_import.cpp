@@ -23,7 +23,6 @@
 #include <cmath>
 #include <cstdint>
 #include <fstream>
-#include <iterator>
 #include <limits>
 
 namespace kalv::datamgmt {
@@ -38,8 +37,6 @@ constexpr int kLabelsPerVariable = 31;
 constexpr int kMaxDecimals = 15;
 constexpr int kFirstLabelSequence = 10;
 constexpr int kTextLabelCode = 99;  // a text value that is no whole number
-constexpr double kSmallestCode = -99999999.0;
-constexpr double kLargestCode = 999999999.0;
 
 // What one file variable becomes.
 struct ImportedVariable {
@@ -60,11 +57,6 @@ std::string dictionary_name(std::string_view name) {
     core::lowercase_text(result);
     if (!result.empty()) result[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(result[0])));
     return result;
-}
-
-bool whole_code(double v) {
-    return std::isfinite(v) && v != core::InvalidValue && v == std::trunc(v) && v >= kSmallestCode &&
-           v <= kLargestCode;
 }
 
 class PortableReader {
@@ -209,7 +201,7 @@ private:
                     bool error = false;
                     code = core::parse_variable_number(core::trim(label.text_value), error);
                     if (error) code = kTextLabelCode;
-                } else if (whole_code(label.value)) {
+                } else if (holdable_code(label.value)) {
                     code = static_cast<int>(label.value);
                 } else {
                     continue;  // no code of the dictionary holds it

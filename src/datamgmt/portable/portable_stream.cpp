@@ -305,14 +305,6 @@ PortableRead read_portable_variable(PortableStream& stream, PortableVariable& va
 
 namespace {
 
-constexpr double kSmallestCode = -99999999.0;
-constexpr double kLargestCode = 999999999.0;
-
-bool holdable_code(double v) {
-    return std::isfinite(v) && v != core::InvalidValue && v == std::trunc(v) && v >= kSmallestCode &&
-           v <= kLargestCode;
-}
-
 // A value beyond a double was read as InvalidValue: its digits are gone.
 std::string shortest_text(double v) {
     if (v == core::InvalidValue) return "(beyond a double)";
@@ -324,6 +316,13 @@ std::string shortest_text(double v) {
 bool on_threshold_side(double v, double md2) { return md2 > 0 ? v >= md2 : v <= md2; }
 
 }  // namespace
+
+bool holdable_code(double v) {
+    constexpr double kSmallestCode = -99999999.0;
+    constexpr double kLargestCode = 999999999.0;
+    return std::isfinite(v) && v != core::InvalidValue && v == std::trunc(v) && v >= kSmallestCode &&
+           v <= kLargestCode;
+}
 
 bool is_declared_missing(const PortableVariable& variable, double v) {
     for (const PortableVariable::Missing& m : variable.missing) {

@@ -121,6 +121,9 @@ PortableRead read_portable_labels(PortableStream& stream, const std::vector<Port
 // calendar.
 std::string portable_date_text(double seconds);
 
+// A whole number that a dictionary's codes (MD1, MD2, value labels) can hold.
+bool holdable_code(double v);
+
 // True when v is one of the variable's declared numeric missing values.
 bool is_declared_missing(const PortableVariable& variable, double v);
 
