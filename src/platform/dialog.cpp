@@ -173,14 +173,11 @@ std::vector<int> box_answers(BoxButtons buttons) {
     return {kOk};
 }
 
-// The answer of a box that nobody can answer: its only negative button.
+// The answer of a box that nobody can answer: OK for an OK-only box, else
+// Cancel, also for a Yes/No question, so that its caller can tell "no answer"
+// from No and need not ask again.
 int unanswered_box_result(BoxButtons buttons) {
-    switch (buttons) {
-        case BoxButtons::Ok: return kOk;
-        case BoxButtons::OkCancel: return kCancel;
-        case BoxButtons::YesNo: return kNo;
-    }
-    return kCancel;
+    return buttons == BoxButtons::Ok ? kOk : kCancel;
 }
 
 int script_box(BoxButtons buttons) {

@@ -5,7 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <string_view>
 #include <mutex>
 
 extern char** environ;
@@ -53,10 +56,11 @@ bool start_program(const std::vector<std::string>& argv) {
     return true;
 }
 
-int run_program_and_wait(const std::vector<std::string>& argv) {
+int run_program_and_wait(const std::vector<std::string>& argv, const std::function<void()>& started) {
     reap_finished_children();
     pid_t pid = spawn(argv);
     if (pid <= 0) return -1;
+    if (started) started();
     int status = 0;
     while (waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR) return -1;
@@ -67,6 +71,21 @@ int run_program_and_wait(const std::vector<std::string>& argv) {
     }
     if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);  // as a shell reports it
     return -1;
+}
+
+std::vector<std::string> environment_command(const char* variable) {
+    std::vector<std::string> words;
+    const char* value = std::getenv(variable);
+    std::string_view rest = value != nullptr ? value : "";
+    for (;;) {
+        const std::size_t start = rest.find_first_not_of(' ');
+        if (start == std::string_view::npos) break;
+        rest.remove_prefix(start);
+        const std::size_t blank = std::min(rest.find(' '), rest.size());
+        words.emplace_back(rest.substr(0, blank));
+        rest.remove_prefix(blank);
+    }
+    return words;
 }
 
 }  // namespace kalv::platform

@@ -154,24 +154,11 @@ std::string proposed_output_name() {
     return command + "_" + base + ".PRT";
 }
 
-// The viewer's command from $PAGER, its words split at blanks.
-std::vector<std::string> pager_command() {
-    std::vector<std::string> words;
-    const char* pager = std::getenv("PAGER");
-    std::string_view rest = pager != nullptr ? core::trim(pager) : std::string_view();
-    while (!rest.empty()) {
-        const size_t blank = std::min(rest.find(' '), rest.size());
-        words.emplace_back(rest.substr(0, blank));
-        rest = core::trim(rest.substr(blank));
-    }
-    return words;
-}
-
 // Runs the first viewer that starts ($PAGER, less, more) on the file and
 // waits for it: a pager shares the terminal with the session.
 void run_text_viewer(const std::string& path) {
     std::vector<std::vector<std::string>> viewers;
-    if (std::vector<std::string> pager = pager_command(); !pager.empty()) viewers.push_back(std::move(pager));
+    if (std::vector<std::string> pager = platform::environment_command("PAGER"); !pager.empty()) viewers.push_back(std::move(pager));
     viewers.push_back({"less"});
     viewers.push_back({"more"});
     for (std::vector<std::string>& argv : viewers) {

@@ -9,6 +9,8 @@
 #   expected.err-lines  lines each of which must appear in standard error
 #   args          the command line arguments instead of "NAME.run NAME.lst"
 #   dialog.script the answers to the run's dialogs (KALV_DIALOG_SCRIPT)
+#   env           lines NAME=value: variables set for the run (a program the
+#                 run starts, e.g. ./fake_program.sh, is found in the case folder)
 set -u
 bin="$1"
 case_dir="$2"
@@ -28,9 +30,16 @@ fi
 script=""
 [ -f dialog.script ] && script="$work/dialog.script"
 
+variables=()
+if [ -f env ]; then
+  while IFS= read -r line || [ -n "$line" ]; do
+    [ -n "$line" ] && variables+=("$line")
+  done < env
+fi
+
 # A marker left by an earlier run must be gone afterwards.
 touch KALV_STOP90
-KALV_FIXED_CLOCK="2026-01-02 03:04:05" KALV_DIALOG_SCRIPT="$script" \
+env "${variables[@]}" KALV_FIXED_CLOCK="2026-01-02 03:04:05" KALV_DIALOG_SCRIPT="$script" \
   "$bin" "${argv[@]}" </dev/null >stdout.txt 2>stderr.txt
 rc=$?
 

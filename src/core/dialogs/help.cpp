@@ -16,16 +16,8 @@ namespace {
 // The words of $PAGER, then less, then more: the first that starts shows the page.
 void run_pager(const std::string& path) {
     std::vector<std::vector<std::string>> viewers;
-    if (const char* pager = std::getenv("PAGER"); pager != nullptr) {
-        std::vector<std::string> words;
-        std::string_view rest = trim(pager);
-        while (!rest.empty()) {
-            const size_t blank = std::min(rest.find(' '), rest.size());
-            words.emplace_back(rest.substr(0, blank));
-            rest = trim(rest.substr(blank));
-        }
-        if (!words.empty()) viewers.push_back(std::move(words));
-    }
+    if (std::vector<std::string> pager = platform::environment_command("PAGER"); !pager.empty())
+        viewers.push_back(std::move(pager));
     viewers.push_back({"less"});
     viewers.push_back({"more"});
     for (std::vector<std::string>& argv : viewers) {

@@ -114,7 +114,7 @@ TEST_F(DialogTest, NothingToAnswerCancelsAtOnceAndSaysSo) {
     const Case cases[] = {
         {BoxButtons::Ok, kOk},
         {BoxButtons::OkCancel, kCancel},
-        {BoxButtons::YesNo, kNo},
+        {BoxButtons::YesNo, kCancel},  // no answer, which a question can tell from No
     };
     ASSERT_EQ(input_source(), InputSource::None);
     for (const Case& c : cases) {
@@ -154,7 +154,7 @@ TEST_F(DialogTest, EndOfTerminalInputCancels) {
     testing::internal::CaptureStderr();
     Dialog more(157);
     EXPECT_EQ(more.show(), kCancel);
-    EXPECT_EQ(message_box("Save", "Replace the file?", BoxIcon::Question, BoxButtons::YesNo), kNo);
+    EXPECT_EQ(message_box("Save", "Replace the file?", BoxIcon::Question, BoxButtons::YesNo), kCancel);
     EXPECT_EQ(message_box("Save", "Go on?", BoxIcon::Question, BoxButtons::OkCancel), kCancel);
     EXPECT_EQ(message_box("Note", "Done", BoxIcon::Information, BoxButtons::Ok), kOk);
     testing::internal::GetCapturedStderr();
@@ -278,7 +278,7 @@ TEST_F(DialogTest, MessageBoxesTakeAnswersFromTheScript) {
     EXPECT_EQ(message_box("Note", "Saved again", BoxIcon::Information, BoxButtons::Ok), kOk);
     Dialog more(157);
     EXPECT_EQ(more.show(), kOk);
-    EXPECT_EQ(message_box("Save", "Replace?", BoxIcon::Question, BoxButtons::YesNo), kNo);   // script ended
+    EXPECT_EQ(message_box("Save", "Replace?", BoxIcon::Question, BoxButtons::YesNo), kCancel);   // script ended
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "Save: Replace?\nSave: Go on?\nNote: Saved\nNote: Saved again\nSave: Replace?\n");
 }
