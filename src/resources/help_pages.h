@@ -52,6 +52,7 @@ struct CommandHelpPage {
     const OptionKeywordTable* keywords;          // nullptr: no option keywords
     std::string_view heading = kKeywordsHeading;  // where the page lists them
     int scope = 0;  // the keyword (from 1) whose parenthesised scope the section lists; 0 none
+    bool command_screen_only = false;  // refused in a run file: its page shows the Command Screen
 };
 
 // One row per command and keyword table, in command order.
@@ -86,6 +87,8 @@ inline constexpr std::array CommandHelpPages = {
                     "KEYWORDS INSIDE VARIMAX=( )", kFactorVarimax},
     CommandHelpPage{"FACTOR_ANALYSIS", "FACTOR_ANALYSIS", &FactorAnalysisKeywordTable,
                     "KEYWORDS INSIDE OBLIMIN=( )", kFactorOblimin},
+    CommandHelpPage{"FIXDATA", "FIXDATA", nullptr, kKeywordsHeading, 0, true},
+    CommandHelpPage{"FIXDICT", "FIXDATA", nullptr, kKeywordsHeading, 0, true},
     CommandHelpPage{"IMPORT", "IMPORT", nullptr},
     CommandHelpPage{"INCLUDE", "INCLUDE", nullptr},
     CommandHelpPage{"INDEX_RELIABILITY", "INDEX_RELIABILITY", &ReliabilityGeneralKeywordTable,
@@ -93,6 +96,7 @@ inline constexpr std::array CommandHelpPages = {
     CommandHelpPage{"INDEX_RELIABILITY", "INDEX_RELIABILITY", &ReliabilityAnalysisKeywordTable,
                     "KEYWORDS OF AN ANALYSIS LINE"},
     CommandHelpPage{"ITEM_ANALYSIS", "ITEM_ANALYSIS", &ItemAnalysisKeywordTable},
+    CommandHelpPage{"KALVDATA", "KALVDATA", nullptr},
     CommandHelpPage{"LIFETABLE", "LIFETABLE", &LifetableKeywordTable},
     CommandHelpPage{"LISTDATA", "LISTDATA", &ListdataKeywordTable},
     CommandHelpPage{"LISTDICT", "LISTDATA", &ListdataKeywordTable},

@@ -12,6 +12,7 @@
 #include "datamgmt/listdata/listdata.h"
 #include "datamgmt/wildcode/wildcode.h"
 #include "datamgmt/merge/merge.h"
+#include "datamgmt/spreadsheet/spreadsheet_commands.h"
 #include "datamgmt/transform/transform.h"
 #include "descriptive/anova/anova.h"
 #include "descriptive/anovar/anovar.h"
@@ -78,8 +79,8 @@ constexpr std::array kDispatchTable = {
     DispatchEntry{"DISCRIM", multivariate::run_discrim_command},
     DispatchEntry{"EXPORT", datamgmt::run_export_command},
     DispatchEntry{"FACTOR_ANALYSIS", factor::run_factor_analysis_command},
-    DispatchEntry{"FIXDATA", run_unbuilt_command},
-    DispatchEntry{"FIXDICT", run_unbuilt_command},
+    DispatchEntry{"FIXDATA", datamgmt::run_fixdict_fixdata_command},
+    DispatchEntry{"FIXDICT", datamgmt::run_fixdict_fixdata_command},
     DispatchEntry{"IMPORT", datamgmt::run_import_command},
     DispatchEntry{"INDEX_RELIABILITY", factor::run_index_reliability_command},
     DispatchEntry{"ITEM_ANALYSIS", factor::run_item_analysis_command},
@@ -97,7 +98,7 @@ constexpr std::array kDispatchTable = {
     DispatchEntry{"MONANOVA", scaling::run_monanova_command},
     DispatchEntry{"CONJOINT", scaling::run_monanova_command},
     DispatchEntry{"NONPARAMETRIC", descriptive::run_tables_command},
-    DispatchEntry{"KALVDATA", run_unbuilt_command},
+    DispatchEntry{"KALVDATA", datamgmt::run_kalvdata_command},
     DispatchEntry{"REGRESSION", regression::run_regression_command},
     DispatchEntry{"SCATTERPLOT", descriptive::run_scatterplot_command},
     DispatchEntry{"SEARCH", regression::run_search_command},

@@ -217,15 +217,34 @@ private:
             variable.width = error || width < 1 || width > kMaxDictionaryWidth ? kDefaultTextWidth : width;
         }
 
-        // An optional LABELS row; any other line is the first data line.
+        // An optional LOC row (FIXDICT keeps the locations of the dictionary
+        // it corrects, whose data stay as they are; other modes skip it),
+        // then an optional LABELS row; any other line is the first data line.
         pending_data_ = next_row(capacity_);
         if (core::aborted()) return false;
+        if (pending_data_ && row_label().starts_with("LOC")) {
+            if (fixdict_) given_locs_ = read_locations();
+            pending_data_ = next_row(capacity_);
+            if (core::aborted()) return false;
+        }
         if (pending_data_ && row_label().substr(0, 7).find("LABELS") != std::string_view::npos) {
             labels_.resize(variables_.size());
             for (std::size_t k = 0; k < variables_.size(); ++k) labels_[k] = std::string(cell(k));
             pending_data_ = false;
         }
         return true;
+    }
+
+    // Each variable's location from the LOC row; 0 (the running location)
+    // for a blank, non-numeric or below-1 field.
+    std::vector<int> read_locations() const {
+        std::vector<int> locs(variables_.size(), 0);
+        for (std::size_t k = 0; k < variables_.size(); ++k) {
+            bool error = false;
+            const int loc = core::parse_variable_number(core::trim(cell(k)), error);
+            if (!error && loc >= 1 && loc <= core::kMaxRecordLength) locs[k] = loc;
+        }
+        return locs;
     }
 
     // A first number 0 is 1, any other 0 the number before it plus one. A
@@ -249,11 +268,15 @@ private:
 
     bool lay_out() {
         long long loc = 1;
-        for (SpreadsheetVariable& variable : variables_) {
-            variable.loc = static_cast<int>(std::min<long long>(loc, core::kMaxRecordLength + 1));
+        long long end = 0;  // the last byte any field reaches
+        for (std::size_t k = 0; k < variables_.size(); ++k) {
+            SpreadsheetVariable& variable = variables_[k];
+            const int given = k < given_locs_.size() ? given_locs_[k] : 0;
+            variable.loc = given > 0 ? given : static_cast<int>(std::min<long long>(loc, core::kMaxRecordLength + 1));
+            end = std::max(end, static_cast<long long>(variable.loc) + variable.width - 1);
             loc += variable.width;
         }
-        if (loc - 1 > core::kMaxRecordLength) {
+        if (end > core::kMaxRecordLength) {
             refuse("Record length exceeds maximum allowed");
             return false;
         }
@@ -350,6 +373,7 @@ private:
     std::vector<DelimitedField> fields_;
     std::vector<SpreadsheetVariable> variables_;
     std::vector<std::string> labels_;
+    std::vector<int> given_locs_;  // FIXDICT's LOC row; empty without one
     bool pending_data_ = false;  // line_ holds the first data line
     bool ascending_ = true;
     int record_length_ = 0;

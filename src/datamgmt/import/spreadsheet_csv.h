@@ -8,6 +8,8 @@
 //   NAME        names          TYPE   type letters (A, C; anything else F)
 //   MD1, MD2    missing-data codes     NDEC   decimals for display
 //   WIDTH       field widths of A and C variables (24 when missing)
+//   LOC         optional: FIXDICT takes each variable's location from it (a
+//               blank or unreadable field: the running location); others skip it
 //   LABELS      optional: a labels string ("1=Young,2=Old") per variable
 //   then        one case per line, one value per variable; a line without a
 //               value ends the data

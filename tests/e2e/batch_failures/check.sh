@@ -115,6 +115,14 @@ run directory_as_sprint 40 'SET DP=.\nTEST SPRINT=adir\n'
 said "Error: SPRINT assignment adir failed: Is a directory" "ERROR: File Assignment error: adir"
 done_with
 
+for command in FIXDICT FIXDATA; do
+    run "${command,,}_from_a_run_file" 90 "SET DP=.\n$command DICTIN=survey.dic DATAIN=survey.dat DICTOUT=new.dic DATAOUT=new.dat\n"
+    printed " ***** Using a RUNFILE not possible with FIXDATA." " ***** Abnormal termination of $command"
+    said "Abnormal termination of $command (line 2 of t.run)"
+    [ -e "$work/survey.csv" ] || [ -e "$work/new.csv" ] && { echo "$name: a correction file was written"; failures=$((failures + 1)); }
+    done_with
+done
+
 run in_names_the_files_opened 0 'SET DP=.\nUSTATS IN=survey\nAll\nVARS=V1\n'
 printed " Using dictionary ./survey.dic" " Using data file ./survey.dat"
 done_with

@@ -9,6 +9,8 @@
 #                    the data directory, reads as "./" in it
 #   EXPECTED.err     standard error, exactly (default: empty)
 #   EXPECTED.script  dialog actions, for an example that shows a dialog
+#   EXPECTED.env     lines NAME=value set for the run; @HERE@ in a value is
+#                    the folder of EXPECTED (for a fake outside program there)
 # The run must end normally (exit code 0).
 set -u
 bin="$1"
@@ -33,8 +35,15 @@ esac
 
 script=""
 [ -f "$expected.script" ] && script="$expected.script"
+variables=()
+if [ -f "$expected.env" ]; then
+  here="$(cd "$(dirname "$expected")" && pwd)"
+  while IFS= read -r line || [ -n "$line" ]; do
+    [ -n "$line" ] && variables+=("${line//@HERE@/$here}")
+  done < "$expected.env"
+fi
 cd "$work"
-KALV_FIXED_CLOCK="2026-01-02 03:04:05" KALV_DIALOG_SCRIPT="$script" \
+env "${variables[@]}" KALV_FIXED_CLOCK="2026-01-02 03:04:05" KALV_DIALOG_SCRIPT="$script" \
   "$bin" job.run job.lst </dev/null >stdout.txt 2>stderr.txt
 rc=$?
 

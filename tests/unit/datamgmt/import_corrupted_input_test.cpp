@@ -4,6 +4,9 @@
 // crash, hang or read outside a buffer (the sanitizer build runs these too).
 #include "import_test_fixture.h"
 
+#include "core/files/file_assignment.h"
+#include "datamgmt/import/spreadsheet_csv.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -69,6 +72,47 @@ TEST_F(CorruptedInputTest, AwkwardLines) {
         SCOPED_TRACE(testing::PrintToString(bytes.substr(0, 80)));
         import_checked(bytes, kDelimitedOptions);
     }
+}
+
+// FIXDICT's correction file, whose LOC row places the fields, cut and
+// damaged: a dictionary whose fields all lie within a record, or nothing.
+TEST_F(CorruptedInputTest, DamagedCorrectionFiles) {
+    const std::string correction =
+        "\"Make corrections\"\r\nVARIABLE NUMBER,V1,V2,V5\r\nNAME,\"AGE\",\"SEX\",\"NAME\"\r\nTYPE,C,C,A\r\n"
+        "MD1,99,,\r\nMD2,,,\r\nNDEC,0,0,0\r\nWIDTH,2,1,4\r\nLOC,1,63999,10\r\nLABELS,,\"1=Male,2=Female\",\r\n";
+    std::vector<std::string> inputs;
+    for (std::size_t length = 0; length <= correction.size(); ++length) inputs.push_back(correction.substr(0, length));
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        std::mt19937 random(seed);
+        std::string bytes = correction;
+        const int changes = 1 + static_cast<int>(random() % 4);
+        for (int i = 0; i < changes; ++i) bytes[random() % bytes.size()] = static_cast<char>(random() % 256);
+        inputs.push_back(bytes);
+    }
+    inputs.push_back("x\r\nVARIABLE NUMBER,1\r\nNAME\r\nTYPE,A\r\nMD1\r\nMD2\r\nNDEC\r\nWIDTH,9\r\nLOC,63999\r\n");
+    inputs.push_back("x\r\nVARIABLE NUMBER,1,2\r\nNAME\r\nTYPE\r\nMD1\r\nMD2\r\nNDEC\r\nWIDTH\r\n"
+                     "LOC,99999999999,-3," + std::string(70000, '7') + "\r\n");
+    core::session_state().CurrentCommandName = "FIXDICT";
+    for (const std::string& bytes : inputs) {
+        SCOPED_TRACE(testing::PrintToString(bytes.substr(0, 200)));
+        write_file("fix.csv", bytes);
+        core::assign_file("EXCELDAT", "fix.csv");
+        core::assign_file("DICTOUT", "fixed.dic");
+        core::run_status() = core::RunStatus{};
+        convert_excel_csv(13);
+        core::finish_held_outputs(!core::aborted());
+        if (core::aborted()) {
+            EXPECT_EQ(files(), std::vector<std::string>{"fix.csv"});
+        } else {
+            for (const core::DictionaryVariable& v : variables("fixed.dic")) {
+                EXPECT_GE(v.loc, 1);
+                EXPECT_LE(v.loc + v.width - 1, core::kMaxRecordLength);
+            }
+        }
+        std::filesystem::remove(path("fixed.dic"));
+        core::clear_file_assignments();
+    }
+    EXPECT_TRUE(was_printed(" ***** Record length exceeds maximum allowed"));
 }
 
 }  // namespace

@@ -363,5 +363,42 @@ TEST_F(SpreadsheetCsvTest, FixdictWritesTheDictionaryOnly) {
     EXPECT_EQ(core::find_assigned_file("EXCELDAT"), "");
 }
 
+// FIXDICT keeps the data file, so its dictionary keeps the locations the LOC
+// row gives; a field it cannot use takes the running location.
+TEST_F(SpreadsheetCsvTest, LocRowPlacesFixdictFieldsAndIsSkippedOtherwise) {
+    const std::vector<std::string> header = {"VARIABLE NUMBER,V1,V2,V3,V4", "NAME,A,B,C,D", "TYPE,C,C,A,C",
+                                             "MD1,,,,", "MD2,,,,", "NDEC,,,,", "WIDTH,2,1,4,3",
+                                             "LOC,20,  ,x,0", "LABELS,\"1=Yes,2=No\",,,"};
+    const std::vector<core::DictionaryLabel> labels = {{1, "Yes"}, {2, "No"}};
+
+    core::session_state().CurrentCommandName = "FIXDICT";
+    std::vector<std::string> lines = {"\"Make corrections\""};
+    lines.insert(lines.end(), header.begin(), header.end());
+    write_file("fix.csv", rows(lines));
+    core::assign_file("EXCELDAT", "fix.csv");
+    core::assign_file("DICTOUT", "fixed.dic");
+    convert_excel_csv(40);
+    core::finish_held_outputs(!core::aborted());
+    ASSERT_FALSE(core::aborted());
+    std::vector<int> locs;
+    for (const core::DictionaryVariable& v : variables("fixed.dic")) locs.push_back(v.loc);
+    EXPECT_EQ(locs, (std::vector<int>{20, 3, 4, 8}));  // given; blank, word and 0: running
+    EXPECT_EQ(records("fixed.dic")[2], core::format_dictionary_label_record(1, 0, labels, 10));
+
+    // IMPORT of the same rows: running locations, the labels and data still read.
+    core::session_state().CurrentCommandName = "IMPORT";
+    lines = {"To Save"};
+    lines.insert(lines.end(), header.begin(), header.end());
+    lines.push_back("DATA,12,1,abcd,7");
+    write_file("entry.csv", rows(lines));
+    import("entry.csv");
+    ASSERT_FALSE(core::aborted());
+    locs.clear();
+    for (const core::DictionaryVariable& v : variables("entry.dic")) locs.push_back(v.loc);
+    EXPECT_EQ(locs, (std::vector<int>{1, 3, 4, 8}));
+    EXPECT_EQ(records("entry.dic")[2], core::format_dictionary_label_record(1, 0, labels, 10));
+    EXPECT_EQ(records("entry.dat"), std::vector<std::string>{"121abcd  7"});
+}
+
 }  // namespace
 }  // namespace kalv::datamgmt

@@ -282,6 +282,10 @@ TEST(HelpPagesTest, CommandPagesShowTheirStatementAndARunnableExample) {
         const std::string where = "help/" + std::string(page.topic) + ".txt";
         const std::vector<std::string> lines = read_lines(page_path(page.topic));
         EXPECT_TRUE(section(lines, kStatementHeading)) << where << ": no " << kStatementHeading;
+        if (page.command_screen_only) {
+            EXPECT_TRUE(section(lines, "THE COMMAND SCREEN")) << where << ": no THE COMMAND SCREEN";
+            continue;
+        }
         const std::vector<std::string> run = example_run_lines(lines);
         const bool runs_the_command = std::any_of(run.begin(), run.end(), [&](const std::string& line) {
             return line.starts_with(page.command) &&
