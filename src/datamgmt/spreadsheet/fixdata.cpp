@@ -37,6 +37,23 @@ constexpr int kFixdataNumberWidth = 16;
 constexpr std::size_t kLongestLine = 64000;
 constexpr char kQuote = '"';
 
+// The text the correction file begins with.
+constexpr std::string_view kCorrectionFileInstruction =
+    "Make corrections, save, and exit Excel to return to Kalvenstat FIXDATA.";
+
+// True when the first line of an existing file is the correction file's
+// instruction, quoted or not, possibly followed by separators (as the
+// spreadsheet program saves it again): such a file is ours to replace.
+bool is_correction_file_start(std::string_view first_line) {
+    std::string_view text = core::trim(first_line);
+    const char separator = core::session_state().CsvDelimiter;
+    while (!text.empty() && (text.back() == separator || text.back() == ',' || text.back() == ';' ||
+                             text.back() == '\r' || text.back() == ' '))
+        text.remove_suffix(1);
+    if (text.size() >= 2 && text.front() == '"' && text.back() == '"') text = text.substr(1, text.size() - 2);
+    return text == kCorrectionFileInstruction;
+}
+
 // Restores the thousands separators, which the correction file goes without.
 struct ThousandsSeparatorsOff {
     bool saved = core::session_settings().ThousandsSeparators;

@@ -15,15 +15,6 @@ void run_kalvdata_command();
 // FIXDICT and FIXDATA, from the Command Screen only.
 void run_fixdict_fixdata_command();
 
-// The text the correction file begins with.
-inline constexpr std::string_view kCorrectionFileInstruction =
-    "Make corrections, save, and exit Excel to return to Kalvenstat FIXDATA.";
-
-// True when the first line of an existing file is the correction file's
-// instruction, quoted or not, possibly followed by separators (as the
-// spreadsheet program saves it again): such a file is ours to replace.
-bool is_correction_file_start(std::string_view first_line);
-
 // Opens `path` in the spreadsheet program and waits until it ends, printing
 // the waiting text once it has started. False, reported with AbortFlag, when
 // no spreadsheet program could be started.
