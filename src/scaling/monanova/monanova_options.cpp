@@ -46,6 +46,7 @@ constexpr int kStandardRadio = 1682;
 constexpr std::string_view kHelpTopic = "CONJOINT";
 constexpr std::string_view kInvalidFactors = "Invalid factor variables statement";
 constexpr std::string_view kMaxRecordsTooSmall = "MAXRECORDS must be at least 1";
+constexpr std::string_view kNoDependent = "DEPV must name the dependent variable";
 
 // The factors' variables and level counts from interleaved pairs; false when
 // they do not make 1 to 12 factors of 1 to 9 levels.
@@ -96,6 +97,11 @@ bool read_options_from_run_file(MonanovaOptions& options, bool& dictionary, bool
         options.minimum_stress = real(kMonanovaMinimumSlot, 0.01);
         if (options.max_records < 1) {
             core::report_option_error(kMaxRecordsTooSmall);
+            continue;
+        }
+        // The dialog refuses a blank dependent variable; so does the statement.
+        if (options.variable_list[0] == 0) {
+            core::report_option_error(kNoDependent);
             continue;
         }
         return true;

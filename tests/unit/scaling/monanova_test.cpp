@@ -57,6 +57,7 @@ TEST_F(MonanovaTest, RefusedOptionsAskForTheStatementAgain) {
         {"VARS=V3:0 DEPV=1", "Invalid factor variables statement"},
         {"DEPV=1", "Invalid factor variables statement"},
         {kA + " MAXR=0", "MAXRECORDS must be at least 1"},
+        {"VARS=V3:3,V5:2", "DEPV must name the dependent variable"},
     };
     write_survey(fixture_a());
     for (const Case& c : cases) {
