@@ -119,6 +119,23 @@ TEST_F(MonanovaTest, StopTestsOnFixtureB) {
     }
 }
 
+TEST_F(MonanovaTest, TiedRatingsUnderTheThreeRegressions) {
+    // Fixture B's cells rated 1 2 2 2 5 5 5 9 8; first-pass stress by R (SOURCE.md).
+    std::vector<std::string> records;
+    const int ratings[] = {1, 2, 2, 2, 5, 5, 5, 9, 8};
+    for (int i = 0; i < 9; ++i) records.push_back(conjoint_record(ratings[i], i / 3 + 1, i % 3 + 1));
+    write_survey(records);
+    const std::pair<std::string, std::string> cases[] = {
+        {"STANDARD", "      1     0.045973"}, {"PRIMARY", "      1     0.000000"}, {"SECONDARY", "      1     0.098295"}};
+    for (const auto& [regression, first_line] : cases) {
+        SCOPED_TRACE(regression);
+        const std::size_t from = mark();
+        run(kB + " MAXC=0 REGR=" + regression);
+        ASSERT_FALSE(aborted());
+        EXPECT_TRUE(printed_in_order({" ITERATION   STRESS", first_line}, from));
+    }
+}
+
 // Stress formula 2 of these coefficients on fixture B, with the monotone
 // regression as a plain pool-adjacent-violators fit (the ratings are distinct).
 double fixture_b_stress(const std::vector<double>& price, const std::vector<double>& brand) {
