@@ -103,16 +103,26 @@ void open_data(WildcodeModuleData& data) {
     core::getdic(data.UnitSet, "IN  ", kGetdicFlags, data.ListingLevel, data.VariableCount, data.VariableList,
                  core::kKeepMissingData, data.RecodeSetNumber);
     if (core::aborted()) return;
-    // Decimals, so that 12.7 reaches the check as 12.7 and not rounded, and
-    // binary fields room for any value, so that none turns to asterisks.
-    const core::VariableTable& table = core::unit_set(data.UnitSet).variables;
+    // The data fields arrive as 8-byte reals, read from the field as it
+    // stands (12.7 is 12.7, not rounded); the pass goes back to the field's
+    // characters only for one that does not read. Variables the recode set
+    // makes or changes have no such field: they arrive as characters with
+    // decimals, and binary ones with room for any value.
+    const core::UnitSetBlock& block = core::unit_set(data.UnitSet);
+    const core::VariableTable& table = block.variables;
     for (int i = 1; i <= data.VariableCount; ++i) {
-        const char type = table.entry(i).input_type;
+        const core::VariableEntry& entry = table.entry(i);
         // ID variables keep their layout: the identification shows their text.
-        const bool id = std::find(data.IdVariables.begin(), data.IdVariables.end(), table.entry(i).number) !=
-                        data.IdVariables.end();
-        if (type == core::kAlphabetic || id) continue;
-        const bool binary = type == core::kBinaryInteger || type == core::kBinaryReal;
+        const bool id =
+            std::find(data.IdVariables.begin(), data.IdVariables.end(), entry.number) != data.IdVariables.end();
+        if (entry.input_type == core::kAlphabetic || id) continue;
+        const bool recoded = entry.number < 0 || std::any_of(block.recode_variables.begin(), block.recode_variables.end(),
+                                                             [i](const auto& row) { return row.destination == i; });
+        if (!recoded) {
+            core::updic(data.UnitSet, 0, 8, 0, core::kBinaryReal, i);
+            continue;
+        }
+        const bool binary = entry.input_type == core::kBinaryInteger || entry.input_type == core::kBinaryReal;
         core::updic(data.UnitSet, 0, binary ? kBinaryFieldWidth : 0, kCheckedDecimals, 'X', i);
     }
     core::keep_unconverted_text(data.UnitSet);

@@ -26,7 +26,7 @@ constexpr std::size_t kBadValueShown = 16;
 class WildCodeCheck {
 public:
     explicit WildCodeCheck(WildcodeModuleData& data)
-        : data_(data), table_(core::unit_set(data.UnitSet).variables) {}
+        : data_(data), block_(core::unit_set(data.UnitSet)), table_(block_.variables) {}
 
     // Tests the current record; false when the check must stop.
     bool check_record();
@@ -38,9 +38,16 @@ private:
         const core::VariableEntry& entry = table_.entry(position);
         return core::case_values().text(entry.output_loc, entry.output_width);
     }
+    // The value of a field delivered as text; false (after its report) when
+    // it is not a number or the check must stop.
+    bool text_value(int position, double& value, bool& stop);
+    // The value of a field delivered as an 8-byte real, as text_value.
+    bool real_value(int position, double& value, bool& stop);
+    bool report_bad_value(int position, std::string_view text);
     void identify_record();
 
     WildcodeModuleData& data_;
+    const core::UnitSetBlock& block_;
     const core::VariableTable& table_;
 };
 
@@ -88,6 +95,45 @@ bool WildCodeCheck::report(int position, std::string_view message) {
     return !core::aborted();
 }
 
+bool WildCodeCheck::report_bad_value(int position, std::string_view text) {
+    const std::string shown(core::trim(text.substr(0, std::min(text.size(), kBadValueShown))));
+    return report(position, " Bad or missing value: \"" + shown + "\"");
+}
+
+bool WildCodeCheck::text_value(int position, double& value, bool& stop) {
+    const std::string_view text = field(position);
+    const std::string_view number = core::trim(text);
+    bool error = false;
+    value = number.empty() ? 0.0 : core::parse_real_text(number, error);
+    if (!error) return true;
+    stop = !report_bad_value(position, text);
+    return false;
+}
+
+bool WildCodeCheck::real_value(int position, double& value, bool& stop) {
+    const core::VariableEntry& entry = table_.entry(position);
+    value = core::case_values().real_at(entry.output_loc);
+    if (std::isnan(value) || std::isinf(value)) {
+        // A binary field beyond any number: its characters would be asterisks.
+        stop = !report_bad_value(position, std::string(kBadValueShown, '*'));
+        return false;
+    }
+    if (value != core::InvalidValue) return true;
+    // The reader's mark of a field that does not read, unless the field
+    // holds that very number: the field itself tells.
+    const std::string_view record(block_.record.data(), static_cast<std::size_t>(block_.record_length));
+    const auto start = static_cast<std::size_t>(std::max(entry.input_loc - 1, 0));
+    const auto width = static_cast<std::size_t>(std::max(entry.input_width, 0));
+    if (start + width <= record.size() &&
+        core::read_field_number(record.substr(start, width), entry.input_ndec, entry.input_type, value))
+        return true;
+    // What reached the end of the record, the rest blank.
+    const std::string_view text = start < record.size() ? record.substr(start, std::min(width, record.size() - start))
+                                                        : std::string_view();
+    stop = !report_bad_value(position, text);
+    return false;
+}
+
 bool WildCodeCheck::check_record() {
     int position = 1;
     const int selected = data_.VariableCount;
@@ -95,16 +141,15 @@ bool WildCodeCheck::check_record() {
         const int count = specification.VariableCount > 0 ? specification.VariableCount : selected;
         for (int k = 0; k < count; ++k, ++position) {
             if (position > table_.size()) return true;
-            if (table_.entry(position).input_type == core::kAlphabetic) continue;
-            const std::string_view text = field(position);
-            const std::string_view number = core::trim(text);
-            bool error = false;
-            const double value = number.empty() ? 0.0 : core::parse_real_text(number, error);
-            if (error) {
-                std::string shown(core::trim(text.substr(0, std::min(text.size(), kBadValueShown))));
-                if (!report(position, " Bad or missing value: \"" + shown + "\"")) return false;
-                continue;
-            }
+            const core::VariableEntry& entry = table_.entry(position);
+            if (entry.input_type == core::kAlphabetic) continue;
+            double value = 0.0;
+            bool stop = false;
+            const bool number = entry.output_type == core::kBinaryReal && entry.output_width == 8
+                                    ? real_value(position, value, stop)
+                                    : text_value(position, value, stop);
+            if (stop) return false;
+            if (!number) continue;
             const int code = core::truncated_code(value);
             if (is_wild(specification, code) && !report(position, " Wild code: " + core::format_int(code, 0)))
                 return false;

@@ -1,10 +1,13 @@
 // WILDCODE from run files and from dialog 186: ranges, valid and invalid code
 // lists, fields that are not numbers, record identification, the maximum of
 // errors, the capacity of the rule list and the logged statements.
+#include "core/recode/recode_set.h"
 #include "core/session_state.h"
 #include "data_command_fixture.h"
 #include "datamgmt/wildcode/wildcode.h"
+#include "support/recode_set_writer.h"
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -69,6 +72,59 @@ TEST_F(WildcodeTest, RangesCodeListsAndBadValues) {
                                  before));
     EXPECT_TRUE(printed_in_order(summary(4, 4, 9, 4), before));
     EXPECT_EQ(count_lines(first + "Wild code: 12"), 1);  // the first run only
+}
+
+TEST_F(WildcodeTest, FieldsAreCheckedAsTheyRead) {
+    // V5 C 4 with 2 implied decimals, V6 D 3, V7 C 10, V8 C 4 (beyond the
+    // end of a short record).
+    write_dictionary({{5, 'C', 1, 4, 2, kBlank1, kBlank2, "CENTS"},
+                      {6, 'D', 5, 3, 0, kBlank1, kBlank2, "EXPONENT"},
+                      {7, 'C', 8, 10, 0, kBlank1, kBlank2, "WIDE"},
+                      {8, 'C', 18, 4, 0, kBlank1, kBlank2, "SHORT"}});
+    records({"19991E51600000000  1", "1234 12         5   3"});
+    wildcode({"MAXE=300", "V=V5-V8 MIN=1 MAX=15"});
+    ASSERT_FALSE(core::aborted());
+    // 19.99 is 19, not rounded to 20; 1E5 is a number too wide for its
+    // field's characters, not a bad value; a field holding the number the
+    // reader marks unreadable fields with is that number.
+    EXPECT_TRUE(printed_in_order({" ID = 1", "    V5  CENTS                      Wild code: 19",
+                                  "    V6  EXPONENT                   Wild code: 100000",
+                                  "    V7  WIDE                       Wild code: 1600000000",
+                                  "    V8  SHORT                      Bad or missing value: 1"}));
+    EXPECT_TRUE(printed_in_order(summary(2, 4, 4, 1)));
+}
+
+TEST_F(WildcodeTest, BinaryFields) {
+    // V1 F 8, V2 I 4, in records of 12 bytes.
+    write_dictionary({{1, 'F', 1, 8, 0, kBlank1, kBlank2, "REAL"}, {2, 'I', 9, 4, 0, kBlank1, kBlank2, "INTEGER"}},
+                     12);
+    write_fixed_data({real_bytes(std::nan("")) + int32_bytes(-7), real_bytes(2.5) + int32_bytes(3),
+                      real_bytes(1600000000.0) + int32_bytes(4)},
+                     12, true);
+    wildcode({"MAXE=300", "V=V1,V2 MIN=1 MAX=5"});
+    ASSERT_FALSE(core::aborted());
+    EXPECT_TRUE(printed_in_order({" ID = 1", "    V1  REAL                       Bad or missing value: ****************",
+                                  "    V2  INTEGER                    Wild code: -7", " ID = 3",
+                                  "    V1  REAL                       Wild code: 1600000000"}));
+    EXPECT_TRUE(printed_in_order(summary(3, 2, 3, 2)));
+}
+
+TEST_F(WildcodeTest, RecodedVariables) {
+    // Recode set 1: R5 = V1 + V1 and V2 = V2 + 100.
+    using namespace test_support;
+    core::LoadedRecodeSet set;
+    set.variables = {1, 2, -5};
+    const int hundred = add_constant(set, 100.0);
+    set.instructions = {instruction(core::kRecodeAdd, var(1), var(1), rvar(3), 2),
+                        instruction(core::kRecodeAdd, constant(hundred), var(2), var(2), 3), end_instruction()};
+    core::store_recode_set(1, serialise_recode_set(set));
+    records({"   7   8   9    ", "   2   3   9    "});
+    wildcode({"R=1", "V=V2,R5 MAX=12"});
+    core::clear_recode_sets();
+    ASSERT_FALSE(core::aborted());
+    EXPECT_TRUE(printed_in_order({" ID = 1", "    V2  SECOND                     Wild code: 108",
+                                  "    R5  Recode variable R5         Wild code: 14", " ID = 2", "    V2  SECOND                     Wild code: 103"}));
+    EXPECT_FALSE(printed_containing("Wild code: 4"));
 }
 
 TEST_F(WildcodeTest, IdVariablesIdentifyTheRecord) {
