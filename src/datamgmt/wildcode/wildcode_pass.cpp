@@ -38,10 +38,10 @@ private:
         const core::VariableEntry& entry = table_.entry(position);
         return core::case_values().text(entry.output_loc, entry.output_width);
     }
-    // The value of a field delivered as text; false (after its report) when
-    // it is not a number or the check must stop.
+    // The value of a field delivered as text; false when it is not a
+    // number, which is then reported (`stop` when that ends the check).
     bool text_value(int position, double& value, bool& stop);
-    // The value of a field delivered as an 8-byte real, as text_value.
+    // The same for a field delivered as an 8-byte real.
     bool real_value(int position, double& value, bool& stop);
     bool report_bad_value(int position, std::string_view text);
     void identify_record();
