@@ -28,7 +28,7 @@
 //          }
 //      A REPVAR run ends on the first case of the next run; that case stays in
 //      CaseValues and opens the next run without another read.
-//   4. core::end_data_pass(set, 3) frees the set on every path out of the
+//   4. core::release_unit_set(set) frees the set on every path out of the
 //      command, failures included.
 //
 // These routines read the usual 8-byte real ("F") layout. Values are valid

@@ -566,6 +566,15 @@ void end_data_pass(int set, int level) {
     }
 }
 
+void release_unit_set(int& set) {
+    if (set != 0) {
+        const bool abort = aborted();
+        end_data_pass(set, 3);
+        if (abort) set_abort_flag();
+    }
+    set = 0;
+}
+
 bool is_md_missing(double v, double md1, double md2) {
     if (v == md1 || v == MissingValue || v == InvalidValue) return true;
     return md2 > 0 ? v >= md2 : v <= md2;

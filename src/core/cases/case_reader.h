@@ -72,6 +72,10 @@ void keep_unconverted_text(int set);
 // the dictionary copy, and frees the set.
 void end_data_pass(int set, int level);
 
+// Frees a command's input set (level 3) on its way out, failures included:
+// an abort raised before stays raised. `set` becomes 0; 0 is left alone.
+void release_unit_set(int& set);
+
 // True when v is missing under the codes: v equals md1, or is at or above md2
 // when md2 > 0 (at or below it otherwise), or is MissingValue or InvalidValue.
 bool is_md_missing(double v, double md1, double md2);

@@ -17,13 +17,7 @@ void run_discrim_command() {
         // The final model of the last block classifies every case of the file.
         if (!core::aborted() && !core::run_status().CancelFlag && !data.FinalModel.empty()) classify_cases(data);
     }
-    if (data.UnitSet != 0) {
-        // The set is freed on every path out, failures included.
-        const bool abort = core::aborted();
-        core::end_data_pass(data.UnitSet, 3);
-        if (abort) core::set_abort_flag();
-    }
-    data.UnitSet = 0;
+    core::release_unit_set(data.UnitSet);
 }
 
 }  // namespace kalv::multivariate

@@ -273,12 +273,7 @@ void run_manova_command() {
             }
         }
     }
-    if (data.UnitSet != 0) {
-        const bool abort = core::aborted();
-        core::end_data_pass(data.UnitSet, 3);
-        if (abort) core::set_abort_flag();
-    }
-    data.UnitSet = 0;
+    core::release_unit_set(data.UnitSet);
 }
 
 }  // namespace kalv::multivariate

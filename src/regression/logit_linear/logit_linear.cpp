@@ -13,12 +13,7 @@ namespace kalv::regression {
 namespace {
 
 void release_input_set(LogitLinearState& state) {
-    if (state.InputSet != 0) {
-        const bool abort = core::aborted();
-        core::end_data_pass(state.InputSet, 3);
-        if (abort) core::set_abort_flag();
-    }
-    state.InputSet = 0;
+    core::release_unit_set(state.InputSet);
 }
 
 void begin_run(LogitLinearState& state) {

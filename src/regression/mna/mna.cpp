@@ -9,12 +9,7 @@ namespace kalv::regression {
 namespace {
 
 void release_input_set(MnaState& state) {
-    if (state.UnitSet != 0) {
-        const bool abort = core::aborted();
-        core::end_data_pass(state.UnitSet, 3);
-        if (abort) core::set_abort_flag();
-    }
-    state.UnitSet = 0;
+    core::release_unit_set(state.UnitSet);
 }
 
 }  // namespace

@@ -12,12 +12,7 @@ namespace {
 // Frees the input set on every way out, keeping the abort.
 void release_input_set() {
     RegressionState& state = regression_state();
-    if (state.InputSet != 0) {
-        const bool abort = core::aborted();
-        core::end_data_pass(state.InputSet, 3);
-        if (abort) core::set_abort_flag();
-    }
-    state.InputSet = 0;
+    core::release_unit_set(state.InputSet);
 }
 
 // Nothing of an earlier run reaches this one but the options' defaults.

@@ -32,12 +32,7 @@ void print_search_reports() {
 // Every array and the case file live for one run only.
 void release_search_run() {
     SearchState& state = search_state();
-    if (state.InputSet != 0) {
-        const bool abort = core::aborted();
-        core::end_data_pass(state.InputSet, 3);
-        if (abort) core::set_abort_flag();
-    }
-    state.InputSet = 0;
+    core::release_unit_set(state.InputSet);
     state.CaseFile.close();
     release(state.Accumulators);
     release(state.ScratchAccumulators);

@@ -252,13 +252,8 @@ void run_monanova_command() {
             }
         }
     }
-    if (options.unit_set != 0) {
-        const bool abort = core::aborted();
-        core::end_data_pass(options.unit_set, 3);
-        if (abort) core::set_abort_flag();
-    }
+    core::release_unit_set(options.unit_set);
     sort.restore();
-    options.unit_set = 0;
     options.datain_reassigned = false;
 }
 

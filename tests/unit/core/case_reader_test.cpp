@@ -272,6 +272,28 @@ TEST_F(CaseReaderTest, EndDataPassClosesAndFreesByLevel) {
     EXPECT_TRUE(unit_set_is_free(unit_set(1)));
 }
 
+TEST_F(CaseReaderTest, ReleasingAnInputSetKeepsAnEarlierAbort) {
+    // A command's way out after a failure: the set is freed, the pass's own
+    // report does not clear the failure, and a second release does nothing.
+    for (const bool failed : {false, true}) {
+        SCOPED_TRACE(failed);
+        write_dictionary({{1, 'C', 1, 1}});
+        write_text_data({"X", "2"});
+        ASSERT_TRUE(ready({1}));
+        int end = 0;
+        read_case(1, end);
+        if (failed) set_abort_flag();
+        int set = 1;
+        release_unit_set(set);
+        EXPECT_EQ(set, 0);
+        EXPECT_TRUE(unit_set_is_free(unit_set(1)));
+        EXPECT_EQ(aborted(), failed);
+        release_unit_set(set);
+        EXPECT_EQ(set, 0);
+        run_status().AbortFlag = false;
+    }
+}
+
 TEST_F(CaseReaderTest, MissingDataReplacement) {
     // MD1 9 with MD2 blank; MD1 99 with MD2 -1; MD1 99 with MD2 0.
     write_dictionary({{1, 'C', 1, 2, 0, 9, 1600000000},

@@ -35,7 +35,9 @@ TEST_F(CompareCorruptedInputTest, DamagedConfigurationsEndTheCommandCleanly) {
         assign_matrix("TMATIN", configuration_file(2, "Target", rows_of(kGenericTarget)), "targ.mat");
         run({"Damaged", "NPLOT=1 PROB=(MATRIX=" + std::to_string(number) + "," + c.lists +
                             ") TARGET=(MATRIX=2,ROWV=V1-V8,COLV=1-3)"});
-        if (c.outcome != kEither) EXPECT_EQ(aborted(), c.outcome == kAborts);
+        if (c.outcome != kEither) {
+            EXPECT_EQ(aborted(), c.outcome == kAborts);
+        }
     }
 }
 
