@@ -80,10 +80,12 @@ void sort_doubles_shell(std::vector<double>& values) {
     shell_sort(values, [](double lower, double upper) { return lower > upper; });
 }
 
-void sort_doubles_with_tags(std::vector<double>& values, std::vector<std::int16_t>& tags,
-                            bool ascending) {
+namespace {
+
+template <typename Tag>
+void sort_tagged_doubles(std::vector<double>& values, std::vector<Tag>& tags, bool ascending) {
     const std::size_t count = std::min(values.size(), tags.size());
-    std::vector<std::pair<double, std::int16_t>> items(count);
+    std::vector<std::pair<double, Tag>> items(count);
     for (std::size_t i = 0; i < count; ++i) items[i] = {values[i], tags[i]};
     if (ascending) {
         shell_sort(items, [](const auto& lower, const auto& upper) {
@@ -98,6 +100,18 @@ void sort_doubles_with_tags(std::vector<double>& values, std::vector<std::int16_
         values[i] = items[i].first;
         tags[i] = items[i].second;
     }
+}
+
+}  // namespace
+
+void sort_doubles_with_tags(std::vector<double>& values, std::vector<std::int16_t>& tags,
+                            bool ascending) {
+    sort_tagged_doubles(values, tags, ascending);
+}
+
+void sort_doubles_with_tags(std::vector<double>& values, std::vector<std::int32_t>& tags,
+                            bool ascending) {
+    sort_tagged_doubles(values, tags, ascending);
 }
 
 int find_or_insert_sorted_int(std::vector<std::int32_t>& list, std::int32_t value,

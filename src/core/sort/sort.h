@@ -31,6 +31,9 @@ void sort_doubles_shell(std::vector<double>& values);
 // Ascending or descending; tags[i] moves with values[i] (both the same size).
 void sort_doubles_with_tags(std::vector<double>& values, std::vector<std::int16_t>& tags,
                             bool ascending);
+// The same order with 32-bit tags, for more than 32767 items.
+void sort_doubles_with_tags(std::vector<double>& values, std::vector<std::int32_t>& tags,
+                            bool ascending);
 
 // 1-based position of value in the ascending list; when absent, 0, or with
 // insert the vector grows by one and the new value's position is returned.

@@ -117,6 +117,45 @@ TEST(Sort, DoublesWithTagsFollowTheGapSequence) {
     }
 }
 
+TEST(Sort, DoublesWithWideTags) {
+    // 40,000 values in few distinct levels, so that ties abound; tags past 32767 survive.
+    constexpr int kCount = 40000;
+    std::vector<double> values(kCount);
+    std::vector<std::int32_t> tags(kCount);
+    for (int i = 0; i < kCount; ++i) {
+        values[static_cast<std::size_t>(i)] = static_cast<double>((i * 7919) % 97);
+        tags[static_cast<std::size_t>(i)] = i + 1;
+    }
+    const std::vector<double> original = values;
+    sort_doubles_with_tags(values, tags, true);
+    EXPECT_TRUE(std::is_sorted(values.begin(), values.end()));
+    std::vector<bool> seen(kCount + 1, false);
+    for (int i = 0; i < kCount; ++i) {
+        const std::int32_t tag = tags[static_cast<std::size_t>(i)];
+        ASSERT_GE(tag, 1);
+        ASSERT_LE(tag, kCount);
+        EXPECT_FALSE(seen[static_cast<std::size_t>(tag)]);
+        seen[static_cast<std::size_t>(tag)] = true;
+        EXPECT_EQ(original[static_cast<std::size_t>(tag - 1)], values[static_cast<std::size_t>(i)]);
+    }
+
+    // Ties come out as with 16-bit tags.
+    for (bool ascending : {true, false}) {
+        std::vector<double> narrow_values(original.begin(), original.begin() + 1000);
+        std::vector<double> wide_values = narrow_values;
+        std::vector<std::int16_t> narrow_tags(1000);
+        std::vector<std::int32_t> wide_tags(1000);
+        for (int i = 0; i < 1000; ++i) {
+            narrow_tags[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(i + 1);
+            wide_tags[static_cast<std::size_t>(i)] = i + 1;
+        }
+        sort_doubles_with_tags(narrow_values, narrow_tags, ascending);
+        sort_doubles_with_tags(wide_values, wide_tags, ascending);
+        EXPECT_EQ(narrow_values, wide_values);
+        EXPECT_TRUE(std::equal(narrow_tags.begin(), narrow_tags.end(), wide_tags.begin()));
+    }
+}
+
 TEST(Sort, FindOrInsertSortedInt) {
     struct Case {
         std::vector<std::int32_t> list;
