@@ -43,6 +43,7 @@ std::span<const DialogDefinition> manova_dialog_definitions();
 std::span<const DialogDefinition> transform_dictionary_dialog_definitions();
 std::span<const DialogDefinition> cancorr_dialog_definitions();
 std::span<const DialogDefinition> matrans_dialog_definitions();
+std::span<const DialogDefinition> cap_dialog_definitions();
 std::span<const DialogDefinition> index_reliability_dialog_definitions();
 std::span<const DialogDefinition> item_analysis_dialog_definitions();
 std::span<const DialogDefinition> listdata_dialog_definitions();

@@ -572,6 +572,7 @@ constexpr std::span<const DialogDefinition> (*kDialogSets[])() = {
     transform_dictionary_dialog_definitions,
     cancorr_dialog_definitions,
     matrans_dialog_definitions,
+    cap_dialog_definitions,
     index_reliability_dialog_definitions,
     item_analysis_dialog_definitions,
     listdata_dialog_definitions,

@@ -21,6 +21,7 @@
 #include "resources/logit_linear_keywords.h"
 #include "resources/mca_keywords.h"
 #include "resources/mna_keywords.h"
+#include "resources/cap_keywords.h"
 #include "resources/matrans_keywords.h"
 #include "resources/minissa_keywords.h"
 #include "resources/manova_keywords.h"
@@ -63,6 +64,9 @@ inline constexpr std::array CommandHelpPages = {
     CommandHelpPage{"ANOVA", "ANOVA", &AnovaGeneralKeywordTable, "KEYWORDS OF THE FIRST OPTION LINE"},
     CommandHelpPage{"ANOVA", "ANOVA", &AnovaAnalysisKeywordTable, "KEYWORDS OF AN ANALYSIS LINE"},
     CommandHelpPage{"ANOVAR", "ANOVAR", &AnovarKeywordTable},
+    CommandHelpPage{"CAP", "CAP", &CapKeywordTable},
+    CommandHelpPage{"CAP", "CAP", &CapKeywordTable, "KEYWORDS INSIDE ROTATE=( )", kCapRotateKeyword},
+    CommandHelpPage{"CAP", "CAP", &CapKeywordTable, "KEYWORDS INSIDE TRANSLATE=( )", kCapTranslateKeyword},
     CommandHelpPage{"CANCORR", "CANCORR", &CancorrKeywordTable},
     CommandHelpPage{"CHANGE_RESPONSE", "CHANGE_RESPONSE", &ChangeResponseKeywordTable},
     CommandHelpPage{"CLUSTER", "CLUSTER", &ClusterKeywordTable},

@@ -37,6 +37,7 @@
 #include "regression/search/search.h"
 #include "scaling/cluster/cluster.h"
 #include "scaling/compare/compare.h"
+#include "scaling/cap/cap.h"
 #include "scaling/matrans/matrans.h"
 #include "scaling/minissa/minissa.h"
 #include "scaling/monanova/monanova.h"
@@ -51,12 +52,6 @@
 namespace kalv::session {
 namespace {
 
-// Commands whose entry is still to be written end abnormally with a word.
-void run_unbuilt_command() {
-    core::report_error(core::session_state().CurrentCommandName + " is not available yet");
-    core::set_abort_flag();
-}
-
 struct DispatchEntry {
     std::string_view name;
     CommandEntry entry;
@@ -69,7 +64,7 @@ constexpr std::array kDispatchTable = {
     DispatchEntry{"ANOVA", descriptive::run_anova_command},
     DispatchEntry{"ANOVAR", descriptive::run_anovar_command},
     DispatchEntry{"CANCORR", multivariate::run_cancorr_command},
-    DispatchEntry{"CAP", run_unbuilt_command},
+    DispatchEntry{"CAP", scaling::run_cap_command},
     DispatchEntry{"CHANGE_RESPONSE", factor::run_change_response_command},
     DispatchEntry{"CLUSTER", scaling::run_cluster_command},
     DispatchEntry{"COMPARE", scaling::run_compare_command},
