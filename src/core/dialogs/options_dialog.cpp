@@ -53,8 +53,13 @@ bool show_options_dialog(platform::Dialog& dialog, std::string_view help_topic,
            OptionsDialogResult::Ok;
 }
 
+std::string field_text(const platform::Dialog& dialog, int control, std::size_t length) {
+    const std::string text = dialog.text(control);
+    return std::string(trim(std::string_view(text).substr(0, length)));
+}
+
 bool read_general_dialog_fields(platform::Dialog& dialog, GeneralDialogFields& fields) {
-    const auto field = [&dialog](int control) { return std::string(trim(dialog.text(control))); };
+    const auto field = [&dialog](int control) { return field_text(dialog, control); };
     bool error = false;
     fields.repetition = field(controls::kRepetitionField);
     if (!fields.repetition.empty()) {
@@ -87,7 +92,7 @@ void log_general_dialog_fields(const GeneralDialogFields& fields, std::string_vi
 }
 
 bool refuse_field(platform::Dialog& dialog, int control) {
-    std::string text(trim(dialog.text(control)));
+    std::string text = field_text(dialog, control);
     // Refused again unchanged: one mark is enough.
     if (!text.starts_with('?')) text.insert(0, 1, '?');
     dialog.set_text(control, std::move(text));

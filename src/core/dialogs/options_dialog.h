@@ -51,6 +51,10 @@ bool read_general_dialog_fields(platform::Dialog& dialog, GeneralDialogFields& f
 void log_general_dialog_fields(const GeneralDialogFields& fields, std::string_view extra, bool dictionary,
                                bool labels);
 
+// A field's text without its surrounding blanks; with `length`, only the
+// first `length` characters count (what the statement's field can hold).
+std::string field_text(const platform::Dialog& dialog, int control, std::size_t length = std::string::npos);
+
 // Marks a field that does not parse with "?" in front of its text (a "?" at
 // its end asks for the variable browser) and returns false, so that
 // take_answers can end with `return refuse_field(dialog, control);`.

@@ -56,7 +56,7 @@ constexpr std::array kOptionControls = {kIdField,      kRecodeField,          kW
                                         kNoOutputRadio, kOutputRadio,         kOutputLabelsRadio,
                                         kSubsetCountsBox, kFilterButton};
 
-std::string field(const Dialog& dialog, int control) { return std::string(core::trim(dialog.text(control))); }
+using core::field_text;
 
 // A list of at least one variable and at most `maximum`, without ALL, pairs or groups.
 bool read_list(const std::string& text, int maximum, std::vector<int>& list) {
@@ -71,15 +71,15 @@ bool read_list(const std::string& text, int maximum, std::vector<int>& list) {
 // false when a field was refused.
 bool take_options(Dialog& dialog, AggregationModuleData& data, std::string& logged) {
     bool error = false;
-    const std::string weight = field(dialog, kWeightField);
+    const std::string weight = field_text(dialog, kWeightField);
     const int weight_variable = core::parse_variable_number(weight, error);
     if (error) return core::refuse_field(dialog, kWeightField);
-    const int recode = core::parse_variable_number(field(dialog, kRecodeField), error);
+    const int recode = core::parse_variable_number(field_text(dialog, kRecodeField), error);
     if (error) return core::refuse_field(dialog, kRecodeField);
-    const std::string first = field(dialog, kFirstAggregateField);
+    const std::string first = field_text(dialog, kFirstAggregateField);
     const int first_variable = core::parse_variable_number(first, error);
     if (error) return core::refuse_field(dialog, kFirstAggregateField);
-    const std::string ids = field(dialog, kIdField);
+    const std::string ids = field_text(dialog, kIdField);
     std::vector<int> id_list;
     if (!read_list(ids, kAggregationMaxIds, id_list)) return core::refuse_field(dialog, kIdField);
 
@@ -113,7 +113,7 @@ bool take_answers(Dialog& dialog, bool first, AggregationRequest& request) {
     std::string options;
     if (first && !take_options(dialog, aggregation_module_data(), options)) return false;
 
-    const std::string variables = field(dialog, kVariablesField);
+    const std::string variables = field_text(dialog, kVariablesField);
     std::vector<int> list;
     if (!read_list(variables, core::session_settings().MaxVariables, list))
         return core::refuse_field(dialog, kVariablesField);

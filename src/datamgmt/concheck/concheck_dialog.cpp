@@ -45,7 +45,7 @@ constexpr std::size_t kTestFieldLength = 10;
 constexpr std::array kGeneralControls = {kRecodeField,     kIdField,               kMaximumField, kDisplayField,
                                          kNoDictionaryRadio, kDictionaryRadio, kDictionaryLabelsRadio, kFilterButton};
 
-std::string field(const Dialog& dialog, int control) { return std::string(core::trim(dialog.text(control))); }
+using core::field_text;
 
 class ConcheckDialog {
 public:
@@ -61,20 +61,20 @@ private:
 
 bool ConcheckDialog::take_general(Dialog& dialog) {
     bool error = false;
-    const std::string recode = field(dialog, kRecodeField);
+    const std::string recode = field_text(dialog, kRecodeField);
     const int recode_set = core::parse_variable_number(recode, error);
     if (error) return core::refuse_field(dialog, kRecodeField);
-    const std::string maximum = field(dialog, kMaximumField);
+    const std::string maximum = field_text(dialog, kMaximumField);
     const int maximum_value = maximum.empty() ? kConcheckDefaultMaxInconsistencies
                                               : core::parse_variable_number(maximum, error);
     if (error) return core::refuse_field(dialog, kMaximumField);
-    const std::string ids = field(dialog, kIdField);
+    const std::string ids = field_text(dialog, kIdField);
     std::vector<int> id_list;
     int id_count = core::parse_variable_list(id_list, ids, kConcheckMaxIds + 1, error);
     if (!ids.empty() && (error || id_count < 0 || id_count > kConcheckMaxIds))
         return core::refuse_field(dialog, kIdField);
     id_list.resize(static_cast<std::size_t>(std::max(id_count, 0)));
-    const std::string display = field(dialog, kDisplayField);
+    const std::string display = field_text(dialog, kDisplayField);
     std::vector<int> display_list;
     const int capacity = core::session_settings().MaxVariables - static_cast<int>(id_list.size());
     const int display_count = core::parse_variable_list(display_list, display, capacity, error);
@@ -107,14 +107,14 @@ bool ConcheckDialog::take_general(Dialog& dialog) {
 bool ConcheckDialog::take(Dialog& dialog, bool first, bool& end) {
     if (first && !take_general(dialog)) return false;
     bool error = false;
-    const std::string test = field(dialog, kTestField);
+    const std::string test = field_text(dialog, kTestField);
     const int test_variable = core::parse_variable_number(test.substr(0, kTestFieldLength), error);
     if (error && !test.empty()) return core::refuse_field(dialog, kTestField);
     if (test_variable == 0) {
         end = true;  // a blank test variable ends the conditions, as DONE does
         return true;
     }
-    const std::string variables = field(dialog, kVariablesField);
+    const std::string variables = field_text(dialog, kVariablesField);
     std::vector<int> list;
     const int count = core::parse_variable_list(list, variables, core::session_settings().MaxVariables, error);
     if (error || count < 1) return core::refuse_field(dialog, kVariablesField);

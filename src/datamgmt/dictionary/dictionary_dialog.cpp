@@ -54,7 +54,7 @@ constexpr int kDoneButton = 1563;
 
 constexpr std::array<std::pair<int, char>, 4> kTypeRadios = {{{1428, 'C'}, {1242, 'I'}, {1438, 'F'}, {1275, 'A'}}};
 
-std::string field(const Dialog& dialog, int control) { return std::string(core::trim(dialog.text(control))); }
+using core::field_text;
 
 bool take_options(Dialog& dialog, DictionaryModuleData& data) {
     std::string& line = core::shared_text().StatementLogLine;
@@ -69,7 +69,7 @@ bool take_options(Dialog& dialog, DictionaryModuleData& data) {
 
     const int maximum = core::session_settings().MaxVariables;
     bool error = false;
-    const std::string renumber = field(dialog, kRenumberField);
+    const std::string renumber = field_text(dialog, kRenumberField);
     std::vector<int> renumber_list;
     int renumber_count = renumber.empty() ? 0 : core::parse_variable_list(renumber_list, renumber, maximum, error);
     if (error || renumber_count == -1) return core::refuse_field(dialog, kRenumberField);
@@ -81,7 +81,7 @@ bool take_options(Dialog& dialog, DictionaryModuleData& data) {
     renumber_list.resize(static_cast<std::size_t>(renumber_count));
     if (!renumber.empty()) core::append_log_item(line, "RENUMBER=" + renumber);
 
-    const std::string transfer = field(dialog, kVariablesField);
+    const std::string transfer = field_text(dialog, kVariablesField);
     std::vector<int> transfer_list;
     const int transfer_count = core::parse_variable_list(transfer_list, transfer, maximum, error);
     if (error || transfer_count < -1) return core::refuse_field(dialog, kVariablesField);
@@ -105,7 +105,7 @@ bool take_options(Dialog& dialog, DictionaryModuleData& data) {
 
 // A field left as it was shown gives nothing: the statement then takes the
 // carried value for a new variable and keeps a transferred variable's own.
-bool changed(const Dialog& dialog, int control, const std::string& shown) { return field(dialog, control) != shown; }
+bool changed(const Dialog& dialog, int control, const std::string& shown) { return field_text(dialog, control) != shown; }
 
 struct Shown {
     std::string loc, width, ndec, md1, md2, id;
@@ -118,7 +118,7 @@ bool take_statement(Dialog& dialog, DictionaryBuilder& builder, const Shown& sho
     std::string& line = core::shared_text().StatementLogLine;
     line.clear();
     bool error = false;
-    const std::string variables = field(dialog, kVariablesField);
+    const std::string variables = field_text(dialog, kVariablesField);
     std::vector<int> list;
     const int count =
         core::parse_variable_list(list, variables, core::session_settings().MaxVariables, error);
@@ -133,7 +133,7 @@ bool take_statement(Dialog& dialog, DictionaryBuilder& builder, const Shown& sho
 
     const auto number_field = [&](int control, const std::string& was, std::string_view keyword,
                                   std::optional<int>& value) {
-        const std::string text = field(dialog, control);
+        const std::string text = field_text(dialog, control);
         if (text.empty() || !changed(dialog, control, was)) return true;
         value = core::parse_variable_number(text, error);
         if (error) return false;
@@ -156,7 +156,7 @@ bool take_statement(Dialog& dialog, DictionaryBuilder& builder, const Shown& sho
 
     const auto text_field = [&](int control, const std::string& was, std::string_view keyword, bool quoted,
                                 std::optional<std::string>& value) {
-        const std::string text = field(dialog, control);
+        const std::string text = field_text(dialog, control);
         if (text.empty() || !changed(dialog, control, was)) return;
         value = text;
         core::append_log_item(line, std::string(keyword) + (quoted ? "'" + text + "'" : text));

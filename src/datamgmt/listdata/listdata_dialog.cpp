@@ -41,11 +41,11 @@ constexpr int kJobTitleField = 1808;
 constexpr std::size_t kMaxTitleLength = 100;
 constexpr std::size_t kIncrementCharacters = 4;
 
-std::string field(const Dialog& dialog, int control) { return std::string(core::trim(dialog.text(control))); }
+using core::field_text;
 
 // A number field; false (after refusing it) when it does not read.
 bool read_number(Dialog& dialog, int control, int& value, int blank_value, std::size_t characters = 9) {
-    const std::string text = field(dialog, control).substr(0, characters);
+    const std::string text = field_text(dialog, control).substr(0, characters);
     if (text.empty()) {
         value = blank_value;
         return true;
@@ -57,7 +57,7 @@ bool read_number(Dialog& dialog, int control, int& value, int blank_value, std::
 
 // The variables field; false (after refusing it) when it does not read.
 bool read_variables(Dialog& dialog, ListdataModuleData& data, std::string& text) {
-    text = field(dialog, kVariablesField);
+    text = field_text(dialog, kVariablesField);
     bool error = false;
     std::vector<int> list;
     const int count = core::parse_variable_list(list, text, core::session_settings().MaxVariables, error);
@@ -72,7 +72,7 @@ bool take_listdata_answers(Dialog& dialog, ListdataModuleData& data) {
     line.clear();
     int recode = 0;
     if (!read_number(dialog, kRecodeField, recode, 0)) return false;
-    const std::string decimals = field(dialog, kRecodeDecimalsField);
+    const std::string decimals = field_text(dialog, kRecodeDecimalsField);
     int rdec = -1;
     if (!read_number(dialog, kRecodeDecimalsField, rdec, -1)) return false;
     int first = 1;

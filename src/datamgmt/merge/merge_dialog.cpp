@@ -44,7 +44,7 @@ constexpr int kOutputRadio = 1159;
 constexpr int kOutputLabelsRadio = 1160;
 constexpr int kUnmatchedBox = 1158;
 
-std::string field(const Dialog& dialog, int control) { return std::string(core::trim(dialog.text(control))); }
+using core::field_text;
 
 // A list of `minimum` to `maximum` variables, without ALL, pairs or groups.
 bool read_list(const std::string& text, int minimum, int maximum, std::vector<int>& list) {
@@ -56,18 +56,18 @@ bool read_list(const std::string& text, int minimum, int maximum, std::vector<in
 }
 
 bool take_answers(Dialog& dialog, MergeModuleData& data) {
-    const std::string ids = field(dialog, kIdField);
+    const std::string ids = field_text(dialog, kIdField);
     std::vector<int> id_list;
     if (!read_list(ids, 1, kMergeMaxIds, id_list)) return core::refuse_field(dialog, kIdField);
-    const std::string renumber = field(dialog, kRenumberField);
+    const std::string renumber = field_text(dialog, kRenumberField);
     bool error = false;
     const int start = core::parse_variable_number(renumber, error);
     if (error) return core::refuse_field(dialog, kRenumberField);
     const int capacity = core::session_settings().MaxVariables;
-    const std::string one = field(dialog, kFileOneField);
+    const std::string one = field_text(dialog, kFileOneField);
     std::vector<int> one_list;
     if (!read_list(one, 1, capacity, one_list)) return core::refuse_field(dialog, kFileOneField);
-    const std::string two = field(dialog, kFileTwoField);
+    const std::string two = field_text(dialog, kFileTwoField);
     std::vector<int> two_list;
     if (!read_list(two, 1, capacity - static_cast<int>(one_list.size()), two_list))
         return core::refuse_field(dialog, kFileTwoField);

@@ -54,7 +54,7 @@ constexpr std::array kOptionControls = {kOptionVariablesField, kRecodeField,  12
                                         kDictionaryRadio,      kDictionaryLabelsRadio, kOutputRadio,
                                         kOutputLabelsRadio,    kFilterButton};
 
-std::string field(const Dialog& dialog, int control) { return std::string(core::trim(dialog.text(control))); }
+using core::field_text;
 
 enum class PageEnd { Next, Last };
 
@@ -62,10 +62,10 @@ enum class PageEnd { Next, Last };
 bool take_options(Dialog& dialog, TransformRequest& request, std::string& logged) {
     TransformModuleData& data = transform_module_data();
     bool error = false;
-    const std::string recode_text = field(dialog, kRecodeField);
+    const std::string recode_text = field_text(dialog, kRecodeField);
     const int recode = core::parse_variable_number(recode_text, error);
     if (error) return core::refuse_field(dialog, kRecodeField);
-    const std::string variables = field(dialog, kOptionVariablesField);
+    const std::string variables = field_text(dialog, kOptionVariablesField);
     std::vector<int> list;
     const int count = core::parse_variable_list(list, variables, core::session_settings().MaxVariables, error);
     if (error) return core::refuse_field(dialog, kOptionVariablesField);
@@ -101,14 +101,14 @@ bool take_page(Dialog& dialog, bool first, TransformRequest& request, PageEnd& e
     for (const auto& [radio, letter] : kSpecificationTypeRadios)
         if (dialog.checked(radio)) type = letter;
     bool error = false;
-    const std::string width_text = field(dialog, kWidthField);
+    const std::string width_text = field_text(dialog, kWidthField);
     const int width = core::parse_variable_number(width_text, error);
     if (error) return core::refuse_field(dialog, kWidthField);
-    const std::string decimals_text = field(dialog, kDecimalsField);
+    const std::string decimals_text = field_text(dialog, kDecimalsField);
     const int decimals =
         decimals_text.empty() ? resources::kTransformKeepDecimals : core::parse_variable_number(decimals_text, error);
     if (error) return core::refuse_field(dialog, kDecimalsField);
-    const std::string variables = field(dialog, kVariablesField);
+    const std::string variables = field_text(dialog, kVariablesField);
     std::vector<int> list;
     const int count = core::parse_variable_list(list, variables, core::session_settings().MaxVariables, error);
     if (error) return core::refuse_field(dialog, kVariablesField);

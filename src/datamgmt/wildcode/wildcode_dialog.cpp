@@ -45,7 +45,7 @@ constexpr int kDoneButton = 1563;
 constexpr std::array kGeneralControls = {kRecodeField,     kIdField,          kMaxErrorsField,       kNoDictionaryRadio,
                                          kDictionaryRadio, kDictionaryLabelsRadio, kFilterButton};
 
-std::string field(const Dialog& dialog, int control) { return std::string(core::trim(dialog.text(control))); }
+using core::field_text;
 
 // How a showing ended the statements.
 enum class Outcome { Next, End };
@@ -63,9 +63,9 @@ private:
 
 bool WildcodeDialog::take_general(Dialog& dialog) {
     bool ignored = false;
-    const std::string recode = field(dialog, kRecodeField);
-    const std::string max_errors = field(dialog, kMaxErrorsField);
-    const std::string ids = field(dialog, kIdField);
+    const std::string recode = field_text(dialog, kRecodeField);
+    const std::string max_errors = field_text(dialog, kMaxErrorsField);
+    const std::string ids = field_text(dialog, kIdField);
     std::vector<int> id_list;
     bool error = false;
     const int count = core::parse_variable_list(id_list, ids, kWildcodeMaxIds + 1, error);
@@ -92,8 +92,8 @@ bool WildcodeDialog::take_general(Dialog& dialog) {
 
 bool WildcodeDialog::take(Dialog& dialog, bool first, Outcome& outcome) {
     if (first && !take_general(dialog)) return false;
-    const std::string variables = field(dialog, kVariablesField);
-    const std::string codes_text = field(dialog, kCodesField);
+    const std::string variables = field_text(dialog, kVariablesField);
+    const std::string codes_text = field_text(dialog, kCodesField);
     std::vector<int> list;
     bool error = false;
     int count = core::parse_variable_list(list, variables, core::session_settings().MaxVariables, error);
@@ -115,8 +115,8 @@ bool WildcodeDialog::take(Dialog& dialog, bool first, Outcome& outcome) {
 
     CodeSpecification specification;
     bool ignored = false;
-    const std::string minimum = field(dialog, kMinimumField);
-    const std::string maximum = field(dialog, kMaximumField);
+    const std::string minimum = field_text(dialog, kMinimumField);
+    const std::string maximum = field_text(dialog, kMaximumField);
     if (!minimum.empty()) specification.Minimum = core::parse_variable_number(minimum, ignored);
     if (!maximum.empty()) specification.Maximum = core::parse_variable_number(maximum, ignored);
     const bool valid = dialog.checked(kValidRadio);

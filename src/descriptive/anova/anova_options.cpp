@@ -125,7 +125,7 @@ void read_options_from_run_file(AnovaState& state, int capacity) {
 
 // ---- dialog 171 ----
 
-std::string field(const Dialog& dialog, int control) { return std::string(core::trim(dialog.text(control))); }
+using core::field_text;
 
 // What one OK carries, read and checked before anything is logged.
 struct Answers {
@@ -140,7 +140,7 @@ struct Answers {
 // Reads a variable list field; false (the field refused) for an error or no variable.
 bool read_list(Dialog& dialog, int control, int capacity, std::string& text, std::vector<int>& list) {
     bool error = false;
-    text = field(dialog, control);
+    text = field_text(dialog, control);
     if (core::parse_plain_variable_list(list, text, capacity, error) == 0 || error)
         return core::refuse_field(dialog, control);
     return true;
@@ -150,7 +150,7 @@ bool read_fields(Dialog& dialog, bool first, int capacity, Answers& answers) {
     if (first) {
         if (!core::read_general_dialog_fields(dialog, answers.general)) return false;
         bool error = false;
-        answers.largest_code = field(dialog, kLargestCodeField);
+        answers.largest_code = field_text(dialog, kLargestCodeField);
         const int largest = core::parse_variable_number(answers.largest_code, error);
         if (error) return core::refuse_field(dialog, kLargestCodeField);
         answers.code_cells = code_cells(largest);

@@ -92,7 +92,7 @@ constexpr std::array<StatisticBox, 16> kStatisticBoxes = {{
     {kGoodnessOfFitBox, "GCHI", TableTest::GoodnessOfFit},
 }};
 
-std::string field(const Dialog& dialog, int control) { return std::string(core::trim(dialog.text(control))); }
+using core::field_text;
 
 // Every showing starts the analysis blank.
 void clear_analysis(Dialog& dialog) {
@@ -151,21 +151,21 @@ bool read_fields(Dialog& dialog, bool first, Answers& answers, TablesAnalysisReq
     const TablesState& state = tables_state();
     bool error = false;
     if (first) {
-        answers.weight = core::parse_variable_number(field(dialog, kWeightField), error);
+        answers.weight = core::parse_variable_number(field_text(dialog, kWeightField), error);
         if (error) return core::refuse_field(dialog, kWeightField);
-        answers.recode = core::parse_variable_number(field(dialog, kRecodeField), error);
+        answers.recode = core::parse_variable_number(field_text(dialog, kRecodeField), error);
         if (error) return core::refuse_field(dialog, kRecodeField);
-        answers.repvar = field(dialog, kRepvarField);
+        answers.repvar = field_text(dialog, kRepvarField);
         answers.repvar_number = core::parse_variable_number(answers.repvar, error);
         if (error) return core::refuse_field(dialog, kRepvarField);
     }
-    answers.kappa_matrix = core::parse_variable_number(field(dialog, kKappaMatrixField), error);
+    answers.kappa_matrix = core::parse_variable_number(field_text(dialog, kKappaMatrixField), error);
     if (error) return core::refuse_field(dialog, kKappaMatrixField);
-    answers.ntiles = core::parse_variable_number(field(dialog, kNtilesField), error);
+    answers.ntiles = core::parse_variable_number(field_text(dialog, kNtilesField), error);
     if (error) return core::refuse_field(dialog, kNtilesField);
 
     TablesAnalysisRecord& record = request.Record;
-    answers.repetition = field(dialog, kRepetitionField);
+    answers.repetition = field_text(dialog, kRepetitionField);
     if (!answers.repetition.empty()) {
         std::string text = answers.repetition;
         core::parse_group_definition(request.Group, text, record.RepetitionVariable,
@@ -181,14 +181,14 @@ bool read_fields(Dialog& dialog, bool first, Answers& answers, TablesAnalysisReq
         list.resize(static_cast<std::size_t>(count));
         return std::find(list.begin(), list.end(), 0) == list.end();
     };
-    answers.variables = field(dialog, kVariablesField);
+    answers.variables = field_text(dialog, kVariablesField);
     if (!read_list(answers.variables, request.ColumnVariables)) return core::refuse_field(dialog, kVariablesField);
-    answers.strata = field(dialog, kStratumField);
+    answers.strata = field_text(dialog, kStratumField);
     if (!answers.strata.empty() && !read_list(answers.strata, request.StratumVariables))
         return core::refuse_field(dialog, kStratumField);
 
     if (dialog.checked(kGoodnessOfFitBox)) {
-        answers.expected = field(dialog, kExpectedField);
+        answers.expected = field_text(dialog, kExpectedField);
         std::vector<int> percents;
         const int count = core::parse_integer_list(percents, answers.expected, kMaxExpectedPercents, error);
         percents.resize(static_cast<std::size_t>(std::max(count, 0)));
@@ -224,7 +224,7 @@ void take_analysis(const Dialog& dialog, const Answers& answers, TablesAnalysisR
     record.PrintRanks = print_flags[3] != 0;
     record.SingleSpace = print_flags[4] != 0;
     record.UnweightedToo = print_flags[5] != 0;
-    record.Title = field(dialog, kTitleField).substr(0, kTablesTitleLength);
+    record.Title = field_text(dialog, kTitleField).substr(0, kTablesTitleLength);
     record.DeleteMissing1 = dialog.checked(kDeleteMd1Box);
     record.DeleteMissing2 = dialog.checked(kDeleteMd2Box);
     record.PrintTable = !dialog.checked(kSuppressBoxes[0]);
@@ -261,8 +261,8 @@ void take_analysis(const Dialog& dialog, const Answers& answers, TablesAnalysisR
     if (!suppressed.empty()) append_item(line, word_list("SUPPRESS", suppressed));
     if (record.CombineTables) append_item(line, "COMBINE");
     if (record.ConcatenateTables) append_item(line, "CONCAT");
-    if (record.KappaMatrixNumber != 0) append_item(line, "KMATRIX=" + field(dialog, kKappaMatrixField));
-    if (record.NtileCount != 0) append_item(line, "NTILES=" + field(dialog, kNtilesField));
+    if (record.KappaMatrixNumber != 0) append_item(line, "KMATRIX=" + field_text(dialog, kKappaMatrixField));
+    if (record.NtileCount != 0) append_item(line, "NTILES=" + field_text(dialog, kNtilesField));
     if (!answers.repetition.empty()) append_item(line, "REPETITION=(" + answers.repetition + ")");
     append_item(line, "VARS=" + answers.variables);
     if (!answers.strata.empty()) append_item(line, "STRATA=" + answers.strata);
@@ -309,7 +309,7 @@ core::OptionsDialogResult show_tables_dialog(Dialog& dialog, TablesAnalysisReque
         dialog, kHelpTopic, core::OtherExitCodes::Cancel,
         [&](Dialog& box) {
             // No variables after the first analysis ends the list as DONE does.
-            if (!first && field(box, kVariablesField).empty()) {
+            if (!first && field_text(box, kVariablesField).empty()) {
                 no_variables = true;
                 return true;
             }

@@ -143,7 +143,7 @@ void read_options_from_run_file(TtestState& state, std::vector<TtestAnalysis>& a
 
 // ---- dialog 170 ----
 
-std::string field(const Dialog& dialog, int control) { return std::string(core::trim(dialog.text(control))); }
+using core::field_text;
 
 // What one OK carries, read and checked before anything is logged.
 struct Answers {
@@ -164,20 +164,20 @@ bool read_fields(Dialog& dialog, bool first, int capacity, Answers& answers) {
     if (first && !core::read_general_dialog_fields(dialog, answers.general)) return false;
     bool error = false;
     TtestAnalysis& settings = answers.settings;
-    answers.mean = field(dialog, kMeanField);
+    answers.mean = field_text(dialog, kMeanField);
     settings.HypothesizedMean = core::parse_real_text(answers.mean, error);
     if (error) return core::refuse_field(dialog, kMeanField);
     if (settings.HypothesizedMean == 0.0) answers.mean = "0.0";
     settings.Tabular = dialog.checked(kTabularBox);
 
-    answers.group_variable = field(dialog, kGroupVariableField);
+    answers.group_variable = field_text(dialog, kGroupVariableField);
     settings.GroupVariable = core::parse_variable_number(answers.group_variable, error);
     if (error) return core::refuse_field(dialog, kGroupVariableField);
     if (settings.GroupVariable != 0) {
-        answers.group1 = field(dialog, kGroup1Field);
+        answers.group1 = field_text(dialog, kGroup1Field);
         settings.Group1Code = core::parse_variable_number(answers.group1, error);
         if (error || !valid_group_code(settings.Group1Code)) return core::refuse_field(dialog, kGroup1Field);
-        answers.group2 = field(dialog, kGroup2Field);
+        answers.group2 = field_text(dialog, kGroup2Field);
         settings.Group2Code = core::parse_variable_number(answers.group2, error);
         if (error || !valid_group_code(settings.Group2Code)) return core::refuse_field(dialog, kGroup2Field);
     }

@@ -102,7 +102,7 @@ bool read_options_from_run_file(ChangeResponseModuleData& data) {
 
 // ---- dialog 218 ----
 
-std::string field_text(const Dialog& dialog, int control) { return std::string(core::trim(dialog.text(control))); }
+using core::field_text;
 
 bool take_dialog_answers(Dialog& dialog, ChangeResponseModuleData& data) {
     data.print_all = dialog.checked(kPrintAllBox);

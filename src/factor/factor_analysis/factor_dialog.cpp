@@ -87,7 +87,7 @@ constexpr std::array<int, 11> kObliminGroup = {
     kObliminNoChangeField, kObliminCyclesField, kObliminConvergenceField, kObliminGammaField,
     kObliminMinRootField,  kObliminToleranceField, kObliminTitleField};
 
-std::string field_text(const Dialog& dialog, int control) { return std::string(core::trim(dialog.text(control))); }
+using core::field_text;
 
 // Reads the fields of one showing into its statement and its analysis;
 // false (the field marked) at the first that does not read.

@@ -39,7 +39,7 @@ constexpr int kNameField = 1131;
 // The kinds' radio buttons, ALPHA to SCOTT.
 constexpr std::array<int, 6> kKindRadios = {1275, 1242, 1276, 1262, 1278, 1279};
 
-std::string field_text(const Dialog& dialog, int control) { return std::string(core::trim(dialog.text(control))); }
+using core::field_text;
 
 // The run-wide fields of the first showing into the block and `line`; on
 // matrix input the matrix is read, so that the analysis can be checked.

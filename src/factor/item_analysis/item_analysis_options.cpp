@@ -44,7 +44,7 @@ struct ItemOptions {
     int repetition = 0;
 };
 
-std::string field_text(const Dialog& dialog, int control) { return std::string(core::trim(dialog.text(control))); }
+using core::field_text;
 
 bool take_dialog_fields(Dialog& dialog, ItemOptions& options) {
     ItemAnalysisModuleData& data = item_analysis_module_data();

@@ -147,13 +147,13 @@ void read_options_from_run_file(DiscrimModuleData& data) {
 
 // ---- dialog 216 ----
 
-std::string field(const Dialog& dialog, int control) { return std::string(core::trim(dialog.text(control))); }
+using core::field_text;
 
 // A probability or F field: blank keeps `value`; false when it does not read
 // or lies outside its range.
 bool read_criterion(Dialog& dialog, int control, bool probability, double& value, std::string& line,
                     std::string_view keyword) {
-    const std::string text = field(dialog, control);
+    const std::string text = field_text(dialog, control);
     if (text.empty()) return true;
     std::vector<double> number;
     bool error = false;
@@ -172,18 +172,18 @@ bool take_dialog_answers(Dialog& dialog, DiscrimModuleData& data) {
     line.clear();
     bool error = false;
 
-    std::string group = field(dialog, kRepetitionField);
+    std::string group = field_text(dialog, kRepetitionField);
     if (group.empty()) return core::refuse_field(dialog, kRepetitionField);
     core::parse_group_definition(core::group_definition_state().Definition, group, data.GroupVariable,
                                  data.GroupCount, error);
     if (error) return core::refuse_field(dialog, kRepetitionField);
     line = "GROUP=(" + group + ")";
 
-    data.RecodeNumber = core::parse_variable_number(field(dialog, kRecodeField), error);
+    data.RecodeNumber = core::parse_variable_number(field_text(dialog, kRecodeField), error);
     if (error) return core::refuse_field(dialog, kRecodeField);
-    data.WeightVariable = core::parse_variable_number(field(dialog, kWeightField), error);
+    data.WeightVariable = core::parse_variable_number(field_text(dialog, kWeightField), error);
     if (error) return core::refuse_field(dialog, kWeightField);
-    const std::string repvar = field(dialog, kRepvarField);
+    const std::string repvar = field_text(dialog, kRepvarField);
     data.RepetitionVariable = core::parse_variable_number(repvar, error);
     if (error) return core::refuse_field(dialog, kRepvarField);
     if (!repvar.empty()) core::append_log_item(line, "REPVAR=" + repvar);
@@ -209,7 +209,7 @@ bool take_dialog_answers(Dialog& dialog, DiscrimModuleData& data) {
         }
     }
 
-    const std::string level = field(dialog, kLevelField);
+    const std::string level = field_text(dialog, kLevelField);
     data.Level = 1.0;
     if (!level.empty()) {
         std::vector<double> number;
@@ -229,7 +229,7 @@ bool take_dialog_answers(Dialog& dialog, DiscrimModuleData& data) {
     data.PrintSscp = dialog.checked(kSscpBox);
     data.PrintMeans = dialog.checked(kMeansBox);
 
-    const std::string variables = field(dialog, kVariablesField);
+    const std::string variables = field_text(dialog, kVariablesField);
     data.VariableList.clear();
     data.VariableCount =
         core::parse_variable_list(data.VariableList, variables, core::session_settings().MaxVariables, error);

@@ -193,7 +193,7 @@ void read_factors_and_tests(ManovaModuleData& data) {
 
 // ---- dialogs 190 and 191 ----
 
-std::string field(const Dialog& dialog, int control) { return std::string(core::trim(dialog.text(control))); }
+using core::field_text;
 
 // A number typed in a field, truncated; far out of range it stays out of range.
 int whole_number(double value) { return static_cast<int>(std::clamp(value, -2e9, 2e9)); }
@@ -201,32 +201,32 @@ int whole_number(double value) { return static_cast<int>(std::clamp(value, -2e9,
 // The upper part of 190, read with the first factor; `line` gets its statement.
 bool read_general_fields(Dialog& dialog, ManovaModuleData& data, std::string& line) {
     bool error = false;
-    const std::string recode = field(dialog, kRecodeField);
+    const std::string recode = field_text(dialog, kRecodeField);
     const int recode_number = core::parse_variable_number(recode, error);
     if (error) return core::refuse_field(dialog, kRecodeField);
-    const std::string design = field(dialog, kDesignField);
+    const std::string design = field_text(dialog, kDesignField);
     const int design_number = core::parse_variable_number(design, error);
     if (error) return core::refuse_field(dialog, kDesignField);
     std::vector<double> augment;
-    const std::string augment_text = field(dialog, kAugmentField);
+    const std::string augment_text = field_text(dialog, kAugmentField);
     core::parse_number_list(augment, augment_text, kListCapacity, error);
     if (error) return core::refuse_field(dialog, kAugmentField);
     std::vector<int> reorder;
-    const std::string reorder_text = field(dialog, kReorderField);
+    const std::string reorder_text = field_text(dialog, kReorderField);
     int left = kListCapacity - static_cast<int>(augment.size());
     core::parse_integer_list(reorder, reorder_text, left, error);
     if (error) return core::refuse_field(dialog, kReorderField);
     left -= static_cast<int>(reorder.size());
     std::vector<int> variates;
-    const std::string variates_text = field(dialog, kVariablesField);
+    const std::string variates_text = field_text(dialog, kVariablesField);
     if (core::parse_plain_variable_list(variates, variates_text, left, error) == 0 || error)
         return core::refuse_field(dialog, kVariablesField);
     left -= static_cast<int>(variates.size());
     std::vector<int> covariates;
-    const std::string covariates_text = field(dialog, kCovariatesField);
+    const std::string covariates_text = field_text(dialog, kCovariatesField);
     if (!covariates_text.empty() && (core::parse_plain_variable_list(covariates, covariates_text, left, error), error))
         return core::refuse_field(dialog, kCovariatesField);
-    const std::string repvar = field(dialog, kRepvarField);
+    const std::string repvar = field_text(dialog, kRepvarField);
     const int repvar_number = core::parse_variable_number(repvar, error);
     if (error) return core::refuse_field(dialog, kRepvarField);
 
@@ -264,13 +264,13 @@ bool read_general_fields(Dialog& dialog, ManovaModuleData& data, std::string& li
 // The factor group of 190; false (refused) for a field that does not parse.
 bool read_factor_fields(Dialog& dialog, ManovaFactor& factor, std::string& statement) {
     bool error = false;
-    const std::string variable = field(dialog, kFactorField);
+    const std::string variable = field_text(dialog, kFactorField);
     factor.Variable = core::parse_variable_number(variable, error);
     if (error || factor.Variable == 0) return core::refuse_field(dialog, kFactorField);
-    const std::string maximum = field(dialog, kMaximumCodeField);
+    const std::string maximum = field_text(dialog, kMaximumCodeField);
     factor.Levels = core::parse_variable_number(maximum, error);
     if (maximum.empty() || error || factor.Levels < 1) return core::refuse_field(dialog, kMaximumCodeField);
-    const std::string matrix = field(dialog, kContrastMatrixField);
+    const std::string matrix = field_text(dialog, kContrastMatrixField);
     const int matrix_number = core::parse_variable_number(matrix, error);
     if (error || matrix_number < 0) return core::refuse_field(dialog, kContrastMatrixField);
     std::string contrast;
@@ -336,7 +336,7 @@ void read_tests_from_dialog(ManovaModuleData& data) {
             [&](Dialog& box) {
                 bool error = false;
                 const std::string name = std::string(core::trim_right(box.text(kNameField)));
-                const std::string degrees_text = field(box, kDegreesField);
+                const std::string degrees_text = field_text(box, kDegreesField);
                 std::vector<double> number;
                 if (!degrees_text.empty()) core::parse_number_list(number, degrees_text, 1, error);
                 if (error) return core::refuse_field(box, kDegreesField);

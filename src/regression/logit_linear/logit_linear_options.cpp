@@ -201,9 +201,7 @@ void read_options_from_run_file(LogitLinearState& state) {
 
 // ---- dialog 189 ----
 
-std::string field_text(const Dialog& dialog, int control) {
-    return std::string(core::trim(dialog.text(control)));
-}
+using core::field_text;
 
 // A number field read as the statement takes it: a text that is no number
 // gives the parser's value for it.

@@ -91,10 +91,7 @@ void take_values(const core::OptionValues& values, McaState& state) {
 
 // ---- dialog 167 ----
 
-std::string field_text(const Dialog& dialog, int control, std::size_t length) {
-    const std::string text = dialog.text(control);
-    return std::string(core::trim(text.substr(0, std::min(text.size(), length))));
-}
+using core::field_text;
 
 int unchecked_number(const std::string& text) {
     bool ignored = false;

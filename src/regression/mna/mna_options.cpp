@@ -98,10 +98,7 @@ void read_options_from_run_file(MnaState& state) {
 
 // ---- dialog 166 ----
 
-std::string field_text(const Dialog& dialog, int control, std::size_t length) {
-    const std::string text = dialog.text(control);
-    return std::string(core::trim(std::string_view(text).substr(0, std::min(text.size(), length))));
-}
+using core::field_text;
 
 int unchecked_number(const std::string& text) {
     bool ignored = false;

@@ -213,9 +213,7 @@ struct DialogPage {
     RegressionOptions options;
 };
 
-std::string field_text(const Dialog& dialog, int control) {
-    return std::string(core::trim(dialog.text(control)));
-}
+using core::field_text;
 
 // Reads one variable number; false (the field marked) when it does not parse.
 bool read_number_field(Dialog& dialog, int control, std::string& text, int& value) {

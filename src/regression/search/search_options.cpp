@@ -379,9 +379,7 @@ void read_options_from_run_file() {
 
 // ---- dialogs 195 to 197 ----
 
-std::string field_text(const Dialog& dialog, int control) {
-    return std::string(core::trim(dialog.text(control)));
-}
+using core::field_text;
 
 bool read_variable_field(Dialog& dialog, int control, int& value) {
     bool error = false;

@@ -81,10 +81,7 @@ bool read_options_from_run_file(CapOptions& options) {
 
 // ---- dialog 177 ----
 
-// The field's text as the dialog keeps it: trimmed and cut to its length.
-std::string field_text(const Dialog& dialog, int control, std::size_t length) {
-    return std::string(core::trim(dialog.text(control).substr(0, length)));
-}
+using core::field_text;
 
 // A number field; false (the field marked) when it does not read.
 bool read_number(Dialog& dialog, int control, std::size_t length, int& value, std::string* text = nullptr) {

@@ -110,7 +110,7 @@ bool read_options_from_run_file(MonanovaOptions& options, bool& dictionary, bool
 
 // ---- dialog 217 ----
 
-std::string field_text(Dialog& dialog, int control) { return std::string(core::trim(dialog.text(control))); }
+using core::field_text;
 
 // A whole-number field; false (the field marked) when it does not read.
 bool read_number(Dialog& dialog, int control, int& value) {

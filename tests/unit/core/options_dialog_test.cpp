@@ -116,5 +116,19 @@ TEST_F(OptionsDialogTest, WithoutADoneButtonItsCodeIsAnyOtherCode) {
     EXPECT_TRUE(run_status().CancelFlag);
 }
 
+TEST_F(OptionsDialogTest, FieldTextIsTrimmedAndCutToTheStatementsField) {
+    platform::Dialog dialog(kTestDialog.number);
+    dialog.set_text(kField, "  V1-V3   V7  ");
+    EXPECT_EQ(field_text(dialog, kField), "V1-V3   V7");
+    // Only the first characters count; blanks left at the cut go too.
+    EXPECT_EQ(field_text(dialog, kField, 8), "V1-V3");
+    EXPECT_EQ(field_text(dialog, kField, 0), "");
+    EXPECT_EQ(field_text(dialog, kField, 99), "V1-V3   V7");
+    // A refusal marks the trimmed text once.
+    EXPECT_FALSE(refuse_field(dialog, kField));
+    EXPECT_FALSE(refuse_field(dialog, kField));
+    EXPECT_EQ(dialog.text(kField), "?V1-V3   V7");
+}
+
 }  // namespace
 }  // namespace kalv::core
