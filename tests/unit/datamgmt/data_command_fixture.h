@@ -8,6 +8,7 @@
 #include "core/listing/run_status.h"
 #include "core/options/statement_log.h"
 #include "descriptive/command_test_fixture.h"
+#include "support/command_screen.h"
 #include "support/terminal_input.h"
 #include "written_files.h"
 
@@ -65,11 +66,7 @@ protected:
         core::reset_statement_log();
         core::begin_command_statement_log();
     }
-    // The statements logged after the command line and the title line.
-    static std::vector<std::string> logged() {
-        const std::span<const std::string> lines = core::statement_log_lines();
-        return std::vector<std::string>(lines.begin() + std::min<std::ptrdiff_t>(2, std::ssize(lines)), lines.end());
-    }
+    static std::vector<std::string> logged() { return test_support::logged_statements(); }
     // Runs the command with its dialogs answered from a terminal holding
     // `input`; returns what the terminal showed.
     std::string run_from_terminal(const std::string& input) {

@@ -4,6 +4,7 @@
 #include "core/files/file_assignment.h"
 #include "core/options/statement_log.h"
 #include "platform/dialog.h"
+#include "support/command_screen.h"
 #include "tables_test_fixture.h"
 
 #include <span>
@@ -24,11 +25,7 @@ protected:
         core::begin_command_statement_log();
     }
 
-    // The statements logged after the command line and the title line.
-    static std::vector<std::string> logged() {
-        const std::span<const std::string> lines = core::statement_log_lines();
-        return std::vector<std::string>(lines.begin() + std::min<std::ptrdiff_t>(2, static_cast<std::ptrdiff_t>(lines.size())), lines.end());
-    }
+    static std::vector<std::string> logged() { return test_support::logged_statements(); }
 
     // Runs TABLES from the dialog with these script lines; returns standard error.
     std::string run_dialog(const std::vector<std::string>& lines) {

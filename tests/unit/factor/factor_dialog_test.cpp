@@ -6,6 +6,7 @@
 #include "core/session_state.h"
 #include "factor/factor_analysis/factor_work.h"
 #include "platform/dialog.h"
+#include "support/command_screen.h"
 
 #include <gtest/gtest.h>
 
@@ -19,10 +20,7 @@ protected:
         core::session_state().StatementSourceUnit = core::kCommandScreenSource;
     }
     // The statements after the command line and the filter line.
-    static std::vector<std::string> logged() {
-        const auto lines = core::statement_log_lines();
-        return {lines.begin() + 2, lines.end()};
-    }
+    static std::vector<std::string> logged() { return test_support::logged_statements(); }
     // The listing from the first analysis on.
     std::vector<std::string> analyses() const {
         const std::vector<std::string> lines = printed();

@@ -11,6 +11,7 @@
 #include "descriptive/correlations/correlations.h"
 #include "factor/index_reliability/index_reliability.h"
 #include "platform/dialog.h"
+#include "support/command_screen.h"
 
 #include <gtest/gtest.h>
 
@@ -223,10 +224,7 @@ protected:
         ReliabilityCommandTest::SetUp();
         core::session_state().StatementSourceUnit = core::kCommandScreenSource;
     }
-    static std::vector<std::string> logged() {
-        const auto lines = core::statement_log_lines();
-        return {lines.begin() + 2, lines.end()};
-    }
+    static std::vector<std::string> logged() { return test_support::logged_statements(); }
     std::vector<std::string> from_heading() const {
         const std::vector<std::string> lines = printed();
         const auto at = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {

@@ -7,6 +7,7 @@
 #include "core/dialogs/prompt_state.h"
 #include "core/options/statement_log.h"
 #include "platform/dialog.h"
+#include "support/command_screen.h"
 #include "support/terminal_input.h"
 
 #include <span>
@@ -24,22 +25,12 @@ protected:
         ASSERT_EQ(core::assign_file("SCORES", path("scores.rec")), core::AssignStatus::Done);
     }
 
-    static std::vector<std::string> logged() {
-        const std::span<const std::string> lines = core::statement_log_lines();
-        return std::vector<std::string>(lines.begin() + std::min<std::ptrdiff_t>(2, static_cast<std::ptrdiff_t>(lines.size())),
-                                        lines.end());
-    }
+    static std::vector<std::string> logged() { return test_support::logged_statements(); }
 
     // Runs DISCRIM from its dialog with these script lines; returns standard error.
     std::string run_dialog(const std::vector<std::string>& lines) {
-        core::run_status() = core::RunStatus{};
-        core::session_state().StatementSourceUnit = core::kCommandScreenSource;
-        core::reset_statement_log();
-        core::begin_command_statement_log();
         script(lines);
-        testing::internal::CaptureStderr();
-        run_discrim_command();
-        return testing::internal::GetCapturedStderr();
+        return test_support::run_from_command_screen(run_discrim_command);
     }
 
     // The same statement from a run file.

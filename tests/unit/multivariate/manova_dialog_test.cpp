@@ -7,6 +7,7 @@
 #include "core/options/statement_log.h"
 #include "core/session_state.h"
 #include "platform/dialog.h"
+#include "support/command_screen.h"
 #include "support/terminal_input.h"
 
 #include <span>
@@ -22,10 +23,7 @@ protected:
         write_cases(m17_cases());
     }
 
-    static std::vector<std::string> logged() {
-        const std::span<const std::string> lines = core::statement_log_lines();
-        return {lines.begin() + std::min<std::ptrdiff_t>(2, static_cast<std::ptrdiff_t>(lines.size())), lines.end()};
-    }
+    static std::vector<std::string> logged() { return test_support::logged_statements(); }
 
     // Runs MANOVA from its dialogs with these script lines; returns standard error.
     std::string run_dialog(const std::vector<std::string>& lines) {
@@ -34,10 +32,7 @@ protected:
         return testing::internal::GetCapturedStderr();
     }
     void run_script(const std::vector<std::string>& lines) {
-        core::run_status() = core::RunStatus{};
-        core::session_state().StatementSourceUnit = core::kCommandScreenSource;
-        core::reset_statement_log();
-        core::begin_command_statement_log();
+        test_support::start_from_command_screen();
         script(lines);
         run_manova_command();
     }

@@ -11,6 +11,7 @@
 #include "core/session_state.h"
 #include "core/text/text_utils.h"
 #include "platform/dialog.h"
+#include "support/command_screen.h"
 #include "support/terminal_input.h"
 
 #include <gtest/gtest.h>
@@ -131,10 +132,7 @@ protected:
         McaOptionsTest::SetUp();
         core::session_state().StatementSourceUnit = core::kCommandScreenSource;
     }
-    static std::vector<std::string> logged() {
-        const auto lines = core::statement_log_lines();
-        return {lines.begin() + 2, lines.end()};
-    }
+    static std::vector<std::string> logged() { return test_support::logged_statements(); }
 };
 
 TEST_F(McaDialogTest, TheLoggedStatementReplaysTheSameRun) {

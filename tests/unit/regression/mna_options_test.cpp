@@ -13,6 +13,7 @@
 #include "core/text/text_utils.h"
 #include "platform/dialog.h"
 #include "support/terminal_input.h"
+#include "support/command_screen.h"
 
 #include <gtest/gtest.h>
 
@@ -145,10 +146,7 @@ protected:
         MnaOptionsTest::SetUp();
         core::session_state().StatementSourceUnit = core::kCommandScreenSource;
     }
-    static std::vector<std::string> logged() {
-        const auto lines = core::statement_log_lines();
-        return {lines.begin() + 2, lines.end()};
-    }
+    static std::vector<std::string> logged() { return test_support::logged_statements(); }
 };
 
 TEST_F(MnaDialogTest, TheLoggedStatementReplaysTheSameRun) {

@@ -5,6 +5,7 @@
 #include "core/listing/run_status.h"
 #include "core/options/statement_log.h"
 #include "platform/dialog.h"
+#include "support/command_screen.h"
 
 #include <gtest/gtest.h>
 
@@ -27,10 +28,7 @@ protected:
         core::session_state().StatementSourceUnit = core::kCommandScreenSource;
     }
     // The statements after the command line and the filter line.
-    static std::vector<std::string> logged() {
-        const auto lines = core::statement_log_lines();
-        return {lines.begin() + 2, lines.end()};
-    }
+    static std::vector<std::string> logged() { return test_support::logged_statements(); }
 };
 
 TEST(RegressionDialogControls, StepwiseBoxAndRadioButtonsChooseTheRow) {

@@ -7,6 +7,7 @@
 #include "core/dialogs/prompt_state.h"
 #include "core/options/statement_log.h"
 #include "platform/dialog.h"
+#include "support/command_screen.h"
 #include "support/terminal_input.h"
 
 #include <gtest/gtest.h>
@@ -31,10 +32,7 @@ protected:
     }
 
     // The statements after the command line and the filter line.
-    static std::vector<std::string> logged() {
-        const auto lines = core::statement_log_lines();
-        return {lines.begin() + 2, lines.end()};
-    }
+    static std::vector<std::string> logged() { return test_support::logged_statements(); }
 
     // Answers the dialogs from a terminal holding `input` (its end cancels
     // the dialog shown then); returns what the terminal showed.

@@ -14,6 +14,7 @@
 #include "descriptive/command_test_fixture.h"
 #include "platform/dialog.h"
 #include "scaling/cap/cap.h"
+#include "support/command_screen.h"
 #include "support/terminal_input.h"
 
 #include <gtest/gtest.h>
@@ -429,14 +430,8 @@ protected:
     std::string run_dialog(const std::vector<std::string>& lines) {
         matrix_file(kFixtureC6);
         EXPECT_EQ(core::assign_file("MATOUT", path("out.mat")), core::AssignStatus::Done);
-        core::run_status() = core::RunStatus{};
-        core::session_state().StatementSourceUnit = core::kCommandScreenSource;
-        core::reset_statement_log();
-        core::begin_command_statement_log();
         script(lines);
-        testing::internal::CaptureStderr();
-        run_cap_command();
-        return testing::internal::GetCapturedStderr();
+        return test_support::run_from_command_screen(run_cap_command);
     }
 
     test_support::ScopedTerminalInput terminal_;

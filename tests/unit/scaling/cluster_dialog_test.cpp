@@ -6,6 +6,7 @@
 #include "core/dialogs/prompt_state.h"
 #include "core/options/statement_log.h"
 #include "platform/dialog.h"
+#include "support/command_screen.h"
 #include "support/terminal_input.h"
 
 #include <span>
@@ -23,12 +24,7 @@ protected:
         core::session_state().StatementSourceUnit = core::kCommandScreenSource;
     }
 
-    // The statements logged after the command line and the title line.
-    static std::vector<std::string> logged() {
-        const std::span<const std::string> lines = core::statement_log_lines();
-        return std::vector<std::string>(lines.begin() + std::min<std::ptrdiff_t>(2, static_cast<std::ptrdiff_t>(lines.size())),
-                                        lines.end());
-    }
+    static std::vector<std::string> logged() { return test_support::logged_statements(); }
 
     // Runs CLUSTER from its dialog with these script lines; returns standard error.
     std::string run_dialog(const std::vector<std::string>& lines) {
@@ -38,10 +34,7 @@ protected:
     }
     // The same for a death test, which has standard error to itself.
     void run_script(const std::vector<std::string>& lines) {
-        core::run_status() = core::RunStatus{};
-        core::session_state().StatementSourceUnit = core::kCommandScreenSource;
-        core::reset_statement_log();
-        core::begin_command_statement_log();
+        test_support::start_from_command_screen();
         script(lines);
         run_cluster_command();
     }

@@ -15,6 +15,7 @@
 #include "platform/dialog.h"
 #include "resources/matrans_keywords.h"
 #include "scaling/matrans/matrans.h"
+#include "support/command_screen.h"
 #include "support/terminal_input.h"
 
 #include <gtest/gtest.h>
@@ -298,14 +299,8 @@ protected:
     std::string run_dialog(const std::vector<std::string>& lines) {
         matrix_file(kFixtureC);
         assign_output();
-        core::run_status() = core::RunStatus{};
-        core::session_state().StatementSourceUnit = core::kCommandScreenSource;
-        core::reset_statement_log();
-        core::begin_command_statement_log();
         script(lines);
-        testing::internal::CaptureStderr();
-        run_matrans_command();
-        return testing::internal::GetCapturedStderr();
+        return test_support::run_from_command_screen(run_matrans_command);
     }
 
     // WRITE writes the stored matrix to the file of MATOUT.

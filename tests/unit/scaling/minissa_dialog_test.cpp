@@ -5,6 +5,7 @@
 #include "core/dialogs/prompt_state.h"
 #include "core/options/statement_log.h"
 #include "platform/dialog.h"
+#include "support/command_screen.h"
 #include "support/terminal_input.h"
 
 namespace kalv::scaling {
@@ -20,14 +21,8 @@ protected:
 
     // Runs MINISSA from its dialog with these script lines; returns standard error.
     std::string run_dialog(const std::vector<std::string>& lines) {
-        core::run_status() = core::RunStatus{};
-        core::session_state().StatementSourceUnit = core::kCommandScreenSource;
-        core::reset_statement_log();
-        core::begin_command_statement_log();
-        testing::internal::CaptureStderr();
         script(lines);
-        run_minissa_command();
-        return testing::internal::GetCapturedStderr();
+        return test_support::run_from_command_screen(run_minissa_command);
     }
 
     // The same statement from a run file.
