@@ -184,50 +184,24 @@ PassResult bare_merge() {
 
 std::map<std::string, PassResult> best;
 
-void record(const std::string& name, const PassResult& result) { bench::keep_best(best[name], result); }
-
 void BM_BareAggregation(benchmark::State& state) {
-    for (auto _ : state) {
-        const PassResult r = bare_aggregation();
-        record("bare pass, aggregation", r);
-        state.SetIterationTime(r.seconds);
-    }
+    bench::run_passes(state, best["bare pass, aggregation"], [] { return bare_aggregation(); });
 }
 void BM_Aggregation(benchmark::State& state) {
-    for (auto _ : state) {
-        const PassResult r = aggregate_once("cases");
-        record("AGGREGATION", r);
-        state.SetIterationTime(r.seconds);
-    }
+    bench::run_passes(state, best["AGGREGATION"], [] { return aggregate_once("cases"); });
 }
 void BM_BareMerge(benchmark::State& state) {
-    for (auto _ : state) {
-        const PassResult r = bare_merge();
-        record("bare pass, merge", r);
-        state.SetIterationTime(r.seconds);
-    }
+    bench::run_passes(state, best["bare pass, merge"], [] { return bare_merge(); });
 }
 void BM_MergeIntersection(benchmark::State& state) {
-    for (auto _ : state) {
-        const PassResult r = merge_once("one", "two", "INTER");
-        record("MERGE, intersection", r);
-        state.SetIterationTime(r.seconds);
-    }
+    bench::run_passes(state, best["MERGE, intersection"], [] { return merge_once("one", "two", "INTER"); });
 }
 void BM_MergeUnion(benchmark::State& state) {
-    for (auto _ : state) {
-        const PassResult r = merge_once("one", "two", "UNION");
-        record("MERGE, union", r);
-        state.SetIterationTime(r.seconds);
-    }
+    bench::run_passes(state, best["MERGE, union"], [] { return merge_once("one", "two", "UNION"); });
 }
 
 void BM_MergeUnionCharacterIntegers(benchmark::State& state) {
-    for (auto _ : state) {
-        const PassResult r = merge_once("cone", "ctwo", "UNION");
-        record("MERGE, union, C fields", r);
-        state.SetIterationTime(r.seconds);
-    }
+    bench::run_passes(state, best["MERGE, union, C fields"], [] { return merge_once("cone", "ctwo", "UNION"); });
 }
 
 constexpr int kRepetitions = 3;

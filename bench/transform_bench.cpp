@@ -47,25 +47,13 @@ PassResult bare_pass() { return bench::strtod_pass(directory + "cases.dat"); }
 std::map<std::string, PassResult> best;
 
 void BM_BarePass(benchmark::State& state) {
-    for (auto _ : state) {
-        const PassResult r = bare_pass();
-        bench::keep_best(best["bare pass"], r);
-        state.SetIterationTime(r.seconds);
-    }
+    bench::run_passes(state, best["bare pass"], [] { return bare_pass(); });
 }
 void BM_TransformToReals(benchmark::State& state) {
-    for (auto _ : state) {
-        const PassResult r = transform_once("cases", "F");
-        bench::keep_best(best["TRANSFORM TYPE=F"], r);
-        state.SetIterationTime(r.seconds);
-    }
+    bench::run_passes(state, best["TRANSFORM TYPE=F"], [] { return transform_once("cases", "F"); });
 }
 void BM_TransformToCharacters(benchmark::State& state) {
-    for (auto _ : state) {
-        const PassResult r = transform_once("cases", "C");
-        bench::keep_best(best["TRANSFORM TYPE=C"], r);
-        state.SetIterationTime(r.seconds);
-    }
+    bench::run_passes(state, best["TRANSFORM TYPE=C"], [] { return transform_once("cases", "C"); });
 }
 
 constexpr int kRepetitions = 3;

@@ -76,25 +76,13 @@ PassResult bare_pass() { return bench::strtod_pass(directory + "cases.dat"); }
 std::map<std::string, PassResult> best;
 
 void BM_BarePass(benchmark::State& state) {
-    for (auto _ : state) {
-        const PassResult r = bare_pass();
-        bench::keep_best(best["bare pass"], r);
-        state.SetIterationTime(r.seconds);
-    }
+    bench::run_passes(state, best["bare pass"], [] { return bare_pass(); });
 }
 void BM_Wildcode(benchmark::State& state) {
-    for (auto _ : state) {
-        const PassResult r = wildcode_once("cases");
-        bench::keep_best(best["WILDCODE"], r);
-        state.SetIterationTime(r.seconds);
-    }
+    bench::run_passes(state, best["WILDCODE"], [] { return wildcode_once("cases"); });
 }
 void BM_Concheck(benchmark::State& state) {
-    for (auto _ : state) {
-        const PassResult r = concheck_once("cases");
-        bench::keep_best(best["CONCHECK"], r);
-        state.SetIterationTime(r.seconds);
-    }
+    bench::run_passes(state, best["CONCHECK"], [] { return concheck_once("cases"); });
 }
 
 constexpr int kRepetitions = 3;
