@@ -49,6 +49,7 @@ bool fits(std::size_t size, long long loc, long long width) {
 struct ConversionStep {
     int entry = 0;  // in the VariableTable
     bool direct = false;
+    bool integer = false;  // direct into a 4-byte integer without decimals
     std::size_t input_offset = 0;  // direct steps: the field in the record
     std::size_t input_end = 0;
     std::size_t output_offset = 0;  // and its place in CaseValues
@@ -186,8 +187,10 @@ void plan_conversion(const UnitSetBlock& block, PassWork& work) {
         step.entry = i;
         const bool number_field = entry.input_type == kCharacterInteger || entry.input_type == kCharacterReal ||
                                   (entry.input_type == kBinaryReal && entry.input_width == 8);
-        step.direct = number_field && entry.output_type == kBinaryReal && entry.output_width == 8 &&
-                      fits(out_size, entry.output_loc, 8) && entry.input_loc >= 1 && entry.input_width >= 1;
+        step.integer = entry.output_type == kBinaryInteger && entry.output_width == 4 && entry.output_ndec == 0;
+        const bool real = entry.output_type == kBinaryReal && entry.output_width == 8;
+        step.direct = number_field && (real || step.integer) && fits(out_size, entry.output_loc, entry.output_width) &&
+                      entry.input_loc >= 1 && entry.input_width >= 1;
         if (step.direct) {
             step.input_offset = static_cast<std::size_t>(entry.input_loc - 1);
             step.input_end = step.input_offset + static_cast<std::size_t>(entry.input_width);
@@ -207,8 +210,14 @@ void convert_requested(UnitSetBlock& block, PassWork& work, std::string_view rec
             const std::string_view field(record.data() + step.input_offset, step.input_end - step.input_offset);
             double value = 0.0;
             if (read_usual_field(field, step.decimals, step.type, value)) {
-                store_le64(out + step.output_offset, std::bit_cast<std::uint64_t>(value));
-                continue;
+                if (!step.integer) {
+                    store_le64(out + step.output_offset, std::bit_cast<std::uint64_t>(value));
+                    continue;
+                }
+                if (std::int32_t integer = 0; integer_output_value(value, integer)) {
+                    store_le32(out + step.output_offset, static_cast<std::uint32_t>(integer));
+                    continue;
+                }
             }
         }
         convert_entry(block, work, record, block.variables.entry(step.entry));

@@ -240,6 +240,8 @@ std::int64_t decimal_order(std::string_view number) {
 
 }  // namespace
 
+bool integer_output_value(double value, std::int32_t& result) { return scale_to_int32(value, 0, result); }
+
 double parse_real_text(std::string_view text, bool& error) {
     error = false;
     if (double value = 0.0; read_plain_number(text, false, 0, value)) return value;

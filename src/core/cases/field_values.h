@@ -29,6 +29,10 @@ std::int64_t parse_int64_text(std::string_view text, bool& error);
 // when it cannot be read (and for A fields).
 bool read_field_number(std::string_view field, int decimals, char type, double& value);
 
+// A value as a 32-bit integer output without decimals (I or C) takes it:
+// truncated toward zero; false when it is not finite or out of range.
+bool integer_output_value(double value, std::int32_t& result);
+
 // Converts the field at input_start (1-based) of `record` into the field at
 // output_start of `output`. Returns 0 on success, -1 on failure (the output
 // field is then not written, except asterisks of a too narrow C field).

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -179,35 +180,52 @@ TEST_F(CaseReaderTest, EveryFieldFormReadsAsTheConverterReadsIt) {
         if (below(5) == 0) line.resize(static_cast<std::size_t>(below(line_length)));
         lines.push_back(line);
     }
+    // The edges of a 4-byte integer output and the missing-data codes.
+    for (const std::string text : {"1500000000", "1600000000", "2147000000", "2147000001", "-2147483648",
+                                   "-2147483649", "1E9", "9.99E9", "-0", "-0.5", "0.99"}) {
+        std::string line;
+        for (const TestVariable& v : variables) {
+            std::string field = text;
+            field.resize(static_cast<std::size_t>(v.width), ' ');
+            line += field;
+        }
+        lines.push_back(line);
+    }
     write_dictionary(variables);
     write_text_data(lines);
     std::vector<int> list;
     for (const TestVariable& v : variables) list.push_back(v.number);
-    ASSERT_TRUE(ready(list));
 
-    int invalid = 0;
-    std::vector<std::vector<std::uint64_t>> expected;
-    for (const std::string& line : lines) {
-        std::vector<std::uint64_t> values;
-        for (const TestVariable& v : variables) {
-            std::array<char, 8> bytes{};
-            if (convert_field_value(line, v.loc, v.width, v.ndec, v.type, bytes, 1, 8, 0, 'F') != 0) {
-                ++invalid;
-                values.push_back(std::bit_cast<std::uint64_t>(InvalidValue));
-            } else {
-                values.push_back(std::bit_cast<std::uint64_t>(bytes));
+    // As 8-byte reals and as 4-byte integers: the reader's own quick path
+    // must give what the general converter gives, byte for byte.
+    for (const char output : {'F', 'I'}) {
+        SCOPED_TRACE(output);
+        const int width = output == 'F' ? 8 : 4;
+        ASSERT_TRUE(ready(list, std::string("110010") + output));
+        int invalid = 0;
+        std::vector<std::string> expected;
+        for (const std::string& line : lines) {
+            std::string values;
+            for (const TestVariable& v : variables) {
+                std::array<char, 8> bytes{};
+                if (convert_field_value(line, v.loc, v.width, v.ndec, v.type, bytes, 1, width, 0, output) != 0) {
+                    ++invalid;
+                    if (output == 'F') {
+                        bytes = std::bit_cast<std::array<char, 8>>(InvalidValue);
+                    } else {
+                        const auto code = static_cast<std::int32_t>(InvalidValue);
+                        std::memcpy(bytes.data(), &code, 4);
+                    }
+                }
+                values.append(bytes.data(), static_cast<std::size_t>(width));
             }
+            expected.push_back(values);
         }
-        expected.push_back(values);
+        EXPECT_EQ(read_layouts(), expected);
+        ASSERT_GT(invalid, 100);
+        EXPECT_TRUE(error_printed(" " + std::to_string(invalid) + " occurrences of invalid data found"));
+        end_data_pass(1, 3);
     }
-    std::vector<std::vector<std::uint64_t>> delivered;
-    for (const std::vector<double>& values : read_pass()) {
-        delivered.emplace_back();
-        for (double value : values) delivered.back().push_back(std::bit_cast<std::uint64_t>(value));
-    }
-    EXPECT_EQ(delivered, expected);
-    ASSERT_GT(invalid, 100);
-    EXPECT_TRUE(error_printed(" " + std::to_string(invalid) + " occurrences of invalid data found"));
 }
 
 TEST_F(CaseReaderTest, MaxCases) {
