@@ -20,6 +20,11 @@ void finish_print_file() {
 }
 
 void stop_batch_run(int code) {
+    // A failure on the way out (the print file's last lines) keeps the code
+    // the run is already stopping with.
+    static int stopping = 0;
+    if (stopping != 0) std::exit(stopping);
+    stopping = code;
     std::ofstream(platform::current_directory() + "KALV_STOP" + std::to_string(code));
     // Outputs that were to replace their files on success leave them as they were.
     close_file_slots(kFirstFileSlot, kLastFileSlot);

@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -153,23 +154,43 @@ bool directory_exists(std::string_view path) {
 }
 
 std::string file_read_problem(std::string_view path) {
+    const int error = file_read_error(path);
+    if (error == 0) return {};
+    if (error == ENOENT) return "does not exist";
+    if (error == EISDIR) return "is a directory";
+    return "cannot be read: " + std::generic_category().message(error);
+}
+
+int file_read_error(std::string_view path) {
     const std::string resolved = resolve_existing_path(path);
     std::error_code ec;
     const auto status = fs::status(resolved, ec);
-    if (!fs::exists(status)) return "does not exist";
-    if (fs::is_directory(status)) return "is a directory";
+    if (!fs::exists(status)) return ENOENT;
+    if (fs::is_directory(status)) return EISDIR;
     errno = 0;
     if (std::FILE* file = std::fopen(resolved.c_str(), "rb")) {
         std::fclose(file);
-        return {};
+        return 0;
     }
-    return "cannot be read: " + std::generic_category().message(errno != 0 ? errno : EIO);
+    return errno != 0 ? errno : EIO;
+}
+
+std::string error_text(int error) {
+    std::string text = std::generic_category().message(error > 0 ? error : EIO);
+    if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
+    return text;
 }
 
 long long file_size(std::string_view path) {
     std::error_code ec;
     auto size = fs::file_size(resolve_existing_path(path), ec);
     return ec ? -1 : static_cast<long long>(size);
+}
+
+std::string file_behind_links(std::string_view path) {
+    std::error_code ec;
+    const fs::path resolved = fs::canonical(fs::path(path), ec);
+    return ec ? std::string(path) : resolved.string();
 }
 
 bool is_executable_file(std::string_view path) {
@@ -185,6 +206,12 @@ bool rename_without_replacing(std::string_view from, std::string_view to) {
         return false;
     fs::rename(source, std::string(to), ec);
     return !ec;
+}
+
+void remove_file_quietly(const std::string& path) {
+    struct stat entry {};
+    if (::lstat(path.c_str(), &entry) == 0 && (S_ISREG(entry.st_mode) || S_ISLNK(entry.st_mode)))
+        ::unlink(path.c_str());
 }
 
 int delete_matching_files(std::string_view pattern) {

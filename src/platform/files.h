@@ -20,12 +20,26 @@ bool directory_exists(std::string_view path);  // after case resolution
 // Why a file cannot be read (after case resolution): "does not exist", "is a
 // directory" or "cannot be read: " and the system's reason; empty when it can.
 std::string file_read_problem(std::string_view path);
+// Why a file cannot be opened and read (after case resolution): 0 when it
+// can, ENOENT when nothing is there, else the system's error number (EISDIR
+// for a directory).
+int file_read_error(std::string_view path);
+// The system's text for an error number, first letter upper case ("No space
+// left on device").
+std::string error_text(int error);
 long long file_size(std::string_view path);    // -1 when missing
+// The file behind a path, links followed; the path itself when that cannot
+// be told (a missing file).
+std::string file_behind_links(std::string_view path);
 // A regular file (after case resolution) that this process may execute.
 bool is_executable_file(std::string_view path);
 // Renames a file within its file system; false, changing nothing, when the
 // source is missing or the target exists (also in another case).
 bool rename_without_replacing(std::string_view from, std::string_view to);
+
+// Removes a plain file or a link itself (never a directory or a device); a
+// failure is passed over.
+void remove_file_quietly(const std::string& path);
 
 // Deletes the files in the pattern's directory whose names match its last
 // component ('*' and '?' wildcards, case-insensitive); returns how many went.

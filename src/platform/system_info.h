@@ -27,6 +27,10 @@ std::string date_time_text(const DateTime& when);
 // Results too small to be represented become zero (set once at start-up).
 void flush_denormals_to_zero();
 
+// A write beyond the file-size limit (ulimit -f) fails with EFBIG, reported
+// like a full disk, instead of killing the program (set once at start-up).
+void ignore_file_size_signal();
+
 // CPU time of this process in seconds.
 double cpu_time_seconds();
 

@@ -98,9 +98,8 @@ bool write_text_copy(const std::string& name, int mode) {
         write(" ");
         write(core::session_state().CitationLine);
     }
-    const bool complete = !core::aborted();
     core::close_logical_file(file, written > 0 ? "KEEP" : "DELETE");
-    return complete;
+    return !core::aborted();  // the close tells whether all of it reached the file
 }
 
 // The grid of a group tree in place of the listing from its outline on.
@@ -138,9 +137,8 @@ bool write_csv_copy(const std::string& name) {
         if (line.size() > 8 && line.ends_with("__")) line += "__";
         core::convert_listing_line_to_csv(line);
     }
-    const bool complete = !core::aborted();
     core::close_csv_output();
-    return complete;
+    return !core::aborted();  // the close tells whether all of it reached the file
 }
 
 // The command name, and the data or matrix file without directory and .DAT.
@@ -291,7 +289,8 @@ void save_command_output(int mode) {
         }
 
         const bool csv = is_csv_file_name(name);
-        const int open_mode = mode == -1 ? core::kWriteMode | core::kReplaceMode : core::kWriteMode;
+        // An earlier file is replaced only by a complete copy.
+        const int open_mode = core::kWriteMode | core::kReplaceOnKeepMode | (mode == -1 ? core::kReplaceMode : 0);
         if (csv ? write_csv_copy(name) : write_text_copy(name, open_mode)) {
             if (mode != -1) {
                 message = csv ? "Output saved as CSV file." : "Output saved as text file.";

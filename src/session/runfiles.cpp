@@ -14,6 +14,8 @@
 #include "platform/files.h"
 #include "resources/commands.h"
 
+#include <cerrno>
+#include <vector>
 
 namespace kalv::session {
 namespace {
@@ -32,6 +34,11 @@ bool is_device_name(std::string_view name) {
 }  // namespace
 
 bool open_runfile(const std::string& name, int unit) {
+    std::string ignored;
+    return open_runfile(name, unit, ignored);
+}
+
+bool open_runfile(const std::string& name, int unit, std::string& problem) {
     core::SessionState& state = core::session_state();
     if (name == "KEYBOARD") {
         // The failure status keeps the callers on the keyboard.
@@ -45,14 +52,24 @@ bool open_runfile(const std::string& name, int unit) {
     std::string path = given;
     if (!given.empty() && !directory.empty() && !platform::is_absolute_path(given))
         path = directory + given;
+    problem = "RUN file \"" + given + "\" invalid or does not exist.";
     if (!given.empty() && !is_device_name(given)) {
-        if (platform::file_exists(path)) return core::open_statement_unit(unit, path);
-        if (!ends_with_ignoring_case(path, ".RUN") && platform::file_exists(path + ".RUN"))
-            return core::open_statement_unit(unit, path + ".RUN");
+        std::vector<std::string> candidates{path};
+        if (!ends_with_ignoring_case(path, ".RUN")) candidates.push_back(path + ".RUN");
+        for (const std::string& candidate : candidates) {
+            // A file that is there but cannot be read says so, never "does not exist".
+            int error = platform::file_read_error(candidate);
+            if (error == ENOENT) continue;
+            if (error == 0) {
+                if (core::open_statement_unit(unit, candidate)) return true;
+                error = EIO;
+            }
+            problem = "RUN file \"" + given + "\" cannot be read: " + platform::error_text(error);
+            break;
+        }
     }
     // In batch the box only goes to standard error, so a missing INCLUDE is not silent.
-    platform::message_box("Error", "RUN file \"" + given + "\" invalid or does not exist.",
-                          platform::BoxIcon::Information, platform::BoxButtons::Ok);
+    platform::message_box("Error", problem, platform::BoxIcon::Information, platform::BoxButtons::Ok);
     return false;
 }
 
@@ -92,7 +109,9 @@ void save_runfile() {
         core::LogicalFile file;
         int record_length = kRunfileRecordLength;
         int recfm = core::kTextRecords;
-        core::open_logical_file("SAVERUN", file, record_length, recfm, core::kWriteMode);
+        // An earlier run file is replaced only by a complete one.
+        core::open_logical_file("SAVERUN", file, record_length, recfm,
+                                core::kWriteMode | core::kReplaceOnKeepMode);
         if (!core::aborted()) {
             for (const std::string& line : core::statement_log_lines()) {
                 const std::string_view record = core::trim_right(line);

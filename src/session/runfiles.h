@@ -8,7 +8,10 @@ namespace kalv::session {
 
 // Opens a run file for reading on a statement unit (1 the main run file, 2 a
 // SOURCE file); returns true on success. KEYBOARD switches to the keyboard.
+// A file that is missing or cannot be read is reported in a box ("RUN file
+// "x.run" cannot be read: Permission denied"), whose text `problem` gets.
 bool open_runfile(const std::string& name, int unit);
+bool open_runfile(const std::string& name, int unit, std::string& problem);
 
 // Makes `name` the main run file, as SET MS= and INCLUDE do: on success the
 // next statement comes from it.

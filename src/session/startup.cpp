@@ -50,6 +50,7 @@ void apply_settings_file(const std::string& program_directory) {
 
 void start_session(int argc, char** argv) {
     platform::flush_denormals_to_zero();
+    platform::ignore_file_size_signal();
     core::SessionSettings& settings = core::session_settings();
     core::SessionState& state = core::session_state();
     core::SharedTextBuffers& text = core::shared_text();
@@ -88,8 +89,14 @@ void start_session(int argc, char** argv) {
     if (!state.BatchModeFlag) return;
     settings.PageWidth = 256;
     settings.PageLength = 32000;
-    if (!open_runfile(state.RunfileName, core::kMainRunfileSource))
+    std::string problem;
+    if (!open_runfile(state.RunfileName, core::kMainRunfileSource, problem)) {
+        // The print file, when one is named, says why as well.
+        if (!problem.empty() && !state.PrintOutputFileName.empty() &&
+            assign_print_output(state.PrintOutputFileName, core::kPrintFileUnit))
+            core::record_in_print_file(problem);
         core::stop_batch_run(core::kStopRunfileMissing);
+    }
     state.StatementSourceUnit = core::kMainRunfileSource;
     if (!state.PrintOutputFileName.empty() &&
         !assign_print_output(state.PrintOutputFileName, core::kPrintFileUnit))

@@ -344,6 +344,7 @@ private:
             return command_name_error();
         }
         run_guarded(entry);
+        core::end_command_listing();
         // A command's held outputs take their files' places only when it succeeded.
         core::finish_held_outputs(!core::aborted());
 

@@ -1,7 +1,7 @@
 // sort_dictionary_file: the records are read, sorted on their key and written
-// to a scratch file beside the dictionary (beside the held file of a held
-// output), which then replaces it, so that a failure at any point leaves the
-// dictionary as it was.
+// through the file layer beside the dictionary (beside the file a held output
+// will replace), which the sorted copy then replaces, so that a failure at
+// any point leaves the dictionary as it was.
 #include "core/dictionary/dictionary_records.h"
 
 #include "core/files/file_assignment.h"
@@ -9,19 +9,13 @@
 #include "core/listing/listing.h"
 #include "core/listing/run_status.h"
 #include "core/sort/sort.h"
-#include "platform/files.h"
 
-#include <cerrno>
-#include <filesystem>
-#include <fstream>
-#include <system_error>
+#include <string>
+#include <vector>
 
 namespace kalv::core {
 namespace {
 
-namespace fs = std::filesystem;
-
-constexpr std::string_view kScratchSuffix = ".kalvsort";
 constexpr std::size_t kKeyLength = 10;  // columns 2-6 and 76-80
 
 struct DictionaryContents {
@@ -72,47 +66,15 @@ bool read_dictionary(LogicalFile& file, const std::string& file_name, Dictionary
     return !aborted();
 }
 
-// The file behind a path, so that a link keeps pointing at the sorted dictionary.
-std::string real_path(const std::string& path) {
-    std::error_code error;
-    const fs::path resolved = fs::canonical(path, error);
-    return error ? path : resolved.string();
-}
-
-void report_file_error(const std::error_code& error, const std::string& file_name) {
-    run_status().IoStatus = error.value() > 0 ? error.value() : EIO;
-    report_io_error(file_name);
-    set_abort_flag();
-}
-
-// Removes the scratch file when it is still there (never anything else).
-void remove_scratch(const std::string& scratch) {
-    std::error_code error;
-    if (fs::is_regular_file(scratch, error)) fs::remove(scratch, error);
-}
-
-// Writes the sorted dictionary through the unit, assigned for the while to
-// the scratch file; returns the path written, empty after a failure.
-std::string write_scratch_copy(std::string_view unit_name, const std::string& scratch, int recfm,
-                               const DictionaryContents& contents) {
-    {
-        // An input unit may only be assigned an existing file.
-        errno = 0;
-        std::ofstream create(scratch, std::ios::binary | std::ios::trunc);
-        if (!create.is_open()) {
-            report_file_error(std::error_code(errno, std::generic_category()), scratch);
-            return {};
-        }
-    }
-    assign_file(unit_name, scratch);
+// Writes the sorted dictionary through the unit: beside the dictionary (or
+// beside the file it waits to replace, when held), which the sorted copy
+// replaces only once it is complete.
+void write_sorted_copy(std::string_view unit_name, int recfm, const DictionaryContents& contents) {
+    const int staging = held_output_path(unit_name).empty() ? kReplaceOnKeepMode : kHeldMode;
     LogicalFile output;
     int record_length = kDictionaryRecordLength;
-    if (!aborted()) open_logical_file(unit_name, output, record_length, recfm, kWriteMode | kReplaceMode);
-    if (aborted()) {
-        remove_scratch(scratch);
-        return {};
-    }
-    const std::string written = platform::resolve_existing_path(find_assigned_file(unit_name));
+    open_logical_file(unit_name, output, record_length, recfm, kWriteMode | kReplaceMode | staging);
+    if (aborted()) return;
     write_record(output, contents.header, kDictionaryRecordLength);
     for (const std::string& entry : contents.entries) {
         if (aborted()) break;
@@ -123,9 +85,6 @@ std::string write_scratch_copy(std::string_view unit_name, const std::string& sc
         write_record(output, record, static_cast<int>(record.size()));
     }
     close_logical_file(output, aborted() ? "DELETE" : "KEEP");
-    if (!aborted()) return written;
-    remove_scratch(scratch);
-    return {};
 }
 
 }  // namespace
@@ -137,25 +96,13 @@ void sort_dictionary_file(std::string_view unit_name) {
     open_logical_file(unit_name, input, record_length, recfm, kReadMode);
     if (aborted()) return;
     const std::string assigned = find_assigned_file(unit_name);
-    // A held dictionary is sorted where it waits.
-    const std::string held = held_output_path(unit_name);
-    const std::string target = held.empty() ? real_path(platform::resolve_existing_path(assigned)) : held;
 
     DictionaryContents contents;
     const bool complete = read_dictionary(input, assigned, contents);
     close_logical_file(input, "KEEP");
     if (!complete) return;
     sort_strings_shell(contents.entries);
-
-    const std::string scratch = target + std::string(kScratchSuffix);
-    const std::string written = write_scratch_copy(unit_name, scratch, recfm, contents);
-    restore_file_assignment(unit_name, assigned);
-    if (written.empty()) return;
-    std::error_code error;
-    fs::permissions(written, fs::status(target, error).permissions(), error);
-    fs::rename(written, target, error);
-    if (error) report_file_error(error, assigned);
-    remove_scratch(scratch);
+    write_sorted_copy(unit_name, recfm, contents);
 }
 
 }  // namespace kalv::core

@@ -11,6 +11,7 @@
 #include "core/text/text_utils.h"
 #include "platform/dialog.h"
 #include "platform/files.h"
+#include "platform/output_file.h"
 #include "platform/output_window.h"
 
 #include <algorithm>
@@ -32,18 +33,21 @@ constexpr unsigned char kCtrlZ = 26;
 constexpr std::string_view kAppendSuffix = "(APPEND)";
 constexpr std::string_view kRecordEnd = "\r\n";
 
-constexpr std::string_view kTemporarySuffix = ".kalvnew";
-
 struct FileSlot {
-    std::fstream stream;
+    std::ifstream input;           // a unit being read
+    platform::OutputFile output;   // a unit being written
     std::string path;       // the file for the in-use test
     std::string opened;     // the file opened on disk, which DELETE removes
     std::string file_name;  // as assigned, for error reports
     std::string unit;       // the unit it was opened through
-    std::string temporary;  // kReplaceOnKeepMode, kHeldMode: the file written, beside...
+    bool staged = false;    // kReplaceOnKeepMode, kHeldMode: the output is a temporary beside...
     std::string target;     // ...the file it replaces
+    std::string earlier;    // a held output written again: the temporary it supersedes
     bool held = false;      // kHeldMode: a KEEP close leaves the temporary waiting
+    bool failed = false;    // a write failed: the output never takes its file's place
     TextLineReader lines;   // text input
+
+    bool is_open() const { return input.is_open() || output.is_open(); }
 };
 
 // A kHeldMode output closed with KEEP, waiting to take its file's place.
@@ -75,9 +79,10 @@ void forget_held(const std::string& temporary) {
     std::erase_if(held_outputs(), [&](const HeldOutput& held) { return held.temporary == temporary; });
 }
 
-void remove_file(const std::string& path) {
-    std::error_code ignored;
-    std::filesystem::remove(path, ignored);
+// A held output that will not take its file's place after all.
+void drop_held(const std::string& temporary) {
+    platform::remove_file_quietly(temporary);
+    forget_held(temporary);
 }
 
 std::array<FileSlot, kSlotCount>& file_slots() {
@@ -92,82 +97,68 @@ FileSlot* slot_of(int unit) {
 
 int first_free_slot() {
     for (int unit = kFirstFileSlot; unit <= kLastFileSlot; ++unit)
-        if (!slot_of(unit)->stream.is_open()) return unit;
+        if (!slot_of(unit)->is_open()) return unit;
     return 0;
 }
 
-// Closes the slot; a temporary output is dropped, its file left as it was.
+// Closes the slot without a word; a temporary output is dropped, its file
+// left as it was (a held output written again drops the earlier one too,
+// since the decision to replace the file was made).
 void close_slot(int unit) {
     FileSlot* slot = slot_of(unit);
     if (slot == nullptr) return;
-    if (slot->stream.is_open()) slot->stream.close();
-    slot->stream.clear();
-    if (!slot->temporary.empty()) {
-        remove_file(slot->temporary);
-        forget_held(slot->temporary);
-    }
+    if (slot->input.is_open()) slot->input.close();
+    slot->input.clear();
+    slot->output.close_quietly();
+    if (!slot->earlier.empty()) drop_held(slot->earlier);
     slot->path.clear();
     slot->opened.clear();
     slot->file_name.clear();
     slot->unit.clear();
-    slot->temporary.clear();
+    slot->staged = false;
     slot->target.clear();
+    slot->earlier.clear();
     slot->held = false;
+    slot->failed = false;
     slot->lines.reset();
 }
 
-// The file behind a path, so that a link keeps pointing at the replaced file.
-std::string real_path(const std::string& path) {
-    std::error_code error;
-    const std::filesystem::path resolved = std::filesystem::canonical(path, error);
-    return error ? path : resolved.string();
+// Ends the writing of the slot's output: all of it on disk and closed; false
+// (IoStatus set) when some of it did not get there. A failed temporary is gone.
+bool finish_writing(FileSlot& slot) {
+    if (!slot.failed && slot.output.close(slot.staged)) return true;
+    run_status().IoStatus = slot.output.error() > 0 ? slot.output.error() : EIO;
+    slot.output.close_quietly();
+    return false;
 }
 
-// Puts a complete temporary in its file's place, with the file's
-// permissions; false (IoStatus set) when it cannot.
-bool rename_onto(const std::string& temporary, const std::string& target) {
-    namespace fs = std::filesystem;
-    std::error_code error;
-    const fs::file_status existing = fs::status(target, error);
-    if (!error) fs::permissions(temporary, existing.permissions(), error);
-    error.clear();
-    fs::rename(temporary, target, error);
-    if (error) {
-        run_status().IoStatus = error.value() > 0 ? error.value() : EIO;
+// A KEEP close of a staged output: the complete temporary takes its file's
+// place, or, held, waits for it. False (IoStatus set) when it cannot.
+bool settle_temporary(FileSlot& slot) {
+    const std::string temporary = slot.output.path();
+    if (!finish_writing(slot)) return false;
+    if (!slot.earlier.empty()) {
+        drop_held(slot.earlier);
+        slot.earlier.clear();
+    }
+    if (slot.held) {
+        held_outputs().push_back({unit_key(slot.unit), slot.file_name, temporary, slot.target});
+        return true;
+    }
+    if (const int error = platform::replace_file(temporary, slot.target); error != 0) {
+        platform::remove_file_quietly(temporary);
+        run_status().IoStatus = error;
         return false;
     }
     return true;
 }
 
-// Ends the writing of the slot's temporary; false (IoStatus set) when what
-// was written did not all reach it.
-bool finish_writing(FileSlot& slot) {
-    slot.stream.close();
-    if (!slot.stream.fail()) return true;
-    run_status().IoStatus = EIO;
-    return false;
-}
-
-bool replace_target(FileSlot& slot) {
-    if (!finish_writing(slot) || !rename_onto(slot.temporary, slot.target)) return false;
-    slot.temporary.clear();
-    return true;
-}
-
-// A held output's KEEP close: the temporary waits for its file's place.
-bool hold_temporary(FileSlot& slot) {
-    if (!finish_writing(slot)) return false;
-    const std::string key = unit_key(slot.unit);
-    forget_held(slot.temporary);
-    held_outputs().push_back({key, slot.file_name, slot.temporary, slot.target});
-    slot.temporary.clear();
-    return true;
-}
-
 // Puts a held output in place; a failure is reported and sets AbortFlag.
 bool place(const HeldOutput& held) {
-    if (rename_onto(held.temporary, held.target)) return true;
-    remove_file(held.temporary);
+    const int error = platform::replace_file(held.temporary, held.target);
+    if (error == 0) return true;
+    run_status().IoStatus = error;
+    platform::remove_file_quietly(held.temporary);
     report_io_error(held.assigned);
     set_abort_flag();
     return false;
@@ -187,7 +178,7 @@ std::string comparable_path(std::string_view path) {
 
 bool open_in_session(const std::string& path) {
     for (const FileSlot& slot : file_slots())
-        if (slot.stream.is_open() && slot.path == path) return true;
+        if (slot.is_open() && slot.path == path) return true;
     return false;
 }
 
@@ -302,38 +293,29 @@ int existing_record_length(const std::string& path) {
     return parse_header(bytes.data()).record_length;
 }
 
-// Opens the slot's stream on `written` for the unit's file at `path`.
-Attempt open_stream(OpenRequest& request, const std::string& path, const std::string& written,
-                    bool append, bool write_header) {
+// Opens the slot's output: `path` itself, or (staged) a new temporary beside
+// `target` that takes its place later.
+Attempt open_output(OpenRequest& request, const std::string& path, bool append, bool write_header,
+                    const std::string& target) {
     LogicalFile& file = request.file;
     FileSlot& slot = *slot_of(file.unit);
-    errno = 0;
-    slot.stream.open(written, std::ios::out | std::ios::binary | (append ? std::ios::app : std::ios::trunc));
+    const bool staged = !target.empty();
+    const bool ready = staged ? slot.output.open_temporary_beside(target) : slot.output.open(path, append);
     file.record_length = request.record_length;
     file.recfm = request.recfm;
     file.mode = request.mode & kWriteMode;
-    if (!slot.stream.is_open()) {
-        return failed_open(request);
+    if (!ready) {
+        run_status().IoStatus = slot.output.error();
+        close_slot(file.unit);
+        report_io_error(request.assigned);
+        return retry("");
     }
-    note_opened(slot, path, written, request);
-    if (write_header) {
-        slot.stream << header_bytes(request.recfm, request.record_length);
-        if (!slot.stream.flush()) {
-            return failed_open(request);
-        }
-    }
+    note_opened(slot, path, slot.output.path(), request);
+    slot.staged = staged;
+    slot.target = target;
+    if (write_header) slot.output.write(header_bytes(request.recfm, request.record_length));
     run_status().IoStatus = 0;
     return opened();
-}
-
-// Writes a temporary that takes the place of `target` later.
-Attempt open_staged(OpenRequest& request, const std::string& path, const std::string& temporary,
-                    const std::string& target, bool held) {
-    FileSlot& slot = *slot_of(request.file.unit);
-    slot.temporary = temporary;
-    slot.target = target;
-    slot.held = held;
-    return open_stream(request, path, temporary, false, request.recfm == kFixedRecords);
 }
 
 Attempt open_for_writing(OpenRequest& request) {
@@ -352,13 +334,17 @@ Attempt open_for_writing(OpenRequest& request) {
     const std::string path = platform::resolve_existing_path(name);
     const std::string unit_file = request.unit + " FILE " + name;
     if (open_in_session(comparable_path(path)) ||
-        held_by_other(real_path(path), request.unit, request.assigned))
+        held_by_other(platform::file_behind_links(path), request.unit, request.assigned))
         return retry(unit_file + " unavailable--already in use.");
     // A held output written again: the decision to replace the file is made.
     const bool held = (request.mode & kHeldMode) != 0 && !append;
     if (held) {
-        if (const HeldOutput* waiting = find_held(request.unit, request.assigned))
-            return open_staged(request, path, waiting->temporary, waiting->target, true);
+        if (const HeldOutput* waiting = find_held(request.unit, request.assigned)) {
+            FileSlot& slot = *slot_of(request.file.unit);
+            slot.held = true;
+            slot.earlier = waiting->temporary;
+            return open_output(request, path, false, request.recfm == kFixedRecords, waiting->target);
+        }
     }
 
     RunStatus& status = run_status();
@@ -409,10 +395,11 @@ Attempt open_for_writing(OpenRequest& request) {
     std::error_code not_regular;
     if ((request.mode & (kReplaceOnKeepMode | kHeldMode)) != 0 && !append &&
         (!exists || std::filesystem::is_regular_file(path, not_regular))) {
-        const std::string target = real_path(path);
-        return open_staged(request, path, target + std::string(kTemporarySuffix), target, held);
+        slot_of(request.file.unit)->held = held;
+        const std::string target = (request.mode & kScratchMode) != 0 ? path : platform::file_behind_links(path);
+        return open_output(request, path, false, request.recfm == kFixedRecords, target);
     }
-    return open_stream(request, path, path, append, write_header);
+    return open_output(request, path, append, write_header, "");
 }
 
 Attempt open_for_reading(OpenRequest& request) {
@@ -430,16 +417,16 @@ Attempt open_for_reading(OpenRequest& request) {
     RunStatus& status = run_status();
     FileSlot& slot = *slot_of(file.unit);
     errno = 0;
-    slot.stream.open(path, std::ios::in | std::ios::binary);
-    if (!slot.stream.is_open()) {
+    slot.input.open(path, std::ios::in | std::ios::binary);
+    if (!slot.input.is_open()) {
         return failed_open(request);
     }
     note_opened(slot, assigned_path, path, request);
 
     // A file shorter than the header is judged on the bytes it has.
     std::array<unsigned char, kHeaderLength> bytes{};
-    const std::size_t count = read_header_bytes(slot.stream, bytes);
-    slot.stream.clear();
+    const std::size_t count = read_header_bytes(slot.input, bytes);
+    slot.input.clear();
     if (count > 0 && count < kHeaderLength && bytes[0] == kCtrlZ) return retry(unit_file + " is empty.");
 
     int found_recfm = kTextRecords;
@@ -462,7 +449,7 @@ Attempt open_for_reading(OpenRequest& request) {
             found_recfm = kFixedRecords;
             found_length = request.record_length;
         }
-        slot.stream.seekg(0);
+        slot.input.seekg(0);
     }
     file.recfm = found_recfm;
     file.record_length = found_length;
@@ -553,12 +540,12 @@ int read_record(LogicalFile& file, std::string& buffer, int& length) {
     FileSlot* slot = slot_of(file.unit);
     const bool text = file.recfm == kTextRecords;
     file.line_cut = false;
-    if (slot == nullptr || !slot->stream.is_open()) {
+    if (slot == nullptr || !slot->input.is_open()) {
         status.IoStatus = EBADF;
         length = 0;
         return text ? -1 : check_io_status();
     }
-    std::fstream& in = slot->stream;
+    std::ifstream& in = slot->input;
     if (text) {
         std::string_view line;
         const TextLineReader::Status read = slot->lines.next_line(in, line);
@@ -594,7 +581,7 @@ int read_record(LogicalFile& file, std::string& buffer, int& length) {
 void write_record(LogicalFile& file, std::string_view data, int length) {
     RunStatus& status = run_status();
     FileSlot* slot = slot_of(file.unit);
-    if (slot == nullptr || !slot->stream.is_open()) {
+    if (slot == nullptr || !slot->output.is_open()) {
         status.IoStatus = EBADF;
         const auto& entries = file_assignment_table().entries;
         const bool assigned = file.assignment_index >= 0 &&
@@ -604,20 +591,19 @@ void write_record(LogicalFile& file, std::string_view data, int length) {
         set_abort_flag();
         return;
     }
-    std::fstream& out = slot->stream;
-    errno = 0;
+    platform::OutputFile& out = slot->output;
+    bool written;
     if (file.recfm == kTextRecords) {
         const std::size_t count = std::min(static_cast<std::size_t>(std::max(length, 0)), data.size());
-        out.write(data.data(), static_cast<std::streamsize>(count));
-        out.write(kRecordEnd.data(), static_cast<std::streamsize>(kRecordEnd.size()));
+        written = out.write(data.substr(0, count)) && out.write(kRecordEnd);
     } else {
         const auto wanted = static_cast<std::size_t>(std::max(file.record_length, 0));
         const std::size_t count = std::min(wanted, data.size());
-        out.write(data.data(), static_cast<std::streamsize>(count));
-        for (std::size_t i = count; i < wanted; ++i) out.put(' ');
+        written = out.write(data.substr(0, count)) && out.write(std::string(wanted - count, ' '));
     }
-    if (!out) {
-        status.IoStatus = failure_status();
+    if (!written) {
+        slot->failed = true;
+        status.IoStatus = out.error();
         report_io_error(slot->file_name);
         set_abort_flag();
         return;
@@ -625,43 +611,49 @@ void write_record(LogicalFile& file, std::string_view data, int length) {
     status.IoStatus = 0;
 }
 
+// A KEEP close checks that everything written reached the file, and puts a
+// staged output in its file's place; a failed output never takes that place
+// and ends the command even when its write failure was reported long ago.
+// Any other close drops a staged output and deletes a file written in place.
 void close_logical_file(LogicalFile& file, std::string_view status) {
     FileSlot* slot = slot_of(file.unit);
-    if (slot == nullptr || !slot->stream.is_open()) return;
+    if (slot == nullptr || !slot->is_open()) return;
     const bool keep = trim(status) == "KEEP";
-    if (!slot->temporary.empty()) {
-        const std::string file_name = slot->file_name;
-        const bool failed = keep && !(slot->held ? hold_temporary(*slot) : replace_target(*slot));
-        close_slot(file.unit);
-        file.unit = 0;
-        if (failed) {
-            report_io_error(file_name);
-            set_abort_flag();
-        }
-        return;
-    }
+    const std::string file_name = slot->file_name;
     const std::string opened = slot->opened;
+    const bool in_place = !slot->staged;
+    const bool reported = slot->failed;
+    const bool failed = keep && slot->output.is_open() &&
+                        !(slot->staged ? settle_temporary(*slot) : finish_writing(*slot));
     close_slot(file.unit);
-    if (!keep) {
-        remove_file(opened);
+    file.unit = 0;
+    if (!keep && in_place) {
+        platform::remove_file_quietly(opened);
         forget_held(opened);
     }
-    file.unit = 0;
+    if (!failed) return;
+    if (!reported) report_io_error(file_name);
+    set_abort_flag();
 }
 
 void report_io_error(std::string_view file_name) {
-    const int code = run_status().IoStatus > 0 ? run_status().IoStatus : EIO;
     std::string& message = shared_text().MessageText;
-    message = std::generic_category().message(code);
-    if (!message.empty()) message[0] = static_cast<char>(to_upper(message.substr(0, 1))[0]);
-    message += " " + std::string(trim_right(file_name));
+    message = io_error_text(run_status().IoStatus, file_name);
     report_error(message);
     message.clear();
 }
 
 void close_file_slots(int first, int last) {
-    for (int unit = std::max(first, kFirstFileSlot); unit <= std::min(last, kLastFileSlot); ++unit)
+    for (int unit = std::max(first, kFirstFileSlot); unit <= std::min(last, kLastFileSlot); ++unit) {
+        FileSlot& slot = *slot_of(unit);
+        // A file written in place is kept: all of it must have reached it.
+        if (slot.output.is_open() && !slot.staged) {
+            LogicalFile file;
+            file.unit = unit;
+            close_logical_file(file, "KEEP");
+        }
         close_slot(unit);
+    }
 }
 
 bool place_held_output(std::string_view unit_name) {
@@ -685,7 +677,7 @@ void finish_held_outputs(bool commit) {
         if (commit) {
             commit = place(held);
         } else {
-            remove_file(held.temporary);
+            platform::remove_file_quietly(held.temporary);
         }
     }
 }

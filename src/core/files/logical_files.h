@@ -16,14 +16,20 @@ inline constexpr int kReadMode = 0;
 inline constexpr int kWriteMode = 1;
 inline constexpr int kReplaceMode = 4;  // replace an existing output file without a word
 // Write a temporary beside the file, which takes the file's place only when
-// the unit is closed with "KEEP"; any other close leaves the file as it was.
-// "(APPEND)" still writes in place.
+// the unit is closed with "KEEP" and everything written reached the disk; any
+// other close, and any failed write, leaves the file as it was. "(APPEND)"
+// and a file that is no plain file (a device, a pipe) are still written in
+// place.
 inline constexpr int kReplaceOnKeepMode = 8;
 // Written beside the file like kReplaceOnKeepMode, but held there even by a
 // KEEP close, so that a command's outputs change their files together: later
 // opens of the unit reach the held file, reassign_unit_file puts it in place,
 // and after the command finish_held_outputs settles whatever still waits.
 inline constexpr int kHeldMode = 16;
+// With kReplaceOnKeepMode, for the system's own scratch files of a fixed name
+// beside the user's files ("-ZRX02"): whatever stands at the name, a link
+// included, is itself replaced, never the file a link points at.
+inline constexpr int kScratchMode = 32;
 
 // Record formats.
 inline constexpr int kTextRecords = 0;
@@ -57,17 +63,22 @@ void open_logical_file(std::string_view unit_name, LogicalFile& file, int& recor
 // non-zero at end of file or on failure (text -1; fixed: 1 end, -1 failure).
 int read_record(LogicalFile& file, std::string& buffer, int& length);
 // Writes one record: `length` characters and CR LF for text, record_length
-// bytes (blank-padded) for fixed records. A failure is reported and sets AbortFlag.
+// bytes (blank-padded) for fixed records. A failure is reported and sets
+// AbortFlag (writes are buffered: one may show only at a later write or at
+// the close).
 void write_record(LogicalFile& file, std::string_view data, int length);
 // Closes the unit, keeping the file when status is "KEEP", else deleting it.
-// A kReplaceOnKeepMode output replaces its file on "KEEP" (failure: reported,
-// AbortFlag) and is dropped otherwise; a kHeldMode output waits on "KEEP".
+// A kReplaceOnKeepMode output replaces its file on "KEEP" and is dropped
+// otherwise; a kHeldMode output waits on "KEEP". A "KEEP" close of an output
+// that could not be written whole (now or at an earlier write) reports the
+// failure, if not yet reported, and sets AbortFlag; a staged one is dropped.
 void close_logical_file(LogicalFile& file, std::string_view status);
 // Reports the text of the last I/O error (IoStatus) followed by the file name.
 void report_io_error(std::string_view file_name);
-// Closes, keeping their files, whatever slots first..last are still open;
-// kReplaceOnKeepMode and kHeldMode outputs are dropped, their files left as
-// they were.
+// Closes, keeping their files, whatever slots first..last are still open
+// (a file written in place that cannot be closed whole is reported and sets
+// AbortFlag); kReplaceOnKeepMode and kHeldMode outputs are dropped, their
+// files left as they were.
 void close_file_slots(int first, int last);
 
 // Puts the held output that waits for the unit's assigned file in that

@@ -240,7 +240,8 @@ void open_csv_output(std::string_view unit_name) {
     if (!csv.open) {
         int record_length = 1024;
         int recfm = kTextRecords;
-        open_logical_file(unit_name, csv.file, record_length, recfm, kWriteMode);
+        // An earlier file is replaced only by a complete copy.
+        open_logical_file(unit_name, csv.file, record_length, recfm, kWriteMode | kReplaceOnKeepMode);
         if (aborted()) return;
         csv.open = true;
         csv.line.clear();

@@ -1,5 +1,6 @@
 #include "core/listing/listing.h"
 
+#include "core/batch_stop.h"
 #include "core/dialogs/prompts.h"
 #include "core/listing/run_status.h"
 #include "core/session_settings.h"
@@ -8,13 +9,12 @@
 #include "core/text/text_utils.h"
 #include "platform/dialog.h"
 #include "platform/files.h"
+#include "platform/output_file.h"
 #include "platform/output_window.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <fstream>
+#include <filesystem>
 #include <optional>
-#include <system_error>
 #include <vector>
 
 namespace kalv::core {
@@ -24,8 +24,11 @@ constexpr std::string_view kRecordEnd = "\r\n";
 constexpr int kDisplayBufferWidth = 256;
 
 struct ListingFiles {
-    std::ofstream print_file;
-    std::ofstream listing_copy;
+    platform::OutputFile print_file;  // a temporary when it replaces a file
+    std::string print_name;           // as opened, for messages
+    std::string print_target;         // the file a temporary print file replaces
+    platform::OutputFile listing_copy;
+    bool failed = false;              // the command's listing could not be written whole
 };
 
 ListingFiles& files() {
@@ -33,20 +36,55 @@ ListingFiles& files() {
     return f;
 }
 
-void write_record(std::ofstream& out, std::string_view line) {
-    if (!out.is_open()) return;
-    out << line << kRecordEnd;
-    out.flush();
+// Each line is handed to the system at once: a print file on a terminal or a
+// pipe keeps its order with standard error, and the copy is read while open.
+bool write_line_to(platform::OutputFile& out, std::string_view line) {
+    return out.write(line) && out.write(kRecordEnd) && out.flush();
+}
+
+// The print file cannot be written: the earlier file stays as it was, the
+// reason goes to standard error and a batch run stops; a session is told at
+// once and the command ends abnormally. The listing goes to the window.
+void print_file_failed(int error) {
+    ListingFiles& f = files();
+    const std::string message = io_error_text(error, f.print_name);
+    f.print_file.close_quietly();
+    f.print_target.clear();
+    if (listing_state().OutputUnit == kPrintFileUnit) listing_state().OutputUnit = kWindowUnit;
+    if (session_state().BatchModeFlag) {
+        report_to_standard_error(message);
+        stop_batch_run(kStopPrintFileFailed);
+    }
+    f.failed = true;
+    report_error(message);
+}
+
+void write_print_record(std::string_view line) {
+    platform::OutputFile& out = files().print_file;
+    if (out.is_open() && !write_line_to(out, line)) print_file_failed(out.error());
+}
+
+// What the command printed is not all in the copy that saved output is made
+// from: said at once (the copy is closed, so the report cannot fail again),
+// and the command ends abnormally.
+void listing_copy_failed(int error) {
+    ListingFiles& f = files();
+    f.listing_copy.close_quietly();
+    f.failed = true;
+    report_error(io_error_text(error, listing_copy_path()));
 }
 
 void write_output(std::string_view line) {
     if (listing_state().OutputUnit == kWindowUnit)
         platform::output_window().write_line(line);
     else
-        write_record(files().print_file, line);
+        write_print_record(line);
 }
 
-void write_copy(std::string_view line) { write_record(files().listing_copy, line); }
+void write_copy(std::string_view line) {
+    platform::OutputFile& out = files().listing_copy;
+    if (out.is_open() && !write_line_to(out, line)) listing_copy_failed(out.error());
+}
 
 void write_both(std::string_view line) {
     write_output(line);
@@ -325,33 +363,64 @@ bool open_print_file(const std::string& path, bool append) {
 }
 
 bool open_print_file(const std::string& path, bool append, std::string& reason) {
-    std::ofstream& out = files().print_file;
-    if (out.is_open()) out.close();
+    close_print_file();
+    ListingFiles& f = files();
     const std::string target = append ? platform::resolve_existing_path(path) : path;
-    errno = 0;
-    out.open(target, std::ios::binary | (append ? std::ios::app : std::ios::trunc));
-    if (out.is_open()) return true;
-    reason = std::generic_category().message(errno != 0 ? errno : EIO);
+    // A plain file is replaced only when the listing is complete; a device or
+    // a pipe is written in place, as is a file appended to.
+    std::error_code error;
+    const auto status = std::filesystem::status(target, error);
+    const bool staged = !append && (!std::filesystem::exists(status) || std::filesystem::is_regular_file(status));
+    const std::string behind = staged ? platform::file_behind_links(target) : std::string();
+    if (staged ? f.print_file.open_temporary_beside(behind) : f.print_file.open(target, append)) {
+        f.print_name = path;
+        f.print_target = behind;
+        return true;
+    }
+    reason = platform::error_text(f.print_file.error());
     return false;
 }
 
 void close_print_file() {
-    if (files().print_file.is_open()) files().print_file.close();
+    ListingFiles& f = files();
+    if (!f.print_file.is_open()) return;
+    const std::string temporary = f.print_file.is_temporary() ? f.print_file.path() : std::string();
+    int error = f.print_file.close(!temporary.empty()) ? 0 : f.print_file.error();
+    if (error == 0 && !temporary.empty()) {
+        error = platform::replace_file(temporary, f.print_target);
+        if (error != 0) platform::remove_file_quietly(temporary);
+    }
+    f.print_target.clear();
+    if (error != 0) print_file_failed(error);
 }
 
 bool print_file_is_open() { return files().print_file.is_open(); }
 
-void write_print_file_line(std::string_view line) { write_record(files().print_file, line); }
+void write_print_file_line(std::string_view line) { write_print_record(line); }
 
 std::string listing_copy_path() { return platform::session_temp_directory() + "listing.copy"; }
 
 void reopen_listing_copy() {
     close_listing_copy();
-    files().listing_copy.open(listing_copy_path(), std::ios::binary | std::ios::trunc);
+    // A failure of the last command's closing lines belongs to that command.
+    files().failed = false;
+    platform::OutputFile& copy = files().listing_copy;
+    if (!copy.open(listing_copy_path(), false)) listing_copy_failed(copy.error());
 }
 
 void close_listing_copy() {
-    if (files().listing_copy.is_open()) files().listing_copy.close();
+    platform::OutputFile& copy = files().listing_copy;
+    if (copy.is_open() && !copy.close(false)) listing_copy_failed(copy.error());
+}
+
+void end_command_listing() {
+    if (!files().failed) return;
+    files().failed = false;
+    set_abort_flag();
+}
+
+std::string io_error_text(int error, std::string_view file_name) {
+    return platform::error_text(error) + " " + std::string(trim_right(file_name));
 }
 
 void clear_output_window() { platform::output_window().clear(); }

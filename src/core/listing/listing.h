@@ -57,7 +57,11 @@ void beep();
 // Inserts ',' between digit groups of a right-aligned number, in place.
 void insert_thousands_separators(std::string& field);
 
-// The print file (unit 6). Text records end with CR LF.
+// The print file (unit 6). Text records end with CR LF. A plain file is
+// written beside the file it replaces and takes its place at the close; a
+// print file that cannot be written (at a line or at the close) leaves the
+// earlier file as it was, says why on standard error and stops a batch run
+// with code 50 (a session is told in a box; see end_command_listing).
 bool open_print_file(const std::string& path, bool append);
 // The same; on failure `reason` gets the system's reason ("Is a directory").
 bool open_print_file(const std::string& path, bool append, std::string& reason);
@@ -70,6 +74,13 @@ void write_print_file_line(std::string_view line);
 void reopen_listing_copy();
 void close_listing_copy();
 std::string listing_copy_path();
+// After a command: when its print file or listing copy could not be written
+// (reported when it happened), sets AbortFlag, so that the command ends
+// abnormally.
+void end_command_listing();
+
+// The system's text for an I/O error number followed by the file name.
+std::string io_error_text(int error, std::string_view file_name);
 
 // Clears the output window (nothing in batch).
 void clear_output_window();

@@ -415,16 +415,18 @@ void sort_data_file(std::span<const int> keys, int key_count) {
     int out_length = data.record_length;
     int out_recfm = data.dictionary_record_length > 0 ? kFixedRecordsWithoutHeader : input.recfm;
     if (out_recfm == kTextRecords) out_length = data.record_length;
-    open_logical_file("DATAOUT", output, out_length, out_recfm, kWriteMode);
+    // Sorted beside DATAOUT, which the sorted file replaces only when it is
+    // complete: DATAOUT may be DATAIN itself, or an earlier sorted file.
+    // A command's sort writes the scratch file "-ZRX02", never through a link.
+    open_logical_file("DATAOUT", output, out_length, out_recfm,
+                      kWriteMode | kReplaceOnKeepMode | (command ? 0 : kScratchMode));
     if (aborted()) return;
 
     print_line("0Sorting " + format_int(data.record_count, 0) + " records...");
     const std::vector<std::uint32_t> order = sorted_slot_order(block, slot_length, data.record_count);
     if (command && data.record_count > kManyRecords) write_print_unit(" SORT done; writing data...");
     write_sorted_records(output, block, slot_length, order);
-    const bool failed = aborted();
-    close_logical_file(output, "KEEP");
-    if (failed) set_abort_flag();
+    close_logical_file(output, aborted() ? "DELETE" : "KEEP");
 }
 
 void encode_numeric_sort_key(double value, char* out) {
@@ -440,7 +442,10 @@ void encode_unreadable_sort_key(char* out) { encode_invalid_key(out); }
 void delete_sort_scratch_file() {
     const std::string& directory = session_settings().DataDirectory;
     const std::string name(kSortScratchFile);
-    platform::delete_matching_files(directory.empty() ? name : directory + name);
+    const std::string path = directory.empty() ? name : directory + name;
+    platform::delete_matching_files(path);
+    // A link planted at the name goes too (the file it points at stays).
+    platform::remove_file_quietly(path);
 }
 
 bool SortScratchGuard::sort(std::span<const int> keys, int key_count) {

@@ -182,9 +182,13 @@ void run_export_command() {
     core::session_settings().ThousandsSeparators = separators;
     if (output.unit != 0) core::close_logical_file(output, core::aborted() ? "DELETE" : "KEEP");
     if (set != 0) core::end_data_pass(set, 3);
+    // The count line clears AbortFlag as every printed line does; a failure
+    // before it still ends the command abnormally.
+    const bool failed = core::aborted();
     core::print_line("0" + std::to_string(data.VariableCount) + " variables and " +
                      std::to_string(data.RecordsWritten) +
                      (data.Format == ExportFormat::Fixed ? " cases written" : " records written"));
+    if (failed) core::set_abort_flag();
 }
 
 }  // namespace kalv::datamgmt

@@ -5,6 +5,7 @@
 #include "core/cases/field_values.h"
 #include "core/text/text_utils.h"
 #include "file_test_fixture.h"
+#include "support/file_size_limit.h"
 
 #include <filesystem>
 #include <initializer_list>
@@ -45,15 +46,6 @@ protected:
         FileLayerTest::SetUp();
         set_batch_mode(true);  // errors go to the print file only
         dictionary_record_text().assign(80, ' ');
-    }
-
-    // The messages reported since `from` lines of the print file.
-    std::vector<std::string> messages_since(std::size_t from) const {
-        std::vector<std::string> lines = printed();
-        std::vector<std::string> messages;
-        for (std::size_t i = from; i < lines.size(); ++i)
-            if (!lines[i].empty()) messages.push_back(lines[i]);
-        return messages;
     }
 
     int decode(const std::string& record, DictionaryVariable& v) {
@@ -404,41 +396,47 @@ TEST_F(DictionarySortTest, ShortRecordsAreBlankPadded) {
 
 TEST_F(DictionarySortTest, FailedSortLeavesTheFileAsItWas) {
     const std::string bad_header = at_columns({{4, "4"}});
+    // Forty variables in reverse order: more than the file-size limit lets through.
+    std::vector<std::string> many = {header};
+    for (int number = 40; number >= 1; --number) many.push_back(format_dictionary_variable_record(variable(number)));
     struct Case {
         const char* what;
         std::string bytes;
-        bool block_scratch;  // a directory where the sorted copy would go
+        bool limited;  // the sorted copy cannot be written whole
         std::string message;
     };
     const Case cases[] = {
         {"record over 80 columns", text_file({header, v3, v2 + "X", v1}), false,
          " ***** File not a dictionary"},
         {"invalid header", text_file({bad_header, v3, v1}), false, " ***** Invalid Dictionary Descriptor:    4"},
-        {"sorted copy cannot be written", text_file({header, v3, v1}), true, ""},
+        {"sorted copy cannot be written", text_file(many), true, " ***** File too large " + path("dict.dic")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         run_status() = RunStatus{};
         const std::size_t before = printed().size();
         write_file("dict.dic", c.bytes);
-        if (c.block_scratch) fs::create_directory(path("dict.dic.kalvsort"));
-        sort("dict.dic");
+        {
+            test_support::FileSizeLimit limit(c.limited ? 1000 : RLIM_INFINITY);
+            sort("dict.dic");
+        }
         EXPECT_TRUE(aborted());
         EXPECT_EQ(contents("dict.dic"), c.bytes);
-        const std::vector<std::string> messages = messages_since(before);
-        ASSERT_EQ(messages.size(), 1u);
-        if (c.message.empty()) {
-            EXPECT_TRUE(messages[0].ends_with(path("dict.dic.kalvsort"))) << messages[0];
-        } else {
-            EXPECT_EQ(messages[0], c.message);
-        }
+        EXPECT_EQ(messages_since(before), std::vector<std::string>{c.message});
         EXPECT_EQ(find_assigned_file("DICTOUT"), path("dict.dic"));
-        if (c.block_scratch) {
-            EXPECT_TRUE(fs::is_directory(path("dict.dic.kalvsort")));
-            fs::remove(path("dict.dic.kalvsort"));
-        }
         EXPECT_EQ(directory_listing(), (std::vector<std::string>{"dict.dic", "print.lst"}));
     }
+}
+
+// A link planted where the sorted copy was once written leads nowhere.
+TEST_F(DictionarySortTest, APlantedLinkRedirectsNothing) {
+    write_file("victim.txt", "important\r\n");
+    fs::create_symlink(path("victim.txt"), path("dict.dic.kalvsort"));
+    write_file("dict.dic", text_file({header, v2, v1}));
+    sort("dict.dic");
+    EXPECT_FALSE(aborted());
+    EXPECT_EQ(contents("dict.dic"), text_file({header, v1, v2}));
+    EXPECT_EQ(contents("victim.txt"), "important\r\n");
 }
 
 TEST_F(DictionarySortTest, ReplacesTheFileFoundWithoutRegardToCaseKeepingItsPermissions) {
@@ -468,7 +466,7 @@ TEST_F(DictionarySortTest, AHeldDictionaryIsSortedWhereItWaits) {
     sort_dictionary_file("DICTOUT");
     EXPECT_FALSE(aborted());
     EXPECT_EQ(contents("dict.dic"), text_file({header, v1}));
-    EXPECT_EQ(contents("dict.dic.kalvnew"), fixed_file({header, v1, v2, v3}));
+    EXPECT_EQ(test_support::read_file(held_output_path("DICTOUT")), fixed_file({header, v1, v2, v3}));
     finish_held_outputs(true);
     EXPECT_EQ(contents("dict.dic"), fixed_file({header, v1, v2, v3}));
     EXPECT_EQ(directory_listing(), (std::vector<std::string>{"dict.dic", "print.lst"}));

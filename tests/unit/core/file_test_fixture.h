@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -37,7 +38,9 @@ protected:
         clear_file_assignments();
         close_file_slots(kFirstFileSlot, kLastFileSlot);
         finish_held_outputs(false);
-        ASSERT_TRUE(open_print_file(print_path(), false));
+        // Appended to, so written in place: the tests read it while it is open.
+        std::filesystem::remove(print_path());
+        ASSERT_TRUE(open_print_file(print_path(), true));
         listing_state().OutputUnit = kPrintFileUnit;
     }
     void TearDown() override {
@@ -78,6 +81,14 @@ protected:
     bool was_printed(const std::string& line) const {
         const std::vector<std::string> lines = printed();
         return std::find(lines.begin(), lines.end(), line) != lines.end();
+    }
+    // The messages reported since `from` lines of the print file.
+    std::vector<std::string> messages_since(std::size_t from) const {
+        std::vector<std::string> lines = printed();
+        std::vector<std::string> messages;
+        for (std::size_t i = from; i < lines.size(); ++i)
+            if (!lines[i].empty()) messages.push_back(lines[i]);
+        return messages;
     }
 
     test_support::ScratchDirectory scratch_{"kalv-files"};

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,7 +32,8 @@ protected:
         platform::set_terminal_input_for_testing(false);
         platform::use_dialog_script("");
         set_batch_mode(true);
-        ASSERT_TRUE(open_print_file(scratch_.file("print.lst"), false));
+        // Appended to, so written in place: the tests read it while it is open.
+        ASSERT_TRUE(open_print_file(scratch_.file("print.lst"), true));
         listing_state().OutputUnit = kPrintFileUnit;
     }
     void TearDown() override {
@@ -176,7 +178,8 @@ TEST_F(GroupDefinitionTest, FaultsAreReportedWithWhereTheyWereFound) {
     };
     for (const Case& c : cases) {
         close_print_file();
-        ASSERT_TRUE(open_print_file(scratch_.file("print.lst"), false));
+        std::filesystem::remove(scratch_.file("print.lst"));
+        ASSERT_TRUE(open_print_file(scratch_.file("print.lst"), true));
         EXPECT_FALSE(parse(c.text)) << c.text;
         EXPECT_EQ(variable_, -99) << c.text;
         EXPECT_EQ(groups_, -99) << c.text;

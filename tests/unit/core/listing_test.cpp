@@ -4,6 +4,7 @@
 #include "core/session_state.h"
 #include "platform/dialog.h"
 #include "support/capture_window.h"
+#include "support/file_size_limit.h"
 #include "support/scratch_directory.h"
 
 #include "support/session_reset.h"
@@ -327,6 +328,93 @@ TEST_F(ListingTest, BoxesNobodyAnswersInBatchAreRecordedInThePrintFile) {
     close_print_file();
     EXPECT_EQ(test_support::read_records(path("out.lst")),
               (std::vector<std::string>{"", " ***** Not a recognizable command. FOO"}));
+}
+
+// A print file takes the place of an earlier one only when it is closed whole.
+TEST_F(ListingTest, ThePrintFileReplacesAnEarlierOneWhenClosed) {
+    std::ofstream(path("out.lst"), std::ios::binary) << "earlier\r\n";
+    ASSERT_TRUE(open_print_file(path("out.lst"), false));
+    listing_state().OutputUnit = kPrintFileUnit;
+    print_line(" new");
+    EXPECT_EQ(test_support::read_file(path("out.lst")), "earlier\r\n");
+    close_print_file();
+    EXPECT_EQ(test_support::read_records(path("out.lst")), std::vector<std::string>{" new"});
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(scratch_.path()))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"out.lst"});
+}
+
+// A batch run whose print file cannot be written says why on standard error
+// and stops with code 50; the earlier print file stays as it was.
+TEST_F(ListingTest, APrintFileThatCannotBeWrittenStopsABatchRun) {
+    std::ofstream(path("out.lst"), std::ios::binary) << "earlier\r\n";
+    struct Case {
+        const char* what;
+        std::string print_file;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"a full disk", "/dev/full", "\\*\\*\\*\\*\\* No space left on device /dev/full"},
+        {"a file-size limit", path("out.lst"), "\\*\\*\\*\\*\\* File too large .*out.lst"},
+    };
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(scratch_.path());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EXIT(
+            {
+                set_batch_mode(true);
+                test_support::FileSizeLimit limit(4096);
+                if (!open_print_file(c.print_file, false)) std::exit(1);
+                listing_state().OutputUnit = kPrintFileUnit;
+                for (int i = 0; i < 1000; ++i) print_line(" a line of the listing");
+                std::exit(0);
+            },
+            ::testing::ExitedWithCode(50), c.said);
+        EXPECT_TRUE(std::filesystem::exists("KALV_STOP50"));
+        std::filesystem::remove("KALV_STOP50");
+    }
+    std::filesystem::current_path(previous);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(scratch_.path()))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"out.lst"});
+    EXPECT_EQ(test_support::read_file(path("out.lst")), "earlier\r\n");
+}
+
+// In a session a print file or listing copy that cannot be written is
+// reported at once and ends the command abnormally once it has returned; the
+// listing goes on on the window.
+TEST_F(ListingTest, AFailedListingEndsTheCommandAbnormally) {
+    ::testing::internal::CaptureStderr();  // the headless ERROR boxes
+    ASSERT_TRUE(open_print_file("/dev/full", false));
+    listing_state().OutputUnit = kPrintFileUnit;
+    print_line(" lost");
+    print_line(" shown");
+    EXPECT_EQ(listing_state().OutputUnit, kWindowUnit);
+    EXPECT_FALSE(print_file_is_open());
+    EXPECT_EQ(window_->lines, std::vector<std::string>{" shown"});
+    EXPECT_FALSE(run_status().AbortFlag);
+    end_command_listing();
+    EXPECT_TRUE(run_status().AbortFlag);
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("No space left on device /dev/full"),
+              std::string::npos);
+
+    run_status() = RunStatus{};
+    end_command_listing();
+    EXPECT_FALSE(run_status().AbortFlag);
+
+    // The listing copy beyond a file-size limit.
+    ::testing::internal::CaptureStderr();
+    {
+        test_support::FileSizeLimit limit(4096);
+        for (int i = 0; i < 1000; ++i) print_line(" a line of the listing");
+    }
+    end_command_listing();
+    EXPECT_TRUE(run_status().AbortFlag);
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("File too large " + listing_copy_path()),
+              std::string::npos);
 }
 
 TEST_F(ListingTest, ReadProgress) {

@@ -5,6 +5,7 @@
 #include "core/batch_stop.h"
 #include "core/text/text_utils.h"
 #include "file_test_fixture.h"
+#include "support/file_size_limit.h"
 
 #include <filesystem>
 
@@ -381,6 +382,30 @@ TEST_F(LogicalFilesTest, OutputFailuresAreReported) {
     EXPECT_FALSE(std::filesystem::exists(path("x.dat")));
 }
 
+// Written in place (a device), the records wait in the buffer: the close
+// tells that they never reached the disk, whoever closes the unit.
+TEST_F(LogicalFilesTest, AFullDiskIsToldAtTheClose) {
+    assign_file("DATAOUT", "/dev/full");
+    for (const bool closed_by_the_command : {true, false}) {
+        SCOPED_TRACE(closed_by_the_command ? "closed by the command" : "left open");
+        run_status() = RunStatus{};
+        const std::size_t before = printed().size();
+        Opened out = open_unit("DATAOUT", kTextRecords, 0, kWriteMode | kReplaceMode);
+        ASSERT_FALSE(aborted());
+        write_record(out.file, "record", 6);
+        EXPECT_FALSE(aborted());
+        if (closed_by_the_command) {
+            close_logical_file(out.file, "KEEP");
+        } else {
+            close_file_slots(kFirstFileSlot, kLastFileSlot);
+        }
+        EXPECT_TRUE(aborted());
+        EXPECT_EQ(run_status().IoStatus, ENOSPC);
+        EXPECT_EQ(messages_since(before), std::vector<std::string>{" ***** No space left on device /dev/full"});
+    }
+    EXPECT_TRUE(std::filesystem::exists("/dev/full"));
+}
+
 TEST_F(LogicalFilesTest, ReplaceModeOverwritesWithoutAWord) {
     write_file("out.dat", "old");
     assign_file("DATAOUT", "out.dat");
@@ -473,6 +498,60 @@ TEST_F(ReplaceOnKeepTest, NewFilesLinksAndAppends) {
     EXPECT_EQ(contents("log.dat"), "old\r\nnew\r\n");
 }
 
+// An output that cannot be written whole never takes its file's place, even
+// when the command closes it with KEEP after the failure was reported.
+TEST_F(ReplaceOnKeepTest, AFailedOutputLeavesTheOldFile) {
+    write_file("out.dat", "old\r\n");
+    for (const int mode : {kReplaceOnKeepMode, kHeldMode}) {
+        SCOPED_TRACE(mode == kHeldMode ? "held" : "replaced on KEEP");
+        run_status() = RunStatus{};
+        const std::size_t before = printed().size();
+        assign_file("DATAOUT", "out.dat");
+        Opened out = open_unit("DATAOUT", kTextRecords, 0, kWriteMode | mode);
+        ASSERT_FALSE(aborted());
+        {
+            test_support::FileSizeLimit limit(16 * 1024);
+            const std::string record(100, 'x');
+            for (int i = 0; i < 2000 && !aborted(); ++i) write_record(out.file, record, 100);
+        }
+        EXPECT_TRUE(aborted());
+        run_status().AbortFlag = false;
+        close_logical_file(out.file, "KEEP");
+        EXPECT_TRUE(aborted());
+        finish_held_outputs(true);
+        EXPECT_EQ(messages_since(before), std::vector<std::string>{" ***** File too large " + path("out.dat")});
+        EXPECT_EQ(contents("out.dat"), "old\r\n");
+        EXPECT_EQ(files(), std::vector<std::string>{"out.dat"});
+    }
+}
+
+// Someone who may create files in the folder plants links where the
+// temporaries were once written: neither the file a link points at nor its
+// permissions change, and the output is written all the same.
+TEST_F(ReplaceOnKeepTest, APlantedLinkRedirectsNothing) {
+    namespace fs = std::filesystem;
+    const fs::perms shared = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                             fs::perms::others_read;
+    const fs::perms private_ = fs::perms::owner_read | fs::perms::owner_write;
+    write_file("victim.txt", "important\r\n");
+    fs::permissions(path("victim.txt"), shared);
+    write_file("out.dat", "old\r\n");
+    fs::permissions(path("out.dat"), private_);
+    fs::create_symlink(path("victim.txt"), path("out.dat.kalvnew"));
+    fs::create_symlink(path("victim.txt"), path("new.dat.kalvnew"));
+    for (const char* name : {"out.dat", "new.dat"}) {
+        LogicalFile file = write_new(name);
+        close_logical_file(file, "KEEP");
+        EXPECT_FALSE(aborted());
+        EXPECT_EQ(contents(name), "new\r\n");
+    }
+    EXPECT_EQ(contents("victim.txt"), "important\r\n");
+    EXPECT_EQ(fs::status(path("victim.txt")).permissions(), shared);
+    EXPECT_EQ(fs::status(path("out.dat")).permissions(), private_);
+    EXPECT_EQ(files(), (std::vector<std::string>{"new.dat", "new.dat.kalvnew", "out.dat", "out.dat.kalvnew",
+                                                 "victim.txt"}));
+}
+
 TEST_F(ReplaceOnKeepTest, ABatchStopLeavesTheOldFile) {
     write_file("out.dat", "old\r\n");
     const std::filesystem::path previous = std::filesystem::current_path();
@@ -538,7 +617,7 @@ TEST_F(HeldOutputTest, AKeepCloseHoldsUntilTheCommandEnds) {
         EXPECT_EQ(contents("out.dat"), "old data\r\n");
         // Later opens of the unit reach the held file.
         EXPECT_EQ(read_lines("DATAOUT"), std::vector<std::string>{"new data"});
-        EXPECT_EQ(held_output_path("DATAOUT"), path("out.dat") + ".kalvnew");
+        EXPECT_EQ(held_output_path("DATAOUT").rfind(path("out.dat") + ".kalvnew-", 0), 0u);
 
         finish_held_outputs(success);
         EXPECT_FALSE(aborted());

@@ -5,6 +5,7 @@
 #include "core/options/statement_reader.h"
 #include "core/session_state.h"
 #include "core/unit_set_test_fixture.h"
+#include "support/file_size_limit.h"
 #include "support/session_reset.h"
 
 #include <gtest/gtest.h>
@@ -139,6 +140,56 @@ TEST_F(SortDataTest, ScratchSortRestoresBothUnitsOnEveryExit) {
         EXPECT_EQ(find_assigned_file("DATAOUT"), c.dataout_assigned ? path("out.dat") : "");
         EXPECT_FALSE(std::filesystem::exists(scratch));
     }
+}
+
+// DATAOUT is written beside its file and takes that file's place only when
+// it is whole: a sort in place works, and a sorted file that cannot be
+// written leaves the earlier file (here the data themselves) as they were.
+TEST_F(SortDataTest, TheSortedFileReplacesItsFileOnlyWhenWhole) {
+    session_settings().OverwriteFiles = true;
+    std::vector<std::string> lines;
+    for (int i = 3000; i > 0; --i) lines.push_back(std::string(4 - std::to_string(i % 1000).size(), ' ') +
+                                                  std::to_string(i % 1000) + "  1b");
+    write_two_key_data(lines);
+    const std::string datain = find_assigned_file("DATAIN");
+    ASSERT_EQ(assign_file("DATAOUT", datain), AssignStatus::Done);
+    const std::string before = test_support::read_file(datain);
+    {
+        // 33 KB of sorted records do not fit under a limit of 16 KB.
+        test_support::FileSizeLimit limit(16 * 1024);
+        sort_data_file(std::vector<int>{1}, 1);
+    }
+    EXPECT_TRUE(aborted());
+    EXPECT_TRUE(was_printed(" ***** File too large " + datain));
+    EXPECT_EQ(test_support::read_file(datain), before);
+    for (const auto& entry : std::filesystem::directory_iterator(scratch_.path()))
+        EXPECT_EQ(entry.path().filename().string().find("kalvnew"), std::string::npos) << entry.path();
+
+    run_status() = RunStatus{};
+    sort_data_file(std::vector<int>{1}, 1);
+    ASSERT_FALSE(aborted());
+    const std::vector<std::string> sorted = test_support::read_records(datain);
+    ASSERT_EQ(sorted.size(), 3000u);
+    EXPECT_TRUE(std::is_sorted(sorted.begin(), sorted.end(), [](const std::string& a, const std::string& b) {
+        return std::stoi(a.substr(0, 4)) < std::stoi(b.substr(0, 4));
+    }));
+}
+
+// "-ZRX02" is a fixed name beside the user's files: a link planted there is
+// replaced by the sorted file, and the file it points at stays as it was.
+TEST_F(SortDataTest, AScratchSortNeverWritesThroughALink) {
+    write_two_key_data({"   2  1b", "   1  2a"});
+    write_file("victim.dat", "important\r\n");
+    std::filesystem::create_symlink(path("victim.dat"), path("-ZRX02"));
+    {
+        SortScratchGuard guard;
+        ASSERT_TRUE(guard.sort(std::vector<int>{1}, 1));
+        EXPECT_FALSE(std::filesystem::is_symlink(path("-ZRX02")));
+        EXPECT_EQ(test_support::read_records(path("-ZRX02")),
+                  (std::vector<std::string>{"   1  2a ", "   2  1b "}));
+    }
+    EXPECT_EQ(contents("victim.dat"), "important\r\n");
+    EXPECT_FALSE(std::filesystem::exists(path("-ZRX02")));
 }
 
 TEST_F(SortDataTest, LargeIntegerKeys) {

@@ -129,12 +129,13 @@ TEST_F(CommandScreenTest, AnOutputFileKeepsAnAbsoluteNameAndPutsARelativeOneInTh
     EXPECT_EQ(show_command_screen(), "INCLUDE a.run ");
     EXPECT_EQ(core::session_state().PrintOutputFileName, absolute);
     EXPECT_TRUE(core::print_file_is_open());
+    core::finish_print_file();  // a print file takes its place when closed
     EXPECT_TRUE(std::filesystem::exists(absolute));
-    core::finish_print_file();
 
     script("expect 117\nset 1646 a.run\nset 1057 Out.lst\npress 1058\npress 1\n");
     EXPECT_EQ(show_command_screen(), "INCLUDE a.run ");
     EXPECT_EQ(core::session_state().PrintOutputFileName, "Out.lst");
+    core::finish_print_file();
     EXPECT_TRUE(std::filesystem::exists(scratch_.file("Out.lst")));
 }
 

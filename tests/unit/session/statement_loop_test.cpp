@@ -18,6 +18,7 @@
 #include "support/scratch_directory.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -172,7 +173,9 @@ TEST_F(InternalErrorTest, BatchRunStopsWithCodeNinetyAndTheReasonInTheListing) {
         std::filesystem::remove(scratch_.file("job.lst"));
         std::filesystem::remove(scratch_.file("KALV_STOP90"));
         set_command_entry_for_testing("TEST", c.entry);
-        ASSERT_TRUE(assign_print_output("job.lst", core::kPrintFileUnit));
+        // Appended to, so written in place: the run in the death test's child
+        // finishes the file this process opened.
+        ASSERT_TRUE(assign_print_output("job.lst(append)", core::kPrintFileUnit));
         EXPECT_EXIT(run("TEST\r\nTEST\r\n"), ::testing::ExitedWithCode(90), "Abnormal termination of TEST");
         EXPECT_TRUE(std::filesystem::exists(scratch_.file("KALV_STOP90")));
         const std::string listing = test_support::read_file(scratch_.file("job.lst"));
@@ -210,6 +213,7 @@ TEST_F(PrintOutputTest, AppendAndScreen) {
 TEST_F(PrintOutputTest, ScreenIsTheWholeNameOnly) {
     ASSERT_TRUE(assign_print_output("SCREENSHOT.TXT", core::kPrintFileUnit));
     EXPECT_EQ(core::listing_state().OutputUnit, core::kPrintFileUnit);
+    core::finish_print_file();  // the file takes its place when closed
     EXPECT_TRUE(std::filesystem::exists(scratch_.file("SCREENSHOT.TXT")));
 }
 
@@ -240,6 +244,37 @@ TEST_F(PrintOutputTest, RunfileNameGainsRunWhenMissing) {
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
               "Error: RUN file \"CON\" invalid or does not exist.\n"
               "Error: RUN file \"MISSING\" invalid or does not exist.\n");
+}
+
+// A run file that is there but cannot be read says why, never that it does
+// not exist. A directory fails for root too, where mode 000 would not.
+TEST_F(PrintOutputTest, RunfileThatCannotBeReadSaysWhy) {
+    std::filesystem::create_directory(scratch_.file("DIR.RUN"));
+    std::filesystem::create_directory(scratch_.file("NEXT.RUN"));
+    struct Case {
+        const char* name;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"DIR.RUN", "RUN file \"DIR.RUN\" cannot be read: Is a directory"},
+        {"NEXT", "RUN file \"NEXT\" cannot be read: Is a directory"},
+    };
+    for (const Case& c : cases) {
+        ::testing::internal::CaptureStderr();
+        std::string problem;
+        EXPECT_FALSE(open_runfile(c.name, core::kSourceFileSource, problem));
+        EXPECT_EQ(problem, c.said);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Error: " + std::string(c.said) + "\n");
+    }
+    if (geteuid() != 0) {
+        std::ofstream(scratch_.file("LOCKED.RUN")) << "TEST\r\n";
+        std::filesystem::permissions(scratch_.file("LOCKED.RUN"), std::filesystem::perms::none);
+        std::string problem;
+        ::testing::internal::CaptureStderr();
+        EXPECT_FALSE(open_runfile("LOCKED.RUN", core::kSourceFileSource, problem));
+        ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(problem, "RUN file \"LOCKED.RUN\" cannot be read: Permission denied");
+    }
 }
 
 }  // namespace

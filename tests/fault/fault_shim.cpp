@@ -1,0 +1,131 @@
+// Preloaded into kalvenstat by the fault tests (LD_PRELOAD): makes the Nth
+// write, fsync or close of a file opened for writing whose path holds a given
+// text fail, as a full disk or a failing device would. Set by
+//   KALV_FAULT_PATH   text the file's path must contain
+//   KALV_FAULT_CALL   write, fsync or close
+//   KALV_FAULT_NTH    which of those calls fails (1 the first)
+//   KALV_FAULT_ERRNO  ENOSPC or EIO
+//   KALV_FAULT_LOG    a file that gets one line when the fault was injected
+// Only that one call fails; the program must notice it all the same.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+enum class Call { None, Write, Fsync, Close };
+
+struct Fault {
+    Call call = Call::None;
+    std::string path;
+    long nth = 0;
+    int error = ENOSPC;
+    std::string log;
+};
+
+const Fault& fault() {
+    static const Fault configured = [] {
+        Fault f;
+        const char* call = std::getenv("KALV_FAULT_CALL");
+        const char* path = std::getenv("KALV_FAULT_PATH");
+        const char* nth = std::getenv("KALV_FAULT_NTH");
+        const char* error = std::getenv("KALV_FAULT_ERRNO");
+        const char* log = std::getenv("KALV_FAULT_LOG");
+        if (call == nullptr || path == nullptr || *path == '\0' || nth == nullptr) return f;
+        if (std::strcmp(call, "write") == 0) f.call = Call::Write;
+        if (std::strcmp(call, "fsync") == 0) f.call = Call::Fsync;
+        if (std::strcmp(call, "close") == 0) f.call = Call::Close;
+        f.path = path;
+        f.nth = std::strtol(nth, nullptr, 10);
+        if (error != nullptr && std::strcmp(error, "EIO") == 0) f.error = EIO;
+        if (log != nullptr) f.log = log;
+        return f;
+    }();
+    return configured;
+}
+
+std::atomic<long> calls{0};
+
+template <class Function>
+Function next(const char* name) {
+    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+// True when this call is the one to fail: the descriptor is open for writing
+// on a path that holds the text, and it is the Nth such call.
+bool inject(Call call, int fd) {
+    const Fault& f = fault();
+    if (f.call != call || fd < 0) return false;
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) return false;
+    char link[64];
+    char target[4096];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    const ssize_t length = readlink(link, target, sizeof target - 1);
+    if (length <= 0) return false;
+    target[length] = '\0';
+    if (std::strstr(target, f.path.c_str()) == nullptr) return false;
+    if (calls.fetch_add(1) + 1 != f.nth) return false;
+    if (!f.log.empty()) {
+        static auto real_write = next<ssize_t (*)(int, const void*, size_t)>("write");
+        const int log = open(f.log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        if (log >= 0) {
+            const std::string line = std::string(target) + "\n";
+            real_write(log, line.data(), line.size());
+            static auto real_close = next<int (*)(int)>("close");
+            real_close(log);
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+extern "C" {
+
+ssize_t write(int fd, const void* bytes, size_t count) {
+    static auto real = next<ssize_t (*)(int, const void*, size_t)>("write");
+    if (inject(Call::Write, fd)) {
+        errno = fault().error;
+        return -1;
+    }
+    return real(fd, bytes, count);
+}
+
+int fsync(int fd) {
+    static auto real = next<int (*)(int)>("fsync");
+    if (inject(Call::Fsync, fd)) {
+        errno = fault().error;
+        return -1;
+    }
+    return real(fd);
+}
+
+int fdatasync(int fd) {
+    static auto real = next<int (*)(int)>("fdatasync");
+    if (inject(Call::Fsync, fd)) {
+        errno = fault().error;
+        return -1;
+    }
+    return real(fd);
+}
+
+int close(int fd) {
+    static auto real = next<int (*)(int)>("close");
+    // As on a network file system: the descriptor is gone, the error reported.
+    if (inject(Call::Close, fd)) {
+        real(fd);
+        errno = fault().error;
+        return -1;
+    }
+    return real(fd);
+}
+
+}  // extern "C"
