@@ -5,6 +5,16 @@
 
 namespace kalv::core {
 
+void skip_byte_order_mark(std::istream& in) {
+    const std::istream::pos_type start = in.tellg();
+    char bytes[kByteOrderMark.size()];
+    in.read(bytes, static_cast<std::streamsize>(sizeof bytes));
+    if (static_cast<std::size_t>(in.gcount()) == sizeof bytes && std::string_view(bytes, sizeof bytes) == kByteOrderMark)
+        return;
+    in.clear();
+    in.seekg(start);
+}
+
 void TextLineReader::refill(std::istream& in) {
     const std::size_t kept = end_ - begin_;
     if (kept > 0 && begin_ > 0) std::memmove(block_.data(), block_.data() + begin_, kept);
@@ -37,7 +47,11 @@ std::string_view TextLineReader::whole_line(const char* start, std::size_t lengt
 }
 
 TextLineReader::Status TextLineReader::next_line(std::istream& in, std::string_view& line) {
-    if (block_.empty()) block_.resize(kBlockSize);
+    if (block_.empty()) {
+        block_.resize(kBlockSize);
+        refill(in);
+        if (std::string_view(block_.data(), end_).starts_with(kByteOrderMark)) begin_ = kByteOrderMark.size();
+    }
     cut_ = false;
     if (skipping_) skip_rest_of_line(in);
     for (;;) {

@@ -1,7 +1,8 @@
 // Lines of a text file read in large blocks: one read per block, line ends
 // found with memchr, so that a data pass costs no call per line through the
 // stream. A line keeps at most kMaxLineLength characters; the rest of a longer
-// line is skipped without being held in memory.
+// line is skipped without being held in memory. A UTF-8 byte order mark at
+// the start of the file, as Windows editors write it, is skipped.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +11,11 @@
 #include <vector>
 
 namespace kalv::core {
+
+inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// Skips a byte order mark at the stream's position; anything else stays unread.
+void skip_byte_order_mark(std::istream& in);
 
 class TextLineReader {
 public:
@@ -21,7 +27,8 @@ public:
     enum class Status { Line, End, Failed };
 
     // The next line of `in` without its LF or CR LF, cut to kMaxLineLength
-    // characters; a last line without an end counts. The view is valid until
+    // characters; a last line without an end counts. The first call reads
+    // from the start of the file. The view is valid until
     // the next call. Failed: the stream reported a read error (the whole
     // lines read before it are delivered first, a part line after them not).
     Status next_line(std::istream& in, std::string_view& line);

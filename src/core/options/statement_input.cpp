@@ -1,6 +1,7 @@
 #include "core/options/statement_input.h"
 
 #include "core/files/bounded_line.h"
+#include "core/files/text_line_reader.h"
 #include "platform/files.h"
 
 #include <deque>
@@ -41,6 +42,7 @@ bool open_statement_unit(int unit, const std::string& path) {
     // Binary, so that a CR before the LF reaches us and is removed the same way everywhere.
     input.file.open(platform::resolve_existing_path(path), std::ios::in | std::ios::binary);
     if (!input.file.is_open()) return false;
+    skip_byte_order_mark(input.file);
     const std::size_t slash = path.find_last_of('/');
     input.name = slash == std::string::npos ? path : path.substr(slash + 1);
     input_units().insert_or_assign(unit, std::move(input));

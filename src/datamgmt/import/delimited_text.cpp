@@ -22,7 +22,6 @@ namespace {
 
 using core::DelimitedField;
 
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // An unconvertible or empty number is stored as InvalidValue, read from this.
 constexpr std::string_view kInvalidText = "1600000000";
 constexpr std::string_view kDictionaryId = "IMP";
@@ -122,11 +121,9 @@ public:
     }
 
 private:
-    // The next line that is not blank; a byte-order mark before the first goes.
+    // The next line that is not blank (the line reader drops a byte order mark).
     bool next_line() {
         while (lines_.next(line_)) {
-            if (lines_.line_number() == 1 && line_.starts_with(kByteOrderMark))
-                line_.erase(0, kByteOrderMark.size());
             if (!core::trim(line_).empty()) return true;
         }
         return false;

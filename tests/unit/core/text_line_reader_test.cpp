@@ -80,6 +80,10 @@ TEST(TextLineReaderTest, LineEndsAndCutLines) {
         {"64000 characters and a CR at the end of the file", kept + "\r", {{kept}}},
         {"a line much longer than a block", kept + std::string(700'000, 'x') + "\r\nnext", {{kept, true}, {"next"}}},
         {"a cut line at the end of the file", kept + std::string(300'000, 'x'), {{kept, true}}},
+        {"a byte order mark at the start goes", "\xEF\xBB\xBF" "a\r\nb", {{"a"}, {"b"}}},
+        {"a file of only a byte order mark", "\xEF\xBB\xBF", {}},
+        {"a byte order mark later on stays", "a\n\xEF\xBB\xBF" "b", {{"a"}, {"\xEF\xBB\xBF" "b"}}},
+        {"half a byte order mark stays", "\xEF\xBB" "a", {{"\xEF\xBB" "a"}}},
     };
     for (const Case& c : cases) EXPECT_EQ(block_lines(c.text), c.lines) << c.what;
 }
