@@ -12,6 +12,7 @@
 #include "core/options/lists.h"
 #include "core/session_settings.h"
 #include "core/text/text_utils.h"
+#include "datamgmt/common/dictionary_output.h"
 #include "datamgmt/import/spreadsheet_csv.h"
 #include "datamgmt/import/text_lines.h"
 
@@ -173,7 +174,7 @@ private:
             variable.loc = static_cast<int>(std::min<long long>(loc, core::kMaxRecordLength + 1));
             loc += variable.width;
         }
-        if (loc - 1 > core::kMaxRecordLength) return fail("Record length exceeds maximum allowed");
+        if (!record_length_fits(loc - 1)) return false;
         data_.RecordLength = static_cast<int>(loc - 1);
         record_.assign(static_cast<std::size_t>(data_.RecordLength), ' ');
         return open_held_output("DATAOUT", output_, data_.RecordLength);

@@ -171,7 +171,7 @@ private:
         variable.name = dictionary_name(long_name ? file.label : file.name);
         switch (variable.kind) {
             case PortableKind::Text:
-                variable.width = std::min(file.width, kMaxDictionaryWidth);
+                variable.width = std::min(file.width, core::kMaxDictionaryWidth);
                 if (variable.width < file.width)
                     core::print_line(" Note: " + variable.name + " is cut to " + std::to_string(variable.width) +
                                      " characters");
