@@ -26,12 +26,13 @@ constexpr const char* kRuns[] = {
 
 KALV_FUZZ_TARGET(dictionary_command) {
     using namespace kalv;
+    // DICTIN takes only a file; both runs read it.
+    const std::string input = fuzz::write_scratch_file("fuzz.dic", fuzz::as_text(data, size));
     for (const char* run : kRuns) {
         fuzz::begin_fuzz_run();
-        const std::string input = fuzz::write_scratch_file("fuzz.dic", fuzz::as_text(data, size));
         core::assign_file("DICTIN", input);
         core::assign_file("DICTOUT", fuzz::scratch_directory() + "out.dic");
-        if (!core::open_statement_unit(core::kMainRunfileUnit, fuzz::write_scratch_file("job.run", run))) return;
+        core::open_statement_text(core::kMainRunfileUnit, run, "job.run");
         core::session_state().CurrentCommandName = "DICTIONARY";
         datamgmt::run_dictionary_command();
         core::finish_held_outputs(!core::aborted());

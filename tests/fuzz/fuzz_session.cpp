@@ -30,7 +30,13 @@ namespace kalv::fuzz {
 namespace {
 
 std::string make_scratch_directory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kalv-fuzz-XXXXXX").string();
+    // In memory where the system offers it: a reader that only takes a file
+    // then costs no disk writes per input.
+    std::error_code error;
+    const std::filesystem::path memory = "/dev/shm";
+    const std::filesystem::path base =
+        std::filesystem::is_directory(memory, error) ? memory : std::filesystem::temp_directory_path();
+    std::string pattern = (base / "kalv-fuzz-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) fuzz_invariant_failed("no scratch directory");
     std::atexit([] {
         std::error_code ignored;
@@ -66,6 +72,9 @@ void begin_fuzz_run() {
     core::session_settings().PageWidth = 256;
     core::session_settings().PageLength = 32000;
     core::session_settings().OverwriteFiles = true;  // a batch run would stop at an existing file
+    // Small limits: the tables sized by them are allocated for every input.
+    core::session_settings().MaxVariables = 100;
+    core::session_settings().MaxMatrixDimension = 50;
     core::session_state() = core::SessionState{};
     core::session_state().StatementSourceUnit = core::kMainRunfileSource;
     core::set_batch_mode(true);
