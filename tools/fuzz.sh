@@ -52,6 +52,9 @@ mkdir -p "$build"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:quarantine_size_mb=16}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 export LSAN_OPTIONS="suppressions=$root/tests/sanitize/lsan.supp:print_suppressions=0"
+# Readers that take only a file, and the session's scratch copies, work in
+# memory where the system offers it: no disk write per input.
+[ -d /dev/shm ] && [ -w /dev/shm ] && export TMPDIR=/dev/shm
 
 # run TARGET: fuzzes it for the seconds given. A hang of 10 s or a single
 # allocation above the memory limit is a finding; the program's own listing

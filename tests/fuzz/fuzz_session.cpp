@@ -10,6 +10,7 @@
 #include "core/options/statement_input.h"
 #include "core/options/statement_log.h"
 #include "core/options/statement_reader.h"
+#include "core/recode/recode_executor.h"
 #include "core/recode/recode_set.h"
 #include "core/session_settings.h"
 #include "core/session_state.h"
@@ -30,13 +31,9 @@ namespace kalv::fuzz {
 namespace {
 
 std::string make_scratch_directory() {
-    // In memory where the system offers it: a reader that only takes a file
-    // then costs no disk writes per input.
-    std::error_code error;
-    const std::filesystem::path memory = "/dev/shm";
-    const std::filesystem::path base =
-        std::filesystem::is_directory(memory, error) ? memory : std::filesystem::temp_directory_path();
-    std::string pattern = (base / "kalv-fuzz-XXXXXX").string();
+    // In $TMPDIR (tools/fuzz.sh points it at memory), as the session's own
+    // scratch directory.
+    std::string pattern = (std::filesystem::temp_directory_path() / "kalv-fuzz-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) fuzz_invariant_failed("no scratch directory");
     std::atexit([] {
         std::error_code ignored;
@@ -75,6 +72,8 @@ void begin_fuzz_run() {
     // Small limits: the tables sized by them are allocated for every input.
     core::session_settings().MaxVariables = 100;
     core::session_settings().MaxMatrixDimension = 50;
+    // A recode set that loops ends after a hundred thousand steps, not ten million.
+    core::set_recode_instruction_limit(100'000);
     core::session_state() = core::SessionState{};
     core::session_state().StatementSourceUnit = core::kMainRunfileSource;
     core::set_batch_mode(true);
@@ -82,12 +81,9 @@ void begin_fuzz_run() {
     platform::set_terminal_input_for_testing(false);
     platform::use_dialog_script("");
 
-    // One print file for the process, started again now and then.
-    static int runs = 0;
-    if (runs++ % 1000 == 0 || !core::print_file_is_open()) {
-        core::close_print_file();
-        core::open_print_file(scratch_directory() + "fuzz.lst", false);
-    }
+    // The listing is formatted as ever, then dropped: a print file that
+    // holds it would cost a write to a file for every line.
+    if (!core::print_file_is_open()) core::open_print_file("/dev/null", false);
     core::listing_state() = core::ListingState{};
     core::listing_state().OutputUnit = core::kPrintFileUnit;
 }
