@@ -1,6 +1,7 @@
 // DICTIONARY's own reading of DICTIN: every variable transferred and one
-// changed with new labels, then a list renumbered in pairs, so that the
+// changed with new labels, or a list renumbered in pairs, so that the
 // transfer, skipping, the trailer copy and the sort all see the input.
+// Input: one byte choosing the run (bit 0), then the dictionary.
 #include "fuzz_session.h"
 #include "fuzz_target.h"
 
@@ -8,7 +9,6 @@
 #include "core/files/logical_files.h"
 #include "core/listing/run_status.h"
 #include "core/options/statement_input.h"
-#include "core/options/statement_reader.h"
 #include "core/session_state.h"
 #include "datamgmt/dictionary/dictionary_command.h"
 
@@ -26,16 +26,14 @@ constexpr const char* kRuns[] = {
 
 KALV_FUZZ_TARGET(dictionary_command) {
     using namespace kalv;
-    for (const char* run : kRuns) {
-        fuzz::begin_fuzz_run();
-        const std::string input = fuzz::write_scratch_file("fuzz.dic", fuzz::as_text(data, size));
-        core::assign_file("DICTIN", input);
-        core::assign_file("DICTOUT", fuzz::scratch_directory() + "out.dic");
-        if (!core::open_statement_unit(core::kMainRunfileUnit, fuzz::write_scratch_file("job.run", run))) return;
-        core::session_state().CurrentCommandName = "DICTIONARY";
-        datamgmt::run_dictionary_command();
-        core::finish_held_outputs(!core::aborted());
-        core::close_statement_unit(core::kMainRunfileUnit);
-        core::run_status() = core::RunStatus{};
-    }
+    fuzz::begin_fuzz_run();
+    if (size == 0) return;
+    // DICTIN takes only a file.
+    core::assign_file("DICTIN", fuzz::write_scratch_file("fuzz.dic", fuzz::as_text(data + 1, size - 1)));
+    core::assign_file("DICTOUT", fuzz::scratch_directory() + "out.dic");
+    core::open_statement_text(core::kMainRunfileUnit, kRuns[data[0] & 1], "job.run");
+    core::session_state().CurrentCommandName = "DICTIONARY";
+    datamgmt::run_dictionary_command();
+    core::finish_held_outputs(!core::aborted());
+    core::close_statement_unit(core::kMainRunfileUnit);
 }

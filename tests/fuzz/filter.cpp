@@ -16,8 +16,8 @@ KALV_FUZZ_TARGET(filter) {
     using namespace kalv;
     fuzz::begin_fuzz_run();
     const std::string text(fuzz::as_text(data, size));
-    const std::string path = fuzz::write_scratch_file("filter.run", text);
-    if (core::open_statement_unit(core::kMainRunfileUnit, path)) core::read_filter_and_title(1);
+    core::open_statement_text(core::kMainRunfileUnit, text, "filter.run");
+    core::read_filter_and_title(1);
 
     // The first line compiled directly, as the variable selection leaves it.
     std::string statement = text.substr(0, text.find('\n'));

@@ -10,6 +10,7 @@
 #include "core/options/statement_input.h"
 #include "core/options/statement_log.h"
 #include "core/options/statement_reader.h"
+#include "core/recode/recode_executor.h"
 #include "core/recode/recode_set.h"
 #include "core/session_settings.h"
 #include "core/session_state.h"
@@ -30,6 +31,8 @@ namespace kalv::fuzz {
 namespace {
 
 std::string make_scratch_directory() {
+    // In $TMPDIR (tools/fuzz.sh points it at memory), as the session's own
+    // scratch directory.
     std::string pattern = (std::filesystem::temp_directory_path() / "kalv-fuzz-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) fuzz_invariant_failed("no scratch directory");
     std::atexit([] {
@@ -66,6 +69,11 @@ void begin_fuzz_run() {
     core::session_settings().PageWidth = 256;
     core::session_settings().PageLength = 32000;
     core::session_settings().OverwriteFiles = true;  // a batch run would stop at an existing file
+    // Small limits: the tables sized by them are allocated for every input.
+    core::session_settings().MaxVariables = 100;
+    core::session_settings().MaxMatrixDimension = 50;
+    // A recode set that loops ends after a hundred thousand steps, not ten million.
+    core::set_recode_instruction_limit(100'000);
     core::session_state() = core::SessionState{};
     core::session_state().StatementSourceUnit = core::kMainRunfileSource;
     core::set_batch_mode(true);
@@ -73,12 +81,9 @@ void begin_fuzz_run() {
     platform::set_terminal_input_for_testing(false);
     platform::use_dialog_script("");
 
-    // One print file for the process, started again now and then.
-    static int runs = 0;
-    if (runs++ % 1000 == 0 || !core::print_file_is_open()) {
-        core::close_print_file();
-        core::open_print_file(scratch_directory() + "fuzz.lst", false);
-    }
+    // The listing is formatted as ever, then dropped: a print file that
+    // holds it would cost a write to a file for every line.
+    if (!core::print_file_is_open()) core::open_print_file("/dev/null", false);
     core::listing_state() = core::ListingState{};
     core::listing_state().OutputUnit = core::kPrintFileUnit;
 }

@@ -1,6 +1,6 @@
 // A fresh batch session for each fuzz input: shared state reset, nobody to
 // answer prompts, output overwritten without a question, the listing going
-// to a print file in a scratch directory of the process, and the input
+// to a print file that drops it, small limits, and the input
 // written there as a file a reader can be given.
 #pragma once
 

@@ -2,15 +2,13 @@
 // taken into the work records, then the code tables and the order of the
 // variables. Input: the control file, a line "=DATA=" and the data set (in
 // the driver's form: the missing value first, then 8-byte values by case).
-#include "fuzz_session.h"
 #include "fuzz_target.h"
+#include "impute_run.h"
 
 #include "impute/procedure/impute_procedure.h"
 #include "impute/runtime/engine_options.h"
-#include "impute/runtime/run_guard.h"
 
-#include <string>
-#include <vector>
+#include <string_view>
 
 KALV_FUZZ_TARGET(impute_data_file) {
     constexpr std::string_view kDataMark = "\n=DATA=\n";
@@ -19,15 +17,9 @@ KALV_FUZZ_TARGET(impute_data_file) {
     if (mark == std::string_view::npos) return;
     kalv::fuzz::write_scratch_file("job.ctl", input.substr(0, mark));
     kalv::fuzz::write_scratch_file("job.dat", input.substr(mark + kDataMark.size()));
-    std::vector<std::string> words = {"impute", kalv::fuzz::scratch_directory() + "job.set", "/batch", "/SAS"};
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    impute::runtime::run_procedure_guarded(static_cast<int>(words.size()), argv.data(), [](int argc, char** args) {
+    kalv::fuzz::run_impute({"/batch", "/SAS"}, [](int argc, char** args) {
         impute::runtime::parse_engine_arguments(argc, args);
         impute::procedure::prepare_imputation_run();
         return 0;
     });
-    const std::string log = kalv::fuzz::read_scratch_file("job.log");
-    if (log.find("Internal error") != std::string::npos) kalv::fuzz::fuzz_invariant_failed(log);
 }

@@ -96,8 +96,7 @@ KALV_FUZZ_TARGET(option_parser) {
     fuzz::begin_fuzz_run();
     if (size == 0) return;
     const OptionKeywordTable& table = *kTables[data[0] % kTables.size()];
-    const std::string path = fuzz::write_scratch_file("options.run", fuzz::as_text(data + 1, size - 1));
-    if (!core::open_statement_unit(core::kMainRunfileUnit, path)) return;
+    core::open_statement_text(core::kMainRunfileUnit, std::string(fuzz::as_text(data + 1, size - 1)), "options.run");
     core::begin_option_parse(200);
     core::OptionValues values;
     for (int statement = 0; statement < 20; ++statement) {

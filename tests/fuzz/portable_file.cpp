@@ -16,7 +16,8 @@ KALV_FUZZ_TARGET(portable_file) {
     fuzz::begin_fuzz_run();
     if (size == 0) return;
     const int mode = data[0];
-    const std::string path = fuzz::write_scratch_file("import.por", fuzz::as_text(data + 1, size - 1));
+    // DATAIN names the file for the outputs' names; the reader takes the bytes.
+    const std::string path = fuzz::scratch_directory() + "import.por";
     core::session_state().CurrentCommandName = "IMPORT";
     core::assign_file("DATAIN", path);
     core::assign_file("EXCELDAT", path);
@@ -27,7 +28,7 @@ KALV_FUZZ_TARGET(portable_file) {
     options.PortableFile = true;
     options.LongNames = (mode & 1) != 0;
     options.RealWidth = (mode & 2) != 0 ? 4 : 8;
-    datamgmt::import_portable_file();
+    datamgmt::import_portable_bytes(fuzz::as_text(data + 1, size - 1));
     if (core::aborted()) return;
 
     // What IMPORT wrote is read as any dictionary and data file are.

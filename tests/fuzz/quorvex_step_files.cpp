@@ -1,7 +1,8 @@
-// What the imputation package's steps leave for QUORVEX: the input as a step
-// listing (rewritten and printed), a step log (scanned), the imputed data's
-// metadata and data (their dictionary) and a REGRESS description (its
-// dictionaries and renamed data files).
+// What the imputation package's steps leave for QUORVEX, the input taken as
+// one of them, chosen by its first byte (modulo 6): 0-3 the listing and log
+// of the step DATA, IMPUTE, DESCRIBE or REGRESS (rewritten and printed, and
+// scanned), 4 the imputed data's metadata and data (their dictionary), 5 a
+// REGRESS description (its dictionaries and renamed data files).
 #include "fuzz_session.h"
 #include "fuzz_target.h"
 
@@ -49,26 +50,29 @@ KALV_FUZZ_TARGET(quorvex_step_files) {
     if (core::aborted()) fuzz::fuzz_invariant_failed("the fixed dictionary does not read");
     core::setdic(options.input_set);
     const SetupNames names = make_setup_names(options);
-    const std::string_view bytes = fuzz::as_text(data, size);
+    if (size == 0) return;
+    const int mode = data[0] % 6;
+    const std::string_view bytes = fuzz::as_text(data + 1, size - 1);
 
-    for (const char* step : {"DATA", "IMPUTE", "DESCRIBE", "REGRESS"}) {
-        fuzz::write_scratch_file(std::string("MYDATA_") + step + ".LST", bytes);
-        fuzz::write_scratch_file(std::string("MYDATA_") + step + ".log", bytes);
+    constexpr const char* kSteps[] = {"DATA", "IMPUTE", "DESCRIBE", "REGRESS"};
+    if (mode < 4) {
+        const std::string step = kSteps[mode];
+        fuzz::write_scratch_file("MYDATA_" + step + ".LST", bytes);
+        fuzz::write_scratch_file("MYDATA_" + step + ".log", bytes);
         StepListing listing;
         const bool failed = filter_step_listing(options, step, names, listing);
         core::run_status() = core::RunStatus{};
         print_step_listing(listing, failed);
-        core::run_status() = core::RunStatus{};
+    } else if (mode == 4) {
+        fuzz::write_scratch_file("MYDATA_impute.met", bytes);
+        fuzz::write_scratch_file("MYDATA_impute.dat", bytes);
+        write_imputed_dictionary(options);
+    } else {
+        fuzz::write_scratch_file("MYDATA_regress.out", bytes);
+        for (const char* kind : {"EST", "PRE", "REP"})
+            fuzz::write_scratch_file(std::string("MYDATA_REGRESS.") + kind, bytes);
+        convert_regress_outputs(options, names);
     }
-
-    fuzz::write_scratch_file("MYDATA_impute.met", bytes);
-    fuzz::write_scratch_file("MYDATA_impute.dat", bytes);
-    write_imputed_dictionary(options);
-    core::run_status() = core::RunStatus{};
-
-    fuzz::write_scratch_file("MYDATA_regress.out", bytes);
-    for (const char* kind : {"EST", "PRE", "REP"}) fuzz::write_scratch_file(std::string("MYDATA_REGRESS.") + kind, bytes);
-    convert_regress_outputs(options, names);
     core::run_status() = core::RunStatus{};
     core::end_data_pass(options.input_set, 3);
 }

@@ -15,8 +15,7 @@ KALV_FUZZ_TARGET(recode_compiler) {
     using namespace kalv;
     fuzz::begin_fuzz_run();
     core::seed_recode_random(1);
-    const std::string path = fuzz::write_scratch_file("recode.run", fuzz::as_text(data, size));
-    if (!core::open_statement_unit(core::kMainRunfileUnit, path)) return;
+    core::open_statement_text(core::kMainRunfileUnit, std::string(fuzz::as_text(data, size)), "recode.run");
     core::session_state().CurrentCommandName = "RECODE";
     session::run_recode_command();
     core::run_status() = core::RunStatus{};

@@ -6,14 +6,17 @@
 #include "core/options/statement_reader.h"
 #include "core/session_state.h"
 
+#include <string>
+
 KALV_FUZZ_TARGET(statement_reader) {
     using namespace kalv;
     fuzz::begin_fuzz_run();
     if (size == 0) return;
+    // &INCLUDE job.run finds a file, one that includes itself (written once).
+    static const std::string included = fuzz::write_scratch_file("job.run", "TEST\r\n&INCLUDE job.run\r\nEND\r\n");
     // The first byte decides whether the previous command failed (for &ONERROR).
     core::session_state().CommandFailedFlag = (data[0] & 1) != 0;
-    const std::string path = fuzz::write_scratch_file("job.run", fuzz::as_text(data + 1, size - 1));
-    if (!core::open_statement_unit(core::kMainRunfileUnit, path)) return;
+    core::open_statement_text(core::kMainRunfileUnit, std::string(fuzz::as_text(data + 1, size - 1)), "main.run");
     for (int statements = 0; statements < 1000; ++statements) {
         const core::Statement statement = core::read_statement();
         if (statement.end && statement.text != "END") break;

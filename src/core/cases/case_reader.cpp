@@ -7,6 +7,7 @@
 #include "core/cases/usual_fields.h"
 #include "core/dictionary/code_labels.h"
 #include "core/dictionary/scratch_copy.h"
+#include "core/files/data_files.h"
 #include "core/files/file_assignment.h"
 #include "core/files/logical_files.h"
 #include "core/listing/listing.h"
@@ -451,6 +452,11 @@ void fetch_next_case(int set, UnitSetBlock& block, int& end_flag) {
                 // One more run of the recode set on the last record, unfiltered.
             } else {
                 block.record_length = std::min(length, static_cast<int>(block.record.size()));
+                if (block.file.recfm == kTextRecords &&
+                    refuse_cr_line_ends(record_view(block), find_assigned_file(data_unit(block)))) {
+                    shared_text().MessageText.clear();  // reported in full
+                    return;
+                }
                 // The view ends with the record read, so a field beyond it
                 // fails whatever its type; no padding is needed.
                 if (!record_passes_filter(block, work, record_view(block))) continue;
@@ -533,8 +539,7 @@ void read_case(int set, int& end_flag) {
     if (aborted()) {
         end_flag = kEndOfData;
         std::string message(trim_right(shared_text().MessageText));
-        message += " at record " + std::to_string(block.cases_delivered + 1);
-        report_error(message);
+        if (!message.empty()) report_error(message + " at record " + std::to_string(block.cases_delivered + 1));
         set_abort_flag();
     }
 }

@@ -12,6 +12,10 @@
 namespace kalv::core {
 
 inline constexpr int kDictionaryRecordLength = 80;
+// The widest field and the most decimals a variable record's columns hold
+// (WIDTH has 3 columns, NDEC 2).
+inline constexpr int kMaxDictionaryWidth = 999;
+inline constexpr int kMaxDictionaryDecimals = 99;
 
 // The fields of a variable record.
 struct DictionaryVariable {

@@ -1,10 +1,13 @@
 #include "core/files/data_files.h"
 
 #include "core/listing/listing.h"
+#include "core/listing/run_status.h"
 #include "core/session_settings.h"
 #include "core/text/field_format.h"
 #include "core/text/text_utils.h"
 #include "platform/files.h"
+
+#include <cstring>
 
 namespace kalv::core {
 namespace {
@@ -24,6 +27,13 @@ void delete_data_files(const std::string& pattern, int report_mode) {
     } else if (report_mode == 1) {
         print_line("0Files deleted: " + format_int(deleted, 0));
     }
+}
+
+bool refuse_cr_line_ends(std::string_view record, std::string_view file_name) {
+    if (std::memchr(record.data(), '\r', record.size()) == nullptr) return false;
+    report_error("Data file " + std::string(file_name) + " has CR line ends; save it with LF or CR LF line ends");
+    set_abort_flag();
+    return true;
 }
 
 }  // namespace kalv::core

@@ -5,12 +5,31 @@
 
 namespace kalv::core {
 
+void skip_byte_order_mark(std::istream& in) {
+    const std::istream::pos_type start = in.tellg();
+    char bytes[kByteOrderMark.size()];
+    in.read(bytes, static_cast<std::streamsize>(sizeof bytes));
+    if (static_cast<std::size_t>(in.gcount()) == sizeof bytes && std::string_view(bytes, sizeof bytes) == kByteOrderMark)
+        return;
+    in.clear();
+    in.seekg(start);
+}
+
 void TextLineReader::refill(std::istream& in) {
     const std::size_t kept = end_ - begin_;
-    if (kept > 0 && begin_ > 0) std::memmove(block_.data(), block_.data() + begin_, kept);
+    if (started_ && capacity_ < kBlockSize) {
+        // Uninitialised: only the bytes read are ever looked at.
+        const std::size_t larger = std::min(2 * capacity_, kBlockSize);
+        std::unique_ptr<char[]> block(new char[larger]);
+        std::memcpy(block.get(), block_.get() + begin_, kept);
+        block_ = std::move(block);
+        capacity_ = larger;
+    } else if (kept > 0 && begin_ > 0) {
+        std::memmove(block_.get(), block_.get() + begin_, kept);
+    }
     begin_ = 0;
     end_ = kept;
-    in.read(block_.data() + end_, static_cast<std::streamsize>(block_.size() - end_));
+    in.read(block_.get() + end_, static_cast<std::streamsize>(capacity_ - end_));
     end_ += static_cast<std::size_t>(in.gcount());
     failed_ = in.bad();
     at_end_ = !in;  // a short read: the end of the file, or a failure
@@ -18,7 +37,7 @@ void TextLineReader::refill(std::istream& in) {
 
 void TextLineReader::skip_rest_of_line(std::istream& in) {
     for (;;) {
-        const char* start = block_.data() + begin_;
+        const char* start = block_.get() + begin_;
         if (const void* newline = std::memchr(start, '\n', end_ - begin_)) {
             begin_ += static_cast<std::size_t>(static_cast<const char*>(newline) - start) + 1;
             break;
@@ -37,11 +56,19 @@ std::string_view TextLineReader::whole_line(const char* start, std::size_t lengt
 }
 
 TextLineReader::Status TextLineReader::next_line(std::istream& in, std::string_view& line) {
-    if (block_.empty()) block_.resize(kBlockSize);
+    if (!started_) {
+        if (!block_) {
+            block_.reset(new char[kFirstBlockSize]);
+            capacity_ = kFirstBlockSize;
+        }
+        refill(in);
+        started_ = true;
+        if (std::string_view(block_.get(), end_).starts_with(kByteOrderMark)) begin_ = kByteOrderMark.size();
+    }
     cut_ = false;
     if (skipping_) skip_rest_of_line(in);
     for (;;) {
-        const char* start = block_.data() + begin_;
+        const char* start = block_.get() + begin_;
         const std::size_t available = end_ - begin_;
         if (const void* newline = std::memchr(start, '\n', available)) {
             const auto length = static_cast<std::size_t>(static_cast<const char*>(newline) - start);
@@ -69,6 +96,13 @@ TextLineReader::Status TextLineReader::next_line(std::istream& in, std::string_v
     }
 }
 
-void TextLineReader::reset() { *this = TextLineReader{}; }
+void TextLineReader::reset() {
+    // The block stays for the next file: opening a file costs no allocation.
+    std::unique_ptr<char[]> block = std::move(block_);
+    const std::size_t capacity = capacity_;
+    *this = TextLineReader{};
+    block_ = std::move(block);
+    capacity_ = capacity;
+}
 
 }  // namespace kalv::core

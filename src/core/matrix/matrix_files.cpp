@@ -202,7 +202,8 @@ int convert_matrix_text_to_scratch(std::string_view unit_name, std::string& titl
     if (aborted()) return 0;
     std::vector<MatrixTextRecord> lines;
     {
-        std::string buffer(static_cast<std::size_t>(kMaxRecordLength), ' ');
+        // Room for the longest line, kept from file to file (only the part a line fills is read).
+        static std::string buffer(static_cast<std::size_t>(kMaxRecordLength), ' ');
         MatrixTextRecord record;
         while (read_matrix_text_record(file, buffer, record)) {
             lines.push_back(std::move(record));

@@ -1,19 +1,22 @@
 #include "core/options/statement_input.h"
 
 #include "core/files/bounded_line.h"
+#include "core/files/text_line_reader.h"
 #include "platform/files.h"
 
 #include <deque>
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <memory>
+#include <sstream>
 
 namespace kalv::core {
 
 namespace {
 
 struct InputUnit {
-    std::ifstream file;              // unused for the keyboard
+    std::unique_ptr<std::istream> file;  // none for the keyboard
     std::deque<std::string> pushed;  // lines to be read again, next first
     std::string name;                // the file's name, for messages
     int line = 0;                    // lines read, less those taken back
@@ -30,6 +33,16 @@ InputUnit* find_unit(int unit) {
     return found == units.end() ? nullptr : &found->second;
 }
 
+// The unit reads `stream` from now on, under the last component of `path`.
+void attach(int unit, std::unique_ptr<std::istream> stream, const std::string& path) {
+    InputUnit input;
+    input.file = std::move(stream);
+    skip_byte_order_mark(*input.file);
+    const std::size_t slash = path.find_last_of('/');
+    input.name = slash == std::string::npos ? path : path.substr(slash + 1);
+    input_units().insert_or_assign(unit, std::move(input));
+}
+
 }  // namespace
 
 bool open_statement_unit(int unit, const std::string& path) {
@@ -37,14 +50,16 @@ bool open_statement_unit(int unit, const std::string& path) {
     // A unit whose new file cannot be opened keeps the file it had.
     // A directory opens as a stream on Linux but cannot be read: refuse it here.
     if (!platform::file_exists(path)) return false;
-    InputUnit input;
     // Binary, so that a CR before the LF reaches us and is removed the same way everywhere.
-    input.file.open(platform::resolve_existing_path(path), std::ios::in | std::ios::binary);
-    if (!input.file.is_open()) return false;
-    const std::size_t slash = path.find_last_of('/');
-    input.name = slash == std::string::npos ? path : path.substr(slash + 1);
-    input_units().insert_or_assign(unit, std::move(input));
+    auto file = std::make_unique<std::ifstream>(platform::resolve_existing_path(path), std::ios::in | std::ios::binary);
+    if (!file->is_open()) return false;
+    attach(unit, std::move(file), path);
     return true;
+}
+
+void open_statement_text(int unit, std::string text, const std::string& name) {
+    if (unit == kKeyboardUnit) return;
+    attach(unit, std::make_unique<std::istringstream>(std::move(text), std::ios::in | std::ios::binary), name);
 }
 
 void close_statement_unit(int unit) { input_units().erase(unit); }
@@ -65,7 +80,7 @@ std::optional<std::string> read_statement_line(int unit) {
     if (unit == kKeyboardUnit) {
         stream = &std::cin;
     } else if (input != nullptr) {
-        stream = &input->file;
+        stream = input->file.get();
     }
     // A line of a run file never needs more than the longest record: the rest
     // is skipped (a statement that long is refused anyway).

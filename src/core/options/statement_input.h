@@ -19,6 +19,8 @@ inline constexpr std::size_t kMaxStatementLineLength = 64000;
 // Opens the file (found without regard to case) for reading on the unit,
 // closing what the unit had open; false when it cannot be opened.
 bool open_statement_unit(int unit, const std::string& path);
+// Makes `text` the unit's input, as a file called `name` holding it would.
+void open_statement_text(int unit, std::string text, const std::string& name);
 // Closes the unit and forgets any line taken back; the keyboard stays readable.
 void close_statement_unit(int unit);
 // True when the unit can be read (the keyboard always can).

@@ -106,6 +106,11 @@ bool lookup_recode_function_table(const double* arguments, const double* table,
 }
 
 // One run over a set the loader has checked: every index below is in range.
+long& instruction_limit() {
+    static long limit = kRecodeInstructionLimit;
+    return limit;
+}
+
 class RecodeRun {
 public:
     RecodeRun(LoadedRecodeSet& set, std::vector<RecodeVariableEntry>& variables)
@@ -122,7 +127,7 @@ public:
         std::fill(set_.truth_cells.begin(), set_.truth_cells.end(), std::uint8_t{0});
         int current = 1;
         for (;;) {
-            if (++steps_ > kRecodeInstructionLimit) return failed(kInstructionLimit);
+            if (++steps_ > limit_) return failed(kInstructionLimit);
             const RecodeInstruction& in = code_[current - 1];
             double a = 0.0, b = 0.0;
             if (!fetch(in.op1_index, in.op1_type, a) || !fetch(in.op2_index, in.op2_type, b))
@@ -295,7 +300,7 @@ private:
     // leads to); gives the next instruction, or 0 after an error.
     int decide(int row) {
         for (;;) {
-            if (++steps_ > kRecodeInstructionLimit) return fail(kInstructionLimit);
+            if (++steps_ > limit_) return fail(kInstructionLimit);
             const RecodeLogicRow& head = rows_[row - 1];
             if (head.op != kLogicIf) return fail(kInvalidOpCode);
             int c = 1;
@@ -367,6 +372,7 @@ private:
     std::uint8_t* cells_;
     RecodeVariableEntry* variables_;
     long steps_ = 0;
+    const long limit_ = instruction_limit();
 };
 
 }  // namespace
@@ -381,6 +387,8 @@ RecodeRunFlags run_recode_program(LoadedRecodeSet& set,
     }
     return RecodeRun(set, variables).run();
 }
+
+void set_recode_instruction_limit(long limit) { instruction_limit() = limit; }
 
 void seed_recode_random(std::int64_t n) {
     if (n >= 1) {

@@ -12,6 +12,9 @@ namespace kalv::core {
 // A run that executes more instructions (condition evaluations included)
 // ends with "Instruction limit exceeded".
 inline constexpr long kRecodeInstructionLimit = 10'000'000;
+// Lowers (or restores) the instruction limit of later runs: the fuzz targets
+// lower it, so that an endless loop costs them little.
+void set_recode_instruction_limit(long limit);
 // A record released more often ends with "Too many RELEASEs".
 inline constexpr int kRecodeReleaseLimit = 1'000'000;
 

@@ -345,6 +345,12 @@ void write_aggregation_dictionary(const AggregationRequest& request, Aggregation
     for (int i = 0; i < ids; ++i) layout.KeyWidth += table.entry(request.KeyPosition + i).output_width;
     layout.TransferWidth = table.entry(transferred + 1).output_loc - 1;
     const int base = layout.TransferWidth - layout.TransferWidth % kWordLength;
+    // The output record: the transferred fields within the first base + 8
+    // bytes, then an 8-byte word for the count, the weight sum and each statistic.
+    long long words = request.WeightPosition != 0 ? 2 : 1;
+    request.for_each_value([&words](int, int) { ++words; });
+    const long long record_length = base + kWordLength + kWordLength * words;
+    if (!record_length_fits(record_length)) return;
     const int reals = aggregated + (request.WeightPosition != 0 ? 1 : 0);
     for (int j = 1; j <= reals; ++j)
         core::updic(set, base + 9 + kWordLength * (j - 1), kWordLength, 0, core::kBinaryReal, transferred + j);
@@ -395,7 +401,7 @@ void write_aggregation_dictionary(const AggregationRequest& request, Aggregation
     if (core::aborted()) return;
     writer.keep();
     if (core::aborted()) return;
-    layout.RecordLength = (loc + 6) / kWordLength * kWordLength;
+    layout.RecordLength = static_cast<int>(record_length);
     core::list_dictionary_file("DICTOUT", "-OUTPUT DICTIONARY",
                                core::listing_level(data.ListOutput, data.ListOutputLabels));
 }

@@ -2,6 +2,7 @@
 
 #include "core/dictionary/dictionary_records.h"
 #include "core/dictionary/scratch_copy.h"
+#include "core/listing/listing.h"
 #include "core/listing/run_status.h"
 #include "core/text/field_format.h"
 
@@ -23,6 +24,13 @@ void DictionaryOutput::write(std::string_view record) {
 }
 
 void DictionaryOutput::keep() { core::close_logical_file(file_, "KEEP"); }
+
+bool record_length_fits(long long record_end) {
+    if (record_end <= core::kMaxRecordLength) return true;
+    core::report_error("Record length exceeds maximum allowed");
+    core::set_abort_flag();
+    return false;
+}
 
 std::string renumbered_follower(std::string_view record, int number, int ref, int sequence) {
     std::string text = core::format_text(record, core::kDictionaryRecordLength);

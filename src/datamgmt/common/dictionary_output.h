@@ -33,6 +33,11 @@ private:
     core::LogicalFile file_;
 };
 
+// True when output records ending at `record_end` (a sum of widths, never
+// wrapped) fit a data file; otherwise reports "Record length exceeds maximum
+// allowed" and sets AbortFlag.
+bool record_length_fits(long long record_end);
+
 // A record that follows a variable record (a value label), given the number
 // and reference of its variable in columns 2-11 and its sequence (10, 20,
 // ...) in columns 76-80.

@@ -42,7 +42,7 @@ bool fits_type(char type, int width) {
         case core::kBinaryInteger: return width == 4;
         case core::kBinaryReal: return width == 4 || width == 8;
         case core::kCharacterInteger: return width <= 16;
-        default: return width <= 999;
+        default: return width <= core::kMaxDictionaryWidth;
     }
 }
 
@@ -247,10 +247,13 @@ void DictionaryBuilder::write_as_is(const std::string& record) {
 
 std::string DictionaryBuilder::refusal(const VariableStatement& statement) const {
     if (statement.variables.empty()) return "You haven't specified any variable numbers.";
-    if (statement.loc && *statement.loc < 1) return "Invalid LOC or REC number";
+    if (statement.loc && (*statement.loc < 1 || *statement.loc > core::kMaxRecordLength))
+        return "Invalid LOC or REC number";
     const char type = statement.type != 'X' ? statement.type : carried_.type;
     if ((statement.type != 'X' || !transfers()) && !fits_type(type, statement.width.value_or(carried_.width)))
         return "Improper WIDTH";
+    if (statement.ndec && (*statement.ndec < 0 || *statement.ndec > core::kMaxDictionaryDecimals))
+        return "Improper NDEC";
     if (*std::min_element(statement.variables.begin(), statement.variables.end()) <= carried_.previous_last)
         return "Variables are not in ascending order";
     return {};
@@ -295,6 +298,8 @@ void DictionaryBuilder::apply(const VariableStatement& given) {
             check_missing_data_code(statement.md2.value_or(carried_.md2), variable, 2, variable.md2);
         }
         if (options_.UpdateReferences) variable.ref = number;
+        // The location runs on from variable to variable: its sum must stay a record's.
+        if (!record_length_fits(static_cast<long long>(variable.loc) + variable.width - 1)) return;
         variable.number = renumber(number);
         write_variable(variable);
         carried_.loc = variable.loc + variable.width;

@@ -12,6 +12,7 @@
 #include "core/options/lists.h"
 #include "core/session_settings.h"
 #include "core/text/text_utils.h"
+#include "datamgmt/common/dictionary_output.h"
 #include "datamgmt/import/spreadsheet_csv.h"
 #include "datamgmt/import/text_lines.h"
 
@@ -22,7 +23,6 @@ namespace {
 
 using core::DelimitedField;
 
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // An unconvertible or empty number is stored as InvalidValue, read from this.
 constexpr std::string_view kInvalidText = "1600000000";
 constexpr std::string_view kDictionaryId = "IMP";
@@ -122,11 +122,9 @@ public:
     }
 
 private:
-    // The next line that is not blank; a byte-order mark before the first goes.
+    // The next line that is not blank (the line reader drops a byte order mark).
     bool next_line() {
         while (lines_.next(line_)) {
-            if (lines_.line_number() == 1 && line_.starts_with(kByteOrderMark))
-                line_.erase(0, kByteOrderMark.size());
             if (!core::trim(line_).empty()) return true;
         }
         return false;
@@ -176,7 +174,7 @@ private:
             variable.loc = static_cast<int>(std::min<long long>(loc, core::kMaxRecordLength + 1));
             loc += variable.width;
         }
-        if (loc - 1 > core::kMaxRecordLength) return fail("Record length exceeds maximum allowed");
+        if (!record_length_fits(loc - 1)) return false;
         data_.RecordLength = static_cast<int>(loc - 1);
         record_.assign(static_cast<std::size_t>(data_.RecordLength), ' ');
         return open_held_output("DATAOUT", output_, data_.RecordLength);

@@ -6,6 +6,7 @@
 #include "core/dialogs/prompt_state.h"
 #include "core/dialogs/prompts.h"
 #include "core/files/file_assignment.h"
+#include "core/dictionary/dictionary_records.h"
 #include "core/listing/command_heading.h"
 #include "core/listing/listing.h"
 #include "core/listing/run_status.h"
@@ -85,7 +86,7 @@ bool read_alphabetic_pairs(std::string_view text, ImportModuleData& data) {
     const int count = core::parse_variable_list(list, text, core::session_settings().MaxVariables, error);
     if (error || count > 0 || count == -1) return false;  // no pairs, or ALL
     for (std::size_t i = 1; i < list.size(); i += 2)
-        if (list[i] < 1 || list[i] > kMaxDictionaryWidth) return false;
+        if (list[i] < 1 || list[i] > core::kMaxDictionaryWidth) return false;
     data.VariableList = std::move(list);
     data.AlphabeticPairCount = -count / 2;
     return true;

@@ -57,6 +57,9 @@ bool refuse_output_as_input();
 // Reads DATAIN as an SPSS portable file, assigns DICTOUT and DATAOUT to its
 // name in the data directory and writes them. AbortFlag on failure.
 void import_portable_file();
+// The same for the portable file's bytes, read already (DATAIN still names
+// the file, for the outputs' names).
+void import_portable_bytes(std::string_view bytes);
 
 // Reads DATAIN as delimited text and writes DICTOUT and DATAOUT; a saved
 // template goes to convert_excel_csv. AbortFlag on failure.

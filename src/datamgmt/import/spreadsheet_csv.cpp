@@ -11,6 +11,7 @@
 #include "core/session_settings.h"
 #include "core/session_state.h"
 #include "core/text/field_format.h"
+#include "datamgmt/common/dictionary_output.h"
 #include "datamgmt/import/text_lines.h"
 
 #include <algorithm>
@@ -214,7 +215,7 @@ private:
             const std::string_view text = k + 1 < fields_.size() ? core::trim(cell(k)) : "24";
             bool error = false;
             const int width = core::parse_variable_number(text, error);
-            variable.width = error || width < 1 || width > kMaxDictionaryWidth ? kDefaultTextWidth : width;
+            variable.width = error || width < 1 || width > core::kMaxDictionaryWidth ? kDefaultTextWidth : width;
         }
 
         // An optional LOC row (FIXDICT keeps the locations of the dictionary
@@ -276,8 +277,8 @@ private:
             end = std::max(end, static_cast<long long>(variable.loc) + variable.width - 1);
             loc += variable.width;
         }
-        if (end > core::kMaxRecordLength) {
-            refuse("Record length exceeds maximum allowed");
+        if (!record_length_fits(end)) {
+            lines_.close();
             return false;
         }
         record_length_ = static_cast<int>(loc - 1);

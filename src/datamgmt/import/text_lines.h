@@ -45,7 +45,4 @@ void refuse_too_many_variables();
 // x 0.875 / 10^6, the product in single precision, as F0.2.
 std::string megabytes_to_save(long long cases, int record_length);
 
-// The widest field a dictionary record can describe (WIDTH has 3 columns).
-inline constexpr int kMaxDictionaryWidth = 999;
-
 }  // namespace kalv::datamgmt

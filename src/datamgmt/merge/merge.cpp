@@ -17,6 +17,7 @@
 #include "core/session_settings.h"
 #include "core/sort/sort.h"
 #include "core/text/field_format.h"
+#include "datamgmt/common/dictionary_output.h"
 #include "datamgmt/common/option_statements.h"
 
 #include <algorithm>
@@ -117,10 +118,11 @@ bool lay_out_keys(MergeLayout& layout) {
     return true;
 }
 
-int end_column(int set, int count) {
-    int end = 0;
+long long end_column(int set, int count) {
+    long long end = 0;
     const core::VariableTable& table = core::unit_set(set).variables;
-    for (int i = 1; i <= count; ++i) end = std::max(end, table.entry(i).output_loc + table.entry(i).output_width - 1);
+    for (int i = 1; i <= count; ++i)
+        end = std::max(end, static_cast<long long>(table.entry(i).output_loc) + table.entry(i).output_width - 1);
     return end;
 }
 
@@ -167,8 +169,12 @@ bool open_inputs(MergeLayout& layout) {
     if (core::aborted()) return false;
     core::setdic(layout.SetTwo);
     if (core::aborted()) return false;
-    layout.WidthOne = end_column(layout.SetOne, layout.CountOne);
-    layout.WidthTwo = end_column(layout.SetTwo, layout.CountTwo);
+    // The merged record must fit before anything is written.
+    const long long one = end_column(layout.SetOne, layout.CountOne);
+    const long long two = end_column(layout.SetTwo, layout.CountTwo);
+    if (!record_length_fits(data.Stacking ? one : one + two)) return false;
+    layout.WidthOne = static_cast<int>(one);
+    layout.WidthTwo = static_cast<int>(two);
     return true;
 }
 

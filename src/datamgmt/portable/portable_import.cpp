@@ -66,11 +66,9 @@ public:
     PortableReader(const PortableReader&) = delete;
     PortableReader& operator=(const PortableReader&) = delete;
 
-    void run() {
-        data_.VariableCount = 0;
-        data_.RecordLength = 0;
-        data_.RecordCount = 0;
-        if (!assign_outputs()) return;
+    // The file DATAIN names, read in parts.
+    void run_file() {
+        if (!begin()) return;
         const std::string input = core::find_assigned_file("DATAIN");
         const std::string path = platform::resolve_existing_path(input);
         std::ifstream file(path, std::ios::binary);
@@ -83,6 +81,25 @@ public:
             fail("Cannot read " + input);
             return;
         }
+        convert(stream);
+    }
+
+    // The bytes of the file DATAIN names, read already.
+    void run_bytes(std::string_view bytes) {
+        if (!begin()) return;
+        PortableStream stream(bytes);
+        convert(stream);
+    }
+
+private:
+    bool begin() {
+        data_.VariableCount = 0;
+        data_.RecordLength = 0;
+        data_.RecordCount = 0;
+        return assign_outputs();
+    }
+
+    void convert(PortableStream& stream) {
         if (!read_header(stream) || !read_variables(stream) || !lay_out()) return;
         if (!read_data(stream)) {
             core::close_logical_file(output_, "DELETE");
@@ -93,7 +110,6 @@ public:
         write_dictionary();
     }
 
-private:
     bool fail(std::string_view message) {
         core::report_error(message);
         core::set_abort_flag();
@@ -171,7 +187,7 @@ private:
         variable.name = dictionary_name(long_name ? file.label : file.name);
         switch (variable.kind) {
             case PortableKind::Text:
-                variable.width = std::min(file.width, kMaxDictionaryWidth);
+                variable.width = std::min(file.width, core::kMaxDictionaryWidth);
                 if (variable.width < file.width)
                     core::print_line(" Note: " + variable.name + " is cut to " + std::to_string(variable.width) +
                                      " characters");
@@ -344,6 +360,8 @@ private:
 
 }  // namespace
 
-void import_portable_file() { PortableReader(import_module_data()).run(); }
+void import_portable_file() { PortableReader(import_module_data()).run_file(); }
+
+void import_portable_bytes(std::string_view bytes) { PortableReader(import_module_data()).run_bytes(bytes); }
 
 }  // namespace kalv::datamgmt

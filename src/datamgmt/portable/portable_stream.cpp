@@ -3,6 +3,7 @@
 #include "core/cases/field_values.h"
 #include "core/text/text_utils.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -47,12 +48,13 @@ PortableStream::PortableStream(std::string_view file) {
 PortableStream::PortableStream(std::istream& in, std::size_t size_hint) {
     // Lines of 80 characters lose 2 to their CR LF: the padded text is rarely larger.
     text_.reserve(size_hint + kLineLength);
-    constexpr std::size_t kChunk = 1 << 20;
+    // Parts of at most a megabyte; a small file is read in one part of its size.
+    const std::size_t chunk = std::clamp<std::size_t>(size_hint + 1, 4096, 1 << 20);
     std::string pending;
     for (;;) {
         const std::size_t kept = pending.size();
-        pending.resize(kept + kChunk);
-        in.read(pending.data() + kept, static_cast<std::streamsize>(kChunk));
+        pending.resize(kept + chunk);
+        in.read(pending.data() + kept, static_cast<std::streamsize>(chunk));
         pending.resize(kept + static_cast<std::size_t>(in.gcount()));
         const bool at_end = !in;
         pending.erase(0, take_lines(pending, at_end));

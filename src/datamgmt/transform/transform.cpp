@@ -57,10 +57,14 @@ void read_options_from_run_file(TransformRequest& request) {
         int count = 0;
         const std::vector<int> variables = listed_variables(values, kTransformSpecVarsKeyword, count);
         const auto integer = [&values](int keyword) { return values.integer_at(values.slot(values.first_slot(keyword))); };
-        if (!add_transform_specification(request, count < 1 ? std::vector<int>{} : variables,
-                                         integer(kTransformSpecWidthKeyword), integer(kTransformSpecNdecKeyword),
-                                         type_letter(values, kTransformSpecTypeKeyword))) {
-            core::report_option_error("You need to specify a variable list");
+        const int width = integer(kTransformSpecWidthKeyword);
+        const int ndec = integer(kTransformSpecNdecKeyword);
+        std::string refusal = transform_specification_refusal(width, ndec);
+        if (refusal.empty() && !add_transform_specification(request, count < 1 ? std::vector<int>{} : variables, width,
+                                                            ndec, type_letter(values, kTransformSpecTypeKeyword)))
+            refusal = "You need to specify a variable list";
+        if (!refusal.empty()) {
+            core::report_option_error(refusal);
             asked_again = true;
         }
     }
@@ -113,6 +117,12 @@ void copy_cases(const TransformRequest& request, long long& cases) {
 TransformModuleData& transform_module_data() {
     static TransformModuleData data;
     return data;
+}
+
+std::string transform_specification_refusal(int width, int ndec) {
+    if (width < 0 || width > core::kMaxDictionaryWidth) return "Improper WIDTH";
+    if (ndec != kTransformKeepDecimals && (ndec < 0 || ndec > core::kMaxDictionaryDecimals)) return "Improper NDEC";
+    return {};
 }
 
 bool add_transform_specification(TransformRequest& request, const std::vector<int>& variables, int width, int ndec,

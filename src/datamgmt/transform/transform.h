@@ -50,6 +50,10 @@ void read_transform_options(TransformRequest& request);
 // Dialog 187, one page per variable line; AbortFlag on cancel.
 void read_transform_dialog(TransformRequest& request);
 
+// Why a variable line's WIDTH= or NDEC= (0 and kTransformKeepDecimals keep)
+// cannot be written to a dictionary; empty when both fit its columns.
+std::string transform_specification_refusal(int width, int ndec);
+
 // The one variable statement: false when its list is empty or ALL.
 bool add_transform_specification(TransformRequest& request, const std::vector<int>& variables, int width, int ndec,
                                  char type);

@@ -103,11 +103,12 @@ bool take_page(Dialog& dialog, bool first, TransformRequest& request, PageEnd& e
     bool error = false;
     const std::string width_text = field_text(dialog, kWidthField);
     const int width = core::parse_variable_number(width_text, error);
-    if (error) return core::refuse_field(dialog, kWidthField);
+    if (error || !transform_specification_refusal(width, resources::kTransformKeepDecimals).empty())
+        return core::refuse_field(dialog, kWidthField);
     const std::string decimals_text = field_text(dialog, kDecimalsField);
     const int decimals =
         decimals_text.empty() ? resources::kTransformKeepDecimals : core::parse_variable_number(decimals_text, error);
-    if (error) return core::refuse_field(dialog, kDecimalsField);
+    if (error || !transform_specification_refusal(0, decimals).empty()) return core::refuse_field(dialog, kDecimalsField);
     const std::string variables = field_text(dialog, kVariablesField);
     std::vector<int> list;
     const int count = core::parse_variable_list(list, variables, core::session_settings().MaxVariables, error);

@@ -110,14 +110,20 @@ void apply_transform_specs(TransformRequest& request) {
         return;
     }
 
-    int loc = entries.empty() ? 1 : entries.front().output_loc;
-    request.RecordLength = 0;
+    // End to end, summed in 64 bits so that no run of wide fields can wrap.
+    long long loc = entries.empty() ? 1 : entries.front().output_loc;
+    long long end = 0;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         core::VariableEntry& entry = entries[i];
         normalise(entry, types[i]);
-        entry.output_loc = loc;
+        entry.output_loc = static_cast<int>(std::min<long long>(loc, core::kMaxRecordLength + 1));
+        end = std::max(end, loc + entry.output_width - 1);
         loc += entry.output_width;
-        request.RecordLength = std::max(request.RecordLength, entry.output_loc + entry.output_width - 1);
+    }
+    if (!record_length_fits(end)) return;
+    request.RecordLength = static_cast<int>(end);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const core::VariableEntry& entry = entries[i];
         core::updic(request.Set, entry.output_loc, entry.output_width, entry.output_ndec,
                     delivered_type(types[i], entry.input_type), static_cast<int>(i) + 1);
     }

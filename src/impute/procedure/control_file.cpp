@@ -69,14 +69,19 @@ void check_header(const std::int32_t* h) {
     struct Count {
         int word;
         const char* what;
+        int largest = std::numeric_limits<std::int32_t>::max();
     };
-    static constexpr Count kNotNegative[] = {
-        {kCaseLimitWord, "case limit"},     {kMultiplesWord, "multiples"},
-        {kImplicatesWord, "synthetic implicates"}, {kIterationsWord, "iterations"},
+    static constexpr Count kCounts[] = {
+        {kCaseLimitWord, "case limit"},
+        {kMultiplesWord, "multiples", kLargestMultiples},
+        {kImplicatesWord, "synthetic implicates", kLargestImplicates},
+        {kIterationsWord, "iterations", kLargestIterations},
         {kPrintLevelWord, "print level"},
     };
-    for (const Count& count : kNotNegative) {
-        if (h[count.word] < 0) fail_invalid(format_text("%s %d", count.what, h[count.word]));
+    for (const Count& count : kCounts) {
+        if (h[count.word] < 0 || h[count.word] > count.largest) {
+            fail_invalid(format_text("%s %d", count.what, h[count.word]));
+        }
     }
 
     const int seed = h[kSeedWord];

@@ -64,6 +64,11 @@ constexpr int kNameBytes = 32;
 constexpr int kVariableRecordBytes = 200;
 // Variable indexes are 16-bit in the work, merge and output files.
 constexpr int kLargestVariableCount = 32767;
+// The largest counts a setup may ask for: beyond them one header word would
+// mean days of work or a listing of hundreds of megabytes.
+constexpr int kLargestMultiples = 1000;
+constexpr int kLargestImplicates = 1000;
+constexpr int kLargestIterations = 10000;
 
 // A section of signed 16-bit words; absent: no words.
 struct WordSection {

@@ -35,8 +35,9 @@ void open_listing_file(std::string_view title, std::string_view subtitle) {
     listing = ListingFileState{};
     listing.file = file;
     listing.name = name;
-    listing.title = copy_token(title, 100, 2);
-    listing.subtitle = copy_token(subtitle, 304, 2);
+    // Names and texts come from the control file: no raw byte of theirs reaches the listing.
+    listing.title = printable_text(copy_token(title, 100, 2));
+    listing.subtitle = printable_text(copy_token(subtitle, 304, 2));
 }
 
 void print_page_header() {
@@ -94,7 +95,7 @@ void print_listing_line(std::string_view text, int lines) {
             ++listing.lines_used;
         }
     }
-    put(text);
+    put(printable_text(text));
     put("\n");
     ++listing.lines_used;
 }

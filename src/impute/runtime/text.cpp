@@ -44,6 +44,14 @@ int copy_token(char* destination, const char* source, int max_length, int mode) 
     return static_cast<int>(token.size());
 }
 
+std::string printable_text(std::string_view text) {
+    std::string shown(text);
+    for (char& c : shown) {
+        if (static_cast<unsigned char>(c) < ' ' || static_cast<unsigned char>(c) > '~') c = '?';
+    }
+    return shown;
+}
+
 std::string format_text(const char* format, ...) {
     va_list arguments;
     va_start(arguments, format);

@@ -16,6 +16,9 @@ int copy_token(char* destination, const char* source, int max_length, int mode);
 // The same into a string.
 std::string copy_token(std::string_view source, int max_length, int mode);
 
+// The text with each byte outside printable ASCII (blank to '~') shown as '?'.
+std::string printable_text(std::string_view text);
+
 // printf into a string. The engine never changes the C locale, so numbers
 // always use '.'.
 std::string format_text(const char* format, ...) __attribute__((format(printf, 1, 2)));

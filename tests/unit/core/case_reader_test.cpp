@@ -96,6 +96,50 @@ TEST_F(CaseReaderTest, FieldBeyondTheLineIsInvalid) {
     EXPECT_EQ(unit_set(1).state, 0);
 }
 
+// Windows editors save a byte order mark first; old Mac files end their
+// lines with a CR alone, which would read as one record.
+TEST_F(CaseReaderTest, ByteOrderMarkIsSkippedAndCrLineEndsAreRefused) {
+    using Cases = std::vector<std::vector<double>>;
+    struct Case {
+        const char* what;
+        std::string data;
+        Cases cases;  // delivered before the end or the refusal
+        bool refused;
+    };
+    const Case cases[] = {
+        {"LF, CR LF and a last line without an end", "12\n34\r\n56", {{12}, {34}, {56}}, false},
+        {"a byte order mark before the first record", "\xEF\xBB\xBF" "12\r\n34\r\n", {{12}, {34}}, false},
+        {"CR line ends", "12\r34\r56\r", {}, true},
+        {"CR line ends after a byte order mark", "\xEF\xBB\xBF" "12\r34\r", {}, true},
+        {"a CR inside a later record", "12\n3\r4\n56\n", {{12}}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        free_both_sets();
+        run_status() = RunStatus{};
+        // The dictionary starts with a byte order mark too.
+        write_file("bom.dic", "\xEF\xBB\xBF" + format_dictionary_header_record(0) + "\r\n" +
+                                  variable_record({1, 'C', 1, 2}) + "\r\n");
+        ASSERT_EQ(assign_file("DICTIN", path("bom.dic")), AssignStatus::Done);
+        write_data(c.data, "DATAIN");
+        ASSERT_TRUE(ready({1}));
+        EXPECT_EQ(read_pass(), c.cases);
+        EXPECT_EQ(aborted(), c.refused);
+        EXPECT_EQ(error_printed("Data file " + path("DATAIN.dat") +
+                                " has CR line ends; save it with LF or CR LF line ends"),
+                  c.refused);
+    }
+
+    // A CR byte in a binary record is data.
+    free_both_sets();
+    run_status() = RunStatus{};
+    write_dictionary({{1, 'I', 1, 4}});
+    write_fixed_data({int32_bytes('\r'), int32_bytes(0x0D0D0D0D)}, 4, true);
+    ASSERT_TRUE(ready({1}));
+    EXPECT_EQ(read_pass(), (Cases{{13}, {0x0D0D0D0D}}));
+    EXPECT_FALSE(aborted());
+}
+
 TEST_F(CaseReaderTest, BinaryFieldBeyondTheRecordIsInvalid) {
     // Records of 12 bytes: an integer, then a real that would run to byte 16.
     write_dictionary({{1, 'I', 1, 4}, {2, 'F', 5, 8}, {3, 'F', 9, 8}}, 12);

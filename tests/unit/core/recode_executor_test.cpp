@@ -520,6 +520,15 @@ TEST_F(RecodeExecutorTest, InstructionLimitStopsEndlessLoops) {
     EXPECT_EQ(variables[0].value, 5'000'000);
     expect_error("Instruction limit exceeded");
 
+    // A lowered limit holds for the runs after it, until it is restored.
+    set_recode_instruction_limit(1000);
+    set = load(loop);
+    variables = table({0});
+    run_recode_program(set, variables);
+    set_recode_instruction_limit(kRecodeInstructionLimit);
+    EXPECT_EQ(variables[0].value, 500);
+    expect_error("Instruction limit exceeded");
+
     // An IF row whose targets are itself, with no instruction in between.
     LoadedRecodeSet conditions = condition_set({});
     conditions.logic_rows[0] = if_row(1, 1, 1, 1);

@@ -84,6 +84,15 @@ TEST_F(StatementReaderTest, ContinuationJoinsLinesWithoutBlankAndLogsEach) {
     EXPECT_TRUE(read_statement().end);
 }
 
+// As Windows editors save a run file: the byte order mark is no part of the command.
+TEST_F(StatementReaderTest, ByteOrderMarkBeforeTheFirstLineIsSkipped) {
+    run_file("\xEF\xBB\xBFUSTATS DICTIN=A.DIC\r\nVARS=V1\r\n");
+    EXPECT_EQ(read_all(), (Lines{"USTATS DICTIN=A.DIC ", "VARS=V1 "}));
+    write("inc.run", "\xEF\xBB\xBFLISTDICT\n");
+    run_file("&INCLUDE inc.run\n");
+    EXPECT_EQ(read_all(), (Lines{"LISTDICT "}));
+}
+
 TEST_F(StatementReaderTest, CommentsAndTabs) {
     struct Case {
         std::string line;

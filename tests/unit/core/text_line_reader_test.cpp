@@ -80,19 +80,34 @@ TEST(TextLineReaderTest, LineEndsAndCutLines) {
         {"64000 characters and a CR at the end of the file", kept + "\r", {{kept}}},
         {"a line much longer than a block", kept + std::string(700'000, 'x') + "\r\nnext", {{kept, true}, {"next"}}},
         {"a cut line at the end of the file", kept + std::string(300'000, 'x'), {{kept, true}}},
+        {"a byte order mark at the start goes", "\xEF\xBB\xBF" "a\r\nb", {{"a"}, {"b"}}},
+        {"a file of only a byte order mark", "\xEF\xBB\xBF", {}},
+        {"a byte order mark later on stays", "a\n\xEF\xBB\xBF" "b", {{"a"}, {"\xEF\xBB\xBF" "b"}}},
+        {"half a byte order mark stays", "\xEF\xBB" "a", {{"\xEF\xBB" "a"}}},
     };
     for (const Case& c : cases) EXPECT_EQ(block_lines(c.text), c.lines) << c.what;
 }
 
+// Pads the text with short lines to exactly `length` bytes.
+void fill_to(std::string& text, std::size_t length) {
+    while (text.size() + 10 < length) text += "filler...\n";
+    text += std::string(length - text.size() - 1, 'f') + "\n";
+}
+
 // A line of exactly 64000 characters whose CR ends one block and whose LF
-// begins the next is whole, not cut.
+// begins the next is whole, not cut. With every line ending where a block
+// ends, each read fills the block, which doubles up to kBlockSize.
 TEST(TextLineReaderTest, LineEndAcrossTwoBlocks) {
     std::string text;
-    const std::size_t filler = TextLineReader::kBlockSize - (kLimit + 1);
-    while (text.size() + 10 < filler) text += "filler...\n";
-    text += std::string(filler - text.size() - 1, 'f') + "\n";
+    std::size_t end = 0;
+    for (std::size_t block = TextLineReader::kFirstBlockSize; block < TextLineReader::kBlockSize; block *= 2) {
+        end += block;
+        fill_to(text, end);
+    }
+    end += TextLineReader::kBlockSize;
+    fill_to(text, end - (kLimit + 1));
     text += std::string(kLimit, 'a') + "\r\nz";
-    ASSERT_EQ(text.find("\r\n"), TextLineReader::kBlockSize - 1);
+    ASSERT_EQ(text.find("\r\n"), end - 1);
     const std::vector<Line> lines = block_lines(text);
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[lines.size() - 2], (Line{std::string(kLimit, 'a'), false}));

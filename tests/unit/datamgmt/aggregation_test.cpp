@@ -350,6 +350,40 @@ TEST_F(AggregationTest, RefusedStatementsAskForAReplacement) {
     }
 }
 
+// After the ID's first word, one 8-byte word per count and statistic: 7,999
+// of them make a record of 64,000 bytes, written whole; one more is refused
+// before anything is written.
+TEST_F(AggregationTest, RecordOfTheLongestLengthIsWrittenAndALongerOneRefused) {
+    core::session_settings().MaxVariables = 2000;
+    std::vector<core::TestVariable> dictionary = {{1, 'C', 1, 3}};
+    for (int v = 2; v <= 1001; ++v) dictionary.push_back({v, 'C', v + 2, 1});
+    write_dictionary(dictionary);
+    write_text_data({"  1" + std::string(1000, '5'), "  2" + std::string(1000, '7')});
+    for (const bool longer : {false, true}) {
+        SCOPED_TRACE(longer);
+        assign_files();
+        // 999 x 8 statistics, the subset count and 6 (or 7) more.
+        run({"", "IDVARS=V1", "STATS=(N,WTN,MIN,MAX,SUM,MEAN,VAR,STD) VARS=V2-V1000",
+             std::string("STATS=(N,WTN,MIN,MAX,SUM,MEAN") + (longer ? ",VAR)" : ")") + " VARS=V1001", "END"});
+        if (longer) {
+            EXPECT_TRUE(core::aborted());
+            EXPECT_TRUE(error_printed("Record length exceeds maximum allowed"));
+            EXPECT_FALSE(exists("out.dic"));
+            EXPECT_FALSE(exists("out.dat"));
+            continue;
+        }
+        ASSERT_FALSE(core::aborted());
+        const std::vector<std::string> data = records("out.dat");
+        ASSERT_EQ(data.size(), 2u);
+        ASSERT_EQ(data[1].size(), 64000u);
+        EXPECT_EQ(real_at(data[1], 9), 1.0);        // the subset count
+        EXPECT_EQ(real_at(data[1], 64000 - 7), 7.0);  // V1001's mean
+        EXPECT_EQ(variables("out.dic").back().loc, 64000 - 7);
+        std::filesystem::remove(path("out.dic"));
+        std::filesystem::remove(path("out.dat"));
+    }
+}
+
 TEST_F(AggregationTest, StatementsBeyondMaxVariablesAreRefused) {
     core::session_settings().MaxVariables = 1000;
     const std::string statement = "STATS=N VARS=V3-V402";

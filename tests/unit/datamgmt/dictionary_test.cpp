@@ -238,8 +238,27 @@ TEST_F(DictionaryTest, StatementRefusals) {
         {{"", "VARS=V3", "VARS=V2"}, "Variables are not in ascending order"},
         {{"", "WIDTH=3"}, "You haven't specified any variable numbers."},
         {{"", "VARS=V1 LOC=0"}, "Invalid LOC or REC number"},
+        // What the dictionary's columns and a data record cannot hold.
+        {{"", "VARS=V1 WIDTH=1000 TYPE=A"}, "Improper WIDTH"},
+        {{"", "VARS=V1 NDEC=100"}, "Improper NDEC"},
+        {{"", "VARS=V1 NDEC=-11"}, "Improper NDEC"},
+        {{"", "VARS=V1 LOC=64001"}, "Invalid LOC or REC number"},
+        {{"", "VARS=V1 LOC=2147483647"}, "Invalid LOC or REC number"},
+        {{"", "VARS=V1 LOC=4294967299"}, "Option keyword error near: \"299\""},
+        {{"", "VARS=V1 LOC=63003 TYPE=A WIDTH=999"}, "Record length exceeds maximum allowed"},
+        // The location carried from variable to variable: V65 would end at 64,935.
+        {{"", "VARS=V1-V65 TYPE=A WIDTH=999"}, "Record length exceeds maximum allowed"},
     };
     for (const Case& c : cases) expect_refused(c.statements, c.message);
+}
+
+// The last byte a data record can hold is described; the field ends there.
+TEST_F(DictionaryTest, FieldEndingAtTheLongestRecordIsWritten) {
+    dictionary({"", "VARS=V1-V64 TYPE=A WIDTH=999", "VARS=V65 WIDTH=64", "VARS=V66 LOC=64000 WIDTH=1"});
+    ASSERT_FALSE(core::aborted());
+    EXPECT_EQ(variable(65).loc, 64 * 999 + 1);
+    EXPECT_EQ(variable(65).width, 64);
+    EXPECT_EQ(variable(66).loc, 64000);
 }
 
 TEST_F(DictionaryTest, CorruptedInputEndsOrIsReadSafely) {

@@ -282,6 +282,42 @@ TEST_F(MergeTest, IdVariablesAreFileOneFields) {
     EXPECT_EQ(records("out.dat").front(), "  241 1000");
 }
 
+// File 1's fields (ID and 32 of 999 bytes) and file 2's (32 of 999 and a
+// last one) side by side: 64,000 bytes are written whole, one more is
+// refused before anything is written.
+TEST_F(MergeTest, RecordOfTheLongestLengthIsWrittenAndALongerOneRefused) {
+    std::vector<core::TestVariable> one = {{1, 'C', 1, 3}};
+    for (int v = 2; v <= 33; ++v) one.push_back({v, 'A', 4 + 999 * (v - 2), 999});
+    write_dictionary(one, 0, "DICTIN1");
+    write_text_data({"  1abc"}, "DATAIN1");
+    write_text_data({"  1xyz"}, "DATAIN2");
+    for (const int last : {61, 62}) {
+        SCOPED_TRACE(last);
+        std::vector<core::TestVariable> two = {{1, 'C', 1, 3}};
+        for (int v = 40; v <= 71; ++v) two.push_back({v, 'A', 4 + 999 * (v - 40), 999});
+        two.push_back({72, 'A', 4 + 999 * 32, last});
+        write_dictionary(two, 0, "DICTIN2");
+        assign_outputs();
+        merge("IDVARS=1 VARS=V1-V33 ADDVARS=V40-V72");
+        if (last == 62) {
+            EXPECT_TRUE(core::aborted());
+            EXPECT_TRUE(error_printed("Record length exceeds maximum allowed"));
+            EXPECT_FALSE(exists("out.dic"));
+            EXPECT_FALSE(exists("out.dat"));
+            continue;
+        }
+        ASSERT_FALSE(core::aborted());
+        EXPECT_TRUE(was_printed(" 66 variables and 1 cases written; record length: 64000"));
+        const std::vector<std::string> data = records("out.dat");
+        ASSERT_EQ(data.size(), 1u);
+        EXPECT_EQ(data[0].size(), 64000u);
+        EXPECT_EQ(data[0].substr(0, 3), "  1");
+        EXPECT_EQ(variables("out.dic").back().loc, 64000 - 61 + 1);
+        std::filesystem::remove(path("out.dic"));
+        std::filesystem::remove(path("out.dat"));
+    }
+}
+
 TEST_F(MergeTest, RefusedRequestsWriteNothing) {
     struct Case {
         std::vector<std::string> lines;

@@ -91,7 +91,11 @@ TEST_F(TransformDialogTest, FirstPageStateAndLaterPages) {
 }
 
 TEST_F(TransformDialogTest, RefusedFieldsAreMarked) {
-    for (const std::string& input : {std::string("1129 V2X\n\n"), std::string("1432 Q\n\n"), std::string("1033 W\n1129 V1\n\n")}) {
+    // A width or decimals no dictionary record can hold is refused like text.
+    for (const std::string& input :
+         {std::string("1129 V2X\n\n"), std::string("1432 Q\n\n"), std::string("1033 W\n1129 V1\n\n"),
+          std::string("1033 1000\n1129 V1\n\n"), std::string("1033 -1\n1129 V1\n\n"),
+          std::string("1220 100\n1129 V1\n\n")}) {
         core::reset_statement_log();
         core::begin_command_statement_log();
         const std::string shown = run_from_terminal(input);

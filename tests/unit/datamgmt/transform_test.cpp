@@ -245,6 +245,84 @@ TEST_F(TransformTest, SpecificationWithoutVariablesIsAskedForAgain) {
     }
 }
 
+// A width or decimals the dictionary's columns cannot hold is refused on the
+// variable line (asked for again; without an answer nothing is written), the
+// widest the columns take is written.
+TEST_F(TransformTest, WidthsAndDecimalsTheDictionaryCannotHoldAreRefused) {
+    struct Case {
+        std::string line;
+        std::string message;  // empty: taken
+    };
+    const Case cases[] = {
+        {"TYPE=A WIDTH=999 NDEC=99 VARS=V4", ""},
+        {"TYPE=A WIDTH=1000 VARS=V4", "Improper WIDTH"},
+        {"TYPE=A WIDTH=64000 VARS=V4", "Improper WIDTH"},
+        {"TYPE=A WIDTH=64001 VARS=V4", "Improper WIDTH"},
+        {"TYPE=A WIDTH=2147483647 VARS=V4", "Improper WIDTH"},
+        {"TYPE=A WIDTH=4294967299 VARS=V4", "Option keyword error near: \"299 VA\""},  // no int
+        {"WIDTH=-5 VARS=V3", "Improper WIDTH"},
+        {"NDEC=100 VARS=V2", "Improper NDEC"},
+        {"NDEC=-1 VARS=V2", "Improper NDEC"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::filesystem::remove(path("out.dic"));
+        std::filesystem::remove(path("out.dat"));
+        assign_files();
+        const std::size_t before = printed().size();
+        transform({"VARS=V1,V4", c.line, "END"});
+        if (c.message.empty()) {
+            ASSERT_FALSE(core::aborted());
+            EXPECT_EQ(layout(), (std::vector<Layout>{{1, 'I', 1, 4, 0}, {4, 'A', 5, 999, 99}}));
+            const std::vector<std::string> data = records("out.dat");
+            ASSERT_EQ(data.size(), 2u);
+            EXPECT_EQ(data[0], int32_bytes(7) + "ABCDE" + std::string(994, ' '));
+            continue;
+        }
+        const std::vector<std::string> lines = printed();
+        const std::vector<std::string> after(lines.begin() + static_cast<std::ptrdiff_t>(before), lines.end());
+        EXPECT_TRUE(std::any_of(after.begin(), after.end(), [&](const std::string& line) {
+            return line.find(c.message) != std::string::npos;
+        })) << testing::PrintToString(after);
+        EXPECT_TRUE(core::run_status().CancelFlag);
+        expect_nothing_written();
+    }
+}
+
+// Fields laid end to end: a record of 64,000 bytes is written whole, one byte
+// more is refused before anything is written.
+TEST_F(TransformTest, RecordOfTheLongestLengthIsWrittenAndALongerOneRefused) {
+    std::vector<std::string> dictionary;
+    for (int v = 1; v <= 65; ++v) dictionary.push_back(variable_record({v, 'A', v, 1, 0, kBlank1, kBlank2, "T"}));
+    write_dictionary_records(dictionary);
+    std::string line(65, 'x');
+    line[0] = 'a';
+    write_data(line + "\r\n" + line + "\r\n", "DATAIN");
+    for (const int last : {64, 65}) {
+        SCOPED_TRACE(last);
+        assign_files();
+        transform({"VARS=ALL", "TYPE=A WIDTH=999 VARS=V1-V64", "TYPE=A VARS=V65 WIDTH=" + std::to_string(last), "END"});
+        if (last == 65) {
+            EXPECT_TRUE(error_printed("Record length exceeds maximum allowed"));
+            EXPECT_FALSE(core::run_status().CancelFlag);
+            expect_nothing_written();
+            continue;
+        }
+        ASSERT_FALSE(core::aborted());
+        EXPECT_TRUE(was_printed(" 65 Variables and 2 cases written; record length is 64000"));
+        const std::vector<Layout> written = layout();
+        ASSERT_EQ(written.size(), 65u);
+        EXPECT_EQ(written.back(), (Layout{65, 'A', 64 * 999 + 1, 64, 0}));
+        const std::vector<std::string> data = records("out.dat");
+        ASSERT_EQ(data.size(), 2u);
+        ASSERT_EQ(data[0].size(), 64000u);
+        EXPECT_EQ(data[0].substr(0, 1000), "a" + std::string(998, ' ') + "x");
+        EXPECT_EQ(data[0].substr(64 * 999), "x" + std::string(63, ' '));
+        std::filesystem::remove(path("out.dic"));
+        std::filesystem::remove(path("out.dat"));
+    }
+}
+
 TEST_F(TransformTest, NoOptionsStatement) {
     transform({});
     EXPECT_TRUE(error_printed("No options statement"));

@@ -396,6 +396,32 @@ TEST(ControlFile, FaultsThatWouldReachOutsideAnArrayAreRefused) {
     }
 }
 
+// One header word must not decide between seconds and days of work.
+TEST(ControlFile, CountsAboveTheirBoundsAreRefused) {
+    struct Case {
+        std::int32_t ControlDescription::*count;
+        std::int32_t value;
+        std::string error;  // empty: taken
+    };
+    const Case cases[] = {
+        {&ControlDescription::multiples, 1000, ""},
+        {&ControlDescription::multiples, 1001, "multiples 1001"},
+        {&ControlDescription::multiples, 2147483647, "multiples 2147483647"},
+        {&ControlDescription::implicates, 1000, ""},
+        {&ControlDescription::implicates, 1001, "synthetic implicates 1001"},
+        {&ControlDescription::implicates, 390625, "synthetic implicates 390625"},
+        {&ControlDescription::iterations, 10000, ""},
+        {&ControlDescription::iterations, 10001, "iterations 10001"},
+    };
+    for (const Case& c : cases) {
+        ControlDescription setup = two_continuous();
+        setup.*c.count = c.value;
+        const Outcome outcome = read_control(setup);
+        EXPECT_EQ(outcome.code, c.error.empty() ? 0 : 3) << c.value;
+        EXPECT_EQ(outcome.error, c.error.empty() ? "" : "Error: Invalid control file: " + c.error) << c.value;
+    }
+}
+
 TEST(ControlFile, SeedsOutsideTheGeneratorsRangeAreRefused) {
     struct Case {
         std::int32_t seed;

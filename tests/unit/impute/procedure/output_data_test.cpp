@@ -200,6 +200,20 @@ TEST(OutputData, NothingImputedLeavesAnEmptyOutput) {
         << outcome.listing;
 }
 
+// A name byte outside printable ASCII (a Latin-1 letter) reaches the listing
+// as '?', as do those of a UTF-8 subtitle.
+TEST(SummaryTables, NamesShowBytesOutsidePrintableAsciiAsQuestionMarks) {
+    EngineFixture fixture = constant_setup();
+    fixture.control.variables[0].name = "Caf\xE9s";
+    fixture.control.subtitle = "Wave \xC3\xA9t\xC3\xA9";
+    const auto outcome = fixture.run();
+    EXPECT_EQ(outcome.code, 0) << error_line(outcome.log);
+    EXPECT_NE(outcome.listing.find("\nCaf?s "), std::string::npos) << outcome.listing;
+    EXPECT_NE(outcome.listing.find("\nWave ??t??\n"), std::string::npos) << outcome.listing;
+    for (char c : outcome.listing)
+        EXPECT_TRUE(c == '\n' || c == '\f' || (c >= ' ' && c <= '~')) << static_cast<int>(static_cast<unsigned char>(c));
+}
+
 TEST(SummaryTables, OneTablePerMultipleEachOnItsPage) {
     EngineFixture fixture = constant_setup();
     fixture.control.multiples = 2;
