@@ -62,14 +62,15 @@ constexpr const char* kVersionText =
     "Impute - Quorvex Iterative Imputation Procedure\n"
     "Version 2.0, the imputation engine of Kalvenstat 0.1\n";
 
-// --help or --version among the arguments: what the program is, not a run.
-const char* information_asked(int argc, char** argv) {
+// With --help or --version among the arguments, the text that says what the
+// program is; empty for a run.
+std::string information_asked(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (argv[i] == nullptr) continue;
-        if (std::strcmp(argv[i], "--help") == 0) return "help";
-        if (std::strcmp(argv[i], "--version") == 0) return "version";
+        if (std::strcmp(argv[i], "--help") == 0) return std::string(kUsage) + "\n" + kHelpText;
+        if (std::strcmp(argv[i], "--version") == 0) return kVersionText;
     }
-    return nullptr;
+    return {};
 }
 
 // 0 when path names a file that can be opened for reading, else the error.
@@ -137,12 +138,8 @@ std::string run_window_caption(const std::string& run_path) {
 }
 
 int run_console(int argc, char** argv) {
-    if (const char* asked = information_asked(argc, argv)) {
-        if (std::strcmp(asked, "help") == 0) {
-            std::fprintf(stdout, "%s\n%s", kUsage, kHelpText);
-        } else {
-            std::fputs(kVersionText, stdout);
-        }
+    if (const std::string text = information_asked(argc, argv); !text.empty()) {
+        std::fputs(text.c_str(), stdout);
         return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : static_cast<int>(runtime::RunExitCode::Error);
     }
     ShellCommandLine line = read_command_line(argc, argv);
