@@ -9,6 +9,7 @@
 #include "resources/cancorr_keywords.h"
 #include "resources/change_response_keywords.h"
 #include "resources/cluster_keywords.h"
+#include "resources/compare_keywords.h"
 #include "resources/concheck_keywords.h"
 #include "resources/correlations_keywords.h"
 #include "resources/dictionary_keywords.h"
@@ -28,6 +29,7 @@
 #include "resources/merge_keywords.h"
 #include "resources/monanova_keywords.h"
 #include "resources/option_keywords.h"
+#include "resources/quorvex_keywords.h"
 #include "resources/regression_keywords.h"
 #include "resources/scatterplot_keywords.h"
 #include "resources/search_keywords.h"
@@ -54,6 +56,7 @@ struct CommandHelpPage {
     std::string_view heading = kKeywordsHeading;  // where the page lists them
     int scope = 0;  // the keyword (from 1) whose parenthesised scope the section lists; 0 none
     bool command_screen_only = false;  // refused in a run file: its page shows the Command Screen
+    bool needs_outside_program = false;  // its example runs only with a program kalvenstat lacks
 };
 
 // One row per command and keyword table, in command order.
@@ -70,6 +73,9 @@ inline constexpr std::array CommandHelpPages = {
     CommandHelpPage{"CANCORR", "CANCORR", &CancorrKeywordTable},
     CommandHelpPage{"CHANGE_RESPONSE", "CHANGE_RESPONSE", &ChangeResponseKeywordTable},
     CommandHelpPage{"CLUSTER", "CLUSTER", &ClusterKeywordTable},
+    CommandHelpPage{"COMPARE", "COMPARE", &CompareKeywordTable},
+    CommandHelpPage{"COMPARE", "COMPARE", &CompareKeywordTable, "KEYWORDS INSIDE PROBLEM=( )", kCompareProblem},
+    CommandHelpPage{"COMPARE", "COMPARE", &CompareKeywordTable, "KEYWORDS INSIDE TARGET=( )", kCompareTarget},
     CommandHelpPage{"CONCHECK", "CONCHECK", &ConcheckGeneralKeywordTable, "KEYWORDS OF THE OPTION LINE"},
     CommandHelpPage{"CONCHECK", "CONCHECK", &ConcheckConditionKeywordTable, "KEYWORDS OF A CONDITION LINE"},
     CommandHelpPage{"CONJOINT", "CONJOINT", &MonanovaKeywordTable},
@@ -116,6 +122,9 @@ inline constexpr std::array CommandHelpPages = {
     CommandHelpPage{"NONPARAMETRIC", "NONPARAMETRIC", nullptr},
     CommandHelpPage{"PROBABILITY", "PROBABILITY", nullptr},
     CommandHelpPage{"QUIT", "QUIT", nullptr},
+    CommandHelpPage{"QUORVEX", "qvx_user", &QuorvexKeywordTable, kKeywordsHeading, 0, false, true},
+    CommandHelpPage{"QUORVEX", "qvx_user", &QuorvexKeywordTable, "KEYWORDS INSIDE WRITE=( )", kQuorvexWrite,
+                    false, true},
     CommandHelpPage{"RECODE", "RECODE", nullptr},
     CommandHelpPage{"REGRESSION", "REGRESSION", &RegressionGlobalKeywordTable,
                     "KEYWORDS OF THE OPTION LINE"},
@@ -143,6 +152,10 @@ inline constexpr std::array CommandHelpPages = {
     CommandHelpPage{"WILDCODE", "WILDCODE", &WildcodeGeneralKeywordTable, "KEYWORDS OF THE OPTION LINE"},
     CommandHelpPage{"WILDCODE", "WILDCODE", &WildcodeSpecificationKeywordTable, "KEYWORDS OF A RULE LINE"},
 };
+
+// The page of the other program, impute: shown by no dialog, named by GUIDE
+// and the README; its example runs as an end-to-end case of its own.
+inline constexpr std::array<std::string_view, 1> ProgramHelpTopics = {"impute"};
 
 // Topics that dialogs and prompts show and that belong to no command.
 inline constexpr std::array<std::string_view, 6> DialogHelpTopics = {

@@ -10,6 +10,7 @@
 #include "core/listing/group_tree_csv.h"
 #include "core/listing/listing.h"
 #include "core/listing/run_status.h"
+#include "core/options/filter_and_title.h"
 #include "core/options/statement_input.h"
 #include "core/options/statement_log.h"
 #include "core/options/statement_reader.h"
@@ -145,6 +146,7 @@ private:
     }
 
     Step fetch() {
+        core::forget_held_reasons();
         std::string statement;
         if (state().StatementSourceUnit == kCommandScreenSource) {
             core::finish_print_file();
@@ -347,9 +349,12 @@ private:
         core::end_command_listing();
         // A command's held outputs take their files' places only when it succeeded.
         core::finish_held_outputs(!core::aborted());
+        const bool failed = core::aborted();
 
+        // print_line clears AbortFlag: the failure must outlive the closing line.
         if (!settings.PageBreaks && core::listing_state().OutputUnit == core::kWindowUnit)
             core::print_line("\\-\\");
+        if (failed) core::set_abort_flag();
         settings.PageBreaks = page_breaks;
         const double seconds = platform::cpu_time_seconds() - started;
         core::close_csv_output();
@@ -411,18 +416,46 @@ private:
     }
 
     // A batch run ends at its first failure; the print file and standard
-    // error say which command failed, and why when nothing else has.
+    // error say which command failed and why, and standard error names the
+    // statement it failed at.
     [[noreturn]] void stop_after_failure(const std::string& name) {
+        core::write_held_reasons_to_standard_error();
         if (core::reported_message_count() == reports_at_start_ &&
             core::end_of_input_count() != input_ends_at_start_)
-            core::report_batch_reason("End of the run file while reading the statements of " + name);
+            core::report_batch_reason("End of the run file while reading the statements of " + name +
+                                      title_taken_for_options());
         const std::string message = "Abnormal termination of " + name;
         core::record_in_print_file(message);
-        std::string where;
-        if (!position_.file.empty() && position_.line > 0)
-            where = " (line " + std::to_string(position_.line) + " of " + position_.file + ")";
-        platform::write_diagnostic(message + where);
+        platform::write_diagnostic(message + failed_statement());
         core::stop_batch_run(core::kStopAbnormalEnd);
+    }
+
+    // Where the command failed: " (line 3 of e3.run: VARS=V3,V30)" for the
+    // last statement it read after its command line, " (line 1 of e3.run)"
+    // for the command line itself, or when the last was the END line (the
+    // command had read them all before it failed).
+    std::string failed_statement() const {
+        const core::StatementLinePosition at = core::last_statement_position();
+        const std::string& text = core::last_statement_text();
+        const bool after_command_line = !at.file.empty() && at.line > 0 && text != "END" &&
+                                        (at.file != position_.file || at.line != position_.line);
+        if (after_command_line) {
+            return " (line " + std::to_string(at.line) + " of " + at.file + ": " +
+                   core::displayable_text(text.substr(0, kStatementShownInError)) + ")";
+        }
+        if (position_.file.empty() || position_.line <= 0) return {};
+        return " (line " + std::to_string(position_.line) + " of " + position_.file + ")";
+    }
+
+    // A run file that ends right after the title line has no option line:
+    // most likely the title was forgotten and the options taken for it.
+    static std::string title_taken_for_options() {
+        const core::StatementLinePosition title = core::title_line_position();
+        const core::StatementLinePosition last = core::last_statement_position();
+        const std::string& text = core::last_statement_text();
+        if (title.line <= 0 || title.line != last.line || title.file != last.file || text.empty()) return {};
+        return "\n`" + core::displayable_text(text.substr(0, kStatementShownInError)) + "` on line " +
+               std::to_string(title.line) + " was read as the title line; the option line follows the title";
     }
 
     // After a failure the run file goes on at its next command line.

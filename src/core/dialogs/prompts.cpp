@@ -1,5 +1,6 @@
 #include "core/dialogs/prompts.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <string>
@@ -121,7 +122,12 @@ int prompt_replacement(std::string_view message, std::string_view prompt, std::s
         return platform::kCancel;
     }
     platform::Dialog box(with_message ? kErrorPromptDialog : kOptionsPromptDialog);
-    if (with_message) box.set_text(kMessageLine, std::string(trim_right(message)));
+    if (with_message) {
+        // The box's one message line takes a message of several lines joined.
+        std::string shown(trim_right(message));
+        std::replace(shown.begin(), shown.end(), '\n', ' ');
+        box.set_text(kMessageLine, shown);
+    }
     std::string shown_prompt(prompt);
     if (shown_prompt.ends_with(kEndSuffix)) {
         shown_prompt.resize(shown_prompt.size() - kEndSuffix.size());

@@ -125,6 +125,20 @@ std::vector<std::string> message_lines(std::string_view message) {
     return lines;
 }
 
+// In batch with a print file, the reasons report_error printed there since
+// the statement began (each as its lines): standard error gets them too when
+// the command fails, but not one it was given already (a prompt nobody could
+// answer writes its message there).
+struct HeldReasons {
+    std::vector<std::vector<std::string>> held;
+    std::vector<std::string> said;  // first lines written to standard error
+};
+
+HeldReasons& held_reasons() {
+    static HeldReasons reasons;
+    return reasons;
+}
+
 long long& message_reports() {
     static long long count = 0;
     return count;
@@ -272,7 +286,24 @@ void report_error(std::string_view message) {
     } else if (listing_state().OutputUnit == kWindowUnit) {
         // No print file to hold it: a batch failure must not be silent.
         platform::write_diagnostic("***** " + text);
+    } else {
+        held_reasons().held.push_back(lines);
     }
+}
+
+void forget_held_reasons() { held_reasons() = {}; }
+
+void write_held_reasons_to_standard_error() {
+    HeldReasons& reasons = held_reasons();
+    for (const std::vector<std::string>& lines : reasons.held) {
+        if (std::find(reasons.said.begin(), reasons.said.end(), lines.front()) != reasons.said.end()) continue;
+        std::string prefix = "***** ";
+        for (const std::string& line : lines) {
+            platform::write_diagnostic(prefix + line);
+            prefix = "      ";
+        }
+    }
+    forget_held_reasons();
 }
 
 void record_in_print_file(std::string_view message) {
@@ -292,8 +323,10 @@ void report_batch_reason(std::string_view reason) {
 }
 
 void report_to_standard_error(std::string_view reason) {
+    const std::vector<std::string> lines = message_lines(reason);
+    held_reasons().said.push_back(lines.front());
     std::string prefix = "***** ";
-    for (const std::string& line : message_lines(reason)) {
+    for (const std::string& line : lines) {
         platform::write_diagnostic(prefix + line);
         prefix = "      ";
     }

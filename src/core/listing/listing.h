@@ -45,6 +45,11 @@ void record_in_print_file(std::string_view message);
 void report_batch_reason(std::string_view reason);
 // The same on standard error only, for a reason the listing holds already.
 void report_to_standard_error(std::string_view reason);
+// In batch with a print file, report_error also keeps each reason so that a
+// command that fails can copy them to standard error: the reasons kept since
+// the statement began are forgotten, or written there (and forgotten).
+void forget_held_reasons();
+void write_held_reasons_to_standard_error();
 // How many messages report_error, record_in_print_file and report_batch_reason
 // have reported so far (a failure that adds none said nothing about itself).
 long long reported_message_count();

@@ -169,6 +169,11 @@ void log_blank_title_line(bool replacing, std::string_view title) {
     log_statement();
 }
 
+StatementLinePosition& title_position() {
+    static StatementLinePosition position;
+    return position;
+}
+
 void read_from_run_file(int mode) {
     const bool replacing = let_title_lines_replace_blank_line();
     const Statement line = read_statement();
@@ -182,6 +187,7 @@ void read_from_run_file(int mode) {
         session_state().JobTitle = cut(typed, kMaxTitleLength);
         const Compiled compiled = compile(typed, mode, false);
         if (compiled.outcome == Outcome::NoFilter) {
+            title_position() = last_statement_position();
             log_blank_title_line(replacing, typed);
             return;
         }
@@ -193,6 +199,7 @@ void read_from_run_file(int mode) {
                 return;
             }
             session_state().JobTitle = cut(title.text, kMaxTitleLength);
+            title_position() = last_statement_position();
             log_blank_title_line(replacing, title.text);
             return;
         }
@@ -210,6 +217,7 @@ void read_from_run_file(int mode) {
 }  // namespace
 
 void read_filter_and_title(int mode) {
+    title_position() = {};
     session_state().JobTitle.clear();
     clear_case_filter();
     if (is_dialog_mode()) {
@@ -218,5 +226,7 @@ void read_filter_and_title(int mode) {
         read_from_run_file(mode);
     }
 }
+
+StatementLinePosition title_line_position() { return title_position(); }
 
 }  // namespace kalv::core

@@ -2,6 +2,8 @@
 // takes before its options, from the run file or from their dialog.
 #pragma once
 
+#include "core/options/statement_input.h"
+
 namespace kalv::core {
 
 // Reads and compiles the filter (mode 1 or more: a command that reads data)
@@ -9,5 +11,9 @@ namespace kalv::core {
 // first line is always the title). Cancel sets CancelFlag and AbortFlag, the
 // end of the input AbortFlag; both leave no filter and a blank title.
 void read_filter_and_title(int mode);
+
+// Where the title line that the last read_filter_and_title took from a run
+// file began; line 0 when it took none.
+StatementLinePosition title_line_position();
 
 }  // namespace kalv::core

@@ -7,9 +7,11 @@
 #include "core/options/group_definitions.h"
 #include "core/options/lists.h"
 #include "core/options/statement_reader.h"
+#include "core/session_state.h"
 #include "core/shared_text.h"
 #include "core/text/text_utils.h"
 #include "platform/dialog.h"
+#include "resources/option_lines.h"
 
 #include <algorithm>
 #include <bit>
@@ -31,6 +33,7 @@ constexpr std::string_view kBareListGoesOn = ",:/-";
 constexpr std::string_view kReplacementPrompt = "Please enter replacement(s)";
 constexpr std::string_view kKeywordHelpTopic = "%SETKEY";
 constexpr std::string_view kRearrangedKeyword = "REN";
+constexpr std::size_t kHintWordLength = 12;  // of a misplaced keyword as typed
 
 // How a message fragment moves the next message position.
 enum class Fragment { Plain, Squeezed, CountLimit };
@@ -44,6 +47,88 @@ std::string upper_cut(std::string_view text, std::size_t length) {
     std::string cut(text.substr(0, length));
     uppercase_outside_quotes(cut);
     return cut;
+}
+
+// Per keyword (from 1): it lies inside the scope of a flag, and is found only
+// while that scope is open. Flags inside a scope stay reachable from outside it.
+std::vector<bool> scoped_keywords(const OptionKeywordTable& table) {
+    const int n = static_cast<int>(table.specs.size());
+    std::vector<bool> scoped(table.specs.size() + 1, false);
+    for (int j = 1; j <= n; ++j) {
+        const OptionKeywordSpec& spec = table.specs[static_cast<std::size_t>(j - 1)];
+        if (spec.type != kFlagKeyword) continue;
+        for (int k = j + 1; k <= std::min(n, j + spec.count); ++k)
+            if (table.specs[static_cast<std::size_t>(k - 1)].type != kFlagKeyword)
+                scoped[static_cast<std::size_t>(k)] = true;
+    }
+    return scoped;
+}
+
+// The first keyword whose name equals the item's first 4, 3, 2 or 1
+// characters, searched in the open scope (scope_first to scope_last), else
+// outside every scope; 0 when none does.
+int find_keyword(const OptionKeywordTable& table, const std::vector<bool>& scoped, std::string_view item,
+                 int scope_first = 0, int scope_last = 0) {
+    const std::string typed = upper_cut(item, 4);
+    const int n = static_cast<int>(table.specs.size());
+    for (std::size_t length = typed.size(); length > 0; --length) {
+        const std::string_view candidate = std::string_view(typed).substr(0, length);
+        for (int k = 1; k <= n; ++k) {
+            const bool searchable = scope_first != 0 ? k >= scope_first && k <= scope_last
+                                                     : !scoped[static_cast<std::size_t>(k)];
+            if (searchable && trim_right(table.names[static_cast<std::size_t>(k - 1)]) == candidate) return k;
+        }
+    }
+    return 0;
+}
+
+// "A", "A and B", "A, B and C".
+std::string listed(const std::vector<std::string>& words) {
+    std::string text;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (i > 0) text += i + 1 == words.size() ? " and " : ", ";
+        text += words[i];
+    }
+    return text;
+}
+
+std::string with_article(const OptionLineKind& kind) {
+    if (kind.rank == 1) return "the " + std::string(kind.line);
+    const bool vowel = std::string_view("aeiou").find(kind.line.front()) != std::string_view::npos;
+    return (vowel ? "an " : "a ") + std::string(kind.line);
+}
+
+// A line after the messages when keywords that are no keywords of this line
+// are keywords of another kind of line of the command's statement (the
+// analysis keywords typed on TABLES' general option line, say): where they
+// belong, and in what order the command reads its lines.
+std::string misplaced_keywords_hint(const OptionKeywordTable& table, const std::vector<std::string>& unknown) {
+    const std::string_view command = trim_right(session_state().CurrentCommandName);
+    const auto here = std::find_if(CommandOptionLines.begin(), CommandOptionLines.end(), [&](const OptionLineKind& kind) {
+        return kind.command == command && kind.keywords == &table;
+    });
+    if (here == CommandOptionLines.end()) return {};
+    const OptionLineKind* there = nullptr;
+    std::vector<std::string> words;
+    for (const std::string& word : unknown) {
+        for (const OptionLineKind& kind : CommandOptionLines) {
+            if (kind.command != command || kind.rank == here->rank) continue;
+            if (there != nullptr && kind.rank != there->rank) continue;
+            if (find_keyword(*kind.keywords, scoped_keywords(*kind.keywords), word) == 0) continue;
+            if (there == nullptr) there = &kind;
+            if (std::find(words.begin(), words.end(), word) == words.end()) words.push_back(word);
+            break;
+        }
+    }
+    if (there == nullptr) return {};
+    std::string hint = listed(words) + (words.size() == 1 ? " belongs on " : " belong on ");
+    if (there->rank < here->rank) {
+        return hint + with_article(*there) + ", which " + std::string(command) + " reads before its " +
+               std::string(here->line) + "s";
+    }
+    hint += with_article(*there) + "; " + std::string(command) + " reads its " + std::string(here->line) + " first";
+    if (here->may_be_empty) hint += " (leave it empty when there is none)";
+    return hint;
 }
 
 // The slots a variable-list keyword reserves, by its option bits.
@@ -144,18 +229,7 @@ bool fill_defaults(const OptionKeywordTable& table, OptionValues& values) {
 class StatementScanner {
 public:
     StatementScanner(const OptionKeywordTable& table, OptionValues& values)
-        : table_(table), values_(values), state_(option_parser_state()),
-          scoped_(table.specs.size() + 1, false) {
-        const int n = keyword_count();
-        for (int j = 1; j <= n; ++j) {
-            const OptionKeywordSpec& spec = table_.specs[static_cast<std::size_t>(j - 1)];
-            if (spec.type != kFlagKeyword) continue;
-            // Flags inside a scope stay reachable from outside it.
-            for (int k = j + 1; k <= std::min(n, j + spec.count); ++k)
-                if (table_.specs[static_cast<std::size_t>(k - 1)].type != kFlagKeyword)
-                    scoped_[static_cast<std::size_t>(k)] = true;
-        }
-    }
+        : table_(table), values_(values), state_(option_parser_state()), scoped_(scoped_keywords(table)) {}
 
     // Parses `statement`; a pending value comes first. Errors go to the message buffer.
     void scan(std::string_view statement) {
@@ -166,6 +240,7 @@ public:
         len_ = length;
         pos_ = 0;
         full_ = false;
+        unknown_.clear();
         if (const int k = std::exchange(state_.ValueExpectedFor, 0); k != 0) value_of(k);
         while (!full_) {
             skip_blanks();
@@ -192,6 +267,9 @@ public:
     bool erroneous() const {
         return state_.NextMessagePosition > 0 || state_.ErrorPending || full_;
     }
+
+    // The words of the last scan that matched no keyword, as typed (upper case).
+    const std::vector<std::string>& unknown_keywords() const { return unknown_; }
 
 private:
     struct Item {
@@ -305,22 +383,8 @@ private:
 
     // ---- keywords ----
 
-    bool searchable(int k) const {
-        if (state_.ScopeFirst != 0) return k >= state_.ScopeFirst && k <= state_.ScopeLast;
-        return !scoped_[static_cast<std::size_t>(k)];
-    }
-
-    // The first keyword whose name equals the item's first 4, 3, 2 or 1 characters.
     int match_keyword(std::string_view item) const {
-        const std::string typed = upper_cut(item, 4);
-        for (std::size_t length = typed.size(); length > 0; --length) {
-            const std::string_view candidate = std::string_view(typed).substr(0, length);
-            for (int k = 1; k <= keyword_count(); ++k) {
-                if (searchable(k) && trim_right(table_.names[static_cast<std::size_t>(k - 1)]) == candidate)
-                    return k;
-            }
-        }
-        return 0;
+        return find_keyword(table_, scoped_, item, state_.ScopeFirst, state_.ScopeLast);
     }
 
     void keyword() {
@@ -330,6 +394,7 @@ private:
         const int k = match_keyword(typed);
         if (k == 0) {
             if (!add_message(state_.KeywordText + " is not a valid keyword,", Fragment::Plain)) return;
+            if (state_.ScopeFirst == 0) unknown_.push_back(upper_cut(typed, kHintWordLength));
             if (take_equals()) skip_value();
             return;
         }
@@ -915,6 +980,7 @@ private:
     OptionValues& values_;
     OptionParserState& state_;
     std::vector<bool> scoped_;  // keywords inside the scope of a flag
+    std::vector<std::string> unknown_;
     std::string_view s_;
     std::size_t len_ = 0;
     std::size_t pos_ = 0;
@@ -953,8 +1019,10 @@ void parse_options(const OptionKeywordTable& table, OptionValues& values, bool r
     bool reported = state.ErrorPending;  // the caller's error is in the listing already
     for (;;) {
         const int shown = std::max(state.NextMessagePosition - 2, 0);
-        const std::string message = state.MessageBuffer.substr(0, static_cast<std::size_t>(shown));
+        std::string message = state.MessageBuffer.substr(0, static_cast<std::size_t>(shown));
         clear_message_buffer(state);
+        if (const std::string hint = misplaced_keywords_hint(table, scanner.unknown_keywords()); !hint.empty())
+            message += "\n" + hint;
         if (reported && nobody_can_answer()) {
             // Standard error still learns what was wrong with which statement.
             report_to_standard_error(message + "\n" + std::string(trim(statement)));

@@ -24,6 +24,7 @@ constexpr std::string_view kOnErrorWord = "ONERROR";
 
 struct ReaderRecord {
     StatementLinePosition last_position;
+    std::string last_text;  // the statement begun there, trimmed
     long long ends = 0;
 };
 
@@ -188,6 +189,12 @@ void log_line(std::string line) {
     log_statement();
 }
 
+// The statement handed out, kept for the messages that name it.
+Statement keep_last(Statement statement) {
+    reader_record().last_text = std::string(trim(statement.text));
+    return statement;
+}
+
 }  // namespace
 
 Statement read_statement() {
@@ -213,7 +220,7 @@ Statement read_statement() {
             kept = 0;
             continue;
         }
-        if (is_end_line(text)) return {"END", true};
+        if (is_end_line(text)) return keep_last({"END", true});
         if (length <= text.size() && text[length - 1] == '-') {
             kept = length - 1;  // joined to the next line without a blank
             continue;
@@ -228,11 +235,11 @@ Statement read_statement() {
             report_error("Statement too long");
             set_abort_flag();
             const std::size_t first_word_end = text.find(' ', text.find_first_not_of(' '));
-            return {text.substr(0, std::min(first_word_end, kMaxStatementLength)) + ' ', false};
+            return keep_last({text.substr(0, std::min(first_word_end, kMaxStatementLength)) + ' ', false});
         }
         // Only blanks lie beyond the room of a statement and its closing blank.
         if (text.size() > kMaxStatementLength + 1) text.resize(kMaxStatementLength + 1);
-        return {std::move(text), false};
+        return keep_last({std::move(text), false});
     }
 }
 
@@ -244,6 +251,8 @@ int find_command_index(std::string_view word) {
 }
 
 StatementLinePosition last_statement_position() { return reader_record().last_position; }
+
+const std::string& last_statement_text() { return reader_record().last_text; }
 
 long long end_of_input_count() { return reader_record().ends; }
 

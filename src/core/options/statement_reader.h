@@ -29,6 +29,8 @@ Statement read_statement();
 
 // Where the statement read_statement returned last began: its first line.
 StatementLinePosition last_statement_position();
+// That statement, trimmed.
+const std::string& last_statement_text();
 // How often read_statement has met the end of its input (an END line aside).
 long long end_of_input_count();
 

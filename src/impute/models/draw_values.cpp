@@ -173,19 +173,19 @@ int draw_polytomous_code(const unsigned char* record) {
 }
 
 double draw_count_value(const unsigned char* record) {
-    const ModelWorkspace& ws = model_workspace();
+    ModelWorkspace& ws = model_workspace();
     const double eta = model_eta(record);
+    // The exposure as the case has it now, imputed when it was missing. One
+    // that is no positive number (imputed at or below 0, or not applying)
+    // gives no events; the dispatch says how many cases had none.
+    const double exposure = ws.offset_slot >= 0 ? record_number(record, ws.offset_slot) : 1.0;
     double value = 0.0;
-    if (eta >= kLinkBound) {
+    if (!(exposure > 0.0)) {
+        ++ws.cases_without_exposure;
+    } else if (eta >= kLinkBound) {
         value = kLargestMean;
     } else if (eta > -kLinkBound) {
-        double mean = std::exp(eta);
-        if (ws.offset_slot >= 0) {
-            // The exposure of a case to impute must be known, as a fit case's must.
-            const double exposure = record_number(record, ws.offset_slot);
-            if (!(exposure > 0.0)) runtime::abort_with_error("Invalid offset value");
-            mean *= exposure;
-        }
+        const double mean = std::exp(eta) * exposure;
         // The mean itself: rounding it first would make every mean below 1/2 a 0.
         value = deterministic() ? std::floor(mean + 0.5) : numerics::draw_from_distribution(mean, *ws.seed);
     }

@@ -90,6 +90,9 @@ struct ModelWorkspace {
     std::int16_t* column_map = nullptr;
     int target_map_start = 0;         // the target's first slot in the column map
     double* coefficients = nullptr;   // intercept first
+
+    // Counts drawn for cases whose exposure was no positive number.
+    int cases_without_exposure = 0;
 };
 ModelWorkspace& model_workspace();
 

@@ -25,6 +25,14 @@ const std::int16_t* components_of(const ImputeRun& run, int interaction) {
     return control.interactions.words + control.interaction_starts[interaction - control.model_variable_count()];
 }
 
+// A variable waits for its restrictors, and a count for its offset
+// variable, so that the exposure of a case missing both is imputed first.
+bool waits_for(const ImputeRun& run, int variable, int other) {
+    if (run.control.restricted_by(variable, other)) return true;
+    const int type = model_type_of(run.control.type_words[variable]);
+    return type == kCount && run.control.offset_variable(variable) == other;
+}
+
 void give_position(ImputeRun& run, int variable, int& next) {
     run.order_status[variable] = static_cast<std::int16_t>(next);
     run.order[next++] = static_cast<std::int16_t>(variable);
@@ -144,14 +152,14 @@ void order_imputation_variables() {
     }
     run.observed_count = next;
 
-    // Per waiting variable, how many waiting variables restrict it; a
-    // variable is chosen once none does.
+    // Per waiting variable, how many waiting variables it waits for; a
+    // variable is chosen once none is left.
     auto* blockers = runtime::getmem_array<std::int32_t>(models);
     for (int v = 0; v < models; ++v) {
         blockers[v] = 0;
         if (run.order_status[v] != kWaiting) continue;
         for (int u = 0; u < models; ++u) {
-            if (run.order_status[u] == kWaiting && run.control.restricted_by(v, u)) ++blockers[v];
+            if (run.order_status[u] == kWaiting && waits_for(run, v, u)) ++blockers[v];
         }
     }
     while (true) {
@@ -163,7 +171,7 @@ void order_imputation_variables() {
         if (chosen < 0) break;
         give_position(run, chosen, next);
         for (int v = 0; v < models; ++v) {
-            if (run.order_status[v] == kWaiting && run.control.restricted_by(v, chosen)) --blockers[v];
+            if (run.order_status[v] == kWaiting && waits_for(run, v, chosen)) --blockers[v];
         }
         order_ready_interactions(run, next);
     }

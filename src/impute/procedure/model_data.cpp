@@ -144,6 +144,9 @@ void apply_merge_entries(ImputeRun& run, const MergeRecord& merge) {
         const int role = run.roles[variable];
         if (role == kPredictorRole || synthesizing) {
             std::memcpy(run.record + run.slot_offsets[variable], value, is_numeric(variable) ? 8 : 2);
+        } else if (role == kOffsetRole) {
+            // Kept aside: a fit case keeps its observed exposure.
+            std::memcpy(&run.merged_offset, value, sizeof run.merged_offset);
         } else if (run.restriction_flag && role == kTargetRole && entry_marks_not_applying(variable, value)) {
             run.case_status = kTargetKnownAgain;
         }
@@ -177,10 +180,18 @@ void take_fit_case(ImputeRun& run) {
     if (run.target_type != kContinuous) write_record(run.fit_file, run);
 }
 
+// A count drawn for a case whose exposure is missing too takes the exposure
+// imputed for the case (the offset variable is ordered before its count).
+void take_imputed_offset(ImputeRun& run) {
+    if (run.offset_variable < 0 || run.merged_offset == kImputeMarker) return;
+    set_slot_number(run.record, run.slot_offsets[run.offset_variable], run.merged_offset);
+}
+
 void build_imputation_data(ImputeRun& run) {
     bool more = true;
     for (read_work_record(run, more); more; read_work_record(run, more)) {
         run.case_status = kTargetKnown;
+        run.merged_offset = kImputeMarker;
         apply_merged_values(0);
         if (target_is_missing(run)) run.case_status = kTargetToDraw;
         if (run.restriction_flag && apply_restrictions() == 1) {
@@ -188,6 +199,7 @@ void build_imputation_data(ImputeRun& run) {
             continue;
         }
         take_fit_case(run);
+        if (run.case_status == kTargetToDraw) take_imputed_offset(run);
         if (run.case_status != kTargetKnown) write_record(run.draw_file, run);
     }
 }

@@ -275,6 +275,9 @@ void impute_variable() {
     models::model_workspace().target_categories = run.category_counts[run.target];
     if (run.target_type != kContinuous) runtime::close_block_file(run.fit_file, runtime::BlockKeep);
     correct_data();
+    if (const int cases = models::model_workspace().cases_without_exposure; cases > 0) {
+        warn(format_text("  Warning: No positive exposure in %d cases, imputing 0", cases));
+    }
 }
 
 }  // namespace impute::procedure

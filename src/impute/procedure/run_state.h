@@ -146,6 +146,9 @@ struct ImputeRun {
     int case_status = kTargetKnown;
     bool zero_seen = false;                    // a mixed target's fit case held 0
     MergeRecord merge;                         // the merge record read ahead
+    // The offset variable's imputed value in the current case, from the merge
+    // file; kImputeMarker when it has none.
+    double merged_offset = kImputeMarker;
 
     // A target without a model (model width 0) gets this value or code.
     double constant_value = 0.0;

@@ -18,7 +18,60 @@ namespace {
 
 constexpr const char* kUsage =
     "Usage: impute SETUP [/BATCH] [/COMMAND] [/DEBUG] [/TEST] [/SAS]";
+constexpr const char* kUsageHint = "impute --help tells more.";
 constexpr const char* kDocumentsMarker = "CSIDL_PERSONAL";
+
+constexpr const char* kHelpText =
+    "       impute --help | --version\n"
+    "\n"
+    "impute is the imputation package's IMPUTE step: it fills in the missing\n"
+    "values of a data set by sequential regressions (linear, logistic,\n"
+    "polytomous, Poisson, two-part), over iterations and multiple imputations,\n"
+    "and can synthesize values. The package's driver normally starts it with\n"
+    "a setup's path and /BATCH.\n"
+    "\n"
+    "SETUP names the run: every file is named from it, its extension replaced\n"
+    "(for job.set: job.ctl, job.cor, ...), in the setup's folder:\n"
+    "  <base>.ctl   read: the control file the driver prepared; it names the\n"
+    "               data set\n"
+    "  <base>.cor   written: the imputed and synthesized values\n"
+    "  <base>.lst   appended to: the listing, with the summary tables\n"
+    "  <base>.log   appended to: the time-stamped log\n"
+    "and the work files <base>.wk0 to <base>.wk4, removed at the end.\n"
+    "\n"
+    "Options, a '/' and the word in any case (every other argument is a path):\n"
+    "  /BATCH          no run window; nothing is shown\n"
+    "  /SAS            read the data set <base>.dat, whose first 8 bytes are\n"
+    "                  the missing value, and remove the run's inputs after it\n"
+    "  /DEBUG, /TEST   with /SAS, keep the inputs\n"
+    "  /COMMAND        accepted; the program adds it itself\n"
+    "Without /BATCH the terminal is the run window: \"<setup name> - runlog\",\n"
+    "then every log line as it is written; the setup must be a readable file.\n"
+    "\n"
+    "Exit codes:\n"
+    "  0  normal end\n"
+    "  2  interrupted (Ctrl-C, SIGTERM or SIGHUP): \"User interrupt\" in the log\n"
+    "  3  an error, on the log's \"Error:\" line; also no setup named, a setup\n"
+    "     that cannot be read (without /BATCH), a listing or log that cannot\n"
+    "     be written\n"
+    "\n"
+    "The help page impute.txt among kalvenstat's help pages describes the\n"
+    "control file and runs a complete example.\n";
+
+constexpr const char* kVersionText =
+    "Impute - Quorvex Iterative Imputation Procedure\n"
+    "Version 2.0, the imputation engine of Kalvenstat 0.1\n";
+
+// With --help or --version among the arguments, the text that says what the
+// program is; empty for a run.
+std::string information_asked(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (argv[i] == nullptr) continue;
+        if (std::strcmp(argv[i], "--help") == 0) return std::string(kUsage) + "\n" + kHelpText;
+        if (std::strcmp(argv[i], "--version") == 0) return kVersionText;
+    }
+    return {};
+}
 
 // 0 when path names a file that can be opened for reading, else the error.
 int setup_file_error(const std::string& path) {
@@ -85,9 +138,13 @@ std::string run_window_caption(const std::string& run_path) {
 }
 
 int run_console(int argc, char** argv) {
+    if (const std::string text = information_asked(argc, argv); !text.empty()) {
+        std::fputs(text.c_str(), stdout);
+        return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : static_cast<int>(runtime::RunExitCode::Error);
+    }
     ShellCommandLine line = read_command_line(argc, argv);
     if (line.run_path.empty()) {
-        std::fprintf(stderr, "%s\n", kUsage);
+        std::fprintf(stderr, "%s\n%s\n", kUsage, kUsageHint);
         return static_cast<int>(runtime::RunExitCode::Error);
     }
     if (!rebase_documents_path(line.run_path)) {

@@ -29,7 +29,8 @@ std::vector<std::string> build_run_arguments(int argc, char** argv, const std::s
 // The setup's file name without folder and extension, and " - runlog".
 std::string run_window_caption(const std::string& run_path);
 
-// The whole program; returns its exit code (0, 2 or 3).
+// The whole program; returns its exit code (0, 2 or 3). --help and
+// --version print what the program is on standard output and end with 0.
 int run_console(int argc, char** argv);
 
 }  // namespace impute::shell

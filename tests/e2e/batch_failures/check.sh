@@ -68,18 +68,51 @@ done_with
 
 run option_keyword_error 90 'SET DP=.\nUSTATS DICTIN=survey.dic DATAIN=survey.dat\nAll\nVARS=V1 XYZ=3\n'
 printed " ***** XYZ is not a valid keyword" "       VARS=V1 XYZ=3"
-said "***** XYZ is not a valid keyword" "Abnormal termination of USTATS (line 2 of t.run)"
+said "***** XYZ is not a valid keyword" "Abnormal termination of USTATS (line 4 of t.run: VARS=V1 XYZ=3)"
 done_with
 
 run forgotten_title_line 90 'SET DP=.\nUSTATS DICTIN=survey.dic DATAIN=survey.dat\nVARS=V1\n'
-printed " ***** End of the run file while reading the statements of USTATS"
+printed " ***** End of the run file while reading the statements of USTATS" \
+    "       \`VARS=V1\` on line 3 was read as the title line; the option line follows the title"
 said "***** End of the run file while reading the statements of USTATS" \
-    "Abnormal termination of USTATS (line 2 of t.run)"
+    "      \`VARS=V1\` on line 3 was read as the title line; the option line follows the title" \
+    "Abnormal termination of USTATS (line 3 of t.run: VARS=V1)"
+done_with
+
+# A title line on its own before the option line: the keywords of an analysis
+# line read as TABLES' general option line say where they belong.
+run analysis_keywords_on_the_general_line 90 'SET DP=.\nTABLES IN=survey\nAll\nVARS=V1 STRATA=V3 STATS=CHI\n'
+hint="VARS, STRATA and STATS belong on an analysis line; TABLES reads its general option line first (leave it empty when there is none)"
+printed " ***** VARS is not a valid keyword, STRA is not a valid keyword, STAT is not a valid keyword" "       $hint"
+said "***** VARS is not a valid keyword, STRA is not a valid keyword, STAT is not a valid keyword" "      $hint" \
+    "Abnormal termination of TABLES (line 4 of t.run: VARS=V1 STRATA=V3 STATS=CHI)"
+done_with
+
+# Every reason of the failed command reaches standard error before the end
+# line, with a print file too, and each once: without a print file, and when
+# the prompt nobody answers has said it already.
+said_once() {  # LINE: a whole line of standard error, exactly once
+    [ "$(grep -cxF -- "$1" "$work/stderr.txt")" = 1 ] ||
+        { echo "$name: standard error does not say '$1' exactly once"; failures=$((failures + 1)); }
+}
+run reason_with_print_file 90 'SET DP=.\nUSTATS IN=survey\nAll\nVARS=V1,V30\n'
+printed " ***** Variable V30 not defined in dictionary"
+[ "$(tail -2 "$work/stderr.txt")" = $'***** Variable V30 not defined in dictionary\nAbnormal termination of USTATS (line 4 of t.run: VARS=V1,V30)' ] ||
+    { echo "$name: the reason does not come right before the end line"; failures=$((failures + 1)); }
+done_with
+# Without a print file the listing goes to standard output, and the failure
+# still ends the run with 90.
+run reason_without_print_file 90 'SET DP=.\nUSTATS IN=survey\nAll\nVARS=V1,V30\n' t.run
+said_once "***** Variable V30 not defined in dictionary"
+said "Abnormal termination of USTATS (line 4 of t.run: VARS=V1,V30)"
+done_with
+run reason_said_by_the_prompt 90 'SET DP=.\nMNA DICTIN=survey.dic DATAIN=survey.dat\nAll\nDEPV=3\n'
+said_once "***** No predictors specified"
 done_with
 
 run recode_syntax_error 90 'SET DP=.\nRECODE\n R1=V1+\nEND\n'
 printed " ***** Incorrect order of operands and operators" "       R1=V1+"
-said "***** Incorrect order of operands and operators" "Abnormal termination of RECODE (line 2 of t.run)"
+said "***** Incorrect order of operands and operators" "Abnormal termination of RECODE (line 3 of t.run: R1=V1+)"
 done_with
 
 run unknown_command 20 'SET DP=.\nTEST\nFOO DICTIN=survey.dic\n'
@@ -118,7 +151,7 @@ done_with
 for command in FIXDICT FIXDATA; do
     run "${command,,}_from_a_run_file" 90 "SET DP=.\n$command DICTIN=survey.dic DATAIN=survey.dat DICTOUT=new.dic DATAOUT=new.dat\n"
     printed " ***** Using a RUNFILE not possible with FIXDATA." " ***** Abnormal termination of $command"
-    said "Abnormal termination of $command (line 2 of t.run)"
+    said "***** Using a RUNFILE not possible with FIXDATA." "Abnormal termination of $command (line 2 of t.run)"
     [ -e "$work/survey.csv" ] || [ -e "$work/new.csv" ] && { echo "$name: a correction file was written"; failures=$((failures + 1)); }
     done_with
 done
@@ -135,12 +168,12 @@ done_with
 
 # A statement the command cannot run without, in batch: its message, then the end.
 run mna_without_dependent 90 'SET DP=.\nMNA DICTIN=survey.dic DATAIN=survey.dat\nAll\nVARS=V3\n'
-said "***** Need to specify dependent variable)" "Abnormal termination of MNA (line 2 of t.run)"
+said "***** Need to specify dependent variable)" "Abnormal termination of MNA (line 4 of t.run: VARS=V3)"
 printed " ***** Need to specify dependent variable)"
 done_with
 
 run mna_without_predictors 90 'SET DP=.\nMNA DICTIN=survey.dic DATAIN=survey.dat\nAll\nDEPV=3\n'
-said "***** No predictors specified" "Abnormal termination of MNA (line 2 of t.run)"
+said "***** No predictors specified" "Abnormal termination of MNA (line 4 of t.run: DEPV=3)"
 printed " ***** No predictors specified"
 done_with
 

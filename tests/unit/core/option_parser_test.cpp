@@ -8,7 +8,11 @@
 #include "core/session_state.h"
 #include "core/shared_text.h"
 #include "platform/dialog.h"
+#include "resources/anova_keywords.h"
 #include "resources/factor_analysis_keywords.h"
+#include "resources/manova_keywords.h"
+#include "resources/tables_keywords.h"
+#include "resources/ttest_keywords.h"
 #include "resources/ustats_keywords.h"
 #include "support/scratch_directory.h"
 
@@ -387,6 +391,55 @@ TEST_F(OptionParserTest, MessagesAreCollectedIntoOnePrompt) {
     EXPECT_EQ(prompt_shown("ND 3"),
               prompt_line("ND must be followed by \"=\", 3 is not a valid keyword"));
     EXPECT_EQ(prompt_shown("VARS=1 V2"), prompt_line("V2 must be followed by \"=\""));
+}
+
+// Keywords of another kind of line of the command's statement: one line
+// after the messages names the line they belong on.
+TEST_F(OptionParserTest, MisplacedKeywordsNameTheLineTheyBelongOn) {
+    struct Case {
+        const char* command;
+        const OptionKeywordTable* table;
+        const char* statement;
+        const char* hint;  // "" for none
+    };
+    const Case cases[] = {
+        {"TABLES", &TablesGeneralKeywordTable, "VARS=V7 STRATA=V2 STATS=CHI",
+         "VARS, STRATA and STATS belong on an analysis line; TABLES reads its general option line first "
+         "(leave it empty when there is none)"},
+        {"NONPARAMETRIC", &TablesGeneralKeywordTable, "vars=1 XYZ=2",
+         "VARS belongs on an analysis line; NONPARAMETRIC reads its general option line first "
+         "(leave it empty when there is none)"},
+        {"TABLES", &TablesAnalysisKeywordTable, "VARS=1 WT=3 R=2",
+         "WT and R belong on the general option line, which TABLES reads before its analysis lines"},
+        {"T-TEST", &TtestGeneralKeywordTable, "VARS=1,2",
+         "VARS belongs on an analysis line; T-TEST reads its general option line first "
+         "(leave it empty when there is none)"},
+        {"ANOVA", &AnovaGeneralKeywordTable, "VARS=1 DEPV=2",
+         "VARS and DEPV belong on an analysis line; ANOVA reads its general option line first "
+         "(leave it empty when there is none)"},
+        // A first line that is never empty.
+        {"MANOVA", &ManovaGeneralKeywordTable, "FACTOR=3",
+         "FACTOR belongs on a factor or test line; MANOVA reads its general option line first"},
+        // No keyword of another line: the messages alone.
+        {"TABLES", &TablesGeneralKeywordTable, "XYZ=1", ""},
+        // A command of one kind of line.
+        {"USTATS", &UstatsKeywordTable, "WT=1 XYZ=1", ""},
+        // The table of another command.
+        {"USTATS", &TablesGeneralKeywordTable, "VARS=1", ""},
+    };
+    for (const Case& c : cases) {
+        session_state().CurrentCommandName = c.command;
+        ::testing::internal::CaptureStderr();
+        parse(c.statement, *c.table);
+        const std::string shown = ::testing::internal::GetCapturedStderr();
+        const std::size_t second = shown.find('\n') + 1;
+        const std::string line = shown.substr(second, shown.find('\n', second) - second);
+        if (*c.hint == '\0') {
+            EXPECT_EQ(line, "      " + std::string(c.statement)) << c.statement;
+        } else {
+            EXPECT_EQ(line, "      " + std::string(c.hint)) << c.statement;
+        }
+    }
 }
 
 TEST_F(OptionParserTest, FullMessageBufferPromptsAtOnce) {

@@ -14,6 +14,7 @@
 // "(161)", and its controls by their numbers.
 #include "resources/help_pages.h"
 
+#include "resources/commands.h"
 #include "resources/dialog_definition.h"
 
 #include <gtest/gtest.h>
@@ -164,6 +165,19 @@ std::optional<size_t> matched_word(const OptionKeywordTable& table, size_t keywo
     return std::nullopt;
 }
 
+// Whether the parser can reach keyword k (from 0) at all: an earlier keyword
+// of the same scope with the same name (COMPARE's second DEFA) hides it.
+bool reachable(const OptionKeywordTable& table, size_t k) {
+    int scope = 0;
+    if (is_scoped(table, k)) {
+        for (size_t j = 0; j < k; ++j) {
+            const OptionKeywordSpec& spec = table.specs[j];
+            if (spec.type == kFlagKeyword && k <= j + static_cast<size_t>(spec.count)) scope = static_cast<int>(j) + 1;
+        }
+    }
+    return matched_keyword(table, table.names[k], scope) == k;
+}
+
 bool has_words(const OptionKeywordSpec& spec) {
     return spec.type == kWordKeyword || spec.type == kWordSetKeyword;
 }
@@ -181,6 +195,7 @@ std::set<std::string> registered_topics() {
     std::set<std::string> topics;
     for (const CommandHelpPage& page : CommandHelpPages) topics.emplace(page.topic);
     for (std::string_view topic : DialogHelpTopics) topics.emplace(topic);
+    for (std::string_view topic : ProgramHelpTopics) topics.emplace(topic);
     return topics;
 }
 
@@ -255,6 +270,7 @@ TEST(HelpPagesTest, EveryKeywordOfEveryTableIsOnItsCommandsPage) {
         const OptionKeywordTable& table = *table_pointer;
         const std::string& where = pages[table_pointer];
         for (size_t k = 0; k < table.names.size(); ++k) {
+            if (found[k].empty() && !reachable(table, k)) continue;
             if (found[k].empty()) {
                 ADD_FAILURE() << where << ": keyword " << table.names[k] << " (" << k + 1 << ") is not documented";
                 continue;
@@ -295,9 +311,16 @@ TEST(HelpPagesTest, CommandPagesShowTheirStatementAndARunnableExample) {
     }
 }
 
-// Every example runs as an end-to-end case, which needs its listing.
+// Every example runs as an end-to-end case, which needs its listing; one that
+// needs a program kalvenstat lacks (QUORVEX's driver) is shown, not run, and
+// impute's runs as a case of its own.
 TEST(HelpPagesTest, EveryExampleHasItsExpectedListing) {
+    std::set<std::string> not_run(ProgramHelpTopics.begin(), ProgramHelpTopics.end());
+    for (const CommandHelpPage& page : CommandHelpPages) {
+        if (page.needs_outside_program) not_run.emplace(page.topic);
+    }
     for (const std::string& topic : registered_topics()) {
+        if (not_run.contains(topic)) continue;
         const bool has_example = !example_run_lines(read_lines(page_path(topic))).empty();
         const fs::path listing = kSourceDir / "tests/e2e/help_examples" / (topic + ".lst");
         EXPECT_EQ(has_example, fs::is_regular_file(listing)) << topic << " and " << listing;
@@ -389,6 +412,34 @@ TEST(HelpPagesTest, TheReadmeListsEveryCommandWithItsPage) {
             return item.find(command) != std::string::npos && item.find(pointer) != std::string::npos;
         });
         EXPECT_TRUE(listed) << "README.md lists no " << command << " with " << pointer;
+    }
+}
+
+// A command name standing as a word of its own: not inside a longer name
+// (TEST inside T-TEST, MNA inside a word).
+bool names_command(const std::string& text, std::string_view name) {
+    const auto word_char = [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-';
+    };
+    for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1)) {
+        const size_t end = at + name.size();
+        if ((at == 0 || !word_char(text[at - 1])) && (end == text.size() || !word_char(text[end]))) return true;
+    }
+    return false;
+}
+
+// The index pages a reader looks for a command in name every command.
+TEST(HelpPagesTest, GuideAndReadmeListEveryCommand) {
+    std::string guide;
+    for (const std::string& line : read_lines(page_path("GUIDE"))) guide += line + "\n";
+    const std::vector<std::string> items = readme_command_items();
+    for (std::string_view command : CommandNameTable) {
+        EXPECT_TRUE(names_command(guide, command)) << "help/GUIDE.txt does not name " << command;
+        const std::string quoted = "`" + std::string(command) + "`";
+        const bool listed = std::any_of(items.begin(), items.end(), [&](const std::string& item) {
+            return item.find(quoted) != std::string::npos;
+        });
+        EXPECT_TRUE(listed) << "README.md's command list does not name " << quoted;
     }
 }
 

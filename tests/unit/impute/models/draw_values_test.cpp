@@ -215,22 +215,33 @@ TEST(DrawValues, PoissonDrawsWithASmallMean) {
     EXPECT_EQ(predicted_high, 1.0);
 }
 
-// A case to impute needs its exposure as a fit case does.
+// A case to impute draws with its exposure as it stands (imputed when it was
+// missing); one that is no positive number gives 0 and is counted, and the
+// run goes on: only a fit case's exposure must be valid.
 TEST(DrawValues, CountWithoutItsExposure) {
-    for (double exposure : {2.0, 0.0, kMarker}) {
-        DrawFixture fixture(5, 1, {exposure, 2.0, 3.0});
+    struct Case {
+        double exposure;
+        double value;
+        int without_exposure;
+    };
+    const Case cases[] = {{2.0, 3.0, 0},  // seed 0: floor(1.5 x 2 + 1/2)
+                          {0.4, 1.0, 0},
+                          {0.0, 0.0, 1},
+                          {-1.5, 0.0, 1},
+                          {kMarker, 0.0, 1}};
+    for (const Case& c : cases) {
+        DrawFixture fixture(5, 1, {c.exposure, 2.0, 3.0});
         double value = -1;
+        int without_exposure = -1;
         const int code = fixture.design.run([&] {
             fixture.prepare({std::log(1.5)});
             model_workspace().offset_slot = model_workspace().slot_offsets[1];
             value = draw_count_value(fixture.record());
+            without_exposure = model_workspace().cases_without_exposure;
         });
-        if (exposure > 0.0) {
-            EXPECT_EQ(code, 0);
-            EXPECT_EQ(value, 3.0);  // seed 0: floor(1.5 x 2 + 1/2)
-        } else {
-            EXPECT_EQ(error_line(fixture.design.log()), "Error: Invalid offset value") << exposure;
-        }
+        EXPECT_EQ(code, 0) << c.exposure << ": " << error_line(fixture.design.log());
+        EXPECT_EQ(value, c.value) << c.exposure;
+        EXPECT_EQ(without_exposure, c.without_exposure) << c.exposure;
     }
 }
 

@@ -94,6 +94,23 @@ TEST(ImputationOrder, ARestrictedVariableWaitsForItsRestrictor) {
     EXPECT_EQ(second, (Lines{"Z <- W X Y", "X <- W Z", "Y <- W Z X"}));
 }
 
+// A count waits for its offset variable, so that a case missing both draws
+// its count with the exposure imputed for it; the offset is no predictor.
+TEST(ImputationOrder, ACountWaitsForItsOffsetVariable) {
+    EngineFixture fixture = test_support::order_fixture();
+    fixture.control.variables[1].type_word = 5;  // Y counts with the exposure Z
+    fixture.control.offsets = {-1, 2, -1, -1};
+    std::vector<int> order;
+    Lines first;
+    const auto prepared = fixture.prepare_and([&] {
+        order = order_of(impute_run());
+        first = cycle_predictors(0);
+    });
+    ASSERT_EQ(prepared.code, 0) << error_line(prepared.log);
+    EXPECT_EQ(order, (std::vector<int>{3, 2, 1, 0}));  // W, Z, Y, X
+    EXPECT_EQ(first, (Lines{"Z <- W", "Y <- W", "X <- W Z Y"}));
+}
+
 TEST(ImputationOrder, VariablesRestrictedByEachOtherAreReportedAndNeverImputed) {
     EngineFixture fixture = test_support::order_fixture();
     fixture.control.restriction_matrix = std::vector<std::int8_t>(16, 0);

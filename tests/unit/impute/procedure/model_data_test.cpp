@@ -244,6 +244,31 @@ TEST(ModelData, OffsetOfACountTarget) {
     EXPECT_EQ(error_line(refused.log), "Error: Invalid offset value");
 }
 
+// A case whose count is drawn takes the exposure imputed for it; a fit case
+// keeps its observed one.
+TEST(ModelData, CountDrawnWithTheImputedExposure) {
+    EngineFixture fixture;
+    fixture.control.variables = {{"X", 1}, {"N", 5}, {"E", 1}};
+    fixture.control.offsets = {-1, 2, -1};
+    fixture.records = {{1, missing(), missing()}, {2, missing(), 1}, {3, 2, 2}, {4, 5, 3}};
+    std::vector<std::vector<double>> drawn, fitted;
+    const auto outcome = fixture.prepare_and([&] {
+        install_merge_file({{1, 0, -1, {merge_number(2, 2.5)}}, {3, 0, -1, {merge_number(2, 9)}}});
+        impute_run().parameters.multiple = 0;
+        make_target(1, {0});
+        update_model_data();
+        for (const auto& record : records_of(impute_run().draw_file)) {
+            drawn.push_back({number_in(record.data(), 1), number_in(record.data(), 2)});
+        }
+        for (const auto& record : records_of(impute_run().fit_file)) {
+            fitted.push_back({number_in(record.data(), 1), number_in(record.data(), 2)});
+        }
+    });
+    ASSERT_EQ(outcome.code, 0) << error_line(outcome.log);
+    EXPECT_EQ(drawn, (std::vector<std::vector<double>>{{kMarker, 2.5}, {kMarker, 1}}));
+    EXPECT_EQ(fitted, (std::vector<std::vector<double>>{{2, 2}, {5, 3}}));
+}
+
 TEST(ModelData, RestrictionProgramIsChecked) {
     struct Case {
         std::vector<std::int16_t> program;

@@ -124,7 +124,8 @@ TEST(ImputeProgram, CommandLineCases) {
         return std::string("\n") + kFixedTime + "\n  Begin execution\n  Read setup\n\nError: " + error + "\n\n";
     };
     const std::string shown = std::string(kFixedTime) + "\n  Begin execution\n  Read setup\n";
-    const std::string usage = "Usage: impute SETUP [/BATCH] [/COMMAND] [/DEBUG] [/TEST] [/SAS]\n";
+    const std::string usage =
+        "Usage: impute SETUP [/BATCH] [/COMMAND] [/DEBUG] [/TEST] [/SAS]\nimpute --help tells more.\n";
     struct Case {
         const char* what;
         std::vector<std::string> arguments;  // "@" stands for the run folder, with a '/' after it
@@ -174,6 +175,40 @@ TEST(ImputeProgram, CommandLineCases) {
             if (const std::size_t at = want.find('@'); at != std::string::npos) want.replace(at, 1, folder);
             EXPECT_EQ(read_file(folder + c.log_file), want) << c.what;
         }
+    }
+}
+
+// --help and --version say what the program is, on standard output, and
+// run nothing, wherever they stand among the arguments.
+TEST(ImputeProgram, HelpAndVersion) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string first_line;
+    };
+    const Case cases[] = {
+        {{"--help"}, "Usage: impute SETUP [/BATCH] [/COMMAND] [/DEBUG] [/TEST] [/SAS]"},
+        {{"job.set", "/batch", "--help"}, "Usage: impute SETUP [/BATCH] [/COMMAND] [/DEBUG] [/TEST] [/SAS]"},
+        {{"--version"}, "Impute - Quorvex Iterative Imputation Procedure"},
+    };
+    for (const Case& c : cases) {
+        ScratchDirectory scratch("impute");
+        const std::string folder = scratch.file("run/");
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder + "job.set") << "setup\n";
+        const Outcome outcome = run_impute(folder, c.arguments);
+        EXPECT_EQ(outcome.code, 0) << c.arguments.back();
+        EXPECT_EQ(outcome.out.substr(0, outcome.out.find('\n')), c.first_line) << c.arguments.back();
+        EXPECT_EQ(outcome.err, "") << c.arguments.back();
+        EXPECT_EQ(files_below(folder), std::set<std::string>{"job.set"}) << c.arguments.back();
+    }
+    // The help names what a user must know: the argument, the files, the exit codes.
+    ScratchDirectory scratch("impute");
+    const std::string folder = scratch.file("run/");
+    std::filesystem::create_directories(folder);
+    const std::string help = run_impute(folder, {"--help"}).out;
+    for (const char* topic : {"SETUP names the run", "<base>.lst", "<base>.log", "/BATCH", "Exit codes:",
+                              "  2  interrupted", "  3  an error"}) {
+        EXPECT_NE(help.find(topic), std::string::npos) << topic;
     }
 }
 
