@@ -2,7 +2,7 @@
 // dissimilarities of points spread uniformly over the unit square, each
 // distance times a lognormal error (sdlog 0.15), 4 decimals, as a matrix
 // text file; the whole command from its run file ("M=1 DISS MIND=2 MAXD=2")
-// with the listing to a print file. Prints wall clock and processor time of
+// with the listing to a print file (the session allowing matrices of 5,000). Prints wall clock and processor time of
 // the whole process (every worker thread counts) per size, the growth factor
 // from the size before, and the thread count (KALV_THREADS, else the cores).
 // With --with-r, R's MASS::isoMDS(d, k = 2) on the same matrix in the same
@@ -143,6 +143,9 @@ int main(int argc, char** argv) {
     directory = bench::make_scratch_directory("/tmp/kalv-minissa-bench-XXXXXX");
     bench::set_up_batch_session(directory, directory + "bench.lst");
     core::session_settings().OverwriteFiles = true;
+    // As SET MAXV and MAXD would: matrices beyond the default 200 rows.
+    core::session_settings().MaxVariables = 5000;
+    core::session_settings().MaxMatrixDimension = 5000;
     std::printf("MINISSA, M=1 DISS MIND=2 MAXD=2 MAXT=100000; threads: %s\n", bench::thread_setting().c_str());
     std::vector<std::pair<int, Figures>> results;
     for (const int n : sizes) {
