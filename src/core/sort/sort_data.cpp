@@ -348,7 +348,7 @@ std::vector<std::uint32_t> sorted_slot_order(const std::vector<char>& block, std
     const std::size_t length = slot_length;
     const std::size_t prefix_length = std::min<std::size_t>(8, length);
     std::vector<Entry> entries(static_cast<std::size_t>(count));
-    const int parts = platform::parts_for(entries.size(), 1 << 16);
+    const int parts = platform::parts_for(entries.size(), 1 << 14);
     platform::run_parts(parts, [&](int part) {
         const platform::PartRange range = platform::part_range(entries.size(), parts, part);
         for (std::size_t i = range.first; i < range.last; ++i) {
