@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cfenv>
 #include <charconv>
+#include <cmath>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -172,6 +173,16 @@ PartRange part_range(std::size_t count, int parts, int part) {
     range.first = k * base + std::min(k, extra);
     range.last = range.first + base + (k < extra ? 1 : 0);
     return range;
+}
+
+PartRange triangle_part(std::size_t columns, int parts, int part) {
+    const int n = std::max(parts, 1);
+    // Columns up to c hold c(c - 1)/2 items: the boundaries grow as the square root.
+    const auto boundary = [&](int k) {
+        return static_cast<std::size_t>(std::llround(static_cast<double>(columns) * std::sqrt(static_cast<double>(k) / n)));
+    };
+    const int k = std::clamp(part, 0, n - 1);
+    return {boundary(k) + 1, boundary(k + 1) + 1};
 }
 
 }  // namespace kalv::platform

@@ -36,4 +36,19 @@ struct PartRange {
 };
 PartRange part_range(std::size_t count, int parts, int part);
 
+// Part `part` of the columns 1 .. columns of a triangle, column c holding
+// c - 1 items, cut into `parts` ranges [first, last) of about equal items.
+PartRange triangle_part(std::size_t columns, int parts, int part);
+
+// Runs task(first, last) over [0, count) cut into parts_for(count, least)
+// ranges on the worker threads.
+template <typename Task>
+void run_over_range(std::size_t count, std::size_t least, Task&& task) {
+    const int parts = parts_for(count, least);
+    run_parts(parts, [&](int part) {
+        const PartRange range = part_range(count, parts, part);
+        task(range.first, range.last);
+    });
+}
+
 }  // namespace kalv::platform

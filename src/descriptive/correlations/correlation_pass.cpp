@@ -301,10 +301,8 @@ void CorrelationPass::add_queued_pairs() {
     const int parts = platform::parts_for(pairs * queued_weights_.size(), std::size_t{1} << 16);
     platform::run_parts(parts, [&](int part) {
         // Columns of about equal numbers of pairs: column j holds j - 1.
-        const auto boundary = [&](int k) {
-            return 1 + static_cast<int>(std::lround((na_ - 1) * std::sqrt(static_cast<double>(k) / parts)));
-        };
-        add_pairs(boundary(part) + 1, boundary(part + 1) + 1);
+        const platform::PartRange columns = platform::triangle_part(static_cast<std::size_t>(na_), parts, part);
+        add_pairs(static_cast<int>(columns.first), static_cast<int>(columns.last));
     });
     queued_weights_.clear();
     queued_values_.clear();

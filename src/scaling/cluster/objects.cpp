@@ -139,10 +139,8 @@ void compute_object_dissimilarities(std::span<const double> measurements, int n,
     // each still in the order of the variables).
     const bool complete = m > 0 && std::find(measurements.begin(), measurements.end(), missing) == measurements.end();
     platform::run_parts(parts, [&](int part) {
-        const auto boundary = [&](int p) {
-            return static_cast<int>(std::lround(n * std::sqrt(static_cast<double>(p) / parts)));
-        };
-        for (int l = boundary(part) + 1; l <= boundary(part + 1); ++l) {
+        const platform::PartRange range = platform::triangle_part(rows, parts, part);
+        for (int l = static_cast<int>(range.first); l < static_cast<int>(range.last); ++l) {
             double* column = dissimilarities.data() + static_cast<std::size_t>(l) * static_cast<std::size_t>(l - 1) / 2;
             if (complete) {
                 const auto others = static_cast<std::size_t>(l - 1);

@@ -41,10 +41,8 @@ void stream_dissimilarity_rows(const ObjectData& data, int first, int last, Whol
 // threads; each object's results must come from its own range alone.
 template <typename Task>
 void over_object_ranges(int n, Task&& task) {
-    const int parts = platform::parts_for(static_cast<std::size_t>(std::max(n, 0)), 64);
-    platform::run_parts(parts, [&](int part) {
-        const platform::PartRange range = platform::part_range(static_cast<std::size_t>(n), parts, part);
-        task(static_cast<int>(range.first) + 1, static_cast<int>(range.last) + 1);
+    platform::run_over_range(static_cast<std::size_t>(std::max(n, 0)), 64, [&](std::size_t first, std::size_t last) {
+        task(static_cast<int>(first) + 1, static_cast<int>(last) + 1);
     });
 }
 

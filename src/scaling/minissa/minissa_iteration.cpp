@@ -41,17 +41,8 @@ void index_pairs(const MinissaWork& work, std::vector<int>& first, std::vector<i
 constexpr std::size_t kLeastPairsPerPart = 8192;
 // Points a part of the move takes at least.
 constexpr std::size_t kLeastPointsPerPart = 32;
-
-// Runs step(first, last) over [0, count) in parts on the worker threads;
-// every item is computed alone, so the split changes no result.
-template <typename Step>
-void over_parts(std::size_t count, std::size_t least, const Step& step) {
-    const int parts = platform::parts_for(count, least);
-    platform::run_parts(parts, [&](int part) {
-        const platform::PartRange range = platform::part_range(count, parts, part);
-        step(range.first, range.last);
-    });
-}
+// The steps below spread over the worker threads compute every item alone,
+// so how the items are split changes no result.
 
 bool city_block(const MinissaOptions& options, const MinissaState& state) {
     return !options.euclidean && state.current_dims > 1;
@@ -124,7 +115,7 @@ void fill_distances(const MinissaWork& work, const int* first, const int* second
     const double* x = work.configuration.data();
     const auto stride = static_cast<std::size_t>(state.stride);
     const double eps = state.convergence_bound;
-    over_parts(used, kLeastPairsPerPart, [&](std::size_t begin, std::size_t end) {
+    platform::run_over_range(used, kLeastPairsPerPart, [&](std::size_t begin, std::size_t end) {
         for (std::size_t p = begin; p < end; ++p) {
             const auto a = static_cast<std::size_t>(first[p]);
             const auto b = static_cast<std::size_t>(second[p]);
@@ -162,7 +153,7 @@ void move_by_c_matrix(MinissaWork& work) {
     const double* target = work.targets.data();
     const int* first = work.pair_first.data();
     const int* second = work.pair_second.data();
-    over_parts(used, kLeastPairsPerPart, [&](std::size_t begin, std::size_t end) {
+    platform::run_over_range(used, kLeastPairsPerPart, [&](std::size_t begin, std::size_t end) {
         for (std::size_t p = begin; p < end; ++p) {
             const auto a = static_cast<std::size_t>(first[p]);
             const auto b = static_cast<std::size_t>(second[p]);
@@ -171,7 +162,7 @@ void move_by_c_matrix(MinissaWork& work) {
     });
     const double* old = work.old_configuration.data();
     double* x = work.configuration.data();
-    over_parts(order, kLeastPointsPerPart, [&](std::size_t begin, std::size_t end) {
+    platform::run_over_range(order, kLeastPointsPerPart, [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) {
             double* row = c.data() + i * order;
             double sum = 0.0;
@@ -356,7 +347,7 @@ void iterate_minissa_configuration(MinissaWork& work) {
         untie_minissa_blocks(work, d);
         if (placing || !state.weak_phase) {
             const int* distance_order = work.pair_order2.data();
-            over_parts(used, kLeastPairsPerPart, [&](std::size_t begin, std::size_t end) {
+            platform::run_over_range(used, kLeastPairsPerPart, [&](std::size_t begin, std::size_t end) {
                 for (std::size_t k = begin; k < end; ++k)
                     target[static_cast<std::size_t>(data_order[k])] = d[static_cast<std::size_t>(distance_order[k])];
             });
@@ -426,7 +417,7 @@ void iterate_minissa_configuration(MinissaWork& work) {
         }
         if (!state.weak_phase && state.failures == 1) {
             const int* distance_order = work.pair_order2.data();
-            over_parts(used, kLeastPairsPerPart, [&](std::size_t begin, std::size_t end) {
+            platform::run_over_range(used, kLeastPairsPerPart, [&](std::size_t begin, std::size_t end) {
                 for (std::size_t k = begin; k < end; ++k) {
                     double& value = target[static_cast<std::size_t>(distance_order[k])];
                     value = (value + d[static_cast<std::size_t>(data_order[k])]) / 2.0;

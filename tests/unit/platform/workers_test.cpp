@@ -121,6 +121,27 @@ TEST(WorkerPartsTest, PartsCoverTheRangeLongestFirst) {
     }
 }
 
+TEST(WorkerPartsTest, TriangleColumnsCoverEveryColumnInPartsOfAboutEqualArea) {
+    for (const std::size_t columns : {std::size_t{1}, std::size_t{2}, std::size_t{60}, std::size_t{1000}}) {
+        for (const int parts : {1, 2, 7}) {
+            std::size_t next = 1;
+            std::size_t largest = 0;
+            for (int part = 0; part < parts; ++part) {
+                const PartRange range = triangle_part(columns, parts, part);
+                EXPECT_EQ(range.first, next) << columns << "/" << parts << " part " << part;
+                std::size_t area = 0;
+                for (std::size_t c = range.first; c < range.last; ++c) area += c - 1;
+                largest = std::max(largest, area);
+                next = range.last;
+            }
+            EXPECT_EQ(next, columns + 1);
+            // No part much above its share of the c(c - 1)/2 items.
+            const std::size_t total = columns * (columns - 1) / 2;
+            EXPECT_LE(largest, total / static_cast<std::size_t>(parts) + columns) << columns << "/" << parts;
+        }
+    }
+}
+
 TEST(WorkerCountTest, KalvThreadsWhenItHoldsACountElseTheCores) {
     const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
     struct Case {
