@@ -33,6 +33,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -223,6 +224,19 @@ inline PeerResult run_peer(const std::vector<std::string>& argv) {
     result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     result.cpu_seconds = children_cpu_seconds() - cpu;
     return result;
+}
+
+// Runs an R script through Rscript with `arguments` after it; the script
+// writes two numbers into the file named by its last argument. False when R
+// did not run or wrote no such line.
+inline bool run_r_script(const std::string& path, const std::string& script, std::vector<std::string> arguments,
+                         double& first, double& second) {
+    std::ofstream(path) << script;
+    std::filesystem::remove(arguments.back());
+    arguments.insert(arguments.begin(), {"Rscript", "--vanilla", path});
+    const PeerResult peer = run_peer(arguments);
+    std::ifstream in(arguments.back());
+    return peer.status == 0 && static_cast<bool>(in >> first >> second);
 }
 
 // One timed pass.

@@ -230,20 +230,15 @@ double time_r_pam(int n) {
             out << '\n';
         }
     }
-    const std::string script = directory + "pam.R";
-    const std::string result = directory + "pam.txt";
-    std::ofstream(script) << "args <- commandArgs(trailingOnly = TRUE)\n"
-                             "suppressMessages(library(cluster))\n"
-                             "x <- as.matrix(read.csv(args[1], header = FALSE))\n"
-                             "t <- system.time(p <- pam(x, " << kMedoidClusters << ", variant = 'faster'))\n"
-                             "writeLines(sprintf('%.3f %.6f', t[['user.self']] + t[['sys.self']], "
-                             "p$objective[['swap']]), args[2])\n";
-    std::filesystem::remove(result);
-    const bench::PeerResult peer = bench::run_peer({"Rscript", "--vanilla", script, csv, result});
-    std::ifstream in(result);
+    const std::string script = "args <- commandArgs(trailingOnly = TRUE)\n"
+                               "suppressMessages(library(cluster))\n"
+                               "x <- as.matrix(read.csv(args[1], header = FALSE))\n"
+                               "t <- system.time(p <- pam(x, " + std::to_string(kMedoidClusters) + ", variant = 'faster'))\n"
+                               "writeLines(sprintf('%.3f %.6f', t[['user.self']] + t[['sys.self']], "
+                               "p$objective[['swap']]), args[2])\n";
     double seconds = -1.0;
     double objective = 0.0;
-    if (peer.status != 0 || !(in >> seconds >> objective)) return -1.0;
+    if (!bench::run_r_script(directory + "pam.R", script, {csv, directory + "pam.txt"}, seconds, objective)) return -1.0;
     std::printf("R pam(variant = \"faster\") n = %d: %.3f cpu s, average distance %.6f\n", n, seconds, objective);
     return seconds;
 }

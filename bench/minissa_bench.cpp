@@ -103,20 +103,16 @@ Figures run_minissa(const std::string& matrix) {
 
 // isoMDS's processor time in R, or -1 when Rscript did not run.
 double run_isomds(const std::string& csv) {
-    const std::string script = directory + "isomds.R";
-    const std::string result = directory + "isomds.txt";
-    std::ofstream(script) << "args <- commandArgs(trailingOnly = TRUE)\n"
-                             "suppressMessages(library(MASS))\n"
-                             "d <- as.dist(as.matrix(read.csv(args[1], header = FALSE)))\n"
-                             "t <- system.time(fit <- isoMDS(d, k = 2, trace = FALSE))\n"
-                             "writeLines(sprintf('%.3f %.5f', t[['user.self']] + t[['sys.self']], fit$stress / 100), "
-                             "args[2])\n";
-    std::filesystem::remove(result);
-    const bench::PeerResult peer = bench::run_peer({"Rscript", "--vanilla", script, csv, result});
-    std::ifstream in(result);
+    const std::string script = "args <- commandArgs(trailingOnly = TRUE)\n"
+                               "suppressMessages(library(MASS))\n"
+                               "d <- as.dist(as.matrix(read.csv(args[1], header = FALSE)))\n"
+                               "t <- system.time(fit <- isoMDS(d, k = 2, trace = FALSE))\n"
+                               "writeLines(sprintf('%.3f %.5f', t[['user.self']] + t[['sys.self']], fit$stress / 100), "
+                               "args[2])\n";
     double seconds = -1.0;
     double stress = 0.0;
-    if (peer.status != 0 || !(in >> seconds >> stress)) return -1.0;
+    if (!bench::run_r_script(directory + "isomds.R", script, {csv, directory + "isomds.txt"}, seconds, stress))
+        return -1.0;
     std::printf("  R isoMDS: %.3f cpu s, stress %.5f\n", seconds, stress);
     return seconds;
 }
