@@ -4,8 +4,10 @@
 // (keys 1 to 1,000,000, every tenth missing from file 2, 5 numeric fields
 // each; intersection and union), writing real output files, each against a
 // bare pass that reads the same lines and converts the same fields with
-// strtod. Prints cases per second, the ratio to the bare pass, allocations
-// per case and peak memory.
+// strtod; MERGE also against `cat` of its two inputs into a file (done here
+// as cat does it: read and write in 128 KiB blocks). Prints cases per second,
+// the ratio to the bare pass (and MERGE's to cat), allocations per case and
+// peak memory.
 #include "core/files/file_assignment.h"
 #include "core/files/logical_files.h"
 #include "core/listing/listing.h"
@@ -182,6 +184,21 @@ PassResult bare_merge() {
     });
 }
 
+// cat one.dat two.dat > cat.dat.
+PassResult cat_merge_inputs() {
+    return timed([] {
+        std::FILE* out = std::fopen((directory + "cat.dat").c_str(), "wb");
+        std::vector<char> buffer(128 * 1024);
+        for (const char* name : {"one.dat", "two.dat"}) {
+            std::FILE* in = std::fopen((directory + name).c_str(), "rb");
+            std::size_t got = 0;
+            while ((got = std::fread(buffer.data(), 1, buffer.size(), in)) > 0) std::fwrite(buffer.data(), 1, got, out);
+            std::fclose(in);
+        }
+        std::fclose(out);
+    });
+}
+
 std::map<std::string, PassResult> best;
 
 void BM_BareAggregation(benchmark::State& state) {
@@ -192,6 +209,9 @@ void BM_Aggregation(benchmark::State& state) {
 }
 void BM_BareMerge(benchmark::State& state) {
     bench::run_passes(state, best["bare pass, merge"], [] { return bare_merge(); });
+}
+void BM_CatMergeInputs(benchmark::State& state) {
+    bench::run_passes(state, best["cat of both inputs"], [] { return cat_merge_inputs(); });
 }
 void BM_MergeIntersection(benchmark::State& state) {
     bench::run_passes(state, best["MERGE, intersection"], [] { return merge_once("one", "two", "INTER"); });
@@ -208,6 +228,7 @@ constexpr int kRepetitions = 3;
 BENCHMARK(BM_BareAggregation)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kRepetitions);
 BENCHMARK(BM_Aggregation)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kRepetitions);
 BENCHMARK(BM_BareMerge)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kRepetitions);
+BENCHMARK(BM_CatMergeInputs)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kRepetitions);
 BENCHMARK(BM_MergeIntersection)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kRepetitions);
 BENCHMARK(BM_MergeUnion)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kRepetitions);
 BENCHMARK(BM_MergeUnionCharacterIntegers)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kRepetitions);
@@ -217,21 +238,24 @@ void print_summary() {
     const PassResult small_aggregation = aggregate_once("few");
     const PassResult small_merge = merge_once("few1", "few2", "UNION");
     constexpr int kFew = 10;
-    std::printf("\n%-24s %12s %12s %12s %14s\n", "pass (best of 3)", "cases/s", "x bare pass", "x bare, cpu",
-                "allocs/case");
-    for (const std::string name : {"bare pass, aggregation", "AGGREGATION", "bare pass, merge", "MERGE, intersection",
-                                   "MERGE, union", "MERGE, union, C fields"}) {
+    std::printf("\n%-24s %12s %12s %12s %14s %9s %9s\n", "pass (best of 3)", "cases/s", "x bare pass", "x bare, cpu",
+                "allocs/case", "x cat", "(cpu)");
+    for (const std::string name : {"bare pass, aggregation", "AGGREGATION", "bare pass, merge", "cat of both inputs",
+                                   "MERGE, intersection", "MERGE, union", "MERGE, union, C fields"}) {
+        if (best.find(name) == best.end()) continue;  // filtered out
         const PassResult& r = best[name];
-        const bool merge = name.find("erge") != std::string::npos || name.starts_with("MERGE");
+        const bool merge = name.find("erge") != std::string::npos || name.starts_with("cat");
         const PassResult& bare = best[merge ? "bare pass, merge" : "bare pass, aggregation"];
         const double cases = merge ? 2.0 * kCases - kCases / 10 : kCases;
         std::printf("%-24s %12.0f %12.2f %12.2f", name.c_str(), cases / r.seconds, r.seconds / bare.seconds,
                     r.cpu_seconds / bare.cpu_seconds);
-        if (!name.starts_with("bare")) {
+        if (!name.starts_with("bare") && !name.starts_with("cat")) {
             const PassResult& small = merge ? small_merge : small_aggregation;
             const double few = merge ? 2.0 * kFew - 1 : kFew;
             std::printf(" %14.6f", (static_cast<double>(r.allocations) - static_cast<double>(small.allocations)) /
                                        (cases - few));
+            if (const auto cat = best.find("cat of both inputs"); name.starts_with("MERGE") && cat != best.end())
+                std::printf(" %9.2f %9.2f", r.seconds / cat->second.seconds, r.cpu_seconds / cat->second.cpu_seconds);
         }
         std::printf("\n");
     }
@@ -241,6 +265,8 @@ void print_summary() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
     directory = bench::make_scratch_directory("/tmp/kalv-aggmerge-bench-XXXXXX");
     std::printf("generating %d cases for AGGREGATION and two files for MERGE ...\n", kCases);
     write_aggregation_files(kCases, "cases");
@@ -253,7 +279,6 @@ int main(int argc, char** argv) {
     write_merge_files(10, "few2", true);
     bench::set_up_batch_session(directory, directory + "bench.lst");
     core::session_settings().OverwriteFiles = true;
-    benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     print_summary();

@@ -18,18 +18,22 @@
 #include "core/options/statement_reader.h"
 #include "core/session_settings.h"
 #include "core/session_state.h"
+#include "platform/process.h"
 
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <time.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -174,6 +178,65 @@ inline double thread_cpu_seconds() {
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// The whole process's processor time, every thread's: the measure of a
+// command that runs on several threads.
+inline double process_cpu_seconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// What the threaded commands are told: KALV_THREADS, or every core.
+inline std::string thread_setting() {
+    const char* value = std::getenv("KALV_THREADS");
+    return value != nullptr && *value != '\0' ? std::string("KALV_THREADS=") + value : "all cores (KALV_THREADS unset)";
+}
+
+// A whole decimal number and nothing else.
+inline bool parse_count(const std::string& text, long long& value) {
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    return !text.empty() && error == std::errc() && stop == end;
+}
+
+// A peer program run to its end: its exit status, the wall clock, and the
+// processor time it and its children used.
+struct PeerResult {
+    int status = -1;
+    double seconds = 0.0;
+    double cpu_seconds = 0.0;
+};
+
+inline double children_cpu_seconds() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+inline PeerResult run_peer(const std::vector<std::string>& argv) {
+    PeerResult result;
+    const double cpu = children_cpu_seconds();
+    const auto start = std::chrono::steady_clock::now();
+    result.status = platform::run_program_and_wait(argv);
+    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    result.cpu_seconds = children_cpu_seconds() - cpu;
+    return result;
+}
+
+// Runs an R script through Rscript with `arguments` after it; the script
+// writes two numbers into the file named by its last argument. False when R
+// did not run or wrote no such line.
+inline bool run_r_script(const std::string& path, const std::string& script, std::vector<std::string> arguments,
+                         double& first, double& second) {
+    std::ofstream(path) << script;
+    std::filesystem::remove(arguments.back());
+    arguments.insert(arguments.begin(), {"Rscript", "--vanilla", path});
+    const PeerResult peer = run_peer(arguments);
+    std::ifstream in(arguments.back());
+    return peer.status == 0 && static_cast<bool>(in >> first >> second);
 }
 
 // One timed pass.

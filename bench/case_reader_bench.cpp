@@ -430,9 +430,19 @@ void print_summary(int rounds) {
 // Optional arguments: the number of rounds (default 5), the name of the one
 // configuration to run ("" for all), the number of cases (for profiling).
 int main(int argc, char** argv) {
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    long long rounds = 5;
+    long long cases = case_count;
     const std::string only = argc > 2 ? argv[2] : "";
-    if (argc > 3) case_count = std::max(1, std::atoi(argv[3]));
+    const bool known = only.empty() || std::any_of(std::begin(kRuns), std::end(kRuns),
+                                                   [&](const Run& run) { return only == run.name; });
+    if (argc > 4 || (argc > 1 && (!bench::parse_count(argv[1], rounds) || rounds < 1 || rounds > 1000)) || !known ||
+        (argc > 3 && (!bench::parse_count(argv[3], cases) || cases < 1 || cases > 100'000'000))) {
+        std::fprintf(stderr, "usage: %s [ROUNDS [CONFIGURATION [CASES]]]\n  configurations:", argv[0]);
+        for (const Run& run : kRuns) std::fprintf(stderr, " \"%s\"", run.name);
+        std::fprintf(stderr, "\n");
+        return 2;
+    }
+    case_count = static_cast<int>(cases);
     std::printf("generating %d cases x %d variables ...\n", case_count, kVariables);
     generate_files();
     set_up_session();
@@ -448,7 +458,7 @@ int main(int argc, char** argv) {
             std::fflush(stdout);
         }
     }
-    print_summary(rounds);
+    print_summary(static_cast<int>(rounds));
     kalv::core::close_print_file();
     std::error_code ignored;
     std::filesystem::remove_all(files.directory, ignored);

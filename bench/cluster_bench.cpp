@@ -4,10 +4,17 @@
 // print_medoid_clustering, print_silhouettes); FUZZ with 3 clusters
 // (fuzzy_cluster, print_fuzzy_clustering); AGNES and DIANA with their
 // orderings and banners; the listing goes to a print file.
-// n = 1,000, 2,000 and 5,000. Prints each time, the growth factor from the
-// size before, the swaps or iterations with the time per pass (PAM: the
-// build and each swap pass; FUZZ: each iteration), and the peak resident
-// memory of the whole program.
+// n = 1,000, 2,000 and 5,000; the dissimilarities and PAM also at 8,000,
+// 12,000 and 16,000. Prints each time (wall clock, and the processor time of
+// the whole process: every worker thread counts), the growth factor from the
+// size before, the swaps or iterations with the time per pass (PAM: the build
+// and each swap pass; FUZZ: each iteration), the thread count (KALV_THREADS,
+// else the cores) and the peak resident memory of the whole program.
+// With --with-r, R's cluster::pam(x, 10, variant = "faster") on the same
+// measurements in the same run, for each size PAM ran (Rscript, its processor
+// time by system.time around the call), beside our dissimilarities and PAM.
+//
+//   bench_cluster_bench [--with-r] [--benchmark_filter=...]
 #include "core/listing/listing.h"
 #include "core/listing/run_status.h"
 #include "core/session_settings.h"
@@ -25,6 +32,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <random>
 #include <string>
@@ -39,6 +47,8 @@ constexpr int kCentres = 10;
 constexpr int kMedoidClusters = 10;
 constexpr int kFuzzyClusters = 3;
 const int kSizes[] = {1000, 2000, 5000};
+const int kLargeSizes[] = {8000, 12000, 16000};
+bool with_r = false;
 
 std::string directory;
 
@@ -97,23 +107,29 @@ scaling::ObjectData prepare(const Objects& objects, int n) {
 
 struct Figures {
     double seconds = 0.0;
+    double cpu_seconds = 0.0;
     int steps = 0;  // swaps or iterations
 };
 std::map<std::string, std::map<int, Figures>> figures;
+std::map<int, double> objectives;  // PAM's final average distance
 
-double since(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+// A stopwatch of the wall clock and the process's processor time.
+struct Stopwatch {
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    double cpu = bench::process_cpu_seconds();
+    double seconds() const { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); }
+    double cpu_seconds() const { return bench::process_cpu_seconds() - cpu; }
+};
 
 void BM_Dissimilarities(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     const Objects objects = generate(n);
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+        const Stopwatch watch;
         const scaling::ObjectData data = prepare(objects, n);
-        const double seconds = since(start);
+        const double seconds = watch.seconds();
         benchmark::DoNotOptimize(data.max_dissimilarity);
-        figures["dissimilarities"][n] = {seconds, 0};
+        figures["dissimilarities"][n] = {seconds, watch.cpu_seconds(), 0};
         state.SetIterationTime(seconds);
     }
 }
@@ -127,10 +143,10 @@ void time_method(benchmark::State& state, const std::string& name, Method method
     const scaling::ObjectData data = prepare(objects, n);
     for (auto _ : state) {
         core::run_status() = core::RunStatus{};
-        const auto start = std::chrono::steady_clock::now();
+        const Stopwatch watch;
         const int steps = method(data);
-        const double seconds = since(start);
-        figures[name][n] = {seconds, steps};
+        const double seconds = watch.seconds();
+        figures[name][n] = {seconds, watch.cpu_seconds(), steps};
         state.SetIterationTime(seconds);
     }
 }
@@ -140,6 +156,7 @@ void BM_Medoids(benchmark::State& state) {
         std::vector<int> flags;
         double objective = 0.0;
         const int swaps = scaling::find_medoids(data, kMedoidClusters, flags, objective);
+        objectives[data.n] = objective / data.n;
         scaling::MedoidClustering clustering;
         scaling::print_medoid_clustering(data, kMedoidClusters, flags, clustering);
         scaling::print_silhouettes(data, kMedoidClusters, clustering.clusters);
@@ -165,10 +182,10 @@ void BM_Agnes(benchmark::State& state) {
     for (auto _ : state) {
         scaling::ObjectData data = prepare(objects, n);
         core::run_status() = core::RunStatus{};
-        const auto start = std::chrono::steady_clock::now();
+        const Stopwatch watch;
         scaling::agglomerative_nesting(data);
-        const double seconds = since(start);
-        figures["AGNES"][n] = {seconds, n - 1};
+        const double seconds = watch.seconds();
+        figures["AGNES"][n] = {seconds, watch.cpu_seconds(), n - 1};
         state.SetIterationTime(seconds);
     }
 }
@@ -184,20 +201,79 @@ void sizes(benchmark::internal::Benchmark* benchmark) {
     for (const int n : kSizes) benchmark->Arg(n);
 }
 
-BENCHMARK(BM_Dissimilarities)->Apply(sizes)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_Medoids)->Apply(sizes)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+void all_sizes(benchmark::internal::Benchmark* benchmark) {
+    sizes(benchmark);
+    for (const int n : kLargeSizes) benchmark->Arg(n);
+}
+
+BENCHMARK(BM_Dissimilarities)->Apply(all_sizes)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Medoids)->Apply(all_sizes)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Fuzzy)->Apply(sizes)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Agnes)->Apply(sizes)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Diana)->Apply(sizes)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// R's pam(variant = "faster") on the objects of size n: its processor time,
+// or -1 when Rscript did not run.
+double time_r_pam(int n) {
+    const Objects objects = generate(n);
+    const std::string csv = directory + "objects.csv";
+    {
+        std::ofstream out(csv, std::ios::binary);
+        char number[32];
+        for (int i = 0; i < n; ++i) {
+            for (int j = 0; j < kVariables; ++j) {
+                std::snprintf(number, sizeof number, "%.17g",
+                              objects.measurements[static_cast<std::size_t>(j) * static_cast<std::size_t>(n) +
+                                                   static_cast<std::size_t>(i)]);
+                out << (j > 0 ? "," : "") << number;
+            }
+            out << '\n';
+        }
+    }
+    const std::string script = "args <- commandArgs(trailingOnly = TRUE)\n"
+                               "suppressMessages(library(cluster))\n"
+                               "x <- as.matrix(read.csv(args[1], header = FALSE))\n"
+                               "t <- system.time(p <- pam(x, " + std::to_string(kMedoidClusters) + ", variant = 'faster'))\n"
+                               "writeLines(sprintf('%.3f %.6f', t[['user.self']] + t[['sys.self']], "
+                               "p$objective[['swap']]), args[2])\n";
+    double seconds = -1.0;
+    double objective = 0.0;
+    if (!bench::run_r_script(directory + "pam.R", script, {csv, directory + "pam.txt"}, seconds, objective)) return -1.0;
+    std::printf("R pam(variant = \"faster\") n = %d: %.3f cpu s, average distance %.6f\n", n, seconds, objective);
+    return seconds;
+}
+
+void print_r_comparison() {
+    std::printf("\n%6s %14s %14s %12s %10s\n", "n", "ours cpu s", "ours seconds", "R cpu s", "x R (cpu)");
+    for (const auto& [n, pam] : figures["PAM, 10 clusters"]) {
+        const double r = time_r_pam(n);
+        const Figures& dissimilarities = figures["dissimilarities"][n];
+        const double cpu = pam.cpu_seconds + dissimilarities.cpu_seconds;
+        std::printf("%6d %14.3f %14.3f ", n, cpu, pam.seconds + dissimilarities.seconds);
+        if (r > 0.0) std::printf("%12.3f %10.2f", r, cpu / r);
+        else std::printf("%12s", "no R");
+        std::printf("   (our average distance %.6f)\n", objectives[n]);
+    }
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     set_up_session();
     benchmark::Initialize(&argc, argv);
+    for (int a = 1; a < argc; ++a) {
+        if (std::string(argv[a]) == "--with-r") {
+            with_r = true;
+            continue;
+        }
+        std::fprintf(stderr, "%s: unknown argument %s\n", argv[0], argv[a]);
+        return 2;
+    }
+    std::printf("threads: %s\n", bench::thread_setting().c_str());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::printf("\n%-18s %6s %10s %8s %7s %10s %8s\n", "", "n", "seconds", "factor", "steps", "per pass", "factor");
+    std::printf("\n%-18s %6s %10s %10s %8s %7s %10s %8s\n", "", "n", "seconds", "cpu s", "factor", "steps",
+                "per pass", "factor");
     for (const auto& [name, by_size] : figures) {
         const bool medoids = name.starts_with("PAM");
         double previous = 0.0;
@@ -207,7 +283,7 @@ int main(int argc, char** argv) {
             // counts as one, about k look-ups of each element like a swap pass).
             const int passes = medoids ? result.steps + 1 : std::max(result.steps, 1);
             const double pass = result.seconds / passes;
-            std::printf("%-18s %6d %10.3f ", name.c_str(), n, result.seconds);
+            std::printf("%-18s %6d %10.3f %10.3f ", name.c_str(), n, result.seconds, result.cpu_seconds);
             if (previous > 0.0) std::printf("%8.2f", result.seconds / previous);
             else std::printf("%8s", "");
             std::printf(" %7d %10.4f ", result.steps, pass);
@@ -218,6 +294,7 @@ int main(int argc, char** argv) {
         }
     }
     std::printf("peak resident memory: %.1f MB\n", static_cast<double>(bench::peak_memory_kib()) / 1024.0);
+    if (with_r) print_r_comparison();
     core::close_print_file();
     std::error_code ignored;
     std::filesystem::remove_all(directory, ignored);

@@ -98,8 +98,14 @@ void item_analysis_pass() {
 
 }  // namespace
 
+// Optional argument: the number of cases.
 int main(int argc, char** argv) {
-    if (argc > 1) case_count = std::atoi(argv[1]);
+    long long cases = case_count;
+    if (argc > 2 || (argc == 2 && (!bench::parse_count(argv[1], cases) || cases < 1 || cases > 100'000'000))) {
+        std::fprintf(stderr, "usage: %s [CASES]   (1 to 100000000)\n", argv[0]);
+        return 2;
+    }
+    case_count = static_cast<int>(cases);
     generate_files();
     bench::set_up_batch_session(directory, directory + "bench.lst");
     Timed bare, items;

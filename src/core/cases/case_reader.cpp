@@ -44,14 +44,17 @@ bool fits(std::size_t size, long long loc, long long width) {
     return loc >= 1 && width >= 1 && loc - 1 + width <= static_cast<long long>(size);
 }
 
-// A requested entry as the conversion step takes it. Most are a number
-// field read straight into an 8-byte real (`direct`), their columns checked
-// once per pass; the rest go through the general converter.
+// A requested entry as the conversion step takes it. A field wanted in the
+// layout it is stored in may be copied as it stands (`copy`); most others
+// are a number field read straight into an 8-byte real (`direct`); their
+// columns are checked once per pass. The rest go through the general
+// converter.
 struct ConversionStep {
     int entry = 0;  // in the VariableTable
+    bool copy = false;
     bool direct = false;
     bool integer = false;  // direct into a 4-byte integer without decimals
-    std::size_t input_offset = 0;  // direct steps: the field in the record
+    std::size_t input_offset = 0;  // copy and direct steps: the field in the record
     std::size_t input_end = 0;
     std::size_t output_offset = 0;  // and its place in CaseValues
     int decimals = 0;
@@ -176,8 +179,80 @@ void convert_entry(UnitSetBlock& block, PassWork& work, std::string_view record,
     store_invalid(out, entry);
 }
 
+// The number the converter writes, read from the field's end: `decimals`
+// digits after a point (no point without decimals), before them 1 or more
+// digits, the first of several not 0, at most `most` digits in all, then an
+// optional minus and blanks only; never a minus before nothing but zeros
+// (-0 and -0.00 read as 0 and come back without their sign).
+bool written_number(std::string_view field, int decimals, std::size_t most) {
+    const char* const begin = field.data();
+    const char* p = begin + field.size();
+    const auto is_digit = [](char c) { return static_cast<unsigned char>(c - '0') <= 9; };
+    bool zero = true;  // every digit 0
+    if (decimals > 0) {
+        if (field.size() < static_cast<std::size_t>(decimals) + 2) return false;
+        for (int i = 0; i < decimals; ++i) {
+            const char c = *--p;
+            if (!is_digit(c)) return false;
+            zero = zero && c == '0';
+        }
+        if (*--p != '.') return false;
+    }
+    const char* const digits_end = p;
+    while (p != begin && is_digit(p[-1])) --p;
+    const auto count = static_cast<std::size_t>(digits_end - p);
+    if (count == 0 || count + static_cast<std::size_t>(std::max(decimals, 0)) > most) return false;
+    if (*p == '0') {
+        if (count > 1) return false;
+    } else {
+        zero = false;
+    }
+    bool negative = false;
+    if (p != begin && p[-1] == '-') {
+        negative = true;
+        --p;
+    }
+    while (p != begin)
+        if (*--p != ' ') return false;
+    return !(negative && zero);
+}
+
+// Whether the converter, taking the field into the layout it is stored in,
+// gives back exactly its characters, so that a copy delivers what it would:
+// text as it stands; reals and integers that need no change (not a 4-byte
+// NaN, whose payload the detour through a double may change, nor an integer
+// above the largest integer output); character numbers in the very form the
+// converter writes (right-justified, no leading zeros, a C number of at most
+// 9 digits, a D number of at most 15 with exactly its decimals), which read
+// exactly and round back to themselves. Anything else goes to the converter.
+bool converts_to_itself(std::string_view field, char type, int decimals) {
+    constexpr std::size_t kWidestTextNumber = 29;  // wider fields are written in their first 29 columns
+    switch (type) {
+    case kAlphabetic:
+        return true;
+    case kBinaryReal:
+        if (field.size() == 8) return true;
+        if (field.size() == 4) {
+            const std::uint32_t bits = load_le32(field.data());
+            return (bits & 0x7F800000u) != 0x7F800000u || (bits & 0x007FFFFFu) == 0;
+        }
+        return false;
+    case kBinaryInteger:
+        return field.size() == 4 && decimals >= 0 && decimals <= kMaxScaleDecimals &&
+               static_cast<std::int32_t>(load_le32(field.data())) <= 2147000000;
+    case kCharacterInteger:
+        return decimals >= 0 && decimals <= kMaxScaleDecimals && field.size() <= kWidestTextNumber &&
+               written_number(field, 0, 9);
+    case kCharacterReal:
+        return decimals >= 0 && field.size() <= kWidestTextNumber && written_number(field, decimals, 15);
+    default:
+        return false;
+    }
+}
+
 // The conversion steps of a pass: every requested dictionary variable (the
-// recode set's own are left to it), direct where the usual reader may take it.
+// recode set's own are left to it), copied where it keeps its layout, direct
+// where the usual reader may take it.
 void plan_conversion(const UnitSetBlock& block, PassWork& work) {
     work.steps.clear();
     const std::size_t out_size = case_values().size();
@@ -190,9 +265,12 @@ void plan_conversion(const UnitSetBlock& block, PassWork& work) {
                                   (entry.input_type == kBinaryReal && entry.input_width == 8);
         step.integer = entry.output_type == kBinaryInteger && entry.output_width == 4 && entry.output_ndec == 0;
         const bool real = entry.output_type == kBinaryReal && entry.output_width == 8;
-        step.direct = number_field && (real || step.integer) && fits(out_size, entry.output_loc, entry.output_width) &&
-                      entry.input_loc >= 1 && entry.input_width >= 1;
-        if (step.direct) {
+        const bool placed = fits(out_size, entry.output_loc, entry.output_width) && entry.input_loc >= 1 &&
+                            entry.input_width >= 1;
+        step.copy = placed && entry.output_type == entry.input_type && entry.output_width == entry.input_width &&
+                    entry.output_ndec == entry.input_ndec;
+        step.direct = !step.copy && number_field && (real || step.integer) && placed;
+        if (step.copy || step.direct) {
             step.input_offset = static_cast<std::size_t>(entry.input_loc - 1);
             step.input_end = step.input_offset + static_cast<std::size_t>(entry.input_width);
             step.output_offset = static_cast<std::size_t>(entry.output_loc - 1);
@@ -207,6 +285,13 @@ void plan_conversion(const UnitSetBlock& block, PassWork& work) {
 void convert_requested(UnitSetBlock& block, PassWork& work, std::string_view record) {
     char* const out = case_values().bytes().data();
     for (const ConversionStep& step : work.steps) {
+        if (step.copy && step.input_end <= record.size()) {
+            const std::string_view field(record.data() + step.input_offset, step.input_end - step.input_offset);
+            if (converts_to_itself(field, step.type, step.decimals)) {
+                std::memcpy(out + step.output_offset, field.data(), field.size());
+                continue;
+            }
+        }
         if (step.direct && step.input_end <= record.size()) {
             const std::string_view field(record.data() + step.input_offset, step.input_end - step.input_offset);
             double value = 0.0;

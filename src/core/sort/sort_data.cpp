@@ -22,6 +22,7 @@
 #include "platform/dialog.h"
 #include "platform/files.h"
 #include "platform/output_window.h"
+#include "platform/workers.h"
 #include "resources/sortdata_keywords.h"
 
 #include <algorithm>
@@ -335,6 +336,9 @@ bool load_sort_records(LogicalFile& input, std::vector<char>& block, std::size_t
 
 // The slots in ascending unsigned byte order of the whole slot. The first
 // eight bytes ride along with each index, so most comparisons stay in cache.
+// With several threads each sorts a run of the slots and the runs are merged
+// pairwise; slots that compare equal are equal byte for byte, so the records
+// come out the same whatever the split.
 std::vector<std::uint32_t> sorted_slot_order(const std::vector<char>& block, std::size_t slot_length,
                                              int count) {
     struct Entry {
@@ -344,20 +348,47 @@ std::vector<std::uint32_t> sorted_slot_order(const std::vector<char>& block, std
     const std::size_t length = slot_length;
     const std::size_t prefix_length = std::min<std::size_t>(8, length);
     std::vector<Entry> entries(static_cast<std::size_t>(count));
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const auto* slot = reinterpret_cast<const unsigned char*>(block.data() + i * length);
-        std::uint64_t prefix = 0;
-        for (std::size_t b = 0; b < 8; ++b)
-            prefix = (prefix << 8) | (b < prefix_length ? slot[b] : 0u);
-        entries[i] = {prefix, static_cast<std::uint32_t>(i)};
-    }
+    const int parts = platform::parts_for(entries.size(), 1 << 14);
+    platform::run_parts(parts, [&](int part) {
+        const platform::PartRange range = platform::part_range(entries.size(), parts, part);
+        for (std::size_t i = range.first; i < range.last; ++i) {
+            const auto* slot = reinterpret_cast<const unsigned char*>(block.data() + i * length);
+            std::uint64_t prefix = 0;
+            for (std::size_t b = 0; b < 8; ++b)
+                prefix = (prefix << 8) | (b < prefix_length ? slot[b] : 0u);
+            entries[i] = {prefix, static_cast<std::uint32_t>(i)};
+        }
+    });
     const char* base = block.data();
-    std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
+    const auto less = [&](const Entry& a, const Entry& b) {
         if (a.prefix != b.prefix) return a.prefix < b.prefix;
         if (length <= prefix_length) return false;
         return std::memcmp(base + a.index * length + prefix_length,
                            base + b.index * length + prefix_length, length - prefix_length) < 0;
-    });
+    };
+    const auto run_start = [&](int run) {
+        return entries.begin() + static_cast<std::ptrdiff_t>(platform::part_range(entries.size(), parts, run).first);
+    };
+    const auto run_end = [&](int run) {
+        return run >= parts ? entries.end()
+                            : entries.begin() + static_cast<std::ptrdiff_t>(
+                                                    platform::part_range(entries.size(), parts, run).last);
+    };
+    platform::run_parts(parts, [&](int part) { std::sort(run_start(part), run_end(part), less); });
+    if (parts > 1) {
+        std::vector<Entry> merged(entries.size());
+        for (int width = 1; width < parts; width *= 2) {
+            const int pairs = (parts + 2 * width - 1) / (2 * width);
+            platform::run_parts(pairs, [&](int pair) {
+                const int first = pair * 2 * width;
+                const auto begin = run_start(first);
+                const auto middle = first + width < parts ? run_start(first + width) : entries.end();
+                const auto end = run_end(std::min(first + 2 * width, parts) - 1);
+                std::merge(begin, middle, middle, end, merged.begin() + (begin - entries.begin()), less);
+            });
+            entries.swap(merged);
+        }
+    }
     std::vector<std::uint32_t> order(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i) order[i] = entries[i].index;
     return order;

@@ -188,15 +188,18 @@ private:
         const std::string_view raw(block.record.data(),
                                    std::min(block.record.size(), static_cast<std::size_t>(block.record_length)));
         int at = 1;
-        std::array<char, 8> real{};
         for (std::size_t k = 0; k < layout_.KeyWidths.size(); ++k) {
             const core::VariableEntry& field = input.key_fields[k];
             char* out = input.key.data() + kKeyBytes * k;
-            if (core::convert_field_value(raw, field.input_loc, field.input_width, field.input_ndec, field.input_type,
-                                          real, 1, 8, 0, core::kBinaryReal) == 0) {
-                std::uint64_t bits = 0;
-                for (int i = 7; i >= 0; --i) bits = (bits << 8) | static_cast<unsigned char>(real[static_cast<std::size_t>(i)]);
-                core::encode_numeric_sort_key(std::bit_cast<double>(bits), out);
+            // The field read as a number, as the converter reads it into an 8-byte real.
+            const bool inside = field.input_loc >= 1 && field.input_width >= 1 &&
+                                static_cast<std::size_t>(field.input_loc - 1) + static_cast<std::size_t>(field.input_width) <=
+                                    raw.size();
+            double value = 0.0;
+            if (inside && core::read_field_number(raw.substr(static_cast<std::size_t>(field.input_loc - 1),
+                                                             static_cast<std::size_t>(field.input_width)),
+                                                  field.input_ndec, field.input_type, value)) {
+                core::encode_numeric_sort_key(value, out);
             } else {
                 core::encode_unreadable_sort_key(out);
                 const std::size_t start = static_cast<std::size_t>(std::max(field.input_loc - 1, 0));

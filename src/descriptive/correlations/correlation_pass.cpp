@@ -14,6 +14,7 @@
 #include "core/session_settings.h"
 #include "core/text/field_format.h"
 #include "descriptive/correlations/correlations.h"
+#include "platform/workers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -138,8 +139,9 @@ private:
     void start_group();
     bool take_case();
     void accumulate_part_whole(double w);
-    void accumulate_casewise(double w);
-    void accumulate_pairwise(double w);
+    void queue_pairs(double w);
+    void add_queued_pairs();
+    void add_pairs(int first_column, int last_column);
     void add_to_variables(double w);
 
     void finish_group();
@@ -169,6 +171,13 @@ private:
     int repetition_skips_ = 0;
     int missing_skips_ = 0;
     int current_code_ = kNoRepetitionCode;
+
+    // Cases waiting for their pair sums, added a batch at a time over ranges
+    // of the pairs on the worker threads: each case's weight, and its
+    // analysis values with the missing ones marked absent.
+    std::vector<double> queued_weights_;
+    std::vector<double> queued_values_;
+    std::vector<unsigned char> queued_present_;
 };
 
 void CorrelationPass::start_group() {
@@ -240,9 +249,9 @@ bool CorrelationPass::take_case() {
                 return true;
             }
         }
-        accumulate_casewise(w);
+        queue_pairs(w);
     } else {
-        accumulate_pairwise(w);
+        queue_pairs(w);
     }
     add_to_variables(w);
     return true;
@@ -269,31 +278,65 @@ void CorrelationPass::accumulate_part_whole(double w) {
     }
 }
 
-void CorrelationPass::accumulate_casewise(double w) {
-    for (int j = 2; j <= na_; ++j) {
-        const double y = value(j);
-        for (int i = 1; i < j; ++i) work_.SumXY[at(pair_index(i, j))] += w * value(i) * y;
+// The case's analysis values join the queue; a full queue is added up.
+void CorrelationPass::queue_pairs(double w) {
+    if (na_ < 2) return;
+    queued_weights_.push_back(w);
+    for (int i = 1; i <= na_; ++i) {
+        const double x = value(i);
+        queued_values_.push_back(x);
+        queued_present_.push_back(missing(i, x) ? 0 : 1);
     }
+    // About a megabyte of values at a time.
+    const std::size_t batch = std::max<std::size_t>(1, (std::size_t{1} << 17) / static_cast<std::size_t>(na_));
+    if (queued_weights_.size() >= batch) add_queued_pairs();
 }
 
-void CorrelationPass::accumulate_pairwise(double w) {
-    int present = 0;
-    for (int i = 1; i <= na_; ++i)
-        if (!missing(i, value(i))) work_.IndexList[static_cast<std::size_t>(present++)] = i;
-    for (int b = 1; b < present; ++b) {
-        const int j = work_.IndexList[static_cast<std::size_t>(b)];
-        const double y = value(j);
-        for (int a = 0; a < b; ++a) {
-            const int i = work_.IndexList[static_cast<std::size_t>(a)];
-            const double x = value(i);
-            const std::size_t p = at(pair_index(i, j));
-            work_.PairWeight[p] += w;
-            work_.SumX[p] += w * x;
-            work_.SumY[p] += w * y;
-            work_.SumXX[p] += w * x * x;
-            work_.SumYY[p] += w * y * y;
-            work_.SumXY[p] += w * x * y;
-            work_.PairCount[p] += 1.0;
+// The queued cases into the pair sums, in the order they were read: each
+// pair's sums grow case after case as they would one case at a time, so the
+// ranges of pairs may go to any number of threads.
+void CorrelationPass::add_queued_pairs() {
+    if (queued_weights_.empty()) return;
+    const std::size_t pairs = static_cast<std::size_t>(na_) * static_cast<std::size_t>(na_ - 1) / 2;
+    const int parts = platform::parts_for(pairs * queued_weights_.size(), std::size_t{1} << 16);
+    platform::run_parts(parts, [&](int part) {
+        // Columns of about equal numbers of pairs: column j holds j - 1.
+        const platform::PartRange columns = platform::triangle_part(static_cast<std::size_t>(na_), parts, part);
+        add_pairs(static_cast<int>(columns.first), static_cast<int>(columns.last));
+    });
+    queued_weights_.clear();
+    queued_values_.clear();
+    queued_present_.clear();
+}
+
+// Pair columns j = first_column .. last_column - 1 (pairs (i, j), i < j) over
+// the queued cases.
+void CorrelationPass::add_pairs(int first_column, int last_column) {
+    const auto width = static_cast<std::size_t>(na_);
+    for (std::size_t c = 0; c < queued_weights_.size(); ++c) {
+        const double w = queued_weights_[c];
+        const double* x = queued_values_.data() + c * width;  // variable i at x[i - 1]
+        const unsigned char* present = queued_present_.data() + c * width;
+        for (int j = first_column; j < last_column; ++j) {
+            if (present[at(j)] == 0) continue;
+            const double y = x[at(j)];
+            const std::size_t column = at(pair_index(1, j));
+            if (data_.DeletionMode == 2) {
+                for (int i = 1; i < j; ++i) work_.SumXY[column + at(i)] += w * x[at(i)] * y;
+                continue;
+            }
+            for (int i = 1; i < j; ++i) {
+                if (present[at(i)] == 0) continue;
+                const double xi = x[at(i)];
+                const std::size_t p = column + at(i);
+                work_.PairWeight[p] += w;
+                work_.SumX[p] += w * xi;
+                work_.SumY[p] += w * y;
+                work_.SumXX[p] += w * xi * xi;
+                work_.SumYY[p] += w * y * y;
+                work_.SumXY[p] += w * xi * y;
+                work_.PairCount[p] += 1.0;
+            }
         }
     }
 }
@@ -314,6 +357,7 @@ void CorrelationPass::add_to_variables(double w) {
 // ---- end of a group -----------------------------------------------------------
 
 void CorrelationPass::finish_group() {
+    add_queued_pairs();
     if (data_.DeletionMode == 2) {
         for (int j = 2; j <= na_; ++j) {
             for (int i = 1; i < j; ++i) {
@@ -629,7 +673,6 @@ bool allocate_correlation_work(CorrelationWork& work) {
         for (auto* array : {&work.PairCount, &work.PairWeight, &work.SumX, &work.SumY, &work.SumXX,
                             &work.SumYY, &work.SumXY})
             array->assign(pairs, 0.0);
-        work.IndexList.assign(variables, 0);
     } catch (const std::bad_alloc&) {
         work = CorrelationWork{};
         check_allocation(1);

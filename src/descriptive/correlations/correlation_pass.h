@@ -28,7 +28,6 @@ struct CorrelationWork {
     // analysis variable: unweighted count, sum of weights and the five sums.
     // SumXY becomes the correlation at the end of a group.
     std::vector<double> PairCount, PairWeight, SumX, SumY, SumXX, SumYY, SumXY;
-    std::vector<int> IndexList;  // the analysis variables present in a case
     std::vector<SignificantCorrelation> Significant;  // the group's significant pairs
     std::vector<std::string> RegressionLines;         // the group's regression equations
     std::vector<int> WrittenCorrelations;  // matrix numbers stored by this run

@@ -9,10 +9,12 @@
 #include "core/listing/run_status.h"
 #include "core/text/field_format.h"
 #include "core/text/text_utils.h"
+#include "platform/workers.h"
 #include "scaling/cluster/cluster.h"
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace kalv::scaling {
 namespace {
@@ -126,33 +128,71 @@ void compute_object_dissimilarities(std::span<const double> measurements, int n,
     for (std::size_t j = 0; j < columns; ++j)
         for (std::size_t i = 0; i < rows; ++i) by_object[i * columns + j] = measurements[j * rows + i];
 
-    bool unrelated = false;
-    for (int k = 1; k <= n; ++k) {
-        dissimilarities[static_cast<std::size_t>(core::get_packed_index(k, k) - 1)] = 0.0;
-        const double* first = by_object.data() + static_cast<std::size_t>(k - 1) * columns;
-        for (int l = k + 1; l <= n; ++l) {
+    // Column by column of the packed matrix, so that it is written in order;
+    // the columns in ranges of about equal area, one per thread. The pairs
+    // without common measurements are listed afterwards, in the order of
+    // their first object.
+    const int parts = platform::parts_for(rows * rows / 2, 1 << 16);
+    std::vector<std::vector<std::pair<int, int>>> unrelated(static_cast<std::size_t>(parts));
+    // Without a missing value every pair has all m in common: a column's
+    // sums then grow variable by variable across its objects (the same sums,
+    // each still in the order of the variables).
+    const bool complete = m > 0 && std::find(measurements.begin(), measurements.end(), missing) == measurements.end();
+    platform::run_parts(parts, [&](int part) {
+        const platform::PartRange range = platform::triangle_part(rows, parts, part);
+        for (int l = static_cast<int>(range.first); l < static_cast<int>(range.last); ++l) {
+            double* column = dissimilarities.data() + static_cast<std::size_t>(l) * static_cast<std::size_t>(l - 1) / 2;
+            if (complete) {
+                const auto others = static_cast<std::size_t>(l - 1);
+                std::fill(column, column + others, 0.0);
+                for (std::size_t j = 0; j < columns; ++j) {
+                    const double* variable = measurements.data() + j * rows;
+                    const double x = variable[others];
+                    if (euclidean) {
+                        for (std::size_t k = 0; k < others; ++k) {
+                            const double difference = x - variable[k];
+                            column[k] += difference * difference;
+                        }
+                    } else {
+                        for (std::size_t k = 0; k < others; ++k) column[k] += std::fabs(x - variable[k]);
+                    }
+                }
+                // m / m is 1: the scaling changes nothing.
+                if (euclidean)
+                    for (std::size_t k = 0; k < others; ++k) column[k] = std::sqrt(column[k]);
+                column[others] = 0.0;
+                continue;
+            }
             const double* second = by_object.data() + static_cast<std::size_t>(l - 1) * columns;
-            double sum = 0.0;
-            int common = 0;
-            for (std::size_t j = 0; j < columns; ++j) {
-                if (first[j] == missing || second[j] == missing) continue;
-                const double difference = second[j] - first[j];
-                sum += euclidean ? difference * difference : std::fabs(difference);
-                ++common;
+            for (int k = 1; k < l; ++k) {
+                const double* first = by_object.data() + static_cast<std::size_t>(k - 1) * columns;
+                double sum = 0.0;
+                int common = 0;
+                for (std::size_t j = 0; j < columns; ++j) {
+                    if (first[j] == missing || second[j] == missing) continue;
+                    const double difference = second[j] - first[j];
+                    sum += euclidean ? difference * difference : std::fabs(difference);
+                    ++common;
+                }
+                double d = 0.0;
+                if (common > 0) {
+                    const double scale = static_cast<double>(m) / common;
+                    d = euclidean ? std::sqrt(sum * scale) : sum * scale;
+                } else {
+                    unrelated[static_cast<std::size_t>(part)].emplace_back(k, l);
+                }
+                column[k - 1] = d;
             }
-            double d = 0.0;
-            if (common > 0) {
-                const double scale = static_cast<double>(m) / common;
-                d = euclidean ? std::sqrt(sum * scale) : sum * scale;
-            } else {
-                core::print_line("0Objects " + label_text(object_labels, k) + " and " +
-                                 label_text(object_labels, l) + " have no common measuremennts");
-                unrelated = true;
-            }
-            dissimilarities[static_cast<std::size_t>(core::get_packed_index(k, l) - 1)] = d;
+            column[l - 1] = 0.0;
         }
-    }
-    if (unrelated) core::set_abort_flag();
+    });
+    std::vector<std::pair<int, int>> pairs;
+    for (const auto& found : unrelated) pairs.insert(pairs.end(), found.begin(), found.end());
+    std::sort(pairs.begin(), pairs.end());
+    for (const auto& [k, l] : pairs)
+        core::print_line("0Objects " + label_text(object_labels, k) + " and " + label_text(object_labels, l) +
+                         " have no common measuremennts");
+    if (!pairs.empty()) core::set_abort_flag();
 }
 
 double max_dissimilarity(std::span<const double> packed) {

@@ -29,24 +29,40 @@ std::string label_of(const ObjectData& data, int object) {
 std::string average_distance(double objective, int n) { return core::format_fixed(objective / n, 0, 3); }
 
 // The build phase: k times the object that lowers the sum of closest
-// dissimilarities most (the last of equal gains).
+// dissimilarities most (the last of equal gains). Each object's gain is
+// summed over its row in order, one range of objects per thread.
 void build_medoids(const ObjectData& data, int k, std::vector<int>& medoid_flags, std::vector<double>& closest) {
     const int n = data.n;
     closest.assign(static_cast<std::size_t>(n), data.large());
+    std::vector<double> gains(static_cast<std::size_t>(n));
     std::vector<double> row;
     for (int step = 1; step <= k; ++step) {
+        std::fill(gains.begin(), gains.end(), 0.0);
+        over_object_ranges(n, [&](int first, int last) {
+            stream_dissimilarity_rows(
+                data, first, last,
+                [&](int b, const double* column) {
+                    double gain = 0.0;
+                    for (int j = 0; j < b; ++j) {
+                        const double difference = closest[static_cast<std::size_t>(j)] - column[j];
+                        if (difference > 0.0) gain += difference;
+                    }
+                    gains[at(b)] += gain;
+                },
+                [&](int b, const double* segment, int from, int to) {
+                    const double nearest = closest[at(b)];
+                    for (int a = from; a < to; ++a) {
+                        const double difference = nearest - segment[a - from];
+                        if (difference > 0.0) gains[at(a)] += difference;
+                    }
+                });
+        });
         double best_gain = 0.0;
         int best = 0;
         for (int i = 1; i <= n; ++i) {
             if (medoid_flags[at(i)] != 0) continue;
-            copy_dissimilarity_row(data, i, row);
-            double gain = 0.0;
-            for (std::size_t j = 0; j < row.size(); ++j) {
-                const double difference = closest[j] - row[j];
-                if (difference > 0.0) gain += difference;
-            }
-            if (gain >= best_gain) {
-                best_gain = gain;
+            if (gains[at(i)] >= best_gain) {
+                best_gain = gains[at(i)];
                 best = i;
             }
         }
@@ -57,51 +73,84 @@ void build_medoids(const ObjectData& data, int k, std::vector<int>& medoid_flags
     }
 }
 
+// What the swap phase knows of each object: its closest and second closest
+// medoid's dissimilarity and the closest medoid (its place in the list).
+struct Nearness {
+    std::vector<double> closest;
+    std::vector<double> second;
+    std::vector<int> nearest;
+};
+
+// The cost of exchanging medoid m for object h: the sum over the objects j
+// of the change in their closest dissimilarity. An object closer to h than
+// to its medoid gains d(h, j) - closest(j) whichever medoid goes; any other
+// object changes only when its own medoid goes, to min(second(j), d(h, j)).
+// (With two medoids equally close that change is 0, so the one taken as
+// nearest does not matter.) costs[(h - 1) k + m] sums the terms of h's row
+// in the order of j, for the objects of [first, last).
+void add_swap_costs(const ObjectData& data, const Nearness& near, int k, int first, int last, double* costs) {
+    const auto medoids = static_cast<std::size_t>(k);
+    const auto add = [&](double* cost, double d, std::size_t j) {
+        const double c = near.closest[j];
+        if (d < c) {
+            const double gain = d - c;
+            for (std::size_t m = 0; m < medoids; ++m) cost[m] += gain;
+        } else {
+            cost[static_cast<std::size_t>(near.nearest[j])] += std::min(near.second[j], d) - c;
+        }
+    };
+    stream_dissimilarity_rows(
+        data, first, last,
+        [&](int b, const double* column) {
+            double* cost = costs + at(b) * medoids;
+            for (int j = 0; j < b; ++j) add(cost, column[j], static_cast<std::size_t>(j));
+        },
+        [&](int b, const double* segment, int from, int to) {
+            for (int a = from; a < to; ++a) add(costs + at(a) * medoids, segment[a - from], at(b));
+        });
+}
+
 // The swap phase: exchanges a medoid for another object while that lowers
-// the objective, the cheapest exchange first. Returns the swaps made.
+// the objective, the cheapest exchange first (the first object, then the
+// first medoid, of equal costs). Returns the swaps made.
 int swap_medoids(const ObjectData& data, std::vector<int>& medoid_flags, double& objective) {
     const auto n = static_cast<std::size_t>(data.n);
-    std::vector<double> closest(n);
-    std::vector<double> second(n);
+    Nearness near{std::vector<double>(n), std::vector<double>(n), std::vector<int>(n)};
     std::vector<int> medoids;
-    std::vector<double> medoid_rows;  // one row of dissimilarities per medoid
+    std::vector<double> costs;
     std::vector<double> row;
     for (int swaps = 0;; ++swaps) {
         medoids.clear();
         for (int i = 1; i <= data.n; ++i)
             if (medoid_flags[at(i)] != 0) medoids.push_back(i);
-        medoid_rows.resize(medoids.size() * n);
-        std::fill(closest.begin(), closest.end(), data.large());
-        std::fill(second.begin(), second.end(), data.large());
-        for (std::size_t m = 0; m < medoids.size(); ++m) {
+        const std::size_t k = medoids.size();
+        std::fill(near.closest.begin(), near.closest.end(), data.large());
+        std::fill(near.second.begin(), near.second.end(), data.large());
+        std::fill(near.nearest.begin(), near.nearest.end(), 0);
+        for (std::size_t m = 0; m < k; ++m) {
             copy_dissimilarity_row(data, medoids[m], row);
-            std::copy(row.begin(), row.end(), medoid_rows.begin() + static_cast<std::ptrdiff_t>(m * n));
             for (std::size_t j = 0; j < n; ++j) {
-                if (row[j] < closest[j]) {
-                    second[j] = closest[j];
-                    closest[j] = row[j];
+                if (row[j] < near.closest[j]) {
+                    near.second[j] = near.closest[j];
+                    near.closest[j] = row[j];
+                    near.nearest[j] = static_cast<int>(m);
                 } else {
-                    second[j] = std::min(second[j], row[j]);
+                    near.second[j] = std::min(near.second[j], row[j]);
                 }
             }
         }
 
+        costs.assign(n * k, 0.0);
+        over_object_ranges(data.n, [&](int first, int last) {
+            add_swap_costs(data, near, static_cast<int>(k), first, last, costs.data());
+        });
         double best_cost = 1.0;
         int best_medoid = 0;
         int best_object = 0;
         for (int h = 1; h <= data.n; ++h) {
             if (medoid_flags[at(h)] != 0) continue;
-            copy_dissimilarity_row(data, h, row);
-            for (std::size_t m = 0; m < medoids.size(); ++m) {
-                const double* medoid_row = medoid_rows.data() + m * n;
-                double cost = 0.0;
-                for (std::size_t j = 0; j < n; ++j) {
-                    if (medoid_row[j] == closest[j]) {
-                        cost += std::min(second[j], row[j]) - closest[j];
-                    } else if (row[j] < closest[j]) {
-                        cost += row[j] - closest[j];
-                    }
-                }
+            for (std::size_t m = 0; m < k; ++m) {
+                const double cost = costs[at(h) * k + m];
                 if (cost < best_cost) {
                     best_cost = cost;
                     best_medoid = medoids[m];
@@ -125,7 +174,38 @@ void print_characteristic(const std::vector<double>& values, std::string_view ti
 // The lines of CLUSTERING CHARACTERISTICS; fills diameters and separations.
 void print_characteristics(const ObjectData& data, int k, MedoidClustering& clustering) {
     const int n = data.n;
-    std::vector<double> row;
+    // Per object: the largest dissimilarity inside its cluster and the
+    // smallest to any other object.
+    std::vector<double> inside(static_cast<std::size_t>(n), -1.0);
+    std::vector<double> outside(static_cast<std::size_t>(n), data.large());
+    const std::vector<int>& cluster = clustering.clusters;
+    over_object_ranges(n, [&](int first, int last) {
+        stream_dissimilarity_rows(
+            data, first, last,
+            [&](int b, const double* column) {
+                const int own = cluster[at(b)];
+                double& in = inside[at(b)];
+                double& out = outside[at(b)];
+                for (int j = 0; j + 1 < b; ++j) {
+                    if (cluster[static_cast<std::size_t>(j)] == own) {
+                        in = std::max(in, column[j]);
+                    } else {
+                        out = std::min(out, column[j]);
+                    }
+                }
+            },
+            [&](int b, const double* segment, int from, int to) {
+                const int other = cluster[at(b)];
+                for (int a = from; a < to; ++a) {
+                    const double d = segment[a - from];
+                    if (cluster[at(a)] == other) {
+                        inside[at(a)] = std::max(inside[at(a)], d);
+                    } else {
+                        outside[at(a)] = std::min(outside[at(a)], d);
+                    }
+                }
+            });
+    });
     clustering.isolated = 0;
     for (int u = 1; u <= k; ++u) {
         std::vector<int> members;
@@ -135,20 +215,9 @@ void print_characteristics(const ObjectData& data, int k, MedoidClustering& clus
         double separation = data.large();
         bool isolated_l = true;  // every member closer to all members than to any other object
         for (const int i : members) {
-            copy_dissimilarity_row(data, i, row);
-            double inside = -1.0;
-            double outside = data.large();
-            for (int j = 1; j <= n; ++j) {
-                if (j == i) continue;
-                if (clustering.clusters[at(j)] == u) {
-                    inside = std::max(inside, row[at(j)]);
-                } else {
-                    outside = std::min(outside, row[at(j)]);
-                }
-            }
-            diameter = std::max(diameter, inside);
-            separation = std::min(separation, outside);
-            if (!(inside < outside)) isolated_l = false;
+            diameter = std::max(diameter, inside[at(i)]);
+            separation = std::min(separation, outside[at(i)]);
+            if (!(inside[at(i)] < outside[at(i)])) isolated_l = false;
         }
         clustering.diameters[at(u)] = diameter;
         clustering.separations[at(u)] = separation;

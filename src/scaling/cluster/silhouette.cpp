@@ -43,18 +43,30 @@ Silhouettes compute_silhouettes(const ObjectData& data, int k, const std::vector
 
     Silhouettes result;
     result.cluster_widths.assign(static_cast<std::size_t>(k), 0.0);
-    std::vector<double> row;
-    std::vector<double> sums(static_cast<std::size_t>(k) + 1);
+    // Per object the sums of its dissimilarities to each cluster's objects,
+    // each summed over its row in order.
+    const auto groups = static_cast<std::size_t>(k) + 1;
+    std::vector<double> all_sums(static_cast<std::size_t>(n) * groups, 0.0);
+    const auto cluster_of = [&](int object) { return static_cast<std::size_t>(clusters[static_cast<std::size_t>(object - 1)]); };
+    over_object_ranges(n, [&](int first, int last) {
+        stream_dissimilarity_rows(
+            data, first, last,
+            [&](int b, const double* column) {
+                double* sums = all_sums.data() + static_cast<std::size_t>(b - 1) * groups;
+                for (int j = 0; j < b; ++j) sums[cluster_of(j + 1)] += column[j];
+            },
+            [&](int b, const double* segment, int from, int to) {
+                const std::size_t other = cluster_of(b);
+                for (int a = from; a < to; ++a)
+                    all_sums[static_cast<std::size_t>(a - 1) * groups + other] += segment[a - from];
+            });
+    });
     double total = 0.0;
     for (int g = 1; g <= k; ++g) {
         const std::size_t first = result.objects.size();
         for (int i = 1; i <= n; ++i) {
             if (clusters[static_cast<std::size_t>(i - 1)] != g) continue;
-            copy_dissimilarity_row(data, i, row);
-            std::fill(sums.begin(), sums.end(), 0.0);
-            for (int j = 1; j <= n; ++j)
-                sums[static_cast<std::size_t>(clusters[static_cast<std::size_t>(j - 1)])] +=
-                    row[static_cast<std::size_t>(j - 1)];
+            const double* sums = all_sums.data() + static_cast<std::size_t>(i - 1) * groups;
             Silhouette object{i, g, 0, 0.0};
             double b = data.large();
             for (int other = 1; other <= k; ++other) {

@@ -113,6 +113,16 @@ struct MinissaWork {
     std::vector<std::vector<double>> additional_rows;
     std::size_t next_additional = 0;
     std::vector<std::vector<double>> stored_points;
+    // The iteration's own areas, sized at the start of a solution and used
+    // by every step of it: the two points of each pair in use, the distances
+    // and targets, the coordinates before a move and the matrices of a move.
+    std::vector<int> pair_first;
+    std::vector<int> pair_second;
+    std::vector<double> distances;
+    std::vector<double> targets;
+    std::vector<double> old_configuration;
+    std::vector<double> move_matrix;
+    std::vector<double> move_matrix2;
 };
 
 // The command entry.

@@ -3,6 +3,8 @@
 // of the points towards their targets.
 #include "scaling/minissa/minissa.h"
 
+#include "platform/workers.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -11,36 +13,36 @@ namespace {
 
 bool placing_point(const MinissaState& state) { return state.additional_points > 0; }
 
-// The two points of each pair in use: (i, j) of the configuration, or the
-// point being placed (row n) and a configuration point.
-struct PairEnds {
-    std::vector<int> first;
-    std::vector<int> second;
-};
-
-PairEnds pair_ends(const MinissaWork& work) {
+// The two points of each pair in use, in pair order: (i, j) of the
+// configuration, or the point being placed (row n) and a configuration point.
+void index_pairs(const MinissaWork& work, std::vector<int>& first, std::vector<int>& second) {
     const MinissaState& state = minissa_state();
-    PairEnds ends;
+    const std::size_t used = work.used_pairs.size();
+    first.resize(used);
+    second.resize(used);
     if (placing_point(state)) {
-        for (int j : work.used_pairs) {
-            ends.first.push_back(state.n);
-            ends.second.push_back(j);
-        }
-        return ends;
+        std::fill(first.begin(), first.end(), state.n);
+        std::copy(work.used_pairs.begin(), work.used_pairs.end(), second.begin());
+        return;
     }
-    std::vector<int> pair_i;
-    std::vector<int> pair_j;
-    for (int i = 0; i < state.n; ++i)
-        for (int j = i + 1; j < state.n; ++j) {
-            pair_i.push_back(i);
-            pair_j.push_back(j);
-        }
-    for (int pair : work.used_pairs) {
-        ends.first.push_back(pair_i[static_cast<std::size_t>(pair)]);
-        ends.second.push_back(pair_j[static_cast<std::size_t>(pair)]);
-    }
-    return ends;
+    // The pairs in use ascend: walk all pairs alongside them.
+    std::size_t p = 0;
+    int pair = 0;
+    for (int i = 0; i < state.n && p < used; ++i)
+        for (int j = i + 1; j < state.n && p < used; ++j, ++pair)
+            if (work.used_pairs[p] == pair) {
+                first[p] = i;
+                second[p] = j;
+                ++p;
+            }
 }
+
+// Pairs (or targets) a part of a parallel step takes at least.
+constexpr std::size_t kLeastPairsPerPart = 8192;
+// Points a part of the move takes at least.
+constexpr std::size_t kLeastPointsPerPart = 32;
+// The steps below spread over the worker threads compute every item alone,
+// so how the items are split changes no result.
 
 bool city_block(const MinissaOptions& options, const MinissaState& state) {
     return !options.euclidean && state.current_dims > 1;
@@ -104,9 +106,81 @@ void restore_best(MinissaWork& work) {
         work.configuration[minissa_at(state.n, d, state.stride)] = work.best_configuration[minissa_at(state.n, d, state.stride)];
 }
 
+// The distances of the pairs first[p], second[p] into d, each at least the
+// convergence bound.
+void fill_distances(const MinissaWork& work, const int* first, const int* second, std::size_t used, double* d) {
+    const MinissaState& state = minissa_state();
+    const bool city = city_block(minissa_options(), state);
+    const int m = state.current_dims;
+    const double* x = work.configuration.data();
+    const auto stride = static_cast<std::size_t>(state.stride);
+    const double eps = state.convergence_bound;
+    platform::run_over_range(used, kLeastPairsPerPart, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t p = begin; p < end; ++p) {
+            const auto a = static_cast<std::size_t>(first[p]);
+            const auto b = static_cast<std::size_t>(second[p]);
+            double sum = 0.0;
+            for (int k = 0; k < m; ++k) {
+                const double diff = x[static_cast<std::size_t>(k) * stride + a] - x[static_cast<std::size_t>(k) * stride + b];
+                sum += city ? std::fabs(diff) : diff * diff;
+            }
+            d[p] = std::max(eps, city ? sum : std::sqrt(sum));
+        }
+    });
+}
+
+void fill_distances(MinissaWork& work) {
+    work.distances.resize(work.pair_first.size());
+    fill_distances(work, work.pair_first.data(), work.pair_second.data(), work.pair_first.size(),
+                   work.distances.data());
+}
+
+// Guttman's C-matrix step of the main configuration: c(i,j) = 1 - target/d
+// for the pairs in use, 0 for missing ones, c(i,i) = N - the row's sum; every
+// column becomes (1/N) C times the column. The matrix is the solution's work
+// area; each row is summed in column order, whatever thread takes it.
+void move_by_c_matrix(MinissaWork& work) {
+    const MinissaState& state = minissa_state();
+    const auto order = static_cast<std::size_t>(state.n);
+    const int m = state.current_dims;
+    const auto stride = static_cast<std::size_t>(state.stride);
+    const double big_n = state.n_real;
+    const std::size_t used = work.distances.size();
+    std::vector<double>& c = work.move_matrix;
+    c.resize(order * order);
+    if (used < order * (order - 1) / 2) std::fill(c.begin(), c.end(), 0.0);  // missing pairs
+    const double* d = work.distances.data();
+    const double* target = work.targets.data();
+    const int* first = work.pair_first.data();
+    const int* second = work.pair_second.data();
+    platform::run_over_range(used, kLeastPairsPerPart, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t p = begin; p < end; ++p) {
+            const auto a = static_cast<std::size_t>(first[p]);
+            const auto b = static_cast<std::size_t>(second[p]);
+            c[a * order + b] = c[b * order + a] = 1.0 - target[p] / d[p];
+        }
+    });
+    const double* old = work.old_configuration.data();
+    double* x = work.configuration.data();
+    platform::run_over_range(order, kLeastPointsPerPart, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            double* row = c.data() + i * order;
+            double sum = 0.0;
+            for (std::size_t j = 0; j < order; ++j)
+                if (j != i) sum += row[j];
+            row[i] = big_n - sum;
+            for (int k = 0; k < m; ++k) {
+                const double* column = old + static_cast<std::size_t>(k) * stride;
+                double product = 0.0;
+                for (std::size_t j = 0; j < order; ++j) product += row[j] * column[j];
+                x[static_cast<std::size_t>(k) * stride + i] = product / big_n;
+            }
+        }
+    });
+}
+
 // One move of the points towards their targets.
-void update_configuration(MinissaWork& work, const PairEnds& ends, const std::vector<double>& d,
-                          const std::vector<double>& target) {
+void update_configuration(MinissaWork& work) {
     const MinissaOptions& options = minissa_options();
     const MinissaState& state = minissa_state();
     const int n = state.n;
@@ -114,22 +188,27 @@ void update_configuration(MinissaWork& work, const PairEnds& ends, const std::ve
     const int stride = state.stride;
     const double big_n = state.n_real;
     const double eps = state.convergence_bound;
-    const std::vector<double> old = work.configuration;
+    work.old_configuration.assign(work.configuration.begin(), work.configuration.end());
+    const std::vector<double>& old = work.old_configuration;
+    const std::vector<double>& d = work.distances;
+    const std::vector<double>& target = work.targets;
     const std::size_t used = d.size();
 
     if (city_block(options, state)) {
         // Per dimension; a missing pair counts with w = v = 1.
         const bool placing = placing_point(state);
         const int movers = placing ? 1 : n;
-        std::vector<double> w_of(static_cast<std::size_t>(n + 1) * static_cast<std::size_t>(n + 1), 1.0);
-        std::vector<double> v_of(w_of.size(), 1.0);
+        std::vector<double>& w_of = work.move_matrix;
+        std::vector<double>& v_of = work.move_matrix2;
+        w_of.resize(static_cast<std::size_t>(n + 1) * static_cast<std::size_t>(n + 1));
+        v_of.resize(w_of.size());
         const auto cell = [n](int a, int b) { return static_cast<std::size_t>(a) * static_cast<std::size_t>(n + 1) + static_cast<std::size_t>(b); };
         for (int k = 0; k < m; ++k) {
             std::fill(w_of.begin(), w_of.end(), 1.0);
             std::fill(v_of.begin(), v_of.end(), 1.0);
             for (std::size_t p = 0; p < used; ++p) {
-                const int a = ends.first[p];
-                const int b = ends.second[p];
+                const int a = work.pair_first[p];
+                const int b = work.pair_second[p];
                 const double r = std::max(eps, std::fabs(old[minissa_at(a, k, stride)] - old[minissa_at(b, k, stride)]));
                 w_of[cell(a, b)] = w_of[cell(b, a)] = target[p] / r;
                 v_of[cell(a, b)] = v_of[cell(b, a)] = d[p] / r;
@@ -157,7 +236,7 @@ void update_configuration(MinissaWork& work, const PairEnds& ends, const std::ve
         for (std::size_t p = 0; p < used; ++p) {
             const double c = 1.0 - target[p] / d[p];
             sum_c += c;
-            for (int k = 0; k < m; ++k) pull[static_cast<std::size_t>(k)] += c * old[minissa_at(ends.second[p], k, stride)];
+            for (int k = 0; k < m; ++k) pull[static_cast<std::size_t>(k)] += c * old[minissa_at(work.pair_second[p], k, stride)];
         }
         const double c0 = big_n - sum_c;
         for (int k = 0; k < m; ++k)
@@ -167,25 +246,7 @@ void update_configuration(MinissaWork& work, const PairEnds& ends, const std::ve
 
     const std::size_t order = static_cast<std::size_t>(n);
     if (options.global_monotonicity) {
-        // Guttman's C-matrix step; missing pairs have c = 0.
-        std::vector<double> c(order * order, 0.0);
-        for (std::size_t p = 0; p < used; ++p) {
-            const auto a = static_cast<std::size_t>(ends.first[p]);
-            const auto b = static_cast<std::size_t>(ends.second[p]);
-            c[a * order + b] = c[b * order + a] = 1.0 - target[p] / d[p];
-        }
-        for (std::size_t i = 0; i < order; ++i) {
-            double sum = 0.0;
-            for (std::size_t j = 0; j < order; ++j)
-                if (j != i) sum += c[i * order + j];
-            c[i * order + i] = big_n - sum;
-        }
-        for (int k = 0; k < m; ++k)
-            for (int i = 0; i < n; ++i) {
-                double sum = 0.0;
-                for (int j = 0; j < n; ++j) sum += c[static_cast<std::size_t>(i) * order + static_cast<std::size_t>(j)] * old[minissa_at(j, k, stride)];
-                work.configuration[minissa_at(i, k, stride)] = sum / big_n;
-            }
+        move_by_c_matrix(work);
         return;
     }
 
@@ -194,8 +255,8 @@ void update_configuration(MinissaWork& work, const PairEnds& ends, const std::ve
     std::vector<double> inverse_t(order, 0.0);
     std::vector<double> pull(order * static_cast<std::size_t>(m), 0.0);
     for (std::size_t p = 0; p < used; ++p) {
-        const int a = ends.first[p];
-        const int b = ends.second[p];
+        const int a = work.pair_first[p];
+        const int b = work.pair_second[p];
         const double id = 1.0 / d[p];
         const double it = 1.0 / target[p];
         inverse_d[static_cast<std::size_t>(a)] += id;
@@ -223,20 +284,11 @@ void untie_minissa_blocks(MinissaWork& work, const std::vector<double>& distance
 }
 
 std::vector<double> compute_minissa_distances(const MinissaWork& work) {
-    const MinissaOptions& options = minissa_options();
-    const MinissaState& state = minissa_state();
-    const PairEnds ends = pair_ends(work);
-    const bool city = city_block(options, state);
-    std::vector<double> d(ends.first.size());
-    for (std::size_t p = 0; p < d.size(); ++p) {
-        double sum = 0.0;
-        for (int k = 0; k < state.current_dims; ++k) {
-            const double diff = work.configuration[minissa_at(ends.first[p], k, state.stride)] -
-                                work.configuration[minissa_at(ends.second[p], k, state.stride)];
-            sum += city ? std::fabs(diff) : diff * diff;
-        }
-        d[p] = std::max(state.convergence_bound, city ? sum : std::sqrt(sum));
-    }
+    std::vector<int> first;
+    std::vector<int> second;
+    index_pairs(work, first, second);
+    std::vector<double> d(first.size());
+    fill_distances(work, first.data(), second.data(), d.size(), d.data());
     return d;
 }
 
@@ -269,30 +321,36 @@ void iterate_minissa_configuration(MinissaWork& work) {
     state.convergence_bound = 0.000001;
     const double eps = state.convergence_bound;
     const bool placing = placing_point(state);
-    const PairEnds ends = pair_ends(work);
-    const std::size_t used = ends.first.size();
+    index_pairs(work, work.pair_first, work.pair_second);
+    const std::size_t used = work.pair_first.size();
     state.iteration_count = 0;
     state.best_coefficient = 1.0;
     state.failures = 0;
     double history_sum = 0.0;
     int ring = 0;  // before slot 1
     double* history = work.eigenvalues.data();
-    std::vector<double> d;
-    std::vector<double> target(used, 0.0);
+    std::vector<double>& d = work.distances;
+    std::vector<double>& target = work.targets;
+    target.assign(used, 0.0);
+    const int* data_order = work.pair_order.data();
     if (work.best_configuration.size() != work.configuration.size()) work.best_configuration = work.configuration;
 
     for (;;) {  // a target cycle
         int inner = 0;
         ++state.iteration_count;
         if (!placing) scale_configuration(work);
-        d = compute_minissa_distances(work);
+        fill_distances(work);
         if (placing || !state.weak_phase) {
             sort_minissa_index(state.fresh_distance_sort ? 0 : 1, static_cast<int>(used), d, false, work.pair_order2);
             state.fresh_distance_sort = false;
         }
         untie_minissa_blocks(work, d);
         if (placing || !state.weak_phase) {
-            for (std::size_t k = 0; k < used; ++k) target[static_cast<std::size_t>(work.pair_order[k])] = d[static_cast<std::size_t>(work.pair_order2[k])];
+            const int* distance_order = work.pair_order2.data();
+            platform::run_over_range(used, kLeastPairsPerPart, [&](std::size_t begin, std::size_t end) {
+                for (std::size_t k = begin; k < end; ++k)
+                    target[static_cast<std::size_t>(data_order[k])] = d[static_cast<std::size_t>(distance_order[k])];
+            });
         } else {
             target = fit_minissa_monotone_regression(d, work.pair_order);
         }
@@ -357,17 +415,21 @@ void iterate_minissa_configuration(MinissaWork& work) {
                 return;
             continue;
         }
-        if (!state.weak_phase && state.failures == 1)
-            for (std::size_t k = 0; k < used; ++k) {
-                double& value = target[static_cast<std::size_t>(work.pair_order2[k])];
-                value = (value + d[static_cast<std::size_t>(work.pair_order[k])]) / 2.0;
-            }
+        if (!state.weak_phase && state.failures == 1) {
+            const int* distance_order = work.pair_order2.data();
+            platform::run_over_range(used, kLeastPairsPerPart, [&](std::size_t begin, std::size_t end) {
+                for (std::size_t k = begin; k < end; ++k) {
+                    double& value = target[static_cast<std::size_t>(distance_order[k])];
+                    value = (value + d[static_cast<std::size_t>(data_order[k])]) / 2.0;
+                }
+            });
+        }
 
         for (;;) {
-            update_configuration(work, ends, d, target);
+            update_configuration(work);
             if (state.failures != 0 || state.weak_phase) break;
             if (++inner >= state.inner_steps) break;
-            d = compute_minissa_distances(work);
+            fill_distances(work);
         }
     }
 }

@@ -217,64 +217,31 @@ void prepare_additional_point(MinissaWork& work) {
 }
 
 
-// All eigenpairs of the symmetric n x n matrix `a` (full storage), values
-// descending with unit vectors as columns. Cyclic Jacobi rotations run until
-// the off-diagonal part is negligible against the whole, so that the
-// principal axes come out uncorrelated to rounding.
-void solve_by_jacobi_rotations(int n, std::vector<double> a, std::vector<double>& values,
-                               std::vector<double>& vectors) {
-    const std::size_t order = static_cast<std::size_t>(n);
-    const auto cell = [order](std::size_t i, std::size_t j) { return j * order + i; };
-    std::vector<double> v(order * order, 0.0);
-    for (std::size_t i = 0; i < order; ++i) v[cell(i, i)] = 1.0;
-    double total = 0.0;
-    for (double x : a) total += x * x;
-    constexpr int kMostSweeps = 100;
-    for (int sweep = 0; sweep < kMostSweeps; ++sweep) {
-        double off = 0.0;
-        for (std::size_t q = 1; q < order; ++q)
-            for (std::size_t p = 0; p < q; ++p) off += a[cell(p, q)] * a[cell(p, q)];
-        if (!(off > 1e-32 * total)) break;
-        for (std::size_t q = 1; q < order; ++q)
-            for (std::size_t p = 0; p < q; ++p) {
-                const double apq = a[cell(p, q)];
-                if (apq == 0.0) continue;
-                const double theta = (a[cell(q, q)] - a[cell(p, p)]) / (2.0 * apq);
-                const double t = (theta >= 0.0 ? 1.0 : -1.0) / (std::fabs(theta) + std::sqrt(theta * theta + 1.0));
-                const double c = 1.0 / std::sqrt(t * t + 1.0);
-                const double s = t * c;
-                for (std::size_t k = 0; k < order; ++k) {
-                    const double kp = a[cell(k, p)];
-                    const double kq = a[cell(k, q)];
-                    a[cell(k, p)] = c * kp - s * kq;
-                    a[cell(k, q)] = s * kp + c * kq;
-                }
-                for (std::size_t k = 0; k < order; ++k) {
-                    const double pk = a[cell(p, k)];
-                    const double qk = a[cell(q, k)];
-                    a[cell(p, k)] = c * pk - s * qk;
-                    a[cell(q, k)] = s * pk + c * qk;
-                }
-                a[cell(p, q)] = a[cell(q, p)] = 0.0;
-                for (std::size_t k = 0; k < order; ++k) {
-                    const double kp = v[cell(k, p)];
-                    const double kq = v[cell(k, q)];
-                    v[cell(k, p)] = c * kp - s * kq;
-                    v[cell(k, q)] = s * kp + c * kq;
-                }
-            }
-    }
-    std::vector<std::size_t> by_value(order);
-    for (std::size_t k = 0; k < order; ++k) by_value[k] = k;
-    std::stable_sort(by_value.begin(), by_value.end(),
-                     [&](std::size_t x, std::size_t y) { return a[cell(x, x)] > a[cell(y, y)]; });
-    values.resize(order);
-    vectors.resize(order * order);
-    for (std::size_t k = 0; k < order; ++k) {
-        values[k] = a[cell(by_value[k], by_value[k])];
-        std::copy_n(v.begin() + static_cast<std::ptrdiff_t>(by_value[k] * order), order,
-                    vectors.begin() + static_cast<std::ptrdiff_t>(k * order));
-    }
+}  // namespace
+
+namespace {
+
+// A value with its position, so that a sort reads the entries it moves
+// rather than values far away.
+struct SortEntry {
+    double value;
+    int position;
+};
+
+// Sorts the entries when their values are all distinct: then the order is
+// the one any sort finds, the Shell sort's included, and a sort that starts
+// from the order before (nearly sorted in a later step of the iteration) is
+// quick. False, with the entries in some order, when two values are equal
+// or one is not a number.
+bool sort_distinct_values(std::vector<SortEntry>& entries, bool descending) {
+    for (const SortEntry& entry : entries)
+        if (std::isnan(entry.value)) return false;
+    std::sort(entries.begin(), entries.end(), [descending](const SortEntry& a, const SortEntry& b) {
+        return descending ? a.value > b.value : a.value < b.value;
+    });
+    for (std::size_t i = 1; i < entries.size(); ++i)
+        if (entries[i].value == entries[i - 1].value) return false;
+    return true;
 }
 
 }  // namespace
@@ -285,15 +252,27 @@ void sort_minissa_index(int restart, int count, const std::vector<double>& value
         index.resize(static_cast<std::size_t>(count));
         for (int k = 0; k < count; ++k) index[static_cast<std::size_t>(k)] = k;
     }
-    const auto out_of_order = [&](int a, int b) {
-        const double x = values[static_cast<std::size_t>(index[static_cast<std::size_t>(a)])];
-        const double y = values[static_cast<std::size_t>(index[static_cast<std::size_t>(b)])];
-        return descending ? x < y : x > y;
+    std::vector<SortEntry> entries(static_cast<std::size_t>(count));
+    const auto load = [&] {
+        for (std::size_t k = 0; k < entries.size(); ++k)
+            entries[k] = {values[static_cast<std::size_t>(index[k])], index[k]};
     };
-    for (int gap = count / 2; gap > 0; gap /= 2)
-        for (int i = gap; i < count; ++i)
-            for (int j = i - gap; j >= 0 && out_of_order(j, j + gap); j -= gap)
-                std::swap(index[static_cast<std::size_t>(j)], index[static_cast<std::size_t>(j + gap)]);
+    load();
+    if (!sort_distinct_values(entries, descending)) {
+        // Equal values keep the order the Shell sort gives them, from the
+        // index as it stands.
+        load();
+        const auto out_of_order = [descending](const SortEntry& a, const SortEntry& b) {
+            return descending ? a.value < b.value : a.value > b.value;
+        };
+        for (int gap = count / 2; gap > 0; gap /= 2)
+            for (int i = gap; i < count; ++i)
+                for (int j = i - gap; j >= 0 && out_of_order(entries[static_cast<std::size_t>(j)],
+                                                             entries[static_cast<std::size_t>(j + gap)]);
+                     j -= gap)
+                    std::swap(entries[static_cast<std::size_t>(j)], entries[static_cast<std::size_t>(j + gap)]);
+    }
+    for (std::size_t k = 0; k < entries.size(); ++k) index[k] = entries[k].position;
 }
 
 std::vector<double> rank_minissa_values(const std::vector<double>& values, const std::vector<int>& order) {
@@ -309,27 +288,6 @@ std::vector<double> rank_minissa_values(const std::vector<double>& values, const
         k = end;
     }
     return ranks;
-}
-
-void compute_leading_eigenpairs(int n, const std::vector<double>& a, std::vector<double>& vectors,
-                                std::vector<double>& values, int m, bool scale) {
-    const std::size_t order = static_cast<std::size_t>(n);
-    std::vector<double> all_values;
-    std::vector<double> all_vectors;
-    solve_by_jacobi_rotations(n, a, all_values, all_vectors);
-    values.assign(all_values.begin(), all_values.begin() + m);
-    vectors.assign(all_vectors.begin(), all_vectors.begin() + static_cast<std::ptrdiff_t>(order) * m);
-    bool scaling = scale;
-    for (int k = 0; k < m; ++k) {
-        double* column = vectors.data() + static_cast<std::size_t>(k) * order;
-        std::size_t largest = 0;
-        for (std::size_t i = 1; i < order; ++i)
-            if (std::fabs(column[i]) > std::fabs(column[largest])) largest = i;
-        const double sign = column[largest] < 0.0 ? -1.0 : 1.0;
-        if (scaling && values[static_cast<std::size_t>(k)] <= 0.0) scaling = false;
-        const double factor = sign * (scaling ? std::sqrt(values[static_cast<std::size_t>(k)]) : 1.0);
-        for (std::size_t i = 0; i < order; ++i) column[i] *= factor;
-    }
 }
 
 void prepare_minissa_data(MinissaWork& work) {

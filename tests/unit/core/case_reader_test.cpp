@@ -272,6 +272,139 @@ TEST_F(CaseReaderTest, EveryFieldFormReadsAsTheConverterReadsIt) {
     }
 }
 
+// Fields wanted in the layout they are stored in ("O"), of every type, in
+// the form the converter writes and in every other: the reader copies those
+// it may and converts the rest, and each delivers exactly what the general
+// converter makes of it, failures (blank text, InvalidValue numbers, the
+// C retry 10 wide) and the invalid-data count included.
+TEST_F(CaseReaderTest, FieldsKeptInTheirLayoutAreDeliveredAsTheConverterDeliversThem) {
+    std::mt19937 random(2024);
+    const auto below = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    // What the reader delivers for one field of this layout.
+    const auto expected_field = [](std::string_view record, const TestVariable& v, int& invalid) {
+        std::vector<char> out(static_cast<std::size_t>(v.width), ' ');
+        if (convert_field_value(record, v.loc, v.width, v.ndec, v.type, out, 1, v.width, v.ndec, v.type) == 0)
+            return std::string(out.begin(), out.end());
+        std::string field(static_cast<std::size_t>(v.width), ' ');
+        if (v.type == 'C') {
+            std::vector<char> retry(10, ' ');
+            if (convert_field_value(record, v.loc, v.width, v.ndec, v.type, retry, 1, 10, v.ndec, v.type) == 0) {
+                const std::string text(retry.begin(), retry.end());
+                if (text == "1500000000" || text == "1600000000") return field;
+            }
+        }
+        ++invalid;
+        if (v.type == 'I') {
+            const auto code = static_cast<std::int32_t>(InvalidValue);
+            field.assign(reinterpret_cast<const char*>(&code), 4);
+        } else if (v.type == 'F' && v.width == 8) {
+            field = real_bytes(InvalidValue);
+        } else if (v.type == 'F') {
+            const float code = static_cast<float>(InvalidValue);
+            field.assign(reinterpret_cast<const char*>(&code), 4);
+        }
+        return field;
+    };
+    const auto check = [&](const std::vector<TestVariable>& variables, const std::vector<std::string>& records,
+                           bool text) {
+        std::vector<int> list;
+        for (const TestVariable& v : variables) list.push_back(v.number);
+        int invalid = 0;
+        std::vector<std::string> expected;
+        for (const std::string& record : records) {
+            std::string values;
+            for (const TestVariable& v : variables) values += expected_field(record, v, invalid);
+            expected.push_back(values);
+        }
+        ASSERT_TRUE(ready(list, "110010O"));
+        EXPECT_EQ(read_layouts(), expected);
+        ASSERT_GT(invalid, text ? 200 : 20);
+        EXPECT_TRUE(error_printed(" " + std::to_string(invalid) + " occurrences of invalid data found"));
+        end_data_pass(1, 3);
+    };
+
+    // Character fields: numbers as the converter writes them (right-justified,
+    // the layout's decimals), the same numbers a little off that form, and junk.
+    const std::vector<TestVariable> text_fields = {
+        {1, 'C', 1, 9, 2},  {2, 'D', 10, 9, 2},  {3, 'C', 19, 12, 0}, {4, 'D', 31, 14, 5}, {5, 'C', 45, 5, 1},
+        {6, 'D', 50, 3, 0}, {7, 'C', 53, 29, 3}, {8, 'D', 82, 30, 2}, {9, 'A', 112, 7},   {10, 'D', 119, 18, 0},
+        {11, 'C', 137, 10, 0}, {12, 'D', 147, 17, 1}};
+    const auto text_field = [&](const TestVariable& v) {
+        std::array<char, 96> buffer{};
+        const int digits = 1 + below(17);
+        long long magnitude = 0;
+        for (int d = 0; d < digits; ++d) magnitude = magnitude * 10 + below(10);
+        const long long value = below(3) == 0 ? -magnitude : magnitude;
+        const int decimals = v.type == 'D' ? std::max(0, v.ndec + (below(4) == 0 ? below(3) - 1 : 0)) : 0;
+        std::string number = std::to_string(value < 0 ? -value : value);
+        if (decimals > 0) {
+            if (number.size() <= static_cast<std::size_t>(decimals))
+                number.insert(0, static_cast<std::size_t>(decimals) + 1 - number.size(), '0');
+            number.insert(number.size() - static_cast<std::size_t>(decimals), ".");
+        }
+        if (value < 0 || below(20) == 0) number.insert(0, "-");
+        switch (below(12)) {
+        case 0: number.insert(0, "0"); break;          // a leading zero
+        case 1: number.insert(0, "+"); break;
+        case 2: number += " "; break;                 // not right-justified
+        case 3: if (number.front() == '0' && number.size() > 1) number.erase(0, 1); break;  // ".5"
+        case 4: number = "-0"; break;
+        case 5: for (char& c : number) if (below(3) == 0) c = " -+.EDX9"[below(8)]; break;
+        default: break;
+        }
+        if (v.type == 'A') number = std::string(static_cast<std::size_t>(v.width), static_cast<char>('!' + below(90)));
+        if (number.size() > static_cast<std::size_t>(v.width)) number = number.substr(number.size() - static_cast<std::size_t>(v.width));
+        std::snprintf(buffer.data(), buffer.size(), "%*s", v.width, number.c_str());
+        return std::string(buffer.data());
+    };
+    std::vector<std::string> lines;
+    for (int n = 0; n < 3000; ++n) {
+        std::string line;
+        for (const TestVariable& v : text_fields) line += text_field(v);
+        if (below(20) == 0) line.resize(static_cast<std::size_t>(below(static_cast<int>(line.size()))));
+        lines.push_back(line);
+    }
+    for (const std::string edge : {"999999999", "1000000000", "-999999999", "2147000000", "1500000000", "0", "-0",
+                                   "0.00", "-0.00", "-0.01", "123456789012345", "1234567890123456", ""}) {
+        std::string line;
+        for (const TestVariable& v : text_fields) {
+            std::string field = edge.substr(0, static_cast<std::size_t>(v.width));
+            line += std::string(static_cast<std::size_t>(v.width) - field.size(), ' ') + field;
+        }
+        lines.push_back(line);
+    }
+    write_dictionary(text_fields);
+    write_text_data(lines);
+    check(text_fields, lines, true);
+
+    // Binary fields: every bit pattern class (NaNs with payloads, infinities,
+    // subnormals, the integer output's edges), with scaled integers too.
+    free_both_sets();
+    const std::vector<TestVariable> binary_fields = {
+        {1, 'I', 1, 4, 0}, {2, 'I', 5, 4, 2}, {3, 'F', 9, 4}, {4, 'F', 13, 8}, {5, 'A', 21, 3}};
+    std::vector<std::string> records;
+    const std::int32_t integers[] = {0, -1, 2147000000, 2147000001, 2147483647, -2147483647 - 1, 1500000000, 123456};
+    const std::uint32_t singles[] = {0x7FC00000u, 0x7FA00001u, 0xFF800000u, 0x7F800000u, 0x00000001u, 0x80000000u,
+                                     0x3F800000u, 0x7F7FFFFFu};
+    const std::uint64_t doubles[] = {0x7FF8000000000001u, 0x7FF0000000000001u, 0xFFF0000000000000u, 1u,
+                                     0x8000000000000000u, 0x3FF0000000000000u, 0x41D65A0BC0000000u};
+    for (int n = 0; n < 400; ++n) {
+        const std::int32_t i0 = below(3) == 0 ? integers[below(8)] : static_cast<std::int32_t>(random());
+        const std::int32_t i2 = below(3) == 0 ? integers[below(8)] : static_cast<std::int32_t>(random());
+        const std::uint32_t f4 = below(2) == 0 ? singles[below(8)] : static_cast<std::uint32_t>(random());
+        const std::uint64_t f8 = below(2) == 0 ? doubles[below(7)]
+                                               : (static_cast<std::uint64_t>(random()) << 32) | random();
+        std::string record = int32_bytes(i0) + int32_bytes(i2);
+        record.append(reinterpret_cast<const char*>(&f4), 4);
+        record.append(reinterpret_cast<const char*>(&f8), 8);
+        record += "A" + std::string(1, static_cast<char>(below(256))) + "z";
+        records.push_back(record);
+    }
+    write_dictionary(binary_fields, 23);
+    write_fixed_data(records, 23, false);
+    check(binary_fields, records, false);
+}
+
 TEST_F(CaseReaderTest, MaxCases) {
     write_dictionary({{1, 'C', 1, 3}});
     write_text_data(numbered_lines(150));

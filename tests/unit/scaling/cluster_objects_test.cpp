@@ -3,6 +3,8 @@
 // tests/e2e/cluster_input) and at routine level.
 #include "cluster_test_fixture.h"
 
+#include "core/matrix/numerics.h"
+#include "platform/workers.h"
 #include "scaling/cluster/objects.h"
 
 #include <cmath>
@@ -150,6 +152,78 @@ TEST_F(ClusterObjectsTest, DistancesOfTheTenObjects) {
     compute_object_dissimilarities(x, 10, 2, d, labels);
     EXPECT_DOUBLE_EQ(d[static_cast<std::size_t>(core::get_packed_index(1, 2) - 1)], 2 * 0.5);
     EXPECT_NEAR(d[static_cast<std::size_t>(core::get_packed_index(2, 3) - 1)], 0.8 + 1.1, 1e-12);
+}
+
+}  // namespace
+}  // namespace kalv::scaling
+
+namespace kalv::scaling {
+namespace {
+
+// The dissimilarities of 1,000 objects, with and without missing values, on
+// 1, 2 and 7 threads: the same values, each pair's the scaled sum over the
+// variables both objects have, and the pairs without common measurements
+// listed in the order of their first object whatever thread found them.
+TEST_F(ClusterObjectsTest, DissimilaritiesAndTheirMessagesAreTheSameOnAnyNumberOfThreads) {
+    constexpr int n = 1000;
+    constexpr int m = 3;
+    const double missing = cluster_options().missing_code;
+    std::vector<double> complete(static_cast<std::size_t>(n * m));
+    for (std::size_t k = 0; k < complete.size(); ++k) complete[k] = std::sin(0.37 * static_cast<double>(k)) * 10.0;
+    std::vector<double> gaps = complete;
+    const auto at = [](int object, int variable) { return static_cast<std::size_t>(variable * n + object - 1); };
+    // Objects 10, 500 and 900 have only the first variable, 20 and 600 only the second.
+    for (const int object : {10, 500, 900}) gaps[at(object, 1)] = gaps[at(object, 2)] = missing;
+    for (const int object : {20, 600}) gaps[at(object, 0)] = gaps[at(object, 2)] = missing;
+    gaps[at(7, 2)] = missing;
+    std::vector<std::string> labels;
+    for (int i = 1; i <= n; ++i) labels.push_back("O" + std::to_string(i));
+    const std::vector<std::string> expected_messages = {
+        " Objects O10 and O20 have no common measuremennts", " Objects O10 and O600 have no common measuremennts",
+        " Objects O20 and O500 have no common measuremennts", " Objects O20 and O900 have no common measuremennts",
+        " Objects O500 and O600 have no common measuremennts", " Objects O600 and O900 have no common measuremennts"};
+    for (const bool city : {false, true}) {
+        cluster_options().distance = city ? kCityBlock : kEuclidean;
+        std::vector<double> reference;
+        for (const int threads : {1, 2, 7}) {
+            SCOPED_TRACE(std::to_string(threads) + (city ? " city" : " euclidean"));
+            platform::set_worker_count(threads);
+            std::vector<double> values(static_cast<std::size_t>(n) * (n + 1) / 2, -1.0);
+            core::run_status() = core::RunStatus{};
+            compute_object_dissimilarities(complete, n, m, values, labels);
+            EXPECT_FALSE(aborted());
+            // Object 1 against object 3: every variable.
+            double sum = 0.0;
+            for (int j = 0; j < m; ++j) {
+                const double difference = complete[at(3, j)] - complete[at(1, j)];
+                sum += city ? std::fabs(difference) : difference * difference;
+            }
+            EXPECT_EQ(values[static_cast<std::size_t>(core::get_packed_index(1, 3) - 1)], city ? sum : std::sqrt(sum));
+            EXPECT_EQ(values[static_cast<std::size_t>(core::get_packed_index(4, 4) - 1)], 0.0);
+
+            std::vector<double> with_gaps(values.size(), -1.0);
+            const std::size_t from = mark();
+            compute_object_dissimilarities(gaps, n, m, with_gaps, labels);
+            EXPECT_TRUE(aborted());
+            std::vector<std::string> messages;
+            for (const std::string& line : printed_since(from))
+                if (line.find("no common") != std::string::npos) messages.push_back(line);
+            EXPECT_EQ(messages, expected_messages);
+            // Object 7 lacks the third variable: two of three, scaled by 3/2.
+            sum = 0.0;
+            for (int j = 0; j < 2; ++j) {
+                const double difference = gaps[at(8, j)] - gaps[at(7, j)];
+                sum += city ? std::fabs(difference) : difference * difference;
+            }
+            const double scaled = sum * (3.0 / 2.0);
+            EXPECT_EQ(with_gaps[static_cast<std::size_t>(core::get_packed_index(7, 8) - 1)],
+                      city ? scaled : std::sqrt(scaled));
+            values.insert(values.end(), with_gaps.begin(), with_gaps.end());
+            if (reference.empty()) reference = values;
+            EXPECT_EQ(values, reference);
+        }
+        platform::set_worker_count(0);
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "core/shared_text.h"
 
 #include <cmath>
+#include <random>
 
 namespace kalv::scaling {
 namespace {
@@ -58,6 +59,46 @@ TEST(MinissaSortTest, RestartKeepsThePresentOrderOfEqualValues) {
     index = {3, 1, 2, 0};
     sort_minissa_index(1, 4, values, false, index);
     EXPECT_EQ(index, (std::vector<int>{3, 1, 2, 0}));
+}
+
+// The order the Shell sort with gaps count/2, count/4, ..., 1 gives: the
+// order of equal values in a MINISSA run.
+std::vector<int> shell_sorted(const std::vector<double>& values, std::vector<int> index, bool descending) {
+    const int count = static_cast<int>(index.size());
+    for (int gap = count / 2; gap > 0; gap /= 2)
+        for (int i = gap; i < count; ++i)
+            for (int j = i - gap; j >= 0; j -= gap) {
+                const double x = values[static_cast<std::size_t>(index[static_cast<std::size_t>(j)])];
+                const double y = values[static_cast<std::size_t>(index[static_cast<std::size_t>(j + gap)])];
+                if (!(descending ? x < y : x > y)) break;
+                std::swap(index[static_cast<std::size_t>(j)], index[static_cast<std::size_t>(j + gap)]);
+            }
+    return index;
+}
+
+TEST(MinissaSortTest, LongListsInTheShellSortsOrderWithOrWithoutEqualValues) {
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> uniform(0.0, 1.0);
+    for (const bool with_ties : {false, true}) {
+        for (const bool descending : {false, true}) {
+            SCOPED_TRACE(std::to_string(with_ties) + std::to_string(descending));
+            std::vector<double> values(5000);
+            for (double& value : values) value = uniform(random);
+            if (with_ties)
+                for (std::size_t k = 0; k < values.size(); k += 97) values[k] = values[k / 2];
+            // A fresh sort, then one from a nearly sorted order as a later step starts.
+            std::vector<int> index;
+            std::vector<int> start(values.size());
+            for (std::size_t k = 0; k < start.size(); ++k) start[k] = static_cast<int>(k);
+            sort_minissa_index(0, 5000, values, descending, index);
+            EXPECT_EQ(index, shell_sorted(values, start, descending));
+            for (std::size_t k = 0; k < values.size(); k += 10) values[k] += 0.001 * uniform(random);
+            if (with_ties) values[4999] = values[index[2500]];
+            const std::vector<int> before = index;
+            sort_minissa_index(1, 5000, values, descending, index);
+            EXPECT_EQ(index, shell_sorted(values, before, descending));
+        }
+    }
 }
 
 TEST_F(MinissaPreparationTest, StartFromTheCMatrixOfTheRanks) {
