@@ -23,6 +23,7 @@
 #include "platform/files.h"
 #include "platform/output_window.h"
 #include "platform/system_info.h"
+#include "platform/terminal.h"
 #include "session/command_screen.h"
 #include "session/dispatch.h"
 #include "session/output_handling.h"
@@ -324,6 +325,8 @@ private:
     }
 
     Step run_command() {
+        // A Ctrl-C that no earlier command took is not this one's.
+        platform::discard_interrupt();
         core::SessionSettings& settings = core::session_settings();
         const double started = platform::cpu_time_seconds();
         core::run_status().AbortFlag = false;
