@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -15,6 +14,7 @@
 #include "platform/files.h"
 #include "platform/terminal_input.h"
 #include "platform/terminal_screen.h"
+#include "platform/terminal_text.h"
 #include "resources/dialog_definition.h"
 
 namespace kalv::platform {
@@ -26,23 +26,6 @@ using resources::DialogDefinition;
 namespace {
 
 // ---- text helpers -----------------------------------------------------------
-
-std::string_view trim(std::string_view text) {
-    const auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
-    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-    return text;
-}
-
-std::string lower(std::string_view text) {
-    std::string result(text);
-    for (char& c : result) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return result;
-}
-
-bool same_ignoring_case(std::string_view a, std::string_view b) {
-    return lower(a) == lower(b);
-}
 
 // The first blank-separated word and the rest after the blanks that follow it.
 std::pair<std::string_view, std::string_view> split_word(std::string_view text) {
@@ -58,13 +41,6 @@ std::vector<std::string_view> split_words(std::string_view text) {
         words.push_back(word);
     }
     return words;
-}
-
-std::optional<int> parse_int(std::string_view text) {
-    int value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
 }
 
 // "TITLE: text", as boxes are written where nobody answers them.

@@ -3,8 +3,8 @@
 #include "platform/dialog.h"
 #include "platform/files.h"
 #include "platform/terminal_file_chooser.h"
+#include "platform/terminal_text.h"
 
-#include <cctype>
 #include <string_view>
 
 namespace kalv::platform {
@@ -15,12 +15,6 @@ constexpr int kOpenFileDialog = 900;
 constexpr int kDirectoryLine = 1114;
 constexpr int kFileTypeLine = 1005;
 constexpr int kFileNameField = 1550;
-
-std::string_view trim(std::string_view text) {
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
-    return text;
-}
 
 std::string choose_file_by_definition(const OpenFileRequest& request) {
     Dialog box(kOpenFileDialog);

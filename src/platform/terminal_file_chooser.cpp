@@ -4,9 +4,8 @@
 #include "platform/files.h"
 #include "platform/terminal_input.h"
 #include "platform/terminal_screen.h"
+#include "platform/terminal_text.h"
 
-#include <cctype>
-#include <charconv>
 #include <iostream>
 #include <optional>
 #include <string_view>
@@ -14,19 +13,6 @@
 
 namespace kalv::platform {
 namespace {
-
-std::string_view trim(std::string_view text) {
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
-    return text;
-}
-
-std::optional<int> parse_number(std::string_view text) {
-    int value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
 
 // The folder above `folder` (which ends with '/'); "/" has none.
 std::string parent_of(const std::string& folder) {
@@ -115,7 +101,7 @@ private:
 
     // A number or a path typed: the file chosen, or nothing to ask again.
     std::optional<std::string> take(std::string_view answer) {
-        if (const std::optional<int> number = parse_number(answer)) {
+        if (const std::optional<int> number = parse_int(answer)) {
             if (*number == 0 && has_parent_) return open_folder(parent_of(folder_));
             if (*number >= 1 && *number <= static_cast<int>(entries_.size())) {
                 const DirectoryEntry& entry = entries_[static_cast<std::size_t>(*number - 1)];

@@ -1,11 +1,11 @@
 #include "platform/terminal_input.h"
 
 #include "platform/terminal.h"
+#include "platform/terminal_text.h"
 
 #include <poll.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -167,15 +167,6 @@ int end_line_with(LineEnd end) {
 int on_escape(int, int) { return end_line_with(LineEnd::Cancel); }
 int on_help(int, int) { return end_line_with(LineEnd::Help); }
 
-bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(text[i])) != std::tolower(static_cast<unsigned char>(prefix[i])))
-            return false;
-    }
-    return true;
-}
-
 char* complete(const char* typed, int state) {
     static std::size_t next = 0;
     if (state == 0) next = 0;
@@ -183,7 +174,10 @@ char* complete(const char* typed, int state) {
     if (candidates == nullptr) return nullptr;
     while (next < candidates->size()) {
         const std::string& candidate = (*candidates)[next++];
-        if (!candidate.empty() && starts_with_ignoring_case(candidate, typed)) return strdup(candidate.c_str());
+        const std::string_view prefix(typed);
+        if (!candidate.empty() && candidate.size() >= prefix.size() &&
+            same_ignoring_case(std::string_view(candidate).substr(0, prefix.size()), prefix))
+            return strdup(candidate.c_str());
     }
     return nullptr;
 }

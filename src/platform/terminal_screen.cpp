@@ -1,12 +1,12 @@
 #include "platform/terminal_screen.h"
 
 #include "platform/dialog.h"
+#include "platform/terminal_text.h"
 
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <iostream>
 #include <utility>
 
@@ -16,12 +16,6 @@ namespace {
 std::optional<std::pair<int, int>>& size_override() {
     static std::optional<std::pair<int, int>> columns_and_rows;
     return columns_and_rows;
-}
-
-std::string_view trim(std::string_view text) {
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
-    return text;
 }
 
 }  // namespace

@@ -325,8 +325,6 @@ private:
     }
 
     Step run_command() {
-        // A Ctrl-C that no earlier command took is not this one's.
-        platform::discard_interrupt();
         core::SessionSettings& settings = core::session_settings();
         const double started = platform::cpu_time_seconds();
         core::run_status().AbortFlag = false;
@@ -346,7 +344,11 @@ private:
             if (state().CurrentCommandName == "QUIT") return end_session();
             return command_name_error();
         }
+        // A Ctrl-C belongs to the command it was pressed in: one that came
+        // before it, or that it never asked for, is let go.
+        platform::discard_interrupt();
         run_guarded(entry);
+        platform::discard_interrupt();
         // A command's held outputs take their files' places only when it succeeded.
         core::finish_held_outputs(!core::aborted());
 
