@@ -113,20 +113,28 @@ int read_byte(int fd) {
 }
 
 // A multibyte character that begins with `first`, as the locale decodes it.
-int decode_character(int fd, int first) {
+// A byte that begins none is taken as it is, and the bytes read after it
+// come next.
+int decode_character(Editor& state, int fd, int first) {
     char bytes[MB_LEN_MAX] = {static_cast<char>(first)};
     std::size_t count = 1;
     for (;;) {
-        std::mbstate_t state{};
+        std::mbstate_t shift{};
         wchar_t character = 0;
-        const std::size_t used = std::mbrtowc(&character, bytes, count, &state);
-        if (used != static_cast<std::size_t>(-2)) {
-            return used == static_cast<std::size_t>(-1) ? first : static_cast<int>(character);
+        const std::size_t used = std::mbrtowc(&character, bytes, count, &shift);
+        if (used != static_cast<std::size_t>(-2) && used != static_cast<std::size_t>(-1))
+            return static_cast<int>(character);
+        if (used == static_cast<std::size_t>(-2) && count < sizeof bytes && byte_ready(fd, kSequenceWaitMilliseconds)) {
+            const int next = read_byte(fd);
+            if (next >= 0) {
+                bytes[count++] = static_cast<char>(next);
+                continue;
+            }
         }
-        if (count == sizeof bytes || !byte_ready(fd, kSequenceWaitMilliseconds)) return first;
-        const int next = read_byte(fd);
-        if (next < 0) return first;
-        bytes[count++] = static_cast<char>(next);
+        state.queued.clear();
+        for (std::size_t i = 1; i < count; ++i) state.queued += static_cast<wchar_t>(static_cast<unsigned char>(bytes[i]));
+        state.queued_at = 0;
+        return first;
     }
 }
 
@@ -138,7 +146,7 @@ int next_key(FILE* stream) {
     const int first = read_byte(fd);
     if (first == kInterrupted) return kInterruptKey;
     if (first == EOF) return EOF;
-    if (first != 0x1b) return first >= 0x80 && MB_CUR_MAX > 1 ? decode_character(fd, first) : first;
+    if (first != 0x1b) return first >= 0x80 && MB_CUR_MAX > 1 ? decode_character(state, fd, first) : first;
     if (!byte_ready(fd, kEscapeWaitMilliseconds)) return kEscapeKey;
     // An escape sequence: the editor gets it as sent, except F1.
     std::string sequence(1, '\x1b');
@@ -229,7 +237,8 @@ TypedLine read_edited_line(std::string_view prompt_text, std::string_view initia
     if (!state.ready) start_editor(state);
     state.ended_by = LineEnd::Entered;
     state.completions = completions;
-    state.queued = initial_characters(initial);
+    const std::wstring offered = initial_characters(initial);
+    state.queued = offered;
     state.queued_at = 0;
 
     std::cerr << std::flush;
@@ -237,7 +246,9 @@ TypedLine read_edited_line(std::string_view prompt_text, std::string_view initia
     char* line = readline(prompt.c_str());
     TypedLine result;
     if (line != nullptr) {
-        result = {LineEnd::Entered, line};
+        // A value accepted as it was offered keeps its bytes, also those the
+        // line showed as '?' or could not decode.
+        result = {LineEnd::Entered, initial_characters(line) == offered ? std::string(initial) : std::string(line)};
         if (remember && *line != '\0') add_history(line);
         std::free(line);
     } else {

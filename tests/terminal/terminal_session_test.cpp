@@ -38,7 +38,8 @@ protected:
     }
 
     // Rows enough for the Command Screen to show whole.
-    std::unique_ptr<PtySession> start(int columns = 80, int rows = 40, std::vector<std::string> arguments = {}) {
+    std::unique_ptr<PtySession> start(int columns = 80, int rows = 40, std::vector<std::string> arguments = {},
+                                      std::vector<std::string> environment = {}) {
         PtySession::Options options;
         options.program = KALVENSTAT_BINARY;
         options.arguments = std::move(arguments);
@@ -47,6 +48,7 @@ protected:
         options.rows = rows;
         options.environment = {"TERM=xterm", "HOME=" + scratch_.path(), "PAGER=cat",
                                "KALV_FIXED_CLOCK=2026-01-02 03:04:05", "KALV_DIALOG_SCRIPT="};
+        options.environment.insert(options.environment.end(), environment.begin(), environment.end());
         return std::make_unique<PtySession>(options);
     }
 
@@ -159,6 +161,36 @@ TEST_F(TerminalSessionTest, TwoCtrlCWithinASecondEndTheProgram) {
     const int status = session->wait_for_exit();
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
     EXPECT_NE(session->output().rfind(kReset), std::string::npos);
+}
+
+// Bytes no key sends (broken sequences, bytes that are no character of the
+// locale's) are passed over or taken as typed; a field's bytes survive
+// being entered and accepted.
+TEST_F(TerminalSessionTest, GarbledInputLeavesTheSessionWorking) {
+    auto session = start(80, 40, {}, {"LC_ALL=C.UTF-8"});
+    at_command_screen(*session);
+    session->send("\x1b[99999999999999999999999~\xff\xfe\xc3\r");
+    session->send(std::string("\x1b[") + std::string(300, '7') + "\r");
+    session->send("\x1bO\x1b\x1b[[\xe2\x82\r");
+    session->send("\x15" "43\r");  // Ctrl-U clears what is left on the line
+    ASSERT_TRUE(session->wait_for("== Assign Files ==")) << session->screen();
+    // UTF-8, then a Latin-1 byte: the name of a file that exists, picked
+    // from the file list.
+    const std::string name = "caf\xc3\xa9 na\xefve.dic";
+    fs::copy_file(scratch_.file("example.dic"), scratch_.file(name));
+    session->send("1540\r");  // DICTIN's Browse
+    ASSERT_TRUE(session->wait_for("1 caf")) << session->screen();
+    ASSERT_TRUE(session->wait_for("\nfile> ")) << session->screen();
+    session->send("1\r");
+    ASSERT_TRUE(session->wait_for("DICTIN  1115 [" + scratch_.path() + "caf")) << session->screen();
+    session->send("1061 example.dat\r");
+    ASSERT_TRUE(session->wait_for("DATAIN  1061 [example.dat]")) << session->screen();
+    session->send("1115\r");
+    ASSERT_TRUE(session->wait_for("1115> " + scratch_.path() + "caf")) << session->screen();
+    session->send("\r1\r");  // accepted as offered, then OK: the file is found
+    ASSERT_TRUE(session->wait_for(kCommandScreen)) << session->screen();
+    EXPECT_EQ(session->screen().find("does not exist"), std::string::npos) << session->screen();
+    quit(*session);
 }
 
 TEST_F(TerminalSessionTest, SigtermRestoresTheTerminal) {
