@@ -275,8 +275,9 @@ bool line_editing_available() {
 #endif
 }
 
-TypedLine read_typed_line(std::string_view prompt, std::string_view initial,
-                          const std::vector<std::string>* completions, bool remember) {
+TypedLine read_typed_line(std::string_view prompt, [[maybe_unused]] std::string_view initial,
+                          [[maybe_unused]] const std::vector<std::string>* completions,
+                          [[maybe_unused]] bool remember) {
 #if KALV_HAVE_LIBEDIT
     if (line_editing_available()) return read_edited_line(prompt, initial, completions, remember);
 #endif
