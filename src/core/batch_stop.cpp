@@ -3,6 +3,7 @@
 #include "core/files/logical_files.h"
 #include "core/listing/listing.h"
 #include "core/session_state.h"
+#include "platform/dialog.h"
 #include "platform/files.h"
 
 #include <cstdlib>
@@ -19,18 +20,32 @@ void finish_print_file() {
     if (listing_state().OutputUnit == kPrintFileUnit) listing_state().OutputUnit = kWindowUnit;
 }
 
+void write_stop_marker(int code) {
+    std::ofstream(platform::current_directory() + "KALV_STOP" + std::to_string(code));
+}
+
+void close_batch_run() {
+    // Outputs that were to replace their files on success leave them as they were.
+    close_file_slots(kFirstFileSlot, kLastFileSlot);
+    finish_held_outputs(false);
+    finish_print_file();
+    close_listing_copy();
+}
+
+void record_dialog_failure(std::string_view message) {
+    record_in_print_file(message);
+    write_stop_marker(platform::kDialogFailureExitCode);
+    close_batch_run();
+}
+
 void stop_batch_run(int code) {
     // A failure on the way out (the print file's last lines) keeps the code
     // the run is already stopping with.
     static int stopping = 0;
     if (stopping != 0) std::exit(stopping);
     stopping = code;
-    std::ofstream(platform::current_directory() + "KALV_STOP" + std::to_string(code));
-    // Outputs that were to replace their files on success leave them as they were.
-    close_file_slots(kFirstFileSlot, kLastFileSlot);
-    finish_held_outputs(false);
-    finish_print_file();
-    close_listing_copy();
+    write_stop_marker(code);
+    close_batch_run();
     std::exit(code);
 }
 

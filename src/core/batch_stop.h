@@ -1,6 +1,8 @@
 // Ending the program from inside a batch run.
 #pragma once
 
+#include <string_view>
+
 namespace kalv::core {
 
 // Batch stop codes; each leaves the empty marker file KALV_STOP<code> in the
@@ -15,6 +17,18 @@ inline constexpr int kStopAbnormalEnd = 90;
 // Writes the marker, closes the print output and the listing copy, and ends
 // the program with `code`.
 [[noreturn]] void stop_batch_run(int code);
+
+// The empty marker file KALV_STOP<code> in the current directory.
+void write_stop_marker(int code);
+
+// What a batch run leaves when it ends early: outputs held for a success
+// stay unplaced, the print output and the listing copy are closed.
+void close_batch_run();
+
+// A dialog script failed (the program then ends with the platform's code
+// for it, 70): the print file keeps the message, the marker KALV_STOP70 is
+// written and the run is closed.
+void record_dialog_failure(std::string_view message);
 
 // Closes the print output as every close does: a blank line and the citation
 // line first. Nothing when no print file is open.

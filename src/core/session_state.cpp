@@ -1,5 +1,6 @@
 #include "core/session_state.h"
 
+#include "core/batch_stop.h"
 #include "core/listing/listing.h"
 #include "core/shared_text.h"
 
@@ -22,6 +23,7 @@ void set_batch_mode(bool batch) {
     platform::set_batch_mode(batch);
     // What a batch run could not ask anybody goes into its print file too.
     platform::set_unattended_message_listener(batch ? record_in_print_file : nullptr);
+    platform::set_dialog_failure_listener(batch ? record_dialog_failure : nullptr);
 }
 
 }  // namespace kalv::core

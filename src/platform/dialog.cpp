@@ -1,11 +1,9 @@
 #include "platform/dialog.h"
 
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -13,6 +11,10 @@
 #include <tuple>
 #include <utility>
 
+#include "platform/files.h"
+#include "platform/terminal_input.h"
+#include "platform/terminal_screen.h"
+#include "platform/terminal_text.h"
 #include "resources/dialog_definition.h"
 
 namespace kalv::platform {
@@ -24,23 +26,6 @@ using resources::DialogDefinition;
 namespace {
 
 // ---- text helpers -----------------------------------------------------------
-
-std::string_view trim(std::string_view text) {
-    const auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
-    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-    return text;
-}
-
-std::string lower(std::string_view text) {
-    std::string result(text);
-    for (char& c : result) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return result;
-}
-
-bool same_ignoring_case(std::string_view a, std::string_view b) {
-    return lower(a) == lower(b);
-}
 
 // The first blank-separated word and the rest after the blanks that follow it.
 std::pair<std::string_view, std::string_view> split_word(std::string_view text) {
@@ -56,13 +41,6 @@ std::vector<std::string_view> split_words(std::string_view text) {
         words.push_back(word);
     }
     return words;
-}
-
-std::optional<int> parse_int(std::string_view text) {
-    int value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
 }
 
 // "TITLE: text", as boxes are written where nobody answers them.
@@ -87,7 +65,7 @@ struct InputState {
     std::size_t next_line = 0;
     std::vector<DialogDefinition> test_dialogs;
     std::function<void(std::string_view)> unattended_listener;
-    std::optional<std::pair<int, int>> terminal_size_override;  // columns, rows
+    std::function<void(std::string_view)> failure_listener;
     long long dialogs_shown = 0;  // tells when another dialog came between
 };
 
@@ -104,12 +82,22 @@ void tell_unattended(std::string_view text) {
 
 [[noreturn]] void fail(const std::string& message) {
     std::cerr << "kalvenstat: " << message << std::endl;
+    // Taken first, so that a failure while it runs cannot come back here.
+    if (const auto listener = std::exchange(input_state().failure_listener, nullptr)) listener(message);
     std::exit(kDialogFailureExitCode);
 }
 
+// The script as messages name it: its file name, which the user gave.
+std::string script_name() {
+    const std::string& path = input_state().script_path;
+    return path.substr(path.rfind('/') + 1);
+}
+
+// A script line as its messages quote it.
+std::string quoted(const ScriptLine& line) { return "`" + line.text + "`"; }
+
 [[noreturn]] void fail_script(const ScriptLine& line, const std::string& message) {
-    fail("dialog script " + input_state().script_path + ", line " + std::to_string(line.number) +
-         " \"" + line.text + "\": " + message);
+    fail("dialog script " + script_name() + ", line " + std::to_string(line.number) + ": " + message);
 }
 
 void load_script(const std::string& path) {
@@ -120,7 +108,7 @@ void load_script(const std::string& path) {
     state.next_line = 0;
     if (path.empty()) return;
     std::ifstream file(path);
-    if (!file) fail("cannot read the dialog script " + path);
+    if (!file) fail("cannot read the dialog script " + path + ": " + file_read_problem(path));
     std::string line;
     for (int number = 1; std::getline(file, line); ++number) {
         const std::string_view text = trim(line);
@@ -143,17 +131,6 @@ const ScriptLine* peek_script_line() {
 }
 
 void consume_script_line() { ++input_state().next_line; }
-
-// A line from standard input; nullopt at its end.
-std::optional<std::string> read_terminal_line() {
-    std::cerr << "> " << std::flush;
-    std::string line;
-    if (!std::getline(std::cin, line)) {
-        std::cerr << '\n';
-        return std::nullopt;
-    }
-    return line;
-}
 
 std::optional<int> parse_answer(std::string_view text) {
     const std::string word = lower(trim(text));
@@ -180,25 +157,37 @@ int unanswered_box_result(BoxButtons buttons) {
     return buttons == BoxButtons::Ok ? kOk : kCancel;
 }
 
+// What a box takes, as a script would answer it.
+const char* wanted_answers(BoxButtons buttons) {
+    switch (buttons) {
+        case BoxButtons::Ok: return "`answer OK`";
+        case BoxButtons::OkCancel: return "`answer OK` or `answer CANCEL`";
+        case BoxButtons::YesNo: return "`answer YES` or `answer NO`";
+    }
+    return "`answer OK`";
+}
+
 int script_box(BoxButtons buttons) {
     const ScriptLine* line = peek_script_line();
     if (line == nullptr) return unanswered_box_result(buttons);
     const auto [keyword, rest] = split_word(line->text);
     if (lower(keyword) != "answer") {
         if (buttons == BoxButtons::Ok) return kOk;   // an OK-only box needs no answer
-        fail_script(*line, "a message box is shown; expected \"answer BUTTON\"");
+        fail_script(*line, "a message box is open, and " + quoted(*line) + " does not answer it; it wants " +
+                               wanted_answers(buttons));
     }
     consume_script_line();
     const std::optional<int> answer = parse_answer(rest);
     const std::vector<int> allowed = box_answers(buttons);
     if (!answer || std::find(allowed.begin(), allowed.end(), *answer) == allowed.end()) {
-        fail_script(*line, buttons == BoxButtons::Ok        ? "this box has only OK"
-                           : buttons == BoxButtons::YesNo ? "this box takes yes or no"
-                                                          : "this box takes ok or cancel");
+        fail_script(*line, quoted(*line) + " does not fit the message box that is open; it wants " +
+                               wanted_answers(buttons));
     }
     return *answer;
 }
 
+// Esc and Ctrl-C answer a box as Cancel would (OK when it has only OK); F1
+// finds no Help there and the box asks again.
 int terminal_box(BoxButtons buttons) {
     const char* question = buttons == BoxButtons::Ok       ? "Press Enter."
                            : buttons == BoxButtons::YesNo ? "yes or no?"
@@ -206,11 +195,12 @@ int terminal_box(BoxButtons buttons) {
     const std::vector<int> allowed = box_answers(buttons);
     for (;;) {
         std::cerr << question << '\n';
-        const std::optional<std::string> line = read_terminal_line();
-        if (!line) return unanswered_box_result(buttons);
+        const TypedLine line = read_typed_line();
+        if (line.end == LineEnd::Closed || line.end == LineEnd::Cancel) return unanswered_box_result(buttons);
+        if (line.end == LineEnd::Help) continue;
         if (buttons == BoxButtons::Ok) return kOk;
-        if (trim(*line).empty()) return allowed.front();
-        const std::optional<int> answer = parse_answer(*line);
+        if (trim(line.text).empty()) return allowed.front();
+        const std::optional<int> answer = parse_answer(line.text);
         if (answer && std::find(allowed.begin(), allowed.end(), *answer) != allowed.end()) {
             return *answer;
         }
@@ -257,38 +247,6 @@ std::string shown_text(std::string_view text) {
     return shown;
 }
 
-// A line for the terminal: control bytes (an escape sequence in a variable
-// name, say) are shown as '?'.
-std::string terminal_line(std::string_view text) {
-    std::string line(text);
-    for (char& c : line)
-        if (static_cast<unsigned char>(c) < ' ' || c == 0x7F) c = '?';
-    return line;
-}
-
-std::string_view trim_right(std::string_view text) {
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
-    return text;
-}
-
-struct TerminalSize {
-    int columns = 80;
-    int rows = 24;
-};
-
-// The terminal's size as the dialogs use it (80 x 24 when unknown).
-TerminalSize terminal_size() {
-    const InputState& state = input_state();
-    if (state.terminal_size_override)
-        return {state.terminal_size_override->first, state.terminal_size_override->second};
-    for (const int fd : {STDERR_FILENO, STDOUT_FILENO, STDIN_FILENO}) {
-        winsize ws{};
-        if (ioctl(fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0)
-            return {ws.ws_col, ws.ws_row};
-    }
-    return {};
-}
-
 struct ControlState {
     ControlDefinition definition{};
     std::string text;   // caption, field text or the text of a combo's field
@@ -313,8 +271,10 @@ struct Dialog::State {
     std::vector<ControlState> controls;
     bool showing = false;
     bool ended = false;
-    std::optional<std::string> typed_ahead;  // an action typed at a page's pause
+    std::optional<TypedLine> typed_ahead;  // an action typed at a page's pause
+    int default_list = 0;  // the list a number or name typed alone picks from
     int exit_code = kCancel;
+    bool ok_pressed = false;  // by the script, in this show()
 
     State(Dialog& dialog, const DialogDefinition& source)
         : owner(dialog), definition(source), title(source.title) {
@@ -465,18 +425,23 @@ struct Dialog::State {
     // ---- without input ----
 
     // One line on standard error: the text of a dialog that only shows text
-    // (a message), and for the script's sake of any dialog whose script has
-    // ended; otherwise which dialog was cancelled, since nobody can act on
-    // its controls.
+    // (a message); for a dialog with fields, that its script ended before
+    // closing it, followed by the texts it shows, for the script's writer;
+    // or else which dialog was cancelled, since nobody can act on its
+    // controls.
     int show_unanswered(bool script_ended) const {
+        std::string labels;
+        for (const ControlState& control : controls) {
+            if (control.kind() != ControlKind::Label || trim(control.text).empty()) continue;
+            if (!labels.empty()) labels += ' ';
+            labels += trim(control.text);
+        }
         std::string line;
-        if (script_ended || !has_fields()) {
-            std::string labels;
-            for (const ControlState& control : controls) {
-                if (control.kind() != ControlKind::Label || trim(control.text).empty()) continue;
-                if (!labels.empty()) labels += ' ';
-                labels += trim(control.text);
-            }
+        if (script_ended && has_fields()) {
+            line = "the dialog script " + script_name() +
+                   (ok_pressed ? " ended while " + name() + " was still shown (OK did not close it)"
+                               : " ended before OK was pressed in " + name());
+        } else if (!has_fields()) {
             line = box_line(title, labels);
         } else {
             const std::string shown = trim(title).empty() ? "Dialog " + std::to_string(definition.number)
@@ -485,6 +450,7 @@ struct Dialog::State {
         }
         std::cerr << line << std::endl;
         tell_unattended(line);
+        if (script_ended && has_fields() && !labels.empty()) std::cerr << box_line(title, labels) << std::endl;
         return kCancel;
     }
 
@@ -502,10 +468,10 @@ struct Dialog::State {
             if (lower(keyword) == "expect") {
                 consume_script_line();
                 const std::optional<int> expected = parse_int(rest);
-                if (!expected) fail_script(*line, "expect needs a dialog number");
+                if (!expected) fail_script(*line, quoted(*line) + " needs a dialog number, as in `expect 153`");
                 if (*expected != definition.number) {
-                    fail_script(*line, "expected dialog " + std::to_string(*expected) + ", but " + name() +
-                                           " is shown");
+                    fail_script(*line, quoted(*line) + " waits for dialog " + std::to_string(*expected) + ", but " +
+                                           name() + " is shown");
                 }
             }
         }
@@ -520,10 +486,13 @@ struct Dialog::State {
 
     ControlState& script_control(const ScriptLine& line, std::string_view name, std::string_view action) {
         ControlState* control = resolve(name);
-        if (control == nullptr) fail_script(line, this->name() + " has no control \"" + std::string(name) + "\"");
-        if (!control->enabled) fail_script(line, "control " + std::to_string(control->id()) + " is disabled");
+        if (control == nullptr) {
+            fail_script(line, quoted(line) + ": " + this->name() + " has no control \"" + std::string(name) + "\"");
+        }
+        const std::string which = "control " + std::to_string(control->id());
+        if (!control->enabled) fail_script(line, quoted(line) + ": " + which + " is disabled in " + this->name());
         if (control->kind() == ControlKind::Label) {
-            fail_script(line, "control " + std::to_string(control->id()) + " is a label; it cannot be " +
+            fail_script(line, quoted(line) + ": " + which + " is a label in " + this->name() + "; it cannot be " +
                                   std::string(action));
         }
         return *control;
@@ -533,12 +502,13 @@ struct Dialog::State {
         const auto [word, rest] = split_word(line.text);
         const std::string keyword = lower(word);
         const auto wrong_kind = [&](const ControlState& control, const char* wanted) {
-            fail_script(line, "control " + std::to_string(control.id()) + " is a " + kind_name(control.kind()) +
-                                  "; " + keyword + " needs " + wanted);
+            fail_script(line, quoted(line) + ": control " + std::to_string(control.id()) + " is a " +
+                                  kind_name(control.kind()) + "; " + keyword + " needs " + wanted);
         };
         if (keyword == "press") {
             ControlState& control = script_control(line, rest, "pressed");
             if (!has_caption(control.kind())) wrong_kind(control, "a button, check box or radio button");
+            if (control.id() == kOk) ok_pressed = true;
             press(control);
         } else if (keyword == "set") {
             const auto [name, text] = split_word(rest);
@@ -551,16 +521,18 @@ struct Dialog::State {
             if (!takes_items(control.kind())) wrong_kind(control, "a list or combo box");
             std::string error;
             std::optional<std::vector<int>> selected = parse_items(control, text, error);
-            if (!selected) fail_script(line, error);
+            if (!selected) fail_script(line, quoted(line) + ": " + error);
             pick_items(control, std::move(*selected));
         } else if (keyword == "focus") {
             focus(script_control(line, rest, "entered"));
         } else if (keyword == "expect") {
-            fail_script(line, name() + " is still shown");
+            fail_script(line, quoted(line) + " waits for another dialog, but " + name() +
+                                  " is still shown (a press of OK or Cancel closes it)");
         } else if (keyword == "answer") {
-            fail_script(line, "no message box is shown; " + name() + " is");
+            fail_script(line, quoted(line) + " answers a message box, and no message box is open; " + name() +
+                                  " is waiting");
         } else {
-            fail_script(line, "unknown action; expected expect, set, focus, press, select or answer");
+            fail_script(line, quoted(line) + " is no action; a line is expect, set, focus, press, select or answer");
         }
     }
 
@@ -626,43 +598,6 @@ struct Dialog::State {
             cells.push_back(number + (selected ? "*" : " ") + control.items[i]);
         }
         return in_columns(cells, width);
-    }
-
-    // Cells in as many columns as fit the width, each column as wide as its
-    // widest cell.
-    static std::vector<std::string> in_columns(const std::vector<std::string>& cells, int width) {
-        constexpr std::size_t kIndent = 2;
-        constexpr std::size_t kGap = 2;
-        const std::size_t room = static_cast<std::size_t>(std::max(width - 1, 20));
-        std::size_t rows = cells.size();
-        for (std::size_t r = 1; r <= cells.size(); ++r) {
-            const std::size_t columns = (cells.size() + r - 1) / r;
-            std::size_t total = kIndent;
-            for (std::size_t c = 0; c < columns; ++c) {
-                std::size_t widest = 0;
-                for (std::size_t i = c * r; i < std::min(cells.size(), (c + 1) * r); ++i)
-                    widest = std::max(widest, cells[i].size());
-                total += widest + (c + 1 < columns ? kGap : 0);
-            }
-            if (total <= room) {
-                rows = r;
-                break;
-            }
-        }
-        std::vector<std::string> lines(rows, std::string(kIndent, ' '));
-        const std::size_t columns = rows == 0 ? 0 : (cells.size() + rows - 1) / rows;
-        for (std::size_t c = 0; c < columns; ++c) {
-            std::size_t widest = 0;
-            for (std::size_t i = c * rows; i < std::min(cells.size(), (c + 1) * rows); ++i)
-                widest = std::max(widest, cells[i].size());
-            for (std::size_t i = c * rows; i < std::min(cells.size(), (c + 1) * rows); ++i) {
-                std::string& line = lines[i - c * rows];
-                line += cells[i];
-                if (c + 1 < columns) line += std::string(widest - cells[i].size() + kGap, ' ');
-            }
-        }
-        for (std::string& line : lines) line.resize(trim_right(line).size());
-        return lines;
     }
 
     // The lines that show the controls of the dialog that `shown` picks, laid
@@ -740,31 +675,12 @@ struct Dialog::State {
         std::vector<std::string> lines{"== " + title + " =="};
         const std::vector<bool> all(controls.size(), true);
         for (std::string& line : control_lines(size.columns, all, all)) lines.push_back(std::move(line));
-        lines.emplace_back("NUMBER presses, NUMBER TEXT fills or picks; ? lists again; Enter is OK.");
-        write_paged(lines, size);
-    }
-
-    // Lines beyond one screen wait for Enter; "q" skips the rest, and so
-    // does an action typed there, which then runs.
-    void write_paged(const std::vector<std::string>& lines, const TerminalSize& size) {
-        const std::size_t page = static_cast<std::size_t>(std::max(size.rows - 2, 3));
-        const bool paging = lines.size() + 1 > static_cast<std::size_t>(size.rows);
-        for (std::size_t i = 0; i < lines.size(); ++i) {
-            if (paging && i > 0 && i % page == 0) {
-                std::cerr << "-- more: Enter goes on, q stops --" << std::flush;
-                std::string answer;
-                if (!std::getline(std::cin, answer)) {
-                    std::cerr << '\n';
-                    return;
-                }
-                if (lower(trim(answer)) == "q") return;
-                if (!trim(answer).empty()) {
-                    typed_ahead = answer;
-                    return;
-                }
-            }
-            std::cerr << terminal_line(lines[i]) << '\n';
-        }
+        // One line of keys, so that the Command Screen fits 24 rows.
+        const std::size_t room = static_cast<std::size_t>(std::max(size.columns - 1, 20));
+        for (std::string& line :
+             wrapped("NUMBER acts; NUMBER TEXT fills/picks; ? lists; Enter is OK, Esc Cancel, F1 Help", room))
+            lines.push_back(std::move(line));
+        if (std::optional<TypedLine> typed = write_paged(lines, size)) typed_ahead = std::move(*typed);
     }
 
     // What the user sees of their action: every control it changed,
@@ -800,6 +716,184 @@ struct Dialog::State {
             std::cerr << terminal_line(line) << '\n';
     }
 
+    // Runs one action of the user and shows what it changed; after another
+    // dialog came between, the whole dialog again.
+    template <class Action>
+    void act(Action&& action) {
+        const std::vector<Snapshot> before = snapshot();
+        const long long dialogs_before = input_state().dialogs_shown;
+        action();
+        if (ended) return;
+        if (input_state().dialogs_shown != dialogs_before) {
+            list_controls();
+        } else {
+            show_changes(before);
+        }
+    }
+
+    // Whether the user may act on the control; says why not.
+    static bool usable(const ControlState& control) {
+        if (control.kind() == ControlKind::Label) {
+            std::cerr << "Control " << control.id() << " is a label.\n";
+            return false;
+        }
+        if (!control.enabled) {
+            std::cerr << "Control " << control.id() << " is disabled.\n";
+            return false;
+        }
+        return true;
+    }
+
+    // ---- picking items by number or name ----
+
+    const ControlState* default_list_control() const {
+        for (const ControlState& control : controls)
+            if (control.id() == default_list && takes_items(control.kind())) return &control;
+        return nullptr;
+    }
+
+    // The items of the default list, for Tab to complete.
+    std::vector<std::string> default_list_items() const {
+        std::vector<std::string> names;
+        if (const ControlState* list = default_list_control()) {
+            for (const std::string& item : list->items)
+                if (!trim(item).empty()) names.push_back(item);
+        }
+        return names;
+    }
+
+    // The item a number names when the list shows that number.
+    static std::optional<int> numbered_item(const ControlState& control, std::string_view text) {
+        const std::optional<int> number = parse_int(trim(text));
+        if (!number || *number < 0 || *number >= static_cast<int>(control.items.size())) return std::nullopt;
+        if (trim(control.items[static_cast<std::size_t>(*number)]).empty()) return std::nullopt;
+        return number;
+    }
+
+    // A number, name or unique first letters typed alone: an item of the
+    // default list. False when the dialog has none or a number names none.
+    bool pick_from_default_list(std::string_view typed) {
+        const ControlState* shown = default_list_control();
+        if (shown == nullptr) return false;
+        ControlState& list = *find(shown->id());
+        std::vector<int> matches;
+        if (parse_int(typed)) {
+            const std::optional<int> item = numbered_item(list, typed);
+            if (!item) return false;
+            matches.push_back(*item);
+        } else {
+            for (std::size_t i = 0; i < list.items.size(); ++i) {
+                const std::string_view item = trim(list.items[i]);
+                if (item.empty() || item.size() < typed.size()) continue;
+                if (same_ignoring_case(item, typed)) {
+                    matches = {static_cast<int>(i)};
+                    break;
+                }
+                if (same_ignoring_case(item.substr(0, typed.size()), typed)) matches.push_back(static_cast<int>(i));
+            }
+        }
+        if (matches.empty()) {
+            std::cerr << "Nothing in " << list.id() << " begins with " << typed << ".\n";
+            return true;
+        }
+        if (matches.size() > 1) {
+            std::string names;
+            for (const int item : matches) names += (names.empty() ? "" : ", ") + list.items[static_cast<std::size_t>(item)];
+            std::cerr << terminal_line(std::string(typed) + " could be " + names) << ".\n";
+            return true;
+        }
+        if (!usable(list)) return true;
+        act([&] {
+            focus(list);
+            if (!ended) pick_items(list, {matches.front()});
+        });
+        return true;
+    }
+
+    // A field or combo box takes the text; a combo box's item number picks
+    // that item, as the numbers shown beside its items say.
+    void fill(ControlState& control, std::string_view text) {
+        if (control.kind() == ControlKind::Combo) {
+            if (const std::optional<int> item = numbered_item(control, text)) {
+                pick_items(control, {*item});
+                return;
+            }
+        }
+        type_text(control, std::string(text));
+    }
+
+    // ---- entering a control ----
+
+    // NUMBER alone on a field, combo or list: the control is entered (its
+    // Focused callback runs), then its value is offered for editing; Enter
+    // keeps what the line holds. Plain input cannot put the value on the
+    // line: an empty answer keeps it there and "-" clears it.
+    void enter(ControlState& control) {
+        focus(control);
+        if (ended) return;
+        const bool list = control.kind() == ControlKind::List;
+        std::string value = control.text;
+        if (list) {
+            value.clear();
+            for (const int item : control.selection) value += (value.empty() ? "" : " ") + std::to_string(item);
+        }
+        const bool editing = line_editing_available();
+        std::vector<std::string> completions = list ? std::vector<std::string>() : control.items;
+        std::erase_if(completions, [](const std::string& item) { return trim(item).empty(); });
+        if (!editing) {
+            std::cerr << terminal_line(segment(control)) << "  (Enter keeps it, - clears it)\n";
+        }
+        const std::string prompt = std::to_string(control.id()) + "> ";
+        const TypedLine typed = read_typed_line(prompt, value, &completions);
+        switch (typed.end) {
+            case LineEnd::Closed: return;
+            case LineEnd::Cancel: cancel(); return;
+            case LineEnd::Help: help(); return;
+            case LineEnd::Entered: break;
+        }
+        std::string answer = typed.text;
+        if (!editing) {
+            if (trim(answer).empty()) return;
+            if (trim(answer) == "-") answer.clear();
+        }
+        if (list) {
+            std::string error;
+            std::optional<std::vector<int>> selected = parse_items(control, answer, error);
+            if (!selected) {
+                std::cerr << error << ".\n";
+                return;
+            }
+            std::vector<int> sorted = *selected;
+            std::sort(sorted.begin(), sorted.end());
+            sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+            if (sorted != control.selection) pick_items(control, std::move(*selected));
+        } else if (answer != control.text) {
+            fill(control, answer);
+        }
+    }
+
+    // ---- Cancel and Help from the keyboard ----
+
+    void cancel() {
+        ControlState* button = find(kCancel);
+        if (button == nullptr || button->kind() != ControlKind::Button || !button->enabled) {
+            end(kCancel);
+            return;
+        }
+        act([&] { press(*button); });
+    }
+
+    void help() {
+        for (ControlState& control : controls) {
+            if (control.kind() == ControlKind::Button && control.enabled &&
+                same_ignoring_case(trim(shown_text(control.text)), "help")) {
+                act([&] { press(control); });
+                return;
+            }
+        }
+        std::cerr << "This dialog has no Help.\n";
+    }
+
     void run_terminal_line(std::string_view line) {
         line = trim(line);
         if (line == "?") {
@@ -815,6 +909,8 @@ struct Dialog::State {
                 return;
             }
         } else if (const auto [word, rest] = split_word(line); parse_int(word)) {
+            // An item of the default list comes before a control of that number.
+            if (rest.empty() && pick_from_default_list(word)) return;
             control = find(*parse_int(word));
             value = rest;
             if (control == nullptr) {
@@ -824,56 +920,58 @@ struct Dialog::State {
         } else {
             control = resolve(line);
             if (control == nullptr) {
+                if (pick_from_default_list(line)) return;
                 std::cerr << "Type a control's number, or ? for the list.\n";
                 return;
             }
         }
-        if (control->kind() == ControlKind::Label) {
-            std::cerr << "Control " << control->id() << " is a label.\n";
-            return;
-        }
-        if (!control->enabled) {
-            std::cerr << "Control " << control->id() << " is disabled.\n";
-            return;
-        }
-        const std::vector<Snapshot> before = snapshot();
-        const long long dialogs_before = input_state().dialogs_shown;
+        if (!usable(*control)) return;
         if (has_caption(control->kind())) {
             if (!value.empty()) {
                 std::cerr << "Control " << control->id() << " takes no text; type " << control->id() << " alone.\n";
                 return;
             }
-            press(*control);
-        } else if (control->kind() == ControlKind::List) {
+            act([&] { press(*control); });
+            return;
+        }
+        if (value.empty()) {
+            act([&] { enter(*control); });
+            return;
+        }
+        if (control->kind() == ControlKind::List) {
             std::string error;
             std::optional<std::vector<int>> selected = parse_items(*control, value, error);
             if (!selected) {
                 std::cerr << error << ".\n";
                 return;
             }
-            focus(*control);
-            if (!ended) pick_items(*control, std::move(*selected));
-        } else {
-            focus(*control);
-            if (!ended) type_text(*control, std::string(value));
+            act([&] {
+                focus(*control);
+                if (!ended) pick_items(*control, std::move(*selected));
+            });
+            return;
         }
-        if (ended) return;
-        // After another dialog the whole dialog is shown again.
-        if (input_state().dialogs_shown != dialogs_before) {
-            list_controls();
-        } else {
-            show_changes(before);
-        }
+        act([&] {
+            focus(*control);
+            if (!ended) fill(*control, value);
+        });
     }
 
     int show_in_terminal() {
         list_controls();
         while (!ended) {
-            std::optional<std::string> line;
-            line.swap(typed_ahead);
-            if (!line) line = read_terminal_line();
-            if (!line) return kCancel;
-            run_terminal_line(*line);
+            std::optional<TypedLine> typed;
+            typed.swap(typed_ahead);
+            if (!typed) {
+                const std::vector<std::string> completions = default_list_items();
+                typed = read_typed_line("> ", {}, &completions);
+            }
+            switch (typed->end) {
+                case LineEnd::Closed: return kCancel;
+                case LineEnd::Cancel: cancel(); break;
+                case LineEnd::Help: help(); break;
+                case LineEnd::Entered: run_terminal_line(typed->text); break;
+            }
         }
         return exit_code;
     }
@@ -935,6 +1033,8 @@ bool Dialog::enabled(int control) const { return state_->at(control).enabled; }
 
 void Dialog::on(int control, DialogCallback callback) { state_->at(control).callback = std::move(callback); }
 
+void Dialog::set_default_list(int control) { state_->default_list = state_->at(control).id(); }
+
 int Dialog::show() {
     State& state = *state_;
     if (state.showing) fail(state.name() + " is shown twice at once");
@@ -942,6 +1042,7 @@ int Dialog::show() {
     state.showing = true;
     state.ended = false;
     state.exit_code = kCancel;
+    state.ok_pressed = false;
     int code = kCancel;
     switch (input_source()) {
         case InputSource::Script: code = state.show_from_script(); break;
@@ -968,6 +1069,10 @@ void set_unattended_message_listener(std::function<void(std::string_view)> liste
     input_state().unattended_listener = std::move(listener);
 }
 
+void set_dialog_failure_listener(std::function<void(std::string_view)> listener) {
+    input_state().failure_listener = std::move(listener);
+}
+
 void beep() {
     if (batch_mode() || !terminal_input()) return;
     std::cerr << '\a' << std::flush;
@@ -990,14 +1095,6 @@ bool batch_mode() { return input_state().batch; }
 void use_dialog_script(const std::string& path) { load_script(path); }
 
 void set_terminal_input_for_testing(bool is_terminal) { input_state().terminal_override = is_terminal; }
-
-void set_terminal_size_for_testing(int columns, int rows) {
-    if (columns > 0 && rows > 0) {
-        input_state().terminal_size_override = std::make_pair(columns, rows);
-    } else {
-        input_state().terminal_size_override.reset();
-    }
-}
 
 void register_dialog_for_testing(const DialogDefinition& definition) {
     std::vector<DialogDefinition>& dialogs = input_state().test_dialogs;

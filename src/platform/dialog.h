@@ -55,8 +55,14 @@ public:
     // changes a callback makes itself do not re-enter that callback.
     // (Only the user's actions run callbacks, never the set_ routines above.)
     void on(int control, DialogCallback callback);
+    // At the terminal, an item's number, name or unique first letters typed
+    // alone pick an item of this list or combo box (the Command Screen's
+    // commands); a number names such an item before a control.
+    void set_default_list(int control);
     // Modal; returns the exit code. A button without a callback ends the
     // dialog with its own number (OK 1, Cancel 2); no input gives kCancel.
+    // At the terminal Esc and Ctrl-C press Cancel (2), F1 the Help button,
+    // and Enter on an empty line OK (1).
     int show();
     void end(int code);     // ends the running show() with `code`
 
@@ -78,6 +84,11 @@ int message_box(std::string_view title, std::string_view text, BoxIcon icon,
 // line of a dialog cancelled for want of input. The session keeps it in the
 // print file.
 void set_unattended_message_listener(std::function<void(std::string_view)> listener);
+
+// Receives the message of a dialog script's failure (or of an undefined
+// dialog or control) before the program ends with kDialogFailureExitCode.
+// The session keeps it in the print file.
+void set_dialog_failure_listener(std::function<void(std::string_view)> listener);
 
 // The terminal bell (interactive sessions only).
 void beep();

@@ -240,6 +240,48 @@ int delete_matching_files(std::string_view pattern) {
     return count;
 }
 
+std::vector<DirectoryEntry> list_directory(std::string_view directory, std::string_view patterns) {
+    std::vector<std::string_view> wanted;
+    for (std::size_t start = 0; start <= patterns.size();) {
+        const std::size_t end = std::min(patterns.find(';', start), patterns.size());
+        std::string_view pattern = patterns.substr(start, end - start);
+        while (!pattern.empty() && pattern.front() == ' ') pattern.remove_prefix(1);
+        while (!pattern.empty() && pattern.back() == ' ') pattern.remove_suffix(1);
+        if (!pattern.empty()) wanted.push_back(pattern);
+        start = end + 1;
+    }
+    const auto matches = [&](std::string_view name) {
+        return std::any_of(wanted.begin(), wanted.end(), [&](std::string_view pattern) {
+            return pattern == "*.*" || wildcard_match(pattern, name);
+        });
+    };
+    std::vector<DirectoryEntry> folders;
+    std::vector<DirectoryEntry> files;
+    std::error_code ec;
+    fs::directory_iterator it(resolve_existing_path(directory), ec);
+    if (ec) return {};
+    for (const fs::directory_iterator end; it != end; it.increment(ec)) {
+        if (ec) break;
+        const std::string name = it->path().filename().string();
+        if (name.empty() || name.front() == '.') continue;
+        if (it->is_directory(ec)) {
+            folders.push_back({name, true});
+        } else if (matches(name)) {
+            files.push_back({name, false});
+        }
+    }
+    const auto by_name = [](const DirectoryEntry& a, const DirectoryEntry& b) {
+        const auto lower = [](unsigned char c) { return lower_ascii(static_cast<char>(c)); };
+        return std::lexicographical_compare(a.name.begin(), a.name.end(), b.name.begin(), b.name.end(),
+                                            [&](char x, char y) { return lower(x) < lower(y); }) ||
+               (equal_ignoring_case(a.name, b.name) && a.name < b.name);
+    };
+    std::sort(folders.begin(), folders.end(), by_name);
+    std::sort(files.begin(), files.end(), by_name);
+    folders.insert(folders.end(), files.begin(), files.end());
+    return folders;
+}
+
 std::string program_directory() {
     std::error_code ec;
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);

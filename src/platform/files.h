@@ -41,6 +41,16 @@ bool rename_without_replacing(std::string_view from, std::string_view to);
 // failure is passed over.
 void remove_file_quietly(const std::string& path);
 
+// What a directory holds for the open-file dialog: its subfolders (hidden
+// ones left out) and the files whose names match one of the patterns
+// ("*.DA?;*.POR": ';' between patterns, '*' and '?' wildcards, case
+// ignored, "*.*" any name), each kind sorted by name without regard to case.
+struct DirectoryEntry {
+    std::string name;
+    bool folder = false;
+};
+std::vector<DirectoryEntry> list_directory(std::string_view directory, std::string_view patterns);
+
 // Deletes the files in the pattern's directory whose names match its last
 // component ('*' and '?' wildcards, case-insensitive); returns how many went.
 int delete_matching_files(std::string_view pattern);

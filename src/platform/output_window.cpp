@@ -1,6 +1,7 @@
 #include "platform/output_window.h"
 
 #include "platform/dialog.h"
+#include "platform/terminal.h"
 
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -37,6 +38,7 @@ public:
     }
     void set_colours(int foreground, int background) override {
         if (batch_mode() || !on_terminal()) return;
+        note_terminal_attributes_changed();
         std::printf("\x1b[%d;%dm", 30 + ansi_colour(foreground), 40 + ansi_colour(background));
         std::fflush(stdout);
     }

@@ -1,5 +1,7 @@
 #include "platform/process.h"
 
+#include "platform/terminal.h"
+
 #include <spawn.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -58,6 +60,8 @@ bool start_program(const std::vector<std::string>& argv) {
 
 int run_program_and_wait(const std::vector<std::string>& argv, const std::function<void()>& started) {
     reap_finished_children();
+    // The program has the terminal now: Ctrl-C is its own.
+    const ForegroundProgram in_foreground;
     pid_t pid = spawn(argv);
     if (pid <= 0) return -1;
     if (started) started();

@@ -158,7 +158,8 @@ inline constexpr std::array CommandHelpPages = {
 inline constexpr std::array<std::string_view, 1> ProgramHelpTopics = {"impute"};
 
 // Topics that dialogs and prompts show and that belong to no command.
-inline constexpr std::array<std::string_view, 6> DialogHelpTopics = {
+inline constexpr std::array<std::string_view, 7> DialogHelpTopics = {
+    "Dialog_scripts",  // answering dialogs in a batch run (KALV_DIALOG_SCRIPT)
     "Filters",  // the filter line and its prompt
     "GUIDE",    // "Guide to Commands" on the Command Screen
     "Introduction",  // Help on the Command Screen

@@ -95,6 +95,8 @@ void handle_command_screen_control(platform::Dialog& dialog, int control, platfo
 
 void fill(platform::Dialog& dialog) {
     dialog.set_items(kCommandList, command_items());
+    // At the terminal a command's number or name typed alone picks it.
+    dialog.set_default_list(kCommandList);
     dialog.set_items(kRunfileList, state().RunfileList);
     std::vector<std::string> outputs = state().RecentOutputList;
     outputs.emplace_back();

@@ -188,7 +188,9 @@ void configure_output_window(const std::string& title, int& page_width, int& pag
     // A terminal cannot be resized from here: what was left to the window
     // takes the terminal's size.
     if (page_length < 0) page_length = window.rows() - kWindowRowsBeyondPage;
-    if (page_width < 0) page_width = std::min(window.columns(), kMaximumPageWidth);
+    // A terminal narrower than the narrowest page wraps its lines; the
+    // listing keeps its layout (start_session says so once).
+    if (page_width < 0) page_width = std::clamp(window.columns(), kMinimumPageWidth, kMaximumPageWidth);
     window.set_title(title.substr(0, 80));
     window.set_colours(foreground, background);
     window.clear();

@@ -11,7 +11,9 @@
 #include "core/text/text_utils.h"
 #include "platform/dialog.h"
 #include "platform/files.h"
+#include "platform/output_window.h"
 #include "platform/system_info.h"
+#include "platform/terminal.h"
 #include "session/output_handling.h"
 #include "session/runfiles.h"
 #include "session/set_statement.h"
@@ -28,6 +30,7 @@ constexpr const char* kCitationLine =
     "data.";
 constexpr const char* kSettingsFileName = "KALV.INI";
 constexpr size_t kSettingsRecordLength = 5000;
+constexpr int kNarrowestTerminal = 60;
 
 // The settings file holds one SET statement in its first record; a missing
 // or unreadable file is passed over.
@@ -46,6 +49,16 @@ void apply_settings_file(const std::string& program_directory) {
     core::run_status().CancelFlag = false;
 }
 
+// The listing is laid out for at least 60 columns; a narrower terminal
+// wraps its lines.
+void say_when_too_narrow() {
+    const int columns = platform::output_window().columns();
+    if (columns >= kNarrowestTerminal) return;
+    platform::output_window().write_line("This terminal is " + std::to_string(columns) +
+                                         " columns wide; Kalvenstat needs at least " +
+                                         std::to_string(kNarrowestTerminal) + ", so longer lines will wrap.");
+}
+
 }  // namespace
 
 void start_session(int argc, char** argv) {
@@ -61,9 +74,11 @@ void start_session(int argc, char** argv) {
     text.AuxFileNameText.clear();
     state.PrintOutputFileName.clear();
 
+    platform::install_terminal_handling();
     if (argc < 2) {
         configure_output_window(kWindowTitle, settings.PageWidth, settings.PageLength,
                                 settings.BackgroundColour, settings.ForegroundColour);
+        say_when_too_narrow();
     } else {
         state.RunfileName = argv[1];
         if (argc > 2) state.PrintOutputFileName = argv[2];

@@ -24,6 +24,7 @@
 #include "platform/files.h"
 #include "platform/output_window.h"
 #include "platform/system_info.h"
+#include "platform/terminal.h"
 #include "session/command_screen.h"
 #include "session/dispatch.h"
 #include "session/output_handling.h"
@@ -345,8 +346,12 @@ private:
             if (state().CurrentCommandName == "QUIT") return end_session();
             return command_name_error();
         }
+        // A Ctrl-C belongs to the command it was pressed in: one that came
+        // before it, or that it never asked for, is let go.
+        platform::discard_interrupt();
         run_guarded(entry);
         core::end_command_listing();
+        platform::discard_interrupt();
         // A command's held outputs take their files' places only when it succeeded.
         core::finish_held_outputs(!core::aborted());
         const bool failed = core::aborted();

@@ -17,6 +17,7 @@
 #include "core/session_state.h"
 #include "core/shared_text.h"
 #include "core/text/text_utils.h"
+#include "core/user_stop.h"
 #include "platform/output_window.h"
 
 #include <algorithm>
@@ -614,6 +615,8 @@ void read_case(int set, int& end_flag) {
         set_abort_flag();
         return;
     }
+    // Ctrl-C ends the pass as a failure would.
+    if (stopped_by_user()) return;
     if (block.state == 0) {
         start_pass(set, block);
         if (aborted()) return;

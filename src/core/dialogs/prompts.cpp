@@ -12,6 +12,7 @@
 #include "core/session_settings.h"
 #include "core/session_state.h"
 #include "platform/dialog.h"
+#include "platform/file_dialog.h"
 
 namespace kalv::core {
 namespace {
@@ -22,7 +23,6 @@ constexpr int kOptionsPromptDialog = 131;
 constexpr int kKeywordErrorDialog = 138;
 constexpr int kLabelledFileNameDialog = 199;
 constexpr int kFileNameDialog = 208;
-constexpr int kOpenFileDialog = 900;
 
 constexpr int kPromptLine = 1004;
 constexpr int kMessageLine = 1005;
@@ -33,7 +33,6 @@ constexpr int kFileMessage = 1006;
 constexpr int kDataDirectoryLine = 1114;
 constexpr int kBrowseButton = 1549;
 constexpr int kFileNameField = 1550;
-constexpr int kFileTypeLine = 1005;
 
 constexpr std::string_view kEndSuffix = " or END";
 
@@ -179,14 +178,16 @@ std::string browse_for_file() {
     } close_on_return;
 
     const FileFilter& filter = kFileFilters[prompt_state().ChosenFileFilter - 1];
-    const std::string& directory = session_settings().DataDirectory;
-    platform::Dialog box(kOpenFileDialog);
-    box.set_text(kDataDirectoryLine, directory);
-    box.set_text(kFileTypeLine, std::string(filter.name) + " (" + std::string(filter.patterns) + ")");
-    if (box.show() == platform::kCancel) return {};
-    const std::string answer(trim(box.text(kFileNameField)));
-    if (answer.empty() || answer.front() == '/') return answer;
-    return directory + answer;
+    platform::OpenFileRequest request;
+    request.title = "ASSIGN FILES";
+    request.directory = session_settings().DataDirectory;
+    request.filter_name = filter.name;
+    request.patterns = filter.patterns;
+    // The folder must exist; a missing file is offered to be made.
+    request.folder_must_exist = true;
+    request.file_must_exist = false;
+    request.offer_to_create = true;
+    return platform::open_file_dialog(request);
 }
 
 int choose_file_filter(std::string_view unit_or_file_name) {

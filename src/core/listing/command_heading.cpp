@@ -27,7 +27,7 @@ namespace {
 
 constexpr std::size_t kHeadingLineLength = 512;
 constexpr std::size_t kPageHeaderLength = 256;
-constexpr int kNarrowestPage = 80;
+constexpr int kNarrowestPage = 60;  // the narrowest page the output window takes
 constexpr std::size_t kDateTimeLength = 24;
 constexpr std::size_t kFirstTitleColumn = 26;    // the job title's field in the page header
 constexpr std::size_t kRewrittenTitleColumn = 13;

@@ -3,12 +3,13 @@
 # kalvenstat in batch with the clock fixed and no one to answer.
 #   run_example.sh KALVENSTAT SOURCE EXPECTED
 # SOURCE is a run file, or a help page whose EXAMPLE section holds the run
-# file as its lines indented by 4 blanks. EXPECTED names the expected files
-# without their extension:
+# file as its lines indented by 4 blanks, and whose DIALOG SCRIPT section,
+# when it has one, holds the dialog script the same way. EXPECTED names the
+# expected files without their extension:
 #   EXPECTED.lst     the print file (required); the scratch directory, which is
 #                    the data directory, reads as "./" in it
 #   EXPECTED.err     standard error, exactly (default: empty)
-#   EXPECTED.script  dialog actions, for an example that shows a dialog
+#   EXPECTED.script  dialog actions, for a run file that shows a dialog
 #   EXPECTED.env     lines NAME=value set for the run; @HERE@ in a value is
 #                    the folder of EXPECTED (for a fake outside program there)
 # The run must end normally (exit code 0).
@@ -29,12 +30,15 @@ case "$source_file" in
     awk '/^[^ ]/ { in_example = ($0 == "EXAMPLE") }
          in_example && /^    / { print substr($0, 5) }' "$source_file" > "$work/job.run"
     if [ ! -s "$work/job.run" ]; then echo "no example in $source_file"; exit 1; fi
+    awk '/^[^ ]/ { in_script = ($0 == "DIALOG SCRIPT") }
+         in_script && /^    / { print substr($0, 5) }' "$source_file" > "$work/job.script"
     ;;
   *) cp "$source_file" "$work/job.run" ;;
 esac
 
 script=""
 [ -f "$expected.script" ] && script="$expected.script"
+[ -s "$work/job.script" ] && script="$work/job.script"
 variables=()
 if [ -f "$expected.env" ]; then
   here="$(cd "$(dirname "$expected")" && pwd)"

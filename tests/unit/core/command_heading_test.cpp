@@ -112,6 +112,36 @@ TEST_F(CommandHeadingTest, HeaderFollowsTheBatchPageWidth) {
     EXPECT_EQ(header.substr(251, 5), "    1");
 }
 
+// A terminal narrower than 80 columns gives a narrower page: the heading is
+// centred on it and the header keeps the command name and page number.
+TEST_F(CommandHeadingTest, NarrowPagesKeepTheCommandNameAndThePageNumber) {
+    struct Case {
+        int width;
+        std::string heading;
+        std::string header;
+    };
+    const std::string date = " Mon Dec 14 06:41:08 2026";
+    const Case cases[] = {
+        // "*** USTATS -- Wave 3 ***" (24) in columns 3-68: (66 - 24 + 1) div 2 = 21
+        // after column 3; "Wave 3" centred in 26-45; USTATS in 60-65, "1" in 70.
+        {70, std::string(23, ' ') + "*** USTATS -- Wave 3 ***",
+         date + std::string(7, ' ') + "Wave 3" + std::string(21, ' ') + "USTATS" + std::string(4, ' ') + "1"},
+        // The narrowest page: the title field is 26-35, USTATS in 50-55, "1" in 60.
+        {60, std::string(18, ' ') + "*** USTATS -- Wave 3 ***",
+         date + std::string(2, ' ') + "Wave 3" + std::string(16, ' ') + "USTATS" + std::string(4, ' ') + "1"},
+    };
+    for (const Case& c : cases) {
+        session_settings().PageWidth = c.width;
+        session_state().JobTitle = "Wave 3";
+        shown().clear();
+        print_command_header("Wave 3");
+        ASSERT_EQ(c.header.size(), static_cast<std::size_t>(c.width));
+        ASSERT_EQ(shown().size(), 3u);
+        EXPECT_EQ(shown()[0], c.heading) << c.width;
+        EXPECT_EQ(shown()[2].substr(0, static_cast<std::size_t>(c.width)), c.header) << c.width;
+    }
+}
+
 TEST_F(CommandHeadingTest, FileLinesFollowTheCommandsUnitTable) {
     session_settings().PageWidth = 256;  // keep the scratch paths uncut
     const std::string dictionary = existing("in.dic");

@@ -10,6 +10,7 @@
 #include "core/session_state.h"
 #include "platform/dialog.h"
 #include "support/scratch_directory.h"
+#include "support/terminal_input.h"
 
 namespace kalv::core {
 namespace {
@@ -115,14 +116,15 @@ TEST_F(PromptsTest, PromptEndingOrEndOffersAnEndButtonThatCancels) {
 }
 
 TEST_F(PromptsTest, PromptEndingOrEndIsShownWithOrPressEnd) {
-    // The script ends with the box open, so its lines go to standard error.
+    // The script ends with the box open: standard error says so, then shows its texts.
     script("expect 123\n");
     std::string text = "AGE GT 3O";
     ::testing::internal::CaptureStderr();
     const int button = prompt_replacement("Filter error", "Correct the filter or END", text, "Filters");
     const std::string shown = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(button, platform::kCancel);
-    EXPECT_EQ(shown, "ERROR: Filter error Correct the filter or press END\n");
+    EXPECT_EQ(shown, "the dialog script dialogs.txt ended before OK was pressed in dialog 123 (ERROR)\n"
+                     "ERROR: Filter error Correct the filter or press END\n");
 }
 
 TEST_F(PromptsTest, PromptNotEndingOrEndIsShownAsGiven) {
@@ -207,7 +209,8 @@ TEST_F(PromptsTest, FileNameBoxShowsLabelMessageAndDataDirectory) {
     const std::string shown = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(button, platform::kCancel);
     EXPECT_EQ(name, "old.dat");
-    EXPECT_EQ(shown, "File: old.dat does not exist Enter a new file name for DATAIN /home/user/data/\n");
+    EXPECT_EQ(shown.substr(shown.find('\n') + 1),
+              "File: old.dat does not exist Enter a new file name for DATAIN /home/user/data/\n");
 }
 
 TEST_F(PromptsTest, FileNameBoxWithoutAnyoneToAnswerReportsOnlyItsLabel) {
@@ -299,11 +302,13 @@ TEST_F(PromptsTest, BrowseAnswerIsRelativeToTheDataDirectory) {
 
 TEST_F(PromptsTest, BrowseListsTheChosenFilter) {
     choose_file_filter("MATIN");
-    script("expect 900\n");
+    test_support::ScopedTerminalInput terminal;
+    terminal.type("\n");
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(browse_for_file(), "");
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-              "ASSIGN FILES: /home/user/data/ MATRIX FILES (*.MTX;*.MAT)\n");
+    const std::string shown = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(shown.find("== ASSIGN FILES ==\nMATRIX FILES (*.MTX;*.MAT) in /home/user/data/\n"), std::string::npos)
+        << shown;
 }
 
 TEST_F(PromptsTest, CommandHelpTopics) {

@@ -190,7 +190,7 @@ TEST_F(ExportTest, RefusedFieldsAreMarkedAndCancelEnds) {
     };
     const Case cases[] = {
         {"1129 V1,X\n\n", "1129 [?V1,X]"},
-        {"1184\n\n", "1184 [?"},
+        {"1184\n-\n\n", "1184 [?"},  // the field entered and cleared
         {"1184 ,\n\n", "1184 [?,]"},
     };
     for (const Case& c : cases) {
@@ -204,7 +204,7 @@ TEST_F(ExportTest, RefusedFieldsAreMarkedAndCancelEnds) {
 TEST_F(ExportTest, OpensWithFixedValuesAndCancelEnds) {
     const std::string shown = run_from_terminal("1539\n1553\n1184 '\n");
     EXPECT_TRUE(core::run_status().CancelFlag);
-    const std::string opening = shown.substr(0, shown.find("NUMBER presses"));
+    const std::string opening = shown.substr(0, shown.find("NUMBER acts"));
     for (const char* control : {"1689 (*) No dictionary", "1198 (*) CSV", "1539 ( ) Fixed", "1202 (*) Comma",
                                 "1184 [\"]", "1553 [ ] Put names in the first row"})
         EXPECT_NE(opening.find(control), std::string::npos) << control << "\n" << opening;

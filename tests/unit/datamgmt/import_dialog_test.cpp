@@ -54,7 +54,7 @@ TEST_F(ImportDialogTest, OpensWithFixedValuesEveryTime) {
         // A previous run's choices are not shown again.
         const std::string shown = on_terminal("1724\n1544\n1220\n1167\n1591\n1184 '\n");
         EXPECT_TRUE(core::run_status().CancelFlag);
-        const std::string opening = shown.substr(0, shown.find("NUMBER presses"));
+        const std::string opening = shown.substr(0, shown.find("NUMBER acts"));
         EXPECT_TRUE(shows(opening, "\n" + core::session_settings().DataDirectory + "\n")) << opening;
         EXPECT_TRUE(shows(opening, "1184 [\"]")) << opening;
         EXPECT_TRUE(shows(opening, delimiter == ',' ? "1202 (*) Comma" : "1202 ( ) Comma"));

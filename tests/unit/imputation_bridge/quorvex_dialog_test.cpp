@@ -119,7 +119,7 @@ TEST_F(QuorvexDialogTest, ARefusedFieldIsMarkedInFrontAndTheRestKept) {
         {"1129 V1-V5\n1134 V8\n\n", "1134 [?V8]", "ERROR: MEANS variable 8 invalid or not available"},
         {"1129 V1-V5\n1140 V1*V9\n\n", "1140 [?V1*V9]",
          "ERROR: Interaction variable 9 invalid or not available"},
-        {"1129 V1-V5\n1472\n\n", "1472 [?]",
+        {"1129 V1-V5\n1472\n-\n\n", "1472 [?]",  // the field entered and cleared
          "ERROR: Invalid root name; use 1 to 24 letters, digits or underscores"},
         {"1129 V1-V5\n1472 A_DATA\n\n", "1472 [?A_DATA]", "ERROR: Root name may not end in a step name"},
         {"1129 V1-V5\n1146 V1>0;X\n\n", "1146 [?V1>0;X]", "ERROR: BOUNDS may not contain ; or %"},

@@ -167,7 +167,9 @@ TEST_F(DialogTest, EndOfScriptCancelsAfterTheActionsItHad) {
     options.on(1, [&](Dialog&, int, DialogEvent) { ++ok_presses; });   // OK that does not end
     testing::internal::CaptureStderr();
     EXPECT_EQ(options.show(), kCancel);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Options: Choose the options\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "the dialog script script.txt ended while dialog 9001 (Options) was still shown (OK did not close it)\n"
+              "Options: Choose the options\n");
     EXPECT_EQ(ok_presses, 1);
     EXPECT_EQ(options.text(10), "x");
 
@@ -301,18 +303,22 @@ struct ScriptMistake {
 
 TEST_F(DialogTest, ScriptMistakesStopTheProgram) {
     const ScriptMistake mistakes[] = {
-        {"expect 123\n", "line 1 \"expect 123\": expected dialog 123, but dialog 9001 \\(Options\\) is shown"},
-        {"# header\nexpect 9001\npress 99\n", "line 3 .*has no control \"99\""},
-        {"press Nothing\n", "has no control \"Nothing\""},
-        {"press 20\n", "control 20 is disabled"},
-        {"set 14 on\n", "control 14 is a check box; set needs a field or combo box"},
+        {"expect 123\n", "^kalvenstat: dialog script script.txt, line 1: `expect 123` waits for dialog 123, "
+                          "but dialog 9001 \\(Options\\) is shown\n$"},
+        {"# header\nexpect 9001\npress 99\n",
+         "line 3: `press 99`: dialog 9001 \\(Options\\) has no control \"99\"\n$"},
+        {"press Nothing\n", "line 1: `press Nothing`: dialog 9001 \\(Options\\) has no control \"Nothing\""},
+        {"press 20\n", "`press 20`: control 20 is disabled in dialog 9001 \\(Options\\)"},
+        {"set 14 on\n", "`set 14 on`: control 14 is a check box; set needs a field or combo box"},
         {"press 10\n", "control 10 is a field; press needs a button"},
-        {"select 12 0 1\n", "combo box 12 takes one item"},
+        {"select 12 0 1\n", "`select 12 0 1`: combo box 12 takes one item"},
         {"select 13 7\n", "no item \"7\" in list 13"},
-        {"set 1000 x\n", "is a label"},
-        {"answer ok\n", "no message box is shown"},
-        {"expect 9001\nexpect 157\n", "line 2 .*is still shown"},
-        {"click 1\n", "unknown action"},
+        {"set 1000 x\n", "control 1000 is a label in dialog 9001 \\(Options\\); it cannot be set"},
+        {"set 10 x\nanswer OK\n", "line 2: `answer OK` answers a message box, and no message box is open; "
+                                 "dialog 9001 \\(Options\\) is waiting\n$"},
+        {"expect 9001\nexpect 157\n", "line 2: `expect 157` waits for another dialog, but dialog 9001 "
+                                       "\\(Options\\) is still shown \\(a press of OK or Cancel closes it\\)"},
+        {"click 1\n", "`click 1` is no action; a line is expect, set, focus, press, select or answer"},
     };
     for (const ScriptMistake& mistake : mistakes) {
         script(mistake.script);
@@ -331,8 +337,10 @@ TEST_F(DialogTest, ScriptMistakesStopTheProgram) {
 
 TEST_F(DialogTest, QuestionBoxNeedsAnAnswerLine) {
     const ScriptMistake mistakes[] = {
-        {"press 1\n", "line 1 \"press 1\": a message box is shown; expected \"answer BUTTON\""},
-        {"answer yes\n", "this box takes ok or cancel"},
+        {"press 1\n", "line 1: a message box is open, and `press 1` does not answer it; it wants `answer OK` or "
+                      "`answer CANCEL`"},
+        {"answer yes\n", "line 1: `answer yes` does not fit the message box that is open; it wants `answer OK` or "
+                         "`answer CANCEL`"},
     };
     for (const ScriptMistake& mistake : mistakes) {
         script(mistake.script);
@@ -399,6 +407,14 @@ constexpr ControlDefinition kLayoutControls[] = {
 };
 constexpr DialogDefinition kLayout{9002, "Layout", kLayoutControls};
 
+constexpr ControlDefinition kHelpAndCancelControls[] = {
+    {10, ControlKind::Edit, "Name", ""},
+    {1006, ControlKind::Button, "&HELP", ""},
+    {1, ControlKind::Button, "OK", ""},
+    {2, ControlKind::Button, "Cancel", ""},
+};
+constexpr DialogDefinition kLayoutWithCancel{9003, "Keys", kHelpAndCancelControls};
+
 TEST_F(DialogTest, TerminalListingReadsLikeTheDialog) {
     register_dialog_for_testing(kLayout);
     set_terminal_size_for_testing(40, 24);
@@ -423,7 +439,8 @@ TEST_F(DialogTest, TerminalListingReadsLikeTheDialog) {
               "A note that stands alone above the\n"
               "boxes   33 [ ] Append   34 <Save & go>\n"
               "1006 <HELP>   1 <OK>\n"
-              "NUMBER presses, NUMBER TEXT fills or picks; ? lists again; Enter is OK.\n");
+              "NUMBER acts; NUMBER TEXT fills/picks; ?\n"  // the keys, wrapped to the width too
+              "lists; Enter is OK, Esc Cancel, F1 Help\n");
 }
 
 TEST_F(DialogTest, TerminalPagesAListingLongerThanTheScreen) {
@@ -531,6 +548,159 @@ TEST_F(DialogTest, BeepOnlyOnAnInteractiveTerminal) {
 
 // KALV_DIALOG_SCRIPT is read at the first use; the check runs in a fresh
 // process so that no earlier test has chosen the input already.
+TEST_F(DialogTest, AScriptFailureReachesTheListenerBeforeTheEnd) {
+    script("expect 9001\nset 10 x\nanswer OK\n");
+    EXPECT_EXIT(
+        {
+            set_dialog_failure_listener([](std::string_view message) { std::cerr << "heard: " << message << "\n"; });
+            Dialog(kOptionsDialog).show();
+        },
+        testing::ExitedWithCode(kDialogFailureExitCode),
+        "heard: dialog script script.txt, line 3: `answer OK` answers a message box, and no message box is open; "
+        "dialog 9001 \\(Options\\) is waiting\n$");
+}
+
+TEST_F(DialogTest, AScriptThatEndsBeforeOkSaysSo) {
+    script("expect 9001\nset 10 x\n");
+    std::vector<std::string> heard;
+    set_unattended_message_listener([&](std::string_view text) { heard.emplace_back(text); });
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Dialog(kOptionsDialog).show(), kCancel);
+    // The reason, also for the print file; then, for the script's writer, what the dialog shows.
+    const std::string message = "the dialog script script.txt ended before OK was pressed in dialog 9001 (Options)";
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), message + "\nOptions: Choose the options\n");
+    EXPECT_EQ(heard, std::vector<std::string>{message});
+    set_unattended_message_listener(nullptr);
+}
+
+// Esc, Ctrl-C and F1 as plain input delivers them: a line of their own.
+TEST_F(DialogTest, TerminalKeysPressCancelAndHelp) {
+    struct Case {
+        const char* input;
+        int expected;
+        int helps;
+    };
+    const Case cases[] = {
+        {"\x1b\n", kCancel, 0},
+        {"\x03\n", kCancel, 0},
+        {"\x1bOP\n\n", kOk, 1},      // F1 presses HELP; the dialog stays
+        {"\x1b[11~\n\x1b\n", kCancel, 1},
+    };
+    register_dialog_for_testing(kLayoutWithCancel);
+    for (const Case& c : cases) {
+        terminal(c.input);
+        Dialog layout(kLayoutWithCancel.number);
+        int helps = 0;
+        layout.on(1006, [&](Dialog&, int, DialogEvent) { ++helps; });
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(layout.show(), c.expected) << c.input;
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(helps, c.helps) << c.input;
+    }
+    // A Cancel button with a handler decides; a dialog without one ends with Cancel.
+    terminal("\x1b\n\n");
+    Dialog options(kOptionsDialog);
+    int cancels = 0;
+    options.on(2, [&](Dialog&, int, DialogEvent) { ++cancels; });
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(options.show(), kOk);
+    EXPECT_EQ(cancels, 1);
+    terminal("\x1bOP\n\x1b\n");
+    Dialog more(157);
+    EXPECT_EQ(more.show(), kCancel);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("This dialog has no Help."), std::string::npos);
+}
+
+TEST_F(DialogTest, EscAndCtrlCAnswerABoxAsCancel) {
+    struct Case {
+        const char* input;
+        BoxButtons buttons;
+        int expected;
+    };
+    const Case cases[] = {
+        {"\x1b\n", BoxButtons::YesNo, kCancel},
+        {"\x03\n", BoxButtons::OkCancel, kCancel},
+        {"\x1b\n", BoxButtons::Ok, kOk},
+        {"\x1bOP\nyes\n", BoxButtons::YesNo, kYes},  // no Help in a box: it asks again
+    };
+    for (const Case& c : cases) {
+        terminal(c.input);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(message_box("Save", "Replace?", BoxIcon::Question, c.buttons), c.expected) << c.input;
+        testing::internal::GetCapturedStderr();
+    }
+}
+
+// NUMBER alone enters a field: its Focused callback runs, and the field then
+// keeps what the callback put there unless the user types another value.
+TEST_F(DialogTest, EnteringAFieldKeepsWhatItsCallbackSet) {
+    struct Case {
+        const char* input;
+        const char* expected;
+        std::vector<DialogEvent> events;
+    };
+    const Case cases[] = {
+        {"11\n\n\n", "survey.dat", {DialogEvent::Focused}},                         // Enter keeps it
+        {"11\nwave2.dat\n\n", "wave2.dat", {DialogEvent::Focused, DialogEvent::Changed}},
+        {"11\n-\n\n", "", {DialogEvent::Focused, DialogEvent::Changed}},           // - clears it
+        {"11\n\x1b\n", "survey.dat", {DialogEvent::Focused}},                       // Esc cancels the dialog
+    };
+    for (const Case& c : cases) {
+        terminal(c.input);
+        Dialog options(kOptionsDialog);
+        std::vector<DialogEvent> events;
+        options.on(11, [&](Dialog& dialog, int control, DialogEvent event) {
+            events.push_back(event);
+            if (event == DialogEvent::Focused && dialog.text(control).empty()) dialog.set_text(control, "survey.dat");
+        });
+        testing::internal::CaptureStderr();
+        options.show();
+        const std::string shown = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(options.text(11), c.expected) << c.input;
+        EXPECT_EQ(events, c.events) << c.input;
+        EXPECT_NE(shown.find("11 [survey.dat]  (Enter keeps it, - clears it)\n11> "), std::string::npos) << shown;
+    }
+}
+
+// The numbers shown beside a list's items pick them, also in a combo box;
+// in a dialog with a default list a number, a name or unique first letters
+// typed alone pick from it, a number before a control of that number.
+TEST_F(DialogTest, ItemsArePickedByNumberNameOrFirstLetters) {
+    struct Case {
+        const char* input;
+        const char* picked;   // the combo's text afterwards
+        const char* message;  // on the terminal, when one is expected
+    };
+    const Case cases[] = {
+        {"3\n\n", "BETA", nullptr},
+        {"beta\n\n", "BETA", nullptr},
+        {"ALPI\n\n", "ALPINE", nullptr},
+        {"1\n\n", "ALPHA", nullptr},                    // item 1, not OK (control 1)
+        {"12 2\n\n", "ALPINE", nullptr},                // a combo's item by its number
+        {"12 ALPHA\n\n", "ALPHA", nullptr},
+        {"AL\n\n", "", "AL could be ALPHA, ALPINE.\n"},
+        {"GAMMA\n\n", "", "Nothing in 12 begins with GAMMA.\n"},
+        {"9\n\n", "", "There is no control 9.\n"},
+        {"12 9\n\n", "9", nullptr},                     // no such item: the text itself
+    };
+    for (const Case& c : cases) {
+        terminal(c.input);
+        Dialog options(kOptionsDialog);
+        options.set_items(12, {"", "ALPHA", "ALPINE", "BETA"});
+        options.set_default_list(12);
+        int changes = 0;
+        options.on(12, [&](Dialog&, int, DialogEvent event) { changes += event == DialogEvent::Changed; });
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(options.show(), kOk) << c.input;
+        const std::string shown = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(options.text(12), c.picked) << c.input;
+        EXPECT_EQ(changes, std::string(c.picked).empty() ? 0 : 1) << c.input;
+        if (c.message != nullptr) {
+            EXPECT_NE(shown.find(c.message), std::string::npos) << shown;
+        }
+    }
+}
+
 TEST(DialogScriptVariable, NamesTheScriptReadAtFirstUse) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const std::string path = testing::TempDir() + "kalv-dialog-variable-script.txt";

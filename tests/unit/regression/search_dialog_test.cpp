@@ -140,7 +140,7 @@ TEST_F(SearchDialogTest, FieldsThatDoNotReadAreMarked) {
     const Case cases[] = {
         {"1911 V7\n1914 abc\n\n", "1914 [?abc]"},
         // MAX must lie in 1..9997; blank would size the split table at 0 (mend).
-        {"1911 V7\n1915\n\n", "1915 [?]"},
+        {"1911 V7\n1915\n-\n\n", "1915 [?]"},  // the field entered and cleared
         {"1911 V7\n1915 9998\n\n", "1915 [?9998]"},
         {"1911 V7\n1187 W\n\n", "1187 [?W]"},
     };

@@ -1,0 +1,37 @@
+#include "platform/file_dialog.h"
+
+#include "platform/dialog.h"
+#include "platform/files.h"
+#include "platform/terminal_file_chooser.h"
+#include "platform/terminal_text.h"
+
+#include <string_view>
+
+namespace kalv::platform {
+namespace {
+
+// The open-file dialog as scripts drive it.
+constexpr int kOpenFileDialog = 900;
+constexpr int kDirectoryLine = 1114;
+constexpr int kFileTypeLine = 1005;
+constexpr int kFileNameField = 1550;
+
+std::string choose_file_by_definition(const OpenFileRequest& request) {
+    Dialog box(kOpenFileDialog);
+    if (!request.title.empty()) box.set_title(request.title);
+    box.set_text(kDirectoryLine, request.directory);
+    box.set_text(kFileTypeLine, request.filter_name + " (" + request.patterns + ")");
+    if (box.show() == kCancel) return {};
+    const std::string answer(trim(box.text(kFileNameField)));
+    if (answer.empty() || is_absolute_path(answer)) return answer;
+    return request.directory + answer;
+}
+
+}  // namespace
+
+std::string open_file_dialog(const OpenFileRequest& request) {
+    if (input_source() == InputSource::Terminal) return choose_file_at_terminal(request);
+    return choose_file_by_definition(request);
+}
+
+}  // namespace kalv::platform

@@ -1,0 +1,305 @@
+// The terminal form as a user meets it: kalvenstat on a pseudo-terminal,
+// keys typed, the screen read.
+#include "pty_session.h"
+
+#include "support/scratch_directory.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <thread>
+
+namespace kalv::test_support {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr std::string_view kReset = "\x1b[0m\x1b[?25h";
+constexpr std::string_view kUp = "\x1b[A";
+constexpr std::string_view kLeft = "\x1b[D";
+constexpr std::string_view kF1 = "\x1bOP";
+constexpr std::string_view kEsc = "\x1b";
+constexpr std::string_view kCtrlC = "\x03";
+constexpr std::string_view kCommandScreen = "== Command Screen ==";
+
+class TerminalSessionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+#if !KALV_LINE_EDITING
+        GTEST_SKIP() << "built without libedit: the terminal reads plain lines";
+#endif
+        for (const char* name : {"example.dic", "example.dat"})
+            fs::copy_file(std::string(KALV_SOURCE_DIR) + "/examples/" + name, scratch_.file(name));
+    }
+
+    // Rows enough for the Command Screen to show whole.
+    std::unique_ptr<PtySession> start(int columns = 80, int rows = 40, std::vector<std::string> arguments = {},
+                                      std::vector<std::string> environment = {}) {
+        PtySession::Options options;
+        options.program = KALVENSTAT_BINARY;
+        options.arguments = std::move(arguments);
+        options.directory = scratch_.path();
+        options.columns = columns;
+        options.rows = rows;
+        options.environment = {"TERM=xterm", "HOME=" + scratch_.path(), "PAGER=cat",
+                               "KALV_FIXED_CLOCK=2026-01-02 03:04:05", "KALV_DIALOG_SCRIPT="};
+        options.environment.insert(options.environment.end(), environment.begin(), environment.end());
+        return std::make_unique<PtySession>(options);
+    }
+
+    // Waits for the Command Screen's prompt.
+    static void at_command_screen(PtySession& session) {
+        ASSERT_TRUE(session.wait_for(kCommandScreen)) << session.screen();
+        ASSERT_TRUE(session.wait_for("\n> ")) << session.screen();
+    }
+
+    static void quit(PtySession& session) {
+        session.send("1007\r");
+        const int status = session.wait_for_exit();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << session.screen();
+    }
+
+    // A data file of fixed 8-byte records (the example dictionary's layout)
+    // too long to be read while a test lasts; sparse, so it takes no room.
+    void write_long_data_file(const std::string& name) {
+        std::ofstream(scratch_.file(name), std::ios::binary) << std::string("HDR\x01\x00\x08\x00\x00\x00 ", 10);
+        fs::resize_file(scratch_.file(name), 4ull << 30);
+    }
+
+    ScratchDirectory scratch_{"kalv-terminal"};
+};
+
+TEST_F(TerminalSessionTest, CommandsArePickedByNumberNameOrFirstLetters) {
+    auto session = start();
+    at_command_screen(*session);
+    struct Case {
+        std::string keys;
+        const char* command;
+    };
+    const Case cases[] = {
+        {"43\r", "USTATS"},                                   // the number shown beside it
+        {"UT" + std::string(kLeft) + "S\r", "USTATS"},         // a line edited with the arrow keys
+        {std::string(kUp) + "\r", "USTATS"},                  // Up recalls the line before
+        {"WILD\t\r", "WILDCODE"},                             // Tab completes the name
+        {"1072 40\r", "TRANSFORM"},                           // a list's item by its number
+    };
+    for (const Case& c : cases) {
+        session->send(c.keys);
+        EXPECT_TRUE(session->wait_for("== Assign Files ==")) << c.keys << "\n" << session->screen();
+        EXPECT_TRUE(session->wait_for(c.command)) << c.keys << "\n" << session->screen();
+        session->send(kEsc);  // Esc cancels the Assign Files dialog
+        at_command_screen(*session);
+    }
+    session->send("T\r");
+    EXPECT_TRUE(session->wait_for("T could be TABLES, TRANSFORM, T-TEST, TEXT-TO-CSV.")) << session->screen();
+    // F1 presses HELP: the page comes through $PAGER.
+    session->send(kF1);
+    EXPECT_TRUE(session->wait_for("WHAT KALVENSTAT DOES")) << session->screen();
+    quit(*session);
+}
+
+TEST_F(TerminalSessionTest, EnteringAFieldRunsItsCallbackAndKeepsItsValue) {
+    auto session = start();
+    at_command_screen(*session);
+    session->send("43\r");
+    ASSERT_TRUE(session->wait_for("== Assign Files ==")) << session->screen();
+    session->send("1115 example.dic\r");
+    ASSERT_TRUE(session->wait_for("DICTIN  1115 [example.dic]")) << session->screen();
+    // DATAIN's callback derives the data file's name; the line offers it.
+    session->send("1061\r");
+    ASSERT_TRUE(session->wait_for("1061> example.dat")) << session->screen();
+    session->send("\r");
+    EXPECT_TRUE(session->wait_for("DATAIN  1061 [example.dat]")) << session->screen();
+    // Entered again, the field keeps its value unless the user changes it.
+    session->send("1061\r");
+    ASSERT_TRUE(session->wait_for("1061> example.dat")) << session->screen();
+    session->send(std::string(3, '\x7f') + "txt\r");  // Backspace over "dat"
+    EXPECT_TRUE(session->wait_for("DATAIN  1061 [example.txt]")) << session->screen();
+    session->send(kEsc);
+    at_command_screen(*session);
+    quit(*session);
+}
+
+TEST_F(TerminalSessionTest, CtrlCCancelsADialogAndStopsALongPass) {
+    write_long_data_file("long.dat");
+    std::ofstream(scratch_.file("long.run")) << "USTATS DICTIN=example.dic DATAIN=long.dat\nA long pass\nVARS=V1\n";
+    auto session = start();
+    at_command_screen(*session);
+    session->send("43\r");
+    ASSERT_TRUE(session->wait_for("== Assign Files ==")) << session->screen();
+    session->send(kCtrlC);
+    at_command_screen(*session);
+
+    session->send("1646 long.run\r");
+    ASSERT_TRUE(session->wait_for("1646 [long.run]")) << session->screen();
+    session->send("\r");
+    ASSERT_TRUE(session->wait_for("Reading data...")) << session->screen();
+    std::this_thread::sleep_for(1200ms);  // not taken for a second Ctrl-C within a second
+    session->send(kCtrlC);
+    EXPECT_TRUE(session->wait_for("***** Stopped by the user")) << session->screen();
+    EXPECT_TRUE(session->wait_for("Abnormal termination of USTATS")) << session->screen();
+    session->send("\r");  // the termination box
+    at_command_screen(*session);
+    quit(*session);
+}
+
+TEST_F(TerminalSessionTest, TwoCtrlCWithinASecondEndTheProgram) {
+    auto session = start();
+    at_command_screen(*session);
+    session->send("43\r");
+    ASSERT_TRUE(session->wait_for("== Assign Files ==")) << session->screen();
+    // The first cancels the dialog, the second ends the program. (Sent
+    // together, the terminal would deliver them as one signal.)
+    session->send(kCtrlC);
+    std::this_thread::sleep_for(200ms);
+    session->send(kCtrlC);
+    const int status = session->wait_for_exit();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+    EXPECT_NE(session->output().rfind(kReset), std::string::npos);
+}
+
+// Bytes no key sends (broken sequences, bytes that are no character of the
+// locale's) are passed over or taken as typed; a field's bytes survive
+// being entered and accepted.
+TEST_F(TerminalSessionTest, GarbledInputLeavesTheSessionWorking) {
+    auto session = start(80, 40, {}, {"LC_ALL=C.UTF-8"});
+    at_command_screen(*session);
+    session->send("\x1b[99999999999999999999999~\xff\xfe\xc3\r");
+    session->send(std::string("\x1b[") + std::string(300, '7') + "\r");
+    session->send("\x1bO\x1b\x1b[[\xe2\x82\r");
+    session->send("\x15" "43\r");  // Ctrl-U clears what is left on the line
+    ASSERT_TRUE(session->wait_for("== Assign Files ==")) << session->screen();
+    // UTF-8, then a Latin-1 byte: the name of a file that exists, picked
+    // from the file list.
+    const std::string name = "caf\xc3\xa9 na\xefve.dic";
+    fs::copy_file(scratch_.file("example.dic"), scratch_.file(name));
+    session->send("1540\r");  // DICTIN's Browse
+    ASSERT_TRUE(session->wait_for("1 caf")) << session->screen();
+    ASSERT_TRUE(session->wait_for("\nfile> ")) << session->screen();
+    session->send("1\r");
+    ASSERT_TRUE(session->wait_for("DICTIN  1115 [" + scratch_.path() + "caf")) << session->screen();
+    session->send("1061 example.dat\r");
+    ASSERT_TRUE(session->wait_for("DATAIN  1061 [example.dat]")) << session->screen();
+    session->send("1115\r");
+    ASSERT_TRUE(session->wait_for("1115> " + scratch_.path() + "caf")) << session->screen();
+    session->send("\r1\r");  // accepted as offered, then OK: the file is found
+    ASSERT_TRUE(session->wait_for(kCommandScreen)) << session->screen();
+    EXPECT_EQ(session->screen().find("does not exist"), std::string::npos) << session->screen();
+    quit(*session);
+}
+
+TEST_F(TerminalSessionTest, SigtermRestoresTheTerminal) {
+    auto session = start();
+    at_command_screen(*session);
+    // The line editor has switched echo off while it reads.
+    ASSERT_FALSE(session->echoes());
+    session->signal(SIGTERM);
+    const int status = session->wait_for_exit();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    const std::string& output = session->output();
+    ASSERT_GE(output.size(), kReset.size());
+    EXPECT_EQ(output.substr(output.size() - kReset.size()), kReset);
+    EXPECT_TRUE(session->echoes());
+}
+
+TEST_F(TerminalSessionTest, QuitResetsTheColours) {
+    auto session = start();
+    at_command_screen(*session);
+    EXPECT_NE(session->output().find("\x1b[97;44m"), std::string::npos);  // white on blue
+    quit(*session);
+    EXPECT_NE(session->output().rfind(kReset), std::string::npos);
+    EXPECT_TRUE(session->echoes());
+}
+
+TEST_F(TerminalSessionTest, BrowseListsTheMatchingFilesAndPicksOne) {
+    for (const char* name : {"b.run", "a.RUN", "notes.txt"}) std::ofstream(scratch_.file(name)) << "\n";
+    fs::create_directory(scratch_.file("old"));
+    std::ofstream(scratch_.file("old/c.run")) << "\n";
+    auto session = start();
+    at_command_screen(*session);
+    session->send("1558\r");  // the run file's Browse
+    ASSERT_TRUE(session->wait_for("RUN FILES (*.RUN) in " + scratch_.path())) << session->screen();
+    ASSERT_TRUE(session->wait_for("\nfile> ")) << session->screen();
+    const std::string listing = session->screen();
+    const std::string shown = listing.substr(listing.rfind("RUN FILES"));
+    EXPECT_NE(shown.find("0 ../"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("1 old/"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("2 a.RUN"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("3 b.run"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("notes.txt"), std::string::npos) << shown;
+
+    session->send("nowhere/x.run\r");  // a folder that does not exist is refused
+    EXPECT_TRUE(session->wait_for("There is no folder " + scratch_.path() + "nowhere/.")) << session->screen();
+    session->send("1\r");  // a subfolder opens
+    ASSERT_TRUE(session->wait_for("RUN FILES (*.RUN) in " + scratch_.path() + "old/")) << session->screen();
+    ASSERT_TRUE(session->wait_for("1 c.run")) << session->screen();
+    session->send("0\r");  // and .. goes back
+    ASSERT_TRUE(session->wait_for("RUN FILES (*.RUN) in " + scratch_.path() + "\n")) << session->screen();
+    session->send("3\r");
+    EXPECT_TRUE(session->wait_for("Run file  1646 [" + scratch_.path() + "b.run]")) << session->screen();
+    quit(*session);
+}
+
+TEST_F(TerminalSessionTest, ANarrowScreenKeepsTheCommandNameAndPageNumber) {
+    std::ofstream(scratch_.file("u.run")) << "USTATS DICTIN=example.dic DATAIN=example.dat\nNarrow\nVARS=V1\n";
+    auto session = start(70, 40);
+    at_command_screen(*session);
+    session->send("1646 u.run\r");
+    ASSERT_TRUE(session->wait_for("1646 [u.run]")) << session->screen();
+    session->send("\r");
+    // The heading centred on 70 columns: (66 - 39 + 1) div 2 = 14 after
+    // column 3. The page header: the date, the job title centred in
+    // columns 26-45, the command name ending in column 65, the page number
+    // in column 70.
+    EXPECT_TRUE(session->wait_for("\n" + std::string(16, ' ') + "*** USTATS -- UNIVARIATE STATISTICS ***\n"))
+        << session->screen();
+    EXPECT_TRUE(session->wait_for(" KALVENSTAT\n Fri Jan  2 03:04:05 2026" + std::string(7, ' ') + "Narrow" +
+                                  std::string(21, ' ') + "USTATS    1\n"))
+        << session->screen();
+    EXPECT_TRUE(session->wait_for("Normal termination of USTATS")) << session->screen();
+    session->send("\r");
+    at_command_screen(*session);
+    quit(*session);
+}
+
+TEST_F(TerminalSessionTest, BelowSixtyColumnsItSaysSoOnce) {
+    auto session = start(50, 60);
+    ASSERT_TRUE(session->wait_for("This terminal is 50 columns wide; Kalvenstat needs at least 60"))
+        << session->screen();
+    at_command_screen(*session);
+    quit(*session);
+    EXPECT_EQ(session->screen().find("needs at least 60", session->screen().find("needs at least 60") + 1),
+              std::string::npos);
+}
+
+// In batch Ctrl-C ends the command abnormally too: exit 90, the reason in the
+// print file, and the outputs it held left unplaced.
+TEST_F(TerminalSessionTest, CtrlCStopsABatchCommandAndKeepsItsOutputsOut) {
+    write_long_data_file("long.dat");
+    std::ofstream(scratch_.file("t.run")) << "TRANSFORM DICTIN=example.dic DATAIN=long.dat DICTOUT=t.dic DATAOUT=t.dat\n"
+                                             "Binary\nTYPE=F\n";
+    auto session = start(80, 40, {"t.run", "t.lst"});
+    // Every two seconds, so that two are never taken within one, however
+    // late each is delivered; one that comes before the pass has started is
+    // let go.
+    int status = -1;
+    for (int attempt = 0; attempt < 30 && status == -1; ++attempt) {
+        std::this_thread::sleep_for(2s);
+        session->signal(SIGINT);
+        status = session->wait_for_exit(0s);
+    }
+    if (status == -1) status = session->wait_for_exit();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 90) << status;
+    EXPECT_NE(read_file(scratch_.file("t.lst")).find("***** Stopped by the user"), std::string::npos)
+        << read_file(scratch_.file("t.lst"));
+    EXPECT_FALSE(fs::exists(scratch_.file("t.dic")));
+    EXPECT_FALSE(fs::exists(scratch_.file("t.dat")));
+}
+
+}  // namespace
+}  // namespace kalv::test_support
