@@ -11,13 +11,17 @@
 #include "core/text/text_utils.h"
 #include "platform/dialog.h"
 #include "platform/files.h"
+#include "platform/output_window.h"
 #include "platform/system_info.h"
+#include "platform/window_backend.h"
 #include "session/output_handling.h"
 #include "session/runfiles.h"
 #include "session/set_statement.h"
 
 #include <fstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace kalv::session {
 namespace {
@@ -28,6 +32,50 @@ constexpr const char* kCitationLine =
     "data.";
 constexpr const char* kSettingsFileName = "KALV.INI";
 constexpr size_t kSettingsRecordLength = 5000;
+
+constexpr std::string_view kWindowOption = "--window";
+constexpr std::string_view kTerminalOption = "--terminal";
+constexpr const char* kNoWindowBuilt =
+    "kalvenstat: this build has no window (Qt 6 was not found); the Command Screen runs in the "
+    "terminal.";
+constexpr const char* kNoDisplay =
+    "kalvenstat: no display for the window (DISPLAY and WAYLAND_DISPLAY are not set); the Command "
+    "Screen runs in the terminal.";
+
+// The command line without the options that choose the form of an
+// interactive session.
+struct CommandLine {
+    std::vector<std::string> arguments;   // run file, print file
+    bool window = false;
+    bool terminal = false;
+};
+
+CommandLine read_command_line(int argc, char** argv) {
+    CommandLine line;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == kWindowOption) {
+            line.window = true;
+        } else if (argument == kTerminalOption) {
+            line.terminal = true;
+        } else {
+            line.arguments.emplace_back(argument);
+        }
+    }
+    return line;
+}
+
+// An interactive session opens the desktop window when a display is there
+// or --window asks for it; --terminal and a dialog script keep the terminal.
+void choose_interactive_form(const CommandLine& line) {
+    if (line.terminal || platform::input_source() == platform::InputSource::Script) return;
+    if (!platform::window_built()) {
+        platform::write_diagnostic(kNoWindowBuilt);
+        return;
+    }
+    if (!line.window && !platform::display_present()) return;
+    if (platform::open_window() == platform::WindowOpening::NoDisplay) platform::write_diagnostic(kNoDisplay);
+}
 
 // The settings file holds one SET statement in its first record; a missing
 // or unreadable file is passed over.
@@ -60,12 +108,14 @@ void start_session(int argc, char** argv) {
     text.AuxFileNameText.clear();
     state.PrintOutputFileName.clear();
 
-    if (argc < 2) {
+    const CommandLine line = read_command_line(argc, argv);
+    if (line.arguments.empty()) {
+        choose_interactive_form(line);
         configure_output_window(kWindowTitle, settings.PageWidth, settings.PageLength,
                                 settings.BackgroundColour, settings.ForegroundColour);
     } else {
-        state.RunfileName = argv[1];
-        if (argc > 2) state.PrintOutputFileName = argv[2];
+        state.RunfileName = line.arguments[0];
+        if (line.arguments.size() > 1) state.PrintOutputFileName = line.arguments[1];
         core::set_batch_mode(true);
     }
 
