@@ -36,8 +36,8 @@ constexpr size_t kSettingsRecordLength = 5000;
 constexpr std::string_view kWindowOption = "--window";
 constexpr std::string_view kTerminalOption = "--terminal";
 constexpr const char* kNoWindowBuilt =
-    "kalvenstat: this build has no window (Qt 6 was not found); the Command Screen runs in the "
-    "terminal.";
+    "kalvenstat: this build has no window (it was built without Qt 6); the Command Screen runs in "
+    "the terminal.";
 constexpr const char* kNoDisplay =
     "kalvenstat: no display for the window (DISPLAY and WAYLAND_DISPLAY are not set); the Command "
     "Screen runs in the terminal.";

@@ -203,16 +203,19 @@ QStringList to_qt_list(const std::vector<std::string>& items) {
     return list;
 }
 
-QStringList list_items(const QListWidget& list) {
-    QStringList items;
-    for (int row = 0; row < list.count(); ++row) items.push_back(list.item(row)->text());
-    return items;
-}
+QString item_text(const QListWidget& list, int row) { return list.item(row)->text(); }
+QString item_text(const QComboBox& combo, int row) { return combo.itemText(row); }
 
-QStringList combo_items(const QComboBox& combo) {
-    QStringList items;
-    for (int row = 0; row < combo.count(); ++row) items.push_back(combo.itemText(row));
-    return items;
+// A list's or combo box's items as the dialog holds them; refilled only when
+// they differ, so that the place in a long list stays.
+template <class Widget>
+void show_items(Widget& widget, const std::vector<std::string>& items) {
+    QStringList shown;
+    for (int row = 0; row < widget.count(); ++row) shown.push_back(item_text(widget, row));
+    const QStringList wanted = to_qt_list(items);
+    if (shown == wanted) return;
+    widget.clear();
+    widget.addItems(wanted);
 }
 
 }  // namespace
@@ -603,11 +606,7 @@ void DialogWindow::sync() {
         }
         if (control.list != nullptr) {
             const QSignalBlocker blocker(control.list);
-            const QStringList items = to_qt_list(driver_.items(i));
-            if (list_items(*control.list) != items) {
-                control.list->clear();
-                control.list->addItems(items);
-            }
+            show_items(*control.list, driver_.items(i));
             const std::vector<int>& selection = driver_.selection(i);
             for (int row = 0; row < control.list->count(); ++row) {
                 const bool selected = std::find(selection.begin(), selection.end(), row) != selection.end();
@@ -617,11 +616,7 @@ void DialogWindow::sync() {
         }
         if (control.combo != nullptr) {
             const QSignalBlocker blocker(control.combo);
-            const QStringList items = to_qt_list(driver_.items(i));
-            if (combo_items(*control.combo) != items) {
-                control.combo->clear();
-                control.combo->addItems(items);
-            }
+            show_items(*control.combo, driver_.items(i));
             const std::vector<int>& selection = driver_.selection(i);
             control.combo->setCurrentIndex(selection.empty() ? -1 : selection.front());
         }

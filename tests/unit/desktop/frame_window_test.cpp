@@ -1,6 +1,8 @@
 // The frame window: the output, its page pause, the progress of long passes,
 // and the message boxes.
 #include <QElapsedTimer>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -10,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 #include "core/dialogs/prompts.h"
@@ -19,6 +22,7 @@
 #include "platform/output_window.h"
 #include "platform/window_backend.h"
 #include "robot.h"
+#include "support/scratch_directory.h"
 #include "support/session_reset.h"
 
 namespace kalv::platform::desktop {
@@ -143,6 +147,58 @@ TEST_F(FrameWindowTest, MessageBoxesAnswerAsTheTerminalsDo) {
         });
         robot.start();
         EXPECT_EQ(message_box("Save", "Replace OUT.DAT?", c.icon, c.buttons), c.expected);
+        EXPECT_TRUE(robot.done());
+    }
+}
+
+// The open-file dialog: a file that exists is taken at once; a new one only
+// when the user agrees to create it (a name without a suffix gets the
+// default one); a folder that does not exist is refused.
+TEST_F(FrameWindowTest, TheFileChooserTakesExistingFilesAndAsksBeforeNewOnes) {
+    struct Case {
+        const char* typed;
+        const char* box;                       // the box shown then, or nullptr
+        QMessageBox::StandardButton answer;    // its answer
+        const char* expected;                  // relative to the folder; "" Cancel
+    };
+    const Case cases[] = {
+        {"survey.dic", nullptr, QMessageBox::NoButton, "survey.dic"},
+        {"Other.DIC", nullptr, QMessageBox::NoButton, "Other.DIC"},
+        {"new", "new.TXT\nThis file does not exist.\nCreate the file?", QMessageBox::Yes, "new.TXT"},
+        {"new.dat", "new.dat\nThis file does not exist.\nCreate the file?", QMessageBox::No, ""},
+        {"nowhere/x.dic", "The path does not exist.", QMessageBox::Ok, ""},
+    };
+    test_support::ScratchDirectory folder("kalv-chooser");
+    std::ofstream(folder.file("survey.dic")) << "";
+    std::ofstream(folder.file("Other.DIC")) << "";
+    constexpr FileFilter kFilters[] = {{"DICTIONARY FILES", "*.DI?"}, {"ALL FILES", "*.*"}};
+    const FileChoice choice{"ASSIGN FILES", folder.path(), kFilters, 0, "TXT"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        test_support::Robot robot;
+        robot.then("the chooser", [] { return shown(QStringLiteral("file-chooser")); }, [&] {
+            auto* chooser = dynamic_cast<QFileDialog*>(shown(QStringLiteral("file-chooser")));
+            EXPECT_EQ(chooser->directory().absolutePath().toStdString() + "/", folder.path());
+            EXPECT_EQ(chooser->selectedNameFilter(), "DICTIONARY FILES (*.DI?)");
+            auto* name = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            test_support::type_into(name, QString::fromLatin1(c.typed));
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+        if (c.box != nullptr) {
+            robot.then("the box", [] { return shown(QStringLiteral("message-box")); }, [&] {
+                auto* box = dynamic_cast<QMessageBox*>(shown(QStringLiteral("message-box")));
+                EXPECT_TRUE(box->text().endsWith(QString::fromLatin1(c.box))) << box->text().toStdString();
+                test_support::click(box->button(c.answer));
+            });
+        }
+        if (std::string(c.expected).empty()) {
+            robot.then("the chooser again, cancelled", [] { return shown(QStringLiteral("file-chooser")); },
+                       [] { QTest::keyClick(shown(QStringLiteral("file-chooser")), Qt::Key_Escape); });
+        }
+        robot.start();
+        std::string chosen = "untouched";
+        EXPECT_TRUE(choose_file_in_window(choice, chosen));
+        EXPECT_EQ(chosen, std::string(c.expected).empty() ? "" : folder.file(c.expected));
         EXPECT_TRUE(robot.done());
     }
 }

@@ -24,6 +24,7 @@
 #include "robot.h"
 #include "session/session.h"
 #include "support/scratch_directory.h"
+#include "support/small_survey.h"
 #include "support/session_reset.h"
 
 namespace kalv::platform::desktop {
@@ -36,12 +37,6 @@ using test_support::shown;
 using test_support::shown_dialog;
 using test_support::type_into;
 
-constexpr const char* kDictionary =
-    "   5                    0                                                  00000\r\n"
-    "T    1    1   Test score              C      1  3 0        999          TST00000\r\n"
-    "T    2    2   Sex of respondent       C      4  1 0          9          TST00000\r\n"
-    "T    3    3   Region                  C      5  1 0                     TST00000\r\n";
-constexpr const char* kData = "  111\r\n  221\r\n 5013\r\n  312\r\n  492\r\n10022\r\n99913\r\n99911\r\n";
 constexpr const char* kKeptRunfile = "LISTDICT DICTIN=old.dic\r\n";
 
 // The lines of a text that hold something, without CR and trailing blanks.
@@ -104,9 +99,9 @@ class DesktopSessionTest : public ::testing::Test {
 protected:
     void SetUp() override {
         test_support::reset_session();
-        write("survey.dic", kDictionary);
-        write("survey.dat", kData);
-        write("Other.DIC", kDictionary);
+        write("survey.dic", test_support::kSurveyDictionary);
+        write("survey.dat", test_support::kSurveyData);
+        write("Other.DIC", test_support::kSurveyDictionary);
         write("notes.txt", "not a dictionary\n");
         write("ustats.run", kKeptRunfile);
         ASSERT_EQ(chdir(dir().c_str()), 0);
@@ -139,6 +134,9 @@ protected:
 // refused with No), the output saved and viewed; then USTATS again with
 // its dictionary picked in the chooser, cancelled with Esc, and QUIT.
 TEST_F(DesktopSessionTest, UstatsFromTheCommandScreenListsWhatItsSavedRunFileListsInBatch) {
+    const auto ustats_chosen = [] {
+        return shown_dialog(117) && control<QLineEdit>(shown_dialog(117), "1072-field")->text() == "USTATS";
+    };
     std::string window_listing;
     robot_.whenever([] { return desktop().frame().more_bar()->isVisible(); },
                     [&] {
@@ -158,12 +156,7 @@ TEST_F(DesktopSessionTest, UstatsFromTheCommandScreenListsWhatItsSavedRunFileLis
                   EXPECT_EQ(datain->text(), "survey.dat");
                   click(control(files, 1));
               })
-        .then("the Command Screen with USTATS chosen",
-              [] {
-                  return shown_dialog(117) &&
-                         control<QLineEdit>(shown_dialog(117), "1072-field")->text() == "USTATS";
-              },
-              [] { click(control(shown_dialog(117), 1)); })
+        .then("the Command Screen with USTATS chosen", ustats_chosen, [] { click(control(shown_dialog(117), 1)); })
         .then("the USTATS dialog", [] { return shown_dialog(161); },
               [] { QTest::keyClick(shown_dialog(161), Qt::Key_F1); })
         .then("its help page in the viewer", [] { return viewer_holding("USTATS") && shown_dialog(161); },
@@ -255,11 +248,7 @@ TEST_F(DesktopSessionTest, UstatsFromTheCommandScreenListsWhatItsSavedRunFileLis
                   EXPECT_EQ(control<QLineEdit>(shown_dialog(202), 1115)->text().toStdString(), dir() + "Other.DIC");
                   click(control(shown_dialog(202), 1));
               })
-        .then("the Command Screen to run USTATS again",
-              [] {
-                  return shown_dialog(117) &&
-                         control<QLineEdit>(shown_dialog(117), "1072-field")->text() == "USTATS";
-              },
+        .then("the Command Screen to run USTATS again", ustats_chosen,
               [] { click(control(shown_dialog(117), 1)); })
         .then("the USTATS dialog, to be cancelled", [] { return shown_dialog(161); },
               [] { QTest::keyClick(shown_dialog(161), Qt::Key_Escape); })

@@ -7,16 +7,15 @@
 #include "core/options/statement_reader.h"
 #include "platform/dialog.h"
 #include "platform/window_backend.h"
+#include "support/scoped_environment.h"
 #include "support/scratch_directory.h"
 #include "support/session_reset.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,32 +35,6 @@ public:
 };
 
 std::unique_ptr<platform::WindowBackend> open_stand_in() { return std::make_unique<StandInWindow>(); }
-
-// An environment variable set or unset for the life of the object.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value != nullptr) {
-            setenv(name, value, 1);
-        } else {
-            unsetenv(name);
-        }
-    }
-    ~ScopedVariable() {
-        if (old_) {
-            setenv(name_, old_->c_str(), 1);
-        } else {
-            unsetenv(name_);
-        }
-    }
-    ScopedVariable(const ScopedVariable&) = delete;
-    ScopedVariable& operator=(const ScopedVariable&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 constexpr const char* kNoWindowBuilt = "this build has no window";
 constexpr const char* kNoDisplay = "no display for the window";
@@ -105,9 +78,9 @@ TEST(StartupWindow, AnInteractiveSessionOpensTheWindowOnADesktopOnly) {
                      (c.platform ? " QT_QPA_PLATFORM" : "") + (c.script ? " script" : "") +
                      (c.built ? "" : " (built without the window)"));
         test_support::reset_session();
-        const ScopedVariable display("DISPLAY", c.display);
-        const ScopedVariable wayland("WAYLAND_DISPLAY", c.wayland);
-        const ScopedVariable platform_name("QT_QPA_PLATFORM", c.platform);
+        const test_support::ScopedEnvironment display("DISPLAY", c.display);
+        const test_support::ScopedEnvironment wayland("WAYLAND_DISPLAY", c.wayland);
+        const test_support::ScopedEnvironment platform_name("QT_QPA_PLATFORM", c.platform);
         platform::use_dialog_script(c.script ? scratch.file("script.txt") : "");
         platform::offer_window_factory(c.built ? open_stand_in : nullptr);
 
