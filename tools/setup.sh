@@ -21,15 +21,28 @@ command -v make >/dev/null 2>&1 || need+=(make)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev googletest)
 [ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
 [ -f /usr/include/editline/readline.h ] || need+=(libedit-dev)  # line editing at the terminal
-if [ ${#need[@]} -gt 0 ]; then
-  echo "Installing: ${need[*]}" >&2
+# The desktop window (Qt 6 Widgets) is optional: without it kalvenstat is
+# built without its window and its interactive sessions run in the terminal.
+has_qt() { compgen -G "/usr/lib/*/cmake/Qt6Widgets/Qt6WidgetsConfig.cmake" >/dev/null; }
+window=()
+has_qt || window+=(qt6-base-dev)
+qt_new=false
+if [ ${#need[@]} -gt 0 ] || { [ ${#window[@]} -gt 0 ] && [ "$(id -u)" -eq 0 ]; }; then
+  echo "Installing: ${need[*]} ${window[*]}" >&2
   if [ "$(id -u)" -ne 0 ]; then
-    echo "Please install as root: apt-get install ${need[*]}" >&2
+    echo "Please install as root: apt-get install ${need[*]} ${window[*]}" >&2
     exit 1
   fi
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
-  apt-get install -y -qq "${need[@]}" >/dev/null
+  [ ${#need[@]} -eq 0 ] || apt-get install -y -qq "${need[@]}" >/dev/null
+  if [ ${#window[@]} -gt 0 ]; then
+    if apt-get install -y -qq "${window[@]}" >/dev/null; then
+      qt_new=true
+    else
+      echo "Qt 6 could not be installed: kalvenstat is built without its window." >&2
+    fi
+  fi
 fi
 
 jobs="${KALV_JOBS:-$(nproc 2>/dev/null || echo 2)}"
@@ -53,8 +66,10 @@ step() {
 }
 
 # The build system reconfigures by itself when a CMakeLists.txt changes.
-if ! grep -qx "CMAKE_BUILD_TYPE:STRING=$type" "$build/CMakeCache.txt" 2>/dev/null ||
+# Qt installed just now: the build looks for it again.
+if $qt_new || ! grep -qx "CMAKE_BUILD_TYPE:STRING=$type" "$build/CMakeCache.txt" 2>/dev/null ||
   ! grep -qx "KALV_SANITIZE:BOOL=$sanitize" "$build/CMakeCache.txt" 2>/dev/null; then
+  has_qt || echo "Qt 6 is not installed (apt-get install qt6-base-dev): kalvenstat is built without its window." >&2
   if [ -n "$log" ]; then
     echo "Configuring and building in $build (the first build takes a few minutes)..." >&2
     step cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE="$type" -DKALV_SANITIZE="$sanitize"

@@ -15,6 +15,7 @@
 #include "platform/terminal_input.h"
 #include "platform/terminal_screen.h"
 #include "platform/terminal_text.h"
+#include "platform/window_backend.h"
 #include "resources/dialog_definition.h"
 
 namespace kalv::platform {
@@ -1046,6 +1047,11 @@ int Dialog::show() {
     int code = kCancel;
     switch (input_source()) {
         case InputSource::Script: code = state.show_from_script(); break;
+        case InputSource::Window: {
+            DialogDriver driver(*this);
+            code = window_backend()->show_dialog(driver);
+            break;
+        }
         case InputSource::Terminal: code = state.show_in_terminal(); break;
         case InputSource::None: code = state.show_unanswered(false); break;
     }
@@ -1055,8 +1061,9 @@ int Dialog::show() {
 
 void Dialog::end(int code) { state_->end(code); }
 
-int message_box(std::string_view title, std::string_view text, BoxIcon, BoxButtons buttons) {
+int message_box(std::string_view title, std::string_view text, BoxIcon icon, BoxButtons buttons) {
     const InputSource source = input_source();
+    if (source == InputSource::Window) return window_backend()->message_box(title, text, icon, buttons);
     std::cerr << box_line(title, text) << std::endl;
     if (source == InputSource::None || (buttons == BoxButtons::Ok && batch_mode())) tell_unattended(text);
     if (source == InputSource::Script) return script_box(buttons);
@@ -1074,7 +1081,12 @@ void set_dialog_failure_listener(std::function<void(std::string_view)> listener)
 }
 
 void beep() {
-    if (batch_mode() || !terminal_input()) return;
+    if (batch_mode()) return;
+    if (WindowBackend* window = window_backend()) {
+        window->beep();
+        return;
+    }
+    if (!terminal_input()) return;
     std::cerr << '\a' << std::flush;
 }
 
@@ -1085,6 +1097,7 @@ InputSource input_source() {
         load_script(path != nullptr ? path : "");
     }
     if (!state.script_path.empty()) return InputSource::Script;
+    if (window_backend() != nullptr) return InputSource::Window;
     return terminal_input() ? InputSource::Terminal : InputSource::None;
 }
 
@@ -1101,5 +1114,66 @@ void register_dialog_for_testing(const DialogDefinition& definition) {
     std::erase_if(dialogs, [&](const DialogDefinition& known) { return known.number == definition.number; });
     dialogs.push_back(definition);
 }
+
+// ---- the desktop window's view of a shown dialog -------------------------------
+
+namespace {
+
+template <class State>
+auto& control_at(State& state, int index) { return state.controls.at(static_cast<std::size_t>(index)); }
+
+}  // namespace
+
+DialogDriver::DialogDriver(Dialog& dialog) : dialog_(dialog) {}
+
+const DialogDefinition& DialogDriver::definition() const { return dialog_.state_->definition; }
+
+const std::string& DialogDriver::title() const { return dialog_.state_->title; }
+
+int DialogDriver::count() const { return static_cast<int>(dialog_.state_->controls.size()); }
+
+const ControlDefinition& DialogDriver::control(int index) const {
+    return control_at(*dialog_.state_, index).definition;
+}
+
+const std::string& DialogDriver::text(int index) const { return control_at(*dialog_.state_, index).text; }
+
+bool DialogDriver::checked(int index) const { return control_at(*dialog_.state_, index).checked; }
+
+const std::vector<std::string>& DialogDriver::items(int index) const {
+    return control_at(*dialog_.state_, index).items;
+}
+
+const std::vector<int>& DialogDriver::selection(int index) const {
+    return control_at(*dialog_.state_, index).selection;
+}
+
+bool DialogDriver::enabled(int index) const { return control_at(*dialog_.state_, index).enabled; }
+
+void DialogDriver::press(int index) { dialog_.state_->press(control_at(*dialog_.state_, index)); }
+
+void DialogDriver::type(int index, std::string text) {
+    dialog_.state_->type_text(control_at(*dialog_.state_, index), std::move(text));
+}
+
+void DialogDriver::pick(int index, std::vector<int> selected) {
+    dialog_.state_->pick_items(control_at(*dialog_.state_, index), std::move(selected));
+}
+
+void DialogDriver::enter(int index) { dialog_.state_->focus(control_at(*dialog_.state_, index)); }
+
+void DialogDriver::cancel() {
+    Dialog::State& state = *dialog_.state_;
+    ControlState* button = state.find(kCancel);
+    if (button != nullptr && button->kind() == ControlKind::Button && button->enabled) {
+        state.press(*button);
+    } else {
+        state.end(kCancel);
+    }
+}
+
+bool DialogDriver::ended() const { return dialog_.state_->ended; }
+
+int DialogDriver::exit_code() const { return dialog_.state_->exit_code; }
 
 }  // namespace kalv::platform

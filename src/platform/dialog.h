@@ -1,5 +1,6 @@
 // Modal dialogs built from the definitions in resources/, shown in the
-// terminal or driven by a dialog script (KALV_DIALOG_SCRIPT).
+// terminal or the desktop window, or driven by a dialog script
+// (KALV_DIALOG_SCRIPT).
 #pragma once
 
 #include <functional>
@@ -67,6 +68,7 @@ public:
     void end(int code);     // ends the running show() with `code`
 
 private:
+    friend class DialogDriver;   // the window's view of a shown dialog (window_backend.h)
     struct State;
     std::unique_ptr<State> state_;
 };
@@ -93,8 +95,9 @@ void set_dialog_failure_listener(std::function<void(std::string_view)> listener)
 // The terminal bell (interactive sessions only).
 void beep();
 
-// Where answers to dialogs and boxes come from.
-enum class InputSource { Script, Terminal, None };
+// Where answers to dialogs and boxes come from: a dialog script, the desktop
+// window (window_backend.h), the terminal, or nobody.
+enum class InputSource { Script, Window, Terminal, None };
 InputSource input_source();
 
 // Batch sessions never wait on an OK-only box; the session sets this at start-up.

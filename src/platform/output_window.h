@@ -1,8 +1,10 @@
-// The output window: the terminal screen in an interactive session, standard
-// output in batch. Tests install a window of their own.
+// The output window: the terminal screen (or the desktop window) in an
+// interactive session, standard output in batch. Tests install a window of
+// their own.
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string_view>
 
 namespace kalv::platform {
@@ -20,6 +22,10 @@ public:
     virtual void set_title(std::string_view title) = 0;
     virtual int rows() const = 0;
     virtual int columns() const = 0;
+    // The pause of a full page, when the window shows it itself (the desktop
+    // window's More / Stop bar): true goes on, false stops. Nothing: the
+    // pause is the more/cancel dialog.
+    virtual std::optional<bool> pause_for_more() { return std::nullopt; }
 };
 
 OutputWindow& output_window();

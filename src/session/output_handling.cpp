@@ -16,6 +16,7 @@
 #include "platform/files.h"
 #include "platform/output_window.h"
 #include "platform/process.h"
+#include "platform/window_backend.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -253,7 +254,9 @@ void view_output_file() {
         if (current) name.clear();
         return;
     }
-    if (platform::input_source() == platform::InputSource::Terminal) {
+    if (platform::view_in_window(path, current ? std::string(kTemporaryOutputName) : name)) {
+        // The viewer holds its own copy of the text.
+    } else if (platform::input_source() == platform::InputSource::Terminal) {
         run_text_viewer(path);
     } else {
         platform::message_box("VIEW", "A viewer needs a terminal", platform::BoxIcon::Information,

@@ -1,5 +1,6 @@
 #include "session/session.h"
 
+#include "platform/window_backend.h"
 #include "session/startup.h"
 #include "session/statement_loop.h"
 
@@ -7,7 +8,9 @@ namespace kalv::session {
 
 int run_session(int argc, char** argv) {
     start_session(argc, argv);
-    return run_statement_loop();
+    const int code = run_statement_loop();
+    platform::close_window();
+    return code;
 }
 
 }  // namespace kalv::session

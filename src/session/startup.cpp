@@ -14,12 +14,15 @@
 #include "platform/output_window.h"
 #include "platform/system_info.h"
 #include "platform/terminal.h"
+#include "platform/window_backend.h"
 #include "session/output_handling.h"
 #include "session/runfiles.h"
 #include "session/set_statement.h"
 
 #include <fstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace kalv::session {
 namespace {
@@ -31,6 +34,50 @@ constexpr const char* kCitationLine =
 constexpr const char* kSettingsFileName = "KALV.INI";
 constexpr size_t kSettingsRecordLength = 5000;
 constexpr int kNarrowestTerminal = 60;
+
+constexpr std::string_view kWindowOption = "--window";
+constexpr std::string_view kTerminalOption = "--terminal";
+constexpr const char* kNoWindowBuilt =
+    "kalvenstat: this build has no window (it was built without Qt 6); the Command Screen runs in "
+    "the terminal.";
+constexpr const char* kNoDisplay =
+    "kalvenstat: no display for the window (DISPLAY and WAYLAND_DISPLAY are not set); the Command "
+    "Screen runs in the terminal.";
+
+// The command line without the options that choose the form of an
+// interactive session.
+struct CommandLine {
+    std::vector<std::string> arguments;   // run file, print file
+    bool window = false;
+    bool terminal = false;
+};
+
+CommandLine read_command_line(int argc, char** argv) {
+    CommandLine line;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == kWindowOption) {
+            line.window = true;
+        } else if (argument == kTerminalOption) {
+            line.terminal = true;
+        } else {
+            line.arguments.emplace_back(argument);
+        }
+    }
+    return line;
+}
+
+// An interactive session opens the desktop window when a display is there
+// or --window asks for it; --terminal and a dialog script keep the terminal.
+void choose_interactive_form(const CommandLine& line) {
+    if (line.terminal || platform::input_source() == platform::InputSource::Script) return;
+    if (!platform::window_built()) {
+        platform::write_diagnostic(kNoWindowBuilt);
+        return;
+    }
+    if (!line.window && !platform::display_present()) return;
+    if (platform::open_window() == platform::WindowOpening::NoDisplay) platform::write_diagnostic(kNoDisplay);
+}
 
 // The settings file holds one SET statement in its first record; a missing
 // or unreadable file is passed over.
@@ -52,6 +99,7 @@ void apply_settings_file(const std::string& program_directory) {
 // The listing is laid out for at least 60 columns; a narrower terminal
 // wraps its lines.
 void say_when_too_narrow() {
+    if (platform::window_backend() != nullptr) return;
     const int columns = platform::output_window().columns();
     if (columns >= kNarrowestTerminal) return;
     platform::output_window().write_line("This terminal is " + std::to_string(columns) +
@@ -75,13 +123,15 @@ void start_session(int argc, char** argv) {
     state.PrintOutputFileName.clear();
 
     platform::install_terminal_handling();
-    if (argc < 2) {
+    const CommandLine line = read_command_line(argc, argv);
+    if (line.arguments.empty()) {
+        choose_interactive_form(line);
         configure_output_window(kWindowTitle, settings.PageWidth, settings.PageLength,
                                 settings.BackgroundColour, settings.ForegroundColour);
         say_when_too_narrow();
     } else {
-        state.RunfileName = argv[1];
-        if (argc > 2) state.PrintOutputFileName = argv[2];
+        state.RunfileName = line.arguments[0];
+        if (line.arguments.size() > 1) state.PrintOutputFileName = line.arguments[1];
         core::set_batch_mode(true);
     }
 

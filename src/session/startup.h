@@ -5,7 +5,9 @@ namespace kalv::session {
 
 // Decides between an interactive session and a batch run, prepares the
 // session and, in batch, opens the run file and the print file (a failure
-// there stops the program with its code).
+// there stops the program with its code). An interactive session opens the
+// desktop window when a display is there (--window forces it, --terminal or
+// a dialog script keep the terminal form).
 void start_session(int argc, char** argv);
 
 // 0 when DataDirectory names an existing directory (a '/' is appended when

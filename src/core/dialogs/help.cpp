@@ -5,6 +5,7 @@
 #include "platform/dialog.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "platform/window_backend.h"
 
 #include <cstdlib>
 #include <string>
@@ -37,6 +38,7 @@ void show_help_topic(std::string_view topic) {
                               platform::BoxButtons::Ok);
         return;
     }
+    if (platform::view_in_window(path, name)) return;
     // The pager shares the terminal; without one there is nobody to read it.
     if (platform::input_source() != platform::InputSource::Terminal) {
         platform::message_box("Help", "A viewer needs a terminal", platform::BoxIcon::Information,

@@ -5,8 +5,9 @@
 
 namespace kalv::core {
 
-// Shows help/TOPIC.txt of the program directory through the pager and waits
-// for it; a missing page gets "No help page for TOPIC".
+// Shows help/TOPIC.txt of the program directory in the desktop window's
+// viewer, or through the pager, waiting for it; a missing page gets "No help
+// page for TOPIC".
 void show_help_topic(std::string_view topic);
 
 }  // namespace kalv::core

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <optional>
 #include <string>
 
 #include "core/dialogs/common_controls.h"
@@ -13,6 +14,8 @@
 #include "core/session_state.h"
 #include "platform/dialog.h"
 #include "platform/file_dialog.h"
+#include "platform/output_window.h"
+#include "platform/window_backend.h"
 
 namespace kalv::core {
 namespace {
@@ -37,12 +40,7 @@ constexpr int kFileNameField = 1550;
 constexpr std::string_view kEndSuffix = " or END";
 
 // File-type filters of the open-file dialog, in index order.
-struct FileFilter {
-    std::string_view name;
-    std::string_view patterns;
-};
-
-constexpr FileFilter kFileFilters[] = {
+constexpr platform::FileFilter kFileFilters[] = {
     {"DICTIONARY FILES", "*.DI?"},
     {"DATA FILES", "*.DA?;*.POR"},
     {"CSV FILES", "*.CSV"},
@@ -104,6 +102,8 @@ PromptState& prompt_state() {
 
 int show_more_dialog() {
     if (session_state().BatchModeFlag) return kMoreButton;
+    if (const std::optional<bool> more = platform::output_window().pause_for_more())
+        return *more ? kMoreButton : kCancelButton;
     platform::Dialog box(157);
     return box.show();
 }
@@ -177,10 +177,14 @@ std::string browse_for_file() {
         ~CloseOnReturn() { open_file_dialog_open = false; }
     } close_on_return;
 
-    const FileFilter& filter = kFileFilters[prompt_state().ChosenFileFilter - 1];
+    const int chosen_filter = prompt_state().ChosenFileFilter - 1;
+    const platform::FileFilter& filter = kFileFilters[chosen_filter];
+    const std::string& directory = session_settings().DataDirectory;
+    const platform::FileChoice choice{"ASSIGN FILES", directory, kFileFilters, chosen_filter, "TXT"};
+    if (std::string chosen; platform::choose_file_in_window(choice, chosen)) return chosen;
     platform::OpenFileRequest request;
     request.title = "ASSIGN FILES";
-    request.directory = session_settings().DataDirectory;
+    request.directory = directory;
     request.filter_name = filter.name;
     request.patterns = filter.patterns;
     // The folder must exist; a missing file is offered to be made.

@@ -12,41 +12,17 @@
 
 #include "impute/runtime/engine_options.h"
 #include "impute/runtime/run_guard.h"
+#include "support/scoped_environment.h"
 #include "support/scratch_directory.h"
 
 namespace impute::test_support {
 
 using kalv::test_support::read_file;
+using kalv::test_support::ScopedEnvironment;
 using kalv::test_support::ScratchDirectory;
 
 // The 24-character time of KALV_FIXED_CLOCK="2026-01-02 03:04:05".
 inline constexpr const char* kFixedTime = "Fri Jan  2 03:04:05 2026";
-
-// Sets an environment variable (or unsets it, for nullptr) for one scope.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value != nullptr) {
-            setenv(name, value, 1);
-        } else {
-            unsetenv(name);
-        }
-    }
-    ~ScopedEnvironment() {
-        if (old_) {
-            setenv(name_.c_str(), old_->c_str(), 1);
-        } else {
-            unsetenv(name_.c_str());
-        }
-    }
-    ScopedEnvironment(const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
-private:
-    std::string name_;
-    std::optional<std::string> old_;
-};
 
 class FixedClock : public ScopedEnvironment {
 public:

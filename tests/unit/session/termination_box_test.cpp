@@ -15,6 +15,7 @@
 #include "session/statement_loop.h"
 #include "support/capture_window.h"
 #include "support/scratch_directory.h"
+#include "support/small_survey.h"
 #include "support/session_reset.h"
 
 #include <gtest/gtest.h>
@@ -29,13 +30,6 @@
 namespace kalv::session {
 namespace {
 
-constexpr const char* kDictionary =
-    "   5                    0                                                  00000\r\n"
-    "T    1    1   Test score              C      1  3 0        999          TST00000\r\n"
-    "T    2    2   Sex of respondent       C      4  1 0          9          TST00000\r\n"
-    "T    3    3   Region                  C      5  1 0                     TST00000\r\n";
-constexpr const char* kData = "  111\r\n  221\r\n 5013\r\n  312\r\n  492\r\n10022\r\n99913\r\n99911\r\n";
-
 // An interactive session over a scratch data directory holding a small survey.
 class TerminationBoxTest : public ::testing::Test {
 protected:
@@ -47,8 +41,8 @@ protected:
         core::clear_file_assignments();
         core::reset_statement_reader();
         core::reset_statement_log();
-        write("survey.dic", kDictionary);
-        write("survey.dat", kData);
+        write("survey.dic", test_support::kSurveyDictionary);
+        write("survey.dat", test_support::kSurveyData);
     }
     void TearDown() override {
         core::close_statement_unit(core::kMainRunfileSource);

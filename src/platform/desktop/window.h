@@ -1,0 +1,86 @@
+// The desktop backend's windows. Included only by the backend and its tests.
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/output_window.h"
+#include "platform/window_backend.h"
+
+class QApplication;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace kalv::platform::desktop {
+
+// The frame: the output in a scrolling monospace text, the More / Stop bar
+// of a full page, and the progress of long passes in the status bar.
+class FrameWindow final : public QMainWindow {
+public:
+    FrameWindow();
+    QPlainTextEdit* output() const { return text_; }
+    QWidget* more_bar() const { return more_bar_; }
+    // Shows the bar until More (true) or Stop (false) is pressed.
+    bool pause_for_more();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QPlainTextEdit* text_ = nullptr;
+    QWidget* more_bar_ = nullptr;
+    QPushButton* more_ = nullptr;
+    QPushButton* stop_ = nullptr;
+};
+
+// A text file in a window of its own: monospace, with Find; Esc closes it.
+class ViewerWindow final : public QWidget {
+public:
+    ViewerWindow(const QString& path, const QString& title, const QString& text);
+    const QString& path() const { return path_; }
+    void show_text(const QString& text);
+    QString text() const;
+    void find_next();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;   // Esc closes
+
+private:
+    QString path_;
+    QPlainTextEdit* text_ = nullptr;
+    QLineEdit* find_ = nullptr;
+};
+
+class DesktopBackend final : public WindowBackend {
+public:
+    DesktopBackend();   // uses the program's QApplication when there is one
+    ~DesktopBackend() override;
+
+    int show_dialog(DialogDriver& dialog) override;
+    int message_box(std::string_view title, std::string_view text, BoxIcon icon, BoxButtons buttons) override;
+    void beep() override;
+    std::string choose_file(const FileChoice& choice) override;
+    void view_text_file(const std::string& path, std::string_view title) override;
+
+    FrameWindow& frame() const { return *frame_; }
+    std::vector<ViewerWindow*> viewers() const;
+
+private:
+    // Dialogs and boxes belong to the dialog shown last, else to the frame.
+    QWidget* dialog_parent() const;
+
+    int argument_count_ = 1;
+    std::unique_ptr<QApplication> application_;
+    std::unique_ptr<FrameWindow> frame_;
+    std::unique_ptr<OutputWindow> previous_output_;
+    std::vector<QPointer<ViewerWindow>> viewers_;
+};
+
+}  // namespace kalv::platform::desktop

@@ -1,0 +1,37 @@
+// Qt without a display: the offscreen platform on a screen of a desktop's
+// size (its configuration file is written beside the program). Called before
+// the QApplication is made; a platform the caller chose in QT_QPA_PLATFORM
+// wins.
+#pragma once
+
+#include <QByteArray>
+#include <QtGlobal>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace kalv::test_support {
+
+inline void use_offscreen_screen(int width, int height) {
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) return;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe");
+    const std::string config = (program.parent_path() / "offscreen-screen.json").string();
+    std::ofstream(config) << R"({"screens": [{"name": "desktop", "x": 0, "y": 0, "width": )" << width
+                          << R"(, "height": )" << height
+                          << R"(, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})" << '\n';
+    qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + QByteArray::fromStdString(config));
+}
+
+// The offscreen platform's notes on what it cannot do are left out.
+inline void quiet_offscreen_notes() {
+    static const QtMessageHandler previous = qInstallMessageHandler(nullptr);
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& message) {
+        if (message.startsWith(QLatin1String("This plugin does not support")) ||
+            message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR")))
+            return;
+        previous(type, context, message);
+    });
+}
+
+}  // namespace kalv::test_support
