@@ -1,6 +1,7 @@
 // LISTDATA and LISTDICT from run files and from dialogs 165 and 142: column
 // widths, the case range, the blanking of missing values, leading zeros,
 // column groups, the uniqueness check and the logged statements.
+#include "core/dialogs/prompt_state.h"
 #include "core/session_settings.h"
 #include "core/session_state.h"
 #include "data_command_fixture.h"
@@ -219,6 +220,25 @@ TEST_F(ListdataTest, Dialog165LogsWhatItListed) {
     ASSERT_FALSE(core::aborted());
     EXPECT_EQ(count_lines(case_line(9)), 2);
     EXPECT_EQ(count_lines("        4 CASES LISTED"), 2);
+}
+
+TEST_F(ListdataTest, HelpShowsTheTopicOfTheCommandGiven) {
+    struct Case {
+        std::string command;
+        std::string dialog;
+    };
+    const Case cases[] = {{"LISTDATA", "165"}, {"LISTDICT", "142"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        start_interactive_session();
+        core::session_state().CurrentCommandName = c.command;
+        script({"expect " + c.dialog, "press 1006", "expect " + c.dialog, "press 2"});
+        testing::internal::CaptureStderr();
+        run_entry();
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(core::prompt_state().HelpTopic, c.command);
+        EXPECT_TRUE(core::run_status().CancelFlag);
+    }
 }
 
 TEST_F(ListdataTest, Dialog142LogsTheTitle) {
