@@ -6,7 +6,9 @@
 #include "core/session_state.h"
 #include "data_command_fixture.h"
 #include "datamgmt/listdata/listdata.h"
+#include "support/failing_allocation.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -183,6 +185,32 @@ TEST_F(ListdataTest, UniquenessCheckOfAlphabeticValues) {
 
     listdata("CHECK VARS=V1");
     EXPECT_TRUE(printed_containing("All alpha values were unique by the first 8 characters."));
+}
+
+TEST_F(ListdataTest, UniquenessCheckWithoutMemoryLeavesTheListing) {
+    // 150 distinct names: the lists of 100 values must grow once. Without
+    // memory at the start, or for the growth after 100 cases, the check is
+    // given up and the listing goes on from the first case.
+    write_cases(150);
+    for (const int successes : {0, 1}) {
+        SCOPED_TRACE(successes);
+        const std::size_t from = printed().size();
+        {
+            const test_support::FailingAllocation failing(core::AllocationPoint::UniquenessLists, successes);
+            listdata("CHECK VARS=V1,V4");
+        }
+        ASSERT_FALSE(core::aborted());
+        std::vector<std::string> lines = printed();
+        lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(from));
+        const auto at = [&lines](const std::string& line) { return std::find(lines.begin(), lines.end(), line); };
+        EXPECT_NE(at(" Insufficient virtual memory to check uniqueness of alphabetic variables in RECODE"),
+                  lines.end());
+        EXPECT_EQ(at(" 150 CASES READ"), lines.end());
+        EXPECT_EQ(at(" All alpha values were unique by the first 8 characters."), lines.end());
+        EXPECT_LT(at(" Insufficient virtual memory to check uniqueness of alphabetic variables in RECODE"),
+                  at(case_line(1)));
+        EXPECT_NE(at("      150 CASES LISTED"), lines.end());
+    }
 }
 
 TEST_F(ListdataTest, ListdictListsTheDictionaryAndReadsNoCase) {
