@@ -109,7 +109,7 @@ inline constexpr std::array CommandHelpPages = {
     CommandHelpPage{"KALVDATA", "KALVDATA", nullptr},
     CommandHelpPage{"LIFETABLE", "LIFETABLE", &LifetableKeywordTable},
     CommandHelpPage{"LISTDATA", "LISTDATA", &ListdataKeywordTable},
-    CommandHelpPage{"LISTDICT", "LISTDATA", &ListdataKeywordTable},
+    CommandHelpPage{"LISTDICT", "LISTDICT", &ListdataKeywordTable},
     CommandHelpPage{"LOGIT_LINEAR", "LOGLINEAR", &LogitLinearKeywordTable},
     CommandHelpPage{"MANOVA", "MANOVA", &ManovaGeneralKeywordTable, "KEYWORDS OF THE FIRST OPTION LINE"},
     CommandHelpPage{"MANOVA", "MANOVA", &ManovaFactorKeywordTable, "KEYWORDS OF A FACTOR OR TEST LINE"},

@@ -33,8 +33,10 @@ bool valid_scale(int decimals) { return decimals >= 0 && decimals <= kMaxScaleDe
 
 // Truncates value * 10^decimals toward zero into a 32-bit integer. The point
 // is moved in the shortest decimal text of the value, so that 0.29 scaled by
-// 100 gives 29 rather than the 28 of its binary approximation.
-bool scale_to_int32(double value, int decimals, std::int32_t& result) {
+// 100 gives 29 rather than the 28 of its binary approximation. A value read
+// from a 4-byte real (`single`) is scaled from the float's own shortest text:
+// widened to a double, 2.62f reads 2.619999885559082.
+bool scale_to_int32(double value, int decimals, bool single, std::int32_t& result) {
     if (!std::isfinite(value)) return false;
     if (decimals == 0) {
         if (value > kLargestIntegerOutput) return false;
@@ -46,8 +48,10 @@ bool scale_to_int32(double value, int decimals, std::int32_t& result) {
 
     // d.ddde+XX: digits without the point, then the exponent of the first one.
     std::array<char, 32> buffer{};
-    const auto written = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                       std::chars_format::scientific);
+    const auto written =
+        single ? std::to_chars(buffer.data(), buffer.data() + buffer.size(), static_cast<float>(value),
+                               std::chars_format::scientific)
+               : std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::scientific);
     if (written.ec != std::errc()) return false;
     const std::string_view text(buffer.data(), static_cast<std::size_t>(written.ptr - buffer.data()));
     const bool negative = text.front() == '-';
@@ -166,7 +170,8 @@ int widest_fitting_decimals(double value, int width) {
 }
 
 // Writes the value into the output field; false when it cannot be written.
-bool write_number(double value, char* field, int width, int decimals, char type) {
+// `single`: the value was read from a 4-byte real.
+bool write_number(double value, bool single, char* field, int width, int decimals, char type) {
     if (type == kBinaryReal) {
         if (width == 8) {
             store_little_endian(field, std::bit_cast<std::uint64_t>(value));
@@ -215,7 +220,7 @@ bool write_number(double value, char* field, int width, int decimals, char type)
     if (!valid_scale(decimals)) return false;
     const bool sentinel = value == MissingValue || value == InvalidValue;
     std::int32_t integer = 0;
-    if (!scale_to_int32(value, sentinel ? 0 : decimals, integer)) return false;
+    if (!scale_to_int32(value, sentinel ? 0 : decimals, single, integer)) return false;
     if (type == kBinaryInteger) {
         if (width != 4) return false;
         store_little_endian(field, static_cast<std::uint32_t>(integer));
@@ -240,7 +245,7 @@ std::int64_t decimal_order(std::string_view number) {
 
 }  // namespace
 
-bool integer_output_value(double value, std::int32_t& result) { return scale_to_int32(value, 0, result); }
+bool integer_output_value(double value, std::int32_t& result) { return scale_to_int32(value, 0, false, result); }
 
 double parse_real_text(std::string_view text, bool& error) {
     error = false;
@@ -385,7 +390,8 @@ int convert_field_value(std::string_view record, int input_start, int input_widt
     }
     double value = 0.0;
     if (!read_field_number(field, input_decimals, input_type, value)) return -1;
-    return write_number(value, target, output_width, output_decimals, output_type) ? 0 : -1;
+    const bool single = input_type == kBinaryReal && input_width == 4;
+    return write_number(value, single, target, output_width, output_decimals, output_type) ? 0 : -1;
 }
 
 }  // namespace kalv::core

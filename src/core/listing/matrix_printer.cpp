@@ -309,9 +309,10 @@ void MatrixPrinter::set_widths() {
 
     int width = declared;
     if (longest_label_width_) {
+        // Leading blanks are printed, so they count: "  1   2" is 7 wide.
         width = 0;
         for (int i = 0; i < rows_ - (total_row_ ? 1 : 0); ++i)
-            width = std::max(width, static_cast<int>(trim(row_label(i)).size()));
+            width = std::max(width, static_cast<int>(trim_right(row_label(i)).size()));
     }
     if (group_size_ > 0) width = std::max(width, 2 * group_levels_) + 1;
     if (heading_free_) width = declared;

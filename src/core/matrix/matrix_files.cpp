@@ -665,4 +665,8 @@ void write_matrix(std::string_view unit_name, int matrix_number, std::string_vie
     text.close();
 }
 
+void clear_session_matrices() {
+    for (auto& copy : session_copies()) copy.reset();
+}
+
 }  // namespace kalv::core

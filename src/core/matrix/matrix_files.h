@@ -57,4 +57,7 @@ int read_matrix_file(std::string_view unit_name, int matrix_number, std::string_
 void write_matrix(std::string_view unit_name, int matrix_number, std::string_view mode,
                   const MatrixContents& matrix);
 
+// Forgets every session copy, as at the start of a session.
+void clear_session_matrices();
+
 }  // namespace kalv::core

@@ -625,6 +625,12 @@ private:
                     finish();
                     return;
                 }
+                // A list of sub-lists may open with its separator: an empty
+                // first sub-list (V=/V1), which the command itself judges.
+                if (first && c == '/' && (bits_ & kSlashSeparates) != 0) {
+                    if (!after_item(c)) return;
+                    continue;
+                }
                 const bool dash_last = c == '-' && p.pos_ + 1 == p.len_;
                 const bool period_refused = c == '.' && type_ == kVariableListKeyword;
                 if (dash_last || period_refused || (is_delimiter(c) && c != '.' && c != '-')) {

@@ -147,13 +147,15 @@ void read_listdata_dialog(bool listdict) {
     data.RecodeDecimals = -1;
     Dialog dialog(listdict ? kListdictDialog : kListdataDialog);
     dialog.on(kVariablesField, core::browse_dictionary_variables);
+    // Help shows the topic of the command that was given.
+    const std::string topic(core::trim(core::session_state().CurrentCommandName));
     if (listdict) {
-        core::show_options_dialog(dialog, "LISTDATA", core::OtherExitCodes::ShowAgain,
+        core::show_options_dialog(dialog, topic, core::OtherExitCodes::ShowAgain,
                                   [&data](Dialog& box) { return take_listdict_answers(box, data); });
         return;
     }
     dialog.on(kFilterButton, core::handle_common_dialog_controls);
-    core::show_options_dialog(dialog, "LISTDATA", core::OtherExitCodes::ShowAgain,
+    core::show_options_dialog(dialog, topic, core::OtherExitCodes::ShowAgain,
                               [&data](Dialog& box) { return take_listdata_answers(box, data); });
 }
 

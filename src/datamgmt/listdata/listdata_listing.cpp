@@ -3,6 +3,7 @@
 // characters RECODE compares.
 #include "datamgmt/listdata/listdata.h"
 
+#include "core/allocation_points.h"
 #include "core/cases/case_reader.h"
 #include "core/cases/field_values.h"
 #include "core/dialogs/prompts.h"
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +31,7 @@ constexpr int kFirstColumn = 12;      // where the first variable's field starts
 constexpr int kGroupStart = 13;       // the case number's columns, before any field
 constexpr int kRecodeCompared = 8;    // characters RECODE compares of a text value
 constexpr int kKeptValueLength = 64;
+constexpr std::size_t kFirstValueCapacity = 100;  // values per variable; grows by half
 
 int digits(int number) { return static_cast<int>(std::to_string(std::abs(number)).size()); }
 
@@ -255,8 +258,24 @@ void check_alpha_recode_uniqueness() {
     const int count = data.VariableCount;
     core::print_line("0Checking alphabetic variables for uniqueness when used in RECODE\\");
 
-    std::vector<std::vector<std::string>> values(static_cast<std::size_t>(count));
+    // Without memory for the value lists the check is given up; the listing
+    // still follows, from the first case.
     int cases = 0;
+    const auto give_up = [&data, &cases]() {
+        core::print_line("0Insufficient virtual memory to check uniqueness of alphabetic variables in RECODE");
+        if (cases > 0) core::end_data_pass(data.UnitSet, 0);
+    };
+    std::vector<std::vector<std::string>> values;
+    try {
+        core::enter_allocation_point(core::AllocationPoint::UniquenessLists);
+        values.resize(static_cast<std::size_t>(count));
+        for (int i = 1; i <= count; ++i)
+            if (table.entry(i).output_type == core::kAlphabetic)
+                values[static_cast<std::size_t>(i - 1)].reserve(kFirstValueCapacity);
+    } catch (const std::bad_alloc&) {
+        give_up();
+        return;
+    }
     for (;;) {
         int end = 0;
         core::read_case(data.UnitSet, end);
@@ -267,7 +286,17 @@ void check_alpha_recode_uniqueness() {
             if (entry.output_type != core::kAlphabetic) continue;
             const std::string_view field =
                 core::case_values().text(entry.output_loc, std::min(entry.output_width, kKeptValueLength));
-            core::find_or_insert_sorted_string(values[static_cast<std::size_t>(i - 1)], field, true, kKeptValueLength);
+            std::vector<std::string>& list = values[static_cast<std::size_t>(i - 1)];
+            try {
+                if (list.size() == list.capacity()) {
+                    core::enter_allocation_point(core::AllocationPoint::UniquenessLists);
+                    list.reserve(list.capacity() + list.capacity() / 2);
+                }
+                core::find_or_insert_sorted_string(list, field, true, kKeptValueLength);
+            } catch (const std::bad_alloc&) {
+                give_up();
+                return;
+            }
         }
     }
     if (core::aborted()) return;

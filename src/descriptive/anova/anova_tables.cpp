@@ -89,8 +89,12 @@ void print_code_rows(const AnovaResult& result, int set, int control, bool weigh
 }
 
 void print_total_row(const AnovaResult& result, bool weighted) {
+    // The weighted N stands two columns left of the code rows' one, so an
+    // unweighted table blanks all of it before the cut: a large total would
+    // leave its first digits glued to the percentage.
+    const std::string weighted_n = weighted ? format_fixed(result.WTotal, 10, 2) : blanks(10);
     const std::string line =
-        "0  ?" + blanks(12) + "TOTAL " + format_int(result.NTotal, 5) + format_fixed(result.WTotal, 10, 2) +
+        "0  ?" + blanks(12) + "TOTAL " + format_int(result.NTotal, 5) + weighted_n +
         "  100 " + format_fixed(result.MeanTotal, 11, 3) + format_fixed(result.DeviationTotal, 11, 3) +
         format_scaled_exponent(result.STotal, 14, 6) + (result.STotal == 0.0 ? "   0  " : "  100 ") +
         format_scaled_exponent(result.QTotal, 14, 6);

@@ -1,5 +1,6 @@
 #include "descriptive/scatterplot/scatterplot.h"
 
+#include "core/allocation_points.h"
 #include "core/cases/case_access.h"
 #include "core/cases/field_values.h"
 #include "core/cases/unit_sets.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -299,15 +301,25 @@ void draw_scatterplots(const PlotVariableSums& sums) {
     core::CommandWorkArrays& arrays = core::command_work_arrays();
     const int start = std::min(data.PlotCaseCount, kMaxCellsAtStart);
     arrays.lists.assign(static_cast<std::size_t>(data.PlotCount) + 1, {});
+    // When memory runs out, the plots whose lists could not be had are skipped.
     for (int k = 0; k < data.PlotCount; ++k) {
         auto& list = arrays.lists[static_cast<std::size_t>(k)];
-        list.assign(static_cast<std::size_t>(start) + 1, core::SparseTableCell{});
+        try {
+            core::enter_allocation_point(core::AllocationPoint::PlotCellList);
+            list.assign(static_cast<std::size_t>(start) + 1, core::SparseTableCell{});
+        } catch (const std::bad_alloc&) {
+            core::report_error("Insuffcient memory; last " + core::format_int(data.PlotCount - k, 3) +
+                               " plots skipped");
+            data.PlotCount = k;
+            break;
+        }
         list.front().second_code = std::max(start - 1, 0);
     }
     arrays.count = data.PlotCount + 1;
 
     std::vector<PlotSetup> plots;
-    for (const PlotRecord& record : data.Plots) {
+    for (int k = 0; k < data.PlotCount; ++k) {
+        const PlotRecord& record = data.Plots[static_cast<std::size_t>(k)];
         plots.push_back(setup_plot(record, sums, width, height));
         const PlotSetup& plot = plots.back();
         if (!check_scale("XSCALE", plot.xscale, plot.xspan, width - 14) ||

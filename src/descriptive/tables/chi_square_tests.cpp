@@ -62,7 +62,9 @@ void test_chi_square(const DenseTable& table) {
         if (divisor > 0.0) yates = n * excess * excess / divisor;
     }
     const double cramers_v = x2 > 0.0 ? std::sqrt(x2 / ((std::min(nr, nc) - 1) * n)) : 0.0;
-    const double contingency = x2 > 0.0 ? std::sqrt(x2 / (n + x2)) : 0.0;
+    // A 2 x 2 table takes Yates's corrected value.
+    const double z = two_by_two ? yates : x2;
+    const double contingency = z > 0.0 ? std::sqrt(z / (n + z)) : 0.0;
 
     const int df = (nr - 1) * (nc - 1);
     const auto tail = [df](double x) { return core::compute_chi_square_tail_probability(df, x); };

@@ -3,6 +3,7 @@
 // with its weight.
 #include "descriptive/tables/tables.h"
 
+#include "core/allocation_points.h"
 #include "core/cases/case_access.h"
 #include "core/cases/case_reader.h"
 #include "core/cases/unit_sets.h"
@@ -12,6 +13,7 @@
 #include "core/sort/command_work_arrays.h"
 #include "core/text/field_format.h"
 
+#include <algorithm>
 #include <new>
 #include <string>
 #include <vector>
@@ -34,6 +36,8 @@ std::vector<TableMapEntry> build_table_map(const TablesState& state) {
     std::vector<TableMapEntry> map;
     map.reserve(state.AnalysisRecords.size());
     for (const TablesAnalysisRecord& record : state.AnalysisRecords) {
+        // A table whose lists were not allocated is left out, as in printing.
+        if (record.CellListIndex + std::max(record.RepetitionGroupCount, 1) - 1 > state.CellListCount) continue;
         TableMapEntry entry;
         entry.list = static_cast<std::size_t>(record.CellListIndex - 1);
         entry.column_loc = core::output_loc(state.InputSet, analysis_variable_position(record.ColumnVariable));
@@ -47,13 +51,23 @@ std::vector<TableMapEntry> build_table_map(const TablesState& state) {
     return map;
 }
 
-// Fresh lists for the group, and the spare after them.
-void allocate_cell_lists(const TablesState& state) {
+// Fresh lists for the group, and the spare after them. When memory runs
+// out, the lists not yet allocated and their tables are given up for the
+// rest of the run.
+void allocate_cell_lists(TablesState& state) {
     core::CommandWorkArrays& arrays = core::command_work_arrays();
     arrays.lists.resize(static_cast<std::size_t>(state.CellListCount) + 1);
     for (int k = 0; k < state.CellListCount; ++k) {
         std::vector<core::SparseTableCell>& list = arrays.lists[static_cast<std::size_t>(k)];
-        list.assign(kFirstCellCapacity + 1, core::SparseTableCell{});
+        try {
+            core::enter_allocation_point(core::AllocationPoint::TableCellList);
+            list.assign(kFirstCellCapacity + 1, core::SparseTableCell{});
+        } catch (const std::bad_alloc&) {
+            core::report_error("Insuffcient memory for all tables; last " +
+                               core::format_int(state.CellListCount - k, 0) + " skipped");
+            state.CellListCount = k;
+            break;
+        }
         list.front().second_code = kFirstCellCapacity;
     }
     arrays.count = state.CellListCount;

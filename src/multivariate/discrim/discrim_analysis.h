@@ -104,6 +104,7 @@ struct DiscrimFunctions {
     std::vector<double> communalities;                 // p
     std::vector<double> trace_of_r;                    // r
     std::vector<double> centroids;                     // G x r
+    bool centroids_missing = false;                    // no memory for them: the report says so
 };
 
 // The functions of the model whose statistics are given; false when the

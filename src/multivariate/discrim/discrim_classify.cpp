@@ -3,6 +3,7 @@
 #include "multivariate/discrim/discrim.h"
 #include "multivariate/discrim/discrim_analysis.h"
 
+#include "core/allocation_points.h"
 #include "core/cases/case_access.h"
 #include "core/cases/field_values.h"
 #include "core/listing/listing.h"
@@ -11,6 +12,7 @@
 #include "core/options/group_definitions.h"
 
 #include <algorithm>
+#include <new>
 #include <numeric>
 
 namespace kalv::multivariate {
@@ -61,9 +63,18 @@ void classify_cases(DiscrimModuleData& data) {
     const int group_loc = core::output_loc(data.UnitSet, data.GroupPosition);
     const core::GroupDefinition& definition = core::group_definition_state().Definition;
 
-    // Weights are not used: every scored case counts once.
+    // Weights are not used: every scored case counts once. Without memory
+    // for the scores there is no table and no SCORES file, and the command
+    // still ends normally.
     std::vector<std::pair<double, int>> scored;
-    bool end = core::read_next_case(data.UnitSet);
+    bool room = true;
+    try {
+        core::enter_allocation_point(core::AllocationPoint::DiscrimScores);
+        scored.reserve(static_cast<std::size_t>(std::accumulate(data.LastCounts.begin(), data.LastCounts.end(), 0)));
+    } catch (const std::bad_alloc&) {
+        room = false;
+    }
+    bool end = !room || core::read_next_case(data.UnitSet);
     while (!end && !core::aborted()) {
         const int g = core::find_value_group(core::truncated_code(core::value_at(group_loc)), definition);
         double score = 0.0;
@@ -73,10 +84,19 @@ void classify_cases(DiscrimModuleData& data) {
             usable = x != core::MissingValue;
             score += data.FirstFunction[l] * x;
         }
-        if (usable) scored.emplace_back(score, g);
+        try {
+            if (usable) scored.emplace_back(score, g);
+        } catch (const std::bad_alloc&) {
+            room = false;
+            break;
+        }
         end = core::read_next_case(data.UnitSet);
     }
     if (core::aborted()) return;
+    if (!room) {
+        core::report_error("Insufficient memory to compute classification matrix and scores.");
+        return;
+    }
 
     std::vector<int> block_sizes(static_cast<std::size_t>(G));
     if (data.Proportional) {

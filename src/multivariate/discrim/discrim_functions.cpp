@@ -2,10 +2,12 @@
 // standardized coefficients, structure, communalities and centroids.
 #include "multivariate/discrim/discrim_analysis.h"
 
+#include "core/allocation_points.h"
 #include "core/matrix/numerics.h"
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 namespace kalv::multivariate {
 namespace {
@@ -108,7 +110,14 @@ bool compute_discrim_functions(const DiscrimStatistics& statistics, DiscrimFunct
 
     // Centroids from the total mean; the sign puts the last group highest.
     const auto groups = static_cast<std::size_t>(G);
-    out.centroids.assign(groups * r, 0.0);
+    out.centroids_missing = false;
+    try {
+        core::enter_allocation_point(core::AllocationPoint::DiscrimCentroids);
+        out.centroids.assign(groups * r, 0.0);
+    } catch (const std::bad_alloc&) {
+        out.centroids.clear();
+        out.centroids_missing = true;
+    }
     const auto centroid = [&](std::size_t g, std::size_t k) {
         double c = 0.0;
         for (std::size_t i = 0; i < n; ++i)
@@ -118,7 +127,8 @@ bool compute_discrim_functions(const DiscrimStatistics& statistics, DiscrimFunct
     for (std::size_t k = 0; k < r; ++k) {
         if (centroid(groups - 1, k) < centroid(0, k))
             for (std::size_t i = 0; i < n; ++i) out.raw[k * n + i] = -out.raw[k * n + i];
-        for (std::size_t g = 0; g < groups; ++g) out.centroids[k * groups + g] = centroid(g, k);
+        if (!out.centroids_missing)
+            for (std::size_t g = 0; g < groups; ++g) out.centroids[k * groups + g] = centroid(g, k);
     }
 
     out.standardized.resize(n * r);

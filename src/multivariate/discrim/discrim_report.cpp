@@ -142,6 +142,10 @@ void print_functions(const DiscrimModuleData& data, const DiscrimStatistics& s, 
     core::print_matrix(f.trace_of_r, 1, r, 1, counting(1), counting(r), 10, 3, "00000000120010000000000",
                        "Percentage of Trace of R accounted for by each root", {}, {});
     if (cancelled()) return;
+    if (f.centroids_missing) {
+        core::print_line("0Insuffcient virtual memory for centroid calculation.");
+        return;
+    }
     const std::vector<std::string> groups(data.GroupLabels.begin(), data.GroupLabels.begin() + s.G);
     core::print_matrix(f.centroids, s.G, r, s.G, counting(s.G), counting(r), 10, 3, "00000000110010000000000",
                        "Centroids in " + std::to_string(r) + "-dimensional discriminant space", groups, labels);

@@ -111,13 +111,15 @@ void write_mna_coefficient_tables() {
         for (int k0 = 1; k0 <= J; k0 += m) {
             const int k1 = std::min(k0 + m - 1, J);
             const auto column = [k0](int k) { return 10 * (k - k0) + 31; };
+            // "?" marks the empty cells of the CSV copy, so that its columns stay in line.
             std::string line(kLineLength, ' ');
-            put(line, 1, "0Code");
-            put(line, 17, "Y");
+            put(line, 1, "0Code   ?");
+            put(line, 17, "Y  ?");
             for (int k = k0; k <= k1; ++k)
                 put(line, column(k), i_format(work.DependentCodes[static_cast<std::size_t>(k - 1)], 10));
             lines.push_back(line);
             line.assign(kLineLength, ' ');
+            put(line, 1, "   ?   ?  ?  ?");
             for (int k = k0; k <= k1; ++k)
                 put(line, column(k), right_justified(work.DependentLabels[static_cast<std::size_t>(k - 1)], 10));
             lines.push_back(line);
@@ -150,14 +152,15 @@ void write_mna_coefficient_tables() {
                 line.assign(kLineLength, ' ');
                 put(line, 1, "0" + i_format(codes[static_cast<std::size_t>(c - 1)], 3));
                 put(line, 6, label);
-                put(line, 24, "Percent");
+                if (blank) put(line, 10, "?");
+                put(line, 22, "? Percent");
                 if (weighted) {
                     const std::string sum = core::format_fixed(w, 9, 0);
                     if (blank) {
                         put(line, 7, "Sum W" + sum + "   ");
                     } else {
                         lines.push_back(line);
-                        put(line, 1, "      Sum W" + sum + "   ");
+                        put(line, 1, "   ?  Sum W" + sum + "   ");
                     }
                 }
                 for (int k = k0; k <= k1; ++k) put(line, column(k), percent(row[static_cast<std::size_t>(k - 1)], 10) + " ");
@@ -174,7 +177,7 @@ void write_mna_coefficient_tables() {
                 }
                 if (k1 == J) modal_sum += w * modal[static_cast<std::size_t>(c - 1)];
 
-                put(line, 1, "      N" + i_format(work.CategoryCounts[ui], 12));
+                put(line, 1, "  ?   N" + i_format(work.CategoryCounts[ui], 12));
                 put(line, 20, "    Adj Pct");
                 for (int k = k0; k <= k1; ++k) put(line, column(k), percent(row[static_cast<std::size_t>(k - 1)], 10) + " ");
                 lines.push_back(line);

@@ -19,6 +19,11 @@ namespace {
 
 constexpr std::string_view kNoVariation = "No variation in the level means";
 
+// Equal fitted values of tied ratings differ in their last bits, and their
+// block mean leaves a residue; a stress that small against the spread of the
+// fitted values is 0.
+constexpr double kRoundingStress = 1e-12;
+
 // One block of the monotone regression: consecutive value-order positions.
 struct Block {
     int first = 0;
@@ -159,8 +164,9 @@ bool compute_stress_gradient(ConjointDesign& design, StressIterationState& state
         t2 += (design.fitted[j] - zbar) * (design.fitted[j] - zbar);
     }
     if (t2 <= 0.0) return refuse_group(kNoVariation);
-    const double s_star = std::sqrt(s2);
     const double t_star = std::sqrt(t2);
+    double s_star = std::sqrt(s2);
+    if (s_star <= kRoundingStress * t_star) s_star = 0.0;
     state.stress = s_star / t_star;
     state.gradient_squared_length = 0.0;
     state.gradient_product = 0.0;

@@ -269,6 +269,60 @@ TEST(FieldValuesTest, WritesBinaryFields) {
     }
 }
 
+// A 4-byte real as its field: little-endian bytes of the float.
+std::string float_field(float value) {
+    std::uint32_t word = 0;
+    std::memcpy(&word, &value, sizeof word);
+    return bytes({static_cast<int>(word & 0xFF), static_cast<int>((word >> 8) & 0xFF),
+                  static_cast<int>((word >> 16) & 0xFF), static_cast<int>(word >> 24)});
+}
+
+std::string double_field(double value) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, &value, sizeof word);
+    std::string field;
+    for (int i = 0; i < 8; ++i) field += static_cast<char>((word >> (8 * i)) & 0xFF);
+    return field;
+}
+
+TEST(FieldValuesTest, FourByteRealsScaleFromTheirOwnDigits) {
+    // Integer outputs with decimals: the float's shortest text is scaled, so
+    // 2.62f (2.619999885559082 as a double) gives 2620, not 2619.
+    struct Case {
+        float value;
+        char type;
+        int width;
+        int decimals;
+        int status;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {2.62f, 'C', 10, 3, 0, "      2620"},
+        {2.62f, 'C', 10, 2, 0, "       262"},
+        {22.8f, 'C', 10, 2, 0, "      2280"},
+        {3.215f, 'C', 10, 3, 0, "      3215"},
+        {3.215f, 'C', 10, 2, 0, "       321"},  // truncated, not rounded
+        {-3.215f, 'C', 10, 3, 0, "     -3215"},
+        {17.02f, 'C', 6, 2, 0, "  1702"},
+        {0.1f, 'C', 5, 3, 0, "  100"},
+        {16.46f, 'I', 4, 2, 0, bytes({0x6E, 0x06, 0, 0})},  // 1646
+        {2147000.0f, 'C', 10, 3, 0, "2147000000"},
+        {2147001.0f, 'C', 10, 3, -1, "##########"},
+        {1500000000.0f, 'C', 10, 2, 0, "1500000000"},  // the missing value is not scaled
+    };
+    for (const Case& c : cases) {
+        const Converted out = convert(float_field(c.value), 0, 'F', c.width, c.decimals, c.type);
+        EXPECT_EQ(out.status, c.status) << c.value << " " << c.type << c.decimals;
+        EXPECT_EQ(out.field, c.expected) << c.value << " " << c.type << c.decimals;
+    }
+
+    // 8-byte reals keep their own digits: the widened float is a different
+    // number and keeps its last digit cut.
+    EXPECT_EQ(convert(double_field(2.62), 0, 'F', 10, 3, 'C').field, "      2620");
+    EXPECT_EQ(convert(double_field(static_cast<double>(2.62f)), 0, 'F', 10, 3, 'C').field, "      2619");
+    EXPECT_EQ(convert(double_field(static_cast<double>(22.8f)), 0, 'F', 10, 2, 'C').field, "      2279");
+}
+
 TEST(FieldValuesTest, CharacterFieldSurvivesReadAndWrite) {
     // A C field with 2 decimals read and written again keeps its digits.
     for (const char* field : {"029", "125", "267", "001", "-29"}) {

@@ -2,9 +2,11 @@
 // file that catches reported errors, fresh shared state and no input.
 #pragma once
 
+#include "core/dictionary/code_labels.h"
 #include "core/files/logical_files.h"
 #include "core/listing/listing.h"
 #include "core/listing/run_status.h"
+#include "core/matrix/matrix_files.h"
 #include "core/session_settings.h"
 #include "core/session_state.h"
 #include "core/shared_text.h"
@@ -38,6 +40,10 @@ protected:
         clear_file_assignments();
         close_file_slots(kFirstFileSlot, kLastFileSlot);
         finish_held_outputs(false);
+        // Matrices stored by an earlier test would be found by number, and a
+        // dictionary listing title it left pending would head this test's.
+        clear_session_matrices();
+        listing_title() = ListingTitle{};
         // Appended to, so written in place: the tests read it while it is open.
         std::filesystem::remove(print_path());
         ASSERT_TRUE(open_print_file(print_path(), true));

@@ -241,6 +241,21 @@ TEST_F(MatrixPrinterTest, OneRowLayoutPrintsOnlyItsFrequencyRow) {
     EXPECT_EQ(shown(), expected);
 }
 
+TEST_F(MatrixPrinterTest, RowLabelsKeepTheirLeadingBlanks) {
+    // The label column is as wide as the longest label with its leading
+    // blanks (14), so that no printed character is cut.
+    const std::vector<double> values = {0.5, 0.25, 0.125, 0.0625};  // 2 x 2 by columns
+    const std::vector<int> numbers = {0, 0};
+    const std::vector<std::string> row_labels = {"   ETA Squared", "  BETA Squared"};
+    print_matrix(values, 2, 2, 2, numbers, numbers, 8, 4, "00000000110010000000000", " ", row_labels, {});
+    const std::vector<std::string> expected = {
+        "",
+        "    ETA Squared   0.5000   0.1250",
+        "   BETA Squared   0.2500   0.0625",
+    };
+    EXPECT_EQ(shown(), expected);
+}
+
 TEST_F(MatrixPrinterTest, LabelsWiderThanThePageStillPrint) {
     const std::vector<double> values = {1, 2, 3, 4, 5, 6};  // 2 x 3 by columns
     const std::vector<int> rows = {1, 2};

@@ -380,6 +380,17 @@ TEST_F(OptionParserTest, SlashAndAsteriskPutSeparatorsUnderBit32) {
     EXPECT_EQ(prompt_shown("VARS=1*2", kTestTable), prompt_line("Option keyword error near: \"S=1*2\""));
 }
 
+TEST_F(OptionParserTest, ASubListSeparatorMayOpenTheList) {
+    // An empty first sub-list under bit 16 is the command's to judge.
+    const OptionValues v = parse("VARS=/3 4 ND=2");
+    ASSERT_FALSE(v.Cancelled);
+    EXPECT_EQ(entries(v, 1), (std::vector<int>{0, 3, 4}));
+    EXPECT_EQ(v.slot(3), 1);  // the slash count
+    // A list of nothing else still wants a value; under bit 32 a term cannot be empty.
+    EXPECT_EQ(prompt_shown("VARS=/"), prompt_line("Option keyword error near: \"S=/\""));
+    EXPECT_EQ(prompt_shown("PROD=/1*2", kTestTable), prompt_line("Option keyword error near: \"OD=/1*\""));
+}
+
 TEST_F(OptionParserTest, HugeRangeReportsTheItemLimitAtOnce) {
     EXPECT_EQ(prompt_shown("VARS=1-2000000000", UstatsKeywordTable, 1000),
               prompt_line("VARS can have only 1000 items,"));

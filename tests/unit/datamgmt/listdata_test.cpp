@@ -1,11 +1,14 @@
 // LISTDATA and LISTDICT from run files and from dialogs 165 and 142: column
 // widths, the case range, the blanking of missing values, leading zeros,
 // column groups, the uniqueness check and the logged statements.
+#include "core/dialogs/prompt_state.h"
 #include "core/session_settings.h"
 #include "core/session_state.h"
 #include "data_command_fixture.h"
 #include "datamgmt/listdata/listdata.h"
+#include "support/failing_allocation.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -184,6 +187,32 @@ TEST_F(ListdataTest, UniquenessCheckOfAlphabeticValues) {
     EXPECT_TRUE(printed_containing("All alpha values were unique by the first 8 characters."));
 }
 
+TEST_F(ListdataTest, UniquenessCheckWithoutMemoryLeavesTheListing) {
+    // 150 distinct names: the lists of 100 values must grow once. Without
+    // memory at the start, or for the growth after 100 cases, the check is
+    // given up and the listing goes on from the first case.
+    write_cases(150);
+    for (const int successes : {0, 1}) {
+        SCOPED_TRACE(successes);
+        const std::size_t from = printed().size();
+        {
+            const test_support::FailingAllocation failing(core::AllocationPoint::UniquenessLists, successes);
+            listdata("CHECK VARS=V1,V4");
+        }
+        ASSERT_FALSE(core::aborted());
+        std::vector<std::string> lines = printed();
+        lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(from));
+        const auto at = [&lines](const std::string& line) { return std::find(lines.begin(), lines.end(), line); };
+        EXPECT_NE(at(" Insufficient virtual memory to check uniqueness of alphabetic variables in RECODE"),
+                  lines.end());
+        EXPECT_EQ(at(" 150 CASES READ"), lines.end());
+        EXPECT_EQ(at(" All alpha values were unique by the first 8 characters."), lines.end());
+        EXPECT_LT(at(" Insufficient virtual memory to check uniqueness of alphabetic variables in RECODE"),
+                  at(case_line(1)));
+        EXPECT_NE(at("      150 CASES LISTED"), lines.end());
+    }
+}
+
 TEST_F(ListdataTest, ListdictListsTheDictionaryAndReadsNoCase) {
     core::session_state().CurrentCommandName = "LISTDICT";
     run({"Dictionary", "VARS=V2,V4"});
@@ -219,6 +248,25 @@ TEST_F(ListdataTest, Dialog165LogsWhatItListed) {
     ASSERT_FALSE(core::aborted());
     EXPECT_EQ(count_lines(case_line(9)), 2);
     EXPECT_EQ(count_lines("        4 CASES LISTED"), 2);
+}
+
+TEST_F(ListdataTest, HelpShowsTheTopicOfTheCommandGiven) {
+    struct Case {
+        std::string command;
+        std::string dialog;
+    };
+    const Case cases[] = {{"LISTDATA", "165"}, {"LISTDICT", "142"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        start_interactive_session();
+        core::session_state().CurrentCommandName = c.command;
+        script({"expect " + c.dialog, "press 1006", "expect " + c.dialog, "press 2"});
+        testing::internal::CaptureStderr();
+        run_entry();
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(core::prompt_state().HelpTopic, c.command);
+        EXPECT_TRUE(core::run_status().CancelFlag);
+    }
 }
 
 TEST_F(ListdataTest, Dialog142LogsTheTitle) {

@@ -324,6 +324,32 @@ TEST_F(AnovaCommandTest, SumsBeyondAnyRunAreRefusedAsMemory) {
     EXPECT_TRUE(core::unit_set_is_free(core::unit_set(1)));
 }
 
+TEST_F(AnovaCommandTest, TotalRowOfManyCasesLeavesNoStrayDigits) {
+    // N overflows its 5 columns; an unweighted table shows nothing of the
+    // weighted N (100000.00 or 1000000.00) before the 100 of the percentages.
+    // Half the cases are (2, code 1), half (4, code 2): mean 3, SD
+    // sqrt(N / (N - 1)), sum 3N, sum of squares 10N.
+    struct Size {
+        int cases;
+        std::string total;
+    };
+    const Size sizes[] = {
+        {100000, "                TOTAL *****  100       3.000      1.000  3.000000E+05  100   1.000000E+06"},
+        {1000000, "                TOTAL *****  100       3.000      1.000  3.000000E+06  100   1.000000E+07"},
+    };
+    for (const Size& size : sizes) {
+        SCOPED_TRACE(size.cases);
+        std::vector<Case> cases;
+        cases.reserve(static_cast<std::size_t>(size.cases));
+        for (int i = 0; i < size.cases; ++i) cases.push_back(i % 2 == 0 ? Case{2, 1} : Case{4, 2});
+        write_cases(cases);
+        const std::size_t from = mark();
+        run({"Many cases", "", "VARS=V2 DEPV=V1"});
+        ASSERT_FALSE(core::aborted());
+        EXPECT_TRUE(printed_since_has(from, size.total));
+    }
+}
+
 TEST_F(AnovaCommandTest, NoAnalysisEndsAbnormally) {
     write_cases(fixture());
     run({"Nothing", "WT=V3", "END"});

@@ -10,6 +10,7 @@
 #include "command_test_fixture.h"
 #include "core/unit_set_test_fixture.h"
 #include "platform/system_info.h"
+#include "support/failing_allocation.h"
 #include "support/session_reset.h"
 
 #include <gtest/gtest.h>
@@ -118,6 +119,25 @@ TEST_F(ScatterplotCommandTest, DescribeTableAndGrid) {
     EXPECT_EQ(rows[10].at(63), '*');  // row 41 of 51: 10 rows per unit
     EXPECT_EQ(rows.front().size(), 78u);
     EXPECT_TRUE(was_printed(" ***** PLOT2 - NO POINTS"));
+}
+
+TEST_F(ScatterplotCommandTest, PlotsWithoutRoomForTheirCellsAreSkipped) {
+    // Memory runs out at the second of three plots: the first is drawn, the
+    // other two are skipped and the command ends normally.
+    write_data({" 1 2 3 4", " 2 3 4 5"});
+    open_run({"Short of memory", "R=0", "X=V1 Y=V3", "X=V1 Y=V2", "X=V3 Y=V1", "END"});
+    {
+        const test_support::FailingAllocation failing(core::AllocationPoint::PlotCellList, 1);
+        run_scatterplot_command();
+    }
+    EXPECT_FALSE(core::aborted());
+    EXPECT_TRUE(was_printed(" ***** Insuffcient memory; last   2 plots skipped"));
+    const std::vector<std::string> lines = printed();
+    const auto titles = std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.starts_with(" PLOT ");
+    });
+    EXPECT_EQ(titles, 1);
+    EXPECT_EQ(grid_rows().size(), 51u);
 }
 
 TEST_F(ScatterplotCommandTest, WeightedCellShowsItsWeightSum) {

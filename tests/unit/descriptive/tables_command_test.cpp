@@ -6,6 +6,7 @@
 #include "core/files/file_assignment.h"
 #include "core/matrix/matrix_files.h"
 #include "core/text/text_utils.h"
+#include "support/failing_allocation.h"
 #include "tables_test_fixture.h"
 
 #include <filesystem>
@@ -218,6 +219,47 @@ TEST_F(TablesCommandTest, RepetitionGroupsEachGetATable) {
     EXPECT_EQ(lines_from(" REPETITION 1: A (V4)", 5)[4], " Total case count: 1");
     EXPECT_EQ(lines_from(" REPETITION 2: B (V4)", 5)[4], " Total case count: 2");
     EXPECT_EQ(lines_from(" REPETITION 3: C (V4)", 5)[4], " ***** No entries for this table");
+}
+
+TEST_F(TablesCommandTest, CellListsThatCannotBeHadLeaveTheirTablesOut) {
+    // Tables 1 (V1) and 2 (V2) have a cell list each; the REPETITION= groups
+    // A and B of the third statement are tables 3 and 4, with lists 3 and 4.
+    struct Case {
+        std::string first_statement;
+        int successes;  // cell lists allocated before memory runs out
+        std::string message;
+        std::vector<int> tables;  // the tables printed in each run
+    };
+    const Case cases[] = {
+        {"", 2, " ***** Insuffcient memory for all tables; last 2 skipped", {1, 2}},
+        // A statement's groups go together: without list 4, table 3 goes too.
+        {"", 3, " ***** Insuffcient memory for all tables; last 1 skipped", {1, 2}},
+        {"", 0, " ***** Insuffcient memory for all tables; last 4 skipped", {}},
+        // Two runs of V4: the second allocates only what the first could.
+        {"REPV=V4", 1, " ***** Insuffcient memory for all tables; last 3 skipped", {1}},
+    };
+    write_cases({{1, 1, 1, 1}, {2, 4, 1, 1}, {3, 1, 1, 2}, {3, 4, 1, 2}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.first_statement + " " + std::to_string(c.successes));
+        const std::size_t from = mark();
+        {
+            const test_support::FailingAllocation failing(core::AllocationPoint::TableCellList, c.successes);
+            run({"Short of memory", c.first_statement, "VARS=V1", "VARS=V2", "VARS=V1 REPETITION=(V4=1$A/2$B)",
+                 "END"});
+        }
+        EXPECT_FALSE(core::aborted());
+        const std::vector<std::string> lines = printed_since(from);
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), c.message), 1);
+        const long runs = c.first_statement.empty() ? 1 : 2;
+        for (int table = 1; table <= 4; ++table) {
+            const bool printed = std::find(c.tables.begin(), c.tables.end(), table) != c.tables.end();
+            EXPECT_EQ(std::count(lines.begin(), lines.end(), " ANALYSIS " + std::to_string(table)), printed ? runs : 0)
+                << table;
+        }
+        const std::string count = " Total case count: " + std::string(runs == 1 ? "4" : "2");
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), count), runs * static_cast<long>(c.tables.size()));
+        core::close_statement_unit(core::kMainRunfileUnit);
+    }
 }
 
 TEST_F(TablesCommandTest, CrossTabulationsBecomeMatrices) {

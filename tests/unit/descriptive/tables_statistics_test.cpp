@@ -23,12 +23,14 @@ TEST_F(TableStatisticsTest, ChiSquareFamily) {
         std::vector<std::string> lines;
     };
     const Case cases[] = {
-        // X2 6.666667 p 0.009823; Yates 5.4 p 0.020137; G2 6.795961 p 0.009136; V 0.333333; CC 0.316228.
+        // X2 6.666667 p 0.009823; Yates 5.4 p 0.020137; G2 6.795961 p 0.009136; V 0.333333.
+        // A 2 x 2 table's CC comes from Yates's value: sqrt(5.4 / 65.4) = 0.287348
+        // (from X2 it would be 0.316228).
         {{{20, 10}, {10, 20}},
          {"", " Degrees of Freedom 1", "",
           with_yates(" Chi-Square 6.6667  Probability 0.01", " Yates's Correction 5.40  Probability0.02"), "",
           " Likelihood Ratio (G-Square) 6.80  Probability 0.01", "",
-          " Cramer's V 0.33  Contingency Coefficient 0.32"}},
+          " Cramer's V 0.33  Contingency Coefficient 0.29"}},
         // X2 5.333333 p 0.069483; G2 5.411532 p 0.066819; V 0.210819; CC 0.206284; no Yates part.
         {{{10, 20, 30}, {20, 20, 20}},
          {"", " Degrees of Freedom 2", "", " Chi-Square 5.3333  Probability 0.07", "",

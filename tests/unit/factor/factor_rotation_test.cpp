@@ -58,8 +58,8 @@ TEST_F(FactorRotationTest, VarimaxOfTheFiveTests) {
         " % CUM. TOTAL VARIANCE     50.29217   89.23351",
         " % COMMON VARIANCE         56.36019   43.63981",
         " TRANSFORMATION MATRIX",
-        "  FACTOR 1   0.82665   0.56272",
-        "  FACTOR 2  -0.56272   0.82665",
+        "  FACTOR 1    0.82665   0.56272",
+        "  FACTOR 2   -0.56272   0.82665",
     }));
     EXPECT_FALSE(printed_containing("        5    "));
 
@@ -192,10 +192,10 @@ TEST_F(FactorRotationTest, ObliminAfterVarimax) {
         " BLOCKS   V4   0.96749  -0.13595",
         " MAZES    V5   0.92033   0.04367",
         " TRANSFORMATION LAMBDA",
-        "  FACTOR 1  -0.78122  -0.47478",
-        "  FACTOR 2   0.62425  -0.88011",
+        "  FACTOR 1   -0.78122  -0.47478",
+        "  FACTOR 2    0.62425  -0.88011",
         " REFERENCE FACTOR CORRELATIONS",
-        "  FACTOR 2  -0.17850   1.00000",
+        "  FACTOR 2   -0.17850   1.00000",
         " DIAGONAL MATRIX D",
         "    0.98394   0.98394",
         " PRIMARY PATTERN P",
@@ -206,13 +206,15 @@ TEST_F(FactorRotationTest, ObliminAfterVarimax) {
         " MAZES     V5   0.93535   0.04438",
         " TRANSFORMATION T",
     }));
-    EXPECT_EQ(row_values("  FACTOR  ", index_of(" TRANSFORMATION T")), (std::vector<double>{-0.88011, 0.47478}));
+    // Each row of T shows its whole label.
+    EXPECT_EQ(row_values("  FACTOR 1  ", index_of(" TRANSFORMATION T")), (std::vector<double>{-0.88011, 0.47478}));
+    EXPECT_EQ(row_values("  FACTOR 2  ", index_of(" TRANSFORMATION T")), (std::vector<double>{-0.62425, -0.78122}));
     EXPECT_TRUE(printed_in_order({
         " PRIMARY FACTOR CORRELATIONS",
-        "  FACTOR 2   0.17850   1.00000",
+        "  FACTOR 2    0.17850   1.00000",
         " PRIMARY FACTOR CONTRIBUTIONS",
-        "  FACTOR 1   2.48061   0.00000",
-        "  FACTOR 2   0.11579   1.86528",
+        "  FACTOR 1    2.48061   0.00000",
+        "  FACTOR 2    0.11579   1.86528",
         "    SUM = 4.4617",
         " PRIMARY STRUCTURE S",
         " WORDS     V1  -0.06074   0.92712",
@@ -254,7 +256,7 @@ TEST_F(FactorRotationTest, ObliminStartingFromTheUnrotatedMatrix) {
     EXPECT_TRUE(printed_in_order({" PRIMARY PATTERN P", " WORDS     V1  -0.23372   0.96882",
                                   " READING   V2   0.35728   0.78327", " MIXED     V3   0.67568   0.54055",
                                   " BLOCKS    V4   0.98327  -0.13809", " MAZES     V5   0.93534   0.04446",
-                                  " PRIMARY FACTOR CORRELATIONS", "  FACTOR 2   0.17845   1.00000"}));
+                                  " PRIMARY FACTOR CORRELATIONS", "  FACTOR 2    0.17845   1.00000"}));
 }
 
 TEST_F(FactorRotationTest, ObliminOfTheSixAbilityTests) {
@@ -273,7 +275,7 @@ TEST_F(FactorRotationTest, ObliminOfTheSixAbilityTests) {
         const std::size_t from = index_of(" OBLIMIN FACTOR ROTATION");
         EXPECT_EQ(row_values("      " + std::to_string(c.last_cycle) + " ", from).size(), 4u);
         EXPECT_TRUE(row_values("      " + std::to_string(c.last_cycle + 1) + " ", from).empty());
-        EXPECT_TRUE(printed_in_order({" PRIMARY FACTOR CORRELATIONS", "  FACTOR 2   " + c.correlation + "   1.00000"},
+        EXPECT_TRUE(printed_in_order({" PRIMARY FACTOR CORRELATIONS", "  FACTOR 2    " + c.correlation + "   1.00000"},
                                      from));
     }
     // GAMMA=0 without MINROOT leaves the shift at 0: the criterion is the

@@ -55,8 +55,9 @@ TEST_F(CancorrTest, StatementsAcceptedOrRefused) {
         // A second slash would put a 0 among the variables.
         {"V=V1,V2/V3/V4", separate},
         {"V=V1/V2,V3", unequal},
-        // The parser wants a variable before the slash.
-        {"V=/V1", "Option keyword error near: \"V=/V1\""},
+        // An empty first partition passes the separator test.
+        {"V=/V1", "You need to specify at least 2 variables."},
+        {"V=/V1,V2", unequal},
     };
     write_fixture_d();
     for (const Case& c : cases) {

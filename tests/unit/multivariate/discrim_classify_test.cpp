@@ -4,6 +4,11 @@
 
 #include "multivariate/discrim/discrim_analysis.h"
 
+#include "core/files/file_assignment.h"
+#include "support/failing_allocation.h"
+
+#include <filesystem>
+
 namespace kalv::multivariate {
 namespace {
 
@@ -74,6 +79,42 @@ TEST_F(DiscrimTest, ClassificationMatrix) {
         run({"Iris", "VARS=V1-V4 GROUP=(V5=1$A/2-3$B) " + c.priors});
         ASSERT_FALSE(aborted());
         EXPECT_TRUE(printed_in_order(c.lines, from));
+    }
+}
+
+TEST_F(DiscrimTest, WithoutMemoryTheCommandGoesOnWithLess) {
+    // No room for the centroids: a line says so in their place. No room for
+    // the scores: no classification table and no SCORES file. Either way
+    // the command ends normally.
+    const std::string centroids = " Centroids in 2-dimensional discriminant space";
+    const std::string centroid_line = " Insuffcient virtual memory for centroid calculation.";
+    const std::string classification =
+        " Classification Matrix (Actual cases in row categories classified into predicted column categories)";
+    const std::string scores_line = " ***** Insufficient memory to compute classification matrix and scores.";
+    struct Case {
+        core::AllocationPoint point;
+        bool centroids, classification;
+    };
+    const Case cases[] = {
+        {core::AllocationPoint::DiscrimCentroids, false, true},
+        {core::AllocationPoint::DiscrimScores, true, false},
+    };
+    write_iris();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.centroids);
+        std::filesystem::remove(path("scores.rec"));
+        ASSERT_EQ(core::assign_file("SCORES", path("scores.rec")), core::AssignStatus::Done);
+        const std::size_t from = mark();
+        {
+            const test_support::FailingAllocation failing(c.point);
+            run({"Iris", std::string("VARS=V1-V4 ") + kIrisGroups + " SCORES"});
+        }
+        EXPECT_FALSE(aborted());
+        EXPECT_EQ(printed_in_order({centroids}, from), c.centroids);
+        EXPECT_EQ(printed_in_order({centroid_line}, from), !c.centroids);
+        EXPECT_EQ(printed_in_order({classification}, from), c.classification);
+        EXPECT_EQ(printed_in_order({scores_line}, from), !c.classification);
+        EXPECT_EQ(std::filesystem::exists(path("scores.rec")), c.classification);
     }
 }
 

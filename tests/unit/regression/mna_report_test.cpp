@@ -2,8 +2,12 @@
 // mna_fixture/SOURCE.md and by hand from the listed classification).
 #include "mna_test_fixture.h"
 
+#include "core/files/file_assignment.h"
+#include "core/listing/csv_copy.h"
+#include "core/listing/listing.h"
 #include "core/listing/run_status.h"
 #include "core/session_settings.h"
+#include "support/session_reset.h"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +37,11 @@ TEST_F(MnaReportTest, UnweightedReport) {
     EXPECT_NEAR(work().AdjustedRSquared[2], 1.0 - (1.0 - r2[2]) * 19.0 / 16.0, 1e-9);
     EXPECT_EQ(work().AdjustedRSquared[0], 0.0);
     EXPECT_TRUE(was_printed(" Frequency         6        7        7       20"));
+    // Row labels whole, their leading blanks included.
+    EXPECT_TRUE(was_printed("  R-squared   0.1541   0.1455   0.2082"));
+    EXPECT_TRUE(was_printed("  Adjusted    0.0000   0.0000   0.0598"));
+    EXPECT_TRUE(was_printed("    ETA Squared   0.0986   0.1418   0.1261"));
+    EXPECT_TRUE(was_printed("   BETA Squared   0.1068   0.1364   0.1100"));
     EXPECT_TRUE(was_printed(" Generalized R-Squared 0.1697         Multivariate Theta 0.5500"));
     EXPECT_EQ(lines_after(" CASES CORRECTLY CLASSED", 4),
               (std::vector<std::string>{"                   1        2        3",
@@ -145,6 +154,72 @@ TEST_F(MnaReportTest, PagesKeepACategorysLinesAndABlocksHeadingsTogether) {
         }
     }
     EXPECT_GT(breaks_before_a_group, 0);
+}
+
+// The cells of a CSV record: quoted texts and bare numbers between commas.
+std::vector<std::string> csv_cells(const std::string& record) {
+    std::vector<std::string> cells(1);
+    bool quoted = false;
+    for (const char c : record) {
+        if (c == '"') {
+            quoted = !quoted;
+        } else if (c == ',' && !quoted) {
+            cells.emplace_back();
+        } else {
+            cells.back() += c;
+        }
+    }
+    return cells;
+}
+
+TEST_F(MnaReportTest, CategoryTablesKeepTheirColumnsInTheCsvCopy) {
+    // A weighted run with an unlabelled category (AREA 3): every line of a
+    // category table, the two headings and the weight line included, has
+    // four cells before the first dependent category's.
+    std::vector<MnaCase> cases = kFixtureM;
+    for (const std::size_t i : {4, 8, 13, 18}) cases[i].area = 3;
+    write_fixture_m(cases);
+    core::reopen_listing_copy();
+    report({"Csv", "DEPV=1 VARS=V2,V3 WT=4"});
+    core::close_listing_copy();
+    const std::vector<std::string> copy = test_support::read_records(core::listing_copy_path());
+
+    ASSERT_EQ(core::assign_file("OUTPUT", path("mna.csv")), core::AssignStatus::Done);
+    core::open_csv_output("OUTPUT");
+    ASSERT_FALSE(core::aborted());
+    for (const std::string& line : copy) core::convert_listing_line_to_csv(line);
+    core::close_csv_output();
+    const std::vector<std::string> records = test_support::read_records(path("mna.csv"));
+
+    // From each table's "Code" heading (not the distribution's, whose next
+    // cell is a code) to the two blank records after the table.
+    const std::string blank = "\" \"";
+    std::vector<std::vector<std::string>> table;
+    bool in_table = false;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        if (records[i].starts_with("\"Code \",\" \"")) in_table = true;
+        if (in_table && records[i] == blank && i + 1 < records.size() && records[i + 1] == blank) in_table = false;
+        if (in_table && records[i] != blank) table.push_back(csv_cells(records[i]));
+    }
+    // V2: 2 headings + 3 categories x 4 lines; V3: 2 + 2 x 4 + 3 (no label:
+    // its weight shares the Percent line).
+    ASSERT_EQ(table.size(), 14u + 13u);
+    for (const std::vector<std::string>& cells : table) {
+        std::string joined;
+        for (const std::string& cell : cells) joined += "[" + cell + "]";
+        // A labelled category's own line ends in "Percent"; its values follow on the weight line.
+        const bool label_line = cells.size() == 4 && cells[3] == "Percent";
+        EXPECT_TRUE(cells.size() == 7u || label_line) << joined;
+    }
+    EXPECT_EQ(table[2], (std::vector<std::string>{"1", "Low ", " ", "Percent"}));
+    EXPECT_EQ(table[3], (std::vector<std::string>{" ", "Sum W ", "9.", "Percent ", "66.67", "22.22", "11.11"}));
+    EXPECT_EQ(table[4], (std::vector<std::string>{" ", "N ", "6", "Adj Pct ", "65.23", "23.66", "11.11"}));
+    EXPECT_EQ(table[5], (std::vector<std::string>{" ", "Pct ", "31.03", "Coeff. ", "30.75", "-10.82", "-19.93"}));
+    EXPECT_EQ(table.back(), (std::vector<std::string>{" ", "Pct ", "17.24", "Coeff. ", "-16.80", "-16.87", "33.67"}));
+    EXPECT_EQ(table[table.size() - 3],
+              (std::vector<std::string>{"3", "Sum W ", "5.", "Percent ", "20.00", "20.00", "60.00"}));
+    EXPECT_EQ(table[0], (std::vector<std::string>{"Code ", " ", "Y ", " ", "1", "2", "3"}));
+    EXPECT_EQ(table[1], (std::vector<std::string>{" ", " ", " ", " ", "Left ", "Centre ", "Right"}));
 }
 
 TEST_F(MnaReportTest, TwoCodesPredictComplementaryProportions) {

@@ -28,18 +28,18 @@ TEST_F(MnaTablesTest, UnweightedTableAndStatistics) {
     const std::vector<std::string>& v2 = work().Tables[0];
     ASSERT_EQ(v2.size(), 2u + 3 * 3);
     EXPECT_EQ(std::vector<std::string>(v2.begin(), v2.begin() + 5),
-              (std::vector<std::string>{"0Code           Y                      1         2         3",
-                                        "                                    Left    Centre     Right",
-                                        "0  1 Low               Percent     50.00     33.33     16.67",
-                                        "      N           6    Adj Pct     50.00     33.33     16.67",
-                                        "      Pct     30.00    Coeff.      20.00     -1.67    -18.33"}));
+              (std::vector<std::string>{"0Code   ?       Y  ?                   1         2         3",
+                                        "   ?   ?  ?  ?                      Left    Centre     Right",
+                                        "0  1 Low             ? Percent     50.00     33.33     16.67",
+                                        "  ?   N           6    Adj Pct     50.00     33.33     16.67",
+                                        "  ?   Pct     30.00    Coeff.      20.00     -1.67    -18.33"}));
     EXPECT_EQ(std::vector<std::string>(v2.begin() + 5, v2.end()),
-              (std::vector<std::string>{"0  2 Mid               Percent     14.29     57.14     28.57",
-                                        "      N           7    Adj Pct     12.73     56.73     30.54",
-                                        "      Pct     35.00    Coeff.     -17.27     21.73     -4.46",
-                                        "0  3 High              Percent     28.57     14.29     57.14",
-                                        "      N           7    Adj Pct     30.12     14.70     55.18",
-                                        "      Pct     35.00    Coeff.       0.12    -20.30     20.18"}));
+              (std::vector<std::string>{"0  2 Mid             ? Percent     14.29     57.14     28.57",
+                                        "  ?   N           7    Adj Pct     12.73     56.73     30.54",
+                                        "  ?   Pct     35.00    Coeff.     -17.27     21.73     -4.46",
+                                        "0  3 High            ? Percent     28.57     14.29     57.14",
+                                        "  ?   N           7    Adj Pct     30.12     14.70     55.18",
+                                        "  ?   Pct     35.00    Coeff.       0.12    -20.30     20.18"}));
     const double eta[2][3] = {{0.0986, 0.1418, 0.1261}, {0.0476, 0.0110, 0.0989}};
     const double beta[2][3] = {{0.1068, 0.1364, 0.1100}, {0.0563, 0.0037, 0.0833}};
     for (int p = 1; p <= 2; ++p)
@@ -58,10 +58,10 @@ TEST_F(MnaTablesTest, WeightedCoefficientsAverageZero) {
     tables({"Weighted", "DEPV=1 VARS=V2,V3 WT=4"});
     const std::vector<std::string>& v3 = work().Tables[1];
     EXPECT_EQ(std::vector<std::string>(v3.begin() + 2, v3.begin() + 6),
-              (std::vector<std::string>{"0  1 Urban             Percent",
-                                        "      Sum W      14.   Percent     50.00     35.71     14.29",
-                                        "      N          10    Adj Pct     48.03     36.38     15.59",
-                                        "      Pct     48.28    Coeff.      13.55      1.89    -15.44"}));
+              (std::vector<std::string>{"0  1 Urban           ? Percent",
+                                        "   ?  Sum W      14.   Percent     50.00     35.71     14.29",
+                                        "  ?   N          10    Adj Pct     48.03     36.38     15.59",
+                                        "  ?   Pct     48.28    Coeff.      13.55      1.89    -15.44"}));
     // The category weights times the adjusted coefficients sum to 0.
     const int Q = state().ParameterCount;
     for (int k = 1; k <= 3; ++k) {
@@ -89,8 +89,8 @@ TEST_F(MnaTablesTest, BlocksHoldWhatThePageWidthAllows) {
     const std::vector<std::string>& v3 = work().Tables[1];
     // Per block two heading lines and three lines for each of two categories.
     ASSERT_EQ(v3.size(), 2u * (2 + 2 * 3));
-    EXPECT_EQ(v3[0], "0Code           Y                      1         2         3         4         5");
-    EXPECT_EQ(v3[8], "0Code           Y                      6         7         8");
+    EXPECT_EQ(v3[0], "0Code   ?       Y  ?                   1         2         3         4         5");
+    EXPECT_EQ(v3[8], "0Code   ?       Y  ?                   6         7         8");
     // Narrow pages still show a category per block, and the tables end.
     mna_work() = MnaWork{};
     core::end_data_pass(state().UnitSet, 3);

@@ -93,6 +93,36 @@ TEST_F(MonanovaTest, ExactlyAdditiveRatingsReachZeroStress) {
     EXPECT_TRUE(core::unit_set_is_free(core::unit_set(1)));
 }
 
+TEST_F(MonanovaTest, AdditiveRatingsWithTiesReachZeroStressAtOnce) {
+    // Ratings that are a sum of level effects, with ties: the tied cells'
+    // fitted values are equal but for their last bits. The first pass has
+    // no stress to reduce, under every regression type and with MIN=0.
+    struct Design {
+        int price_levels;
+        int brand_levels;
+        int price_weight;
+        int brand_weight;
+    };
+    const Design designs[] = {{2, 4, 1, 1}, {3, 4, 2, 1}, {4, 2, 3, 3}, {4, 4, 1, 1}, {4, 4, 3, 1}, {3, 3, 1, 1}};
+    for (const Design& d : designs) {
+        std::vector<std::string> records;
+        for (int price = 1; price <= d.price_levels; ++price)
+            for (int brand = 1; brand <= d.brand_levels; ++brand)
+                records.push_back(conjoint_record(d.price_weight * price + d.brand_weight * brand, price, brand));
+        write_survey(records);
+        const std::string vars = "VARS=V3:" + std::to_string(d.price_levels) + ",V5:" + std::to_string(d.brand_levels);
+        for (const std::string options : {"", " MIN=0", " REGR=PRIMARY", " REGR=SECONDARY MIN=0"}) {
+            SCOPED_TRACE(vars + options);
+            const std::size_t from = mark();
+            run(vars + " DEPV=1" + options);
+            ASSERT_FALSE(aborted());
+            EXPECT_EQ(block_from(" ITERATION   STRESS", 4, from),
+                      (std::vector<std::string>{" ITERATION   STRESS", "      1     0.000000", "", " Zero stress reached"}));
+            EXPECT_TRUE(printed_since_has(from, " FINAL CONFIGURATION HAS STRESS OF 0.0 PERCENT."));
+        }
+    }
+}
+
 TEST_F(MonanovaTest, StopTestsOnFixtureB) {
     struct Case {
         std::string options;
