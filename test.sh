@@ -16,6 +16,6 @@ case "${1:-}" in
   *) echo "usage: $0 [--sanitize]" >&2; exit 2 ;;
 esac
 build="${KALV_BUILD_DIR:-$root/build}"
-"$root/tools/setup.sh"
+KALV_WITH_TESTS=ON "$root/tools/setup.sh"
 jobs="${KALV_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 ctest --test-dir "$build" -j "$jobs" --output-on-failure </dev/null

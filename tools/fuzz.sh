@@ -42,7 +42,7 @@ mkdir -p "$build"
 (
   flock 9
   cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DKALV_FUZZ=ON >/dev/null
+    -DKALV_FUZZ=ON -DKALV_WITH_TESTS=ON >/dev/null
   cmake --build "$build" --target $(sed 's/^/fuzz_/' <<<"$chosen") -j "$jobs" >/dev/null
 ) 9>"$build/.build-lock"
 

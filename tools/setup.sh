@@ -7,19 +7,28 @@
 #                                A TARGET ending in '?' is built only when the
 #                                build defines it.
 #
+# KALV_WITH_TESTS=ON (./test.sh) configures the tests and benchmarks as well
+# and installs GoogleTest and Google Benchmark for them; without it neither is
+# needed, and a build directory that has the tests keeps them.
+# KALV_BUILD_TYPE: Release (-O2) unless set; the sanitizer build
+# (KALV_SANITIZE=ON) is RelWithDebInfo, which it makes -O1 -g1.
 # With KALV_BUILD_LOG=FILE the configure and build output goes to FILE and is
-# shown only when a step fails.
+# shown only when a step fails; on a terminal one line counts the files built.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${KALV_BUILD_DIR:-$root/build}"
+with_tests="${KALV_WITH_TESTS:-OFF}"
+sanitize="${KALV_SANITIZE:-OFF}"  # ON: ASan and UBSan (./test.sh --sanitize)
 
 need=()
 command -v cmake >/dev/null 2>&1 || need+=(cmake)
 command -v g++ >/dev/null 2>&1 || need+=(g++)
 command -v make >/dev/null 2>&1 || need+=(make)
-[ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev googletest)
-[ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
+if [ "$with_tests" = ON ]; then
+  [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev googletest)
+  [ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
+fi
 [ -f /usr/include/editline/readline.h ] || need+=(libedit-dev)  # line editing at the terminal
 # The desktop window (Qt 6 Widgets) is optional: without it kalvenstat is
 # built without its window and its interactive sessions run in the terminal.
@@ -46,8 +55,11 @@ if [ ${#need[@]} -gt 0 ] || { [ ${#window[@]} -gt 0 ] && [ "$(id -u)" -eq 0 ]; }
 fi
 
 jobs="${KALV_JOBS:-$(nproc 2>/dev/null || echo 2)}"
-type="${KALV_BUILD_TYPE:-RelWithDebInfo}"
-sanitize="${KALV_SANITIZE:-OFF}"  # ON: ASan and UBSan (./test.sh --sanitize)
+if [ "$sanitize" = ON ]; then
+  type="${KALV_BUILD_TYPE:-RelWithDebInfo}"
+else
+  type="${KALV_BUILD_TYPE:-Release}"
+fi
 log="${KALV_BUILD_LOG:-}"
 if [ -n "$log" ]; then
   mkdir -p "$(dirname "$log")"
@@ -59,22 +71,52 @@ step() {
   if [ -z "$log" ]; then
     "$@"
   elif ! "$@" >>"$log" 2>&1; then
-    cat "$log" >&2
-    echo "The build failed; its output is in $log" >&2
-    exit 1
+    failed
   fi
 }
 
+failed() {
+  cat "$log" >&2
+  echo "The build failed; its output is in $log" >&2
+  exit 1
+}
+
+# The build step of a logged build on a terminal: one line counts the files
+# compiled ("building 12 of 80 files...") and is cleared when the build ends.
+build_with_progress() {
+  local total started status=0
+  # A dry run of the build lists the files it would compile.
+  total="$("$@" -- -n 2>/dev/null | grep -c 'Building CXX object' || true)"
+  "$@" >>"$log" 2>&1 &
+  local pid=$!
+  while kill -0 "$pid" 2>/dev/null; do
+    started="$(grep -c 'Building CXX object' "$log" || true)"
+    if [ "$total" -gt 0 ]; then
+      printf '\rbuilding %d of %d files...' "$((started < total ? started : total))" "$total" >&2
+    else
+      printf '\rbuilding %d files...' "$started" >&2
+    fi
+    sleep 1
+  done
+  wait "$pid" || status=$?
+  printf '\r\033[K' >&2
+  [ "$status" -eq 0 ] || failed
+}
+
+cached() { grep -qx "$1" "$build/CMakeCache.txt" 2>/dev/null; }
+
 # The build system reconfigures by itself when a CMakeLists.txt changes.
 # Qt installed just now: the build looks for it again.
-if $qt_new || ! grep -qx "CMAKE_BUILD_TYPE:STRING=$type" "$build/CMakeCache.txt" 2>/dev/null ||
-  ! grep -qx "KALV_SANITIZE:BOOL=$sanitize" "$build/CMakeCache.txt" 2>/dev/null; then
+if $qt_new || ! cached "CMAKE_BUILD_TYPE:STRING=$type" || ! cached "KALV_SANITIZE:BOOL=$sanitize" ||
+  { [ "$with_tests" = ON ] && ! cached "KALV_WITH_TESTS:BOOL=ON"; }; then
   has_qt || echo "Qt 6 is not installed (apt-get install qt6-base-dev): kalvenstat is built without its window." >&2
+  configure=(cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE="$type" -DKALV_SANITIZE="$sanitize")
+  [ "$with_tests" = ON ] && configure+=(-DKALV_WITH_TESTS=ON)
   if [ -n "$log" ]; then
     echo "Configuring and building in $build (the first build takes a few minutes)..." >&2
-    step cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE="$type" -DKALV_SANITIZE="$sanitize"
+    step "${configure[@]}"
   else
-    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE="$type" -DKALV_SANITIZE="$sanitize" >/dev/null
+    "${configure[@]}" >/dev/null
   fi
 fi
 
@@ -88,4 +130,8 @@ for target in "$@"; do
   fi
   targets+=(--target "$target")
 done
-step cmake --build "$build" -j "$jobs" "${targets[@]}"
+if [ -n "$log" ] && [ -t 2 ]; then
+  build_with_progress cmake --build "$build" -j "$jobs" "${targets[@]}"
+else
+  step cmake --build "$build" -j "$jobs" "${targets[@]}"
+fi

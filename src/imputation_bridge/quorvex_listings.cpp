@@ -33,7 +33,7 @@ int used_length(const std::string& line) { return static_cast<int>(core::trim_ri
 
 bool is_blank(std::string_view text) { return core::trim(text).empty(); }
 
-bool is_digit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
+using core::is_digit;
 
 std::string log_path(const QuorvexOptions& options, std::string_view step) {
     return run_file_path(options, "_" + std::string(step) + ".log");

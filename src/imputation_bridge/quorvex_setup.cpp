@@ -23,7 +23,7 @@ constexpr int kMostCodeLabels = 10;
 
 std::string trimmed(std::string_view text) { return std::string(core::trim_right(text)); }
 
-bool is_digit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
+using core::is_digit;
 
 // ";" ends a statement of the setup and "%" opens a section.
 std::string without_statement_marks(std::string text, char replacement) {

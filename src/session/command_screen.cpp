@@ -58,7 +58,6 @@ constexpr std::string_view kGuideItem = "Guide to Commands";
 // The command list offers the table up to WILDCODE, then the game.
 constexpr size_t kListedCommands = 44;
 
-core::SessionState& state() { return core::session_state(); }
 const std::string& data_directory() { return core::session_settings().DataDirectory; }
 
 // A file name shown without the data directory it begins with.
@@ -97,16 +96,16 @@ void fill(platform::Dialog& dialog) {
     dialog.set_items(kCommandList, command_items());
     // At the terminal a command's number or name typed alone picks it.
     dialog.set_default_list(kCommandList);
-    dialog.set_items(kRunfileList, state().RunfileList);
-    std::vector<std::string> outputs = state().RecentOutputList;
+    dialog.set_items(kRunfileList, core::session_state().RunfileList);
+    std::vector<std::string> outputs = core::session_state().RecentOutputList;
     outputs.emplace_back();
     dialog.set_items(kOutputFileList, outputs);
-    const std::string print_file(core::trim(state().PrintOutputFileName));
+    const std::string print_file(core::trim(core::session_state().PrintOutputFileName));
     dialog.set_text(kOutputFileList, without_data_directory(print_file));
     dialog.set_checked(kScreenRadio, true);
     dialog.set_checked(kFileRadio, false);
     dialog.set_checked(kAppendBox, false);
-    if (state().CurrentCommandName == "INCLUDE") state().CurrentCommandName.clear();
+    if (core::session_state().CurrentCommandName == "INCLUDE") core::session_state().CurrentCommandName.clear();
     dialog.set_text(kDataDirectoryField, data_directory());
     for (const int control : {kCommandList, kRunfileList, kBrowseButton, kOutputFileList, kViewButton,
                               kAboutButton, kHelpButton, kSaveButton, kPreferencesButton, kImportButton,
@@ -121,14 +120,14 @@ std::optional<std::string> command_screen_pass() {
     const int exit_code = dialog.show();
 
     std::string statement(core::trim(dialog.text(kCommandList)));
-    if (!statement.empty()) state().CurrentCommandName = core::to_upper(statement);
+    if (!statement.empty()) core::session_state().CurrentCommandName = core::to_upper(statement);
     const std::string runfile(core::trim(dialog.text(kRunfileList)));
     if (!runfile.empty()) statement = "INCLUDE " + runfile;
 
     bool assigned = true;
     if (dialog.checked(kFileRadio) && !statement.empty()) {
         std::string name(core::trim(dialog.text(kOutputFileList)));
-        state().PrintOutputFileName = name;
+        core::session_state().PrintOutputFileName = name;
         core::shared_text().AuxFileNameText = name;
         if (dialog.checked(kAppendBox)) name += "(APPEND)";
         assigned = assign_print_output(name, core::kPrintFileUnit);
@@ -176,7 +175,7 @@ void open_manual() { core::show_help_topic("MANUAL"); }
 
 void run_xyzzy_command() {
     // A missing game is not reported: the session simply goes on.
-    platform::start_program({state().ProgramDirectory + "adventure"});
+    platform::start_program({core::session_state().ProgramDirectory + "adventure"});
 }
 
 }  // namespace kalv::session

@@ -18,7 +18,7 @@ namespace {
 
 constexpr int kPreferencesDialog = 115;
 constexpr int kPreferencesHelpDialog = 136;
-constexpr int kDataDirectoryField = 1002;
+constexpr int kPreferencesDirectoryField = 1002;
 constexpr int kMaxVariablesField = 1025;
 constexpr int kMaxCasesField = 1028;
 constexpr int kMaxMatrixField = 1031;
@@ -31,14 +31,12 @@ constexpr int kPageBreaksBox = 1045;
 constexpr int kForegroundCombo = 1027;
 constexpr int kBackgroundCombo = 1001;
 constexpr int kMakeDefaultBox = 1135;
-constexpr int kHelpButton = 1119;
+constexpr int kPreferencesHelpButton = 1119;
 
 // Below this width some listings do not fit on the screen.
 constexpr int kCautionWidth = 135;
 // Longer numbers than this do not fit a setting.
 constexpr size_t kMaxDigits = 9;
-
-constexpr const char* kSettingsFileName = "KALV.INI";
 
 // The palette in colour-index order; SET takes the first four letters.
 constexpr std::array<std::string_view, 16> kColourNames = {
@@ -81,9 +79,9 @@ void fill_colours(platform::Dialog& dialog, int control, int colour) {
         dialog.set_selection(control, {colour});
 }
 
-void fill(platform::Dialog& dialog) {
+void fill_preferences(platform::Dialog& dialog) {
     const core::SessionSettings& settings = core::session_settings();
-    dialog.set_text(kDataDirectoryField, settings.DataDirectory);
+    dialog.set_text(kPreferencesDirectoryField, settings.DataDirectory);
     dialog.set_text(kMaxVariablesField, least_width(settings.MaxVariables));
     dialog.set_text(kMaxCasesField, settings.MaxCases == -1 ? "" : least_width(settings.MaxCases));
     dialog.set_text(kMaxMatrixField, least_width(settings.MaxMatrixDimension));
@@ -168,8 +166,8 @@ std::string with_data_directory_setting(std::string record) {
 std::string show_preferences() {
     for (;;) {
         platform::Dialog dialog(kPreferencesDialog);
-        fill(dialog);
-        dialog.on(kHelpButton, [](platform::Dialog&, int, platform::DialogEvent) {
+        fill_preferences(dialog);
+        dialog.on(kPreferencesHelpButton, [](platform::Dialog&, int, platform::DialogEvent) {
             platform::Dialog help(kPreferencesHelpDialog);
             help.show();
         });
@@ -186,7 +184,7 @@ std::string show_preferences() {
         if (dialog.show() != platform::kOk) return {};
 
         core::SessionSettings& settings = core::session_settings();
-        settings.DataDirectory = std::string(core::trim(dialog.text(kDataDirectoryField)));
+        settings.DataDirectory = std::string(core::trim(dialog.text(kPreferencesDirectoryField)));
         if (check_data_directory() != 0) continue;
 
         bool keep_width = true;

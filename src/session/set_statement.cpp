@@ -18,7 +18,7 @@ namespace {
 
 using namespace resources;
 
-constexpr const char* kWindowTitle = "KALVENSTAT STATISTICAL ANALYSIS AND DATA MANAGEMENT SYSTEM";
+constexpr const char* kDefaultWindowTitle = "KALVENSTAT STATISTICAL ANALYSIS AND DATA MANAGEMENT SYSTEM";
 constexpr int kLargestMaxVariables = 64000;
 constexpr int kNarrowestPage = 80;
 constexpr int kWidestPage = 256;
@@ -95,7 +95,7 @@ void apply(const SetValues& set) {
     if (const int breaks = set.code(kSetPageBreaks); given(breaks)) settings.PageBreaks = breaks == 1;
 
     if (reconfigure && !core::session_state().BatchModeFlag) {
-        configure_output_window(kWindowTitle, settings.PageWidth, settings.PageLength,
+        configure_output_window(kDefaultWindowTitle, settings.PageWidth, settings.PageLength,
                                 settings.BackgroundColour, settings.ForegroundColour);
         --settings.PageWidth;
     }

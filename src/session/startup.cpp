@@ -31,7 +31,6 @@ constexpr const char* kWindowTitle = "KALVENSTAT STATISTICAL ANALYSIS AND DATA M
 constexpr const char* kCitationLine =
     " Kalvenstat 0.1, statistical analysis and data management system for survey and research "
     "data.";
-constexpr const char* kSettingsFileName = "KALV.INI";
 constexpr size_t kSettingsRecordLength = 5000;
 constexpr int kNarrowestTerminal = 60;
 

@@ -3,6 +3,9 @@
 
 namespace kalv::session {
 
+// The settings file beside the program: one SET statement.
+inline constexpr const char* kSettingsFileName = "KALV.INI";
+
 // Decides between an interactive session and a batch run, prepares the
 // session and, in batch, opens the run file and the print file (a failure
 // there stops the program with its code). An interactive session opens the

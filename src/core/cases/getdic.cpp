@@ -1,6 +1,7 @@
 #include "core/cases/getdic.h"
 
 #include "core/batch_stop.h"
+#include "core/cases/case_access.h"
 #include "core/cases/case_filter.h"
 #include "core/cases/case_reader.h"
 #include "core/cases/field_values.h"
@@ -28,7 +29,6 @@
 namespace kalv::core {
 namespace {
 
-constexpr int kMissingCode = 1500000000;
 constexpr int kInvalidCode = 1600000000;
 constexpr int kNameLength = 24;
 constexpr std::size_t kSuffixLength = 4;

@@ -35,7 +35,7 @@ struct RowControls {
     int field;
     int browse;
 };
-constexpr RowControls kRows[] = {
+constexpr RowControls kAssignFilesRows[] = {
     {1062, 1115, 1540}, {1063, 1061, 1547}, {1064, 1065, 1548},
     {1066, 1067, 1551}, {1070, 1069, 1552}, {1068, 1071, 1553},
 };
@@ -179,9 +179,9 @@ void handle_common_dialog_controls(platform::Dialog& dialog, int control,
         }
         default: break;
     }
-    for (int r = 0; r < static_cast<int>(std::size(kRows)); ++r) {
-        if (control == kRows[r].browse) {
-            browse_row(dialog, kRows[r], r + 1);
+    for (int r = 0; r < static_cast<int>(std::size(kAssignFilesRows)); ++r) {
+        if (control == kAssignFilesRows[r].browse) {
+            browse_row(dialog, kAssignFilesRows[r], r + 1);
             return;
         }
     }

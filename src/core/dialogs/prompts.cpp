@@ -2,16 +2,17 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <optional>
 #include <string>
 
 #include "core/dialogs/common_controls.h"
+#include "core/dialogs/control_numbers.h"
 #include "core/dialogs/help.h"
 #include "core/dialogs/prompt_state.h"
 #include "core/listing/listing.h"
 #include "core/session_settings.h"
 #include "core/session_state.h"
+#include "core/text/text_utils.h"
 #include "platform/dialog.h"
 #include "platform/file_dialog.h"
 #include "platform/output_window.h"
@@ -29,13 +30,12 @@ constexpr int kFileNameDialog = 208;
 
 constexpr int kPromptLine = 1004;
 constexpr int kMessageLine = 1005;
-constexpr int kHelpButton = 1006;
 constexpr int kReplacementField = 1081;
 constexpr int kFileLabel = 1005;
 constexpr int kFileMessage = 1006;
-constexpr int kDataDirectoryLine = 1114;
+constexpr int kFileBoxDirectoryLine = 1114;
 constexpr int kBrowseButton = 1549;
-constexpr int kFileNameField = 1550;
+constexpr int kFileBoxNameField = 1550;
 
 constexpr std::string_view kEndSuffix = " or END";
 
@@ -69,23 +69,6 @@ constexpr FilterRule kFilterRules[] = {
     {7, {".POR", "SPSS"}},
     {8, {"ALL", "TEXT", ".TXT", "BATCH"}},
 };
-
-std::string upper(std::string_view text) {
-    std::string result(text);
-    for (char& c : result) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return result;
-}
-
-std::string_view trim_right(std::string_view text) {
-    const std::size_t last = text.find_last_not_of(' ');
-    return last == std::string_view::npos ? std::string_view() : text.substr(0, last + 1);
-}
-
-std::string_view trim(std::string_view text) {
-    text = trim_right(text);
-    const std::size_t first = text.find_first_not_of(' ');
-    return first == std::string_view::npos ? std::string_view() : text.substr(first);
-}
 
 bool is_blank(std::string_view text) { return trim_right(text).empty(); }
 
@@ -139,7 +122,7 @@ int prompt_replacement(std::string_view message, std::string_view prompt, std::s
     beep();
     int button = box.show();
     text = box.text(kReplacementField);
-    while (button == kHelpButton) {
+    while (button == controls::kHelpButton) {
         show_command_help(help_topic);
         // The field is refilled only up to the length the text had at the call.
         box.set_text(kReplacementField, text.substr(0, length_at_call));
@@ -151,8 +134,8 @@ int prompt_replacement(std::string_view message, std::string_view prompt, std::s
 }
 
 int ask_file_name(std::string_view label, std::string_view message, std::string& file_name) {
-    choose_file_filter(upper(label));
-    choose_file_filter(upper(message));
+    choose_file_filter(to_upper(label));
+    choose_file_filter(to_upper(message));
     const bool labelled = !is_blank(label);
     if (nobody_can_answer()) {
         // A blank label follows a failure already reported.
@@ -161,12 +144,12 @@ int ask_file_name(std::string_view label, std::string_view message, std::string&
     }
     platform::Dialog box(labelled ? kLabelledFileNameDialog : kFileNameDialog);
     if (labelled) box.set_text(kFileLabel, std::string(label));
-    box.set_text(kDataDirectoryLine, session_settings().DataDirectory);
+    box.set_text(kFileBoxDirectoryLine, session_settings().DataDirectory);
     box.set_text(kFileMessage, std::string(message));
-    if (!is_blank(file_name)) box.set_text(kFileNameField, file_name);
+    if (!is_blank(file_name)) box.set_text(kFileBoxNameField, file_name);
     box.on(kBrowseButton, handle_common_dialog_controls);
     const int button = box.show();
-    if (button != platform::kCancel) file_name = box.text(kFileNameField);
+    if (button != platform::kCancel) file_name = box.text(kFileBoxNameField);
     return button;
 }
 
@@ -195,7 +178,7 @@ std::string browse_for_file() {
 }
 
 int choose_file_filter(std::string_view unit_or_file_name) {
-    const std::string name = upper(unit_or_file_name);
+    const std::string name = to_upper(unit_or_file_name);
     int& chosen = prompt_state().ChosenFileFilter;
     for (const FilterRule& rule : kFilterRules) {
         for (const std::string_view substring : rule.substrings) {

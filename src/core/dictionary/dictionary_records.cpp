@@ -67,7 +67,7 @@ struct LabelSlot {
 };
 constexpr LabelSlot kWideSlots[] = {{16, 25, 26, 41}, {43, 52, 53, 68}};
 constexpr LabelSlot kNarrowSlots[] = {{16, 20, 21, 28}, {30, 34, 35, 42}, {44, 48, 49, 56}, {58, 62, 63, 70}};
-constexpr std::size_t kLabelLength = 16;
+constexpr std::size_t kCodeLabelLength = 16;
 
 }  // namespace
 
@@ -105,7 +105,7 @@ std::string format_dictionary_label_record(int variable_number, int second_numbe
     for (std::size_t i = 0; i < std::min(pairs.size(), std::size(kWideSlots)); ++i) {
         const LabelSlot& slot = kWideSlots[i];
         const std::string pair = format_int(pairs[i].code, slot.code_last - slot.code_first + 1) +
-                                 format_text(pairs[i].label, static_cast<int>(kLabelLength));
+                                 format_text(pairs[i].label, static_cast<int>(kCodeLabelLength));
         record.replace(static_cast<std::size_t>(slot.code_first - 1), pair.size(), pair);
     }
     return record + zero_filled(sequence, 5);
@@ -192,7 +192,7 @@ std::vector<DictionaryLabel> decode_dictionary_label_pairs(std::string_view reco
             continue;
         }
         pairs.push_back({value, format_text(columns(text, slot.label_first, slot.label_last),
-                                            static_cast<int>(kLabelLength))});
+                                            static_cast<int>(kCodeLabelLength))});
     }
     return pairs;
 }

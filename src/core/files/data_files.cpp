@@ -12,7 +12,7 @@
 namespace kalv::core {
 namespace {
 
-std::string with_data_directory(const std::string& name) {
+std::string in_data_directory(const std::string& name) {
     const std::string& directory = session_settings().DataDirectory;
     return directory.empty() || platform::is_absolute_path(name) ? name : directory + name;
 }
@@ -21,7 +21,7 @@ std::string with_data_directory(const std::string& name) {
 
 void delete_data_files(const std::string& pattern, int report_mode) {
     const std::string trimmed(trim(pattern));
-    const int deleted = trimmed.empty() ? 0 : platform::delete_matching_files(with_data_directory(trimmed));
+    const int deleted = trimmed.empty() ? 0 : platform::delete_matching_files(in_data_directory(trimmed));
     if (report_mode == 2) {
         print_line(deleted > 0 ? "0" + trimmed + " deleted_" : "0Unable to delete " + trimmed + "_");
     } else if (report_mode == 1) {

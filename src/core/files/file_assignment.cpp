@@ -19,11 +19,6 @@ FileAssignmentTable& table() {
     return assignments;
 }
 
-// Unit names are compared over 8 characters, blank-padded.
-std::string unit_key(std::string_view unit) {
-    return std::string(trim_right(unit.substr(0, std::min(unit.size(), kUnitNameLength))));
-}
-
 bool is_blank(std::string_view text) { return trim_right(text).empty(); }
 
 // Relative names are taken from the data directory.
@@ -59,6 +54,10 @@ AssignStatus enter_assignment(const std::string& key, const std::string& name) {
 }
 
 }  // namespace
+
+std::string unit_key(std::string_view unit) {
+    return std::string(trim_right(unit.substr(0, std::min(unit.size(), kUnitNameLength))));
+}
 
 const FileAssignmentTable& file_assignment_table() { return table(); }
 

@@ -22,6 +22,9 @@ struct FileAssignmentTable {
 };
 
 const FileAssignmentTable& file_assignment_table();
+// A unit name as the table compares it: its first 8 characters, without
+// trailing blanks.
+std::string unit_key(std::string_view unit);
 
 enum class AssignStatus { Done, Cancelled, TableFull };
 

@@ -63,11 +63,6 @@ std::vector<HeldOutput>& held_outputs() {
     return outputs;
 }
 
-// Unit names compare as the assignment table compares them.
-std::string unit_key(std::string_view unit) {
-    return std::string(trim_right(unit.substr(0, std::min(unit.size(), kUnitNameLength))));
-}
-
 HeldOutput* find_held(std::string_view unit, std::string_view assigned) {
     const std::string key = unit_key(unit);
     for (HeldOutput& held : held_outputs())

@@ -13,6 +13,7 @@ struct RunStatus {
 RunStatus& run_status();
 
 inline bool aborted() { return run_status().AbortFlag; }
+inline bool cancelled() { return run_status().CancelFlag; }
 inline void set_abort_flag() { run_status().AbortFlag = true; }
 // A cancelled dialog, prompt or pause: nothing more is printed and the command unwinds.
 inline void set_cancelled() {

@@ -32,7 +32,7 @@ constexpr std::size_t kMaxFilterLength = 1024;
 constexpr std::size_t kMaxTitleLength = 100;
 
 constexpr std::string_view kHelpTopic = "Filters";
-constexpr std::string_view kReplacementPrompt = "Enter a replacement or CANCEL";
+constexpr std::string_view kFilterReplacementPrompt = "Enter a replacement or CANCEL";
 constexpr std::string_view kMustBeginMessage =
     "Filter statement must begin with INCLUDE or EXCLUDE";
 
@@ -50,7 +50,7 @@ void end_cancelled() {
     end_without_filter();
 }
 
-void end_of_input() {
+void abort_at_end_of_input() {
     set_abort_flag();
     end_without_filter();
 }
@@ -178,7 +178,7 @@ void read_from_run_file(int mode) {
     const bool replacing = let_title_lines_replace_blank_line();
     const Statement line = read_statement();
     if (line.end || aborted()) {
-        end_of_input();
+        abort_at_end_of_input();
         return;
     }
     std::string typed = cut(line.text, kMaxFilterLength);
@@ -195,7 +195,7 @@ void read_from_run_file(int mode) {
             keep_readable_filter_text(compiled.squeezed);
             const Statement title = read_statement();
             if (title.end || aborted()) {
-                end_of_input();
+                abort_at_end_of_input();
                 return;
             }
             session_state().JobTitle = cut(title.text, kMaxTitleLength);
@@ -205,7 +205,7 @@ void read_from_run_file(int mode) {
         }
         clear_case_filter();
         typed = shared_text().StatementLogLine;
-        if (prompt_replacement(compiled.message, kReplacementPrompt, typed, kHelpTopic) !=
+        if (prompt_replacement(compiled.message, kFilterReplacementPrompt, typed, kHelpTopic) !=
             platform::kOk) {
             end_cancelled();
             return;

@@ -2,6 +2,7 @@
 
 #include "core/listing/run_status.h"
 #include "core/shared_text.h"
+#include "core/text/text_utils.h"
 
 #include <algorithm>
 #include <new>
@@ -9,11 +10,6 @@
 namespace kalv::core {
 
 namespace {
-
-std::size_t trimmed_length(const std::string& text) {
-    const std::size_t last = text.find_last_not_of(' ');
-    return last == std::string::npos ? 0 : last + 1;
-}
 
 std::string trimmed(std::string_view word) {
     const std::size_t first = word.find_first_not_of(' ');
@@ -24,7 +20,7 @@ std::string trimmed(std::string_view word) {
 }  // namespace
 
 void append_log_item(std::string& line, std::string_view item) {
-    line.resize(trimmed_length(line));
+    line.resize(trim_right(line).size());
     if (!line.empty()) line += ' ';
     line += item;
 }
@@ -69,7 +65,7 @@ int log_common_options(int weight_variable, int recode_set, int matrix_number,
         print.back() = ')';
         append_log_item(line, print);
     }
-    const std::size_t length = trimmed_length(line);
+    const std::size_t length = trim_right(line).size();
     return length == 0 ? 1 : static_cast<int>(length) + 2;
 }
 

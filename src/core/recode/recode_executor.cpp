@@ -24,7 +24,6 @@ constexpr std::string_view kInstructionLimit = "Instruction limit exceeded";
 constexpr std::string_view kTooManyReleases = "Too many RELEASEs";
 constexpr std::string_view kUserError = "User-defined error at statement ";
 
-constexpr int kMaxFunctionArguments = 12;
 constexpr std::uint8_t kTrue = 0xFF;
 
 std::uint64_t& random_state() {

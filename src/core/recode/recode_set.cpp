@@ -15,7 +15,6 @@ namespace kalv::core {
 namespace {
 
 constexpr std::string_view kInvalidInterface = "Invalid RECODE interface";
-constexpr int kMaxFunctionArguments = 12;
 // Temporaries and truth cells are addressed by 16-bit indices; the truth-cell
 // count is the largest cell number plus 2.
 constexpr std::int32_t kMaxTemporaries = 32767;

@@ -27,6 +27,8 @@ struct RecodeSetHeader {
     std::int32_t RecodeEndOfFileFlag = 0;  // set by the case reader before each run
 };
 inline constexpr int kRecodeSetHeaderBytes = 60;
+// The most arguments a function call of a set takes.
+inline constexpr int kMaxFunctionArguments = 12;
 
 // `RecodeOpcode`: the instruction codes. Argument instructions of a RECO
 // carry -1 (no ELSE) or 1 in the opcode byte.

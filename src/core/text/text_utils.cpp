@@ -65,7 +65,7 @@ std::vector<std::string> split_label_words(std::string_view label, std::size_t m
 }
 
 // Places text right-justified in the first `width` columns of line.
-void right_justify(std::string& line, std::string_view text, std::size_t width) {
+void put_right_justified(std::string& line, std::string_view text, std::size_t width) {
     text = text.substr(0, width);
     line.replace(0, width, std::string(width - text.size(), ' ') + std::string(text));
 }
@@ -341,7 +341,7 @@ int wrap_label_lines(std::vector<std::string>& heading_lines, int lines_per_labe
                 center_text_in_field(field, lines[k], ' ');
                 out.replace(0, g, field);
             } else {
-                right_justify(out, lines[k], g);
+                put_right_justified(out, lines[k], g);
             }
         }
     }

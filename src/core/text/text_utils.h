@@ -33,6 +33,8 @@ struct CalendarDate {
 std::string_view trim_right(std::string_view text);
 // The text without leading and trailing blanks.
 std::string_view trim(std::string_view text);
+// A decimal digit, 0 to 9.
+inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
 // An upper-case copy (ASCII letters).
 std::string to_upper(std::string_view text);
 // The text with each byte outside printable ASCII (space to '~') shown as '?'.

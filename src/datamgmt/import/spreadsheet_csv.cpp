@@ -30,12 +30,12 @@ using core::DelimitedField;
 constexpr std::string_view kInvalidFile = "Invalid Kalvenstat Excel CSV file";
 constexpr char kQuote = '"';
 constexpr int kMaxVariableNumber = 99999;  // the dictionary's five columns
-constexpr std::size_t kNameLength = 24;
+constexpr std::size_t kSheetNameLength = 24;
 constexpr int kNumberWidth = 8;
 constexpr int kDefaultTextWidth = 24;
-constexpr int kMaxDecimals = 15;
+constexpr int kSheetMaxDecimals = 15;
 constexpr int kFirstLabelSequence = 10;
-constexpr long long kTransHintSize = 10001;
+constexpr long long kSheetTransHintSize = 10001;
 
 std::string_view field_at(const std::string& line, const std::vector<DelimitedField>& fields,
                           std::size_t k) {
@@ -149,14 +149,14 @@ private:
             for (std::size_t k = 0; k < variables_.size(); ++k) {
                 const std::string_view text = cell(k);
                 variables_[k].name = is_blank(text) ? "Variable V" + std::to_string(k + 1)
-                                                    : std::string(text.substr(0, kNameLength));
+                                                    : std::string(text.substr(0, kSheetNameLength));
             }
         } else {
             // Without numbers the names define the variables, numbered from 1.
             for (std::size_t k = 0; k + 1 < fields_.size() && !is_blank(cell(k)); ++k) {
                 variables_.emplace_back();
                 variables_.back().number = static_cast<int>(k) + 1;
-                variables_.back().name = std::string(cell(k).substr(0, kNameLength));
+                variables_.back().name = std::string(cell(k).substr(0, kSheetNameLength));
                 if (too_many(variables_.size())) return false;
             }
         }
@@ -201,7 +201,7 @@ private:
             bool error = false;
             const int ndec = core::parse_variable_number(core::trim(cell(k)), error);
             // More decimals than a field can scale by are an error too.
-            if (error || ndec < 0 || ndec > kMaxDecimals) {
+            if (error || ndec < 0 || ndec > kSheetMaxDecimals) {
                 ++ndec_errors_;
             } else {
                 variables_[k].ndec = ndec;
@@ -358,7 +358,7 @@ private:
                              std::to_string(md2_errors_) + " errors in MD2 values found; set to default MD codes.");
         core::reassign_unit_file("DATAOUT", "DATAIN");
         if (core::aborted()) return false;
-        if (cases * record_length_ >= kTransHintSize)
+        if (cases * record_length_ >= kSheetTransHintSize)
             core::print_line("0***** Use TRANS to change variable types and field widths to character numeric "
                              "or integer to save up to " +
                              megabytes_to_save(cases, record_length_) + "MB and run time.");

@@ -11,6 +11,7 @@
 #include "core/matrix/matrix_files.h"
 #include "core/matrix/numerics.h"
 #include "core/options/lists.h"
+#include "core/positions.h"
 #include "core/session_settings.h"
 #include "core/text/field_format.h"
 #include "descriptive/correlations/correlations.h"
@@ -58,7 +59,7 @@ std::string right_text(std::string_view text, int width) {
 
 std::string identifier(int variable) { return format_variable_number(variable, 7, true); }
 
-std::size_t at(int one_based) { return static_cast<std::size_t>(one_based - 1); }
+using core::at;
 
 // Position of the pair (i, j), i < j, in the pair arrays (1-based).
 int pair_index(int i, int j) { return (j - 1) * (j - 2) / 2 + i; }

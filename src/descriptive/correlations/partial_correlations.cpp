@@ -6,6 +6,7 @@
 #include "core/listing/matrix_printer.h"
 #include "core/listing/run_status.h"
 #include "core/matrix/numerics.h"
+#include "core/positions.h"
 #include "core/text/field_format.h"
 #include "descriptive/correlations/correlation_pass.h"
 #include "descriptive/correlations/correlations.h"
@@ -23,7 +24,7 @@ using namespace kalv::core;
 constexpr PrintMatrixOptions kFullMatrixOptions = "0000010000001000000000 ";
 constexpr PrintMatrixOptions kLowerTriangleOptions = "0000010000001100000000 ";
 
-std::size_t at(int one_based) { return static_cast<std::size_t>(one_based - 1); }
+using core::at;
 
 void cannot_compute(std::string_view reason) {
     print_line(reason);

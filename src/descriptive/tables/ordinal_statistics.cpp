@@ -66,7 +66,7 @@ TieTerms tie_terms(const DenseTable& table, bool rows) {
 }
 
 std::string f3(double value) { return fixed_statistic(value, 0, 3); }
-std::string f4(double value) { return fixed_statistic(value, 0, 4); }
+std::string fixed4(double value) { return fixed_statistic(value, 0, 4); }
 std::string g5(double value) { return general_statistic(value, 0, 5); }
 
 void print_two_by_two_measures(const DenseTable& table) {
@@ -177,10 +177,10 @@ void compute_ordinal_statistics(const DenseTable& table) {
     core::print_line("0S = " + g5(s) + "   S+ = " + g5(concordant) + "   S- = " + g5(discordant) +
                      "\\0Variance of S = " + g5(variance) + " Standard deviation of S =" + g5(deviation) +
                      "\\0Normal deviation of S = " + g5(z) + " Probability of S = " + f3(normal_probability(z)) +
-                     "\\0Tau A = " + f4(tau_a) + "  Tau B = " + f4(tau_b) + "  Tau C = " + f4(tau_c) +
-                     "\\0Gamma = " + f4(gamma) + "  Variance = " + g5(gamma_variance) +
+                     "\\0Tau A = " + fixed4(tau_a) + "  Tau B = " + fixed4(tau_b) + "  Tau C = " + fixed4(tau_c) +
+                     "\\0Gamma = " + fixed4(gamma) + "  Variance = " + g5(gamma_variance) +
                      "  Standard deviation = " + g5(std::sqrt(gamma_variance)) + "\\0Somer's D(ab)= " +
-                     f4(somers_ab) + "   D(ba)= " + f4(somers_ba));
+                     fixed4(somers_ab) + "   D(ba)= " + fixed4(somers_ba));
     compute_agreement_measures(table);
 }
 

@@ -19,7 +19,7 @@
 namespace kalv::descriptive {
 namespace {
 
-constexpr int kMinimumColumnWidth = 9;
+constexpr int kMinimumStatisticsWidth = 9;
 // V/R row identifiers, no column identifier line, single spacing.
 constexpr core::PrintMatrixOptions kTableOptions = "000001000100100000000000";
 // The P(JB) tail: chi-square with 2 degrees of freedom as F(2, 10000) at JB / 2.
@@ -178,7 +178,7 @@ void print_ustats_tables(UstatsAccumulators& accumulators, int accepted) {
                 deviations[static_cast<std::size_t>(i)] = variable.s2;
             }
             core::print_matrix(table, rows, columns, rows, row_numbers, column_numbers,
-                               kMinimumColumnWidth, data.Decimals, kTableOptions, title, row_labels,
+                               kMinimumStatisticsWidth, data.Decimals, kTableOptions, title, row_labels,
                                column_labels);
             if (data.ZscoresRequested && !core::aborted())
                 write_zscore_recodes(k, means, deviations, title);

@@ -30,7 +30,7 @@ bool end_abnormally(std::string_view message) {
     return false;
 }
 
-bool cancelled() { return core::run_status().CancelFlag; }
+using core::cancelled;
 
 // Matrix `number` of the unit: its rows, columns and values by columns.
 struct ReadMatrix {

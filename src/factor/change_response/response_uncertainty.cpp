@@ -20,7 +20,7 @@ void make_room(int lines) {
     if (core::listing_state().LineCount + lines >= core::session_settings().PageLength) core::start_new_page();
 }
 
-bool cancelled() { return core::run_status().CancelFlag; }
+using core::cancelled;
 
 }  // namespace
 

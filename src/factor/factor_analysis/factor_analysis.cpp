@@ -21,7 +21,7 @@ namespace {
 constexpr int kReportedUndefined = 10;
 constexpr int kCorrelationEngineMatrix = 999;
 
-bool cancelled() { return core::run_status().CancelFlag; }
+using core::cancelled;
 
 // The union matrix with its names, means and deviations; false after a
 // failure (reported, AbortFlag set).

@@ -21,7 +21,7 @@ namespace {
 constexpr double kSingularRoot = 1e-10;
 constexpr double kSingularDeterminant = 1e-28;
 
-bool cancelled() { return core::run_status().CancelFlag; }
+using core::cancelled;
 bool stopped() { return core::aborted() || cancelled(); }
 
 // Roots above the bound, counted in their descending order.

@@ -18,7 +18,7 @@ namespace {
 // The most cycles of one oblimin iteration.
 constexpr int kObliminCycleLimit = 1000;
 
-bool cancelled() { return core::run_status().CancelFlag; }
+using core::cancelled;
 
 void copy_lower_to_upper(ColumnMatrix& a, int k) {
     for (int j = 1; j <= k; ++j)

@@ -21,7 +21,7 @@ constexpr int kVariablesPerMissingStatement = 50;
 constexpr std::size_t kLastItemColumn = 73;
 constexpr std::size_t kScoresRecordLength = 128;
 
-bool cancelled() { return core::run_status().CancelFlag; }
+using core::cancelled;
 
 // "V12", or "R12" for the recode variable -12.
 std::string variable_item(int variable) {

@@ -14,7 +14,7 @@
 namespace kalv::factor {
 namespace {
 
-bool cancelled() { return core::run_status().CancelFlag; }
+using core::cancelled;
 
 double varimax_criterion(const ColumnMatrix& a, int n, int k) {
     double criterion = 0.0;

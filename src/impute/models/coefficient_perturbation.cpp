@@ -20,12 +20,8 @@ namespace {
 using numerics::packed_index;
 using runtime::format_text;
 
-constexpr int kContinuous = 1;
-constexpr int kBinary = 2;
-constexpr int kMixed = 3;
 constexpr int kPolytomous = 4;
 constexpr int kCount = 5;
-constexpr int kNumericInteraction = 6;
 constexpr int kSingleDrawCandidates = 3;  // fewer candidates: one normal draw
 constexpr int kInverseMatrixLevel = 511;
 constexpr int kValueWidth = 18;

@@ -6,9 +6,6 @@
 namespace impute::models {
 namespace {
 
-constexpr int kMixed = 3;
-constexpr int kNumericInteraction = 6;
-constexpr int kFactorOffset = 8;
 
 std::vector<ModelColumn> columns;
 

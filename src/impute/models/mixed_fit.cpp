@@ -12,9 +12,6 @@ namespace {
 
 using numerics::packed_size;
 
-constexpr int kContinuous = 1;
-constexpr int kBinary = 2;
-constexpr int kMixed = 3;
 
 template <class T>
 void move_entries(T* to, const T* from, std::int64_t count) {

@@ -11,10 +11,6 @@ namespace {
 
 using numerics::packed_index;
 
-constexpr int kMixed = 3;
-constexpr int kNumericInteraction = 6;
-// Offset of the numeric factor in the slot of a type-6 interaction.
-constexpr int kFactorOffset = 8;
 
 bool is_numeric_type(int type) { return type % 2 == 1; }
 

@@ -5,7 +5,6 @@ namespace {
 
 ModelWorkspace workspace;
 
-constexpr int kMixed = 3;
 
 bool is_categorical_type(int type) { return type % 2 == 0; }
 

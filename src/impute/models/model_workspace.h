@@ -15,6 +15,15 @@ namespace impute::models {
 
 using numerics::ColumnFlag;
 
+// Model types of a variable (the low four bits of its type word) that the
+// fits and the design tell apart.
+inline constexpr int kContinuous = 1;
+inline constexpr int kBinary = 2;
+inline constexpr int kMixed = 3;
+inline constexpr int kNumericInteraction = 6;
+// Offset of the numeric factor in the slot of a type-6 interaction.
+inline constexpr int kFactorOffset = 8;
+
 // A code of a categorical variable as the listing shows it.
 struct CodeText {
     bool character = false;

@@ -17,7 +17,6 @@
 namespace impute::procedure {
 namespace {
 
-constexpr int kValueBytes = 8;
 
 // The key of the current case, compared with the merge record's: -1 when
 // no record is left or the current key is smaller, 1 when greater, 0 equal.
@@ -99,7 +98,7 @@ void append_target_entry(RecordBuffer& out, int target, const TargetValue& value
     out.append(value.bytes, kValueBytes);
 }
 
-void write_record(runtime::biofile* file, RecordBuffer& out) {
+void write_correction_record(runtime::biofile* file, RecordBuffer& out) {
     const auto length = static_cast<std::int32_t>(out.length);
     std::memcpy(out.bytes, &length, sizeof length);
     runtime::write_block_record(file, out.bytes, out.length);
@@ -115,7 +114,7 @@ void write_new_merge_record(runtime::biofile* file, RecordBuffer& out, std::int3
     if (merge_records_have_multiple()) out.append_value(static_cast<std::int16_t>(run.parameters.multiple));
     if (merge_records_have_implicate()) out.append_value(static_cast<std::int16_t>(run.parameters.implicate));
     append_target_entry(out, run.target, value);
-    write_record(file, out);
+    write_correction_record(file, out);
 }
 
 // The record of the current key with the target's entry updated: given the
@@ -136,7 +135,7 @@ void update_merge_record(runtime::biofile* file, RecordBuffer& out, const MergeR
         if (value.status != kTargetKnownAgain) append_target_entry(out, target, value);
     }
     if (!found && value.status != kTargetKnownAgain) append_target_entry(out, target, value);
-    write_record(file, out);
+    write_correction_record(file, out);
 }
 
 void copy_merge_record(runtime::biofile* file, const MergeRecord& record) {

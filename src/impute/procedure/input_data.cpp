@@ -18,12 +18,11 @@ namespace {
 using runtime::abort_with_error;
 
 constexpr std::uint16_t kInteractionTypeMask = 0x012F;
-constexpr int kValueBytes = 8;
 // Code indexes are 16-bit in the work record and the merge file.
 constexpr std::int32_t kMostCodes = 32767;
 constexpr double kEmptyHead = 2.2250738585072014e-308;
 
-[[noreturn]] void too_big() {
+[[noreturn]] void imputation_too_big() {
     abort_with_error("Imputation too big - possibly continuous variable specified as categorical");
 }
 
@@ -53,7 +52,7 @@ void reset_chains(ImputeRun& run) {
 
 void grow_chains(CodeChains& chains) {
     const std::int64_t capacity = std::int64_t{chains.capacity} * 2;
-    if (capacity > std::numeric_limits<std::int32_t>::max()) too_big();
+    if (capacity > std::numeric_limits<std::int32_t>::max()) imputation_too_big();
     chains.values = static_cast<CodeValue*>(runtime::realmem(chains.values, capacity * sizeof(CodeValue)));
     chains.frequencies =
         static_cast<std::int32_t*>(runtime::realmem(chains.frequencies, capacity * sizeof(std::int32_t)));
@@ -93,7 +92,7 @@ int look_up_code(ImputeRun& run, int variable, const unsigned char* value, bool 
     }
     // A variable with this many codes is no categorical variable: stop before
     // its code indexes overflow, and before its lookups take forever.
-    if (chains.lengths[variable] >= kMostCodes) too_big();
+    if (chains.lengths[variable] >= kMostCodes) imputation_too_big();
     if (chains.used == chains.capacity) grow_chains(chains);
     const std::int32_t added = chains.used++;
     chains.values[added] = code;

@@ -16,7 +16,6 @@
 namespace impute::procedure {
 namespace {
 
-constexpr int kValueBytes = 8;
 
 // The groups: 0 the observed data; with multiples, per multiple its imputed
 // values, then each synthetic implicate's values; in a synthesis-only run

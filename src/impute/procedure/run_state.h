@@ -68,6 +68,9 @@ struct CodeChains {
     std::int32_t used = 0;
 };
 
+// Bytes of one value of the data set (a number or 8 characters).
+inline constexpr int kValueBytes = 8;
+
 // Order status of a variable.
 constexpr std::int16_t kNotOrdered = -1;      // a transfer variable without missing values
 constexpr std::int16_t kWaiting = -2;         // waiting to be ordered (never ordered: not imputed)

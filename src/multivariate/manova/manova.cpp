@@ -147,7 +147,7 @@ void print_means(const ManovaModuleData& data, const ManovaGroup& group, const s
                        cell_labels);
 }
 
-bool cancelled() { return core::run_status().CancelFlag; }
+using core::cancelled;
 
 // Checks the tests' degrees once the first basis exists.
 bool degrees_fit(const ManovaModuleData& data) {

@@ -41,7 +41,7 @@ std::vector<int> counting(int n) {
     return numbers;
 }
 
-bool cancelled() { return core::run_status().CancelFlag; }
+using core::cancelled;
 
 // The leading n x n block.
 ManovaMatrix leading(const ManovaMatrix& m, int n) {

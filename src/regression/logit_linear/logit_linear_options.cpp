@@ -36,7 +36,7 @@ using namespace core::controls;
 using namespace resources;
 
 constexpr std::size_t kDescriptionLength = 1024;
-constexpr int kNameLength = 24;
+constexpr int kVariableNameLength = 24;
 constexpr double kDefaultCriterion = 0.01;
 constexpr int kDefaultIterations = 20;
 
@@ -210,7 +210,7 @@ int unchecked_number(const std::string& text) {
     return core::parse_variable_number(text, ignored);
 }
 
-std::string quoted(std::string_view text) {
+std::string single_quoted(std::string_view text) {
     std::string result = "'";
     for (const char c : text) {
         result += c;
@@ -305,7 +305,7 @@ bool take_dialog_answers(Dialog& dialog, LogitLinearState& state, std::string& l
     if (options.Categories) item("CAT");
 
     options.MatrixTitle = field_text(dialog, kMatrixTitleField);
-    if (!options.MatrixTitle.empty()) item("MTITLE=" + quoted(options.MatrixTitle));
+    if (!options.MatrixTitle.empty()) item("MTITLE=" + single_quoted(options.MatrixTitle));
 
     const std::string criterion = field_text(dialog, kCriterionField);
     options.Criterion = criterion.empty() ? kDefaultCriterion : core::parse_real_text(criterion, error);
@@ -444,7 +444,7 @@ void open_input_set(LogitLinearState& state) {
 
     const int dependent = state.Options.Dependent;
     const std::vector<std::string>& names = core::unit_set(state.InputSet).variables.names;
-    const std::string name = core::format_text(names.empty() ? std::string() : names.front(), kNameLength);
+    const std::string name = core::format_text(names.empty() ? std::string() : names.front(), kVariableNameLength);
     core::print_line("0Dependent variable Y is " + core::format_variable_number(dependent, 0, false) +
                      core::blanks(2) + name);
 }

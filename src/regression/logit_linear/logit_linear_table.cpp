@@ -34,7 +34,7 @@ double partial_percent(double t, double N, double power) {
     return (power - e * power) / (1.0 - e * power) * 100.0;
 }
 
-std::string quoted(const std::string& name) { return "\"" + name + "\""; }
+std::string quoted_name(const std::string& name) { return "\"" + name + "\""; }
 
 // The value labels (16 characters) of codes, blank when a code has none.
 std::vector<std::string> code_labels(int variable, const std::vector<int>& codes) {
@@ -205,7 +205,7 @@ void print_logit_coefficients() {
     for (int k = 1; k <= K; ++k) {
         const int variable = map.Variables[at(k)];
         const int category = map.Categories[at(k)];
-        const std::string name = quoted(work.Names[at(k)]);
+        const std::string name = quoted_name(work.Names[at(k)]);
         if (category == 0) {
             out(identifier(variable) + numbers(b[at(k)], se[at(k)], b01[at(k)]) + "  " + name);
             continue;

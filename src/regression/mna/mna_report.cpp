@@ -16,7 +16,7 @@
 namespace kalv::regression {
 namespace {
 
-constexpr int kNameLength = 24;
+constexpr int kVariableNameLength = 24;
 
 bool cancelled() { return core::run_status().CancelFlag; }
 
@@ -135,7 +135,7 @@ void report_mna_classification() {
     const int dependent = table.entry(state.DependentVariable).number;
     const std::string heading = tab_to("Dependent variable  " + variable_text(dependent), 28,
                                        core::format_text(table.names[static_cast<std::size_t>(state.DependentVariable - 1)],
-                                                         kNameLength));
+                                                         kVariableNameLength));
     std::vector<int> with_total = codes;
     with_total.push_back(0);
     std::vector<std::string> labels_with_total = labels;
@@ -157,7 +157,7 @@ void report_mna_classification() {
     for (int p = 1; p <= P; ++p) {
         const auto up = static_cast<std::size_t>(p - 1);
         const std::string title = tab_to("\\" + variable_text(table.entry(p).number), 9,
-                                         core::format_text(table.names[up], kNameLength));
+                                         core::format_text(table.names[up], kVariableNameLength));
         for (std::size_t k = 0; k < uj; ++k) {
             pair[2 * k] = work.EtaSquared[up * uj + k];
             pair[2 * k + 1] = work.BetaSquared[up * uj + k];

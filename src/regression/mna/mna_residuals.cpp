@@ -19,7 +19,7 @@ namespace {
 constexpr int kMaxLabels = 999;
 constexpr std::string_view kTooManyLabels = "Residual file not written: more than 999 labels needed";
 
-std::string variable_text(int number) {
+std::string residual_variable_text(int number) {
     return std::string(number < 0 ? "R" : "V") + std::to_string(std::abs(number));
 }
 
@@ -55,7 +55,7 @@ std::vector<std::string> mna_residual_statements(std::string& refusal) {
         return {};
     }
     const core::VariableTable& table = core::unit_set(state.UnitSet).variables;
-    const std::string dependent = variable_text(table.entry(state.DependentVariable).number);
+    const std::string dependent = residual_variable_text(table.entry(state.DependentVariable).number);
     const auto number = core::format_recode_constant;
 
     std::vector<std::string> lines = {"RECODE", " RECODE=1"};
@@ -75,7 +75,7 @@ std::vector<std::string> mna_residual_statements(std::string& refusal) {
         int parameter = 2;
         for (int s = 1; s <= P; ++s) {
             const auto us = static_cast<std::size_t>(s - 1);
-            const std::string v = variable_text(table.entry(s).number);
+            const std::string v = residual_variable_text(table.entry(s).number);
             const int n = work.CategoriesPerPredictor[us];
             for (int c = 1; c <= n; ++c, ++category) {
                 std::string line = label_field(label) + "IF TRUNC(" + v + ") EQ " +

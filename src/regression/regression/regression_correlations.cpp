@@ -24,8 +24,8 @@
 namespace kalv::regression {
 namespace {
 
-constexpr core::PrintMatrixOptions kMatrixOptions = "00000100000011000000000";
-constexpr int kNameLength = 24;
+constexpr core::PrintMatrixOptions kCorrelationMatrixOptions = "00000100000011000000000";
+constexpr int kVariableNameLength = 24;
 constexpr int kDisplayBase = 100000;  // display identifier of a dummy: v * 100000 + code
 
 std::size_t packed_size(int n) {
@@ -84,7 +84,7 @@ void print_square_matrix(const std::vector<double>& packed_matrix, int N, int mi
     std::vector<double> full(static_cast<std::size_t>(N) * static_cast<std::size_t>(N));
     core::unpack_symmetric_matrix(packed_matrix, full, N);
     core::print_matrix(full, N, N, N, identifiers, identifiers, minimum_width, decimals,
-                       kMatrixOptions, title, state.Names, state.Names);
+                       kCorrelationMatrixOptions, title, state.Names, state.Names);
 }
 
 // Reads the current group's cases. The case that ended the previous group
@@ -169,7 +169,7 @@ void print_means_table(int N) {
     core::print_line("0          NAME               VARIABLE         MEAN     STD. DEVIATION");
     for (int i = 0; i < N; ++i) {
         const auto k = static_cast<std::size_t>(i);
-        core::print_line(" " + core::format_text(state.Names[k], kNameLength) + core::blanks(10) +
+        core::print_line(" " + core::format_text(state.Names[k], kVariableNameLength) + core::blanks(10) +
                          core::format_variable_number(state.VariableList[k], 10, true) +
                          core::format_fixed(state.Means[k], 12, 4) +
                          core::format_fixed(state.Deviations[k], 16, 4));
@@ -292,7 +292,7 @@ void compute_from_matrix() {
     core::MatrixContents matrix;
     matrix.row_count = N;
     matrix.row_numbers = state.VariableList;
-    matrix.name_length = kNameLength;
+    matrix.name_length = kVariableNameLength;
     const int result = core::read_matrix_file("MATIN", state.MatrixNumber, "N1", matrix, true);
     if (core::aborted()) return;
     std::string title(core::trim_right(matrix.title));
@@ -334,12 +334,12 @@ void compute_regression_correlations() {
         compute_from_matrix();
     } else {
         const int N = state.EntryCount();
-        state.Names.assign(static_cast<std::size_t>(N), std::string(kNameLength, ' '));
+        state.Names.assign(static_cast<std::size_t>(N), std::string(kVariableNameLength, ' '));
         const std::vector<std::string>& names = core::unit_set(state.InputSet).variables.names;
         for (int i = 0; i < N; ++i) {
             const auto rank = static_cast<std::size_t>(state.EntryRank[static_cast<std::size_t>(i)] - 1);
             if (rank < names.size())
-                state.Names[static_cast<std::size_t>(i)] = core::format_text(names[rank], kNameLength);
+                state.Names[static_cast<std::size_t>(i)] = core::format_text(names[rank], kVariableNameLength);
         }
         compute_from_data();
     }

@@ -19,7 +19,7 @@
 namespace kalv::regression {
 namespace {
 
-constexpr int kNameLength = 24;
+constexpr int kEntryNameLength = 24;
 
 // A change the procedure may make: the entries first..first + size - 1
 // (one entry, or a dummy group) enter or leave together.
@@ -285,7 +285,7 @@ private:
                         : core::blanks(3);
             line += core::blanks(3) + magnitude + core::blanks(9) + (e_.in_equation(m.local) ? "*" : " ") +
                     core::blanks(8) +
-                    core::format_text(state_.Names[static_cast<std::size_t>(e - 1)], kNameLength);
+                    core::format_text(state_.Names[static_cast<std::size_t>(e - 1)], kEntryNameLength);
             core::print_line(line);
         }
     }

@@ -20,7 +20,7 @@
 namespace kalv::regression {
 namespace {
 
-constexpr double kShownShare = 0.1;  // percent below which a dependent code is left out
+constexpr double kShownCodeShare = 0.1;  // percent below which a dependent code is left out
 constexpr std::string_view kFormattingHint =
     "To complete the formatting of the tree, select all Group cells and center, wrap text, and box. "
     "Adjust widths to accomodate means or codes as desired.";
@@ -57,7 +57,7 @@ void append_statistics(std::string& line, const double* row, int level) {
             bool any = false;
             for (int k = 1; k <= state.K(); ++k) {
                 const double share = row[kGroupSw] != 0.0 ? 100.0 * row[1 + k] / row[kGroupSw] : 0.0;
-                if (share < kShownShare) continue;
+                if (share < kShownCodeShare) continue;
                 line += std::to_string(state.code_at(k)) + "=" + core::format_fixed(share, 0, 1) + "%,";
                 any = true;
             }

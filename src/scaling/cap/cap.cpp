@@ -29,7 +29,7 @@ constexpr int kMaxHistory = 51;
 constexpr double kNoSpread = 1e-24;
 constexpr double kRadiansPerDegree = 0.0174533;
 
-bool cancelled() { return core::run_status().CancelFlag; }
+using core::cancelled;
 
 std::size_t index(int i, int k, int leading) {
     return static_cast<std::size_t>(k) * static_cast<std::size_t>(leading) + static_cast<std::size_t>(i);

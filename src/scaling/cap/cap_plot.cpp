@@ -17,7 +17,7 @@ namespace {
 
 constexpr std::size_t kLineLength = 266;
 
-bool cancelled() { return core::run_status().CancelFlag; }
+using core::cancelled;
 
 // Puts text into the line from column `column` (1-based, column 1 the carriage control).
 void put(std::string& line, int column, std::string_view text) {

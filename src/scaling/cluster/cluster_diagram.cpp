@@ -5,6 +5,7 @@
 
 #include "core/listing/listing.h"
 #include "core/listing/run_status.h"
+#include "core/positions.h"
 #include "core/session_settings.h"
 #include "core/text/field_format.h"
 #include "scaling/cluster/partition_listing.h"
@@ -19,7 +20,7 @@ namespace {
 constexpr int kWidestDiagram = 140;
 constexpr int kCellWidth = 6;
 
-std::size_t at(int place) { return static_cast<std::size_t>(place - 1); }
+using core::at;
 
 // The row of `level` over the places first..last. A place whose variable
 // closes the left part of a merge at that level or above is "XXXXXX", and

@@ -5,6 +5,7 @@
 #include "core/listing/listing.h"
 #include "core/listing/matrix_printer.h"
 #include "core/listing/run_status.h"
+#include "core/positions.h"
 #include "core/text/field_format.h"
 #include "scaling/cluster/cluster.h"
 #include "scaling/cluster/partition_listing.h"
@@ -18,7 +19,7 @@ namespace {
 
 constexpr double kTolerance = 0.000001;
 
-std::size_t at(int position) { return static_cast<std::size_t>(position - 1); }
+using core::at;
 
 // Sum over the clusters of ef(v) / (2 esp(v)).
 double objective_of(const std::vector<double>& esp, const std::vector<double>& ef) {

@@ -6,6 +6,7 @@
 #include "core/listing/listing.h"
 #include "core/listing/matrix_printer.h"
 #include "core/listing/run_status.h"
+#include "core/positions.h"
 #include "core/text/field_format.h"
 #include "core/text/text_utils.h"
 #include "scaling/cluster/cluster.h"
@@ -23,7 +24,7 @@ constexpr int kShortLabel = 3;
 constexpr int kPlotLabelWidth = 24;
 constexpr int kPlotSpan = 69;  // columns over which the steps of the plot spread
 
-std::size_t at(int position) { return static_cast<std::size_t>(position - 1); }
+using core::at;
 
 int code_of(std::span<const int> codes, int n, int object, int variable) {
     return codes[at(variable) * static_cast<std::size_t>(n) + at(object)];

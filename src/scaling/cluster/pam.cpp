@@ -5,6 +5,7 @@
 #include "core/listing/listing.h"
 #include "core/listing/matrix_printer.h"
 #include "core/listing/run_status.h"
+#include "core/positions.h"
 #include "core/text/field_format.h"
 #include "core/text/text_utils.h"
 #include "scaling/cluster/cluster.h"
@@ -20,7 +21,7 @@ namespace {
 
 constexpr int kMedoidColumnWidth = 8;
 
-std::size_t at(int position) { return static_cast<std::size_t>(position - 1); }
+using core::at;
 
 std::string label_of(const ObjectData& data, int object) {
     return std::string(core::trim(data.object_labels[at(object)]));

@@ -25,7 +25,7 @@ constexpr int kOverlapEntriesPerLine = 12;
 
 bool cancelled() { return core::run_status().CancelFlag; }
 
-std::size_t at(int i, int j, int rows) {
+std::size_t cell_at(int i, int j, int rows) {
     return static_cast<std::size_t>(j) * static_cast<std::size_t>(rows) + static_cast<std::size_t>(i);
 }
 
@@ -149,7 +149,7 @@ void plot_compared_configurations(const Configuration& problem, const Configurat
     double largest = 0.0;
     for (const std::vector<double>* values : {&problem.values, &target.values})
         for (int j = 0; j < m; ++j)
-            for (int r = 0; r < ld; ++r) largest = std::max(largest, std::fabs((*values)[at(r, j, ld)]));
+            for (int r = 0; r < ld; ++r) largest = std::max(largest, std::fabs((*values)[cell_at(r, j, ld)]));
     core::print_line("-   PLOT SCALES RANGE FROM " + std::string(core::trim(core::format_general(-largest, 0, 3))) +
                      " TO " + std::string(core::trim(core::format_general(largest, 0, 3))));
 
@@ -162,10 +162,10 @@ void plot_compared_configurations(const Configuration& problem, const Configurat
         for (int j = i + 1; j < plotted; ++j) {
             std::vector<PlotPoint> points;
             for (int r = 0; r < problem.rows; ++r)
-                points.push_back({scaled(problem.values[at(r, i, ld)]), scaled(problem.values[at(r, j, ld)]),
+                points.push_back({scaled(problem.values[cell_at(r, i, ld)]), scaled(problem.values[cell_at(r, j, ld)]),
                                   plot_symbol(r + 1, false)});
             for (int r = 0; r < target.rows; ++r)
-                points.push_back({scaled(target.values[at(r, i, ld)]), scaled(target.values[at(r, j, ld)]),
+                points.push_back({scaled(target.values[cell_at(r, i, ld)]), scaled(target.values[cell_at(r, j, ld)]),
                                   plot_symbol(r + 1, true)});
             core::start_new_page();
             if (cancelled()) return;

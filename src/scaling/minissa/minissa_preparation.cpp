@@ -16,7 +16,7 @@ namespace {
 
 constexpr double kMissingTolerance = 0.000001;
 
-void refuse(const std::string& message) {
+void reject(const std::string& message) {
     core::report_error(message);
     core::set_abort_flag();
 }
@@ -75,7 +75,7 @@ bool record_tie_blocks(MinissaWork& work, const std::vector<double>& values, con
             if (static_cast<int>(work.tie_blocks.size()) + 2 > options.max_tie_entries) {
                 std::string& message = core::shared_text().MessageText;
                 message = "More than " + std::to_string(options.max_tie_entries) + " tied blocks; increase MAXTIES";
-                refuse(message);
+                reject(message);
                 return false;
             }
             work.tie_blocks.push_back(static_cast<int>(end - k));
@@ -89,7 +89,7 @@ bool record_tie_blocks(MinissaWork& work, const std::vector<double>& values, con
 
 bool enough_points_for(int dimensions) {
     if (minissa_state().n >= dimensions + 1) return true;
-    refuse("Too few points for " + std::to_string(dimensions) + " dimensions");
+    reject("Too few points for " + std::to_string(dimensions) + " dimensions");
     return false;
 }
 
@@ -204,7 +204,7 @@ void prepare_additional_point(MinissaWork& work) {
     }
     state.pairs_used = static_cast<int>(work.pair_values2.size());
     if (state.pairs_used < 2) {
-        refuse("Too few variables");
+        reject("Too few variables");
         return;
     }
     sort_minissa_index(state.sort_restart, state.pairs_used, work.pair_values2, options.similarities, work.pair_order);
@@ -364,7 +364,7 @@ void prepare_minissa_data(MinissaWork& work) {
 
     sort_minissa_index(state.sort_restart, used, work.pair_values2, options.similarities, work.pair_order);
     if (used < 2) {
-        refuse("Too few variables");
+        reject("Too few variables");
         return;
     }
     if (!record_tie_blocks(work, work.pair_values2, work.pair_order)) return;

@@ -2,6 +2,7 @@
 
 #include "core/listing/run_status.h"
 #include "core/text/field_format.h"
+#include "core/text/text_utils.h"
 
 #include <algorithm>
 #include <cctype>
@@ -9,7 +10,7 @@
 namespace kalv::session {
 namespace {
 
-bool is_digit(char ch) { return std::isdigit(static_cast<unsigned char>(ch)) != 0; }
+using core::is_digit;
 
 // A label name as the table keeps it: 4 characters, blank-padded.
 std::string label_key(std::string name) {

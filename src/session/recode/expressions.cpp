@@ -3,6 +3,7 @@
 // produced for an expression are fixed by this scheme: same operands, same
 // order, one new temporary per operator and per function call.
 #include "core/recode/recode_executor.h"
+#include "core/text/text_utils.h"
 #include "session/recode/statement_compilers.h"
 #include "session/recode/statement_text.h"
 
@@ -47,7 +48,7 @@ constexpr int kOperandClose = -2;
 constexpr int kMaxStack = 200;
 
 bool is_logical_operator(int value) { return value >= kTestEq; }
-bool is_digit(char ch) { return std::isdigit(static_cast<unsigned char>(ch)) != 0; }
+using core::is_digit;
 
 // A truth cell on the operand stack of a condition.
 PackedOperand truth_cell(int number) { return pack_operand(number, core::kOperandNone); }

@@ -1,6 +1,7 @@
 #include "session/recode/statement_text.h"
 
 #include "core/cases/field_values.h"
+#include "core/text/text_utils.h"
 
 #include <cctype>
 #include <cstring>
@@ -9,7 +10,7 @@
 namespace kalv::session {
 namespace {
 
-bool is_digit(char ch) { return std::isdigit(static_cast<unsigned char>(ch)) != 0; }
+using core::is_digit;
 
 }  // namespace
 

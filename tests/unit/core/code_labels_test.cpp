@@ -11,6 +11,7 @@
 #include "core/session_state.h"
 #include "platform/dialog.h"
 #include "support/capture_window.h"
+#include "support/record_text.h"
 #include "support/scratch_directory.h"
 
 #include "support/session_reset.h"
@@ -24,13 +25,7 @@
 namespace kalv::core {
 namespace {
 
-// An 80-column record holding each text from its 1-based column.
-std::string at_columns(std::initializer_list<std::pair<int, std::string>> fields) {
-    std::string record(80, ' ');
-    for (const auto& [column, text] : fields)
-        record.replace(static_cast<std::size_t>(column - 1), text.size(), text);
-    return record;
-}
+using test_support::at_columns;
 
 // A 16-character label.
 std::string label(const std::string& text) { return text + std::string(16 - text.size(), ' '); }

@@ -6,6 +6,7 @@
 #include "core/text/text_utils.h"
 #include "file_test_fixture.h"
 #include "support/file_size_limit.h"
+#include "support/record_text.h"
 
 #include <filesystem>
 #include <initializer_list>
@@ -18,13 +19,9 @@ namespace {
 namespace fs = std::filesystem;
 
 // An 80-column record holding each text from its 1-based column.
-std::string at_columns(std::initializer_list<std::pair<int, std::string>> fields) {
-    std::string record(80, ' ');
-    for (const auto& [column, text] : fields) record.replace(static_cast<std::size_t>(column - 1), text.size(), text);
-    return record;
-}
+using test_support::at_columns;
 
-DictionaryVariable variable(int number, char type = 'F') {
+DictionaryVariable record_variable(int number, char type = 'F') {
     DictionaryVariable v;
     v.number = number;
     v.loc = 10 * number;
@@ -103,7 +100,7 @@ TEST_F(DictionaryRecordsTest, MissingDataCodesSurviveWriteAndRead) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.md1);
-        DictionaryVariable written = variable(4, 'D');
+        DictionaryVariable written = record_variable(4, 'D');
         written.md1 = c.md1;
         written.md2 = c.md2;
         const std::string record = format_dictionary_variable_record(written);
@@ -342,9 +339,9 @@ std::string fixed_file(const std::vector<std::string>& records) {
 class DictionarySortTest : public DictionaryRecordsTest {
 protected:
     const std::string header = format_dictionary_header_record(0);
-    const std::string v1 = format_dictionary_variable_record(variable(1));
-    const std::string v2 = format_dictionary_variable_record(variable(2));
-    const std::string v3 = format_dictionary_variable_record(variable(3));
+    const std::string v1 = format_dictionary_variable_record(record_variable(1));
+    const std::string v2 = format_dictionary_variable_record(record_variable(2));
+    const std::string v3 = format_dictionary_variable_record(record_variable(3));
     const std::vector<DictionaryLabel> first_pairs = {{1, "One"}, {2, "Two"}};
     const std::vector<DictionaryLabel> second_pairs = {{3, "Three"}};
     const std::string v1_labels_10 = format_dictionary_label_record(1, 1, first_pairs, 10);

@@ -2,6 +2,7 @@
 // computed; binary fields are spelled out byte by byte (little-endian).
 #include "core/cases/field_values.h"
 #include "core/text/field_format.h"
+#include "support/record_text.h"
 
 #include <gtest/gtest.h>
 
@@ -18,11 +19,7 @@
 namespace kalv::core {
 namespace {
 
-std::string bytes(std::initializer_list<int> values) {
-    std::string text;
-    for (int v : values) text += static_cast<char>(v);
-    return text;
-}
+using test_support::bytes;
 
 // The output buffer starts filled with '#' so that untouched bytes show.
 struct Converted {

@@ -6,17 +6,14 @@
 #include "core/text/text_utils.h"
 #include "file_test_fixture.h"
 #include "support/file_size_limit.h"
+#include "support/record_text.h"
 
 #include <filesystem>
 
 namespace kalv::core {
 namespace {
 
-std::string bytes(std::initializer_list<int> values) {
-    std::string text;
-    for (int v : values) text += static_cast<char>(v);
-    return text;
-}
+using test_support::bytes;
 
 const std::string kHeader120 = bytes({'H', 'D', 'R', 1, 0, 0x78, 0, 0, 0, ' '});
 const std::string kOldHeader120 = bytes({'H', 'D', 'R', 1, 0, 0x78, 0, ' ', ' ', ' '});

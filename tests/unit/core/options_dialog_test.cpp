@@ -30,7 +30,7 @@ constexpr std::array kControls = {
     resources::ControlDefinition{platform::kOk, ControlKind::Button, "OK", ""},
     resources::ControlDefinition{platform::kCancel, ControlKind::Button, "Cancel", ""},
 };
-constexpr resources::DialogDefinition kTestDialog = {9103, "Options", kControls};
+constexpr resources::DialogDefinition kOptionsDialog = {9103, "Options", kControls};
 
 class OptionsDialogTest : public ::testing::Test {
 protected:
@@ -42,7 +42,7 @@ protected:
         session_state().CurrentCommandName = "TABLES";
         set_batch_mode(false);
         platform::set_terminal_input_for_testing(false);
-        platform::register_dialog_for_testing(kTestDialog);
+        platform::register_dialog_for_testing(kOptionsDialog);
     }
     void TearDown() override { platform::use_dialog_script(""); }
 
@@ -55,7 +55,7 @@ protected:
     // Runs the loop with a DONE button (0: none); the answers are refused
     // while the field is empty, and every reading is counted.
     OptionsDialogResult run(int done_button, OtherExitCodes other = OtherExitCodes::ShowAgain) {
-        platform::Dialog dialog(kTestDialog.number);
+        platform::Dialog dialog(kOptionsDialog.number);
         return show_options_dialog(dialog, "TABLES", other, [this](platform::Dialog& box) {
             ++readings_;
             return !box.text(kField).empty();
@@ -110,14 +110,14 @@ TEST_F(OptionsDialogTest, WithoutADoneButtonItsCodeIsAnyOtherCode) {
     EXPECT_EQ(readings_, 1);
 
     script("expect 9103\npress 1563\n");
-    platform::Dialog dialog(kTestDialog.number);
+    platform::Dialog dialog(kOptionsDialog.number);
     EXPECT_FALSE(show_options_dialog(dialog, "TABLES", OtherExitCodes::Cancel,
                                      [](platform::Dialog&) { return true; }));
     EXPECT_TRUE(run_status().CancelFlag);
 }
 
 TEST_F(OptionsDialogTest, FieldTextIsTrimmedAndCutToTheStatementsField) {
-    platform::Dialog dialog(kTestDialog.number);
+    platform::Dialog dialog(kOptionsDialog.number);
     dialog.set_text(kField, "  V1-V3   V7  ");
     EXPECT_EQ(field_text(dialog, kField), "V1-V3   V7");
     // Only the first characters count; blanks left at the cut go too.

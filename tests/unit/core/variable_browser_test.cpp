@@ -16,7 +16,7 @@ namespace {
 
 using Items = std::vector<std::string>;
 
-constexpr resources::ControlDefinition kTestControls[] = {
+constexpr resources::ControlDefinition kBrowserControls[] = {
     {1129, resources::ControlKind::Edit, "", ""},
     {1130, resources::ControlKind::Edit, "", ""},
     {1076, resources::ControlKind::Edit, "", ""},
@@ -25,7 +25,7 @@ constexpr resources::ControlDefinition kTestControls[] = {
     {1, resources::ControlKind::Button, "OK", ""},
     {2, resources::ControlKind::Button, "Cancel", ""},
 };
-constexpr resources::DialogDefinition kTestDialog = {9102, "Variables", kTestControls};
+constexpr resources::DialogDefinition kBrowserDialog = {9102, "Variables", kBrowserControls};
 
 constexpr resources::ControlDefinition kMatrixTestControls[] = {
     {1559, resources::ControlKind::Edit, "", ""},
@@ -66,7 +66,7 @@ class VariableBrowserTest : public FileLayerTest {
 protected:
     void SetUp() override {
         FileLayerTest::SetUp();
-        platform::register_dialog_for_testing(kTestDialog);
+        platform::register_dialog_for_testing(kBrowserDialog);
         platform::register_dialog_for_testing(kMatrixTestDialog);
         session_state().StatementSourceUnit = kCommandScreenSource;
         session_state().CurrentCommandName = "USTATS";

@@ -18,8 +18,6 @@ using test_support::none;
 using test_support::rvar;
 using test_support::var;
 
-constexpr int kBlank1 = 1500000000;
-constexpr int kBlank2 = 1600000000;
 const std::string kSeparator = " " + std::string(131, '-');
 
 class ConcheckTest : public DataCommandTest {

@@ -24,6 +24,10 @@
 
 namespace kalv::datamgmt {
 
+// The MD1 and MD2 codes of a dictionary record whose missing-data columns are blank.
+inline constexpr int kBlank1 = 1500000000;
+inline constexpr int kBlank2 = 1600000000;
+
 class DataCommandTest : public descriptive::BatchCommandTest {
 protected:
     DataCommandTest(std::string command, std::function<void()> entry)

@@ -14,9 +14,6 @@
 namespace kalv::datamgmt {
 namespace {
 
-constexpr int kBlank1 = 1500000000;
-constexpr int kBlank2 = 1600000000;
-
 class DictionaryTest : public DataCommandTest {
 protected:
     DictionaryTest() : DataCommandTest("DICTIONARY", run_dictionary_command) {}

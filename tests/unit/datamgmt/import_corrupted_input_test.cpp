@@ -18,7 +18,7 @@ const std::string kDelimited =
     "id,name,score,weight\r\n1,\"Smith, J\",3.5,1\r\n2,\"O\"\"Brien\",2.25,\r\n3,Lee,x,2\r\n4,,7\r\n";
 const std::vector<std::string> kDelimitedOptions = {"press 1544", "press 1220", "set 1186 V2:10"};
 
-const std::string kTemplate =
+const std::string kTemplateText =
     "To Save,,\r\nVARIABLE NUMBER,V1,V2\r\nNAME,AGE,SEX\r\nTYPE,,A\r\nMD1,99,\r\nMD2,,\r\nNDEC,1,\r\n"
     "WIDTH,,2\r\nLABELS,\"1=Young,2=Old\",\r\nDATA,23,M\r\nDATA,1.5e1,\"F\"\"\"\r\n";
 
@@ -30,7 +30,7 @@ protected:
 };
 
 TEST_F(CorruptedInputTest, EveryCutOfTheFixtures) {
-    for (const auto& [text, options] : {std::pair{kDelimited, kDelimitedOptions}, std::pair{kTemplate, kDelimitedOptions}}) {
+    for (const auto& [text, options] : {std::pair{kDelimited, kDelimitedOptions}, std::pair{kTemplateText, kDelimitedOptions}}) {
         for (std::size_t length = 0; length <= text.size(); ++length) {
             SCOPED_TRACE(testing::PrintToString(text.substr(0, length)));
             import_checked(text.substr(0, length), options);
@@ -39,7 +39,7 @@ TEST_F(CorruptedInputTest, EveryCutOfTheFixtures) {
 }
 
 TEST_F(CorruptedInputTest, BytesReplacedAtFixedSeeds) {
-    for (const std::string& text : {kDelimited, kTemplate}) {
+    for (const std::string& text : {kDelimited, kTemplateText}) {
         for (unsigned seed = 1; seed <= 40; ++seed) {
             std::mt19937 random(seed);
             std::string bytes = text;

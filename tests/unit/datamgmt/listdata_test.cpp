@@ -17,9 +17,6 @@
 namespace kalv::datamgmt {
 namespace {
 
-constexpr int kBlank1 = 1500000000;
-constexpr int kBlank2 = 1600000000;
-
 class ListdataTest : public DataCommandTest {
 protected:
     ListdataTest() : DataCommandTest("LISTDATA", run_listdata_command) {}

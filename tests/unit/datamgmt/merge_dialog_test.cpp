@@ -13,9 +13,6 @@
 namespace kalv::datamgmt {
 namespace {
 
-constexpr int kBlank1 = 1500000000;
-constexpr int kBlank2 = 1600000000;
-
 class MergeDialogTest : public DataCommandTest {
 protected:
     MergeDialogTest() : DataCommandTest("MERGE", run_merge_command) {}

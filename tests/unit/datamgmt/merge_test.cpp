@@ -15,9 +15,6 @@
 namespace kalv::datamgmt {
 namespace {
 
-constexpr int kBlank1 = 1500000000;
-constexpr int kBlank2 = 1600000000;
-
 class MergeTest : public DataCommandTest {
 protected:
     MergeTest() : DataCommandTest("MERGE", run_merge_command) {}

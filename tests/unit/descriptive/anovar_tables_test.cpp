@@ -17,12 +17,12 @@ AnovarSums group_sums(const std::vector<std::vector<double>>& rows,
     return sums;
 }
 
-const std::vector<std::vector<double>> kFixture = {{3, 5, 7}, {2, 4, 9}, {4, 4, 8}, {5, 7, 10}};
+const std::vector<std::vector<double>> kGroupValues = {{3, 5, 7}, {2, 4, 9}, {4, 4, 8}, {5, 7, 10}};
 
 // Expected values from R (aov of y ~ subject + condition; T from the pooled
 // error mean square, P two-sided with the error degrees of freedom).
 TEST(AnovarTableTest, FourSubjectsThreeConditions) {
-    const AnovarTable table = compute_anovar_table(group_sums(kFixture), 1);
+    const AnovarTable table = compute_anovar_table(group_sums(kGroupValues), 1);
     EXPECT_NEAR(table.Means[0], 3.5, 1e-12);
     EXPECT_NEAR(table.Means[2], 8.5, 1e-12);
     EXPECT_NEAR(table.Deviations[0], 1.2909944, 1e-7);
@@ -107,7 +107,7 @@ TEST(AnovarTableTest, EqualMeansGiveFZeroAndPOne) {
 TEST(AnovarTableTest, WeightsEnterMeansAndConditionsButNotSubjectsOrError) {
     // The fourth subject weighs 2 (W = 5); values computed in R from the
     // weighted means and the unweighted subject and error sums.
-    const AnovarTable table = compute_anovar_table(group_sums(kFixture, {1, 1, 1, 2}), 1);
+    const AnovarTable table = compute_anovar_table(group_sums(kGroupValues, {1, 1, 1, 2}), 1);
     EXPECT_NEAR(table.Means[0], 3.8, 1e-12);
     EXPECT_NEAR(table.Means[1], 5.4, 1e-12);
     EXPECT_NEAR(table.Means[2], 8.8, 1e-12);
@@ -124,7 +124,7 @@ TEST(AnovarTableTest, WeightsEnterMeansAndConditionsButNotSubjectsOrError) {
 TEST(AnovarTableTest, GroupsAreAnalysedApart) {
     AnovarSums sums;
     sums.reset(3, 2, false);
-    for (const auto& row : kFixture) sums.add_case(2, 1.0, row);
+    for (const auto& row : kGroupValues) sums.add_case(2, 1.0, row);
     sums.add_case(1, 1.0, {100, 0, 50});
     const AnovarTable table = compute_anovar_table(sums, 2);
     EXPECT_NEAR(table.SsError, 4.666667, 1e-6);

@@ -33,7 +33,7 @@ std::string record(int score, int group, int weight, int run) {
     return text;
 }
 
-std::vector<std::string> fixture(const std::vector<int>& weights = kWeights, int run = 1) {
+std::vector<std::string> ttest_fixture(const std::vector<int>& weights = kWeights, int run = 1) {
     std::vector<std::string> lines;
     for (std::size_t i = 0; i < kScores.size(); ++i) lines.push_back(record(kScores[i], kGroups[i], weights[i], run));
     return lines;
@@ -60,7 +60,7 @@ protected:
 };
 
 TEST_F(TtestCommandTest, OneSampleAndTwoGroupBlocks) {
-    write_cases(fixture());
+    write_cases(ttest_fixture());
     run({"Fixture", "", "VARS=V1 MEAN=14", "VARS=V1 GROUP=V2", "END"});
     ASSERT_FALSE(core::aborted());
     EXPECT_TRUE(printed_in_order({" 10 cases accepted", " Analysis 1",
@@ -83,7 +83,7 @@ TEST_F(TtestCommandTest, OneSampleAndTwoGroupBlocks) {
 }
 
 TEST_F(TtestCommandTest, WeightedOneSampleUsesWeightedNForTheStandardError) {
-    std::vector<std::string> lines = fixture();
+    std::vector<std::string> lines = ttest_fixture();
     // Weights 0, -1, missing (MD1) and unreadable: accepted, deleted, adding nothing.
     for (const char* weight : {" 0", "-1", "99", "xx"}) lines.push_back("50 1" + std::string(weight) + "1");
     write_cases(lines);
@@ -140,7 +140,7 @@ TEST_F(TtestCommandTest, SeparateVarianceZTakesTheNormalTail) {
 }
 
 TEST_F(TtestCommandTest, EqualGroupCodesLeaveGroupTwoEmpty) {
-    write_cases(fixture());
+    write_cases(ttest_fixture());
     run({"Same codes", "", "VARS=V1 GROUP=V2 G1=1 G2=1"});
     ASSERT_FALSE(core::aborted());
     EXPECT_TRUE(printed_in_order({"                 Mean =     13.500         0.0000         13.500",
@@ -150,7 +150,7 @@ TEST_F(TtestCommandTest, EqualGroupCodesLeaveGroupTwoEmpty) {
 }
 
 TEST_F(TtestCommandTest, WithoutDataTheReportPrintsZeros) {
-    write_cases(fixture());
+    write_cases(ttest_fixture());
     run({"INCLUDE V2=7", "Nothing", "", "VARS=V1 MEAN=14"});
     ASSERT_FALSE(core::aborted());
     EXPECT_TRUE(printed_in_order({" 0 cases accepted", " Analysis 1", "                  Mean  0.0000",
@@ -196,7 +196,7 @@ TEST_F(TtestCommandTest, RunsWithoutAcceptedCasesAreNotReported) {
 
 TEST_F(TtestCommandTest, TabularAnalysesAreNumberedByTable) {
     for (const char* weight : {"", "WT=V3"}) {
-        write_cases(fixture());
+        write_cases(ttest_fixture());
         run({"Tables", weight, "VARS=V1 MEAN=14 TABULAR", "VARS=V1 GROUP=V2 TABULAR", "VARS=V1 MEAN=14 TABULAR"});
         ASSERT_FALSE(core::aborted()) << weight;
     }
@@ -254,7 +254,7 @@ TEST_F(TtestCommandTest, VariableListHoldsEachVariableOnce) {
         {{"VARS=V2 GROUP=V3", "VARS=V1 MEAN=1"}, {1, 2, 3}, 2},
     };
     for (const Case& c : cases) {
-        write_cases(fixture());
+        write_cases(ttest_fixture());
         std::vector<std::string> lines = {"Lists", ""};
         lines.insert(lines.end(), c.statements.begin(), c.statements.end());
         run(lines);
@@ -274,7 +274,7 @@ TEST_F(TtestCommandTest, StatementErrorsAskForTheStatementAgain) {
                           {"MEAN=14", " ***** You need to supply a variable list"}};
     for (const Case& c : cases) {
         // Nobody answers the prompt in batch: the command ends.
-        write_cases(fixture());
+        write_cases(ttest_fixture());
         run({"Refused", "", c.statement});
         EXPECT_TRUE(core::aborted()) << c.statement;
         EXPECT_TRUE(was_printed(c.message)) << c.statement;
@@ -290,7 +290,7 @@ TEST_F(TtestCommandTest, StatementErrorsAskForTheStatementAgain) {
 }
 
 TEST_F(TtestCommandTest, NoAnalysisEndsAbnormally) {
-    write_cases(fixture());
+    write_cases(ttest_fixture());
     run({"Nothing", "WT=V3", "END"});
     EXPECT_TRUE(core::aborted());
     EXPECT_TRUE(was_printed(" ***** No analysis requested"));
@@ -304,7 +304,7 @@ protected:
     void SetUp() override {
         TtestCommandTest::SetUp();
         core::session_state().StatementSourceUnit = core::kCommandScreenSource;
-        write_cases(fixture());
+        write_cases(ttest_fixture());
     }
 };
 

@@ -13,7 +13,7 @@ namespace {
 // Unweighted values; the expected statistics come from R (mean, sd, the
 // bias-corrected G1 and G2, JB = n (G1^2 + G2^2 / 4) / 6, pf(JB / 2, 2, 10000)),
 // see tests/e2e/ustats_basic/SOURCE.md.
-struct Case {
+struct StatisticsCase {
     const char* name;
     std::vector<double> values;
     std::array<double, kUstatsResultCount> expected;  // in the order of UstatsResult
@@ -28,7 +28,7 @@ UstatsVariableSums finished(const std::vector<double>& values, const std::vector
 }
 
 TEST(UstatsStatistics, RowsAgreeWithAnIndependentTool) {
-    const Case cases[] = {
+    const StatisticsCase cases[] = {
         {"skewed",
          {1, 2, 3, 4, 100},
          {5, 22, 43.6176569751288, 2.23239591163646, 4.98686595720065, 9.33399960421906,
@@ -49,7 +49,7 @@ TEST(UstatsStatistics, RowsAgreeWithAnIndependentTool) {
          {4, -3, 2.160246899469287, -1.190340128278995, 1.5, 1.319606413994169, 0.516975560785291,
           -0.720082299823096, -6, -1}},
     };
-    for (const Case& c : cases) {
+    for (const StatisticsCase& c : cases) {
         SCOPED_TRACE(c.name);
         const std::vector<double> ones(c.values.size(), 1.0);
         const std::vector<double> row = ustats_result_row(finished(c.values, ones), false);

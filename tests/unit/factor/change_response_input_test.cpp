@@ -15,10 +15,10 @@
 namespace kalv::factor {
 namespace {
 
-const std::vector<std::string> kTable1 = {"MATRIX,1", "TITLE,Party at waves 0 and 1",
+const std::vector<std::string> kMatrixLines1 = {"MATRIX,1", "TITLE,Party at waves 0 and 1",
                                           "NAMES,V1 LEFT,V2 CENTRE,V3 RIGHT", "V1 LEFT,312,98,65",
                                           "V2 CENTRE,50,211,44", "V3 RIGHT,35,45,140"};
-const std::vector<std::string> kTable2 = {"MATRIX,2", "NAMES,V1 LEFT,V2 CENTRE,V3 RIGHT", "V1 LEFT,248,138,89",
+const std::vector<std::string> kMatrixLines2 = {"MATRIX,2", "NAMES,V1 LEFT,V2 CENTRE,V3 RIGHT", "V1 LEFT,248,138,89",
                                           "V2 CENTRE,58,188,59", "V3 RIGHT,37,60,123"};
 const std::vector<std::string> kPattern = {"MATRIX,3", "TITLE,All moves", "NAMES,V1 LEFT,V2 CENTRE,V3 RIGHT",
                                            "V1 LEFT,1,1,1", "V2 CENTRE,1,1,1", "V3 RIGHT,1,1,1"};
@@ -32,8 +32,8 @@ protected:
         ASSERT_EQ(core::assign_file(unit, path(unit + ".mat")), core::AssignStatus::Done);
     }
     void fixture_t() {
-        assign("TABLE1", kTable1);
-        assign("TABLE2", kTable2);
+        assign("TABLE1", kMatrixLines1);
+        assign("TABLE2", kMatrixLines2);
         assign("PATTERN", kPattern);
     }
     std::size_t index_of(const std::string& line) const {
@@ -178,7 +178,7 @@ TEST_F(ChangeResponseInputTest, FilesAreReadOverASessionCopy) {
     // TAB1=1 TAB2=1 with two files reads each its own.
     restart();
     fixture_t();
-    std::vector<std::string> second = kTable2;
+    std::vector<std::string> second = kMatrixLines2;
     second[0] = "MATRIX,1";
     assign("TABLE2", second);
     ASSERT_TRUE(run("TAB2=1 T=1,2,1", input));

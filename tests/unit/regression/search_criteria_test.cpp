@@ -53,7 +53,7 @@ protected:
     }
 };
 
-constexpr double kTolerance = 5e-6;
+constexpr double kCriterionTolerance = 5e-6;
 
 TEST_F(SearchCriteriaTest, MeansDivisions) {
     prepare_scores("DEP=V1 MIN=2");
@@ -129,17 +129,17 @@ TEST_F(SearchCriteriaTest, RegressionDivisions) {
     const double* row = search_state().group_row(1);
     const std::vector<double> group1 = {12,        12,       7.35,           4.933636364, 2.5, 1.363636364,
                                         -0.01333333333, 7.383333333, -0.007009781088, 54.26733333, 0};
-    for (std::size_t s = 0; s < group1.size(); ++s) EXPECT_NEAR(row[s], group1[s], kTolerance) << s;
+    for (std::size_t s = 0; s < group1.size(); ++s) EXPECT_NEAR(row[s], group1[s], kCriterionTolerance) << s;
 
     EXPECT_FALSE(cut_after(1).BelowThreshold);
-    EXPECT_NEAR(record().Gain, 54.14533333, kTolerance);
+    EXPECT_NEAR(record().Gain, 54.14533333, kCriterionTolerance);
     EXPECT_DOUBLE_EQ(record().Significance, 0.0001);  // p 2.55e-11
     EXPECT_NEAR(child(1)[6], 0.96, 1e-9);
     EXPECT_NEAR(child(1)[7], 2.15, 1e-9);
     EXPECT_NEAR(child(2)[6], -0.5, 1e-9);
     EXPECT_NEAR(child(2)[7], 10.0, 1e-9);
     cut_after(2);
-    EXPECT_NEAR(record().Gain, 13.84033333, kTolerance);
+    EXPECT_NEAR(record().Gain, 13.84033333, kCriterionTolerance);
     EXPECT_NEAR(record().Significance, 0.3079868213, 1e-9);
 }
 
@@ -178,11 +178,11 @@ TEST_F(SearchCriteriaTest, CategoricalDivisions) {
     };
     for (const Case& c : cases) {
         prepare_c24(c.analysis);
-        EXPECT_NEAR(search_state().group_row(1)[5], c.variation, kTolerance) << c.analysis;
+        EXPECT_NEAR(search_state().group_row(1)[5], c.variation, kCriterionTolerance) << c.analysis;
         for (int cut = 1; cut <= 3; ++cut) {
             const SearchSplitJudgement judgement = cut_after(cut);
             EXPECT_FALSE(judgement.Ineligible || judgement.BelowThreshold) << c.analysis << cut;
-            EXPECT_NEAR(record().Gain, c.cuts[cut - 1].gain, kTolerance) << c.analysis << cut;
+            EXPECT_NEAR(record().Gain, c.cuts[cut - 1].gain, kCriterionTolerance) << c.analysis << cut;
             EXPECT_NEAR(record().Significance, c.cuts[cut - 1].significance, 1e-9) << c.analysis << cut;
         }
         next_case();
@@ -201,7 +201,7 @@ TEST_F(SearchCriteriaTest, CategoricalChildRows) {
 TEST_F(SearchCriteriaTest, TauComparesTheMagnitudeWithTheThreshold) {
     prepare_c24("TAU", "4,3,2,1");
     const SearchSplitJudgement judgement = cut_after(1);
-    EXPECT_NEAR(record().Gain, -0.5754704794, kTolerance);
+    EXPECT_NEAR(record().Gain, -0.5754704794, kCriterionTolerance);
     EXPECT_FALSE(judgement.BelowThreshold);
 }
 

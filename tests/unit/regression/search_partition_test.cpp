@@ -42,7 +42,7 @@ protected:
 
 const std::vector<std::vector<int>> kC24 = {{5, 1, 0}, {4, 2, 0}, {1, 2, 3}, {0, 1, 5}};
 
-void expect_near(const std::vector<double>& actual, const std::vector<double>& expected, const std::string& what) {
+void expect_all_near(const std::vector<double>& actual, const std::vector<double>& expected, const std::string& what) {
     ASSERT_EQ(actual.size(), expected.size()) << what;
     for (std::size_t i = 0; i < actual.size(); ++i) EXPECT_NEAR(actual[i], expected[i], 5e-5) << what << " " << i;
 }
@@ -93,22 +93,22 @@ TEST_F(SearchPartitionTest, OrderingKeysOfFreePredictors) {
     SearchOrderingKeys keys = keys_of("TAU");
     EXPECT_EQ(keys.Reference, 3 + 4);  // code 4
     EXPECT_EQ(order_of(keys), (std::vector<int>{4, 3, 2, 1}));
-    expect_near(keys.Keys, {14.288690166, 13.880441876, 5.307227776, 0.0}, "TAU keys");
+    expect_all_near(keys.Keys, {14.288690166, 13.880441876, 5.307227776, 0.0}, "TAU keys");
     next_case();
 
     // RANK: CHI's keys on the cumulative weights.
     keys = keys_of("RANK");
-    expect_near(keys.FirstPass, {5.8985, 4.3128, 1.7793, 1.3863}, "RANK first pass");
+    expect_all_near(keys.FirstPass, {5.8985, 4.3128, 1.7793, 1.3863}, "RANK first pass");
     EXPECT_EQ(keys.Reference, 3 + 1);
-    expect_near(keys.Keys, {0.0, 0.8926, 3.6889, 1.7918}, "RANK keys");
+    expect_all_near(keys.Keys, {0.0, 0.8926, 3.6889, 1.7918}, "RANK keys");
     EXPECT_EQ(order_of(keys), (std::vector<int>{1, 2, 4, 3}));
     next_case();
 
     write_counts({{5, 1, 0}, {4, 2, 0}, {1, 2, 3}, {1, 1, 4}});
     keys = keys_of("CHI");
-    expect_near(keys.FirstPass, {2.5837, 2.0741, 1.1808, 1.8896}, "CHI first pass");
+    expect_all_near(keys.FirstPass, {2.5837, 2.0741, 1.1808, 1.8896}, "CHI first pass");
     EXPECT_EQ(keys.Reference, 3 + 1);
-    expect_near(keys.Keys, {0.0, 0.4937, 0.2231, 1.6094}, "CHI keys");
+    expect_all_near(keys.Keys, {0.0, 0.4937, 0.2231, 1.6094}, "CHI keys");
     EXPECT_EQ(order_of(keys), (std::vector<int>{1, 3, 2, 4}));
 }
 

@@ -16,7 +16,7 @@
 namespace kalv::regression {
 namespace {
 
-const std::vector<double> kScores = {10, 21, 13, 11, 19, 15, 9,  20, 14, 12, 22, 16,
+const std::vector<double> kTreeScores = {10, 21, 13, 11, 19, 15, 9,  20, 14, 12, 22, 16,
                                      38, 41, 40, 42, 39, 43, 40, 44, 41, 39, 42, 45};
 
 class SearchTreeTest : public SearchCommandTest {
@@ -31,7 +31,7 @@ protected:
     // Fixture T: V1 SCORE, V2 GRADE, V3 REGION.
     void write_t() {
         std::vector<std::vector<double>> rows;
-        for (int i = 0; i < 24; ++i) rows.push_back({kScores[static_cast<std::size_t>(i)], 1.0 + i / 6, 1.0 + i % 3});
+        for (int i = 0; i < 24; ++i) rows.push_back({kTreeScores[static_cast<std::size_t>(i)], 1.0 + i / 6, 1.0 + i % 3});
         write_fixture({{1, 4, 1500000000, 1600000000, "SCORE"}, {2, 4, 1500000000, 1600000000, "GRADE"},
                        {3, 4, 1500000000, 1600000000, "REGION"}},
                       cells(rows));

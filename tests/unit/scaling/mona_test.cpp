@@ -30,7 +30,7 @@ std::vector<std::string> binary_file(int number, const std::vector<std::vector<i
 }
 
 // Codes by columns, as monothetic_cluster takes them.
-std::vector<int> by_columns(const std::vector<std::vector<int>>& rows) {
+std::vector<int> codes_by_columns(const std::vector<std::vector<int>>& rows) {
     std::vector<int> codes;
     for (std::size_t j = 0; j < rows.front().size(); ++j)
         for (const auto& row : rows) codes.push_back(row[j]);
@@ -133,7 +133,7 @@ TEST_F(MonaTest, MissingCodesAreEstimatedFromTheMostAssociatedCompleteVariable) 
                                         "  By   Q04   Q05   Q02   Q01   Q02   Q03   Q04"}));
 
     // Q03 from Q02 (association -9: reversed), Q05 from Q01 (-6: reversed).
-    std::vector<int> codes = by_columns(rows);
+    std::vector<int> codes = codes_by_columns(rows);
     estimate_missing_codes(codes, 8, 5, labels("S", 8), labels("Q", 5));
     ASSERT_FALSE(aborted());
     EXPECT_EQ(codes[2 * 8 + 5], 1);  // S06's Q03
@@ -141,8 +141,8 @@ TEST_F(MonaTest, MissingCodesAreEstimatedFromTheMostAssociatedCompleteVariable) 
     EXPECT_EQ(codes[4 * 8 + 7], 1);  // S08's Q05
     // Counted over the objects with both codes: a missing code is no 0.
     const std::vector<int> everyone = {1, 2, 3, 4, 5, 6, 7, 8};
-    EXPECT_EQ(binary_association(by_columns(rows), 8, 2, 3, everyone), -9);
-    EXPECT_EQ(binary_association(by_columns(rows), 8, 1, 5, everyone), -6);
+    EXPECT_EQ(binary_association(codes_by_columns(rows), 8, 2, 3, everyone), -9);
+    EXPECT_EQ(binary_association(codes_by_columns(rows), 8, 1, 5, everyone), -6);
 }
 
 TEST_F(MonaRefusalTest, Refusals) {
@@ -197,7 +197,7 @@ TEST_F(MonaTest, IdenticalObjectsStayTogether) {
     const std::vector<std::vector<int>> rows = {{0, 1, 0}, {1, 0, 1}, {1, 0, 1}};
     const std::vector<std::string> objects = labels("S", 3);
     const std::vector<std::string> variables = labels("Q", 3);
-    const MonotheticSplits splits = split_binary_objects(by_columns(rows), 3, 3, objects, variables);
+    const MonotheticSplits splits = split_binary_objects(codes_by_columns(rows), 3, 3, objects, variables);
     EXPECT_EQ(splits.ordering, (std::vector<int>{1, 2, 3}));
     EXPECT_EQ(splits.sizes, (std::vector<int>{1, -2, 0}));
     EXPECT_EQ(splits.steps, (std::vector<int>{0, 1, 0}));
@@ -215,7 +215,7 @@ TEST_F(MonaTest, FourteenObjectsPrintInTwoBlocks) {
     for (int i = 0; i < 14; ++i) rows.push_back({i % 2, (i / 2) % 2, (i / 4) % 2, (i / 8) % 2});
     const std::vector<std::string> objects = labels("T", 14);
     const std::vector<std::string> variables = labels("Q", 4);
-    const MonotheticSplits splits = split_binary_objects(by_columns(rows), 14, 4, objects, variables);
+    const MonotheticSplits splits = split_binary_objects(codes_by_columns(rows), 14, 4, objects, variables);
     print_final_ordering(splits, objects, variables);
     std::vector<std::string> blocks;
     for (const std::string& line : printed())

@@ -20,7 +20,7 @@ using test_support::rvar;
 using test_support::temp;
 using test_support::var;
 
-constexpr double kMissing = core::MissingValue;
+constexpr double kMissingNumber = core::MissingValue;
 
 using RecodeTableTest = RecodeCompileTest;
 
@@ -157,7 +157,7 @@ TEST_F(RecodeTableTest, RecodeFunctionTableAndItsMissingDefault) {
                   instruction(-1, var(2), var(3), none(), 3), end_instruction()}));
     EXPECT_EQ(result_of(set, {{1, 2.0}, {2, 1.0}}, 1), 1.0);
     EXPECT_EQ(result_of(set, {{1, 5.0}, {2, 2.0}}, 1), 2.0);
-    EXPECT_EQ(result_of(set, {{1, 5.0}, {2, 1.0}}, 1), kMissing);
+    EXPECT_EQ(result_of(set, {{1, 5.0}, {2, 1.0}}, 1), kMissingNumber);
 }
 
 TEST_F(RecodeTableTest, RecodeFunctionForms) {
@@ -176,10 +176,10 @@ TEST_F(RecodeTableTest, RecodeFunctionForms) {
         std::map<int, double> expected;
     };
     const Case cases[] = {
-        {{{1, 9}, {2, 4}, {3, 3}, {4, 4}}, {{-2, 5}, {-3, kMissing}, {-6, 0}}},
-        {{{1, 2}, {2, 1}, {3, 3}, {4, 4}}, {{-2, 7}, {-3, kMissing}, {-5, 5}, {-6, 0}}},
-        {{{1, 1}, {2, 2}, {3, 3}, {4, 4}}, {{-2, 7}, {-3, 9}, {-4, 5}, {-5, kMissing}, {-6, 3}}},
-        {{{1, 1}, {2, 2}, {3, 3}, {4, 5}}, {{-3, 8}, {-4, 5}, {-5, kMissing}, {-6, 3}}},
+        {{{1, 9}, {2, 4}, {3, 3}, {4, 4}}, {{-2, 5}, {-3, kMissingNumber}, {-6, 0}}},
+        {{{1, 2}, {2, 1}, {3, 3}, {4, 4}}, {{-2, 7}, {-3, kMissingNumber}, {-5, 5}, {-6, 0}}},
+        {{{1, 1}, {2, 2}, {3, 3}, {4, 4}}, {{-2, 7}, {-3, 9}, {-4, 5}, {-5, kMissingNumber}, {-6, 3}}},
+        {{{1, 1}, {2, 2}, {3, 3}, {4, 5}}, {{-3, 8}, {-4, 5}, {-5, kMissingNumber}, {-6, 3}}},
         {{{1, 7}, {2, 2}, {3, 3}, {4, 4}}, {{-3, 8}}},
     };
     for (const Case& t : cases) {

@@ -25,7 +25,7 @@
 namespace kalv::session {
 namespace {
 
-const std::string kCitation = " Kalvenstat 0.1, statistics from the command line.";
+const std::string kCsvCitation = " Kalvenstat 0.1, statistics from the command line.";
 const std::string kHeading = "\"Kalvenstat TEXT-TO-CSV Output Fri Jan 2 03:04:05 2026\"";
 
 // A saved print file: a form feed before its first line, a table without
@@ -53,7 +53,7 @@ protected:
         test_support::reset_session();
         core::session_settings().DataDirectory = scratch_.path();
         core::shared_text() = core::SharedTextBuffers{};
-        core::session_state().CitationLine = kCitation;
+        core::session_state().CitationLine = kCsvCitation;
         core::clear_file_assignments();
         core::close_file_slots(core::kFirstFileSlot, core::kLastFileSlot);
         platform::fix_clock_for_testing({2026, 1, 2, 3, 4, 5, 0});
@@ -87,7 +87,7 @@ protected:
         std::vector<std::string> records = heading;
         records.insert(records.end(), body.begin(), body.end());
         records.push_back("\" \"");
-        records.push_back("\"" + kCitation + "\"");
+        records.push_back("\"" + kCsvCitation + "\"");
         return records;
     }
 
@@ -104,7 +104,7 @@ TEST_F(TextToCsvTest, RunFileConvertsASavedListing) {
 }
 
 TEST_F(TextToCsvTest, SavedCitationIsNotCopiedASecondTime) {
-    std::ofstream(file("OLD.PRT"), std::ios::binary) << kSavedListing << " \r\n" << kCitation << "\r\n";
+    std::ofstream(file("OLD.PRT"), std::ios::binary) << kSavedListing << " \r\n" << kCsvCitation << "\r\n";
     run("TEXT-TO-CSV TEXTFILE=OLD.PRT CSV FILE=OLD.CSV\r\n");
     std::vector<std::string> body = kConvertedRecords;
     body.push_back("\" \"");  // the blank line above the saved citation

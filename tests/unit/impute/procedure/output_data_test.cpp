@@ -168,7 +168,7 @@ TEST(OutputData, OnlyOneCodeImputed) {
 }
 
 // Y missing in 2 cases of 5, its observed values all 4.5.
-EngineFixture constant_setup() {
+EngineFixture constant_output_survey() {
     EngineFixture fixture;
     fixture.control.variables = {{"Y", 1}, {"W", 1}};
     fixture.records = {{missing(), 1}, {missing(), 2}, {4.5, 3}, {4.5, 4}, {4.5, 5}};
@@ -176,7 +176,7 @@ EngineFixture constant_setup() {
 }
 
 TEST(OutputData, NoTablesAtPrintLevel0) {
-    EngineFixture fixture = constant_setup();
+    EngineFixture fixture = constant_output_survey();
     fixture.control.print_level = 0;
     const auto outcome = fixture.run();
     EXPECT_EQ(outcome.code, 0) << error_line(outcome.log);
@@ -186,7 +186,7 @@ TEST(OutputData, NoTablesAtPrintLevel0) {
 
 // No cycle and nothing to synthesize: no model ran, and the output is empty.
 TEST(OutputData, NothingImputedLeavesAnEmptyOutput) {
-    EngineFixture fixture = constant_setup();
+    EngineFixture fixture = constant_output_survey();
     fixture.control.iterations = 0;
     const auto outcome = fixture.run();
     EXPECT_EQ(outcome.code, 0) << error_line(outcome.log);
@@ -215,7 +215,7 @@ TEST(SummaryTables, NamesShowBytesOutsidePrintableAsciiAsQuestionMarks) {
 }
 
 TEST(SummaryTables, OneTablePerMultipleEachOnItsPage) {
-    EngineFixture fixture = constant_setup();
+    EngineFixture fixture = constant_output_survey();
     fixture.control.multiples = 2;
     const auto outcome = fixture.run();
     EXPECT_EQ(outcome.code, 0) << error_line(outcome.log);

@@ -73,7 +73,7 @@ struct CorrectionRecord {
     std::vector<Entry> entries;
 };
 
-std::vector<CorrectionRecord> decode(const std::string& bytes) {
+std::vector<CorrectionRecord> decode_corrections(const std::string& bytes) {
     std::vector<CorrectionRecord> records;
     std::size_t at = 0;
     while (at + 8 <= bytes.size()) {
@@ -140,7 +140,7 @@ TEST(Reproducibility, EveryValueIsOneTheRunMayImpute) {
     write_survey(scratch.path(), "job", survey(2000, 7));
     ASSERT_EQ(run_binary(scratch.path()), 0) << read_file(scratch.file("job.log"));
     const auto data = read_data(scratch.file("survey.dat"));
-    const auto records = decode(read_file(scratch.file("job.cor")));
+    const auto records = decode_corrections(read_file(scratch.file("job.cor")));
 
     std::set<std::pair<long long, int>> keys;
     std::map<int, std::set<double>> observed_codes;
@@ -183,7 +183,7 @@ TEST(Reproducibility, SeedZeroMakesTheMultiplesIdentical) {
     ASSERT_EQ(run.code, 0) << run.log;
     EXPECT_NE(run.log.find("  Warning: Seed 0, no random draws: the multiples are identical\n"), std::string::npos);
     std::map<long long, std::vector<std::vector<std::pair<int, double>>>> by_case;
-    for (const CorrectionRecord& record : decode(run.cor)) {
+    for (const CorrectionRecord& record : decode_corrections(run.cor)) {
         std::vector<std::pair<int, double>> entries;
         for (const Entry& entry : record.entries) entries.emplace_back(entry.variable, entry.value);
         by_case[record.case_number].push_back(entries);
