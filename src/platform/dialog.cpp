@@ -332,7 +332,7 @@ struct Dialog::State {
         std::sort(selected.begin(), selected.end());
         selected.erase(std::unique(selected.begin(), selected.end()), selected.end());
         std::erase_if(selected, [&](int item) { return item < 0 || item >= static_cast<int>(control.items.size()); });
-        if (control.kind() == ControlKind::Combo && selected.size() > 1) selected.resize(1);
+        if (control.kind() == ControlKind::Combo && selected.size() > 1) selected.erase(selected.begin() + 1, selected.end());
         control.selection = std::move(selected);
         if (control.kind() == ControlKind::Combo && !control.selection.empty()) {
             control.text = control.items[control.selection.front()];

@@ -395,7 +395,7 @@ TEST_F(DictionarySortTest, FailedSortLeavesTheFileAsItWas) {
     const std::string bad_header = at_columns({{4, "4"}});
     // Forty variables in reverse order: more than the file-size limit lets through.
     std::vector<std::string> many = {header};
-    for (int number = 40; number >= 1; --number) many.push_back(format_dictionary_variable_record(variable(number)));
+    for (int number = 40; number >= 1; --number) many.push_back(format_dictionary_variable_record(record_variable(number)));
     struct Case {
         const char* what;
         std::string bytes;

@@ -203,7 +203,7 @@ TEST(OutputData, NothingImputedLeavesAnEmptyOutput) {
 // A name byte outside printable ASCII (a Latin-1 letter) reaches the listing
 // as '?', as do those of a UTF-8 subtitle.
 TEST(SummaryTables, NamesShowBytesOutsidePrintableAsciiAsQuestionMarks) {
-    EngineFixture fixture = constant_setup();
+    EngineFixture fixture = constant_output_survey();
     fixture.control.variables[0].name = "Caf\xE9s";
     fixture.control.subtitle = "Wave \xC3\xA9t\xC3\xA9";
     const auto outcome = fixture.run();
