@@ -20,7 +20,8 @@ std::string choose_file_by_definition(const OpenFileRequest& request) {
     Dialog box(kOpenFileDialog);
     if (!request.title.empty()) box.set_title(request.title);
     box.set_text(kDirectoryLine, request.directory);
-    box.set_text(kFileTypeLine, request.filter_name + " (" + request.patterns + ")");
+    const FileFilter& filter = request.filter();
+    box.set_text(kFileTypeLine, std::string(filter.name) + " (" + std::string(filter.patterns) + ")");
     if (box.show() == kCancel) return {};
     const std::string answer(trim(box.text(kFileNameField)));
     if (answer.empty() || is_absolute_path(answer)) return answer;
@@ -30,6 +31,9 @@ std::string choose_file_by_definition(const OpenFileRequest& request) {
 }  // namespace
 
 std::string open_file_dialog(const OpenFileRequest& request) {
+    const FileChoice choice{request.title, request.directory, request.filters, request.chosen_filter,
+                            request.default_suffix};
+    if (std::string chosen; choose_file_in_window(choice, chosen)) return chosen;
     if (input_source() == InputSource::Terminal) return choose_file_at_terminal(request);
     return choose_file_by_definition(request);
 }

@@ -76,7 +76,7 @@ public:
 
 private:
     void list() {
-        entries_ = list_directory(folder_, request_.patterns);
+        entries_ = list_directory(folder_, request_.filter().patterns);
         has_parent_ = folder_ != "/";
         std::vector<std::string> cells;
         const std::size_t digits = std::to_string(entries_.size()).size();
@@ -91,7 +91,8 @@ private:
 
         const TerminalSize size = terminal_size();
         std::vector<std::string> lines{"== " + request_.title + " ==",
-                                       request_.filter_name + " (" + request_.patterns + ") in " + folder_};
+                                       std::string(request_.filter().name) + " (" +
+                                           std::string(request_.filter().patterns) + ") in " + folder_};
         if (entries_.empty()) lines.emplace_back("  (no matching files here)");
         for (std::string& line : in_columns(cells, size.columns)) lines.push_back(std::move(line));
         lines.emplace_back("A number or a name picks a file or opens a folder; Enter or Esc cancels.");

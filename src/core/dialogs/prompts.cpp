@@ -160,16 +160,12 @@ std::string browse_for_file() {
         ~CloseOnReturn() { open_file_dialog_open = false; }
     } close_on_return;
 
-    const int chosen_filter = prompt_state().ChosenFileFilter - 1;
-    const platform::FileFilter& filter = kFileFilters[chosen_filter];
-    const std::string& directory = session_settings().DataDirectory;
-    const platform::FileChoice choice{"ASSIGN FILES", directory, kFileFilters, chosen_filter, "TXT"};
-    if (std::string chosen; platform::choose_file_in_window(choice, chosen)) return chosen;
     platform::OpenFileRequest request;
     request.title = "ASSIGN FILES";
-    request.directory = directory;
-    request.filter_name = filter.name;
-    request.patterns = filter.patterns;
+    request.directory = session_settings().DataDirectory;
+    request.filters = kFileFilters;
+    request.chosen_filter = prompt_state().ChosenFileFilter - 1;
+    request.default_suffix = "TXT";
     // The folder must exist; a missing file is offered to be made.
     request.folder_must_exist = true;
     request.file_must_exist = false;

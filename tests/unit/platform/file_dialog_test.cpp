@@ -15,6 +15,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr FileFilter kDataFiles[] = {{"DATA FILES", "*.DA?;*.POR"}};
+
 class FileDialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -24,8 +26,7 @@ protected:
         std::ofstream(scratch_.file("wave2/c.dat")) << "x\n";
         request_.title = "ASSIGN FILES";
         request_.directory = dir_;
-        request_.filter_name = "DATA FILES";
-        request_.patterns = "*.DA?;*.POR";
+        request_.filters = kDataFiles;
     }
     void TearDown() override { set_terminal_size_for_testing(0, 0); }
 
