@@ -188,7 +188,6 @@ void convert_entry(UnitSetBlock& block, PassWork& work, std::string_view record,
 bool written_number(std::string_view field, int decimals, std::size_t most) {
     const char* const begin = field.data();
     const char* p = begin + field.size();
-    const auto is_digit = [](char c) { return static_cast<unsigned char>(c - '0') <= 9; };
     bool zero = true;  // every digit 0
     if (decimals > 0) {
         if (field.size() < static_cast<std::size_t>(decimals) + 2) return false;
