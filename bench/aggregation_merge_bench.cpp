@@ -5,9 +5,11 @@
 // each; intersection and union), writing real output files, each against a
 // bare pass that reads the same lines and converts the same fields with
 // strtod; MERGE also against `cat` of its two inputs into a file (done here
-// as cat does it: read and write in 128 KiB blocks). Prints cases per second,
-// the ratio to the bare pass (and MERGE's to cat), allocations per case and
-// peak memory.
+// as cat does it: read and write in 128 KiB blocks) and against the same copy
+// made to reach the disk before it is closed, as MERGE's output is ("cat +
+// fsync"). Prints cases per second, the ratio to the bare pass (and MERGE's
+// to both copies), allocations per case, the best wall and processor times
+// and peak memory.
 #include "core/files/file_assignment.h"
 #include "core/files/logical_files.h"
 #include "core/listing/listing.h"
@@ -32,6 +34,8 @@
 #include <map>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -184,9 +188,10 @@ PassResult bare_merge() {
     });
 }
 
-// cat one.dat two.dat > cat.dat.
-PassResult cat_merge_inputs() {
-    return timed([] {
+// cat one.dat two.dat > cat.dat; with `sync`, the copy reaches the disk
+// before it is closed, as MERGE's output does.
+PassResult cat_merge_inputs(bool sync) {
+    return timed([sync] {
         std::FILE* out = std::fopen((directory + "cat.dat").c_str(), "wb");
         std::vector<char> buffer(128 * 1024);
         for (const char* name : {"one.dat", "two.dat"}) {
@@ -194,6 +199,10 @@ PassResult cat_merge_inputs() {
             std::size_t got = 0;
             while ((got = std::fread(buffer.data(), 1, buffer.size(), in)) > 0) std::fwrite(buffer.data(), 1, got, out);
             std::fclose(in);
+        }
+        if (sync) {
+            std::fflush(out);
+            ::fsync(::fileno(out));
         }
         std::fclose(out);
     });
@@ -211,7 +220,10 @@ void BM_BareMerge(benchmark::State& state) {
     bench::run_passes(state, best["bare pass, merge"], [] { return bare_merge(); });
 }
 void BM_CatMergeInputs(benchmark::State& state) {
-    bench::run_passes(state, best["cat of both inputs"], [] { return cat_merge_inputs(); });
+    bench::run_passes(state, best["cat of both inputs"], [] { return cat_merge_inputs(false); });
+}
+void BM_CatFsyncMergeInputs(benchmark::State& state) {
+    bench::run_passes(state, best["cat + fsync"], [] { return cat_merge_inputs(true); });
 }
 void BM_MergeIntersection(benchmark::State& state) {
     bench::run_passes(state, best["MERGE, intersection"], [] { return merge_once("one", "two", "INTER"); });
@@ -229,6 +241,7 @@ BENCHMARK(BM_BareAggregation)->UseManualTime()->Unit(benchmark::kMillisecond)->I
 BENCHMARK(BM_Aggregation)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kRepetitions);
 BENCHMARK(BM_BareMerge)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kRepetitions);
 BENCHMARK(BM_CatMergeInputs)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kRepetitions);
+BENCHMARK(BM_CatFsyncMergeInputs)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kRepetitions);
 BENCHMARK(BM_MergeIntersection)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kRepetitions);
 BENCHMARK(BM_MergeUnion)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kRepetitions);
 BENCHMARK(BM_MergeUnionCharacterIntegers)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kRepetitions);
@@ -238,10 +251,22 @@ void print_summary() {
     const PassResult small_aggregation = aggregate_once("few");
     const PassResult small_merge = merge_once("few1", "few2", "UNION");
     constexpr int kFew = 10;
-    std::printf("\n%-24s %12s %12s %12s %14s %9s %9s\n", "pass (best of 3)", "cases/s", "x bare pass", "x bare, cpu",
-                "allocs/case", "x cat", "(cpu)");
-    for (const std::string name : {"bare pass, aggregation", "AGGREGATION", "bare pass, merge", "cat of both inputs",
-                                   "MERGE, intersection", "MERGE, union", "MERGE, union, C fields"}) {
+    const std::vector<std::string> names = {"bare pass, aggregation", "AGGREGATION", "bare pass, merge",
+                                            "cat of both inputs", "cat + fsync", "MERGE, intersection",
+                                            "MERGE, union", "MERGE, union, C fields"};
+    // MERGE against a baseline, wall and processor time; dashes when filtered out.
+    const auto print_ratio = [](const PassResult& r, const char* baseline, int width) {
+        const auto found = best.find(baseline);
+        if (found == best.end()) {
+            std::printf(" %*s %9s", width, "-", "-");
+        } else {
+            std::printf(" %*.2f %9.2f", width, r.seconds / found->second.seconds,
+                        r.cpu_seconds / found->second.cpu_seconds);
+        }
+    };
+    std::printf("\n%-24s %12s %12s %12s %14s %9s %9s %12s %9s\n", "pass (best of 3)", "cases/s", "x bare pass",
+                "x bare, cpu", "allocs/case", "x cat", "(cpu)", "x cat+fsync", "(cpu)");
+    for (const std::string& name : names) {
         if (best.find(name) == best.end()) continue;  // filtered out
         const PassResult& r = best[name];
         const bool merge = name.find("erge") != std::string::npos || name.starts_with("cat");
@@ -254,11 +279,18 @@ void print_summary() {
             const double few = merge ? 2.0 * kFew - 1 : kFew;
             std::printf(" %14.6f", (static_cast<double>(r.allocations) - static_cast<double>(small.allocations)) /
                                        (cases - few));
-            if (const auto cat = best.find("cat of both inputs"); name.starts_with("MERGE") && cat != best.end())
-                std::printf(" %9.2f %9.2f", r.seconds / cat->second.seconds, r.cpu_seconds / cat->second.cpu_seconds);
+            if (name.starts_with("MERGE")) {
+                print_ratio(r, "cat of both inputs", 9);
+                print_ratio(r, "cat + fsync", 12);
+            }
         }
         std::printf("\n");
     }
+    std::printf("\n%-24s %12s %12s\n", "pass (best of 3)", "wall ms", "cpu ms");
+    for (const std::string& name : names)
+        if (const auto found = best.find(name); found != best.end() && found->second.seconds > 0)
+            std::printf("%-24s %12.1f %12.1f\n", name.c_str(), 1e3 * found->second.seconds,
+                        1e3 * found->second.cpu_seconds);
     std::printf("\npeak memory (VmHWM): %ld KiB\n", bench::peak_memory_kib());
 }
 

@@ -45,6 +45,16 @@ bool fits(std::size_t size, long long loc, long long width) {
     return loc >= 1 && width >= 1 && loc - 1 + width <= static_cast<long long>(size);
 }
 
+// How a field kept in its layout is checked before it is copied; decided
+// once per pass from the layout, so that a record only looks at its bytes.
+enum class CopyCheck : unsigned char {
+    None,        // never copied: the layout alone rules a copy out
+    Always,      // text and 8-byte reals come back as they stand
+    Single,      // a 4-byte real, unless a NaN with a payload
+    Integer,     // a 4-byte integer, unless above the largest integer output
+    TextNumber,  // a C or D number, when in the form the converter writes
+};
+
 // A requested entry as the conversion step takes it. A field wanted in the
 // layout it is stored in may be copied as it stands (`copy`); most others
 // are a number field read straight into an 8-byte real (`direct`); their
@@ -52,7 +62,7 @@ bool fits(std::size_t size, long long loc, long long width) {
 // converter.
 struct ConversionStep {
     int entry = 0;  // in the VariableTable
-    bool copy = false;
+    CopyCheck copy = CopyCheck::None;
     bool direct = false;
     bool integer = false;  // direct into a 4-byte integer without decimals
     std::size_t input_offset = 0;  // copy and direct steps: the field in the record
@@ -60,6 +70,8 @@ struct ConversionStep {
     std::size_t output_offset = 0;  // and its place in CaseValues
     int decimals = 0;
     char type = ' ';
+    int text_decimals = 0;      // TextNumber: the digits after the point (none for C)
+    std::size_t most_digits = 0;  // and the most digits it may hold
 };
 
 // A requested entry as missing-data replacement tests it: where and as it is
@@ -78,6 +90,7 @@ struct PassWork {
     std::vector<MissingDataStep> missing;  // the requested entries missing-data codes apply to
     std::array<double, kMaxFilterGroups> filter_values{};
     bool show_progress = false;
+    std::string data_unit;  // the unit the pass reads
 };
 
 PassWork& pass_work(int set) {
@@ -184,67 +197,92 @@ void convert_entry(UnitSetBlock& block, PassWork& work, std::string_view record,
 // digits after a point (no point without decimals), before them 1 or more
 // digits, the first of several not 0, at most `most` digits in all, then an
 // optional minus and blanks only; never a minus before nothing but zeros
-// (-0 and -0.00 read as 0 and come back without their sign).
-bool written_number(std::string_view field, int decimals, std::size_t most) {
-    const char* const begin = field.data();
-    const char* p = begin + field.size();
-    bool zero = true;  // every digit 0
+// (-0 and -0.00 read as 0 and come back without their sign). With decimals
+// the field holds at least `decimals` + 2 characters.
+bool written_number(const char* field, std::size_t width, int decimals, std::size_t most) {
+    const char* p = field + width;
+    // Every digit 0, gathered without a branch per digit: the rare -0 needs it.
+    unsigned nonzero = 0;
     if (decimals > 0) {
-        if (field.size() < static_cast<std::size_t>(decimals) + 2) return false;
         for (int i = 0; i < decimals; ++i) {
-            const char c = *--p;
-            if (!is_digit(c)) return false;
-            zero = zero && c == '0';
+            const auto digit = static_cast<unsigned>(static_cast<unsigned char>(*--p)) - '0';
+            if (digit > 9) return false;
+            nonzero |= digit;
         }
         if (*--p != '.') return false;
     }
     const char* const digits_end = p;
-    while (p != begin && is_digit(p[-1])) --p;
+    while (p != field && is_digit(p[-1])) --p;
     const auto count = static_cast<std::size_t>(digits_end - p);
-    if (count == 0 || count + static_cast<std::size_t>(std::max(decimals, 0)) > most) return false;
+    if (count == 0 || count + static_cast<std::size_t>(decimals) > most) return false;
     if (*p == '0') {
         if (count > 1) return false;
     } else {
-        zero = false;
+        nonzero = 1;
     }
-    bool negative = false;
-    if (p != begin && p[-1] == '-') {
-        negative = true;
-        --p;
+    if (p == field) return true;
+    if (*--p == '-') {
+        if (nonzero == 0) return false;
+    } else if (*p != ' ') {
+        return false;
     }
-    while (p != begin)
+    while (p != field)
         if (*--p != ' ') return false;
-    return !(negative && zero);
+    return true;
+}
+
+// The check a field of this layout needs before it is copied: text as it
+// stands; reals and integers that need no change (not a 4-byte NaN, whose
+// payload the detour through a double may change, nor an integer above the
+// largest integer output); character numbers in the very form the converter
+// writes (right-justified, no leading zeros, a C number of at most 9 digits,
+// a D number of at most 15 with exactly its decimals), which read exactly
+// and round back to themselves. What a layout rules out goes to the
+// converter.
+CopyCheck copy_check(ConversionStep& step, int width) {
+    constexpr int kWidestTextNumber = 29;  // wider fields are written in their first 29 columns
+    constexpr int kMostIntegerDigits = 9;
+    constexpr int kMostRealDigits = 15;
+    const int decimals = step.decimals;
+    switch (step.type) {
+    case kAlphabetic:
+        return CopyCheck::Always;
+    case kBinaryReal:
+        return width == 8 ? CopyCheck::Always : width == 4 ? CopyCheck::Single : CopyCheck::None;
+    case kBinaryInteger:
+        return width == 4 && decimals >= 0 && decimals <= kMaxScaleDecimals ? CopyCheck::Integer : CopyCheck::None;
+    case kCharacterInteger:
+        if (decimals < 0 || decimals > kMaxScaleDecimals || width > kWidestTextNumber) return CopyCheck::None;
+        step.text_decimals = 0;
+        step.most_digits = kMostIntegerDigits;
+        return CopyCheck::TextNumber;
+    case kCharacterReal:
+        // Its decimals, a point and a digit before it, within the digits allowed.
+        if (decimals < 0 || decimals >= kMostRealDigits || width > kWidestTextNumber ||
+            (decimals > 0 && width < decimals + 2))
+            return CopyCheck::None;
+        step.text_decimals = decimals;
+        step.most_digits = kMostRealDigits;
+        return CopyCheck::TextNumber;
+    default:
+        return CopyCheck::None;
+    }
 }
 
 // Whether the converter, taking the field into the layout it is stored in,
-// gives back exactly its characters, so that a copy delivers what it would:
-// text as it stands; reals and integers that need no change (not a 4-byte
-// NaN, whose payload the detour through a double may change, nor an integer
-// above the largest integer output); character numbers in the very form the
-// converter writes (right-justified, no leading zeros, a C number of at most
-// 9 digits, a D number of at most 15 with exactly its decimals), which read
-// exactly and round back to themselves. Anything else goes to the converter.
-bool converts_to_itself(std::string_view field, char type, int decimals) {
-    constexpr std::size_t kWidestTextNumber = 29;  // wider fields are written in their first 29 columns
-    switch (type) {
-    case kAlphabetic:
+// gives back exactly its characters, so that a copy delivers what it would.
+bool converts_to_itself(const ConversionStep& step, const char* field) {
+    switch (step.copy) {
+    case CopyCheck::Always:
         return true;
-    case kBinaryReal:
-        if (field.size() == 8) return true;
-        if (field.size() == 4) {
-            const std::uint32_t bits = load_le32(field.data());
-            return (bits & 0x7F800000u) != 0x7F800000u || (bits & 0x007FFFFFu) == 0;
-        }
-        return false;
-    case kBinaryInteger:
-        return field.size() == 4 && decimals >= 0 && decimals <= kMaxScaleDecimals &&
-               static_cast<std::int32_t>(load_le32(field.data())) <= 2147000000;
-    case kCharacterInteger:
-        return decimals >= 0 && decimals <= kMaxScaleDecimals && field.size() <= kWidestTextNumber &&
-               written_number(field, 0, 9);
-    case kCharacterReal:
-        return decimals >= 0 && field.size() <= kWidestTextNumber && written_number(field, decimals, 15);
+    case CopyCheck::Single: {
+        const std::uint32_t bits = load_le32(field);
+        return (bits & 0x7F800000u) != 0x7F800000u || (bits & 0x007FFFFFu) == 0;
+    }
+    case CopyCheck::Integer:
+        return static_cast<std::int32_t>(load_le32(field)) <= 2147000000;
+    case CopyCheck::TextNumber:
+        return written_number(field, step.input_end - step.input_offset, step.text_decimals, step.most_digits);
     default:
         return false;
     }
@@ -267,17 +305,34 @@ void plan_conversion(const UnitSetBlock& block, PassWork& work) {
         const bool real = entry.output_type == kBinaryReal && entry.output_width == 8;
         const bool placed = fits(out_size, entry.output_loc, entry.output_width) && entry.input_loc >= 1 &&
                             entry.input_width >= 1;
-        step.copy = placed && entry.output_type == entry.input_type && entry.output_width == entry.input_width &&
-                    entry.output_ndec == entry.input_ndec;
-        step.direct = !step.copy && number_field && (real || step.integer) && placed;
-        if (step.copy || step.direct) {
+        const bool same_layout = placed && entry.output_type == entry.input_type &&
+                                 entry.output_width == entry.input_width && entry.output_ndec == entry.input_ndec;
+        step.direct = !same_layout && number_field && (real || step.integer) && placed;
+        if (same_layout || step.direct) {
             step.input_offset = static_cast<std::size_t>(entry.input_loc - 1);
             step.input_end = step.input_offset + static_cast<std::size_t>(entry.input_width);
             step.output_offset = static_cast<std::size_t>(entry.output_loc - 1);
             step.decimals = entry.input_ndec;
             step.type = entry.input_type;
         }
+        if (same_layout) step.copy = copy_check(step, entry.input_width);
         work.steps.push_back(step);
+    }
+}
+
+// A field's bytes into CaseValues. Fields of 8 to 16 bytes, the usual
+// numbers, move as two words that may overlap: inline, where a call to
+// memcpy for each field of a pass would cost more than the move.
+void copy_field(char* to, const char* from, std::size_t size) {
+    if (size >= 8 && size <= 16) {
+        std::uint64_t head = 0;
+        std::uint64_t tail = 0;
+        std::memcpy(&head, from, 8);
+        std::memcpy(&tail, from + size - 8, 8);
+        std::memcpy(to, &head, 8);
+        std::memcpy(to + size - 8, &tail, 8);
+    } else {
+        std::memcpy(to, from, size);
     }
 }
 
@@ -285,10 +340,10 @@ void plan_conversion(const UnitSetBlock& block, PassWork& work) {
 void convert_requested(UnitSetBlock& block, PassWork& work, std::string_view record) {
     char* const out = case_values().bytes().data();
     for (const ConversionStep& step : work.steps) {
-        if (step.copy && step.input_end <= record.size()) {
-            const std::string_view field(record.data() + step.input_offset, step.input_end - step.input_offset);
-            if (converts_to_itself(field, step.type, step.decimals)) {
-                std::memcpy(out + step.output_offset, field.data(), field.size());
+        if (step.copy != CopyCheck::None && step.input_end <= record.size()) {
+            const char* const field = record.data() + step.input_offset;
+            if (converts_to_itself(step, field)) {
+                copy_field(out + step.output_offset, field, step.input_end - step.input_offset);
                 continue;
             }
         }
@@ -459,7 +514,9 @@ std::size_t layout_end(const UnitSetBlock& block) {
 void start_pass(int set, UnitSetBlock& block) {
     int record_length = block.header_record_length;
     int recfm = block.header_record_length > 0 ? kFixedRecordsWithoutHeader : -1;
-    open_logical_file(data_unit(block), block.file, record_length, recfm, kReadMode);
+    PassWork& work = pass_work(set);
+    work.data_unit = data_unit(block);
+    open_logical_file(work.data_unit, block.file, record_length, recfm, kReadMode);
     if (aborted()) return;
     const auto buffer_size = static_cast<std::size_t>(std::max(kMaxRecordLength, block.file.record_length));
     if (block.record.size() < buffer_size) block.record.resize(buffer_size, ' ');
@@ -472,7 +529,6 @@ void start_pass(int set, UnitSetBlock& block) {
     block.state = 1;
 
     case_values().require(layout_end(block));
-    PassWork& work = pass_work(set);
     plan_conversion(block, work);
     plan_missing_data(block, work);
     std::size_t widest = kRetryWidth;
@@ -537,8 +593,7 @@ void fetch_next_case(int set, UnitSetBlock& block, int& end_flag) {
                 // One more run of the recode set on the last record, unfiltered.
             } else {
                 block.record_length = std::min(length, static_cast<int>(block.record.size()));
-                if (block.file.recfm == kTextRecords &&
-                    refuse_cr_line_ends(record_view(block), find_assigned_file(data_unit(block)))) {
+                if (block.file.recfm == kTextRecords && refuse_cr_line_ends(record_view(block), work.data_unit)) {
                     shared_text().MessageText.clear();  // reported in full
                     return;
                 }
@@ -601,15 +656,11 @@ std::int32_t CaseValuesBuffer::integer_at(int loc) const {
     return static_cast<std::int32_t>(load_le32(bytes_.data() + loc - 1));
 }
 
-std::string_view CaseValuesBuffer::text(int loc, int width) const {
-    if (!fits(bytes_.size(), loc, width)) return {};
-    return std::string_view(bytes_.data() + loc - 1, static_cast<std::size_t>(width));
-}
-
 void read_case(int set, int& end_flag) {
     end_flag = kEndOfData;
     UnitSetBlock& block = unit_set(set);
-    if (block.state == -1 || unit_set_is_free(block)) {
+    // An open pass is never free: its suffix need not be tested for every case.
+    if (block.state != 1 && (block.state == -1 || unit_set_is_free(block))) {
         report_error("SETDIC NOT CALLED");
         set_abort_flag();
         return;

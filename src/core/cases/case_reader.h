@@ -43,7 +43,12 @@ public:
     void set_real_at(int loc, double value);
     float single_at(int loc) const;
     std::int32_t integer_at(int loc) const;
-    std::string_view text(int loc, int width) const;
+    // The `width` bytes from byte `loc`; empty outside the buffer.
+    std::string_view text(int loc, int width) const {
+        if (loc < 1 || width < 1 || static_cast<std::size_t>(loc - 1) + static_cast<std::size_t>(width) > bytes_.size())
+            return {};
+        return std::string_view(bytes_.data() + (loc - 1), static_cast<std::size_t>(width));
+    }
 
 private:
     std::vector<char> bytes_;

@@ -1,5 +1,6 @@
 #include "core/files/data_files.h"
 
+#include "core/files/file_assignment.h"
 #include "core/listing/listing.h"
 #include "core/listing/run_status.h"
 #include "core/session_settings.h"
@@ -29,9 +30,9 @@ void delete_data_files(const std::string& pattern, int report_mode) {
     }
 }
 
-bool refuse_cr_line_ends(std::string_view record, std::string_view file_name) {
+bool refuse_cr_line_ends(std::string_view record, std::string_view unit_name) {
     if (std::memchr(record.data(), '\r', record.size()) == nullptr) return false;
-    report_error("Data file " + std::string(file_name) + " has CR line ends; save it with LF or CR LF line ends");
+    report_error("Data file " + find_assigned_file(unit_name) + " has CR line ends; save it with LF or CR LF line ends");
     set_abort_flag();
     return true;
 }

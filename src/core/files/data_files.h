@@ -13,7 +13,8 @@ void delete_data_files(const std::string& pattern, int report_mode);
 
 // A text record still holding a CR (the line reader drops the one before an
 // LF) comes from a file with CR line ends, which would read as one record:
-// reported with the file's name, AbortFlag. True when refused.
-bool refuse_cr_line_ends(std::string_view record, std::string_view file_name);
+// reported with the name of the file assigned to the unit, AbortFlag. True
+// when refused. The name is looked up only then: a pass checks every record.
+bool refuse_cr_line_ends(std::string_view record, std::string_view unit_name);
 
 }  // namespace kalv::core

@@ -594,7 +594,14 @@ void write_record(LogicalFile& file, std::string_view data, int length) {
     } else {
         const auto wanted = static_cast<std::size_t>(std::max(file.record_length, 0));
         const std::size_t count = std::min(wanted, data.size());
-        written = out.write(data.substr(0, count)) && out.write(std::string(wanted - count, ' '));
+        written = out.write(data.substr(0, count));
+        // Blanks for the rest, from a block of them rather than a string per record.
+        static const std::string blanks(256, ' ');
+        for (std::size_t left = wanted - count; written && left > 0;) {
+            const std::size_t part = std::min(left, blanks.size());
+            written = out.write(std::string_view(blanks).substr(0, part));
+            left -= part;
+        }
     }
     if (!written) {
         slot->failed = true;

@@ -97,19 +97,56 @@ std::string padding_record(int set, int count, int width) {
 struct MergeInput {
     int number = 1;  // 1 or 2
     int set = 0;
+    const core::UnitSetBlock* block = nullptr;  // the set's, for the record as read
     int fields = 0;  // L1 or L2
     int key_start = 0;  // in CaseValues
     std::vector<int> key_decimals;
     std::vector<core::VariableEntry> key_fields;  // as the data hold them
     std::string record;
-    std::string key;           // comparable: 8 bytes per ID
-    std::string previous_key;  // comparable
-    std::string key_text;
-    std::string previous_text;
+    // The key of the current record and of the one before, in turns: each
+    // record's is written whole, so the one before needs no copy.
+    std::array<std::string, 2> keys;   // comparable: 8 bytes per ID
+    std::array<std::string, 2> texts;  // as text
+    int current = 0;
     bool has_previous = false;
     bool repeated = false;  // the key equals the key before it
     long long* read = nullptr;
+
+    const std::string& key() const { return keys[static_cast<std::size_t>(current)]; }
+    const std::string& key_text() const { return texts[static_cast<std::size_t>(current)]; }
+    const std::string& previous_key() const { return keys[static_cast<std::size_t>(1 - current)]; }
+    const std::string& previous_text() const { return texts[static_cast<std::size_t>(1 - current)]; }
 };
+
+// Overwrites `to` with `from`, of the same size on every record after the
+// first: a copy, never a new allocation.
+void overwrite(std::string& to, std::string_view from) {
+    if (to.size() == from.size()) {
+        std::memcpy(to.data(), from.data(), from.size());
+    } else {
+        to.assign(from);
+    }
+}
+
+// 8 key bytes as a number that orders as their bytes do.
+std::uint64_t key_word(const char* bytes) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes, sizeof word);
+    if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+    return word;
+}
+
+// Two comparable keys of the same length: below 0, 0 or above 0 as memcmp
+// orders them, a word at a time instead of a call per comparison.
+int compare(const std::string& a, const std::string& b) {
+    static_assert(kKeyBytes == sizeof(std::uint64_t));
+    for (std::size_t at = 0; at + kKeyBytes <= a.size(); at += kKeyBytes) {
+        const std::uint64_t x = key_word(a.data() + at);
+        const std::uint64_t y = key_word(b.data() + at);
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return 0;
+}
 
 class MergePass {
 public:
@@ -119,7 +156,7 @@ public:
           counts_(counts) {
         prepare(one_, 1, layout.SetOne, layout.WidthOne, layout.CountOne, &counts.ReadOne);
         prepare(two_, 2, layout.SetTwo, layout.WidthTwo, layout.CountTwo, &counts.ReadTwo);
-        output_.assign(static_cast<std::size_t>(layout.WidthOne + layout.WidthTwo), ' ');
+        output_.assign(one_width_ + two_width_, ' ');
     }
     ~MergePass() { core::close_logical_file(file_, "DELETE"); }  // a kept file is closed already
     MergePass(const MergePass&) = delete;
@@ -143,16 +180,16 @@ private:
     void prepare(MergeInput& input, int number, int set, int fields, int count, long long* read) {
         input.number = number;
         input.set = set;
+        input.block = &core::unit_set(set);
         input.fields = fields;
         input.read = read;
-        const core::VariableTable& table = core::unit_set(set).variables;
+        const core::VariableTable& table = input.block->variables;
         input.key_start = table.entry(count + 1).output_loc;
         for (std::size_t k = 0; k < layout_.KeyWidths.size(); ++k) {
             input.key_decimals.push_back(table.entry(count + static_cast<int>(k) + 1).output_ndec);
             input.key_fields.push_back(table.entry(count + static_cast<int>(k) + 1));
         }
-        input.key.resize(kKeyBytes * layout_.KeyWidths.size());
-        input.previous_key.resize(input.key.size());
+        for (std::string& key : input.keys) key.resize(kKeyBytes * layout_.KeyWidths.size());
     }
 
     void write(std::string_view record) {
@@ -178,19 +215,22 @@ private:
         core::read_case(input.set, end);
         if (core::aborted() || end != 0) return false;
         ++*input.read;
+        input.current = 1 - input.current;
+        std::string& key = input.keys[static_cast<std::size_t>(input.current)];
+        std::string& key_text = input.texts[static_cast<std::size_t>(input.current)];
         const core::CaseValuesBuffer& values = core::case_values();
-        input.record.assign(values.text(1, input.fields));
-        input.key_text.assign(values.text(input.key_start, layout_.KeyWidth));
+        overwrite(input.record, values.text(1, input.fields));
+        overwrite(key_text, values.text(input.key_start, layout_.KeyWidth));
         // The comparable key comes from the fields as the data hold them: one
         // that is no number (the reader blanks its text) sorts last and
         // shows as it stands.
-        const core::UnitSetBlock& block = core::unit_set(input.set);
+        const core::UnitSetBlock& block = *input.block;
         const std::string_view raw(block.record.data(),
                                    std::min(block.record.size(), static_cast<std::size_t>(block.record_length)));
         int at = 1;
         for (std::size_t k = 0; k < layout_.KeyWidths.size(); ++k) {
             const core::VariableEntry& field = input.key_fields[k];
-            char* out = input.key.data() + kKeyBytes * k;
+            char* out = key.data() + kKeyBytes * k;
             // The field read as a number, as the converter reads it into an 8-byte real.
             const bool inside = field.input_loc >= 1 && field.input_width >= 1 &&
                                 static_cast<std::size_t>(field.input_loc - 1) + static_cast<std::size_t>(field.input_width) <=
@@ -204,71 +244,70 @@ private:
                 core::encode_unreadable_sort_key(out);
                 const std::size_t start = static_cast<std::size_t>(std::max(field.input_loc - 1, 0));
                 const std::string_view shown = start < raw.size() ? raw.substr(start, static_cast<std::size_t>(field.input_width)) : std::string_view();
-                input.key_text.replace(static_cast<std::size_t>(at - 1), static_cast<std::size_t>(layout_.KeyWidths[k]),
+                key_text.replace(static_cast<std::size_t>(at - 1), static_cast<std::size_t>(layout_.KeyWidths[k]),
                                        core::format_text(shown, layout_.KeyWidths[k]));
             }
             at += layout_.KeyWidths[k];
         }
-        if (input.has_previous && compare(input.key, input.previous_key) < 0) {
+        const int order = input.has_previous ? compare(key, input.previous_key()) : 1;
+        if (order < 0) {
             report_order_error(input);
             return false;
         }
-        input.repeated = input.has_previous && input.key == input.previous_key;
-        input.previous_key = input.key;
-        input.previous_text = input.key_text;
+        input.repeated = order == 0;
         input.has_previous = true;
         return true;
     }
 
-    static int compare(const std::string& a, const std::string& b) {
-        return std::memcmp(a.data(), b.data(), a.size());
-    }
-
     void report_order_error(const MergeInput& input) {
         core::print_line("-***** File " + core::format_int(input.number, 0) +
-                         " IDs not ascending or ID negative.\\0Last ID was " + input.previous_text +
-                         "\\0    Current ID=\"" + input.key_text + "\"\\0File 1 record number " +
+                         " IDs not ascending or ID negative.\\0Last ID was " + input.previous_text() +
+                         "\\0    Current ID=\"" + input.key_text() + "\"\\0File 1 record number " +
                          core::format_int(counts_.ReadOne, 0) + " File 2 Record number " +
                          core::format_int(counts_.ReadTwo, 0));
         core::set_abort_flag();
     }
 
+    // The merged record's part of file 1 (its first L1 bytes) or of file 2
+    // (the L2 bytes after them) from `part`, whose size it is.
+    void place_one(const std::string& part) {
+        std::memcpy(output_.data(), part.data(), std::min(part.size(), one_width_));
+    }
+    void place_two(const std::string& part) {
+        std::memcpy(output_.data() + one_width_, part.data(), std::min(part.size(), two_width_));
+    }
+
     void matched() {
-        output_.replace(0, static_cast<std::size_t>(layout_.WidthOne), one_.record, 0,
-                        static_cast<std::size_t>(layout_.WidthOne));
-        output_.replace(static_cast<std::size_t>(layout_.WidthOne), static_cast<std::size_t>(layout_.WidthTwo),
-                        two_.record, 0, static_cast<std::size_t>(layout_.WidthTwo));
+        place_one(one_.record);
+        place_two(two_.record);
         write(output_);
     }
 
     void unmatched_one() {
         ++counts_.UnmatchedOne;
-        if (data_.PrintUnmatched) core::print_line("0File 1: No match for ID = " + one_.key_text);
+        if (data_.PrintUnmatched) core::print_line("0File 1: No match for ID = " + one_.key_text());
         if (data_.Match == MergeMatch::Intersection) return;
-        output_.replace(0, static_cast<std::size_t>(layout_.WidthOne), one_.record, 0,
-                        static_cast<std::size_t>(layout_.WidthOne));
-        output_.replace(static_cast<std::size_t>(layout_.WidthOne), static_cast<std::size_t>(layout_.WidthTwo),
-                        padding_two_);
+        place_one(one_.record);
+        place_two(padding_two_);
         write(output_);
     }
 
     // File 1's padding with its ID fields taken from file 2's key.
     void unmatched_two() {
-        if (data_.PrintUnmatched) core::print_line("0File 2: No match for ID = " + two_.key_text);
+        if (data_.PrintUnmatched) core::print_line("0File 2: No match for ID = " + two_.key_text());
         ++counts_.UnmatchedTwo;
         if (data_.Match != MergeMatch::Union) return;
-        output_.replace(0, static_cast<std::size_t>(layout_.WidthOne), padding_one_);
+        place_one(padding_one_);
         const core::VariableTable& table = core::unit_set(layout_.SetOne).variables;
         int at = 1;
         for (std::size_t k = 0; k < layout_.KeyWidths.size(); ++k) {
             const core::VariableEntry& id = table.entry(layout_.IdPositions[k]);
-            core::convert_field_value(two_.key_text, at, layout_.KeyWidths[k], two_.key_decimals[k],
+            core::convert_field_value(two_.key_text(), at, layout_.KeyWidths[k], two_.key_decimals[k],
                                       core::kCharacterInteger, output_, id.output_loc, id.output_width, id.output_ndec,
                                       id.output_type);
             at += layout_.KeyWidths[k];
         }
-        output_.replace(static_cast<std::size_t>(layout_.WidthOne), static_cast<std::size_t>(layout_.WidthTwo),
-                        two_.record, 0, static_cast<std::size_t>(layout_.WidthTwo));
+        place_two(two_.record);
         write(output_);
     }
 
@@ -290,7 +329,7 @@ private:
                 have_two = true;
             }
             for (;;) {
-                const int order = compare(one_.key, two_.key);
+                const int order = compare(one_.key(), two_.key());
                 if (order == 0) {
                     matched();
                     break;
@@ -331,6 +370,8 @@ private:
     MergeCounts& counts_;
     MergeInput one_;
     MergeInput two_;
+    std::size_t one_width_ = static_cast<std::size_t>(layout_.WidthOne);
+    std::size_t two_width_ = static_cast<std::size_t>(layout_.WidthTwo);
     std::string output_;
     core::LogicalFile file_;
 };
