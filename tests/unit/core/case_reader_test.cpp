@@ -328,7 +328,11 @@ TEST_F(CaseReaderTest, FieldsKeptInTheirLayoutAreDeliveredAsTheConverterDelivers
     const std::vector<TestVariable> text_fields = {
         {1, 'C', 1, 9, 2},  {2, 'D', 10, 9, 2},  {3, 'C', 19, 12, 0}, {4, 'D', 31, 14, 5}, {5, 'C', 45, 5, 1},
         {6, 'D', 50, 3, 0}, {7, 'C', 53, 29, 3}, {8, 'D', 82, 30, 2}, {9, 'A', 112, 7},   {10, 'D', 119, 18, 0},
-        {11, 'C', 137, 10, 0}, {12, 'D', 147, 17, 1}};
+        {11, 'C', 137, 10, 0}, {12, 'D', 147, 17, 1},
+        // The narrowest and widest fields, many decimals, more decimals than fit.
+        {13, 'C', 164, 1, 0}, {14, 'D', 165, 1, 0}, {15, 'D', 166, 29, 9}, {16, 'D', 195, 29, 0},
+        {17, 'C', 224, 8, 0}, {18, 'D', 232, 16, 9}, {19, 'D', 248, 11, 9}, {20, 'C', 259, 29, 9},
+        {21, 'D', 288, 3, 2}};
     const auto text_field = [&](const TestVariable& v) {
         std::array<char, 96> buffer{};
         const int digits = 1 + below(17);
@@ -349,7 +353,7 @@ TEST_F(CaseReaderTest, FieldsKeptInTheirLayoutAreDeliveredAsTheConverterDelivers
         case 2: number += " "; break;                 // not right-justified
         case 3: if (number.front() == '0' && number.size() > 1) number.erase(0, 1); break;  // ".5"
         case 4: number = "-0"; break;
-        case 5: for (char& c : number) if (below(3) == 0) c = " -+.EDX9"[below(8)]; break;
+        case 5: for (char& c : number) if (below(3) == 0) c = " -+.EDX9\x80\xA0\xB0"[below(11)]; break;
         default: break;
         }
         if (v.type == 'A') number = std::string(static_cast<std::size_t>(v.width), static_cast<char>('!' + below(90)));
