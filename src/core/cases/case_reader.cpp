@@ -193,6 +193,18 @@ void convert_entry(UnitSetBlock& block, PassWork& work, std::string_view record,
     store_invalid(out, entry);
 }
 
+// Whether the first `count` bytes of a field `width` long are blanks. A
+// field of 8 bytes or more is tested as one masked word: a loop would end
+// at a place that varies with the number and the presence of its minus, a
+// branch mispredicted on many fields of a pass.
+bool leading_blanks(const char* field, std::size_t count, std::size_t width) {
+    if (width >= 8 && count <= 8) {
+        const std::uint64_t inside = count == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * count)) - 1;
+        return ((load_le64(field) ^ 0x2020202020202020ull) & inside) == 0;
+    }
+    return std::all_of(field, field + count, [](char c) { return c == ' '; });
+}
+
 // The number the converter writes, read from the field's end: `decimals`
 // digits after a point (no point without decimals), before them 1 or more
 // digits, the first of several not 0, at most `most` digits in all, then an
@@ -221,14 +233,9 @@ bool written_number(const char* field, std::size_t width, int decimals, std::siz
         nonzero = 1;
     }
     if (p == field) return true;
-    if (*--p == '-') {
-        if (nonzero == 0) return false;
-    } else if (*p != ' ') {
-        return false;
-    }
-    while (p != field)
-        if (*--p != ' ') return false;
-    return true;
+    const bool minus = p[-1] == '-';
+    if (minus && nonzero == 0) return false;
+    return leading_blanks(field, static_cast<std::size_t>(p - field) - (minus ? 1 : 0), width);
 }
 
 // The check a field of this layout needs before it is copied: text as it
