@@ -298,7 +298,7 @@ private:
         ++counts_.UnmatchedTwo;
         if (data_.Match != MergeMatch::Union) return;
         place_one(padding_one_);
-        const core::VariableTable& table = core::unit_set(layout_.SetOne).variables;
+        const core::VariableTable& table = one_.block->variables;
         int at = 1;
         for (std::size_t k = 0; k < layout_.KeyWidths.size(); ++k) {
             const core::VariableEntry& id = table.entry(layout_.IdPositions[k]);

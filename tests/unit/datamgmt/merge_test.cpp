@@ -1,7 +1,7 @@
 // MERGE from run files: the three kinds of match on the ID fixture (records
 // derived by hand in tests/e2e/merge_union/SOURCE.md), the output dictionary,
-// many-to-one, the key order check, keys compared as numbers, renumbering,
-// padding, stacking and the refusals.
+// many-to-one, the key order check, keys compared as numbers, keys of two
+// IDs, renumbering, padding, stacking and the refusals.
 #include "core/files/file_assignment.h"
 #include "core/text/text_utils.h"
 #include "data_command_fixture.h"
@@ -201,6 +201,35 @@ TEST_F(MergeTest, KeysCompareAsNumbersWhateverTheirFields) {
     ASSERT_EQ(data.size(), 3u);
     EXPECT_EQ(data[2], int32_text(1000000000) + "3099999");
     EXPECT_EQ(data[1], int32_text(8) + "99 3000");
+}
+
+TEST_F(MergeTest, KeysOfTwoIdsOrderByTheSecondWhereTheFirstTies) {
+    // V1 a group and V2 a member in both files; file 1 adds V4 AGE, file 2 V3 INCOME.
+    const auto files = [this](const std::vector<std::string>& two) {
+        write_dictionary({{1, 'C', 1, 2, 0, kBlank1, kBlank2, "GROUP"}, {2, 'C', 3, 2, 0, kBlank1, kBlank2, "MEMBER"},
+                          {4, 'C', 5, 2, 0, kBlank1, kBlank2, "AGE"}},
+                         0, "DICTIN1");
+        write_text_data({" 1 130", " 1 231", " 2 132"}, "DATAIN1");
+        write_dictionary({{1, 'C', 1, 2, 0, kBlank1, kBlank2, "GROUP"}, {2, 'C', 3, 2, 0, kBlank1, kBlank2, "MEMBER"},
+                          {3, 'C', 5, 5, 0, kBlank1, kBlank2, "INCOME"}},
+                         0, "DICTIN2");
+        write_text_data(two, "DATAIN2");
+        assign_outputs();
+    };
+    files({" 1 2 1000", " 2 1 2000", " 2 3 3000"});
+    merge("IDVARS=1,2 VARS=V1,V2,V4 ADDVARS=V3 MATCH=UNION PRINT=NOMA");
+    ASSERT_FALSE(core::aborted());
+    EXPECT_EQ(records("out.dat"),
+              (std::vector<std::string>{" 1 13099999", " 1 231 1000", " 2 132 2000", " 2 399 3000"}));
+    EXPECT_TRUE(was_printed(" File 1: No match for ID =  1 1"));
+    EXPECT_TRUE(was_printed(" File 2: No match for ID =  2 3"));
+
+    files({" 1 2 1000", " 1 1 2000"});
+    merge("IDVARS=1,2 VARS=V1,V2,V4 ADDVARS=V3");
+    EXPECT_TRUE(core::aborted());
+    EXPECT_EQ(lines_from(" ***** File 2 IDs not ascending or ID negative.", 5),
+              (std::vector<std::string>{" ***** File 2 IDs not ascending or ID negative.", "", " Last ID was  1 2", "",
+                                        "     Current ID= 1 1"}));
 }
 
 TEST_F(MergeTest, KeysThatAreNoNumbersComeLast) {
