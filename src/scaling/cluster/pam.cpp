@@ -74,6 +74,14 @@ void build_medoids(const ObjectData& data, int k, std::vector<int>& medoid_flags
     }
 }
 
+// The medoids' object numbers, ascending.
+std::vector<int> medoid_list(const std::vector<int>& medoid_flags) {
+    std::vector<int> medoids;
+    for (std::size_t i = 0; i < medoid_flags.size(); ++i)
+        if (medoid_flags[i] != 0) medoids.push_back(static_cast<int>(i) + 1);
+    return medoids;
+}
+
 // What the swap phase knows of each object: its closest and second closest
 // medoid's dissimilarity and the closest medoid (its place in the list).
 struct Nearness {
@@ -121,9 +129,7 @@ int swap_medoids(const ObjectData& data, std::vector<int>& medoid_flags, double&
     std::vector<double> costs;
     std::vector<double> row;
     for (int swaps = 0;; ++swaps) {
-        medoids.clear();
-        for (int i = 1; i <= data.n; ++i)
-            if (medoid_flags[at(i)] != 0) medoids.push_back(i);
+        medoids = medoid_list(medoid_flags);
         const std::size_t k = medoids.size();
         std::fill(near.closest.begin(), near.closest.end(), data.large());
         std::fill(near.second.begin(), near.second.end(), data.large());
@@ -272,6 +278,7 @@ void print_medoid_clustering(const ObjectData& data, int k, const std::vector<in
     clustering.maxima.assign(clusters, 0.0);
 
     // Each object to its closest medoid, the first in object order on ties.
+    const std::vector<int> medoids = medoid_list(medoid_flags);
     std::vector<int> medoid_of(static_cast<std::size_t>(n), 0);
     for (int i = 1; i <= n; ++i) {
         if (medoid_flags[at(i)] != 0) {
@@ -279,8 +286,7 @@ void print_medoid_clustering(const ObjectData& data, int k, const std::vector<in
             continue;
         }
         double smallest = data.large();
-        for (int m = 1; m <= n; ++m) {
-            if (medoid_flags[at(m)] == 0) continue;
+        for (const int m : medoids) {
             if (data.d(i, m) < smallest) {
                 smallest = data.d(i, m);
                 medoid_of[at(i)] = m;
