@@ -34,6 +34,7 @@
 #include <new>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace kalv::core {
@@ -235,6 +236,30 @@ void read_sortdata_options(int key_count) {
 
 // ---- loading, sorting, writing ----
 
+// Leaves new elements uninitialised, so that resizing a block does not
+// touch its pages.
+template <typename T>
+struct UninitialisedAllocator : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = UninitialisedAllocator<U>;
+    };
+    UninitialisedAllocator() = default;
+    template <typename U>
+    UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
+    template <typename U>
+    void construct(U* place) noexcept {
+        ::new (static_cast<void*>(place)) U;
+    }
+    template <typename U, typename... Arguments>
+    void construct(U* place, Arguments&&... arguments) {
+        ::new (static_cast<void*>(place)) U(std::forward<Arguments>(arguments)...);
+    }
+};
+
+// The records to sort, each in a slot after its key.
+using SlotBlock = std::vector<char, UninitialisedAllocator<char>>;
+
 // The common case of a character integer field, read without the general
 // converter: blanks around an optionally signed run of digits. False for
 // anything else, which the converter then decides.
@@ -250,8 +275,10 @@ bool plain_integer_value(std::string_view field, int decimals, double& value) {
     return true;
 }
 
-// Builds the key of the record in the slot's first key-length bytes.
-void build_key(std::string_view record, char* slot) {
+// Builds the key of the record in the slot's first key-length bytes;
+// returns how many of its key fields could not be read.
+int build_key(std::string_view record, char* slot) {
+    int invalid = 0;
     for (const SortKey& key : sort_key_table()) {
         char* out = slot + key.key_start;
         const bool inside = key.loc >= 1 && key.loc + key.width - 1 <= static_cast<int>(record.size());
@@ -283,14 +310,19 @@ void build_key(std::string_view record, char* slot) {
         const double value = std::bit_cast<double>(bits);
         if (status != 0 || std::isnan(value)) {
             encode_invalid_key(out);
-            ++sort_module_data().invalid_key_count;
+            ++invalid;
         } else {
             encode_real_key(value, out);
         }
     }
+    return invalid;
 }
 
-bool load_sort_records(LogicalFile& input, std::vector<char>& block, std::size_t slot_length,
+// Fills the block with the records, each after room for its key, then
+// builds the keys, a range of slots per thread. The estimated slots are
+// first touched by the threads too: a fresh page costs a fault, and a
+// single thread taking them one by one would wait on hundreds of thousands.
+bool load_sort_records(LogicalFile& input, SlotBlock& block, std::size_t slot_length,
                        long long estimated_records, bool command) {
     SortModuleData& data = sort_module_data();
     if (command) {
@@ -300,31 +332,50 @@ bool load_sort_records(LogicalFile& input, std::vector<char>& block, std::size_t
     data.record_count = 0;
     data.invalid_key_count = 0;
     try {
-        block.reserve(static_cast<std::size_t>(estimated_records) * slot_length);
+        block.resize(static_cast<std::size_t>(estimated_records) * slot_length);
     } catch (const std::bad_alloc&) {
         fail("File too big; insufficent virtual memory to sort");
         return false;
     }
+    constexpr std::size_t kPage = 4096;
+    platform::run_over_range(block.size() / kPage + 1, 256, [&](std::size_t first, std::size_t last) {
+        for (std::size_t page = first; page < last && page * kPage < block.size(); ++page) block[page * kPage] = 0;
+    });
     const auto record_length = static_cast<std::size_t>(data.record_length);
     const auto key_length = static_cast<std::size_t>(data.key_length);
     std::string buffer;
+    std::size_t used = 0;
     int length = 0;
     for (;;) {
         buffer.assign(record_length, ' ');
         if (read_record(input, buffer, length) != 0) break;
-        try {
-            block.resize(block.size() + slot_length);
-        } catch (const std::bad_alloc&) {
-            fail("File too big; insufficent virtual memory to sort");
-            return false;
+        if (used + slot_length > block.size()) {
+            try {
+                block.resize(std::max(block.size() * 2, used + slot_length));
+            } catch (const std::bad_alloc&) {
+                fail("File too big; insufficent virtual memory to sort");
+                return false;
+            }
         }
-        char* slot = block.data() + block.size() - slot_length;
-        build_key(buffer, slot);
-        std::memcpy(slot + key_length, buffer.data(), record_length);
+        std::memcpy(block.data() + used + key_length, buffer.data(), record_length);
+        used += slot_length;
         ++data.record_count;
     }
     close_logical_file(input, "KEEP");
     if (aborted()) return false;
+    block.resize(used);
+    const auto records = static_cast<std::size_t>(data.record_count);
+    const int parts = platform::parts_for(records, 1 << 14);
+    std::vector<int> invalid(static_cast<std::size_t>(parts), 0);
+    platform::run_parts(parts, [&](int part) {
+        const platform::PartRange range = platform::part_range(records, parts, part);
+        for (std::size_t r = range.first; r < range.last; ++r) {
+            char* slot = block.data() + r * slot_length;
+            invalid[static_cast<std::size_t>(part)] +=
+                build_key(std::string_view(slot + key_length, record_length), slot);
+        }
+    });
+    for (const int count : invalid) data.invalid_key_count += count;
     if (data.invalid_key_count > 0) {
         std::string message(1, ' ');
         message += std::to_string(data.invalid_key_count);
@@ -339,7 +390,7 @@ bool load_sort_records(LogicalFile& input, std::vector<char>& block, std::size_t
 // With several threads each sorts a run of the slots and the runs are merged
 // pairwise; slots that compare equal are equal byte for byte, so the records
 // come out the same whatever the split.
-std::vector<std::uint32_t> sorted_slot_order(const std::vector<char>& block, std::size_t slot_length,
+std::vector<std::uint32_t> sorted_slot_order(const SlotBlock& block, std::size_t slot_length,
                                              int count) {
     struct Entry {
         std::uint64_t prefix;
@@ -394,12 +445,20 @@ std::vector<std::uint32_t> sorted_slot_order(const std::vector<char>& block, std
     return order;
 }
 
-void write_sorted_records(LogicalFile& output, const std::vector<char>& block, std::size_t slot_length,
+void write_sorted_records(LogicalFile& output, const SlotBlock& block, std::size_t slot_length,
                           const std::vector<std::uint32_t>& order) {
     const SortModuleData& data = sort_module_data();
     const std::size_t length = slot_length;
-    for (std::uint32_t index : order) {
-        const char* record = block.data() + index * length + static_cast<std::size_t>(data.key_length);
+    const auto key_length = static_cast<std::size_t>(data.key_length);
+    // The slots come in scattered order: ask for a few records ahead.
+    constexpr std::size_t kAhead = 8;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        if (i + kAhead < order.size()) {
+            const char* ahead = block.data() + order[i + kAhead] * length + key_length;
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + data.record_length - 1);
+        }
+        const char* record = block.data() + order[i] * length + key_length;
         write_record(output, std::string_view(record, static_cast<std::size_t>(data.record_length)),
                      data.record_length);
         if (aborted()) return;
@@ -436,7 +495,7 @@ void sort_data_file(std::span<const int> keys, int key_count) {
     const std::size_t slot_length =
         static_cast<std::size_t>(data.record_length) + static_cast<std::size_t>(data.key_length);
     const long long estimate = std::max(size, 0LL) / std::max(data.record_length, 1) + 1;
-    std::vector<char> block;
+    SlotBlock block;
     if (!load_sort_records(input, block, slot_length, estimate, command)) {
         if (!aborted()) set_abort_flag();
         return;
