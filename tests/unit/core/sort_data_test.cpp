@@ -5,6 +5,7 @@
 #include "core/options/statement_reader.h"
 #include "core/session_state.h"
 #include "core/unit_set_test_fixture.h"
+#include "platform/workers.h"
 #include "support/file_size_limit.h"
 #include "support/session_reset.h"
 
@@ -256,6 +257,47 @@ TEST_F(SortDataTest, UnreadableKeySortsLastAndIsReported) {
     EXPECT_EQ(out[2].substr(0, 8), "   x  1a");
     EXPECT_EQ(out[3].substr(0, 8), "  ab  0d");
     EXPECT_TRUE(was_printed(" *****  2 occurrences of invalid data found"));
+}
+
+TEST_F(SortDataTest, UnreadableKeysAreCountedOnceWhateverTheThreads) {
+    // Enough records that the keys are built in several ranges; every 7th key
+    // cannot be read.
+    std::vector<std::string> lines;
+    int unreadable = 0;
+    for (int r = 0; r < 70000; ++r) {
+        char line[16];
+        if (r % 7 == 3) {
+            std::snprintf(line, sizeof line, "  x%d", r % 10);
+            ++unreadable;
+        } else {
+            std::snprintf(line, sizeof line, "%4d", (r * 7919) % 5000);
+        }
+        lines.push_back(std::string(line) + "  0ab");
+    }
+    const std::string report = " *****  " + std::to_string(unreadable) + " occurrences of invalid data found";
+    std::vector<std::string> reference;
+    for (const int threads : {1, 3}) {
+        SCOPED_TRACE(threads);
+        platform::set_worker_count(threads);
+        std::filesystem::remove(path("out.dat"));
+        run_status() = RunStatus{};
+        write_two_key_data(lines);
+        const std::size_t from = printed().size();
+        sort_data_file(std::vector<int>{1}, 1);
+        ASSERT_FALSE(aborted());
+        const std::vector<std::string> messages = messages_since(from);
+        EXPECT_NE(std::find(messages.begin(), messages.end(), report), messages.end());
+        const std::vector<std::string> out = output();
+        ASSERT_EQ(out.size(), lines.size());
+        // The unreadable ones last.
+        const auto first_unreadable = out.end() - unreadable;
+        const auto unreadable_key = [](const std::string& line) { return line.starts_with("  x"); };
+        EXPECT_TRUE(std::all_of(first_unreadable, out.end(), unreadable_key));
+        EXPECT_FALSE(unreadable_key(first_unreadable[-1]));
+        if (reference.empty()) reference = out;
+        EXPECT_EQ(out, reference);
+    }
+    platform::set_worker_count(0);
 }
 
 TEST_F(SortDataTest, MissingKeyVariableWritesNothing) {
