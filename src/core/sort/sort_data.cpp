@@ -319,9 +319,11 @@ int build_key(std::string_view record, char* slot) {
 }
 
 // Fills the block with the records, each after room for its key, then
-// builds the keys, a range of slots per thread. The estimated slots are
-// first touched by the threads too: a fresh page costs a fault, and a
-// single thread taking them one by one would wait on hundreds of thousands.
+// builds the keys, a range of slots per thread. The slots' pages are first
+// touched a stretch ahead of the records, by all threads: a fresh page
+// costs a fault, and a single thread taking them one by one would wait on
+// hundreds of thousands. Only a stretch ahead: the estimate may be far more
+// than the records need, and a touched page is memory taken.
 bool load_sort_records(LogicalFile& input, SlotBlock& block, std::size_t slot_length,
                        long long estimated_records, bool command) {
     SortModuleData& data = sort_module_data();
@@ -338,9 +340,15 @@ bool load_sort_records(LogicalFile& input, SlotBlock& block, std::size_t slot_le
         return false;
     }
     constexpr std::size_t kPage = 4096;
-    platform::run_over_range(block.size() / kPage + 1, 256, [&](std::size_t first, std::size_t last) {
-        for (std::size_t page = first; page < last && page * kPage < block.size(); ++page) block[page * kPage] = 0;
-    });
+    constexpr std::size_t kStretch = std::size_t{64} << 20;
+    std::size_t touched = 0;  // the pages before it are taken
+    const auto touch_stretch = [&] {
+        const std::size_t from = touched;
+        touched = std::min(block.size(), from + kStretch);
+        platform::run_over_range((touched - from + kPage - 1) / kPage, 256, [&](std::size_t first, std::size_t last) {
+            for (std::size_t page = first; page < last; ++page) block[from + page * kPage] = 0;
+        });
+    };
     const auto record_length = static_cast<std::size_t>(data.record_length);
     const auto key_length = static_cast<std::size_t>(data.key_length);
     std::string buffer;
@@ -356,7 +364,9 @@ bool load_sort_records(LogicalFile& input, SlotBlock& block, std::size_t slot_le
                 fail("File too big; insufficent virtual memory to sort");
                 return false;
             }
+            touched = used;  // a new block: its copy took only the pages in use
         }
+        if (used + slot_length > touched) touch_stretch();
         std::memcpy(block.data() + used + key_length, buffer.data(), record_length);
         used += slot_length;
         ++data.record_count;
