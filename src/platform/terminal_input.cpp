@@ -4,6 +4,8 @@
 #include "platform/terminal_text.h"
 
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -36,21 +38,39 @@ std::optional<LineEnd> key_of_plain_line(std::string_view line) {
     return std::nullopt;
 }
 
-// Waits until standard input can be read; false when Ctrl-C came first.
-bool wait_for_input() {
+enum class Readiness { Ready, Interrupted, Failed };
+
+// Waits until `fd` can be read. Ctrl-C is held off from the test of its flag
+// until the wait, which lets it in: one pressed just before the wait began
+// would otherwise be seen only after the next key.
+Readiness wait_readable(int fd) {
+    sigset_t interrupt;
+    sigemptyset(&interrupt);
+    sigaddset(&interrupt, SIGINT);
+    sigset_t previous;
+    pthread_sigmask(SIG_BLOCK, &interrupt, &previous);
+    Readiness result = Readiness::Ready;
     for (;;) {
-        pollfd input{STDIN_FILENO, POLLIN, 0};
-        const int ready = poll(&input, 1, -1);
-        if (ready >= 0) return true;
-        if (errno != EINTR) return true;  // the read that follows reports it
-        if (take_interrupt()) return false;
+        if (take_interrupt()) {
+            result = Readiness::Interrupted;
+            break;
+        }
+        pollfd input{fd, POLLIN, 0};
+        if (ppoll(&input, 1, nullptr, &previous) >= 0) break;
+        if (errno != EINTR) {
+            result = Readiness::Failed;
+            break;
+        }
     }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    return result;
 }
 
 TypedLine read_plain_line(std::string_view prompt) {
     std::cerr << prompt << std::flush;
     const bool on_terminal = isatty(STDIN_FILENO) != 0;
-    if (take_interrupt() || (on_terminal && !wait_for_input())) {
+    // At the terminal, until a line can be read (a failure is left to the read).
+    if (on_terminal ? wait_readable(STDIN_FILENO) == Readiness::Interrupted : take_interrupt()) {
         std::cerr << '\n';
         return {LineEnd::Cancel, {}};
     }
@@ -98,12 +118,9 @@ bool byte_ready(int fd, int milliseconds) {
 // One byte from the terminal; EOF at its end, kInterrupted after Ctrl-C.
 int read_byte(int fd) {
     for (;;) {
-        pollfd input{fd, POLLIN, 0};
-        if (poll(&input, 1, -1) < 0) {
-            if (errno != EINTR) return EOF;
-            if (take_interrupt()) return kInterrupted;
-            continue;
-        }
+        const Readiness readiness = wait_readable(fd);
+        if (readiness == Readiness::Interrupted) return kInterrupted;
+        if (readiness == Readiness::Failed) return EOF;
         unsigned char byte = 0;
         const ssize_t count = read(fd, &byte, 1);
         if (count == 1) return byte;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QtGlobal>
 
 #include <filesystem>
@@ -17,9 +18,14 @@ inline void use_offscreen_screen(int width, int height) {
     if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) return;
     const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe");
     const std::string config = (program.parent_path() / "offscreen-screen.json").string();
-    std::ofstream(config) << R"({"screens": [{"name": "desktop", "x": 0, "y": 0, "width": )" << width
-                          << R"(, "height": )" << height
-                          << R"(, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})" << '\n';
+    // Tests run side by side and each writes the file: written whole under a
+    // name of its own and renamed into place, so that no test reads it half
+    // written.
+    const std::string written = config + "." + std::to_string(QCoreApplication::applicationPid());
+    std::ofstream(written) << R"({"screens": [{"name": "desktop", "x": 0, "y": 0, "width": )" << width
+                           << R"(, "height": )" << height
+                           << R"(, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})" << '\n';
+    std::filesystem::rename(written, config);
     qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + QByteArray::fromStdString(config));
 }
 
