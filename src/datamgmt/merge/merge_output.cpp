@@ -118,16 +118,6 @@ struct MergeInput {
     const std::string& previous_text() const { return texts[static_cast<std::size_t>(1 - current)]; }
 };
 
-// Overwrites `to` with `from`, of the same size on every record after the
-// first: a copy, never a new allocation.
-void overwrite(std::string& to, std::string_view from) {
-    if (to.size() == from.size()) {
-        std::memcpy(to.data(), from.data(), from.size());
-    } else {
-        to.assign(from);
-    }
-}
-
 // 8 key bytes as a number that orders as their bytes do.
 std::uint64_t key_word(const char* bytes) {
     std::uint64_t word = 0;
@@ -219,8 +209,9 @@ private:
         std::string& key = input.keys[static_cast<std::size_t>(input.current)];
         std::string& key_text = input.texts[static_cast<std::size_t>(input.current)];
         const core::CaseValuesBuffer& values = core::case_values();
-        overwrite(input.record, values.text(1, input.fields));
-        overwrite(key_text, values.text(input.key_start, layout_.KeyWidth));
+        // Same sizes on every record: assign copies into the room it has.
+        input.record.assign(values.text(1, input.fields));
+        key_text.assign(values.text(input.key_start, layout_.KeyWidth));
         // The comparable key comes from the fields as the data hold them: one
         // that is no number (the reader blanks its text) sorts last and
         // shows as it stands.
