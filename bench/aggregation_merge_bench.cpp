@@ -269,7 +269,7 @@ void print_summary() {
     for (const std::string& name : names) {
         if (best.find(name) == best.end()) continue;  // filtered out
         const PassResult& r = best[name];
-        const bool merge = name.find("erge") != std::string::npos || name.starts_with("cat");
+        const bool merge = name != "bare pass, aggregation" && name != "AGGREGATION";
         const PassResult& bare = best[merge ? "bare pass, merge" : "bare pass, aggregation"];
         const double cases = merge ? 2.0 * kCases - kCases / 10 : kCases;
         std::printf("%-24s %12.0f %12.2f %12.2f", name.c_str(), cases / r.seconds, r.seconds / bare.seconds,
