@@ -362,7 +362,9 @@ char* write_block_record(biofile* file, const void* source, std::int64_t length)
             f.bounce_pending = size;
             return f.bounce.data();
         }
-        if (const int error = write_all(f.fd, static_cast<const char*>(source), size)) fail("Can't write ", f, error);
+        if (const int error = write_all(f.fd, static_cast<const char*>(source), size)) {
+            fail("Can't write ", f, error);
+        }
         f.file_size += size;
         return const_cast<char*>(static_cast<const char*>(source));
     }
@@ -403,13 +405,15 @@ void close_block_file(biofile* file, int disposition) {
             f.record_count = 0;
             return;
         }
-        if (staged(f) && disposition == BlockDelete) {
+        if (disposition == BlockDelete && staged(f)) {
             // Deleted before it was put in place: the earlier file stays.
             discard_staged_file(f);
             release(file);
             return;
         }
-        if (!in_memory(f)) {
+        if (disposition == BlockDelete) {
+            close_descriptor(f);  // nobody wants its data: nothing more is written
+        } else if (!in_memory(f)) {
             if (const int error = finish_disk_file(f)) {
                 f.mode &= BlockInMemory;  // closed: close-down has nothing more to write
                 abort_with_file_error("Can't write ", f.name, error, true);

@@ -61,6 +61,32 @@ TEST(AbortWithError, LogLineAndExitCode) {
     }
 }
 
+// A file's error names the file and the reason; a path too long for the
+// error line gives way from its start, never the reason. A failed write is
+// said on standard error too, even in batch; a file that cannot be read is not.
+TEST(AbortWithFileError, NameAndReasonAlwaysShow) {
+    const std::string folder = "/" + std::string(150, 'd');
+    const std::string reason = ": No space left on device";
+    EXPECT_EQ(file_error_message("Can't write ", "job.cor", ENOSPC), "Can't write job.cor" + reason);
+    EXPECT_EQ(file_error_message("Can't read ", "job.ctl", 0), "Can't read job.ctl");
+    const std::string cut = file_error_message("Can't write ", folder + "/job.cor", ENOSPC);
+    EXPECT_EQ(cut.size(), 120u);
+    EXPECT_EQ(cut, "Can't write ..." + folder.substr(folder.size() - (120 - 15 - 8 - reason.size())) + "/job.cor" +
+                       reason);
+
+    for (const bool writing : {true, false}) {
+        ScratchDirectory scratch("impute");
+        ::testing::internal::CaptureStderr();
+        const int code = run_guarded(scratch.file("job.set"), [&] {
+            write_log_line(false, "  Step");
+            abort_with_file_error("Can't write ", "job.cor", ENOSPC, writing);
+        });
+        EXPECT_EQ(code, 3);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), writing ? "Error: Can't write job.cor" + reason + "\n" : "");
+        EXPECT_EQ(read_file(scratch.file("job.log")), "\n  Step\n\nError: Can't write job.cor" + reason + "\n\n");
+    }
+}
+
 TEST(AbortWithError, BeforeTheFirstLogLineLeavesNoLog) {
     ScratchDirectory scratch("impute");
     EXPECT_EQ(run_guarded(scratch.file("job.set"), [] { abort_with_error("Early"); }), 3);
