@@ -1,7 +1,5 @@
 #include "impute/runtime/listing_file.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 
 #include "impute/runtime/engine_options.h"
@@ -43,13 +41,8 @@ void open_listing_file(std::string_view title, std::string_view subtitle) {
     if (listing.file != nullptr) return;
     const std::string name = run_file_name("lst");
     // Appended to run after run, but never through a link planted at its name.
-    const int fd = open_for_appending(name);
-    std::FILE* file = fd < 0 ? nullptr : fdopen(fd, "a");
-    if (file == nullptr) {
-        const int error = errno;
-        if (fd >= 0) ::close(fd);
-        abort_with_file_error("Can't open lstfile ", name, error, true);
-    }
+    std::FILE* file = open_for_appending(name);
+    if (file == nullptr) abort_with_file_error("Can't open lstfile ", name, errno, true);
     listing = ListingFileState{};
     listing.file = file;
     listing.name = name;

@@ -1,7 +1,5 @@
 #include "impute/runtime/log_file.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 
 #include "impute/runtime/engine_options.h"
@@ -40,13 +38,8 @@ void show_in_run_window(std::string_view text) {
 void open_log_file() {
     const std::string name = run_file_name("log");
     // Appended to run after run, but never through a link planted at its name.
-    const int fd = open_for_appending(name);
-    std::FILE* file = fd < 0 ? nullptr : fdopen(fd, "a");
-    if (file == nullptr) {
-        const int error = errno;
-        if (fd >= 0) ::close(fd);
-        abort_with_file_error("Can't open logfile ", name, error, true);
-    }
+    std::FILE* file = open_for_appending(name);
+    if (file == nullptr) abort_with_file_error("Can't open logfile ", name, errno, true);
     log_state.file = file;
     log_state.name = name;
     log_state.write_failed = false;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <random>
 #include <string_view>
 
@@ -16,6 +17,19 @@ constexpr int kCreationAttempts = 100;
 constexpr std::string_view kStagedInfix = ".kalvnew-";
 
 int error_or_eio() { return errno > 0 ? errno : EIO; }
+
+// name opened with flags; where that fails with `taken` (something stands at
+// the name that must not be written through), it is removed and the open
+// tried again.
+int open_in_place_of(const std::string& name, int flags, int taken) {
+    for (int attempt = 0; attempt < kCreationAttempts; ++attempt) {
+        const int fd = ::open(name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != taken) return fd;
+        if (::unlink(name.c_str()) != 0 && errno != ENOENT) return -1;
+    }
+    errno = EEXIST;
+    return -1;
+}
 
 // Six letters or digits nobody can guess ahead.
 std::string unguessable_letters() {
@@ -39,25 +53,21 @@ void sync_folder_of(const std::string& path) {
 }  // namespace
 
 int create_fresh_file(const std::string& name) {
-    for (int attempt = 0; attempt < kCreationAttempts; ++attempt) {
-        // O_EXCL fails on any link at the name, dangling or not.
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) return fd;
-        if (::unlink(name.c_str()) != 0 && errno != ENOENT) return -1;
-    }
-    errno = EEXIST;
-    return -1;
+    // O_EXCL fails on anything at the name, a link too, dangling or not.
+    return open_in_place_of(name, O_WRONLY | O_CREAT | O_EXCL, EEXIST);
 }
 
-int open_for_appending(const std::string& name) {
-    for (int attempt = 0; attempt < kCreationAttempts; ++attempt) {
-        const int fd = ::open(name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
-        // ELOOP: the name is a symbolic link.
-        if (fd >= 0 || errno != ELOOP) return fd;
-        if (::unlink(name.c_str()) != 0 && errno != ENOENT) return -1;
+std::FILE* open_for_appending(const std::string& name) {
+    // O_NOFOLLOW fails with ELOOP on a link at the name.
+    const int fd = open_in_place_of(name, O_WRONLY | O_APPEND | O_CREAT, ELOOP);
+    if (fd < 0) return nullptr;
+    std::FILE* stream = fdopen(fd, "a");
+    if (stream == nullptr) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
     }
-    errno = EEXIST;
-    return -1;
+    return stream;
 }
 
 int create_staged_file(const std::string& target, std::string& staged_name) {

@@ -2,10 +2,11 @@
 // at their names beforehand (a file, or a symbolic link planted there) is
 // ever written through: work files are created anew, the output is written
 // beside its name and renamed over it once it is whole, and the listing and
-// log are appended to only when they are no link. Each call returns -1 or an
-// error number with errno's value and leaves nothing behind when it fails.
+// log are appended to only when they are no link. A call that fails returns
+// -1 (nullptr) with errno set, or an error number, and leaves nothing behind.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 namespace impute::runtime {
@@ -14,9 +15,9 @@ namespace impute::runtime {
 // (the previous run's file, a link) is removed, never written through.
 int create_fresh_file(const std::string& name);
 
-// name open for appending, created when missing. A symbolic link at the name
-// is replaced by a new file instead of being followed.
-int open_for_appending(const std::string& name);
+// name open for appending as a stream, created when missing. A symbolic link
+// at the name is replaced by a new file instead of being followed.
+std::FILE* open_for_appending(const std::string& name);
 
 // A new file "<target>.kalvnew-<pid>-XXXXXX" beside target, created
 // exclusively, with target's permissions when target is a regular file.
