@@ -35,6 +35,12 @@ bool report_write_failure(const std::string& path, int error) {
     return false;
 }
 
+// A relative path handed to a program begins with "./", so that it never
+// reads as an option ("-data/MYDATA.SET").
+std::string argument_path(const std::string& path) {
+    return platform::is_absolute_path(path) || path.starts_with("./") ? path : "./" + path;
+}
+
 }  // namespace
 
 StagedTextFile::~StagedTextFile() {
@@ -128,7 +134,7 @@ bool run_quorvex_driver(const std::string& setup_path) {
     for (std::string_view place : kDriverPlaces) {
         const std::string driver = platform::resolve_existing_path(program_directory + std::string(place));
         if (!platform::is_executable_file(driver)) continue;
-        if (platform::run_program_and_wait({driver, setup_path, "/batch"}) >= 0) return true;
+        if (platform::run_program_and_wait({driver, argument_path(setup_path), "/batch"}) >= 0) return true;
         break;
     }
     core::report_error("DRAVLIN software not installed.");
