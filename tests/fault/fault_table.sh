@@ -9,7 +9,8 @@
 # A case folder holds fault.run (run as "fault.run job.lst"), `output` (the
 # file the fault is injected on), and may hold `fixture` (an e2e folder whose
 # files are copied first), prepare.sh (run in the work folder),
-# dialog.script and expected.code (the exit code, 90 unless given).
+# dialog.script and expected.code (the exit code, 90 unless given). When
+# prepare.sh puts a copy of the program at program/kalvenstat, that copy runs.
 set -u
 bin="$1"
 shim="$2"
@@ -61,10 +62,11 @@ prepare() {
 }
 
 run() {
-  local script=""
+  local script="" program="$bin"
   [ -f "$work/dialog.script" ] && script="$work/dialog.script"
+  [ -x "$work/program/kalvenstat" ] && program="$work/program/kalvenstat"
   (cd "$work" && env "$@" KALV_FIXED_CLOCK="2026-01-02 03:04:05" KALV_DIALOG_SCRIPT="$script" \
-    "$bin" fault.run job.lst </dev/null >stdout.txt 2>stderr.txt)
+    "$program" fault.run job.lst </dev/null >stdout.txt 2>stderr.txt)
 }
 
 for case_dir in "$cases"/*/; do

@@ -344,7 +344,11 @@ Attempt open_for_writing(OpenRequest& request) {
 
     RunStatus& status = run_status();
     const bool exists = platform::file_exists(path);
-    if (exists) {
+    // A file of a fixed name replaces a link standing at its name; what the
+    // link points at is neither opened nor written.
+    std::error_code no_link;
+    const bool replaces_link = (request.mode & kScratchMode) != 0 && std::filesystem::is_symlink(path, no_link);
+    if (exists && !replaces_link) {
         errno = 0;
         std::ofstream probe(path, std::ios::binary | std::ios::app);
         if (!probe.is_open()) {
@@ -389,7 +393,7 @@ Attempt open_for_writing(OpenRequest& request) {
     // Only a plain file can be replaced; a device or pipe is written in place.
     std::error_code not_regular;
     if ((request.mode & (kReplaceOnKeepMode | kHeldMode)) != 0 && !append &&
-        (!exists || std::filesystem::is_regular_file(path, not_regular))) {
+        (!exists || replaces_link || std::filesystem::is_regular_file(path, not_regular))) {
         slot_of(request.file.unit)->held = held;
         const std::string target = (request.mode & kScratchMode) != 0 ? path : platform::file_behind_links(path);
         return open_output(request, path, false, request.recfm == kFixedRecords, target);
