@@ -362,12 +362,7 @@ protected:
                           TestVariable(2, 'C', 2, 1, 0, 1500000000, 1600000000, "Method"),
                           TestVariable(3, 'C', 3, 2, 0, 1500000000, 1600000000, "Weight")},
                          4);
-        std::string bytes;
-        bytes.reserve(4 * 1100379);
-        for (int i = 0; i < 1000000; ++i) bytes += i % 2 == 0 ? "2112" : "4112";
-        for (int i = 0; i < 100376; ++i) bytes += i % 2 == 0 ? "52 1" : "72 1";
-        bytes += "13 123 133 1";
-        write_data(bytes, "DATAIN");
+        write_record_runs({{"21124112", 500000}, {"52 172 1", 50188}, {"13 123 133 1", 1}});
     }
 
     // The lines from the table heading to the total row, blank lines left out.

@@ -226,12 +226,7 @@ TEST_F(TtestCommandTest, TabularCountsOfMillionsWidenTheirColumns) {
     write_dictionary({TestVariable(1, 'C', 1, 1, 0, 1500000000, 1600000000, "Score"),
                       TestVariable(2, 'C', 2, 1, 0, 1500000000, 1600000000, "Group")},
                      2);
-    std::string bytes;
-    bytes.reserve(2 * 1100379);
-    for (int i = 0; i < 1000000; ++i) bytes += i % 2 == 0 ? "21" : "41";
-    for (int i = 0; i < 100376; ++i) bytes += i % 2 == 0 ? "52" : "72";
-    bytes += "132333";
-    write_data(bytes, "DATAIN");
+    write_record_runs({{"2141", 500000}, {"5272", 50188}, {"132333", 1}});
     run({"Large groups", "", "VARS=V1 MEAN=3 TABULAR", "VARS=V1 GROUP=V2 TABULAR"});
     ASSERT_FALSE(core::aborted());
     // N = 1,100,379 and df = 1,100,378 no longer run into the standard error
