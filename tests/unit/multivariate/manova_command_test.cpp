@@ -110,9 +110,10 @@ TEST_F(ManovaCommandTest, SumsOfSquaresOfAMillionCasesWidenTheirColumns) {
                       core::TestVariable(11, 'C', 5, 1, 0, 1500000000, 1600000000, "B")},
                      5);
     write_record_runs({{" 001120111", 500000}, {" 3012 5012 4013 6013 2021 4021 6022 8022 5023 7023", 1}});
-    run_m17("VARS=V3");
+    run_m17("VARS=V3 PRINT=MEAN");
     ASSERT_FALSE(core::aborted());
     EXPECT_TRUE(printed_in_order({
+        " Cell N  1,000,000          2          2          2          2          2",
         "                      DF    Sum Squares  Mean Squares    F-Ratio       P",
         " ANOVA Error      1000004 100000010.000      100.000",
         " AB                     2        83.000       41.500        0.415    0.660",
