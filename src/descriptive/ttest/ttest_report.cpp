@@ -78,9 +78,9 @@ TtestGroup group_of(const TtestSums& sums, int g, int v, int r) {
 // The count columns of one table: N (N of each group) and df, widened for
 // the table's largest counts.
 struct TableCounts {
-    core::NumberColumn first;
-    core::NumberColumn second;
-    core::NumberColumn df;
+    core::NumberColumn first{0};
+    core::NumberColumn second{0};
+    core::NumberColumn df{0};
 };
 
 // The table that starts at entry v: the tabular entries of its kind that follow one another.
@@ -289,7 +289,7 @@ void print_ttest_results(const TtestSums& sums, const std::vector<TtestAnalysis>
         }
         bool heading = true;
         int analysis = 1;
-        TableCounts counts{core::NumberColumn(0), core::NumberColumn(0), core::NumberColumn(0)};
+        TableCounts counts;
         for (int v = 1; v <= sums.VariableCount; ++v) {
             const TtestAnalysis& entry = analyses[static_cast<std::size_t>(v - 1)];
             const bool two_groups = entry.GroupVariable != 0;
