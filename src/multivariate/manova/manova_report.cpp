@@ -478,19 +478,26 @@ private:
                            {}, component_labels(h));
         if (cancelled()) return;
 
-        core::print_line("0Cumulative Bartletts Tests on the Roots");
-        core::print_line("0     Roots        Chi-Square     Deg. of Fr.    Probability");
         std::vector<double> c(static_cast<std::size_t>(r));
         for (int k = 0; k < r; ++k)
             c[static_cast<std::size_t>(k)] = (ne_ + h - (h + 1.0 + p_) / 2.0) *
                                              std::log(1.0 + h * hyp.roots[static_cast<std::size_t>(k)] / ne_);
+        // The chi-squares grow with the cases: their column widens for the largest.
+        std::vector<double> chi(static_cast<std::size_t>(r), 0.0);
+        core::NumberColumn chi_column(13, 4);
         for (int k = 1; k <= r; ++k) {
-            double chi = 0.0;
-            for (int l = k; l <= r; ++l) chi += c[static_cast<std::size_t>(l - 1)];
+            double& sum = chi[static_cast<std::size_t>(k - 1)];
+            for (int l = k; l <= r; ++l) sum += c[static_cast<std::size_t>(l - 1)];
+            chi_column.fit(sum);
+        }
+        core::print_line("0Cumulative Bartletts Tests on the Roots");
+        core::print_line(chi_column.widen("0     Roots        Chi-Square     Deg. of Fr.    Probability", 11));
+        for (int k = 1; k <= r; ++k) {
+            const double sum = chi[static_cast<std::size_t>(k - 1)];
             const int df = (p_ - k + 1) * (h - k + 1);
-            core::print_line(core::format_int(k, 4) + " through" + core::format_int(r, 3) +
-                             core::format_fixed(chi, 13, 4) + core::format_int(df, 13) +
-                             core::format_fixed(core::compute_chi_square_tail_probability(df, chi), 16, 2));
+            core::print_line(core::format_int(k, 4) + " through" + core::format_int(r, 3) + chi_column.field(sum) +
+                             core::format_int(df, 13) +
+                             core::format_fixed(core::compute_chi_square_tail_probability(df, sum), 16, 2));
         }
 
         std::vector<double> ratios(static_cast<std::size_t>(2 * p_));

@@ -139,6 +139,38 @@ TEST_F(ManovaCommandTest, SumsOfSquaresOfAMillionCasesWidenTheirColumns) {
     EXPECT_EQ(regression.size(), 85u) << regression;
 }
 
+TEST_F(ManovaCommandTest, BartlettChiSquaresOfAMillionCasesWidenTheirColumn) {
+    // Fixed 6-byte records written at test time: Y1 (columns 1-2), Y2 (3-4),
+    // A (5), B (6). 170,000 cases in each cell, all 0 at A = 1 and 99 at A =
+    // 2 but for two cases apart by 1 in cells (1,1) and (2,2): the error is
+    // tiny, the effect of A vast, and its chi-square over 20,000,000.
+    write_dictionary({core::TestVariable(3, 'C', 1, 2, 0, 1500000000, 1600000000, "Y1"),
+                      core::TestVariable(4, 'C', 3, 2, 0, 1500000000, 1600000000, "Y2"),
+                      core::TestVariable(10, 'C', 5, 1, 0, 1500000000, 1600000000, "A"),
+                      core::TestVariable(11, 'C', 6, 1, 0, 1500000000, 1600000000, "B")},
+                     6);
+    write_record_runs({{" 0 011", 170000},
+                       {" 1 011 0 111", 1},
+                       {" 0 012", 170000},
+                       {" 0 013", 170000},
+                       {"999921", 170000},
+                       {"999922", 170000},
+                       {"989922999822", 1},
+                       {"999923", 170000}});
+    run_m17("VARS=V3,V4");
+    ASSERT_FALSE(core::aborted());
+    EXPECT_TRUE(printed_in_order({" STATISTICS FOR TEST 3  A", " Cumulative Bartletts Tests on the Roots",
+                                  "      Roots         Chi-Square     Deg. of Fr.    Probability"}));
+    bool found = false;
+    for (const std::string& line : printed()) {
+        if (!line.starts_with("   1 through  1 2207199")) continue;
+        found = true;
+        EXPECT_EQ(line.size(), 58u) << line;
+        EXPECT_TRUE(line.ends_with("            2            0.00")) << line;
+    }
+    EXPECT_TRUE(found);
+}
+
 TEST_F(ManovaCommandTest, CovariateAdjustsTheErrorAndTheTests) {
     write_cases(m17_cases());
     run_m17("VARS=V3 COVARS=V7");
