@@ -96,8 +96,6 @@ std::string listed(const std::vector<std::string>& words) {
     return text;
 }
 
-std::string with_article(const OptionLineKind& kind) { return option_line_with_article(kind.line, kind.rank); }
-
 // The row of the command's lines that reads this table; nullptr for a
 // command of one kind of option line.
 const OptionLineKind* option_line_of(const OptionKeywordTable& table) {
@@ -129,12 +127,11 @@ std::string misplaced_keywords_hint(const OptionKeywordTable& table, const std::
         }
     }
     if (there == nullptr) return {};
-    std::string hint = listed(words) + (words.size() == 1 ? " belongs on " : " belong on ");
-    if (there->rank < here->rank) {
-        return hint + with_article(*there) + ", which " + std::string(command) + " reads before its " +
-               std::string(here->line) + "s";
-    }
-    hint += with_article(*there) + "; " + std::string(command) + " reads its " + std::string(here->line) + " first";
+    std::string hint = listed(words) + (words.size() == 1 ? " belongs on " : " belong on ") +
+                       option_line_with_article(there->line, there->rank);
+    if (there->rank < here->rank)
+        return hint + ", which " + std::string(command) + " reads before its " + std::string(here->line) + "s";
+    hint += "; " + std::string(command) + " reads its " + std::string(here->line) + " first";
     if (here->may_be_empty) hint += " (leave it empty when there is none)";
     return hint;
 }
@@ -148,16 +145,14 @@ bool looks_like_options(std::string_view title, const OptionKeywordTable& table)
         std::size_t end = title.find_first_of(" ,", start);
         if (end == std::string_view::npos) end = title.size();
         const std::string_view word = title.substr(start, end - start);
-        const std::size_t equals = word.find('=');
-        if (equals != std::string_view::npos && equals > 0) {
-            const std::string_view keyword = word.substr(0, equals);
-            const bool letters = std::all_of(keyword.begin(), keyword.end(), [](char c) {
-                return std::isalpha(static_cast<unsigned char>(c)) != 0;
-            });
-            if (letters && find_keyword(table, scoped_keywords(table), keyword) != 0) return true;
+        const std::string_view keyword = word.substr(0, word.find('='));
+        const bool letters = std::all_of(keyword.begin(), keyword.end(), [](char c) {
+            return std::isalpha(static_cast<unsigned char>(c)) != 0;
+        });
+        if (keyword.size() < word.size() && !keyword.empty() && letters) {
+            if (find_option_keyword(table, keyword) != 0) return true;
             for (const OptionLineKind& kind : CommandOptionLines)
-                if (letters && kind.command == command && find_option_keyword(*kind.keywords, keyword) != 0)
-                    return true;
+                if (kind.command == command && find_option_keyword(*kind.keywords, keyword) != 0) return true;
         }
         start = end + 1;
     }
@@ -492,8 +487,9 @@ private:
         if (!value.failed) return;
         const std::size_t end = std::max(std::min(pos_, len_), value.start);
         const std::string_view text = trim(s_.substr(std::min(value.start, len_), end - std::min(value.start, len_)));
-        std::string hint = value.typed + "=" + displayable_text(text.substr(0, kHintValueLength)) + ": " +
-                           value.typed + " takes " + keyword_value_description(table_, value.keyword);
+        std::string hint = displayable_text(value.typed + "=" + std::string(text.substr(0, kHintValueLength)) +
+                                            ": " + value.typed + " takes " +
+                                            keyword_value_description(table_, value.keyword));
         if (std::find(value_hints_.begin(), value_hints_.end(), hint) == value_hints_.end())
             value_hints_.push_back(std::move(hint));
     }

@@ -21,8 +21,9 @@ std::vector<std::string_view> nearest_command_names(std::string_view word, bool 
 // when no name is close.
 std::string unknown_command_hint(std::string_view word, bool with_files);
 
-// Where the option line of a command begins when its command line ends on
-// `line` of a run file (0: not known), or that a dialog asks for the options.
+// Where a command's statement stands: the line of the run file its command
+// line ends on (0: not known), or the Command Screen, whose commands take
+// their options from dialogs.
 struct OptionLinePlace {
     int command_line_end = 0;
     bool in_dialog = false;

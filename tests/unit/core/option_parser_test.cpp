@@ -96,6 +96,16 @@ protected:
         return shown.substr(0, end == std::string::npos ? end : end + 1);
     }
 
+    // The line after the message of the prompt nobody answers: a hint, or the
+    // statement itself when there is none.
+    std::string line_after_message(const std::string& statement, const OptionKeywordTable& table) {
+        ::testing::internal::CaptureStderr();
+        parse(statement, table);
+        const std::string shown = ::testing::internal::GetCapturedStderr();
+        const std::size_t second = shown.find('\n') + 1;
+        return shown.substr(second, shown.find('\n', second) - second);
+    }
+
     // Answers the next prompts from `lines`.
     void script(const std::string& lines) {
         const std::string path = scratch_.file("dialogs.txt");
@@ -441,16 +451,9 @@ TEST_F(OptionParserTest, MisplacedKeywordsNameTheLineTheyBelongOn) {
     };
     for (const Case& c : cases) {
         session_state().CurrentCommandName = c.command;
-        ::testing::internal::CaptureStderr();
-        parse(c.statement, *c.table);
-        const std::string shown = ::testing::internal::GetCapturedStderr();
-        const std::size_t second = shown.find('\n') + 1;
-        const std::string line = shown.substr(second, shown.find('\n', second) - second);
-        if (*c.hint == '\0') {
-            EXPECT_EQ(line, "      " + std::string(c.statement)) << c.statement;
-        } else {
-            EXPECT_EQ(line, "      " + std::string(c.hint)) << c.statement;
-        }
+        EXPECT_EQ(line_after_message(c.statement, *c.table),
+                  "      " + std::string(*c.hint == '\0' ? c.statement : c.hint))
+            << c.statement;
     }
 }
 
@@ -480,12 +483,9 @@ TEST_F(OptionParserTest, WrongValuesSayWhatTheirKeywordTakes) {
         {&UstatsKeywordTable, "XYZ=1 ND=2", ""},
     };
     for (const Case& c : cases) {
-        ::testing::internal::CaptureStderr();
-        parse(c.statement, *c.table);
-        const std::string shown = ::testing::internal::GetCapturedStderr();
-        const std::size_t second = shown.find('\n') + 1;
-        const std::string line = shown.substr(second, shown.find('\n', second) - second);
-        EXPECT_EQ(line, "      " + std::string(*c.hint == '\0' ? c.statement : c.hint)) << shown;
+        EXPECT_EQ(line_after_message(c.statement, *c.table),
+                  "      " + std::string(*c.hint == '\0' ? c.statement : c.hint))
+            << c.statement;
     }
 }
 
