@@ -104,7 +104,7 @@ void push_back_statement_line(int unit, std::string line) {
 StatementLinePosition statement_line_position(int unit) {
     const InputUnit* input = find_unit(unit);
     if (input == nullptr) return {};
-    return {input->name, input->line};
+    return {input->name, input->line, unit};
 }
 
 }  // namespace kalv::core

@@ -142,6 +142,23 @@ TEST_F(StatementLoopTest, DeleteWithoutPatternDeletesNothing) {
     EXPECT_EQ(window_->lines.back(), " Files deleted: 1");
 }
 
+// The Command Screen's statement gets the same hint as a run file's, without
+// a line number.
+TEST_F(StatementLoopTest, TheCommandScreenNamesTheCommandThatWasMeant) {
+    core::set_batch_mode(false);
+    core::session_state().StatementSourceUnit = core::kCommandScreenSource;
+    std::ofstream(scratch_.file("script.txt")) << "expect 117\nset 1072 USTAT\npress 1\nanswer 1\n"
+                                                   "expect 117\npress 1007\n";
+    platform::use_dialog_script(scratch_.file("script.txt"));
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(run_statement_loop(), 0);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    platform::use_dialog_script("");
+    EXPECT_NE(said.find("ERROR: Not a recognizable command. USTAT\nUSTAT is not a command; did you mean USTATS?\n"),
+              std::string::npos)
+        << said;
+}
+
 // Commands that fail the way no routine of ours should: by throwing.
 void throw_runtime_error() { throw std::runtime_error("bad record count"); }
 void throw_bad_alloc() { throw std::bad_alloc(); }
