@@ -172,8 +172,10 @@ int file_read_error(std::string_view path) {
         std::fclose(file);
         return 0;
     }
-    return errno != 0 ? errno : EIO;
+    return last_error();
 }
+
+int last_error() { return errno > 0 ? errno : EIO; }
 
 std::string error_text(int error) {
     std::string text = std::generic_category().message(error > 0 ? error : EIO);

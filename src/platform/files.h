@@ -24,6 +24,9 @@ std::string file_read_problem(std::string_view path);
 // can, ENOENT when nothing is there, else the system's error number (EISDIR
 // for a directory).
 int file_read_error(std::string_view path);
+// The error number of the system call that just failed: errno, or EIO when
+// errno says nothing.
+int last_error();
 // The system's text for an error number, first letter upper case ("No space
 // left on device").
 std::string error_text(int error);

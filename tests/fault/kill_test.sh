@@ -2,7 +2,8 @@
 # A long SORTDATA (to another file and in place) and an EXPORT, each killed
 # with SIGKILL at 10 random moments of its run: every file is then either as
 # it was before or as a whole run writes it, never partly written, and the
-# input is intact.
+# input is intact. The temporaries killed runs leave are removed by the next
+# run that writes the same file, but not one a running process still owns.
 #
 #   kill_test.sh KALVENSTAT E2E_DIR
 set -u
@@ -93,5 +94,26 @@ for scenario in sort in_place export; do
     fi
     either "$work/job.lst" "$top/earlier.lst" "$top/whole.lst" || fail "killed after ${delay} ms: job.lst partly written"
   done
+
+  # What a killed run left, and temporaries of a process that is gone and of
+  # one that runs (this script): the next run removes the first two only.
+  prepare
+  start
+  sleep "$(awk -v ms=$((took / 2)) 'BEGIN { printf "%.3f", ms / 1000 }')"
+  kill -KILL $pid 2>/dev/null
+  wait $pid 2>/dev/null
+  sh -c 'exit 0' &
+  gone=$!
+  wait $gone
+  for name in "$output" job.lst; do
+    touch "$work/$name.kalvnew-$gone-abc123" "$work/$name.kalvnew-$$-abc123"
+  done
+  start
+  wait $pid || fail "exit code $? of the run after a killed one"
+  left="$(cd "$work" && ls | grep kalvnew | tr '\n' ' ')"
+  [ "$left" = "$output.kalvnew-$$-abc123 job.lst.kalvnew-$$-abc123 " ] ||
+    [ "$left" = "job.lst.kalvnew-$$-abc123 $output.kalvnew-$$-abc123 " ] || fail "temporaries after a whole run: $left"
+  cmp -s "$work/$output" "$top/whole.out" || fail "the run after a killed one wrote another $output"
 done
+
 exit $status

@@ -24,11 +24,13 @@ constexpr std::string_view kRecordEnd = "\r\n";
 constexpr int kDisplayBufferWidth = 256;
 
 struct ListingFiles {
-    platform::OutputFile print_file;  // a temporary when it replaces a file
-    std::string print_name;           // as opened, for messages
-    std::string print_target;         // the file a temporary print file replaces
+    platform::StagedFile print_file;    // a print file that replaces a file
+    platform::OutputFile print_device;  // one written in place: appended to, a device, a pipe
+    std::string print_name;             // as opened, for messages
     platform::OutputFile listing_copy;
-    bool failed = false;              // the command's listing could not be written whole
+    bool failed = false;                // the command's listing could not be written whole
+
+    platform::OutputFile& print_output() { return print_file.is_open() ? print_file.output() : print_device; }
 };
 
 ListingFiles& files() {
@@ -48,8 +50,8 @@ bool write_line_to(platform::OutputFile& out, std::string_view line) {
 void print_file_failed(int error) {
     ListingFiles& f = files();
     const std::string message = io_error_text(error, f.print_name);
-    f.print_file.close_quietly();
-    f.print_target.clear();
+    f.print_file.drop();
+    f.print_device.close_quietly();
     if (listing_state().OutputUnit == kPrintFileUnit) listing_state().OutputUnit = kWindowUnit;
     if (session_state().BatchModeFlag) {
         report_to_standard_error(message);
@@ -60,7 +62,7 @@ void print_file_failed(int error) {
 }
 
 void write_print_record(std::string_view line) {
-    platform::OutputFile& out = files().print_file;
+    platform::OutputFile& out = files().print_output();
     if (out.is_open() && !write_line_to(out, line)) print_file_failed(out.error());
 }
 
@@ -404,30 +406,29 @@ bool open_print_file(const std::string& path, bool append, std::string& reason) 
     std::error_code error;
     const auto status = std::filesystem::status(target, error);
     const bool staged = !append && (!std::filesystem::exists(status) || std::filesystem::is_regular_file(status));
-    const std::string behind = staged ? platform::file_behind_links(target) : std::string();
-    if (staged ? f.print_file.open_temporary_beside(behind) : f.print_file.open(target, append)) {
+    const std::string behind = staged ? platform::file_behind_links(target) : target;
+    if (staged ? f.print_file.open(behind) : f.print_device.open(target, append)) {
         f.print_name = path;
-        f.print_target = behind;
         return true;
     }
-    reason = platform::error_text(f.print_file.error());
+    reason = platform::error_text(staged ? f.print_file.error() : f.print_device.error());
     return false;
 }
 
 void close_print_file() {
     ListingFiles& f = files();
-    if (!f.print_file.is_open()) return;
-    const std::string temporary = f.print_file.is_temporary() ? f.print_file.path() : std::string();
-    int error = f.print_file.close(!temporary.empty()) ? 0 : f.print_file.error();
-    if (error == 0 && !temporary.empty()) {
-        error = platform::replace_file(temporary, f.print_target);
-        if (error != 0) platform::remove_file_quietly(temporary);
+    int error = 0;
+    if (f.print_file.is_open()) {
+        if (!f.print_file.commit()) error = f.print_file.error();
+    } else if (f.print_device.is_open()) {
+        if (!f.print_device.close(false)) error = f.print_device.error();
+    } else {
+        return;
     }
-    f.print_target.clear();
     if (error != 0) print_file_failed(error);
 }
 
-bool print_file_is_open() { return files().print_file.is_open(); }
+bool print_file_is_open() { return files().print_output().is_open(); }
 
 void write_print_file_line(std::string_view line) { write_print_record(line); }
 
