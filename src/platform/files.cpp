@@ -195,6 +195,12 @@ std::string file_behind_links(std::string_view path) {
     return ec ? std::string(path) : resolved.string();
 }
 
+std::optional<FileIdentity> regular_file_identity(std::string_view path) {
+    struct stat status {};
+    if (::stat(resolve_existing_path(path).c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+    return FileIdentity{static_cast<unsigned long long>(status.st_dev), static_cast<unsigned long long>(status.st_ino)};
+}
+
 bool is_executable_file(std::string_view path) {
     const std::string resolved = resolve_existing_path(path);
     std::error_code ec;

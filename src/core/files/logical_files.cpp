@@ -415,6 +415,7 @@ Attempt open_for_reading(OpenRequest& request) {
         return failed_open(request);
     }
     note_opened(slot, assigned_path, path, request);
+    note_input_file(path, "the " + request.unit + " file");
 
     // A file shorter than the header is judged on the bytes it has.
     std::array<unsigned char, kHeaderLength> bytes{};

@@ -38,6 +38,54 @@ ListingFiles& files() {
     return f;
 }
 
+// A file the run reads, which the print file must never replace.
+struct InputFile {
+    platform::FileIdentity identity;
+    std::string path;         // as read
+    std::string description;  // "the run file /data/job.run"
+};
+
+std::vector<InputFile>& input_files() {
+    static std::vector<InputFile> inputs;
+    return inputs;
+}
+
+// The input that the file at `path` is. An input counts while its name still
+// names the file that was read: a file removed since, whose number the
+// system may give to a new one, does not.
+const InputFile* input_file_at(const std::string& path) {
+    std::erase_if(input_files(), [](const InputFile& input) {
+        return platform::regular_file_identity(input.path) != input.identity;
+    });
+    const std::optional<platform::FileIdentity> identity = platform::regular_file_identity(path);
+    if (!identity) return nullptr;
+    for (const InputFile& input : input_files())
+        if (input.identity == *identity) return &input;
+    return nullptr;
+}
+
+// The file the print file writes: its target, or the file written in place.
+std::string print_file_destination() {
+    ListingFiles& f = files();
+    return f.print_file.is_open() ? f.print_file.target() : f.print_device.path();
+}
+
+constexpr int kBesideNameAttempts = 100;
+
+// A staged print file whose target the run reads goes on under a free name
+// beside it ("job.dat.lst", else "job.dat.1.lst", ...): that name, or empty
+// when none could be given (a print file written in place has none).
+std::string keep_print_file_beside() {
+    platform::StagedFile& print_file = files().print_file;
+    if (!print_file.is_open()) return {};
+    const std::string& target = print_file.target();
+    for (int attempt = 0; attempt < kBesideNameAttempts; ++attempt) {
+        const std::string name = target + (attempt == 0 ? "" : "." + std::to_string(attempt)) + ".lst";
+        if (print_file.keep_as(name)) return name;
+    }
+    return {};
+}
+
 // Each line is handed to the system at once: a print file on a terminal or a
 // pipe keeps its order with standard error, and the copy is read while open.
 bool write_line_to(platform::OutputFile& out, std::string_view line) {
@@ -407,6 +455,11 @@ bool open_print_file(const std::string& path, bool append, std::string& reason) 
     const auto status = std::filesystem::status(target, error);
     const bool staged = !append && (!std::filesystem::exists(status) || std::filesystem::is_regular_file(status));
     const std::string behind = staged ? platform::file_behind_links(target) : target;
+    // The listing never takes the place of what the run reads, nor joins it.
+    if (const InputFile* input = input_file_at(behind)) {
+        reason = "it is " + input->description + ", which this run reads";
+        return false;
+    }
     if (staged ? f.print_file.open(behind) : f.print_device.open(target, append)) {
         f.print_name = path;
         return true;
@@ -429,6 +482,36 @@ void close_print_file() {
 }
 
 bool print_file_is_open() { return files().print_output().is_open(); }
+
+void note_input_file(const std::string& path, std::string_view what) {
+    const std::string resolved = platform::resolve_existing_path(path);
+    const std::optional<platform::FileIdentity> identity = platform::regular_file_identity(resolved);
+    if (!identity) return;
+    if (input_file_at(resolved) == nullptr)
+        input_files().push_back({*identity, resolved, std::string(what) + " " + resolved});
+    if (!print_file_is_open()) return;
+    const std::optional<platform::FileIdentity> printed = platform::regular_file_identity(print_file_destination());
+    if (!printed || *printed != *identity) return;
+
+    // The print file is what the run now reads: the listing goes beside it.
+    ListingFiles& f = files();
+    std::string message = "The print file " + f.print_name + " is " + std::string(what) + " " + resolved +
+                          ", which this run reads; ";
+    if (const std::string kept = keep_print_file_beside(); !kept.empty()) {
+        message += "the listing is kept in " + kept;
+    } else {
+        message += "the listing goes no further";
+        f.print_device.close_quietly();
+        f.print_file.drop();
+        if (listing_state().OutputUnit == kPrintFileUnit) listing_state().OutputUnit = kWindowUnit;
+    }
+    if (session_state().BatchModeFlag) {
+        report_batch_reason(message);
+        stop_batch_run(kStopPrintFileFailed);
+    }
+    f.failed = true;
+    report_error(message);
+}
 
 void write_print_file_line(std::string_view line) { write_print_record(line); }
 
