@@ -146,6 +146,7 @@ void start_session(int argc, char** argv) {
         state.RunfileName = line.arguments[0];
         if (line.arguments.size() > 1) state.PrintOutputFileName = line.arguments[1];
         core::set_batch_mode(true);
+        platform::stop_at_termination_signals();
     }
 
     state.CitationLine = kCitationLine;

@@ -4,6 +4,8 @@
 # it was before or as a whole run writes it, never partly written, and the
 # input is intact. The temporaries killed runs leave are removed by the next
 # run that writes the same file, but not one a running process still owns.
+# SIGTERM and SIGHUP stop a run as Ctrl-C does: it ends with code 90 and says
+# why, and leaves no temporary.
 #
 #   kill_test.sh KALVENSTAT E2E_DIR
 set -u
@@ -116,4 +118,31 @@ for scenario in sort in_place export; do
   cmp -s "$work/$output" "$top/whole.out" || fail "the run after a killed one wrote another $output"
 done
 
+# SIGTERM and SIGHUP stop EXPORT in its data pass, where it next asks:
+# code 90, the reason on standard error and in the print file, the earlier
+# output as it was and no temporary.
+scenario=export
+output=out.csv
+for signal in TERM HUP; do
+  prepare
+  (cd "$work" && exec env KALV_FIXED_CLOCK="2026-01-02 03:04:05" KALV_DIALOG_SCRIPT="$top/export.script" \
+    "$bin" export.run job.lst </dev/null >stdout.txt 2>stderr.txt) &
+  pid=$!
+  # The output's temporary shows that the pass has begun.
+  for ((waited = 0; waited < 1000; waited++)); do
+    compgen -G "$work/out.csv.kalvnew-*" >/dev/null && break
+    sleep 0.01
+  done
+  kill -$signal $pid
+  wait $pid
+  rc=$?
+  [ $rc = 90 ] || fail "SIG$signal: exit code $rc, expected 90"
+  markers="$(cd "$work" && ls -d KALV_STOP* 2>/dev/null | tr '\n' ' ')"
+  [ "$markers" = "KALV_STOP90 " ] || fail "SIG$signal: markers '$markers'"
+  grep -qF "Stopped by SIG$signal" "$work/stderr.txt" || fail "SIG$signal: standard error does not say why"
+  grep -qF "Stopped by SIG$signal" "$work/job.lst" || fail "SIG$signal: the print file does not say why"
+  [ -z "$(ls "$work" | grep kalvnew)" ] || fail "SIG$signal: temporaries left: $(ls "$work" | grep kalvnew)"
+  cmp -s "$work/big.dat" "$top/big.dat" || fail "SIG$signal: the input changed"
+  cmp -s "$work/out.csv" "$top/earlier.out" || fail "SIG$signal: out.csv changed"
+done
 exit $status
