@@ -92,21 +92,32 @@ bool write_line_to(platform::OutputFile& out, std::string_view line) {
     return out.write(line) && out.write(kRecordEnd) && out.flush();
 }
 
-// The print file cannot be written: the earlier file stays as it was, the
-// reason goes to standard error and a batch run stops; a session is told at
-// once and the command ends abnormally. The listing goes to the window.
-void print_file_failed(int error) {
+// Nothing more goes to the print file (a staged one leaves the earlier file
+// as it was); the listing goes to the window.
+void give_up_print_file() {
     ListingFiles& f = files();
-    const std::string message = io_error_text(error, f.print_name);
     f.print_file.drop();
     f.print_device.close_quietly();
     if (listing_state().OutputUnit == kPrintFileUnit) listing_state().OutputUnit = kWindowUnit;
+}
+
+// The print file cannot serve: the reason goes to standard error (and to the
+// print file while one is open) and a batch run stops with code 50; a
+// session is told at once and the command ends abnormally.
+void stop_for_print_file(const std::string& message) {
     if (session_state().BatchModeFlag) {
-        report_to_standard_error(message);
+        report_batch_reason(message);
         stop_batch_run(kStopPrintFileFailed);
     }
-    f.failed = true;
+    files().failed = true;
     report_error(message);
+}
+
+// The print file cannot be written.
+void print_file_failed(int error) {
+    const std::string message = io_error_text(error, files().print_name);
+    give_up_print_file();
+    stop_for_print_file(message);
 }
 
 void write_print_record(std::string_view line) {
@@ -501,16 +512,9 @@ void note_input_file(const std::string& path, std::string_view what) {
         message += "the listing is kept in " + kept;
     } else {
         message += "the listing goes no further";
-        f.print_device.close_quietly();
-        f.print_file.drop();
-        if (listing_state().OutputUnit == kPrintFileUnit) listing_state().OutputUnit = kWindowUnit;
+        give_up_print_file();
     }
-    if (session_state().BatchModeFlag) {
-        report_batch_reason(message);
-        stop_batch_run(kStopPrintFileFailed);
-    }
-    f.failed = true;
-    report_error(message);
+    stop_for_print_file(message);
 }
 
 void write_print_file_line(std::string_view line) { write_print_record(line); }
