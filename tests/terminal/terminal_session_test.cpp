@@ -199,7 +199,9 @@ TEST_F(TerminalSessionTest, SignalsThatEndTheProgramRestoreTheTerminal) {
         SCOPED_TRACE(signal_number);
         auto session = start();
         at_command_screen(*session);
-        // The line editor has switched echo off while it reads.
+        // The line editor switches echo off while it reads (a moment after
+        // its prompt shows, on a slow machine).
+        for (int waited = 0; session->echoes() && waited < 300; ++waited) std::this_thread::sleep_for(10ms);
         ASSERT_FALSE(session->echoes());
         session->signal(signal_number);
         const int status = session->wait_for_exit();
