@@ -172,8 +172,10 @@ int file_read_error(std::string_view path) {
         std::fclose(file);
         return 0;
     }
-    return errno != 0 ? errno : EIO;
+    return last_error();
 }
+
+int last_error() { return errno > 0 ? errno : EIO; }
 
 std::string error_text(int error) {
     std::string text = std::generic_category().message(error > 0 ? error : EIO);
@@ -191,6 +193,12 @@ std::string file_behind_links(std::string_view path) {
     std::error_code ec;
     const fs::path resolved = fs::canonical(fs::path(path), ec);
     return ec ? std::string(path) : resolved.string();
+}
+
+std::optional<FileIdentity> regular_file_identity(std::string_view path) {
+    struct stat status {};
+    if (::stat(resolve_existing_path(path).c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+    return FileIdentity{static_cast<unsigned long long>(status.st_dev), static_cast<unsigned long long>(status.st_ino)};
 }
 
 bool is_executable_file(std::string_view path) {

@@ -2,6 +2,7 @@
 // existing file is also found when its components differ only in case.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,9 @@ std::string file_read_problem(std::string_view path);
 // can, ENOENT when nothing is there, else the system's error number (EISDIR
 // for a directory).
 int file_read_error(std::string_view path);
+// The error number of the system call that just failed: errno, or EIO when
+// errno says nothing.
+int last_error();
 // The system's text for an error number, first letter upper case ("No space
 // left on device").
 std::string error_text(int error);
@@ -31,6 +35,16 @@ long long file_size(std::string_view path);    // -1 when missing
 // The file behind a path, links followed; the path itself when that cannot
 // be told (a missing file).
 std::string file_behind_links(std::string_view path);
+// Which plain file a path names, links followed: two paths with the same
+// identity name one file (a hard link, a link, a path of another spelling).
+struct FileIdentity {
+    unsigned long long device = 0;
+    unsigned long long inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+// The identity of the plain file at a path (after case resolution); nothing
+// when there is none (a device or a pipe has none).
+std::optional<FileIdentity> regular_file_identity(std::string_view path);
 // A regular file (after case resolution) that this process may execute.
 bool is_executable_file(std::string_view path);
 // Renames a file within its file system; false, changing nothing, when the

@@ -1,10 +1,15 @@
 #include "platform/output_file.h"
 
+#include "platform/files.h"
+
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <random>
 
@@ -13,30 +18,68 @@ namespace {
 
 constexpr std::size_t kBufferSize = 64 * 1024;
 constexpr std::string_view kTemporaryInfix = ".kalvnew-";
+constexpr std::size_t kRandomLength = 6;
 constexpr int kTemporaryAttempts = 100;
-
-int last_error() { return errno > 0 ? errno : EIO; }
+constexpr std::string_view kRandomLetters = "abcdefghijklmnopqrstuvwxyz0123456789";
 
 // Six letters or digits nobody can guess ahead.
 std::string random_part() {
-    static constexpr std::string_view kLetters = "abcdefghijklmnopqrstuvwxyz0123456789";
     static std::random_device source;
     std::string part;
-    for (int i = 0; i < 6; ++i) part += kLetters[source() % kLetters.size()];
+    for (std::size_t i = 0; i < kRandomLength; ++i) part += kRandomLetters[source() % kRandomLetters.size()];
     return part;
+}
+
+std::string directory_of(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
 // After a rename the directory entry itself must reach the disk too.
 void sync_directory_of(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    const std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::open(directory_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     ::fsync(fd);
     ::close(fd);
 }
 
+// The writer's process id in a temporary's name after "<target>.kalvnew-":
+// "<pid>-" and six random characters; 0 when the name is not of that form.
+pid_t writer_of(std::string_view rest) {
+    const std::size_t dash = rest.find('-');
+    if (dash == std::string_view::npos || dash == 0 || rest.size() - dash - 1 != kRandomLength) return 0;
+    if (rest.substr(dash + 1).find_first_not_of(kRandomLetters) != std::string_view::npos) return 0;
+    pid_t pid = 0;
+    const auto [end, error] = std::from_chars(rest.data(), rest.data() + dash, pid);
+    if (error != std::errc() || end != rest.data() + dash || pid <= 0) return 0;
+    return pid;
+}
+
+// Removes the temporaries of `target` that a process now gone left behind.
+// A process that cannot be signalled but exists (another user's) keeps its
+// own, and so does this one.
+void sweep_stale_temporaries(const std::string& target) {
+    const std::string directory = directory_of(target);
+    const std::size_t slash = target.rfind('/');
+    const std::string prefix =
+        (slash == std::string::npos ? target : target.substr(slash + 1)) + std::string(kTemporaryInfix);
+    DIR* listing = ::opendir(directory.c_str());
+    if (listing == nullptr) return;
+    const pid_t self = ::getpid();
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string_view name = entry->d_name;
+        if (!name.starts_with(prefix)) continue;
+        const pid_t writer = writer_of(name.substr(prefix.size()));
+        if (writer == 0 || writer == self) continue;
+        if (::kill(writer, 0) == 0 || errno != ESRCH) continue;
+        remove_file_quietly(join_path(directory, name));
+    }
+    ::closedir(listing);
+}
+
 }  // namespace
+
+// ---- OutputFile ---------------------------------------------------------------
 
 OutputFile::~OutputFile() { close_quietly(); }
 
@@ -50,34 +93,21 @@ bool OutputFile::open(const std::string& path, bool append) {
         return false;
     }
     path_ = path;
-    temporary_ = false;
     return true;
 }
 
-bool OutputFile::open_temporary_beside(const std::string& target) {
+bool OutputFile::create_new(const std::string& path, int permissions) {
     close_quietly();
     error_ = 0;
-    struct stat existing {};
-    const bool replaces = ::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
-    for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
-        std::string name = target + std::string(kTemporaryInfix) + random_part();
-        // A file that replaces another starts private and takes the other's
-        // permissions from its descriptor, never through a path.
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                              replaces ? 0600 : 0666);
-        if (fd < 0) {
-            if (errno == EEXIST) continue;
-            error_ = last_error();
-            return false;
-        }
-        if (replaces) ::fchmod(fd, existing.st_mode & 07777);
-        fd_ = fd;
-        path_ = std::move(name);
-        temporary_ = true;
-        return true;
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, permissions < 0 ? 0666 : 0600);
+    if (fd_ < 0) {
+        error_ = last_error();
+        return false;
     }
-    error_ = EEXIST;
-    return false;
+    // Set through the descriptor, never through a path.
+    if (permissions >= 0) ::fchmod(fd_, static_cast<mode_t>(permissions) & 07777);
+    path_ = path;
+    return true;
 }
 
 void OutputFile::fail(int error) {
@@ -122,6 +152,12 @@ bool OutputFile::flush() {
     return written;
 }
 
+void OutputFile::make_read_only() {
+    struct stat status {};
+    if (fd_ >= 0 && ::fstat(fd_, &status) == 0)
+        ::fchmod(fd_, status.st_mode & 07777 & ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH));
+}
+
 bool OutputFile::close(bool sync) {
     if (fd_ < 0) return error_ == 0;
     flush();
@@ -130,24 +166,77 @@ bool OutputFile::close(bool sync) {
     // (network file systems and full disks report only there).
     if (::close(fd_) != 0 && errno != EINTR) fail(last_error());
     fd_ = -1;
-    if (error_ != 0 && temporary_) ::unlink(path_.c_str());
     return error_ == 0;
 }
 
 void OutputFile::close_quietly() {
     if (fd_ >= 0) {
-        if (!temporary_) flush();
+        flush();
         ::close(fd_);
         fd_ = -1;
-        if (temporary_) ::unlink(path_.c_str());
     }
     buffer_.clear();
     path_.clear();
-    temporary_ = false;
 }
 
-int replace_file(const std::string& temporary, const std::string& target) {
-    if (::rename(temporary.c_str(), target.c_str()) != 0) return last_error();
+// ---- StagedFile -----------------------------------------------------------------
+
+StagedFile::~StagedFile() { drop(); }
+
+bool StagedFile::open(const std::string& target) {
+    drop();
+    target_ = target;
+    kept_ = false;
+    error_ = 0;
+    sweep_stale_temporaries(target);
+    struct stat existing {};
+    const bool replaces = ::lstat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
+    const std::string stem = target + std::string(kTemporaryInfix) + std::to_string(::getpid()) + "-";
+    const int permissions = replaces ? static_cast<int>(existing.st_mode & 07777) : -1;
+    for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
+        if (file_.create_new(stem + random_part(), permissions)) {
+            path_ = file_.path();
+            return true;
+        }
+        if (file_.error() != EEXIST) return false;
+    }
+    return false;
+}
+
+bool StagedFile::finish() {
+    if (!file_.is_open()) return false;
+    if (file_.close(true)) return true;
+    if (!kept_) ::unlink(path_.c_str());
+    return false;
+}
+
+bool StagedFile::commit() {
+    if (!finish()) return false;
+    if (kept_) return true;
+    error_ = place_staged_file(path_, target_);
+    return error_ == 0;
+}
+
+void StagedFile::drop() {
+    if (!file_.is_open()) return;
+    file_.close_quietly();
+    if (!kept_) ::unlink(path_.c_str());
+}
+
+bool StagedFile::keep_as(const std::string& name) {
+    if (!file_.is_open() || kept_ || !rename_without_replacing(path_, name)) return false;
+    path_ = name;
+    target_ = name;
+    kept_ = true;
+    return true;
+}
+
+int place_staged_file(const std::string& temporary, const std::string& target) {
+    if (::rename(temporary.c_str(), target.c_str()) != 0) {
+        const int error = last_error();
+        ::unlink(temporary.c_str());
+        return error;
+    }
     sync_directory_of(target);
     return 0;
 }

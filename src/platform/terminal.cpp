@@ -18,6 +18,8 @@ constexpr long long kDoubleInterruptNanoseconds = 1'000'000'000;
 
 // Shared with the signal handlers: flags and lock-free atomics only.
 volatile std::sig_atomic_t interrupt_pending = 0;
+volatile std::sig_atomic_t termination_stops = 0;    // stop_at_termination_signals
+volatile std::sig_atomic_t termination_pending = 0;  // the signal's number
 volatile std::sig_atomic_t attributes_changed = 0;
 std::atomic<int> foreground_programs{0};
 volatile std::sig_atomic_t saved_modes_valid = 0;
@@ -64,7 +66,17 @@ void on_interrupt(int signal_number) {
     interrupt_pending = 1;
 }
 
-void on_termination(int signal_number) { die_by(signal_number); }
+void on_termination(int signal_number) {
+    if (!termination_stops || termination_pending != 0) die_by(signal_number);
+    termination_pending = signal_number;
+}
+
+void on_fatal_signal(int signal_number) { die_by(signal_number); }
+
+// The other signals that end a program and can be caught; the program's
+// faults only while nobody else (a sanitizer) handles them.
+constexpr int kEndingSignals[] = {SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU, SIGPWR};
+constexpr int kFaultSignals[] = {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS};
 
 void handle(int signal_number, void (*handler)(int)) {
     struct sigaction action {};
@@ -85,7 +97,29 @@ void install_terminal_handling() {
     handle(SIGINT, on_interrupt);
     handle(SIGTERM, on_termination);
     handle(SIGHUP, on_termination);
+    for (const int signal_number : kEndingSignals) {
+        struct sigaction current {};
+        // A signal ignored when the program started stays ignored.
+        if (sigaction(signal_number, nullptr, &current) == 0 && current.sa_handler != SIG_IGN)
+            handle(signal_number, on_fatal_signal);
+    }
+    for (const int signal_number : kFaultSignals) {
+        struct sigaction current {};
+        if (sigaction(signal_number, nullptr, &current) == 0 && current.sa_handler == SIG_DFL &&
+            (current.sa_flags & SA_SIGINFO) == 0)
+            handle(signal_number, on_fatal_signal);
+    }
     std::atexit(restore_terminal);
+}
+
+void stop_at_termination_signals() { termination_stops = 1; }
+
+std::string take_termination_signal() {
+    const int signal_number = termination_pending;
+    if (signal_number <= 0) return {};
+    // Taken once; a second signal still ends the program at once.
+    termination_pending = -1;
+    return signal_number == SIGHUP ? "SIGHUP" : signal_number == SIGTERM ? "SIGTERM" : "";
 }
 
 bool take_interrupt() {

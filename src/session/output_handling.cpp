@@ -160,8 +160,10 @@ void run_text_viewer(const std::string& path) {
     if (std::vector<std::string> pager = platform::environment_command("PAGER"); !pager.empty()) viewers.push_back(std::move(pager));
     viewers.push_back({"less"});
     viewers.push_back({"more"});
+    // A relative name such as "-x.lst" must never be read as an option.
+    const std::string file = platform::is_absolute_path(path) ? path : "./" + path;
     for (std::vector<std::string>& argv : viewers) {
-        argv.push_back(path);
+        argv.push_back(file);
         if (platform::run_program_and_wait(argv) >= 0) return;
     }
 }

@@ -241,5 +241,20 @@ TEST_F(CommandScreenTest, SaveStoresTheDataDirectoryInTheSettingsFile) {
                                  std::filesystem::perm_options::add);
 }
 
+// A settings file that cannot be written is said in a box; the earlier one
+// stays as it was and the session goes on.
+TEST_F(CommandScreenTest, ASettingsFileThatCannotBeWrittenIsSaid) {
+    // The temporary cannot take the place of a directory.
+    std::filesystem::create_directory(scratch_.file("KALV.INI"));
+    script("expect 117\npress 1135\nexpect 117\npress 1007\n");
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(show_command_screen(), "QUIT ");
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("Error: Settings not saved: Is a directory " +
+                                                            scratch_.file("KALV.INI")),
+              std::string::npos);
+    EXPECT_TRUE(std::filesystem::is_directory(scratch_.file("KALV.INI")));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir()), std::filesystem::directory_iterator()), 2);
+}
+
 }  // namespace
 }  // namespace kalv::session

@@ -292,6 +292,20 @@ TEST_F(SavedOutputTest, ViewPassesTheNameAsOneArgument) {
     EXPECT_EQ(core::session_state().RecentOutputList, std::vector<std::string>{dir() + "a;b.txt"});
 }
 
+// A relative name that begins with '-' reaches the pager as a path, never
+// as an option.
+TEST_F(SavedOutputTest, ViewNeverHandsThePagerAnOption) {
+    install_pager();
+    std::ofstream(file("-x.lst")) << "x\n";
+    const fs::path previous = fs::current_path();
+    fs::current_path(dir());
+    core::shared_text().AuxFileNameText = "-x.lst";
+    view_output_file();
+    fs::current_path(previous);
+    EXPECT_EQ(test_support::read_file(file("args.log")), "./-x.lst\n");
+    EXPECT_EQ(test_support::read_file(file("seen.txt")), "x\n");
+}
+
 TEST_F(SavedOutputTest, ViewCurrentShowsTheLastListingAndLeavesNoFile) {
     install_pager();
     print_listing();
