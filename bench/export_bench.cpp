@@ -7,6 +7,7 @@
 #include "datamgmt/export/export.h"
 #include "datamgmt/import/import.h"
 #include "platform/dialog.h"
+#include "platform/script_backend.h"
 
 #include <filesystem>
 #include <map>

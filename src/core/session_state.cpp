@@ -5,6 +5,7 @@
 #include "core/shared_text.h"
 
 #include "platform/dialog.h"
+#include "platform/unattended.h"
 
 namespace kalv::core {
 

@@ -3,34 +3,15 @@
 // (KALV_DIALOG_SCRIPT).
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace kalv::resources {
-struct DialogDefinition;
-}
+#include "platform/dialog_backend.h"
+#include "platform/dialog_model.h"
 
 namespace kalv::platform {
-
-// Exit status when a dialog script fails or an undefined dialog or control is
-// used (70, the conventional "internal software error").
-inline constexpr int kDialogFailureExitCode = 70;
-
-// Standard button results.
-inline constexpr int kOk = 1;
-inline constexpr int kCancel = 2;
-inline constexpr int kYes = 6;
-inline constexpr int kNo = 7;
-
-// Changed: a field, box, radio button or selection set by the user; Pressed: a
-// button; Focused: the user enters the control.
-enum class DialogEvent { Changed, Pressed, Focused };
-
-class Dialog;
-using DialogCallback = std::function<void(Dialog&, int control, DialogEvent)>;
 
 class Dialog {
 public:
@@ -67,30 +48,17 @@ public:
     int show();
     void end(int code);     // ends the running show() with `code`
 
-private:
-    friend class DialogDriver;   // the window's view of a shown dialog (window_backend.h)
-    struct State;
-    std::unique_ptr<State> state_;
-};
+    // The user's side of the dialog, as a backend sees it while it shows it.
+    DialogDriver driver();
 
-enum class BoxIcon { None, Information, Warning, Error, Question };
-enum class BoxButtons { Ok, OkCancel, YesNo };
+private:
+    std::unique_ptr<DialogModel> model_;
+};
 
 // A message box. In batch OK-only boxes are written to standard error as
 // "TITLE: text" and return kOk without waiting.
 int message_box(std::string_view title, std::string_view text, BoxIcon icon,
                 BoxButtons buttons);
-
-// Receives what goes to standard error because nobody answers: the text of a
-// message box without a terminal or script (or an OK box in batch), and the
-// line of a dialog cancelled for want of input. The session keeps it in the
-// print file.
-void set_unattended_message_listener(std::function<void(std::string_view)> listener);
-
-// Receives the message of a dialog script's failure (or of an undefined
-// dialog or control) before the program ends with kDialogFailureExitCode.
-// The session keeps it in the print file.
-void set_dialog_failure_listener(std::function<void(std::string_view)> listener);
 
 // The terminal bell (interactive sessions only).
 void beep();
@@ -104,14 +72,9 @@ InputSource input_source();
 void set_batch_mode(bool batch);
 bool batch_mode();
 
-// For tests: use this script (the path of a file; empty = none) instead of
-// KALV_DIALOG_SCRIPT, and pretend standard input is (not) a terminal.
-void use_dialog_script(const std::string& path);
+// For tests: pretend standard input is (not) a terminal.
 void set_terminal_input_for_testing(bool is_terminal);
 // For tests: the terminal's columns and rows (0, 0: the real terminal's).
 void set_terminal_size_for_testing(int columns, int rows);
-// For tests: Dialog(number) finds `definition` beside the product's dialogs;
-// its texts and controls must outlive every use.
-void register_dialog_for_testing(const resources::DialogDefinition& definition);
 
 }  // namespace kalv::platform

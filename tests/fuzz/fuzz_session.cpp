@@ -17,6 +17,7 @@
 #include "core/shared_text.h"
 #include "core/sort/command_work_arrays.h"
 #include "platform/dialog.h"
+#include "platform/script_backend.h"
 
 #include <stdlib.h>
 

@@ -11,6 +11,7 @@
 #include "core/session_state.h"
 #include "core/shared_text.h"
 #include "platform/dialog.h"
+#include "platform/script_backend.h"
 #include "platform/files.h"
 #include "support/scratch_directory.h"
 

@@ -3,6 +3,7 @@
 #include "core/session_settings.h"
 #include "core/session_state.h"
 #include "platform/dialog.h"
+#include "platform/script_backend.h"
 #include "support/capture_window.h"
 #include "support/file_size_limit.h"
 #include "support/scratch_directory.h"

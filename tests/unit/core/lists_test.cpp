@@ -3,6 +3,7 @@
 
 #include "core/cases/field_values.h"
 #include "file_test_fixture.h"
+#include "platform/script_backend.h"
 
 #include "support/session_reset.h"
 

@@ -8,6 +8,7 @@
 #include "core/session_state.h"
 #include "core/shared_text.h"
 #include "platform/dialog.h"
+#include "platform/script_backend.h"
 #include "resources/anova_keywords.h"
 #include "resources/factor_analysis_keywords.h"
 #include "resources/manova_keywords.h"

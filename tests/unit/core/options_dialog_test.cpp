@@ -12,6 +12,7 @@
 #include "core/listing/run_status.h"
 #include "core/session_settings.h"
 #include "core/session_state.h"
+#include "platform/script_backend.h"
 #include "resources/dialog_definition.h"
 #include "support/scratch_directory.h"
 

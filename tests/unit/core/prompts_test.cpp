@@ -9,6 +9,7 @@
 #include "core/session_settings.h"
 #include "core/session_state.h"
 #include "platform/dialog.h"
+#include "platform/script_backend.h"
 #include "support/scratch_directory.h"
 #include "support/terminal_input.h"
 

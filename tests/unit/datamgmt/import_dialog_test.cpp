@@ -5,6 +5,7 @@
 
 #include "core/dialogs/prompt_state.h"
 #include "core/files/file_assignment.h"
+#include "platform/script_backend.h"
 
 #include <gtest/gtest.h>
 

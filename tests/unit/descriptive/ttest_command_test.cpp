@@ -9,6 +9,7 @@
 #include "core/options/statement_log.h"
 #include "core/session_state.h"
 #include "platform/dialog.h"
+#include "platform/script_backend.h"
 
 #include <gtest/gtest.h>
 

@@ -48,7 +48,7 @@ TEST(DialogLayout, EveryDefinitionShowsItsControlsLabelledApartAndWithinADesktop
                 items.push_back("Item " + std::to_string(k));
             dialog.set_items(control.id, items);
         }
-        DialogDriver driver(dialog);
+        DialogDriver driver = dialog.driver();
         DialogWindow window(driver, nullptr);
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));

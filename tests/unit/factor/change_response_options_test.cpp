@@ -8,6 +8,7 @@
 #include "change_response_test_fixture.h"
 #include "factor/change_response/change_response.h"
 #include "platform/dialog.h"
+#include "platform/script_backend.h"
 #include "support/terminal_input.h"
 
 #include <gtest/gtest.h>

@@ -7,6 +7,7 @@
 #include "core/options/statement_log.h"
 #include "core/session_state.h"
 #include "platform/dialog.h"
+#include "platform/script_backend.h"
 #include "support/command_screen.h"
 #include "support/terminal_input.h"
 

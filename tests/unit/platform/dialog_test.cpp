@@ -1,4 +1,6 @@
 #include "platform/dialog.h"
+#include "platform/script_backend.h"
+#include "platform/unattended.h"
 
 #include "support/scratch_directory.h"
 

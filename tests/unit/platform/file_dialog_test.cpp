@@ -1,6 +1,7 @@
 #include "platform/file_dialog.h"
 
 #include "platform/dialog.h"
+#include "platform/script_backend.h"
 #include "support/scratch_directory.h"
 #include "support/terminal_input.h"
 

@@ -13,6 +13,7 @@
 #include "core/text/text_utils.h"
 #include "descriptive/command_test_fixture.h"
 #include "platform/dialog.h"
+#include "platform/script_backend.h"
 #include "resources/matrans_keywords.h"
 #include "scaling/matrans/matrans.h"
 #include "support/command_screen.h"

@@ -2,6 +2,7 @@
 
 #include "core/matrix/numerics.h"
 #include "platform/dialog.h"
+#include "platform/script_backend.h"
 
 #include <gtest/gtest.h>
 

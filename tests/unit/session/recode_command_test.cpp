@@ -14,6 +14,7 @@
 #include "core/session_state.h"
 #include "core/shared_text.h"
 #include "platform/dialog.h"
+#include "platform/script_backend.h"
 #include "session/runfiles.h"
 #include "support/capture_window.h"
 #include "support/scratch_directory.h"

@@ -6,6 +6,7 @@
 #include "core/options/statement_input.h"
 #include "core/options/statement_reader.h"
 #include "platform/dialog.h"
+#include "platform/script_backend.h"
 #include "platform/window_backend.h"
 #include "support/scoped_environment.h"
 #include "support/scratch_directory.h"

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/dialog.h"
+#include "platform/script_backend.h"
 
 #include <iostream>
 #include <sstream>
