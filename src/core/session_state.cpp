@@ -6,6 +6,7 @@
 
 #include "platform/dialog.h"
 #include "platform/unattended.h"
+#include "platform/session_mode.h"
 
 namespace kalv::core {
 

@@ -1,37 +1,15 @@
 #include "platform/dialog.h"
 
-#include <unistd.h>
-
 #include <iostream>
-#include <optional>
 #include <utility>
 
 #include "platform/script_backend.h"
+#include "platform/session_mode.h"
 #include "platform/terminal_backend.h"
 #include "platform/unattended.h"
 #include "platform/window_backend.h"
 
 namespace kalv::platform {
-
-namespace {
-
-struct SessionInput {
-    bool batch = false;
-    std::optional<bool> terminal_override;
-};
-
-SessionInput& session_input() {
-    static SessionInput state;
-    return state;
-}
-
-bool terminal_input() {
-    const SessionInput& state = session_input();
-    if (state.terminal_override) return *state.terminal_override;
-    return isatty(STDIN_FILENO) != 0;
-}
-
-}  // namespace
 
 Dialog::Dialog(int number) : model_(std::make_unique<DialogModel>(*this, defined_dialog(number))) {}
 
@@ -113,20 +91,14 @@ void beep() {
         window->beep();
         return;
     }
-    if (!terminal_input()) return;
+    if (!standard_input_is_terminal()) return;
     std::cerr << '\a' << std::flush;
 }
 
 InputSource input_source() {
     if (dialog_script_set()) return InputSource::Script;
     if (window_backend() != nullptr) return InputSource::Window;
-    return terminal_input() ? InputSource::Terminal : InputSource::None;
+    return standard_input_is_terminal() ? InputSource::Terminal : InputSource::None;
 }
-
-void set_batch_mode(bool batch) { session_input().batch = batch; }
-
-bool batch_mode() { return session_input().batch; }
-
-void set_terminal_input_for_testing(bool is_terminal) { session_input().terminal_override = is_terminal; }
 
 }  // namespace kalv::platform

@@ -68,13 +68,4 @@ void beep();
 enum class InputSource { Script, Window, Terminal, None };
 InputSource input_source();
 
-// Batch sessions never wait on an OK-only box; the session sets this at start-up.
-void set_batch_mode(bool batch);
-bool batch_mode();
-
-// For tests: pretend standard input is (not) a terminal.
-void set_terminal_input_for_testing(bool is_terminal);
-// For tests: the terminal's columns and rows (0, 0: the real terminal's).
-void set_terminal_size_for_testing(int columns, int rows);
-
 }  // namespace kalv::platform

@@ -1,6 +1,6 @@
 #include "platform/output_window.h"
 
-#include "platform/dialog.h"
+#include "platform/session_mode.h"
 #include "platform/terminal.h"
 
 #include <sys/ioctl.h>

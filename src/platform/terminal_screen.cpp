@@ -1,6 +1,5 @@
 #include "platform/terminal_screen.h"
 
-#include "platform/dialog.h"
 #include "platform/terminal_text.h"
 
 #include <sys/ioctl.h>

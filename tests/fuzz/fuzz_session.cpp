@@ -18,6 +18,7 @@
 #include "core/sort/command_work_arrays.h"
 #include "platform/dialog.h"
 #include "platform/script_backend.h"
+#include "platform/session_mode.h"
 
 #include <stdlib.h>
 

@@ -13,6 +13,7 @@
 #include "platform/dialog.h"
 #include "platform/script_backend.h"
 #include "platform/files.h"
+#include "platform/session_mode.h"
 #include "support/scratch_directory.h"
 
 #include <gtest/gtest.h>

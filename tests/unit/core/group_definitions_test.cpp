@@ -7,6 +7,7 @@
 #include "core/shared_text.h"
 #include "platform/dialog.h"
 #include "platform/script_backend.h"
+#include "platform/session_mode.h"
 #include "support/scratch_directory.h"
 
 #include <gtest/gtest.h>

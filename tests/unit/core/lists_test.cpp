@@ -4,6 +4,7 @@
 #include "core/cases/field_values.h"
 #include "file_test_fixture.h"
 #include "platform/script_backend.h"
+#include "platform/session_mode.h"
 
 #include "support/session_reset.h"
 

@@ -9,6 +9,7 @@
 #include "core/shared_text.h"
 #include "platform/dialog.h"
 #include "platform/script_backend.h"
+#include "platform/session_mode.h"
 #include "resources/anova_keywords.h"
 #include "resources/factor_analysis_keywords.h"
 #include "resources/manova_keywords.h"

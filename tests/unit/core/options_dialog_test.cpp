@@ -13,6 +13,7 @@
 #include "core/session_settings.h"
 #include "core/session_state.h"
 #include "platform/script_backend.h"
+#include "platform/session_mode.h"
 #include "resources/dialog_definition.h"
 #include "support/scratch_directory.h"
 

@@ -10,6 +10,7 @@
 #include "core/session_state.h"
 #include "platform/dialog.h"
 #include "platform/script_backend.h"
+#include "platform/session_mode.h"
 #include "support/scratch_directory.h"
 #include "support/terminal_input.h"
 

@@ -6,6 +6,7 @@
 #include "core/dialogs/prompt_state.h"
 #include "core/files/file_assignment.h"
 #include "platform/script_backend.h"
+#include "platform/session_mode.h"
 
 #include <gtest/gtest.h>
 

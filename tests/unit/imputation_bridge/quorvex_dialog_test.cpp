@@ -7,6 +7,8 @@
 #include "core/options/statement_log.h"
 #include "core/options/statement_reader.h"
 #include "platform/dialog.h"
+#include "platform/session_mode.h"
+#include "platform/terminal_screen.h"
 
 #include <gtest/gtest.h>
 

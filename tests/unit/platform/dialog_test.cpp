@@ -1,5 +1,7 @@
 #include "platform/dialog.h"
 #include "platform/script_backend.h"
+#include "platform/session_mode.h"
+#include "platform/terminal_screen.h"
 #include "platform/unattended.h"
 
 #include "support/scratch_directory.h"

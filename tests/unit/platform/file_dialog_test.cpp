@@ -2,6 +2,7 @@
 
 #include "platform/dialog.h"
 #include "platform/script_backend.h"
+#include "platform/terminal_screen.h"
 #include "support/scratch_directory.h"
 #include "support/terminal_input.h"
 

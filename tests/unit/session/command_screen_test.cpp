@@ -11,6 +11,8 @@
 #include "core/shared_text.h"
 #include "platform/dialog.h"
 #include "platform/script_backend.h"
+#include "platform/session_mode.h"
+#include "platform/terminal_screen.h"
 #include "session/set_statement.h"
 #include "session/statement_loop.h"
 #include "support/capture_window.h"

@@ -13,6 +13,7 @@
 #include "platform/script_backend.h"
 #include "platform/files.h"
 #include "platform/system_info.h"
+#include "platform/session_mode.h"
 #include "session/runfiles.h"
 #include "session/statement_loop.h"
 #include "support/capture_window.h"

@@ -3,6 +3,8 @@
 #include "core/matrix/numerics.h"
 #include "platform/dialog.h"
 #include "platform/script_backend.h"
+#include "platform/session_mode.h"
+#include "platform/terminal_screen.h"
 
 #include <gtest/gtest.h>
 

@@ -10,6 +10,7 @@
 #include "platform/dialog.h"
 #include "platform/script_backend.h"
 #include "platform/output_window.h"
+#include "platform/session_mode.h"
 #include "support/scratch_directory.h"
 
 #include <gtest/gtest.h>

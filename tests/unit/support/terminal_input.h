@@ -5,6 +5,7 @@
 
 #include "platform/dialog.h"
 #include "platform/script_backend.h"
+#include "platform/session_mode.h"
 
 #include <iostream>
 #include <sstream>
