@@ -4,6 +4,7 @@
 #include "platform/files.h"
 #include "platform/terminal_file_chooser.h"
 #include "platform/terminal_text.h"
+#include "platform/window_backend.h"
 
 #include <string_view>
 

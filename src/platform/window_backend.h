@@ -11,15 +11,9 @@
 #include <vector>
 
 #include "platform/dialog_backend.h"
+#include "platform/file_request.h"
 
 namespace kalv::platform {
-
-// One file-type filter of the open-file dialog: "DICTIONARY FILES" and its
-// patterns, "*.DI?" (several separated by ';'), matched without regard to case.
-struct FileFilter {
-    std::string_view name;
-    std::string_view patterns;
-};
 
 struct FileChoice {
     std::string title;
