@@ -3,8 +3,8 @@
 #include "core/files/logical_files.h"
 #include "core/listing/listing.h"
 #include "core/session_state.h"
-#include "platform/dialog.h"
-#include "platform/files.h"
+#include "platform/dialogs/dialog.h"
+#include "platform/os/files.h"
 
 #include <cstdlib>
 #include <fstream>

@@ -3,7 +3,7 @@
 #include "core/listing/listing.h"
 #include "core/listing/run_status.h"
 #include "core/session_state.h"
-#include "platform/terminal.h"
+#include "platform/os/terminal.h"
 
 namespace kalv::core {
 

@@ -12,8 +12,8 @@
 #include "core/session_settings.h"
 #include "core/session_state.h"
 #include "core/text/text_utils.h"
-#include "platform/files.h"
-#include "platform/process.h"
+#include "platform/os/files.h"
+#include "platform/os/process.h"
 
 #include <cerrno>
 #include <fstream>

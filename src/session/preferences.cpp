@@ -4,8 +4,8 @@
 #include "core/session_state.h"
 #include "core/text/field_format.h"
 #include "core/text/text_utils.h"
-#include "platform/dialog.h"
-#include "platform/files.h"
+#include "platform/dialogs/dialog.h"
+#include "platform/os/files.h"
 #include "session/startup.h"
 
 #include <array>

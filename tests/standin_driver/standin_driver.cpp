@@ -1,6 +1,6 @@
 #include "standin_driver.h"
 
-#include "platform/process.h"
+#include "platform/os/process.h"
 
 #include <algorithm>
 #include <cctype>

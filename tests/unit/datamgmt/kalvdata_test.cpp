@@ -6,7 +6,7 @@
 #include "core/files/file_assignment.h"
 #include "core/text/text_utils.h"
 #include "datamgmt/spreadsheet/spreadsheet_commands.h"
-#include "platform/script_backend.h"
+#include "platform/dialogs/script_backend.h"
 
 #include <gtest/gtest.h>
 

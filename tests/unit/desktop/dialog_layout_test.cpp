@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dialog.h"
+#include "platform/dialogs/dialog.h"
 #include "resources/dialog_definition.h"
 
 namespace kalv::platform::desktop {

@@ -7,7 +7,7 @@
 
 #include "core/files/file_assignment.h"
 #include "core/listing/run_status.h"
-#include "platform/files.h"
+#include "platform/os/files.h"
 
 #include <gtest/gtest.h>
 

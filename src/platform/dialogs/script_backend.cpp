@@ -1,4 +1,4 @@
-#include "platform/script_backend.h"
+#include "platform/dialogs/script_backend.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -7,9 +7,9 @@
 #include <optional>
 #include <vector>
 
-#include "platform/files.h"
-#include "platform/terminal_text.h"
-#include "platform/unattended.h"
+#include "platform/dialogs/unattended.h"
+#include "platform/os/files.h"
+#include "platform/terminal/terminal_text.h"
 
 namespace kalv::platform {
 

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/dialog_backend.h"
-#include "platform/dialog_model.h"
+#include "platform/dialogs/dialog_backend.h"
+#include "platform/dialogs/dialog_model.h"
 
 namespace kalv::platform {
 

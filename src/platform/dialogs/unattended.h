@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/dialog_backend.h"
+#include "platform/dialogs/dialog_backend.h"
 
 namespace kalv::platform {
 

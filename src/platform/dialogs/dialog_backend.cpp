@@ -1,8 +1,8 @@
-#include "platform/dialog_backend.h"
+#include "platform/dialogs/dialog_backend.h"
 
 #include <algorithm>
 
-#include "platform/terminal_text.h"
+#include "platform/terminal/terminal_text.h"
 
 namespace kalv::platform {
 

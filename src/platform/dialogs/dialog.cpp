@@ -1,13 +1,13 @@
-#include "platform/dialog.h"
+#include "platform/dialogs/dialog.h"
 
 #include <iostream>
 #include <utility>
 
-#include "platform/script_backend.h"
-#include "platform/session_mode.h"
-#include "platform/terminal_backend.h"
-#include "platform/unattended.h"
-#include "platform/window_backend.h"
+#include "platform/dialogs/script_backend.h"
+#include "platform/dialogs/terminal_backend.h"
+#include "platform/dialogs/unattended.h"
+#include "platform/dialogs/window_backend.h"
+#include "platform/terminal/session_mode.h"
 
 namespace kalv::platform {
 

@@ -5,7 +5,7 @@
 // OK (1), Esc Cancel, F1 Help.
 #pragma once
 
-#include "platform/dialog_backend.h"
+#include "platform/dialogs/dialog_backend.h"
 
 namespace kalv::platform {
 

@@ -1,4 +1,4 @@
-#include "platform/session_mode.h"
+#include "platform/terminal/session_mode.h"
 
 #include <unistd.h>
 

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/dialog_backend.h"
-#include "platform/file_request.h"
+#include "platform/dialogs/dialog_backend.h"
+#include "platform/dialogs/file_request.h"
 
 namespace kalv::platform {
 

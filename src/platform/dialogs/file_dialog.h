@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "platform/file_request.h"
+#include "platform/dialogs/file_request.h"
 
 namespace kalv::platform {
 

@@ -1,4 +1,4 @@
-#include "platform/dialog_model.h"
+#include "platform/dialogs/dialog_model.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,9 +1,9 @@
-#include "platform/unattended.h"
+#include "platform/dialogs/unattended.h"
 
 #include <iostream>
 #include <utility>
 
-#include "platform/terminal_text.h"
+#include "platform/terminal/terminal_text.h"
 
 namespace kalv::platform {
 

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "platform/dialog_backend.h"
+#include "platform/dialogs/dialog_backend.h"
 
 namespace kalv::platform {
 

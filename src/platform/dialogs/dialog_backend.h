@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/dialog_model.h"
+#include "platform/dialogs/dialog_model.h"
 
 namespace kalv::platform {
 

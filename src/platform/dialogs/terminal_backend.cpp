@@ -1,4 +1,4 @@
-#include "platform/terminal_backend.h"
+#include "platform/dialogs/terminal_backend.h"
 
 #include <algorithm>
 #include <iostream>
@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/terminal_input.h"
-#include "platform/terminal_screen.h"
-#include "platform/terminal_text.h"
+#include "platform/terminal/terminal_input.h"
+#include "platform/terminal/terminal_screen.h"
+#include "platform/terminal/terminal_text.h"
 
 namespace kalv::platform {
 
