@@ -108,6 +108,7 @@ void DialogModel::set_selection(ControlState& control, std::vector<int> selected
     std::sort(selected.begin(), selected.end());
     selected.erase(std::unique(selected.begin(), selected.end()), selected.end());
     std::erase_if(selected, [&](int item) { return item < 0 || item >= static_cast<int>(control.items.size()); });
+    // Not resize(1): g++ 12 reports a false array-bounds overrun in its growing path, which cannot run here.
     if (control.kind() == ControlKind::Combo && selected.size() > 1) selected.erase(selected.begin() + 1, selected.end());
     control.selection = std::move(selected);
     if (control.kind() == ControlKind::Combo && !control.selection.empty()) {
