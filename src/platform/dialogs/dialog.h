@@ -1,6 +1,7 @@
-// Modal dialogs built from the definitions in resources/, shown in the
-// terminal or the desktop window, or driven by a dialog script
-// (KALV_DIALOG_SCRIPT).
+// Modal dialogs built from the definitions in resources/. The program sets
+// and reads a dialog's controls here; show() hands it to the backend of the
+// input source: a dialog script (KALV_DIALOG_SCRIPT), the desktop window, the
+// terminal form, or, where nobody can answer, the unattended backend.
 #pragma once
 
 #include <memory>
