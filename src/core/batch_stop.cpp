@@ -3,9 +3,9 @@
 #include "core/files/logical_files.h"
 #include "core/listing/listing.h"
 #include "core/session_state.h"
-#include "platform/dialog.h"
-#include "platform/files.h"
-#include "platform/output_file.h"
+#include "platform/dialogs/dialog.h"
+#include "platform/os/files.h"
+#include "platform/os/output_file.h"
 
 #include <cstdlib>
 #include <string>

@@ -4,7 +4,7 @@
 #include "core/listing/listing.h"
 #include "core/listing/run_status.h"
 #include "core/session_state.h"
-#include "platform/terminal.h"
+#include "platform/os/terminal.h"
 
 #include <string>
 

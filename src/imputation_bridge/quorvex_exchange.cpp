@@ -12,9 +12,9 @@
 #include "core/session_settings.h"
 #include "core/session_state.h"
 #include "core/text/text_utils.h"
-#include "platform/files.h"
-#include "platform/output_file.h"
-#include "platform/process.h"
+#include "platform/os/files.h"
+#include "platform/os/output_file.h"
+#include "platform/os/process.h"
 
 #include <cerrno>
 #include <fstream>

@@ -12,11 +12,11 @@
 #include "core/session_state.h"
 #include "core/shared_text.h"
 #include "core/text/text_utils.h"
-#include "platform/dialog.h"
-#include "platform/files.h"
-#include "platform/output_window.h"
-#include "platform/process.h"
-#include "platform/window_backend.h"
+#include "platform/dialogs/dialog.h"
+#include "platform/dialogs/window_backend.h"
+#include "platform/os/files.h"
+#include "platform/os/process.h"
+#include "platform/terminal/output_window.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 #include "standin_driver.h"
 
-#include "platform/output_file.h"
-#include "platform/process.h"
+#include "platform/os/output_file.h"
+#include "platform/os/process.h"
 
 #include <algorithm>
 #include <cctype>

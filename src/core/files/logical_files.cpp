@@ -9,10 +9,10 @@
 #include "core/session_state.h"
 #include "core/shared_text.h"
 #include "core/text/text_utils.h"
-#include "platform/dialog.h"
-#include "platform/files.h"
-#include "platform/output_file.h"
-#include "platform/output_window.h"
+#include "platform/dialogs/dialog.h"
+#include "platform/os/files.h"
+#include "platform/os/output_file.h"
+#include "platform/terminal/output_window.h"
 
 #include <algorithm>
 #include <array>

@@ -14,8 +14,8 @@
 #include "core/shared_text.h"
 #include "core/text/field_format.h"
 #include "core/text/text_utils.h"
-#include "platform/files.h"
-#include "platform/system_info.h"
+#include "platform/os/files.h"
+#include "platform/os/system_info.h"
 #include "resources/commands.h"
 
 #include <algorithm>

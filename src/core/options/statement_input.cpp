@@ -3,7 +3,7 @@
 #include "core/files/bounded_line.h"
 #include "core/files/text_line_reader.h"
 #include "core/listing/listing.h"
-#include "platform/files.h"
+#include "platform/os/files.h"
 
 #include <deque>
 #include <fstream>

@@ -11,7 +11,7 @@
 #include "core/listing/listing.h"
 #include "core/listing/run_status.h"
 #include "core/text/field_format.h"
-#include "platform/files.h"
+#include "platform/os/files.h"
 
 #include <algorithm>
 #include <cstring>

@@ -10,8 +10,8 @@
 #include "core/session_settings.h"
 #include "core/session_state.h"
 #include "core/shared_text.h"
-#include "platform/dialog.h"
-#include "platform/system_info.h"
+#include "platform/dialogs/dialog.h"
+#include "platform/os/system_info.h"
 #include "support/capture_window.h"
 #include "support/scratch_directory.h"
 

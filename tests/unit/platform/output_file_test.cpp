@@ -1,4 +1,4 @@
-#include "platform/output_file.h"
+#include "platform/os/output_file.h"
 
 #include "support/file_size_limit.h"
 #include "support/scratch_directory.h"

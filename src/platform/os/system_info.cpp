@@ -1,4 +1,4 @@
-#include "platform/system_info.h"
+#include "platform/os/system_info.h"
 
 #include <langinfo.h>
 #include <locale.h>

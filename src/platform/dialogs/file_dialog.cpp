@@ -1,9 +1,10 @@
-#include "platform/file_dialog.h"
+#include "platform/dialogs/file_dialog.h"
 
-#include "platform/dialog.h"
-#include "platform/files.h"
-#include "platform/terminal_file_chooser.h"
-#include "platform/terminal_text.h"
+#include "platform/dialogs/dialog.h"
+#include "platform/dialogs/terminal_file_chooser.h"
+#include "platform/dialogs/window_backend.h"
+#include "platform/os/files.h"
+#include "platform/terminal/terminal_text.h"
 
 #include <string_view>
 

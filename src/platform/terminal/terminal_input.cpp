@@ -1,7 +1,7 @@
-#include "platform/terminal_input.h"
+#include "platform/terminal/terminal_input.h"
 
-#include "platform/terminal.h"
-#include "platform/terminal_text.h"
+#include "platform/os/terminal.h"
+#include "platform/terminal/terminal_text.h"
 
 #include <poll.h>
 #include <pthread.h>

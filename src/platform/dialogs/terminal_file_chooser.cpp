@@ -1,10 +1,10 @@
-#include "platform/terminal_file_chooser.h"
+#include "platform/dialogs/terminal_file_chooser.h"
 
-#include "platform/dialog.h"
-#include "platform/files.h"
-#include "platform/terminal_input.h"
-#include "platform/terminal_screen.h"
-#include "platform/terminal_text.h"
+#include "platform/dialogs/dialog.h"
+#include "platform/os/files.h"
+#include "platform/terminal/terminal_input.h"
+#include "platform/terminal/terminal_screen.h"
+#include "platform/terminal/terminal_text.h"
 
 #include <iostream>
 #include <optional>

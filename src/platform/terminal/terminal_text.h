@@ -7,6 +7,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 namespace kalv::platform {
 
@@ -31,6 +34,22 @@ inline std::optional<int> parse_int(std::string_view text) {
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
     return value;
+}
+
+// The first blank-separated word and the rest after the blanks that follow it.
+inline std::pair<std::string_view, std::string_view> split_word(std::string_view text) {
+    text = trim(text);
+    std::size_t end = 0;
+    while (end < text.size() && !std::isspace(static_cast<unsigned char>(text[end]))) ++end;
+    return {text.substr(0, end), trim(text.substr(end))};
+}
+
+inline std::vector<std::string_view> split_words(std::string_view text) {
+    std::vector<std::string_view> words;
+    for (auto [word, rest] = split_word(text); !word.empty(); std::tie(word, rest) = split_word(rest)) {
+        words.push_back(word);
+    }
+    return words;
 }
 
 }  // namespace kalv::platform

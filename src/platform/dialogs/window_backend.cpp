@@ -1,4 +1,4 @@
-#include "platform/window_backend.h"
+#include "platform/dialogs/window_backend.h"
 
 #include <cstdlib>
 

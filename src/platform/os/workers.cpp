@@ -1,4 +1,4 @@
-#include "platform/workers.h"
+#include "platform/os/workers.h"
 
 #include <algorithm>
 #include <atomic>

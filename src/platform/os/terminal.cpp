@@ -1,4 +1,4 @@
-#include "platform/terminal.h"
+#include "platform/os/terminal.h"
 
 #include <signal.h>
 #include <termios.h>

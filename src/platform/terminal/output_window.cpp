@@ -1,7 +1,7 @@
-#include "platform/output_window.h"
+#include "platform/terminal/output_window.h"
 
-#include "platform/dialog.h"
-#include "platform/terminal.h"
+#include "platform/os/terminal.h"
+#include "platform/terminal/session_mode.h"
 
 #include <sys/ioctl.h>
 #include <unistd.h>

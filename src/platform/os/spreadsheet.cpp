@@ -1,6 +1,6 @@
-#include "platform/spreadsheet.h"
+#include "platform/os/spreadsheet.h"
 
-#include "platform/process.h"
+#include "platform/os/process.h"
 
 #include <cctype>
 #include <cstdlib>

@@ -1,7 +1,6 @@
-#include "platform/terminal_screen.h"
+#include "platform/terminal/terminal_screen.h"
 
-#include "platform/dialog.h"
-#include "platform/terminal_text.h"
+#include "platform/terminal/terminal_text.h"
 
 #include <sys/ioctl.h>
 #include <unistd.h>

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/file_dialog.h"
+#include "platform/dialogs/file_request.h"
 
 namespace kalv::platform {
 

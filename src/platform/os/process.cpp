@@ -1,6 +1,6 @@
-#include "platform/process.h"
+#include "platform/os/process.h"
 
-#include "platform/terminal.h"
+#include "platform/os/terminal.h"
 
 #include <spawn.h>
 #include <sys/types.h>

@@ -1,15 +1,19 @@
-// The open-file dialog behind every Browse button: the window's file chooser
-// when the window is open, at the terminal a list of the folder's files to
-// pick from, for a dialog script (and where nobody can answer) the dialog
-// definition 900 with the name field 1550.
+// What the open-file dialog is asked for, whichever form shows it.
 #pragma once
 
+#include <cstddef>
 #include <span>
 #include <string>
-
-#include "platform/window_backend.h"
+#include <string_view>
 
 namespace kalv::platform {
+
+// One file-type filter of the open-file dialog: "DICTIONARY FILES" and its
+// patterns, "*.DI?" (several separated by ';'), matched without regard to case.
+struct FileFilter {
+    std::string_view name;
+    std::string_view patterns;
+};
 
 struct OpenFileRequest {
     std::string title;      // "ASSIGN FILES"
@@ -23,9 +27,5 @@ struct OpenFileRequest {
 
     const FileFilter& filter() const { return filters[static_cast<std::size_t>(chosen_filter)]; }
 };
-
-// The chosen file: a path typed relative to the folder gets the folder in
-// front, an absolute one is kept. Blank on Cancel.
-std::string open_file_dialog(const OpenFileRequest& request);
 
 }  // namespace kalv::platform

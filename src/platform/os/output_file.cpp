@@ -1,6 +1,6 @@
-#include "platform/output_file.h"
+#include "platform/os/output_file.h"
 
-#include "platform/files.h"
+#include "platform/os/files.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -10,53 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/dialog.h"
-
-namespace kalv::resources {
-struct DialogDefinition;
-struct ControlDefinition;
-}
+#include "platform/dialogs/dialog_backend.h"
+#include "platform/dialogs/file_request.h"
 
 namespace kalv::platform {
-
-// A dialog while a window shows it: its controls by position in the
-// definition (labels share the number -1), and the user's actions on them,
-// which run the callbacks exactly as dialog.h says.
-class DialogDriver {
-public:
-    explicit DialogDriver(Dialog& dialog);
-
-    const resources::DialogDefinition& definition() const;
-    const std::string& title() const;
-    int count() const;
-    const resources::ControlDefinition& control(int index) const;
-    const std::string& text(int index) const;   // caption, field text or a combo's text
-    bool checked(int index) const;
-    const std::vector<std::string>& items(int index) const;
-    const std::vector<int>& selection(int index) const;
-    bool enabled(int index) const;
-
-    void press(int index);                              // button, check box, radio button
-    void type(int index, std::string text);             // a field or combo's text (Changed)
-    void pick(int index, std::vector<int> selected);    // items of a list or combo (Changed)
-    void enter(int index);                              // the user enters a field (Focused)
-    // Esc or the window closed: Cancel (2) is pressed when the dialog has it
-    // enabled, else the dialog ends with kCancel.
-    void cancel();
-
-    bool ended() const;
-    int exit_code() const;
-
-private:
-    Dialog& dialog_;
-};
-
-// One file-type filter of the open-file dialog: "DICTIONARY FILES" and its
-// patterns, "*.DI?" (several separated by ';'), matched without regard to case.
-struct FileFilter {
-    std::string_view name;
-    std::string_view patterns;
-};
 
 struct FileChoice {
     std::string title;
@@ -66,11 +23,10 @@ struct FileChoice {
     std::string default_suffix;           // added to a name typed without one
 };
 
-class WindowBackend {
+// The window shows dialogs as a DialogBackend (show_dialog), and all else
+// the terminal forms would show.
+class WindowBackend : public DialogBackend {
 public:
-    virtual ~WindowBackend() = default;
-    // Modal until the dialog ends; returns its exit code.
-    virtual int show_dialog(DialogDriver& dialog) = 0;
     virtual int message_box(std::string_view title, std::string_view text, BoxIcon icon,
                             BoxButtons buttons) = 0;
     virtual void beep() = 0;

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/terminal_input.h"
+#include "platform/terminal/terminal_input.h"
 
 namespace kalv::platform {
 
@@ -18,6 +18,8 @@ struct TerminalSize {
 
 // The terminal's size (80 x 24 when unknown; tests may fix it).
 TerminalSize terminal_size();
+// For tests: the terminal's columns and rows (0, 0: the real terminal's).
+void set_terminal_size_for_testing(int columns, int rows);
 
 // A line for the terminal: control bytes (an escape sequence in a variable
 // name, say) are shown as '?'.
