@@ -43,6 +43,10 @@ constexpr const char* kNoWindowBuilt =
 constexpr const char* kNoDisplay =
     "kalvenstat: no display for the window (DISPLAY and WAYLAND_DISPLAY are not set); the Command "
     "Screen runs in the terminal.";
+constexpr const char* kInTheTerminal = "; the Command Screen runs in the terminal.";
+// A session whose display can't be opened and that has no terminal either
+// has nowhere to show the Command Screen.
+constexpr int kNowhereToShowExitCode = 3;
 
 constexpr int kUsageExitCode = 2;
 constexpr const char* kUsage =
@@ -89,7 +93,24 @@ void choose_interactive_form(const CommandLine& line) {
         return;
     }
     if (!line.window && !platform::display_present()) return;
-    if (platform::open_window() == platform::WindowOpening::NoDisplay) platform::write_diagnostic(kNoDisplay);
+    std::string problem;
+    switch (platform::open_window(problem)) {
+        case platform::WindowOpening::Opened: return;
+        case platform::WindowOpening::NotBuilt: platform::write_diagnostic(kNoWindowBuilt); return;
+        case platform::WindowOpening::NoDisplay: platform::write_diagnostic(kNoDisplay); return;
+        case platform::WindowOpening::NotLoaded:
+            platform::write_diagnostic("kalvenstat: the window could not be loaded (" + problem + ")" +
+                                       kInTheTerminal);
+            return;
+        case platform::WindowOpening::Unreachable:
+            if (platform::input_source() != platform::InputSource::Terminal) {
+                platform::write_diagnostic("kalvenstat: " + problem +
+                                           ", and there is no terminal for the Command Screen either.");
+                std::exit(kNowhereToShowExitCode);
+            }
+            platform::write_diagnostic("kalvenstat: " + problem + kInTheTerminal);
+            return;
+    }
 }
 
 // The settings file holds one SET statement in its first record; a missing

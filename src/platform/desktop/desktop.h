@@ -1,11 +1,18 @@
 // The desktop window of an interactive session (Qt 6 Widgets). This header
-// is free of Qt; a build without Qt links a stand-in that offers no window.
+// is free of Qt. The program loads the window as a module (module_entry.cpp);
+// the desktop tests and the screenshot tool link it in and offer it.
 #pragma once
+
+#include <string>
 
 namespace kalv::platform::desktop {
 
-// Lets the session open the window (platform::open_window); the program's
-// main calls it once.
+// Lets the session open the linked-in window (platform::open_window).
 void offer_window();
+
+// Blank when the display Qt would use can be opened; else why not, in a few
+// words ("the display :99 cannot be opened"). Tried before Qt starts, which
+// would end the program.
+std::string unreachable_display();
 
 }  // namespace kalv::platform::desktop

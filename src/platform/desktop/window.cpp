@@ -392,8 +392,4 @@ std::vector<ViewerWindow*> DesktopBackend::viewers() const {
     return open;
 }
 
-void offer_window() {
-    offer_window_factory([]() -> std::unique_ptr<WindowBackend> { return std::make_unique<DesktopBackend>(); });
-}
-
 }  // namespace kalv::platform::desktop

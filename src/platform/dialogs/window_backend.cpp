@@ -1,5 +1,7 @@
 #include "platform/dialogs/window_backend.h"
 
+#include "platform/dialogs/window_module.h"
+
 #include <cstdlib>
 
 namespace kalv::platform {
@@ -26,17 +28,24 @@ WindowBackend* window_backend() { return window_state().backend.get(); }
 
 void offer_window_factory(WindowFactory factory) { window_state().factory = factory; }
 
-bool window_built() { return window_state().factory != nullptr; }
+bool window_built() { return window_state().factory != nullptr || window_module_present(); }
 
-WindowOpening open_window() {
+WindowOpening open_window(std::string& problem) {
     WindowState& state = window_state();
     if (state.backend) return WindowOpening::Opened;
-    if (state.factory == nullptr) return WindowOpening::NotBuilt;
+    if (!window_built()) return WindowOpening::NotBuilt;
     // Without a display the toolkit would end the program; QT_QPA_PLATFORM
     // names one of its own (offscreen, for the tests).
     if (!display_present() && !set_in_environment("QT_QPA_PLATFORM")) return WindowOpening::NoDisplay;
-    state.backend = state.factory();
-    return state.backend ? WindowOpening::Opened : WindowOpening::NoDisplay;
+    if (state.factory == nullptr) state.factory = load_window_module(problem);
+    if (state.factory == nullptr) return WindowOpening::NotLoaded;
+    state.backend = state.factory(problem);
+    return state.backend ? WindowOpening::Opened : WindowOpening::Unreachable;
+}
+
+WindowOpening open_window() {
+    std::string problem;
+    return open_window(problem);
 }
 
 void close_window() { window_state().backend.reset(); }

@@ -1,7 +1,9 @@
 // The desktop window of an interactive session, seen from the rest of the
 // platform layer: when it is open, dialogs, message boxes, the open-file
 // dialog and the text viewers go to it instead of the terminal. The window
-// itself (Qt) lives in platform/desktop/ and registers itself at start-up.
+// itself (Qt, platform/desktop/) is a module beside the program, loaded only
+// when the window opens, so that batch runs and the terminal form map no GUI
+// library.
 #pragma once
 
 #include <memory>
@@ -40,16 +42,22 @@ public:
 // The window, while it is open; nullptr in batch and in the terminal form.
 WindowBackend* window_backend();
 
-// The desktop build's way to open its window (set once by the program's main).
-using WindowFactory = std::unique_ptr<WindowBackend> (*)();
+// Opens the window; nullptr, with `problem` saying why in a few words, when
+// it can't (its display can't be reached).
+using WindowFactory = std::unique_ptr<WindowBackend> (*)(std::string& problem);
+// A window of the caller's own (the desktop tests link it in); without one,
+// open_window loads the module beside the program.
 void offer_window_factory(WindowFactory factory);
 
-// True when this program was built with its window.
+// True when a window was offered or its module lies beside the program.
 bool window_built();
 
-enum class WindowOpening { Opened, NotBuilt, NoDisplay };
-// Opens the window. NotBuilt: this program was built without one; NoDisplay:
-// neither DISPLAY, WAYLAND_DISPLAY nor QT_QPA_PLATFORM is set.
+enum class WindowOpening { Opened, NotBuilt, NoDisplay, NotLoaded, Unreachable };
+// Opens the window. NotBuilt: this program has no window (no module beside
+// it); NoDisplay: neither DISPLAY, WAYLAND_DISPLAY nor QT_QPA_PLATFORM is
+// set; NotLoaded: the module could not be loaded; Unreachable: the display
+// can't be opened. The last two set `problem`.
+WindowOpening open_window(std::string& problem);
 WindowOpening open_window();
 // Closes the window and everything it shows (the end of the session).
 void close_window();

@@ -35,7 +35,7 @@ public:
     void view_text_file(const std::string&, std::string_view) override {}
 };
 
-std::unique_ptr<platform::WindowBackend> open_stand_in() { return std::make_unique<StandInWindow>(); }
+std::unique_ptr<platform::WindowBackend> open_stand_in(std::string&) { return std::make_unique<StandInWindow>(); }
 
 constexpr const char* kNoWindowBuilt = "this build has no window";
 constexpr const char* kNoDisplay = "no display for the window";

@@ -1,0 +1,101 @@
+// Qt ends the program (abort) when none of its platforms can open a display,
+// so the display is tried here first, before Qt's application object is made.
+#include "platform/desktop/desktop.h"
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kalv::platform::desktop {
+namespace {
+
+std::string environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+// The platforms Qt tries, in its order: QT_QPA_PLATFORM's list, else
+// Wayland in a Wayland session and then X.
+std::vector<std::string> platforms_tried() {
+    std::vector<std::string> names;
+    const std::string chosen = environment("QT_QPA_PLATFORM");
+    if (chosen.empty()) {
+        if (!environment("WAYLAND_DISPLAY").empty() || environment("XDG_SESSION_TYPE") == "wayland")
+            names.emplace_back("wayland");
+        names.emplace_back("xcb");
+        return names;
+    }
+    std::size_t start = 0;
+    while (start <= chosen.size()) {
+        std::size_t end = chosen.find(';', start);
+        if (end == std::string::npos) end = chosen.size();
+        if (end > start) names.push_back(chosen.substr(start, end - start));
+        start = end + 1;
+    }
+    return names;
+}
+
+bool x_display_opens() {
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    const bool opened = xcb_connection_has_error(connection) == 0;
+    xcb_disconnect(connection);
+    return opened;
+}
+
+// The compositor's socket, where a Wayland client connects.
+std::string wayland_socket() {
+    std::string name = environment("WAYLAND_DISPLAY");
+    if (name.empty()) name = "wayland-0";
+    if (name.starts_with('/')) return name;
+    const std::string runtime = environment("XDG_RUNTIME_DIR");
+    return runtime.empty() ? std::string() : runtime + "/" + name;
+}
+
+bool wayland_display_opens() {
+    const std::string path = wayland_socket();
+    sockaddr_un address{};
+    if (path.empty() || path.size() >= sizeof(address.sun_path)) return false;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.data(), path.size());
+    const int socket_fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (socket_fd < 0) return false;
+    const bool opened = connect(socket_fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+    close(socket_fd);
+    return opened;
+}
+
+std::string display_named(const char* variable) {
+    const std::string name = environment(variable);
+    return name.empty() ? std::string(" (") + variable + " is not set)" : " " + name;
+}
+
+}  // namespace
+
+std::string unreachable_display() {
+    bool tried_x = false;
+    bool tried_wayland = false;
+    for (const std::string& platform : platforms_tried()) {
+        if (platform.starts_with("xcb")) {
+            if (x_display_opens()) return {};
+            tried_x = true;
+        } else if (platform.starts_with("wayland")) {
+            if (wayland_display_opens()) return {};
+            tried_wayland = true;
+        } else {
+            // offscreen, vnc, eglfs, ...: no display server to reach.
+            return {};
+        }
+    }
+    if (tried_x) return "the display" + display_named("DISPLAY") + " cannot be opened";
+    if (tried_wayland) return "the Wayland display" + display_named("WAYLAND_DISPLAY") + " cannot be opened";
+    return "no platform for the window";
+}
+
+}  // namespace kalv::platform::desktop

@@ -1,0 +1,26 @@
+// The window's module: a shared library beside the program that holds the
+// desktop window and the GUI libraries it needs. It is built against the
+// program's own symbols (the program exports them), so that it shares the
+// program's state instead of carrying copies of it.
+#pragma once
+
+#include <string>
+
+#include "platform/dialogs/window_backend.h"
+
+namespace kalv::platform {
+
+// The module's file name, in the program's folder.
+inline constexpr const char* kWindowModuleName = "kalvenstat-window.so";
+
+// True when the module lies beside the program (it is not loaded to tell).
+bool window_module_present();
+
+// Loads the module and returns its window factory; nullptr, with `problem`
+// saying why, when it can't be loaded.
+WindowFactory load_window_module(std::string& problem);
+
+}  // namespace kalv::platform
+
+// The module's entry, looked up by this name.
+extern "C" kalv::platform::WindowFactory kalv_window_factory();

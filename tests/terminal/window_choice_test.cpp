@@ -1,0 +1,217 @@
+// The real program when its window can't open (a display no server answers,
+// a module missing or broken), and the libraries a batch run, a dialog
+// script and the terminal form load: never the window's.
+#include "pty_session.h"
+
+#include "support/scratch_directory.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace kalv::test_support {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kCommandScreen = "== Command Screen ==";
+constexpr const char* kModuleName = "kalvenstat-window.so";
+
+// A display number no X server listens on (":99" unless one does).
+std::string display_without_server() {
+    for (int number = 99;; ++number)
+        if (!fs::exists("/tmp/.X11-unix/X" + std::to_string(number))) return ":" + std::to_string(number);
+}
+
+// The desktop variables a test session must not inherit, and DISPLAY.
+std::vector<std::string> desktop_environment(const std::string& display) {
+    return {"DISPLAY=" + display, "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=", "XDG_SESSION_TYPE="};
+}
+
+class WindowChoiceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* name : {"example.dic", "example.dat"})
+            fs::copy_file(std::string(KALV_SOURCE_DIR) + "/examples/" + name, scratch_.file(name));
+    }
+
+    std::unique_ptr<PtySession> start(const std::string& program, std::vector<std::string> environment,
+                                      std::vector<std::string> arguments = {}) {
+        PtySession::Options options;
+        options.program = program;
+        options.arguments = std::move(arguments);
+        options.directory = scratch_.path();
+        options.rows = 40;
+        options.environment = {"TERM=xterm", "HOME=" + scratch_.path(), "KALV_DIALOG_SCRIPT="};
+        options.environment.insert(options.environment.end(), environment.begin(), environment.end());
+        return std::make_unique<PtySession>(options);
+    }
+
+    static void quit(PtySession& session) {
+        ASSERT_TRUE(session.wait_for(kCommandScreen)) << session.screen();
+        ASSERT_TRUE(session.wait_for("\n> ")) << session.screen();
+        session.send("1007\r");
+        const int status = session.wait_for_exit();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << session.screen();
+    }
+
+    // A copy of the program in a folder of its own, with `module` written
+    // beside it as its window module (none when empty).
+    std::string program_copy(const std::string& folder, const std::string& module) {
+        fs::create_directory(scratch_.file(folder));
+        const std::string program = scratch_.file(folder + "/kalvenstat");
+        fs::copy_file(KALVENSTAT_BINARY, program);
+        if (!module.empty()) std::ofstream(scratch_.file(folder + "/" + kModuleName)) << module;
+        return program;
+    }
+
+    // The program with standard input from /dev/null and standard output
+    // discarded; its wait status, and what it wrote to standard error.
+    struct Ended {
+        int status = -1;
+        std::string error;
+    };
+    Ended run_unattended(const std::vector<std::string>& arguments, const std::vector<std::string>& environment) {
+        const std::string error_file = scratch_.file("stderr.txt");
+        std::vector<std::string> argv{KALVENSTAT_BINARY};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        std::vector<char*> args;
+        for (std::string& argument : argv) args.push_back(argument.data());
+        args.push_back(nullptr);
+        const pid_t child = fork();
+        if (child == 0) {
+            for (const std::string& change : environment) {
+                const std::size_t equals = change.find('=');
+                const std::string name = change.substr(0, equals);
+                if (equals + 1 == change.size()) {
+                    unsetenv(name.c_str());
+                } else {
+                    setenv(name.c_str(), change.c_str() + equals + 1, 1);
+                }
+            }
+            const int in = open("/dev/null", O_RDONLY);
+            const int out = open("/dev/null", O_WRONLY);
+            const int err = open(error_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
+                chdir(scratch_.path().c_str()) != 0)
+                _exit(126);
+            execv(args[0], args.data());
+            _exit(127);
+        }
+        Ended ended;
+        if (child > 0) waitpid(child, &ended.status, 0);
+        ended.error = read_file(error_file);
+        return ended;
+    }
+
+    // The libraries the processes traced into `folder` loaded (LD_DEBUG=files).
+    static std::vector<std::string> loaded_libraries(const std::string& folder) {
+        std::vector<std::string> names;
+        const std::regex loaded(R"(file=(\S+) \[)");
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+            std::ifstream trace(entry.path());
+            std::string line;
+            std::smatch match;
+            while (std::getline(trace, line))
+                if (std::regex_search(line, match, loaded)) names.push_back(match[1]);
+        }
+        return names;
+    }
+
+    ScratchDirectory scratch_{"kalv-window-choice"};
+};
+
+// The display's server is gone, the module is missing, the module is no
+// library: one line says so, and the terminal form runs.
+TEST_F(WindowChoiceTest, AWindowThatCannotOpenLeavesTheTerminalFormAndOneLine) {
+    const std::string display = display_without_server();
+    struct Case {
+        std::string program;
+        std::string says;
+    };
+    std::vector<Case> cases = {
+        {program_copy("alone", ""),
+         "kalvenstat: this build has no window (it was built without Qt 6); the Command Screen runs in the "
+         "terminal."},
+        {program_copy("broken", "not a library\n"), "kalvenstat: the window could not be loaded ("},
+    };
+#if KALV_WINDOW_MODULE
+    cases.push_back(
+        {KALVENSTAT_BINARY,
+         "kalvenstat: the display " + display + " cannot be opened; the Command Screen runs in the terminal."});
+#endif
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        auto session = start(c.program, desktop_environment(display));
+        ASSERT_TRUE(session->wait_for(c.says)) << session->screen();
+        quit(*session);
+        const std::string screen = session->screen();
+        EXPECT_EQ(screen.find("kalvenstat:"), screen.rfind("kalvenstat:")) << "said more than once:\n" << screen;
+        EXPECT_EQ(screen.find("Reinstalling"), std::string::npos) << screen;
+    }
+}
+
+TEST_F(WindowChoiceTest, WithoutATerminalAnUnreachableDisplayEndsTheProgramWithCode3) {
+#if !KALV_WINDOW_MODULE
+    GTEST_SKIP() << "built without the window";
+#endif
+    const std::string display = display_without_server();
+    const Ended ended = run_unattended({}, desktop_environment(display));
+    EXPECT_TRUE(WIFEXITED(ended.status) && WEXITSTATUS(ended.status) == 3) << ended.status;
+    EXPECT_EQ(ended.error, "kalvenstat: the display " + display +
+                               " cannot be opened, and there is no terminal for the Command Screen either.\n");
+}
+
+// With a display set, so that nothing but the form chosen keeps the window
+// out: a batch run, a dialog script and the terminal form load no GUI
+// library and not the window's module.
+TEST_F(WindowChoiceTest, BatchRunsDialogScriptsAndTheTerminalFormLoadNoGuiLibrary) {
+    std::ofstream(scratch_.file("trivial.run")) << "USTATS DICTIN=example.dic DATAIN=example.dat\r\n"
+                                                   "Trivial\r\nVARS=V1-V3\r\n";
+    std::ofstream(scratch_.file("quit.script")) << "expect 117\nset 1072 QUIT\npress 1\n";
+    const std::regex gui(R"(Qt6|libX|libxcb|libxkb|wayland|libEGL|libGL|libOpenGL|fontconfig|freetype|harfbuzz|)"
+                         R"(libicu|libpng|glib|dbus|)" +
+                         std::string(kModuleName));
+    const std::string display = display_without_server();
+    enum class Form { Batch, Script, Terminal };
+    struct Case {
+        const char* name;
+        Form form;
+    };
+    for (const Case& c : {Case{"batch run", Form::Batch}, Case{"dialog script", Form::Script},
+                          Case{"terminal form", Form::Terminal}}) {
+        SCOPED_TRACE(c.name);
+        const std::string traces = scratch_.file(std::string("trace-") + c.name);
+        fs::create_directory(traces);
+        std::vector<std::string> environment = desktop_environment(display);
+        environment.insert(environment.end(), {"LD_DEBUG=files", "LD_DEBUG_OUTPUT=" + traces + "/ld"});
+        if (c.form == Form::Terminal) {
+            auto session = start(KALVENSTAT_BINARY, environment, {"--terminal"});
+            quit(*session);
+        } else {
+            if (c.form == Form::Script) environment.push_back("KALV_DIALOG_SCRIPT=" + scratch_.file("quit.script"));
+            const Ended ended = run_unattended(c.form == Form::Batch ? std::vector<std::string>{"trivial.run"}
+                                                                     : std::vector<std::string>{},
+                                               environment);
+            EXPECT_TRUE(WIFEXITED(ended.status) && WEXITSTATUS(ended.status) == 0) << ended.status << ended.error;
+        }
+        const std::vector<std::string> libraries = loaded_libraries(traces);
+        // The trace works: the C library is in it.
+        EXPECT_TRUE(std::any_of(libraries.begin(), libraries.end(),
+                                [](const std::string& name) { return name.find("libc.so") != std::string::npos; }));
+        for (const std::string& library : libraries) EXPECT_FALSE(std::regex_search(library, gui)) << library;
+    }
+}
+
+}  // namespace
+}  // namespace kalv::test_support
