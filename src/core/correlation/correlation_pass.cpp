@@ -1,9 +1,10 @@
-#include "descriptive/correlations/correlation_pass.h"
+#include "core/correlation/correlation_pass.h"
 
 #include "core/cases/case_access.h"
 #include "core/cases/case_reader.h"
 #include "core/cases/field_values.h"
 #include "core/cases/unit_sets.h"
+#include "core/correlation/correlation_engine.h"
 #include "core/listing/command_heading.h"
 #include "core/listing/listing.h"
 #include "core/listing/matrix_printer.h"
@@ -14,7 +15,6 @@
 #include "core/positions.h"
 #include "core/session_settings.h"
 #include "core/text/field_format.h"
-#include "descriptive/correlations/correlations.h"
 #include "platform/workers.h"
 
 #include <algorithm>
@@ -22,11 +22,9 @@
 #include <limits>
 #include <new>
 
-namespace kalv::descriptive {
+namespace kalv::core {
 
 namespace {
-
-using namespace kalv::core;
 
 constexpr PrintMatrixOptions kPairMatrixOptions = "00000100000011000000000";
 constexpr int kNoRepetitionCode = -1500000000;
@@ -58,8 +56,6 @@ std::string right_text(std::string_view text, int width) {
 }
 
 std::string identifier(int variable) { return format_variable_number(variable, 7, true); }
-
-using core::at;
 
 // Position of the pair (i, j), i < j, in the pair arrays (1-based).
 int pair_index(int i, int j) { return (j - 1) * (j - 2) / 2 + i; }
@@ -687,4 +683,4 @@ void accumulate_correlations(CorrelationWork& work) {
     pass.run();
 }
 
-}  // namespace kalv::descriptive
+}  // namespace kalv::core
