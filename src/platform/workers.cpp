@@ -11,6 +11,7 @@
 #include <exception>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace kalv::platform {
@@ -35,29 +36,31 @@ std::atomic<int>& chosen_count() {
 }
 
 thread_local bool inside_task = false;
+// Parts this thread started are still in flight: a pass it begins meanwhile
+// runs on it, since the helpers are taken.
+thread_local bool parts_in_flight = false;
 
 // The helper threads, started when first needed and kept for the program.
-// One pass at a time: the caller opens it, takes parts itself, then closes it
-// and waits for the helpers that joined.
+// One pass at a time: the caller opens it, the helpers take parts, the caller
+// closes it, taking the parts left, and waits for the helpers that joined.
 class Pool {
 public:
     Pool() = default;
     Pool(const Pool&) = delete;
     Pool& operator=(const Pool&) = delete;
-    ~Pool() {
-        {
-            std::lock_guard lock(mutex_);
-            stopping_ = true;
-        }
-        wake_.notify_all();
-        for (std::thread& thread : threads_) thread.join();
-    }
 
     void run(int parts, int threads, const std::function<void(int)>& task) {
-        std::lock_guard pass(pass_mutex_);
+        open(parts, threads, task);
+        close();
+    }
+
+    // Starts `threads` - 1 helpers on the parts of `task`, which must live
+    // until close().
+    void open(int parts, int threads, const std::function<void(int)>& task) {
+        std::unique_lock pass(pass_mutex_);
         {
             std::lock_guard lock(mutex_);
-            while (static_cast<int>(threads_.size()) < threads - 1) threads_.emplace_back([this] { serve(); });
+            for (; helpers_ < threads - 1; ++helpers_) std::thread([this] { serve(); }).detach();
             task_ = &task;
             parts_ = parts;
             next_.store(0);
@@ -68,7 +71,11 @@ public:
             open_ = true;
             ++generation_;
         }
+        pass.release();  // held until close()
         wake_.notify_all();
+    }
+
+    void close() {
         take_parts();
         std::exception_ptr failure;
         {
@@ -78,6 +85,7 @@ public:
             task_ = nullptr;
             failure = failure_;
         }
+        pass_mutex_.unlock();
         if (failure) std::rethrow_exception(failure);
     }
 
@@ -100,8 +108,7 @@ private:
         std::uint64_t seen = 0;
         std::unique_lock lock(mutex_);
         for (;;) {
-            wake_.wait(lock, [&] { return stopping_ || (open_ && generation_ != seen && helpers_wanted_ > 0); });
-            if (stopping_) return;
+            wake_.wait(lock, [&] { return open_ && generation_ != seen && helpers_wanted_ > 0; });
             seen = generation_;
             --helpers_wanted_;
             ++running_;
@@ -117,21 +124,23 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable done_;
-    std::vector<std::thread> threads_;
+    int helpers_ = 0;  // started, and kept for the program
     const std::function<void(int)>* task_ = nullptr;
     int parts_ = 0;
     std::atomic<int> next_{0};
     int helpers_wanted_ = 0;
     int running_ = 0;
     bool open_ = false;
-    bool stopping_ = false;
     std::uint64_t generation_ = 0;
     std::fenv_t environment_{};
     std::exception_ptr failure_;
 };
 
+// Never destroyed: the helpers sleep through the program's exit, and a
+// forked child (a death test) that exits must not wait for helpers it does
+// not have. A child's passes find no helpers and run on its own thread.
 Pool& pool() {
-    static Pool instance;
+    static Pool& instance = *new Pool;
     return instance;
 }
 
@@ -152,11 +161,49 @@ void set_worker_count(int count) { chosen_count().store(std::clamp(count, 0, kMo
 void run_parts(int parts, const std::function<void(int part)>& task) {
     if (parts <= 0) return;
     const int threads = std::min(parts, worker_count());
-    if (threads <= 1 || inside_task) {
+    if (threads <= 1 || inside_task || parts_in_flight) {
         for (int part = 0; part < parts; ++part) task(part);
         return;
     }
     pool().run(parts, threads, task);
+}
+
+PartsInFlight::~PartsInFlight() {
+    try {
+        wait();
+    } catch (...) {
+        // The owner is going away without asking how its parts ended.
+    }
+}
+
+void PartsInFlight::start(int parts, std::function<void(int part)> task) {
+    wait();
+    task_ = std::move(task);
+    parts_ = std::max(parts, 0);
+    if (parts_ == 0) return;
+    // The caller is busy until wait(): even one part is worth a helper.
+    const int threads = std::min(parts_ + 1, worker_count());
+    if (threads <= 1 || inside_task || parts_in_flight) return;  // all in wait()
+    try {
+        pool().open(parts_, threads, task_);
+    } catch (...) {
+        parts_ = 0;
+        throw;
+    }
+    on_helpers_ = true;
+    parts_in_flight = true;
+}
+
+void PartsInFlight::wait() {
+    const int parts = std::exchange(parts_, 0);
+    if (parts == 0) return;
+    if (!on_helpers_) {
+        for (int part = 0; part < parts; ++part) task_(part);
+        return;
+    }
+    on_helpers_ = false;
+    parts_in_flight = false;
+    pool().close();
 }
 
 int parts_for(std::size_t items, std::size_t least) {

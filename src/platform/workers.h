@@ -4,6 +4,7 @@
 // it; with one thread every part runs on the caller's, as a plain loop.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <functional>
 
@@ -50,5 +51,61 @@ void run_over_range(std::size_t count, std::size_t least, Task&& task) {
         task(range.first, range.last);
     });
 }
+
+// Parts started on the helper threads while the caller goes on with work of
+// its own: the hand-off of a pass that reads its items itself. wait() takes
+// on the caller's thread the parts no helper has begun and returns when all
+// have ended, throwing again the first failure of a part. With one thread,
+// or started inside a task or while other parts of this thread are in
+// flight, the parts all run in wait(), one after another.
+class PartsInFlight {
+public:
+    PartsInFlight() = default;
+    PartsInFlight(const PartsInFlight&) = delete;
+    PartsInFlight& operator=(const PartsInFlight&) = delete;
+    ~PartsInFlight();  // waits; a failure is dropped
+
+    // Waits for the parts started before, then starts task(part) for every
+    // part from 0 to parts - 1 on up to worker_count() - 1 helpers (the
+    // caller joins them in wait()).
+    void start(int parts, std::function<void(int part)> task);
+    void wait();
+
+private:
+    std::function<void(int part)> task_;
+    int parts_ = 0;
+    bool on_helpers_ = false;
+};
+
+// Blocks of items that the caller produces one by one (the cases of a data
+// pass), worked on by the helpers: the caller fills one block while the
+// helpers work on the block before it. The blocks are worked on one after
+// another, in the order they were handed over, so that sums grown block by
+// block come out the same at any thread count.
+template <typename Block>
+class BlockHandoff {
+public:
+    Block& filling() { return blocks_[filling_]; }
+    // Both blocks, e.g. to size them before the first is filled.
+    std::array<Block, 2>& blocks() { return blocks_; }
+
+    // Hands the filled block over to work(block, part) for `parts` parts once
+    // the block before it is done; the caller then fills the other block.
+    template <typename Work>
+    void hand_over(int parts, Work work) {
+        in_flight_.wait();
+        const Block& block = blocks_[filling_];
+        in_flight_.start(parts, [&block, work](int part) { work(block, part); });
+        filling_ = 1 - filling_;
+    }
+
+    // Returns when every block handed over is done.
+    void finish() { in_flight_.wait(); }
+
+private:
+    std::array<Block, 2> blocks_{};
+    int filling_ = 0;
+    PartsInFlight in_flight_;  // last: waited for before the blocks go
+};
 
 }  // namespace kalv::platform

@@ -1,6 +1,7 @@
 // Worker threads: every part runs once whatever the thread count, a task's
-// failure comes back to the caller, a pass inside a task runs there, and the
-// parts of a range cover it.
+// failure comes back to the caller, a pass inside a task runs there, the
+// parts of a range cover it, parts in flight run while the caller goes on,
+// and blocks handed over are worked on in order.
 #include "platform/workers.h"
 
 #include <gtest/gtest.h>
@@ -98,6 +99,108 @@ TEST_F(WorkersTest, APassInsideATaskRunsThere) {
         });
     });
     for (const std::vector<int>& subs : inner) EXPECT_EQ(subs, (std::vector<int>{0, 1, 2}));
+}
+
+TEST_F(WorkersTest, ForkedChildRunsItsPassesAloneAndExits) {
+    // The parent's helpers are not in the child: its passes run on its own
+    // thread, and its exit waits for none of them.
+    set_worker_count(4);
+    std::atomic<int> count{0};
+    run_parts(8, [&](int) { ++count; });
+    ASSERT_EQ(count.load(), 8);
+    EXPECT_EXIT(
+        {
+            std::vector<int> runs(8, 0);
+            run_parts(8, [&](int part) { ++runs[static_cast<std::size_t>(part)]; });
+            std::exit(runs == std::vector<int>(8, 1) ? 3 : 4);
+        },
+        ::testing::ExitedWithCode(3), "");
+}
+
+TEST_F(WorkersTest, PartsInFlightRunWhileTheCallerGoesOn) {
+    for (const int threads : {1, 2, 7}) {
+        SCOPED_TRACE(threads);
+        set_worker_count(threads);
+        std::atomic<bool> started{false};
+        std::atomic<bool> released{false};
+        std::vector<int> runs(5, 0);
+        PartsInFlight parts;
+        parts.start(5, [&](int part) {
+            started = true;
+            while (!released) std::this_thread::yield();
+            ++runs[static_cast<std::size_t>(part)];
+        });
+        if (threads == 1) {
+            // Nothing runs before wait().
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            EXPECT_FALSE(started.load());
+        } else {
+            // A helper begins while the caller is busy here.
+            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (!started && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
+            EXPECT_TRUE(started.load());
+            // A pass of the caller's meanwhile runs on the caller.
+            const std::thread::id caller = std::this_thread::get_id();
+            std::vector<std::thread::id> ids(3);
+            run_parts(3, [&](int part) { ids[static_cast<std::size_t>(part)] = std::this_thread::get_id(); });
+            EXPECT_EQ(ids, std::vector<std::thread::id>(3, caller));
+        }
+        released = true;
+        parts.wait();
+        EXPECT_EQ(runs, std::vector<int>(5, 1));
+        parts.wait();  // nothing more in flight
+    }
+}
+
+TEST_F(WorkersTest, AFailingPartInFlightIsThrownByWait) {
+    for (const int threads : {1, 3}) {
+        SCOPED_TRACE(threads);
+        set_worker_count(threads);
+        PartsInFlight parts;
+        parts.start(6, [](int part) {
+            if (part == 2) throw std::runtime_error("part 2");
+        });
+        EXPECT_THROW(parts.wait(), std::runtime_error);
+        // Started again, and left to the destructor with a failure.
+        std::atomic<int> count{0};
+        parts.start(6, [&](int) { ++count; });
+        parts.wait();
+        EXPECT_EQ(count.load(), 6);
+        parts.start(2, [](int) { throw std::runtime_error("dropped"); });
+    }
+}
+
+TEST_F(WorkersTest, BlocksAreWorkedOnInTheOrderTheyWereHandedOver) {
+    struct Block {
+        int number = 0;
+        std::vector<int> items;
+    };
+    for (const int threads : {1, 2, 7}) {
+        SCOPED_TRACE(threads);
+        set_worker_count(threads);
+        std::vector<int> order;           // written by part 0 of each block only
+        std::atomic<long long> total{0};  // every part's share of its block
+        {
+            BlockHandoff<Block> handoff;
+            for (int number = 0; number < 40; ++number) {
+                Block& block = handoff.filling();
+                block.number = number;
+                block.items.assign(static_cast<std::size_t>(number + 1), number);
+                handoff.hand_over(4, [&](const Block& filled, int part) {
+                    if (part == 0) order.push_back(filled.number);
+                    const PartRange range = part_range(filled.items.size(), 4, part);
+                    for (std::size_t k = range.first; k < range.last; ++k) total += filled.items[k];
+                });
+            }
+            handoff.finish();
+        }
+        std::vector<int> expected(40);
+        for (int number = 0; number < 40; ++number) expected[static_cast<std::size_t>(number)] = number;
+        EXPECT_EQ(order, expected);
+        long long sum = 0;
+        for (long long number = 0; number < 40; ++number) sum += number * (number + 1);
+        EXPECT_EQ(total.load(), sum);
+    }
 }
 
 TEST(WorkerPartsTest, PartsCoverTheRangeLongestFirst) {
