@@ -72,7 +72,9 @@ public:
             ++generation_;
         }
         pass.release();  // held until close()
-        wake_.notify_all();
+        // One helper; each wakes the next while parts are left, so that the
+        // caller pays for one wake-up, and a short pass for few.
+        if (threads > 1) wake_.notify_one();
     }
 
     void close() {
@@ -112,7 +114,9 @@ private:
             seen = generation_;
             --helpers_wanted_;
             ++running_;
+            const bool more = helpers_wanted_ > 0 && next_.load() < parts_;
             lock.unlock();
+            if (more) wake_.notify_one();
             std::fesetenv(&environment_);
             take_parts();
             lock.lock();
@@ -176,13 +180,13 @@ PartsInFlight::~PartsInFlight() {
     }
 }
 
-void PartsInFlight::start(int parts, std::function<void(int part)> task) {
+void PartsInFlight::start(int parts, int helpers, std::function<void(int part)> task) {
     wait();
     task_ = std::move(task);
     parts_ = std::max(parts, 0);
     if (parts_ == 0) return;
     // The caller is busy until wait(): even one part is worth a helper.
-    const int threads = std::min(parts_ + 1, worker_count());
+    const int threads = std::min({helpers, parts_, worker_count() - 1}) + 1;
     if (threads <= 1 || inside_task || parts_in_flight) return;  // all in wait()
     try {
         pool().open(parts_, threads, task_);

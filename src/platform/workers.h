@@ -66,9 +66,10 @@ public:
     ~PartsInFlight();  // waits; a failure is dropped
 
     // Waits for the parts started before, then starts task(part) for every
-    // part from 0 to parts - 1 on up to worker_count() - 1 helpers (the
-    // caller joins them in wait()).
-    void start(int parts, std::function<void(int part)> task);
+    // part from 0 to parts - 1 on up to `helpers` helper threads (at most
+    // worker_count() - 1; the caller joins them in wait()). More parts than
+    // helpers let the caller take the parts a helper has not reached.
+    void start(int parts, int helpers, std::function<void(int part)> task);
     void wait();
 
 private:
@@ -89,13 +90,14 @@ public:
     // Both blocks, e.g. to size them before the first is filled.
     std::array<Block, 2>& blocks() { return blocks_; }
 
-    // Hands the filled block over to work(block, part) for `parts` parts once
-    // the block before it is done; the caller then fills the other block.
+    // Hands the filled block over to work(block, part) for `parts` parts on
+    // up to `helpers` helpers once the block before it is done; the caller
+    // then fills the other block.
     template <typename Work>
-    void hand_over(int parts, Work work) {
+    void hand_over(int parts, int helpers, Work work) {
         in_flight_.wait();
         const Block& block = blocks_[filling_];
-        in_flight_.start(parts, [&block, work](int part) { work(block, part); });
+        in_flight_.start(parts, helpers, [&block, work](int part) { work(block, part); });
         filling_ = 1 - filling_;
     }
 

@@ -68,9 +68,12 @@ int pair_index(int i, int j) { return (j - 1) * (j - 2) / 2 + i; }
 constexpr std::size_t kBlockPairUpdates = std::size_t{1} << 23;
 constexpr std::size_t kLeastBlockCases = 64;
 constexpr std::size_t kMostBlockCases = 4096;
-// A block goes to more than one thread only when each gets at least this
-// many pair updates, about a quarter of a millisecond of work.
-constexpr std::size_t kLeastPartPairUpdates = std::size_t{1} << 18;
+// A block goes to as many helper threads as get at least this many pair
+// updates each, about a quarter of a millisecond of work; it is cut into
+// more parts than that, so that the reader, done with the next block, takes
+// the parts no helper has begun.
+constexpr std::size_t kLeastHelperPairUpdates = std::size_t{1} << 18;
+constexpr int kPartsPerHelper = 4;
 // Within a part, cases in runs of this many: the rows a run reads for one
 // column stay in the first-level cache while its pairs go by.
 constexpr std::size_t kCaseRun = 64;
@@ -199,7 +202,12 @@ private:
     template <int Lanes>
     void add_products(const QueuedCases& cases, std::size_t first_case, std::size_t last_case, int first,
                       int j);
-    void add_to_variable(int i, double w, double weighted, double square);
+    void add_to_variable(int i, double w, double weighted, double square) {
+        work_.Count[at(i)] += 1.0;
+        work_.WeightSum[at(i)] += w;
+        work_.Sum[at(i)] += weighted;
+        work_.SumOfSquares[at(i)] += square;
+    }
     void add_to_variables(double w, int first);
 
     void finish_group();
@@ -397,8 +405,9 @@ bool CorrelationPass::queue_case(double w) {
 void CorrelationPass::hand_over_block() {
     const std::size_t cases = queue_.filling().count;
     if (cases == 0) return;
-    const int parts = platform::parts_for(pair_count_ * cases, kLeastPartPairUpdates);
-    queue_.hand_over(parts, [this, parts](const QueuedCases& block, int part) {
+    const int helpers = platform::parts_for(pair_count_ * cases, kLeastHelperPairUpdates);
+    const int parts = std::min(kPartsPerHelper * helpers, na_ - 1);
+    queue_.hand_over(parts, helpers, [this, parts](const QueuedCases& block, int part) {
         const platform::PartRange columns = platform::triangle_part(static_cast<std::size_t>(na_), parts, part);
         add_pairs(block, static_cast<int>(columns.first), static_cast<int>(columns.last));
     });
@@ -516,13 +525,6 @@ void CorrelationPass::add_products(const QueuedCases& cases, std::size_t first_c
         for (int l = 0; l < Lanes; ++l) sxy[l] += x_weighted[row + l] * y;
     }
     for (int l = 0; l < Lanes; ++l) work_.SumXY[p + l] = sxy[l];
-}
-
-void CorrelationPass::add_to_variable(int i, double w, double weighted, double square) {
-    work_.Count[at(i)] += 1.0;
-    work_.WeightSum[at(i)] += w;
-    work_.Sum[at(i)] += weighted;
-    work_.SumOfSquares[at(i)] += square;
 }
 
 // The sums of the variables from `first` on (those not queued), and the case count.

@@ -125,7 +125,7 @@ TEST_F(WorkersTest, PartsInFlightRunWhileTheCallerGoesOn) {
         std::atomic<bool> released{false};
         std::vector<int> runs(5, 0);
         PartsInFlight parts;
-        parts.start(5, [&](int part) {
+        parts.start(5, 2, [&](int part) {
             started = true;
             while (!released) std::this_thread::yield();
             ++runs[static_cast<std::size_t>(part)];
@@ -157,16 +157,16 @@ TEST_F(WorkersTest, AFailingPartInFlightIsThrownByWait) {
         SCOPED_TRACE(threads);
         set_worker_count(threads);
         PartsInFlight parts;
-        parts.start(6, [](int part) {
+        parts.start(6, 3, [](int part) {
             if (part == 2) throw std::runtime_error("part 2");
         });
         EXPECT_THROW(parts.wait(), std::runtime_error);
         // Started again, and left to the destructor with a failure.
         std::atomic<int> count{0};
-        parts.start(6, [&](int) { ++count; });
+        parts.start(6, 3, [&](int) { ++count; });
         parts.wait();
         EXPECT_EQ(count.load(), 6);
-        parts.start(2, [](int) { throw std::runtime_error("dropped"); });
+        parts.start(2, 1, [](int) { throw std::runtime_error("dropped"); });
     }
 }
 
@@ -186,7 +186,7 @@ TEST_F(WorkersTest, BlocksAreWorkedOnInTheOrderTheyWereHandedOver) {
                 Block& block = handoff.filling();
                 block.number = number;
                 block.items.assign(static_cast<std::size_t>(number + 1), number);
-                handoff.hand_over(4, [&](const Block& filled, int part) {
+                handoff.hand_over(4, 2, [&](const Block& filled, int part) {
                     if (part == 0) order.push_back(filled.number);
                     const PartRange range = part_range(filled.items.size(), 4, part);
                     for (std::size_t k = range.first; k < range.last; ++k) total += filled.items[k];
