@@ -217,6 +217,7 @@ private:
     void print_means();
     void print_pair_matrix(const std::vector<double>& values, std::string_view title, int width,
                            int decimals);
+    MatrixContents group_matrix(std::vector<double> values, std::string title) const;
     void store_covariances();
     void compute_correlations();
     void print_regression_lines();
@@ -679,17 +680,8 @@ void CorrelationPass::store_covariances() {
         if (run_status().CancelFlag) return;
     }
     if (data_.CovarianceMatrixNumber == 0) return;
-    MatrixContents matrix;
-    matrix.row_count = na_;
-    matrix.column_count = 0;
-    matrix.row_numbers.assign(list_.begin(), list_.begin() + na_);
-    for (int i = 1; i <= na_; ++i) matrix.row_names.push_back(name(i));
-    matrix.values = std::move(covariances);
-    matrix.cases = cases_used_;
-    matrix.title = "COVARIANCES";
-    matrix.means.assign(work_.Sum.begin(), work_.Sum.begin() + na_);
-    matrix.deviations.assign(work_.SumOfSquares.begin(), work_.SumOfSquares.begin() + na_);
-    write_matrix("COVAR", data_.CovarianceMatrixNumber, data_.WriteCovarianceFile ? "011" : "010", matrix);
+    write_matrix("COVAR", data_.CovarianceMatrixNumber, data_.WriteCovarianceFile ? "011" : "010",
+                 group_matrix(std::move(covariances), "COVARIANCES"));
     if (!aborted()) work_.WrittenCovariances.push_back(data_.CovarianceMatrixNumber);
 }
 
@@ -788,18 +780,25 @@ void CorrelationPass::print_regression_lines() {
     }
 }
 
-void CorrelationPass::store_correlations() {
+// A matrix of the group's analysis variables, with its case count, means
+// and standard deviations, as stored.
+MatrixContents CorrelationPass::group_matrix(std::vector<double> values, std::string title) const {
     MatrixContents matrix;
     matrix.row_count = na_;
     matrix.column_count = 0;
     matrix.row_numbers.assign(list_.begin(), list_.begin() + na_);
     for (int i = 1; i <= na_; ++i) matrix.row_names.push_back(name(i));
-    matrix.values.assign(work_.SumXY.begin(), work_.SumXY.begin() + na_ * (na_ - 1) / 2);
+    matrix.values = std::move(values);
     matrix.cases = cases_used_;
-    matrix.title = "CORRELATIONS";
+    matrix.title = std::move(title);
     matrix.means.assign(work_.Sum.begin(), work_.Sum.begin() + na_);
     matrix.deviations.assign(work_.SumOfSquares.begin(), work_.SumOfSquares.begin() + na_);
-    write_matrix("MATOUT", data_.CorrelationMatrixNumber, data_.WriteCorrelationFile ? "001" : "000", matrix);
+    return matrix;
+}
+
+void CorrelationPass::store_correlations() {
+    write_matrix("MATOUT", data_.CorrelationMatrixNumber, data_.WriteCorrelationFile ? "001" : "000",
+                 group_matrix({work_.SumXY.begin(), work_.SumXY.begin() + na_ * (na_ - 1) / 2}, "CORRELATIONS"));
     if (!aborted()) work_.WrittenCorrelations.push_back(data_.CorrelationMatrixNumber);
 }
 
