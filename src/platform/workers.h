@@ -87,8 +87,6 @@ template <typename Block>
 class BlockHandoff {
 public:
     Block& filling() { return blocks_[filling_]; }
-    // Both blocks, e.g. to size them before the first is filled.
-    std::array<Block, 2>& blocks() { return blocks_; }
 
     // Hands the filled block over to work(block, part) for `parts` parts on
     // up to `helpers` helpers once the block before it is done; the caller

@@ -170,7 +170,9 @@ public:
         : data_(correlation_module_data()), work_(work), list_(correlation_variable_list()),
           block_(unit_set(data_.InputSet)), n_(data_.SelectedCount), na_(data_.AnalysisCount),
           weighted_(data_.WeightVariable != 0), pairs_summed_(!data_.PartWhole && na_ >= 2),
-          pair_count_(pairs_summed_ ? static_cast<std::size_t>(na_) * static_cast<std::size_t>(na_ - 1) / 2 : 0) {}
+          pair_count_(pairs_summed_ ? static_cast<std::size_t>(na_) * static_cast<std::size_t>(na_ - 1) / 2 : 0),
+          block_cases_(pairs_summed_ ? std::clamp(kBlockPairUpdates / pair_count_, kLeastBlockCases, kMostBlockCases)
+                                     : 0) {}
 
     void run();
 
@@ -188,7 +190,6 @@ private:
     void start_group();
     bool take_case();
     void accumulate_part_whole(double w);
-    void size_blocks();
     bool grow_block(QueuedCases& cases);
     bool queue_case(double w);
     void hand_over_block();
@@ -242,7 +243,7 @@ private:
     // Pair-wise or case-wise pair sums (not part-whole) of two or more variables.
     const bool pairs_summed_;
     const std::size_t pair_count_;
-    std::size_t block_cases_ = 0;
+    const std::size_t block_cases_;  // about kBlockPairUpdates pair updates
     // Last, so that a block still in flight is waited for before anything
     // it uses goes.
     platform::BlockHandoff<QueuedCases> queue_;
@@ -261,7 +262,6 @@ void CorrelationPass::start_group() {
 }
 
 void CorrelationPass::run() {
-    size_blocks();
     start_group();
     for (;;) {
         const bool end = read_next_case(data_.InputSet);
@@ -347,11 +347,6 @@ void CorrelationPass::accumulate_part_whole(double w) {
         work_.SumXY[p] += w * x * rest;
         work_.PairCount[p] += 1.0;
     }
-}
-
-// Cases per block: about kBlockPairUpdates pair updates.
-void CorrelationPass::size_blocks() {
-    if (pairs_summed_) block_cases_ = std::clamp(kBlockPairUpdates / pair_count_, kLeastBlockCases, kMostBlockCases);
 }
 
 // Room for twice the cases (up to a block), so that a short pass takes little
