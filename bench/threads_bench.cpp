@@ -21,7 +21,7 @@
 #include "core/sort/sort_data.h"
 #include "descriptive/correlations/correlations.h"
 #include "factor/factor_analysis/factor_analysis.h"
-#include "platform/workers.h"
+#include "platform/os/workers.h"
 #include "scaling/cluster/cluster.h"
 #include "scaling/minissa/minissa.h"
 

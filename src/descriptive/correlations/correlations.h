@@ -5,7 +5,7 @@
 // rest, for this command and for the commands that request correlations.
 #pragma once
 
-#include "platform/dialog.h"
+#include "platform/dialogs/dialog.h"
 
 namespace kalv::descriptive {
 

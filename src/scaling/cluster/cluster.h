@@ -7,7 +7,7 @@
 #pragma once
 
 #include "core/correlation/correlation_engine.h"
-#include "platform/dialog.h"
+#include "platform/dialogs/dialog.h"
 
 #include <span>
 #include <string>

@@ -8,7 +8,7 @@
 #include "core/matrix/matrix_files.h"
 #include "core/session_settings.h"
 #include "core/unit_set_test_fixture.h"
-#include "platform/workers.h"
+#include "platform/os/workers.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // failure comes back to the caller, a pass inside a task runs there, the
 // parts of a range cover it, parts in flight run while the caller goes on,
 // and blocks handed over are worked on in order.
-#include "platform/workers.h"
+#include "platform/os/workers.h"
 
 #include <gtest/gtest.h>
 
