@@ -401,8 +401,9 @@ bool CorrelationPass::queue_case(double w) {
 void CorrelationPass::hand_over_block() {
     const std::size_t cases = queue_.filling().count;
     if (cases == 0) return;
-    const int helpers = platform::parts_for(pair_count_ * cases, kLeastHelperPairUpdates);
-    const int parts = std::min(kPartsPerHelper * helpers, na_ - 1);
+    // A block too small to pay for a helper stays on the reader's thread.
+    const int helpers = platform::helpers_for(pair_count_ * cases, kLeastHelperPairUpdates);
+    const int parts = std::max(std::min(kPartsPerHelper * helpers, na_ - 1), 1);
     queue_.hand_over(parts, helpers, [this, parts](const QueuedCases& block, int part) {
         const platform::PartRange columns = platform::triangle_part(static_cast<std::size_t>(na_), parts, part);
         add_pairs(block, static_cast<int>(columns.first), static_cast<int>(columns.last));

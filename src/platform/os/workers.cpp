@@ -214,6 +214,11 @@ int parts_for(std::size_t items, std::size_t least) {
     return static_cast<int>(std::clamp<std::size_t>(most, 1, static_cast<std::size_t>(worker_count())));
 }
 
+int helpers_for(std::size_t items, std::size_t least) {
+    const std::size_t most = items / std::max<std::size_t>(least, 1);
+    return static_cast<int>(std::min<std::size_t>(most, static_cast<std::size_t>(worker_count() - 1)));
+}
+
 PartRange part_range(std::size_t count, int parts, int part) {
     const auto n = static_cast<std::size_t>(std::max(parts, 1));
     const auto k = static_cast<std::size_t>(std::clamp(part, 0, static_cast<int>(n) - 1));

@@ -29,6 +29,11 @@ void run_parts(int parts, const std::function<void(int part)>& task);
 // `least` items (a part costs a wake-up of a helper), and at least one.
 int parts_for(std::size_t items, std::size_t least);
 
+// How many helper threads `items` of work pays for beside a caller that works
+// too: one per `least` items, none when there are fewer, and at most
+// worker_count() - 1.
+int helpers_for(std::size_t items, std::size_t least);
+
 // The half-open range [first, last) of part `part` when `count` items are cut
 // into `parts` nearly equal parts, the longer ones first.
 struct PartRange {

@@ -1,7 +1,8 @@
 // Worker threads: every part runs once whatever the thread count, a task's
 // failure comes back to the caller, a pass inside a task runs there, the
-// parts of a range cover it, parts in flight run while the caller goes on,
-// and blocks handed over are worked on in order.
+// parts of a range cover it, work too small for a helper stays on the
+// caller, parts in flight run while the caller goes on, and blocks handed
+// over are worked on in order.
 #include "platform/os/workers.h"
 
 #include <gtest/gtest.h>
@@ -200,6 +201,24 @@ TEST_F(WorkersTest, BlocksAreWorkedOnInTheOrderTheyWereHandedOver) {
         long long sum = 0;
         for (long long number = 0; number < 40; ++number) sum += number * (number + 1);
         EXPECT_EQ(total.load(), sum);
+    }
+}
+
+TEST_F(WorkersTest, WorkBelowAHelpersShareStaysOnTheCaller) {
+    struct Case {
+        int threads;
+        std::size_t items;
+        int parts;    // parts_for(items, 100)
+        int helpers;  // helpers_for(items, 100)
+    };
+    const Case cases[] = {
+        {1, 100000, 1, 0}, {8, 0, 1, 0},   {8, 99, 1, 0},     {8, 100, 1, 1},
+        {8, 250, 2, 2},    {8, 799, 7, 7}, {8, 100000, 8, 7}, {2, 100000, 2, 1},
+    };
+    for (const Case& c : cases) {
+        set_worker_count(c.threads);
+        EXPECT_EQ(parts_for(c.items, 100), c.parts) << c.threads << " threads, " << c.items << " items";
+        EXPECT_EQ(helpers_for(c.items, 100), c.helpers) << c.threads << " threads, " << c.items << " items";
     }
 }
 
