@@ -6,7 +6,9 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <memory>
 
 namespace kalv::platform {
 
@@ -57,60 +59,68 @@ void run_over_range(std::size_t count, std::size_t least, Task&& task) {
     });
 }
 
-// Parts started on the helper threads while the caller goes on with work of
-// its own: the hand-off of a pass that reads its items itself. wait() takes
-// on the caller's thread the parts no helper has begun and returns when all
-// have ended, throwing again the first failure of a part. With one thread,
-// or started inside a task or while other parts of this thread are in
-// flight, the parts all run in wait(), one after another.
-class PartsInFlight {
-public:
-    PartsInFlight() = default;
-    PartsInFlight(const PartsInFlight&) = delete;
-    PartsInFlight& operator=(const PartsInFlight&) = delete;
-    ~PartsInFlight();  // waits; a failure is dropped
+// The blocks a BlockHandoff keeps handed over at a time.
+inline constexpr int kBlocksInFlight = 4;
 
-    // Waits for the parts started before, then starts task(part) for every
-    // part from 0 to parts - 1 on up to `helpers` helper threads (at most
-    // worker_count() - 1; the caller joins them in wait()). More parts than
-    // helpers let the caller take the parts a helper has not reached.
-    void start(int parts, int helpers, std::function<void(int part)> task);
-    void wait();
+// The hand-off of a pass that produces its items itself (the cases of a data
+// pass): blocks handed over are cut into parts, and part p of a block begins
+// once part p of the block before it has ended, so that what part p adds to
+// grows block after block in order, whatever thread works on it. No part
+// waits for another: a helper that the machine stops holds back its own part
+// only, while the caller reads on, up to `depth` blocks ahead. With one
+// thread, or started inside a task, the caller works on each block as it
+// hands it over.
+class BlockLanes {
+public:
+    explicit BlockLanes(int depth);
+    BlockLanes(const BlockLanes&) = delete;
+    BlockLanes& operator=(const BlockLanes&) = delete;
+    ~BlockLanes();  // finishes; a failure is dropped
+
+    // The slot (0 .. depth - 1) of the block the caller fills next.
+    int filling_slot() const { return static_cast<int>(handed_ % static_cast<std::uint64_t>(depth_)); }
+
+    // Hands the block in the filling slot to work(slot, part) for every part
+    // from 0 to parts - 1; the first block handed over with `helpers` of 1 or
+    // more starts that many helpers (at most worker_count() - 1), kept until
+    // finish(). Returns once the next slot is free, the caller working on
+    // parts meanwhile. A block cut into other parts than those before it
+    // waits for them all. The first failure of a part is thrown again here or
+    // by finish(), once no part runs; no part begins after it.
+    void hand_over(int parts, int helpers, std::function<void(int slot, int part)> work);
+
+    // Returns when every block handed over is done, and lets the helpers go.
+    void finish();
 
 private:
-    std::function<void(int part)> task_;
-    int parts_ = 0;
-    bool on_helpers_ = false;
+    struct State;
+    const int depth_;
+    std::uint64_t handed_ = 0;  // the caller's count of blocks handed over
+    bool helpers_started_ = false;
+    std::unique_ptr<State> state_;
 };
 
-// Blocks of items that the caller produces one by one (the cases of a data
-// pass), worked on by the helpers: the caller fills one block while the
-// helpers work on the block before it. The blocks are worked on one after
-// another, in the order they were handed over, so that sums grown block by
-// block come out the same at any thread count.
+// Blocks of items that the caller fills one by one, handed over to the
+// helpers through BlockLanes.
 template <typename Block>
 class BlockHandoff {
 public:
-    Block& filling() { return blocks_[filling_]; }
+    Block& filling() { return blocks_[static_cast<std::size_t>(lanes_.filling_slot())]; }
 
-    // Hands the filled block over to work(block, part) for `parts` parts on
-    // up to `helpers` helpers once the block before it is done; the caller
-    // then fills the other block.
+    // Hands the filled block over to work(block, part) for `parts` parts,
+    // the same for every full block; the caller then fills the next.
     template <typename Work>
     void hand_over(int parts, int helpers, Work work) {
-        in_flight_.wait();
-        const Block& block = blocks_[filling_];
-        in_flight_.start(parts, helpers, [&block, work](int part) { work(block, part); });
-        filling_ = 1 - filling_;
+        lanes_.hand_over(parts, helpers,
+                         [this, work](int slot, int part) { work(blocks_[static_cast<std::size_t>(slot)], part); });
     }
 
     // Returns when every block handed over is done.
-    void finish() { in_flight_.wait(); }
+    void finish() { lanes_.finish(); }
 
 private:
-    std::array<Block, 2> blocks_{};
-    int filling_ = 0;
-    PartsInFlight in_flight_;  // last: waited for before the blocks go
+    std::array<Block, kBlocksInFlight> blocks_{};
+    BlockLanes lanes_{kBlocksInFlight};  // last: finished before the blocks go
 };
 
 }  // namespace kalv::platform

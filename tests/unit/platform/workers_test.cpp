@@ -1,8 +1,8 @@
 // Worker threads: every part runs once whatever the thread count, a task's
 // failure comes back to the caller, a pass inside a task runs there, the
 // parts of a range cover it, work too small for a helper stays on the
-// caller, parts in flight run while the caller goes on, and blocks handed
-// over are worked on in order.
+// caller, and each part of the blocks handed over follows the same part of
+// the block before, while the caller and the other parts go on.
 #include "platform/os/workers.h"
 
 #include <gtest/gtest.h>
@@ -118,56 +118,75 @@ TEST_F(WorkersTest, ForkedChildRunsItsPassesAloneAndExits) {
         ::testing::ExitedWithCode(3), "");
 }
 
-TEST_F(WorkersTest, PartsInFlightRunWhileTheCallerGoesOn) {
-    for (const int threads : {1, 2, 7}) {
-        SCOPED_TRACE(threads);
-        set_worker_count(threads);
-        std::atomic<bool> started{false};
-        std::atomic<bool> released{false};
-        std::vector<int> runs(5, 0);
-        PartsInFlight parts;
-        parts.start(5, 2, [&](int part) {
-            started = true;
-            while (!released) std::this_thread::yield();
-            ++runs[static_cast<std::size_t>(part)];
-        });
-        if (threads == 1) {
-            // Nothing runs before wait().
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            EXPECT_FALSE(started.load());
-        } else {
-            // A helper begins while the caller is busy here.
-            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-            while (!started && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
-            EXPECT_TRUE(started.load());
-            // A pass of the caller's meanwhile runs on the caller.
-            const std::thread::id caller = std::this_thread::get_id();
-            std::vector<std::thread::id> ids(3);
-            run_parts(3, [&](int part) { ids[static_cast<std::size_t>(part)] = std::this_thread::get_id(); });
-            EXPECT_EQ(ids, std::vector<std::thread::id>(3, caller));
-        }
+// Waits up to half a minute for `done`.
+template <typename Done>
+bool eventually(Done done) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done() && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
+    return done();
+}
+
+TEST_F(WorkersTest, AStoppedPartHoldsBackNoOtherWhileTheCallerGoesOn) {
+    set_worker_count(3);
+    std::atomic<bool> released{false};
+    std::atomic<int> first_parts{0};
+    std::atomic<int> second_parts{0};
+    std::vector<std::thread::id> inner(2);
+    {
+        BlockLanes lanes(4);
+        const auto work = [&](int slot, int part) {
+            if (part == 0) {
+                if (slot == 0) {
+                    while (!released) std::this_thread::yield();
+                }
+                ++first_parts;
+            } else {
+                ++second_parts;
+            }
+        };
+        lanes.hand_over(2, 2, work);
+        // Part 0 of the first block is stuck; part 1 of three blocks goes on.
+        lanes.hand_over(2, 2, work);
+        lanes.hand_over(2, 2, work);
+        EXPECT_TRUE(eventually([&] { return second_parts.load() == 3; }));
+        EXPECT_EQ(first_parts.load(), 0);
+        // A pass of the caller's meanwhile runs on the caller.
+        const std::thread::id caller = std::this_thread::get_id();
+        run_parts(2, [&](int part) { inner[static_cast<std::size_t>(part)] = std::this_thread::get_id(); });
+        EXPECT_EQ(inner, std::vector<std::thread::id>(2, caller));
         released = true;
-        parts.wait();
-        EXPECT_EQ(runs, std::vector<int>(5, 1));
-        parts.wait();  // nothing more in flight
+        lanes.finish();
+        EXPECT_EQ(first_parts.load(), 3);
+        EXPECT_EQ(second_parts.load(), 3);
     }
 }
 
-TEST_F(WorkersTest, AFailingPartInFlightIsThrownByWait) {
+TEST_F(WorkersTest, AFailingPartIsThrownAndTheLanesGoOnAfterIt) {
     for (const int threads : {1, 3}) {
         SCOPED_TRACE(threads);
         set_worker_count(threads);
-        PartsInFlight parts;
-        parts.start(6, 3, [](int part) {
-            if (part == 2) throw std::runtime_error("part 2");
-        });
-        EXPECT_THROW(parts.wait(), std::runtime_error);
-        // Started again, and left to the destructor with a failure.
+        BlockLanes lanes(2);
+        bool thrown = false;
+        try {
+            for (int block = 0; block < 6; ++block)
+                lanes.hand_over(3, 2, [block](int, int part) {
+                    if (block == 1 && part == 2) throw std::runtime_error("part 2");
+                });
+            lanes.finish();
+        } catch (const std::runtime_error&) {
+            thrown = true;
+        }
+        EXPECT_TRUE(thrown);
+        lanes.finish();  // nothing left to throw
         std::atomic<int> count{0};
-        parts.start(6, 3, [&](int) { ++count; });
-        parts.wait();
-        EXPECT_EQ(count.load(), 6);
-        parts.start(2, 1, [](int) { throw std::runtime_error("dropped"); });
+        for (int block = 0; block < 5; ++block) lanes.hand_over(3, 2, [&](int, int) { ++count; });
+        lanes.finish();
+        EXPECT_EQ(count.load(), 15);
+        // Left to the destructor with a failure, unless the caller met it.
+        try {
+            lanes.hand_over(2, 1, [](int, int) { throw std::runtime_error("dropped"); });
+        } catch (const std::runtime_error&) {
+        }
     }
 }
 
@@ -179,8 +198,8 @@ TEST_F(WorkersTest, BlocksAreWorkedOnInTheOrderTheyWereHandedOver) {
     for (const int threads : {1, 2, 7}) {
         SCOPED_TRACE(threads);
         set_worker_count(threads);
-        std::vector<int> order;           // written by part 0 of each block only
-        std::atomic<long long> total{0};  // every part's share of its block
+        std::vector<std::vector<int>> orders(4);  // part p's written by part p only
+        std::atomic<long long> total{0};          // every part's share of its block
         {
             BlockHandoff<Block> handoff;
             for (int number = 0; number < 40; ++number) {
@@ -188,7 +207,7 @@ TEST_F(WorkersTest, BlocksAreWorkedOnInTheOrderTheyWereHandedOver) {
                 block.number = number;
                 block.items.assign(static_cast<std::size_t>(number + 1), number);
                 handoff.hand_over(4, 2, [&](const Block& filled, int part) {
-                    if (part == 0) order.push_back(filled.number);
+                    orders[static_cast<std::size_t>(part)].push_back(filled.number);
                     const PartRange range = part_range(filled.items.size(), 4, part);
                     for (std::size_t k = range.first; k < range.last; ++k) total += filled.items[k];
                 });
@@ -197,7 +216,7 @@ TEST_F(WorkersTest, BlocksAreWorkedOnInTheOrderTheyWereHandedOver) {
         }
         std::vector<int> expected(40);
         for (int number = 0; number < 40; ++number) expected[static_cast<std::size_t>(number)] = number;
-        EXPECT_EQ(order, expected);
+        for (const std::vector<int>& order : orders) EXPECT_EQ(order, expected);
         long long sum = 0;
         for (long long number = 0; number < 40; ++number) sum += number * (number + 1);
         EXPECT_EQ(total.load(), sum);
