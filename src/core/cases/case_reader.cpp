@@ -734,13 +734,4 @@ void release_unit_set(int& set) {
     set = 0;
 }
 
-bool is_md_missing(double v, double md1, double md2) {
-    if (v == md1 || v == MissingValue || v == InvalidValue) return true;
-    return md2 > 0 ? v >= md2 : v <= md2;
-}
-
-bool is_valid_weight(double w, double md1, double md2) {
-    return w > 0 && !is_md_missing(w, md1, md2);
-}
-
 }  // namespace kalv::core

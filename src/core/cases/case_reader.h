@@ -83,9 +83,13 @@ void release_unit_set(int& set);
 
 // True when v is missing under the codes: v equals md1, or is at or above md2
 // when md2 > 0 (at or below it otherwise), or is MissingValue or InvalidValue.
-bool is_md_missing(double v, double md1, double md2);
+// Inline: data passes test every value.
+inline bool is_md_missing(double v, double md1, double md2) {
+    if (v == md1 || v == MissingValue || v == InvalidValue) return true;
+    return md2 > 0 ? v >= md2 : v <= md2;
+}
 
 // A weight a case may carry: above 0 and not missing.
-bool is_valid_weight(double w, double md1, double md2);
+inline bool is_valid_weight(double w, double md1, double md2) { return w > 0 && !is_md_missing(w, md1, md2); }
 
 }  // namespace kalv::core

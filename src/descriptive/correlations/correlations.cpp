@@ -1,9 +1,8 @@
 #include "descriptive/correlations/correlations.h"
 
 #include "core/dialogs/options_dialog.h"
-#include "core/cases/case_reader.h"
 #include "core/cases/field_values.h"
-#include "core/cases/getdic.h"
+#include "core/correlation/correlation_engine.h"
 #include "core/dialogs/common_controls.h"
 #include "core/dialogs/control_numbers.h"
 #include "core/dialogs/prompts.h"
@@ -20,12 +19,10 @@
 #include "core/shared_text.h"
 #include "core/text/field_format.h"
 #include "core/text/text_utils.h"
-#include "descriptive/correlations/correlation_pass.h"
 #include "resources/correlations_keywords.h"
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 
 namespace kalv::descriptive {
 
@@ -53,76 +50,13 @@ constexpr int kWriteBox = 1160;
 constexpr int kCovarianceMatrixField = 1238;
 constexpr int kCwriteBox = 1161;
 
-// The options that live for one run only.
-struct RunOptions {
-    int RecodeSet = 0;
-    bool ListDictionary = false;
-    bool ListCodeLabels = false;
-};
-
 bool is_correlation_request() {
     const std::string_view name = trim_right(session_state().CurrentCommandName);
     return !name.empty() && kRequestingCommands.find(name) != std::string_view::npos;
 }
 
-// An I4 field as read: blanks ignored, blank reads 0.
-bool read_i4(std::string_view field, int& value) {
-    const std::string_view digits = trim(field);
-    if (digits.empty()) {
-        value = 0;
-        return true;
-    }
-    const char* first = digits.data();
-    if (*first == '+') ++first;
-    const auto [end, error] = std::from_chars(first, digits.data() + digits.size(), value);
-    return error == std::errc() && end == digits.data() + digits.size();
-}
-
-bool read_l1(char field) { return field == 'T' || field == 't'; }
-
-// Positions of the variable among positions 1..count of the list; 0 when absent.
-int position_in_list(const std::vector<int>& list, int count, int variable) {
-    const auto last = list.begin() + std::min<std::ptrdiff_t>(std::max(count, 0),
-                                                              static_cast<std::ptrdiff_t>(list.size()));
-    const auto found = std::find(list.begin(), last, variable);
-    return found == last ? 0 : static_cast<int>(found - list.begin()) + 1;
-}
-
-void take_request(RunOptions& run) {
-    CorrelationModuleData& data = correlation_module_data();
-    CorrelationRequest request;
-    if (!parse_correlation_request(shared_text().MessageText, request)) {
-        report_error("Invalid correlation request");
-        set_abort_flag();
-        return;
-    }
-    data.CorrelationMatrixNumber = request.MatrixNumber;
-    data.DeletionMode = request.DeletionMode;
-    data.AnalysisCount = request.VariableCount;
-    run.RecodeSet = request.RecodeSet;
-    data.WeightVariable = request.WeightVariable;
-    data.PrintCrossProducts = request.PrintCrossProducts;
-    run.ListDictionary = request.ListDictionary;
-    run.ListCodeLabels = request.ListCodeLabels;
-    data.PrintCovariances = request.PrintCovariances;
-    data.PrintMeans = request.PrintMeans;
-    data.PrintPairedStatistics = request.PrintPairedStatistics;
-    data.SelectedCount = request.VariableCount;
-    // Nothing of an earlier CORRELATIONS run may reach the caller's matrix.
-    data.WriteCorrelationFile = false;
-    data.PrintRegression = false;
-    data.PrintPairedN = false;
-    data.PartWhole = false;
-    data.PrintPartialCorrelations = false;
-    data.WriteCovarianceFile = false;
-    data.PrintCorrelationMatrix = false;
-    data.SignificanceLevel = 0.0;
-    data.CovarianceMatrixNumber = 0;
-    data.RepetitionVariable = 0;
-}
-
 // The values of one parsed option statement.
-void take_option_values(const OptionValues& values, RunOptions& run) {
+void take_option_values(const OptionValues& values, CorrelationRunOptions& run) {
     CorrelationModuleData& data = correlation_module_data();
     const auto integer = [&values](int slot) { return values.integer_at(values.slot(slot)); };
     const auto print = [&values](int word) { return values.slot(kCorrelationsPrintSlot + word) != 0; };
@@ -152,7 +86,7 @@ void take_option_values(const OptionValues& values, RunOptions& run) {
     for (int k = 0; k < data.AnalysisCount; ++k) list.push_back(values.variable_at(start + k));
 }
 
-void read_options_from_run_file(int capacity, RunOptions& run) {
+void read_options_from_run_file(int capacity, CorrelationRunOptions& run) {
     begin_option_parse(capacity);
     read_filter_and_title(1);
     if (aborted()) return;
@@ -181,7 +115,7 @@ void read_options_from_run_file(int capacity, RunOptions& run) {
 
 // Reads the dialog's fields into the module data and the statement log line;
 // false when a field is refused (refuse_field marks it).
-bool take_dialog_fields(platform::Dialog& dialog, int capacity, RunOptions& run) {
+bool take_dialog_fields(platform::Dialog& dialog, int capacity, CorrelationRunOptions& run) {
     CorrelationModuleData& data = correlation_module_data();
     std::string& line = shared_text().StatementLogLine;
     line.clear();
@@ -252,7 +186,7 @@ bool take_dialog_fields(platform::Dialog& dialog, int capacity, RunOptions& run)
     return true;
 }
 
-void read_options_from_dialog(int capacity, RunOptions& run) {
+void read_options_from_dialog(int capacity, CorrelationRunOptions& run) {
     platform::Dialog dialog(kCorrelationsDialog);
     dialog.on(kPartWholeBox, handle_correlations_dialog);
     dialog.on(kRepvarField, [](platform::Dialog& box, int id, platform::DialogEvent event) {
@@ -271,7 +205,7 @@ void read_options_from_dialog(int capacity, RunOptions& run) {
 }
 
 // The heading lines of a CORRELATIONS command (not of a request).
-void print_heading(int capacity, const RunOptions& run) {
+void print_heading(int capacity, const CorrelationRunOptions& run) {
     CorrelationModuleData& data = correlation_module_data();
     print_command_header("PEARSONIAN CORRELATION ANALYSIS");
     data.SelectedCount = data.AnalysisCount;
@@ -291,127 +225,22 @@ void print_heading(int capacity, const RunOptions& run) {
     if (data.AnalysisCount < 0) data.SelectedCount = -capacity;
 }
 
-// GETDIC and SETDIC on the list, then the weight and repetition positions.
-void prepare_input(const RunOptions& run) {
-    CorrelationModuleData& data = correlation_module_data();
-    std::vector<int>& list = correlation_variable_list();
-    const int level = listing_level(run.ListDictionary, run.ListCodeLabels);
-    if (data.AnalysisCount >= 1) {
-        list.resize(static_cast<std::size_t>(data.AnalysisCount), 0);
-        // Recode variables (negative) are never appended.
-        if (data.WeightVariable > 0) {
-            list.push_back(data.WeightVariable);
-            ++data.SelectedCount;
-        }
-        if (data.RepetitionVariable > 0) {
-            list.push_back(data.RepetitionVariable);
-            ++data.SelectedCount;
-        }
-    }
-    print_line(std::string("0Missing-data option: ") + (data.DeletionMode == 2 ? "CASE" : "PAIR") +
-               "-WISE deletion");
-    data.InputSet = 0;
-    getdic(data.InputSet, "IN  ", kGetdicRealsWithLabels, level, data.SelectedCount, list,
-           kReplaceMissingData, run.RecodeSet);
-    if (aborted()) {
-        data.InputSet = 0;
-        return;
-    }
-    setdic(data.InputSet);
-    if (aborted()) return;
-
-    if (data.AnalysisCount < 0) data.AnalysisCount = data.SelectedCount;
-    if (data.WeightVariable != 0) {
-        data.WeightVariable = position_in_list(list, data.SelectedCount, data.WeightVariable);
-        if (data.WeightVariable == 0) {
-            report_error("Weight variable not in dictionary");
-            set_abort_flag();
-            return;
-        }
-    }
-    if (data.RepetitionVariable != 0) {
-        data.RepetitionVariable = position_in_list(list, data.SelectedCount, data.RepetitionVariable);
-        if (data.RepetitionVariable == 0) {
-            report_error("REPETITION variable not in dictionary");
-            set_abort_flag();
-            return;
-        }
-    }
-    if (data.PartWhole && data.AnalysisCount < 3) data.PartWhole = false;
-    data.PairCapacity = data.AnalysisCount * (data.AnalysisCount + 1) / 2;
-}
-
-// Frees the input set after a failure once GETDIC had taken it.
-void release_input_set() {
-    CorrelationModuleData& data = correlation_module_data();
-    if (data.InputSet != 0) end_data_pass(data.InputSet, 3);
-    data.InputSet = 0;
-}
-
 }  // namespace
-
-CorrelationModuleData& correlation_module_data() {
-    static CorrelationModuleData data;
-    return data;
-}
-
-std::vector<int>& correlation_variable_list() {
-    static std::vector<int> list;
-    return list;
-}
-
-std::string format_correlation_request(const CorrelationRequest& request) {
-    std::string text = format_int(request.MatrixNumber, 4) + format_int(request.DeletionMode, 4) +
-                       format_int(request.VariableCount, 4) + format_int(request.RecodeSet, 4) +
-                       format_int(request.WeightVariable, 4);
-    for (const bool flag : {request.PrintCrossProducts, request.ListDictionary,
-                            request.ListCodeLabels, request.PrintCovariances, request.PrintMeans,
-                            request.PrintPairedStatistics})
-        text += format_logical(flag, 1);
-    return text;
-}
-
-bool parse_correlation_request(std::string_view text, CorrelationRequest& request) {
-    std::string record(text.substr(0, kCorrelationRequestLength));
-    record.resize(kCorrelationRequestLength, ' ');
-    const std::string_view fields(record);
-    const auto i4 = [&fields](int index, int& value) {
-        return read_i4(fields.substr(static_cast<std::size_t>(4 * index), 4), value);
-    };
-    if (!i4(0, request.MatrixNumber) || !i4(1, request.DeletionMode) ||
-        !i4(2, request.VariableCount) || !i4(3, request.RecodeSet) ||
-        !i4(4, request.WeightVariable))
-        return false;
-    request.PrintCrossProducts = read_l1(record[20]);
-    request.ListDictionary = read_l1(record[21]);
-    request.ListCodeLabels = read_l1(record[22]);
-    request.PrintCovariances = read_l1(record[23]);
-    request.PrintMeans = read_l1(record[24]);
-    request.PrintPairedStatistics = read_l1(record[25]);
-    return true;
-}
 
 void read_correlations_options(int variable_list_capacity) {
     CorrelationModuleData& data = correlation_module_data();
-    data.InputSet = 0;  // no set is taken until GETDIC succeeds
     data.PrintCorrelationMatrix = true;
     data.PrintMeans = true;
-    RunOptions run;
-    if (is_correlation_request()) {
-        take_request(run);
-        // -1 asks for every variable of the dictionary, as ALL does.
-        if (data.AnalysisCount < 0) data.SelectedCount = -variable_list_capacity;
+    CorrelationRunOptions run;
+    if (is_dialog_mode()) {
+        read_options_from_dialog(variable_list_capacity, run);
     } else {
-        if (is_dialog_mode()) {
-            read_options_from_dialog(variable_list_capacity, run);
-        } else {
-            read_options_from_run_file(variable_list_capacity, run);
-        }
-        if (aborted()) return;
-        print_heading(variable_list_capacity, run);
+        read_options_from_run_file(variable_list_capacity, run);
     }
     if (aborted()) return;
-    prepare_input(run);
+    print_heading(variable_list_capacity, run);
+    if (aborted()) return;
+    prepare_correlation_input(run);
 }
 
 void handle_correlations_dialog(platform::Dialog& dialog, int control, platform::DialogEvent event) {
@@ -426,32 +255,13 @@ void handle_correlations_dialog(platform::Dialog& dialog, int control, platform:
 }
 
 void run_correlations_command() {
-    CorrelationModuleData& data = correlation_module_data();
+    if (is_correlation_request()) {
+        run_correlation_request();
+        return;
+    }
     read_correlations_options(session_settings().MaxMatrixDimension);
-    data.UndefinedCorrelationSeen = false;
-    if (aborted()) {
-        release_input_set();
-        return;
-    }
-    if (data.RepetitionVariable != 0) data.PartWhole = false;
-    const bool part_whole_wanted = data.PartWhole;
-    if (part_whole_wanted) {
-        data.PartWhole = false;
-        data.PairCapacity = std::max(data.PairCapacity, data.AnalysisCount);
-    }
-
-    CorrelationWork work;
-    if (!allocate_correlation_work(work)) {
-        release_input_set();
-        return;
-    }
-    accumulate_correlations(work);
-    if (part_whole_wanted && !aborted()) {
-        data.PartWhole = true;
-        accumulate_correlations(work);
-        data.PartWhole = false;
-    }
-    release_input_set();
+    if (aborted()) return;
+    run_correlation_passes();
 }
 
 }  // namespace kalv::descriptive

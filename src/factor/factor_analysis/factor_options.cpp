@@ -4,15 +4,14 @@
 #include "factor/factor_analysis/factor_analysis.h"
 #include "factor/factor_analysis/factor_work.h"
 
+#include "core/correlation/correlation_engine.h"
 #include "core/listing/command_heading.h"
 #include "core/listing/listing.h"
 #include "core/listing/run_status.h"
 #include "core/options/filter_and_title.h"
 #include "core/options/option_parser.h"
 #include "core/session_settings.h"
-#include "core/shared_text.h"
 #include "core/sort/sort.h"
-#include "descriptive/correlations/correlations.h"
 #include "resources/factor_analysis_keywords.h"
 
 #include <algorithm>
@@ -162,21 +161,18 @@ void finish_options() {
     if (data.matrix_number != 0) return;
     core::print_run_conditions(data.weight_variable, data.recode_number);
     data.matrix_number = 999;
-    descriptive::CorrelationRequest request;
-    request.MatrixNumber = data.matrix_number;
-    request.DeletionMode = data.deletion_mode;
-    request.VariableCount = data.union_variable_count;
-    request.RecodeSet = data.recode_number;
-    request.WeightVariable = data.weight_variable;
-    request.PrintCrossProducts = data.print_flags[kPrintXp];
-    request.ListDictionary = data.print_flags[kPrintDi];
-    request.ListCodeLabels = data.print_flags[kPrintCo];
-    request.PrintCovariances = data.print_flags[kPrintMo];
-    request.PrintMeans = data.print_flags[kPrintU];
-    request.PrintPairedStatistics = data.print_flags[kPrintPair];
-    descriptive::correlation_variable_list() = data.variable_list;
-    core::shared_text().MessageText = descriptive::format_correlation_request(request);
-    descriptive::run_correlations_command();
+    core::request_correlations({.MatrixNumber = data.matrix_number,
+                                .DeletionMode = data.deletion_mode,
+                                .VariableCount = data.union_variable_count,
+                                .RecodeSet = data.recode_number,
+                                .WeightVariable = data.weight_variable,
+                                .PrintCrossProducts = data.print_flags[kPrintXp],
+                                .ListDictionary = data.print_flags[kPrintDi],
+                                .ListCodeLabels = data.print_flags[kPrintCo],
+                                .PrintCovariances = data.print_flags[kPrintMo],
+                                .PrintMeans = data.print_flags[kPrintU],
+                                .PrintPairedStatistics = data.print_flags[kPrintPair]},
+                               data.variable_list);
 }
 
 }  // namespace

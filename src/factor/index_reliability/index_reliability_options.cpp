@@ -4,6 +4,7 @@
 // union of the analyses' variables.
 #include "factor/index_reliability/index_reliability.h"
 
+#include "core/correlation/correlation_engine.h"
 #include "core/listing/command_heading.h"
 #include "core/listing/listing.h"
 #include "core/listing/run_status.h"
@@ -12,10 +13,8 @@
 #include "core/options/filter_and_title.h"
 #include "core/options/option_parser.h"
 #include "core/session_settings.h"
-#include "core/shared_text.h"
 #include "core/sort/sort.h"
 #include "core/text/text_utils.h"
-#include "descriptive/correlations/correlations.h"
 #include "resources/index_reliability_keywords.h"
 
 #include <algorithm>
@@ -195,15 +194,12 @@ void read_index_reliability_options(ReliabilityMatrix& matrix) {
     if (data.matrix_number == 0) {
         core::print_run_conditions(data.weight_variable, data.recode_number);
         data.matrix_number = kCorrelationEngineMatrix;
-        descriptive::CorrelationRequest request;
-        request.MatrixNumber = kCorrelationEngineMatrix;
-        request.DeletionMode = data.deletion_mode;
-        request.VariableCount = static_cast<int>(data.variable_list.size());
-        request.RecodeSet = data.recode_number;
-        request.WeightVariable = data.weight_variable;
-        descriptive::correlation_variable_list() = data.variable_list;
-        core::shared_text().MessageText = descriptive::format_correlation_request(request);
-        descriptive::run_correlations_command();
+        core::request_correlations({.MatrixNumber = kCorrelationEngineMatrix,
+                                    .DeletionMode = data.deletion_mode,
+                                    .VariableCount = static_cast<int>(data.variable_list.size()),
+                                    .RecodeSet = data.recode_number,
+                                    .WeightVariable = data.weight_variable},
+                                   data.variable_list);
         if (core::aborted()) return;
         if (!read_reliability_matrix(kCorrelationEngineMatrix, matrix)) return;
     }

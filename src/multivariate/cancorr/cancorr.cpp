@@ -3,15 +3,14 @@
 // R22^-1 R21 R11^-1 R12, the weights, structure, redundancies and tests.
 #include "multivariate/cancorr/cancorr.h"
 
+#include "core/correlation/correlation_engine.h"
 #include "core/listing/command_heading.h"
 #include "core/listing/listing.h"
 #include "core/listing/matrix_printer.h"
 #include "core/listing/run_status.h"
 #include "core/matrix/matrix_files.h"
 #include "core/matrix/numerics.h"
-#include "core/shared_text.h"
 #include "core/text/field_format.h"
-#include "descriptive/correlations/correlations.h"
 
 #include <algorithm>
 #include <cmath>
@@ -83,15 +82,12 @@ void fail(const std::string& message) {
 void request_correlations(CancorrOptions& options) {
     core::print_run_conditions(options.weight_variable, options.recode_set);
     options.matrix_number = kCorrelationEngineMatrix;
-    descriptive::CorrelationRequest request;
-    request.MatrixNumber = kCorrelationEngineMatrix;
-    request.DeletionMode = options.deletion_mode;
-    request.VariableCount = static_cast<int>(options.variables.size());
-    request.RecodeSet = options.recode_set;
-    request.WeightVariable = options.weight_variable;
-    descriptive::correlation_variable_list() = options.variables;
-    core::shared_text().MessageText = descriptive::format_correlation_request(request);
-    descriptive::run_correlations_command();
+    core::request_correlations({.MatrixNumber = kCorrelationEngineMatrix,
+                                .DeletionMode = options.deletion_mode,
+                                .VariableCount = static_cast<int>(options.variables.size()),
+                                .RecodeSet = options.recode_set,
+                                .WeightVariable = options.weight_variable},
+                               options.variables);
 }
 
 // One proportion/redundancy table and its total line.

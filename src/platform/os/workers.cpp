@@ -10,7 +10,9 @@
 #include <cstring>
 #include <exception>
 #include <mutex>
+#include <pthread.h>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace kalv::platform {
@@ -35,29 +37,31 @@ std::atomic<int>& chosen_count() {
 }
 
 thread_local bool inside_task = false;
+// Blocks this thread handed over are still in flight: a pass it begins
+// meanwhile runs on it, since the helpers are taken.
+thread_local bool parts_in_flight = false;
 
 // The helper threads, started when first needed and kept for the program.
-// One pass at a time: the caller opens it, takes parts itself, then closes it
-// and waits for the helpers that joined.
+// One pass at a time: the caller opens it, the helpers take parts, the caller
+// closes it, taking the parts left, and waits for the helpers that joined.
 class Pool {
 public:
     Pool() = default;
     Pool(const Pool&) = delete;
     Pool& operator=(const Pool&) = delete;
-    ~Pool() {
-        {
-            std::lock_guard lock(mutex_);
-            stopping_ = true;
-        }
-        wake_.notify_all();
-        for (std::thread& thread : threads_) thread.join();
-    }
 
     void run(int parts, int threads, const std::function<void(int)>& task) {
-        std::lock_guard pass(pass_mutex_);
+        open(parts, threads, task);
+        close();
+    }
+
+    // Starts `threads` - 1 helpers on the parts of `task`, which must live
+    // until close().
+    void open(int parts, int threads, const std::function<void(int)>& task) {
+        std::unique_lock pass(pass_mutex_);
         {
             std::lock_guard lock(mutex_);
-            while (static_cast<int>(threads_.size()) < threads - 1) threads_.emplace_back([this] { serve(); });
+            for (; helpers_ < threads - 1; ++helpers_) std::thread([this] { serve(); }).detach();
             task_ = &task;
             parts_ = parts;
             next_.store(0);
@@ -68,7 +72,13 @@ public:
             open_ = true;
             ++generation_;
         }
-        wake_.notify_all();
+        pass.release();  // held until close()
+        // One helper; each wakes the next while parts are left, so that the
+        // caller pays for one wake-up, and a short pass for few.
+        if (threads > 1) wake_.notify_one();
+    }
+
+    void close() {
         take_parts();
         std::exception_ptr failure;
         {
@@ -78,6 +88,7 @@ public:
             task_ = nullptr;
             failure = failure_;
         }
+        pass_mutex_.unlock();
         if (failure) std::rethrow_exception(failure);
     }
 
@@ -100,12 +111,13 @@ private:
         std::uint64_t seen = 0;
         std::unique_lock lock(mutex_);
         for (;;) {
-            wake_.wait(lock, [&] { return stopping_ || (open_ && generation_ != seen && helpers_wanted_ > 0); });
-            if (stopping_) return;
+            wake_.wait(lock, [&] { return open_ && generation_ != seen && helpers_wanted_ > 0; });
             seen = generation_;
             --helpers_wanted_;
             ++running_;
+            const bool more = helpers_wanted_ > 0 && next_.load() < parts_;
             lock.unlock();
+            if (more) wake_.notify_one();
             std::fesetenv(&environment_);
             take_parts();
             lock.lock();
@@ -117,23 +129,36 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable done_;
-    std::vector<std::thread> threads_;
+    int helpers_ = 0;  // started, and kept for the program
     const std::function<void(int)>* task_ = nullptr;
     int parts_ = 0;
     std::atomic<int> next_{0};
     int helpers_wanted_ = 0;
     int running_ = 0;
     bool open_ = false;
-    bool stopping_ = false;
     std::uint64_t generation_ = 0;
     std::fenv_t environment_{};
     std::exception_ptr failure_;
 };
 
+// Set in a forked child (a death test): the helpers stayed in the parent,
+// and the pool's condition variables count waiters the child does not have,
+// so that waking one could wait for ever. The child's passes run on its own
+// thread.
+bool forked_child = false;
+
+// Never destroyed: the helpers sleep through the program's exit, and a
+// forked child that exits must not wait for helpers it does not have.
 Pool& pool() {
-    static Pool instance;
+    static Pool& instance = []() -> Pool& {
+        pthread_atfork(nullptr, nullptr, [] { forked_child = true; });
+        return *new Pool;
+    }();
     return instance;
 }
+
+// A pass begun now runs on the caller's thread alone.
+bool caller_alone() { return inside_task || parts_in_flight || forked_child; }
 
 }  // namespace
 
@@ -152,16 +177,179 @@ void set_worker_count(int count) { chosen_count().store(std::clamp(count, 0, kMo
 void run_parts(int parts, const std::function<void(int part)>& task) {
     if (parts <= 0) return;
     const int threads = std::min(parts, worker_count());
-    if (threads <= 1 || inside_task) {
+    if (threads <= 1 || caller_alone()) {
         for (int part = 0; part < parts; ++part) task(part);
         return;
     }
     pool().run(parts, threads, task);
 }
 
+// ---- blocks in lanes ---------------------------------------------------------
+
+struct BlockLanes::State {
+    std::mutex mutex;
+    std::condition_variable work_ready;  // helpers: a part may begin, or the end
+    std::condition_variable part_done;   // caller: a part ended
+    std::vector<std::function<void(int, int)>> works;  // per slot
+    int parts = 0;                       // of the blocks in flight
+    std::vector<std::uint64_t> next;     // per part: the block it works on next
+    std::vector<char> busy;              // per part
+    std::uint64_t handed = 0;
+    bool ending = false;                 // finish(): helpers leave once nothing is left
+    std::exception_ptr failure;
+    std::function<void(int)> serve;      // the helpers' task in the pool
+
+    // The waiting part whose block is oldest, or -1.
+    int ready_part() const {
+        int chosen = -1;
+        for (int part = 0; part < parts; ++part) {
+            const auto k = static_cast<std::size_t>(part);
+            if (!busy[k] && next[k] < handed && (chosen < 0 || next[k] < next[static_cast<std::size_t>(chosen)]))
+                chosen = part;
+        }
+        return chosen;
+    }
+
+    // Works on one waiting part; false when none waits. Called and returns
+    // with the lock held.
+    bool work_one(std::unique_lock<std::mutex>& lock, int depth) {
+        if (failure) return false;
+        const int part = ready_part();
+        if (part < 0) return false;
+        const auto k = static_cast<std::size_t>(part);
+        busy[k] = 1;
+        const int slot = static_cast<int>(next[k] % static_cast<std::uint64_t>(depth));
+        // The slot's work stays until every part has passed its block.
+        const std::function<void(int, int)>& work = works[static_cast<std::size_t>(slot)];
+        lock.unlock();
+        std::exception_ptr failed;
+        try {
+            work(slot, part);
+        } catch (...) {
+            failed = std::current_exception();
+        }
+        lock.lock();
+        busy[k] = 0;
+        ++next[k];
+        if (failed && !failure) {
+            failure = failed;
+            work_ready.notify_all();
+        }
+        part_done.notify_all();
+        return true;
+    }
+
+    bool all_done() const {
+        for (int part = 0; part < parts; ++part)
+            if (busy[static_cast<std::size_t>(part)] || next[static_cast<std::size_t>(part)] < handed) return false;
+        return true;
+    }
+    bool none_busy() const { return std::find(busy.begin(), busy.end(), 1) == busy.end(); }
+
+    // The caller works on waiting parts until `done` holds, or a part failed
+    // and none runs.
+    template <typename Done>
+    void work_until(std::unique_lock<std::mutex>& lock, int depth, Done done) {
+        while (!done()) {
+            if (failure && none_busy()) return;
+            if (!work_one(lock, depth)) part_done.wait(lock);
+        }
+    }
+};
+
+BlockLanes::BlockLanes(int depth) : depth_(std::max(depth, 1)), state_(std::make_unique<State>()) {
+    state_->works.resize(static_cast<std::size_t>(depth_));
+    state_->serve = [state = state_.get(), depth = depth_](int) {
+        std::unique_lock lock(state->mutex);
+        for (;;) {
+            if (state->work_one(lock, depth)) continue;
+            if (state->ending || state->failure) return;
+            state->work_ready.wait(lock);
+        }
+    };
+}
+
+BlockLanes::~BlockLanes() {
+    try {
+        finish();
+    } catch (...) {
+        // The owner is going away without asking how its parts ended.
+    }
+}
+
+void BlockLanes::hand_over(int parts, int helpers, std::function<void(int slot, int part)> work) {
+    parts = std::max(parts, 1);
+    State& state = *state_;
+    if (!helpers_started_ && helpers > 0 && !caller_alone()) {
+        const int started = std::min(helpers, worker_count() - 1);
+        if (started > 0) {
+            {
+                std::lock_guard lock(state.mutex);
+                state.ending = false;
+            }
+            pool().open(started, started + 1, state.serve);
+            helpers_started_ = true;
+            parts_in_flight = true;
+        }
+    }
+    std::unique_lock lock(state.mutex);
+    if (parts != state.parts) {
+        // Part p of this block must follow part p of the blocks before it.
+        state.work_until(lock, depth_, [&] { return state.all_done(); });
+        state.parts = parts;
+        state.next.assign(static_cast<std::size_t>(parts), state.handed);
+        state.busy.assign(static_cast<std::size_t>(parts), 0);
+    }
+    if (!state.failure) {
+        state.works[static_cast<std::size_t>(filling_slot())] = std::move(work);
+        state.handed = ++handed_;
+        state.work_ready.notify_all();
+    }
+    if (!helpers_started_) {
+        state.work_until(lock, depth_, [&] { return state.all_done(); });
+    } else {
+        // The next slot is free once every part has passed the block that held it.
+        const std::uint64_t depth = static_cast<std::uint64_t>(depth_);
+        state.work_until(lock, depth_, [&] {
+            return std::all_of(state.next.begin(), state.next.end(),
+                               [&](std::uint64_t next) { return next + depth > handed_; });
+        });
+    }
+    if (state.failure) {
+        // No part runs any more: the blocks still waiting are dropped.
+        const std::exception_ptr failure = std::exchange(state.failure, nullptr);
+        state.next.assign(state.next.size(), handed_);
+        std::rethrow_exception(failure);
+    }
+}
+
+void BlockLanes::finish() {
+    State& state = *state_;
+    std::exception_ptr failure;
+    {
+        std::unique_lock lock(state.mutex);
+        state.work_until(lock, depth_, [&] { return state.all_done(); });
+        state.ending = true;
+        state.work_ready.notify_all();
+        failure = std::exchange(state.failure, nullptr);
+        state.next.assign(state.next.size(), handed_);
+    }
+    if (helpers_started_) {
+        helpers_started_ = false;
+        parts_in_flight = false;
+        pool().close();
+    }
+    if (failure) std::rethrow_exception(failure);
+}
+
 int parts_for(std::size_t items, std::size_t least) {
     const std::size_t most = items / std::max<std::size_t>(least, 1);
     return static_cast<int>(std::clamp<std::size_t>(most, 1, static_cast<std::size_t>(worker_count())));
+}
+
+int helpers_for(std::size_t items, std::size_t least) {
+    const std::size_t most = items / std::max<std::size_t>(least, 1);
+    return static_cast<int>(std::min<std::size_t>(most, static_cast<std::size_t>(worker_count() - 1)));
 }
 
 PartRange part_range(std::size_t count, int parts, int part) {

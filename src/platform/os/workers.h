@@ -4,8 +4,11 @@
 // it; with one thread every part runs on the caller's, as a plain loop.
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <memory>
 
 namespace kalv::platform {
 
@@ -27,6 +30,11 @@ void run_parts(int parts, const std::function<void(int part)>& task);
 // How many parts to cut `items` into: one per thread, but none smaller than
 // `least` items (a part costs a wake-up of a helper), and at least one.
 int parts_for(std::size_t items, std::size_t least);
+
+// How many helper threads `items` of work pays for beside a caller that works
+// too: one per `least` items, none when there are fewer, and at most
+// worker_count() - 1.
+int helpers_for(std::size_t items, std::size_t least);
 
 // The half-open range [first, last) of part `part` when `count` items are cut
 // into `parts` nearly equal parts, the longer ones first.
@@ -50,5 +58,69 @@ void run_over_range(std::size_t count, std::size_t least, Task&& task) {
         task(range.first, range.last);
     });
 }
+
+// The blocks a BlockHandoff keeps handed over at a time.
+inline constexpr int kBlocksInFlight = 4;
+
+// The hand-off of a pass that produces its items itself (the cases of a data
+// pass): blocks handed over are cut into parts, and part p of a block begins
+// once part p of the block before it has ended, so that what part p adds to
+// grows block after block in order, whatever thread works on it. No part
+// waits for another: a helper that the machine stops holds back its own part
+// only, while the caller reads on, up to `depth` blocks ahead. With one
+// thread, or started inside a task, the caller works on each block as it
+// hands it over.
+class BlockLanes {
+public:
+    explicit BlockLanes(int depth);
+    BlockLanes(const BlockLanes&) = delete;
+    BlockLanes& operator=(const BlockLanes&) = delete;
+    ~BlockLanes();  // finishes; a failure is dropped
+
+    // The slot (0 .. depth - 1) of the block the caller fills next.
+    int filling_slot() const { return static_cast<int>(handed_ % static_cast<std::uint64_t>(depth_)); }
+
+    // Hands the block in the filling slot to work(slot, part) for every part
+    // from 0 to parts - 1; the first block handed over with `helpers` of 1 or
+    // more starts that many helpers (at most worker_count() - 1), kept until
+    // finish(). Returns once the next slot is free, the caller working on
+    // parts meanwhile. A block cut into other parts than those before it
+    // waits for them all. The first failure of a part is thrown again here or
+    // by finish(), once no part runs; no part begins after it.
+    void hand_over(int parts, int helpers, std::function<void(int slot, int part)> work);
+
+    // Returns when every block handed over is done, and lets the helpers go.
+    void finish();
+
+private:
+    struct State;
+    const int depth_;
+    std::uint64_t handed_ = 0;  // the caller's count of blocks handed over
+    bool helpers_started_ = false;
+    std::unique_ptr<State> state_;
+};
+
+// Blocks of items that the caller fills one by one, handed over to the
+// helpers through BlockLanes.
+template <typename Block>
+class BlockHandoff {
+public:
+    Block& filling() { return blocks_[static_cast<std::size_t>(lanes_.filling_slot())]; }
+
+    // Hands the filled block over to work(block, part) for `parts` parts,
+    // the same for every full block; the caller then fills the next.
+    template <typename Work>
+    void hand_over(int parts, int helpers, Work work) {
+        lanes_.hand_over(parts, helpers,
+                         [this, work](int slot, int part) { work(blocks_[static_cast<std::size_t>(slot)], part); });
+    }
+
+    // Returns when every block handed over is done.
+    void finish() { lanes_.finish(); }
+
+private:
+    std::array<Block, kBlocksInFlight> blocks_{};
+    BlockLanes lanes_{kBlocksInFlight};  // last: finished before the blocks go
+};
 
 }  // namespace kalv::platform

@@ -6,7 +6,7 @@
 // correlation engine as the correlations of the listed variables.
 #pragma once
 
-#include "descriptive/correlations/correlations.h"
+#include "core/correlation/correlation_engine.h"
 #include "platform/dialogs/dialog.h"
 
 #include <span>
@@ -103,7 +103,7 @@ std::string check_cluster_options(ClusterOptions& options);
 
 // The request for the correlations of the listed variables (every variable
 // of the dictionary without VARS=) as matrix 999.
-descriptive::CorrelationRequest cluster_correlation_request(const ClusterOptions& options);
+core::CorrelationRequest cluster_correlation_request(const ClusterOptions& options);
 
 // Callback of 1685 and 1351: Alpha and Central vectors only with similarities.
 void toggle_similarity_methods(platform::Dialog& dialog, int control, platform::DialogEvent event);

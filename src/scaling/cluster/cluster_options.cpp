@@ -22,7 +22,6 @@
 #include "core/shared_text.h"
 #include "core/text/field_format.h"
 #include "core/text/text_utils.h"
-#include "descriptive/correlations/correlations.h"
 #include "resources/cluster_keywords.h"
 
 #include <algorithm>
@@ -245,15 +244,6 @@ void read_options_from_dialog(ClusterOptions& options) {
 
 // ---- the matrix ----
 
-// Asks the correlation engine for the correlations of the listed variables
-// as matrix 999.
-void request_correlations(const ClusterOptions& options) {
-    core::shared_text().MessageText =
-        descriptive::format_correlation_request(cluster_correlation_request(options));
-    descriptive::correlation_variable_list() = options.variables;
-    descriptive::run_correlations_command();
-}
-
 // A matrix whose rows and columns are the same variables, packed: a lower
 // triangle as read, a full square by its lower triangle. False (AbortFlag
 // set) when the rows and columns differ.
@@ -301,7 +291,7 @@ void obtain_matrix(ClusterInput& input) {
         core::print_run_conditions(options.weight_variable, options.recode_set);
         options.matrix_number = kCorrelationMatrix;
         read_options = "N1";
-        request_correlations(options);
+        core::request_correlations(cluster_correlation_request(options), options.variables);
         if (core::aborted()) return;
     }
 
@@ -407,8 +397,8 @@ std::string_view cluster_method_word(int method) {
 
 std::string_view cluster_method_name(int method) { return method_description(method).name; }
 
-descriptive::CorrelationRequest cluster_correlation_request(const ClusterOptions& options) {
-    descriptive::CorrelationRequest request;
+core::CorrelationRequest cluster_correlation_request(const ClusterOptions& options) {
+    core::CorrelationRequest request;
     request.MatrixNumber = kCorrelationMatrix;
     request.DeletionMode = options.deletion;
     // -1: every variable of the dictionary.

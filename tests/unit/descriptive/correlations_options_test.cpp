@@ -186,10 +186,10 @@ TEST_F(CorrelationsTest, RequestTextLayout) {
     request.PrintCrossProducts = true;
     request.PrintCovariances = true;
     request.PrintMeans = true;
-    EXPECT_EQ(format_correlation_request(request), " 999   2   3   0   4TFFTTF");
+    EXPECT_EQ(core::format_correlation_request(request), " 999   2   3   0   4TFFTTF");
 
     CorrelationRequest read;
-    ASSERT_TRUE(parse_correlation_request(" 12    1  15   3    FTTFFT", read));
+    ASSERT_TRUE(core::parse_correlation_request(" 12    1  15   3    FTTFFT", read));
     EXPECT_EQ(read.MatrixNumber, 12);
     EXPECT_EQ(read.DeletionMode, 1);
     EXPECT_EQ(read.VariableCount, 15);
@@ -201,7 +201,7 @@ TEST_F(CorrelationsTest, RequestTextLayout) {
     EXPECT_FALSE(read.PrintCovariances);
     EXPECT_FALSE(read.PrintMeans);
     EXPECT_TRUE(read.PrintPairedStatistics);
-    EXPECT_FALSE(parse_correlation_request(" 999   X   3   0   0FFFFFF", read));
+    EXPECT_FALSE(core::parse_correlation_request(" 999   X   3   0   0FFFFFF", read));
 }
 
 TEST_F(CorrelationsTest, RequestStoresMatrix999WithoutPrintingIt) {
@@ -278,6 +278,30 @@ TEST_F(CorrelationsTest, RequestIgnoresTheOptionsOfAnEarlierRun) {
     EXPECT_NEAR(element(stored_matrix(999), 3, 1), -0.9416472309, 1e-9);
     // The earlier run's covariance matrix is left alone.
     EXPECT_EQ(stored_matrix(51).title.substr(0, 11), "COVARIANCES");
+}
+
+TEST_F(CorrelationsTest, TypedRequestLeavesItsTextAndListAndStoresTheMatrix) {
+    // The carrier stays as a requesting command leaves it, whatever command runs.
+    core::session_state().CurrentCommandName = "CANCORR";
+    const std::vector<int> variables = {1, 2, 3};
+    core::request_correlations({.DeletionMode = 2, .VariableCount = 3, .PrintMeans = true}, variables);
+    ASSERT_FALSE(aborted());
+    EXPECT_EQ(core::shared_text().MessageText, " 999   2   3   0   0FFFFTF");
+    ASSERT_GE(correlation_variable_list().size(), 3u);
+    EXPECT_TRUE(std::equal(variables.begin(), variables.end(), correlation_variable_list().begin()));
+    EXPECT_TRUE(was_printed(" Missing-data option: CASE-WISE deletion"));
+    EXPECT_TRUE(printed_containing("Variable       N"));
+    EXPECT_NEAR(element(stored_matrix(999), 3, 1), -0.9897235075, 1e-9);
+    EXPECT_TRUE(core::unit_set_is_free(core::unit_set(1)));
+}
+
+TEST_F(CorrelationsTest, TypedRequestWithAWeightOutsideTheDictionaryFails) {
+    // Every variable of the dictionary (CLUSTER without VARS=); V9 does not exist.
+    core::session_state().CurrentCommandName = "CLUSTER";
+    core::request_correlations({.VariableCount = -1, .WeightVariable = 9}, {});
+    EXPECT_TRUE(aborted());
+    EXPECT_TRUE(error_printed("Weight variable not in dictionary"));
+    EXPECT_TRUE(core::unit_set_is_free(core::unit_set(1)));
 }
 
 TEST_F(CorrelationsTest, OnlyTheFourCallersMakeARequest) {

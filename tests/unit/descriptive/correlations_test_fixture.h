@@ -10,6 +10,7 @@
 // test program, so each test stores under numbers of its own.
 #pragma once
 
+#include "core/correlation/correlation_engine.h"
 #include "core/matrix/matrix_files.h"
 #include "core/options/option_parser.h"
 #include "core/options/statement_input.h"
@@ -23,6 +24,10 @@
 namespace kalv::descriptive {
 
 using core::aborted;
+using core::correlation_module_data;
+using core::correlation_variable_list;
+using core::CorrelationModuleData;
+using core::CorrelationRequest;
 using core::run_status;
 
 class CorrelationsTest : public core::UnitSetTest {

@@ -6,11 +6,11 @@
 //   B  the six ability tests of 112 cases as correlations (kSixTests).
 #pragma once
 
+#include "core/correlation/correlation_engine.h"
 #include "core/files/file_assignment.h"
 #include "core/listing/run_status.h"
 #include "core/options/option_parser.h"
 #include "descriptive/command_test_fixture.h"
-#include "descriptive/correlations/correlations.h"
 #include "factor/factor_analysis/factor_analysis.h"
 
 #include <algorithm>
@@ -58,7 +58,7 @@ protected:
         BatchCommandTest::SetUp();
         core::option_parser_state() = core::OptionParserState{};
         factor_module_data() = FactorModuleData{};
-        descriptive::correlation_module_data() = descriptive::CorrelationModuleData{};
+        core::correlation_module_data() = core::CorrelationModuleData{};
         write_five_tests(kFiveTestCases);
     }
 

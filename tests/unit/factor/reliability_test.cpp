@@ -1,6 +1,7 @@
 // INDEX_RELIABILITY: the statistics on small covariance matrices, the
 // analysis statements (stored, refused, the union request), matrix input and
 // dialog 173 with its log and replay.
+#include "core/correlation/correlation_engine.h"
 #include "core/files/file_assignment.h"
 #include "core/listing/run_status.h"
 #include "core/options/option_parser.h"
@@ -8,7 +9,6 @@
 #include "core/session_state.h"
 #include "core/shared_text.h"
 #include "descriptive/command_test_fixture.h"
-#include "descriptive/correlations/correlations.h"
 #include "factor/index_reliability/index_reliability.h"
 #include "platform/dialogs/dialog.h"
 #include "support/command_screen.h"
@@ -113,7 +113,7 @@ protected:
         BatchCommandTest::SetUp();
         core::option_parser_state() = core::OptionParserState{};
         reliability_module_data() = ReliabilityModuleData{};
-        descriptive::correlation_module_data() = descriptive::CorrelationModuleData{};
+        core::correlation_module_data() = core::CorrelationModuleData{};
         std::vector<core::TestVariable> variables;
         for (int v = 1; v <= 6; ++v)
             variables.emplace_back(v, 'C', 2 * v - 1, 2, 0, 1500000000, 1600000000,

@@ -87,7 +87,7 @@ TEST_F(CancorrTest, RawDataGoThroughTheCorrelationEngine) {
     run({"Raw data", "V=V1,V2/V3,V4 DEL=CASE WT=0 R=0"});
     ASSERT_FALSE(aborted());
     EXPECT_TRUE(was_printed(" Missing-data option: CASE-WISE deletion"));
-    EXPECT_EQ(descriptive::correlation_variable_list().front(), 1);
+    EXPECT_EQ(core::correlation_variable_list().front(), 1);
     EXPECT_EQ(cancorr_options().matrix_number, 999);
     // cancor() of the eight cases: 0.9733858667 and 0.1540749230.
     const std::vector<std::string> roots =

@@ -2,11 +2,11 @@
 // to MATIN or on the raw data of fixture D (eight cases of V1-V4).
 #pragma once
 
+#include "core/correlation/correlation_engine.h"
 #include "core/listing/run_status.h"
 #include "core/matrix/matrix_files.h"
 #include "core/options/option_parser.h"
 #include "descriptive/command_test_fixture.h"
-#include "descriptive/correlations/correlations.h"
 #include "multivariate/cancorr/cancorr.h"
 
 #include <gtest/gtest.h>
@@ -47,7 +47,7 @@ protected:
         BatchCommandTest::SetUp();
         core::option_parser_state() = core::OptionParserState{};
         cancorr_options() = CancorrOptions{};
-        descriptive::correlation_variable_list().clear();
+        core::correlation_variable_list().clear();
     }
 
     void write_fixture_d() {

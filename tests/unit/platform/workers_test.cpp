@@ -1,6 +1,8 @@
 // Worker threads: every part runs once whatever the thread count, a task's
-// failure comes back to the caller, a pass inside a task runs there, and the
-// parts of a range cover it.
+// failure comes back to the caller, a pass inside a task runs there, the
+// parts of a range cover it, work too small for a helper stays on the
+// caller, and each part of the blocks handed over follows the same part of
+// the block before, while the caller and the other parts go on.
 #include "platform/os/workers.h"
 
 #include <gtest/gtest.h>
@@ -98,6 +100,145 @@ TEST_F(WorkersTest, APassInsideATaskRunsThere) {
         });
     });
     for (const std::vector<int>& subs : inner) EXPECT_EQ(subs, (std::vector<int>{0, 1, 2}));
+}
+
+TEST_F(WorkersTest, ForkedChildRunsItsPassesAloneAndExits) {
+    // The parent's helpers are not in the child: its passes run on its own
+    // thread, and its exit waits for none of them.
+    set_worker_count(4);
+    std::atomic<int> count{0};
+    run_parts(8, [&](int) { ++count; });
+    ASSERT_EQ(count.load(), 8);
+    EXPECT_EXIT(
+        {
+            std::vector<int> runs(8, 0);
+            run_parts(8, [&](int part) { ++runs[static_cast<std::size_t>(part)]; });
+            std::exit(runs == std::vector<int>(8, 1) ? 3 : 4);
+        },
+        ::testing::ExitedWithCode(3), "");
+}
+
+// Waits up to half a minute for `done`.
+template <typename Done>
+bool eventually(Done done) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done() && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
+    return done();
+}
+
+TEST_F(WorkersTest, AStoppedPartHoldsBackNoOtherWhileTheCallerGoesOn) {
+    set_worker_count(3);
+    std::atomic<bool> released{false};
+    std::atomic<int> first_parts{0};
+    std::atomic<int> second_parts{0};
+    std::vector<std::thread::id> inner(2);
+    {
+        BlockLanes lanes(4);
+        const auto work = [&](int slot, int part) {
+            if (part == 0) {
+                if (slot == 0) {
+                    while (!released) std::this_thread::yield();
+                }
+                ++first_parts;
+            } else {
+                ++second_parts;
+            }
+        };
+        lanes.hand_over(2, 2, work);
+        // Part 0 of the first block is stuck; part 1 of three blocks goes on.
+        lanes.hand_over(2, 2, work);
+        lanes.hand_over(2, 2, work);
+        EXPECT_TRUE(eventually([&] { return second_parts.load() == 3; }));
+        EXPECT_EQ(first_parts.load(), 0);
+        // A pass of the caller's meanwhile runs on the caller.
+        const std::thread::id caller = std::this_thread::get_id();
+        run_parts(2, [&](int part) { inner[static_cast<std::size_t>(part)] = std::this_thread::get_id(); });
+        EXPECT_EQ(inner, std::vector<std::thread::id>(2, caller));
+        released = true;
+        lanes.finish();
+        EXPECT_EQ(first_parts.load(), 3);
+        EXPECT_EQ(second_parts.load(), 3);
+    }
+}
+
+TEST_F(WorkersTest, AFailingPartIsThrownAndTheLanesGoOnAfterIt) {
+    for (const int threads : {1, 3}) {
+        SCOPED_TRACE(threads);
+        set_worker_count(threads);
+        BlockLanes lanes(2);
+        bool thrown = false;
+        try {
+            for (int block = 0; block < 6; ++block)
+                lanes.hand_over(3, 2, [block](int, int part) {
+                    if (block == 1 && part == 2) throw std::runtime_error("part 2");
+                });
+            lanes.finish();
+        } catch (const std::runtime_error&) {
+            thrown = true;
+        }
+        EXPECT_TRUE(thrown);
+        lanes.finish();  // nothing left to throw
+        std::atomic<int> count{0};
+        for (int block = 0; block < 5; ++block) lanes.hand_over(3, 2, [&](int, int) { ++count; });
+        lanes.finish();
+        EXPECT_EQ(count.load(), 15);
+        // Left to the destructor with a failure, unless the caller met it.
+        try {
+            lanes.hand_over(2, 1, [](int, int) { throw std::runtime_error("dropped"); });
+        } catch (const std::runtime_error&) {
+        }
+    }
+}
+
+TEST_F(WorkersTest, BlocksAreWorkedOnInTheOrderTheyWereHandedOver) {
+    struct Block {
+        int number = 0;
+        std::vector<int> items;
+    };
+    for (const int threads : {1, 2, 7}) {
+        SCOPED_TRACE(threads);
+        set_worker_count(threads);
+        std::vector<std::vector<int>> orders(4);  // part p's written by part p only
+        std::atomic<long long> total{0};          // every part's share of its block
+        {
+            BlockHandoff<Block> handoff;
+            for (int number = 0; number < 40; ++number) {
+                Block& block = handoff.filling();
+                block.number = number;
+                block.items.assign(static_cast<std::size_t>(number + 1), number);
+                handoff.hand_over(4, 2, [&](const Block& filled, int part) {
+                    orders[static_cast<std::size_t>(part)].push_back(filled.number);
+                    const PartRange range = part_range(filled.items.size(), 4, part);
+                    for (std::size_t k = range.first; k < range.last; ++k) total += filled.items[k];
+                });
+            }
+            handoff.finish();
+        }
+        std::vector<int> expected(40);
+        for (int number = 0; number < 40; ++number) expected[static_cast<std::size_t>(number)] = number;
+        for (const std::vector<int>& order : orders) EXPECT_EQ(order, expected);
+        long long sum = 0;
+        for (long long number = 0; number < 40; ++number) sum += number * (number + 1);
+        EXPECT_EQ(total.load(), sum);
+    }
+}
+
+TEST_F(WorkersTest, WorkBelowAHelpersShareStaysOnTheCaller) {
+    struct Case {
+        int threads;
+        std::size_t items;
+        int parts;    // parts_for(items, 100)
+        int helpers;  // helpers_for(items, 100)
+    };
+    const Case cases[] = {
+        {1, 100000, 1, 0}, {8, 0, 1, 0},   {8, 99, 1, 0},     {8, 100, 1, 1},
+        {8, 250, 2, 2},    {8, 799, 7, 7}, {8, 100000, 8, 7}, {2, 100000, 2, 1},
+    };
+    for (const Case& c : cases) {
+        set_worker_count(c.threads);
+        EXPECT_EQ(parts_for(c.items, 100), c.parts) << c.threads << " threads, " << c.items << " items";
+        EXPECT_EQ(helpers_for(c.items, 100), c.helpers) << c.threads << " threads, " << c.items << " items";
+    }
 }
 
 TEST(WorkerPartsTest, PartsCoverTheRangeLongestFirst) {

@@ -157,7 +157,7 @@ TEST_F(ClusterOptionsTest, RawDataAskTheEngineForCorrelations) {
         core::run_status() = core::RunStatus{};
         const std::size_t from = mark();
         run({"Raw data", c.statement});
-        EXPECT_EQ(descriptive::format_correlation_request(cluster_correlation_request(cluster_options())),
+        EXPECT_EQ(core::format_correlation_request(cluster_correlation_request(cluster_options())),
                   c.request);
         EXPECT_TRUE(printed_since_has(from, c.deletion_line));
         EXPECT_TRUE(printed_since_has(from, " Number of representative objects: 2"));
@@ -167,7 +167,7 @@ TEST_F(ClusterOptionsTest, RawDataAskTheEngineForCorrelations) {
     // A recode set the engine does not know ends the command there.
     core::run_status() = core::RunStatus{};
     run({"Raw data", "TYPE=PAM RECODE=3 VARS=V1-V3"});
-    EXPECT_EQ(descriptive::format_correlation_request(cluster_correlation_request(cluster_options())),
+    EXPECT_EQ(core::format_correlation_request(cluster_correlation_request(cluster_options())),
               " 999   1   3   3   0FFFFFF");
     EXPECT_TRUE(aborted());
 }

@@ -8,11 +8,11 @@
 // another matrix stores it under a number of its own.
 #pragma once
 
+#include "core/correlation/correlation_engine.h"
 #include "core/listing/run_status.h"
 #include "core/matrix/matrix_files.h"
 #include "core/options/option_parser.h"
 #include "descriptive/command_test_fixture.h"
-#include "descriptive/correlations/correlations.h"
 #include "scaling/cluster/cluster.h"
 #include "scaling/cluster/objects.h"
 
@@ -77,7 +77,7 @@ protected:
         BatchCommandTest::SetUp();
         core::option_parser_state() = core::OptionParserState{};
         cluster_options() = ClusterOptions{};
-        descriptive::correlation_variable_list().clear();
+        core::correlation_variable_list().clear();
     }
 
     void write_fixture_r() {

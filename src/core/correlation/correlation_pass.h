@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace kalv::descriptive {
+namespace kalv::core {
 
 // One significant correlation, kept until the group's list is printed.
 struct SignificantCorrelation {
@@ -45,4 +45,4 @@ void accumulate_correlations(CorrelationWork& work);
 // off-diagonal matrix of order AnalysisCount) were just stored.
 void compute_partial_correlations(std::span<const double> correlations);
 
-}  // namespace kalv::descriptive
+}  // namespace kalv::core

@@ -2,29 +2,25 @@
 // all the others, and from those the partial correlation of every pair given
 // the rest, with the multiple R-squares on the diagonal.
 #include "core/cases/unit_sets.h"
+#include "core/correlation/correlation_engine.h"
+#include "core/correlation/correlation_pass.h"
 #include "core/listing/listing.h"
 #include "core/listing/matrix_printer.h"
 #include "core/listing/run_status.h"
 #include "core/matrix/numerics.h"
 #include "core/positions.h"
 #include "core/text/field_format.h"
-#include "descriptive/correlations/correlation_pass.h"
-#include "descriptive/correlations/correlations.h"
 
 #include <cmath>
 #include <string>
 #include <vector>
 
-namespace kalv::descriptive {
+namespace kalv::core {
 
 namespace {
 
-using namespace kalv::core;
-
 constexpr PrintMatrixOptions kFullMatrixOptions = "0000010000001000000000 ";
 constexpr PrintMatrixOptions kLowerTriangleOptions = "0000010000001100000000 ";
-
-using core::at;
 
 void cannot_compute(std::string_view reason) {
     print_line(reason);
@@ -127,4 +123,4 @@ void compute_partial_correlations(std::span<const double> correlations) {
                  "\\PARTIAL CORRELATIONS (Multiple R-squares on diagonal)", names, names);
 }
 
-}  // namespace kalv::descriptive
+}  // namespace kalv::core

@@ -1,9 +1,10 @@
-#include "descriptive/correlations/correlation_pass.h"
+#include "core/correlation/correlation_pass.h"
 
 #include "core/cases/case_access.h"
 #include "core/cases/case_reader.h"
 #include "core/cases/field_values.h"
 #include "core/cases/unit_sets.h"
+#include "core/correlation/correlation_engine.h"
 #include "core/listing/command_heading.h"
 #include "core/listing/listing.h"
 #include "core/listing/matrix_printer.h"
@@ -14,19 +15,18 @@
 #include "core/positions.h"
 #include "core/session_settings.h"
 #include "core/text/field_format.h"
-#include "descriptive/correlations/correlations.h"
 #include "platform/os/workers.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <new>
 
-namespace kalv::descriptive {
+namespace kalv::core {
 
 namespace {
-
-using namespace kalv::core;
 
 constexpr PrintMatrixOptions kPairMatrixOptions = "00000100000011000000000";
 constexpr int kNoRepetitionCode = -1500000000;
@@ -59,10 +59,57 @@ std::string right_text(std::string_view text, int width) {
 
 std::string identifier(int variable) { return format_variable_number(variable, 7, true); }
 
-using core::at;
-
 // Position of the pair (i, j), i < j, in the pair arrays (1-based).
 int pair_index(int i, int j) { return (j - 1) * (j - 2) / 2 + i; }
+
+// The pair sums grow a block of cases at a time, handed to the worker threads
+// while the next block is read. A block holds about this many pair updates
+// (enough that handing it over costs nothing), within these case counts.
+constexpr std::size_t kBlockPairUpdates = std::size_t{1} << 23;
+constexpr std::size_t kLeastBlockCases = 64;
+constexpr std::size_t kMostBlockCases = 4096;
+// A block goes to as many helper threads as get at least this many pair
+// updates each, about a quarter of a millisecond of work; it is cut into
+// more parts than that, so that the reader, done with the next block, takes
+// the parts no helper has begun.
+constexpr std::size_t kLeastHelperPairUpdates = std::size_t{1} << 18;
+constexpr int kPartsPerHelper = 4;
+// Within a part, cases in runs of this many: the rows a run reads for one
+// column stay in the first-level cache while its pairs go by.
+constexpr std::size_t kCaseRun = 64;
+
+// Cases waiting for their pair sums: per case its weight, and per analysis
+// variable (a row per case) its value, the weighted value and its square (0
+// when the value is missing), and a mask of all ones when it is present.
+struct QueuedCases {
+    std::size_t count = 0;
+    std::vector<double> weights;
+    std::vector<double> values;
+    std::vector<double> weighted;
+    std::vector<double> squares;
+    std::vector<std::uint64_t> present;
+};
+
+// One pair column's share of a run of cases: y's mask, the case weight, y,
+// its weighted value and square.
+struct ColumnRun {
+    std::size_t count = 0;
+    std::uint64_t present[kCaseRun];
+    double weight[kCaseRun];
+    double value[kCaseRun];
+    double weighted[kCaseRun];
+    double square[kCaseRun];
+};
+
+// Pairs of a column whose sums a run adds side by side: two keep their
+// fourteen sums in registers.
+constexpr int kPairLanes = 2;
+
+// `value` where the mask is all ones, +0 where it is 0. Pair sums start at +0
+// and so never hold -0: adding +0 for a missing value changes nothing.
+double masked(std::uint64_t mask, double value) {
+    return std::bit_cast<double>(mask & std::bit_cast<std::uint64_t>(value));
+}
 
 double truncated(double value) { return std::trunc(value); }
 
@@ -122,7 +169,10 @@ public:
     explicit CorrelationPass(CorrelationWork& work)
         : data_(correlation_module_data()), work_(work), list_(correlation_variable_list()),
           block_(unit_set(data_.InputSet)), n_(data_.SelectedCount), na_(data_.AnalysisCount),
-          weighted_(data_.WeightVariable != 0) {}
+          weighted_(data_.WeightVariable != 0), pairs_summed_(!data_.PartWhole && na_ >= 2),
+          pair_count_(pairs_summed_ ? static_cast<std::size_t>(na_) * static_cast<std::size_t>(na_ - 1) / 2 : 0),
+          block_cases_(pairs_summed_ ? std::clamp(kBlockPairUpdates / pair_count_, kLeastBlockCases, kMostBlockCases)
+                                     : 0) {}
 
     void run();
 
@@ -140,10 +190,26 @@ private:
     void start_group();
     bool take_case();
     void accumulate_part_whole(double w);
-    void queue_pairs(double w);
+    bool grow_block(QueuedCases& cases);
+    bool queue_case(double w);
+    void hand_over_block();
     void add_queued_pairs();
-    void add_pairs(int first_column, int last_column);
-    void add_to_variables(double w);
+    void add_pairs(const QueuedCases& cases, int first_column, int last_column);
+    void gather_column(const QueuedCases& cases, std::size_t first_case, std::size_t last_case, int j,
+                       ColumnRun& column);
+    template <int Lanes>
+    void add_pair_sums(const QueuedCases& cases, const ColumnRun& column, std::size_t first_case, int first,
+                       int j);
+    template <int Lanes>
+    void add_products(const QueuedCases& cases, std::size_t first_case, std::size_t last_case, int first,
+                      int j);
+    void add_to_variable(int i, double w, double weighted, double square) {
+        work_.Count[at(i)] += 1.0;
+        work_.WeightSum[at(i)] += w;
+        work_.Sum[at(i)] += weighted;
+        work_.SumOfSquares[at(i)] += square;
+    }
+    void add_to_variables(double w, int first);
 
     void finish_group();
     void finish_part_whole();
@@ -152,6 +218,7 @@ private:
     void print_means();
     void print_pair_matrix(const std::vector<double>& values, std::string_view title, int width,
                            int decimals);
+    MatrixContents group_matrix(std::vector<double> values, std::string title) const;
     void store_covariances();
     void compute_correlations();
     void print_regression_lines();
@@ -173,12 +240,13 @@ private:
     int missing_skips_ = 0;
     int current_code_ = kNoRepetitionCode;
 
-    // Cases waiting for their pair sums, added a batch at a time over ranges
-    // of the pairs on the worker threads: each case's weight, and its
-    // analysis values with the missing ones marked absent.
-    std::vector<double> queued_weights_;
-    std::vector<double> queued_values_;
-    std::vector<unsigned char> queued_present_;
+    // Pair-wise or case-wise pair sums (not part-whole) of two or more variables.
+    const bool pairs_summed_;
+    const std::size_t pair_count_;
+    const std::size_t block_cases_;  // about kBlockPairUpdates pair updates
+    // Last, so that a block still in flight is waited for before anything
+    // it uses goes.
+    platform::BlockHandoff<QueuedCases> queue_;
 };
 
 void CorrelationPass::start_group() {
@@ -250,11 +318,13 @@ bool CorrelationPass::take_case() {
                 return true;
             }
         }
-        queue_pairs(w);
-    } else {
-        queue_pairs(w);
     }
-    add_to_variables(w);
+    int first_unqueued = 1;
+    if (pairs_summed_) {
+        if (!queue_case(w)) return false;
+        first_unqueued = na_ + 1;
+    }
+    add_to_variables(w, first_unqueued);
     return true;
 }
 
@@ -279,77 +349,188 @@ void CorrelationPass::accumulate_part_whole(double w) {
     }
 }
 
-// The case's analysis values join the queue; a full queue is added up.
-void CorrelationPass::queue_pairs(double w) {
-    if (na_ < 2) return;
-    queued_weights_.push_back(w);
-    for (int i = 1; i <= na_; ++i) {
-        const double x = value(i);
-        queued_values_.push_back(x);
-        queued_present_.push_back(missing(i, x) ? 0 : 1);
+// Room for twice the cases (up to a block), so that a short pass takes little
+// memory; false (AbortFlag set) when it cannot be had.
+bool CorrelationPass::grow_block(QueuedCases& cases) {
+    const std::size_t room = std::min(std::max(2 * cases.weights.size(), kLeastBlockCases), block_cases_);
+    const std::size_t values = room * static_cast<std::size_t>(na_);
+    try {
+        cases.weights.resize(room);
+        cases.values.resize(values);
+        cases.weighted.resize(values);
+        cases.squares.resize(values);
+        cases.present.resize(values);
+    } catch (const std::bad_alloc&) {
+        check_allocation(1);
+        return false;
     }
-    // About a megabyte of values at a time.
-    const std::size_t batch = std::max<std::size_t>(1, (std::size_t{1} << 17) / static_cast<std::size_t>(na_));
-    if (queued_weights_.size() >= batch) add_queued_pairs();
+    return true;
 }
 
-// The queued cases into the pair sums, in the order they were read: each
-// pair's sums grow case after case as they would one case at a time, so the
-// ranges of pairs may go to any number of threads.
-void CorrelationPass::add_queued_pairs() {
-    if (queued_weights_.empty()) return;
-    const std::size_t pairs = static_cast<std::size_t>(na_) * static_cast<std::size_t>(na_ - 1) / 2;
-    const int parts = platform::parts_for(pairs * queued_weights_.size(), std::size_t{1} << 16);
-    platform::run_parts(parts, [&](int part) {
-        // Columns of about equal numbers of pairs: column j holds j - 1.
+// The case's analysis values join the block being filled, and their sums per
+// variable grow; a full block is handed over. False when the pass must stop.
+bool CorrelationPass::queue_case(double w) {
+    QueuedCases& cases = queue_.filling();
+    if (cases.count == cases.weights.size() && !grow_block(cases)) return false;
+    const std::size_t row = cases.count * static_cast<std::size_t>(na_);
+    cases.weights[cases.count] = w;
+    for (int i = 1; i <= na_; ++i) {
+        const double x = value(i);
+        const std::size_t k = row + at(i);
+        cases.values[k] = x;
+        if (missing(i, x)) {
+            cases.weighted[k] = 0.0;
+            cases.squares[k] = 0.0;
+            cases.present[k] = 0;
+            continue;
+        }
+        const double weighted = w * x;
+        const double square = weighted * x;
+        cases.weighted[k] = weighted;
+        cases.squares[k] = square;
+        cases.present[k] = ~std::uint64_t{0};
+        add_to_variable(i, w, weighted, square);
+    }
+    if (++cases.count == block_cases_) hand_over_block();
+    return true;
+}
+
+// The filled block goes to the worker threads, cut into ranges of pair
+// columns of about equal numbers of pairs (column j holds j - 1): each pair's
+// sums grow case after case, block after block, whatever thread adds them.
+void CorrelationPass::hand_over_block() {
+    const std::size_t cases = queue_.filling().count;
+    if (cases == 0) return;
+    // A block too small to pay for a helper stays on the reader's thread.
+    const int helpers = platform::helpers_for(pair_count_ * cases, kLeastHelperPairUpdates);
+    const int parts = std::max(std::min(kPartsPerHelper * helpers, na_ - 1), 1);
+    queue_.hand_over(parts, helpers, [this, parts](const QueuedCases& block, int part) {
         const platform::PartRange columns = platform::triangle_part(static_cast<std::size_t>(na_), parts, part);
-        add_pairs(static_cast<int>(columns.first), static_cast<int>(columns.last));
+        add_pairs(block, static_cast<int>(columns.first), static_cast<int>(columns.last));
     });
-    queued_weights_.clear();
-    queued_values_.clear();
-    queued_present_.clear();
+    queue_.filling().count = 0;
+}
+
+// Every queued case into the pair sums.
+void CorrelationPass::add_queued_pairs() {
+    if (!pairs_summed_) return;
+    hand_over_block();
+    queue_.finish();
 }
 
 // Pair columns j = first_column .. last_column - 1 (pairs (i, j), i < j) over
-// the queued cases.
-void CorrelationPass::add_pairs(int first_column, int last_column) {
-    const auto width = static_cast<std::size_t>(na_);
-    for (std::size_t c = 0; c < queued_weights_.size(); ++c) {
-        const double w = queued_weights_[c];
-        const double* x = queued_values_.data() + c * width;  // variable i at x[i - 1]
-        const unsigned char* present = queued_present_.data() + c * width;
+// the block's cases, a run of cases at a time.
+void CorrelationPass::add_pairs(const QueuedCases& cases, int first_column, int last_column) {
+    ColumnRun column;
+    for (std::size_t first_case = 0; first_case < cases.count; first_case += kCaseRun) {
+        const std::size_t last_case = std::min(first_case + kCaseRun, cases.count);
         for (int j = first_column; j < last_column; ++j) {
-            if (present[at(j)] == 0) continue;
-            const double y = x[at(j)];
-            const std::size_t column = at(pair_index(1, j));
+            int i = 1;
             if (data_.DeletionMode == 2) {
-                for (int i = 1; i < j; ++i) work_.SumXY[column + at(i)] += w * x[at(i)] * y;
+                for (; i + 4 <= j; i += 4) add_products<4>(cases, first_case, last_case, i, j);
+                for (; i < j; ++i) add_products<1>(cases, first_case, last_case, i, j);
                 continue;
             }
-            for (int i = 1; i < j; ++i) {
-                if (present[at(i)] == 0) continue;
-                const double xi = x[at(i)];
-                const std::size_t p = column + at(i);
-                work_.PairWeight[p] += w;
-                work_.SumX[p] += w * xi;
-                work_.SumY[p] += w * y;
-                work_.SumXX[p] += w * xi * xi;
-                work_.SumYY[p] += w * y * y;
-                work_.SumXY[p] += w * xi * y;
-                work_.PairCount[p] += 1.0;
-            }
+            gather_column(cases, first_case, last_case, j, column);
+            for (; i + kPairLanes <= j; i += kPairLanes) add_pair_sums<kPairLanes>(cases, column, first_case, i, j);
+            for (; i < j; ++i) add_pair_sums<1>(cases, column, first_case, i, j);
         }
     }
 }
 
-void CorrelationPass::add_to_variables(double w) {
-    for (int i = 1; i <= n_; ++i) {
+// Column j's y, its weighted value and square, the case weight and the mask
+// of y over a run of cases, read once for all the column's pairs.
+void CorrelationPass::gather_column(const QueuedCases& cases, std::size_t first_case, std::size_t last_case,
+                                    int j, ColumnRun& column) {
+    const auto width = static_cast<std::size_t>(na_);
+    column.count = last_case - first_case;
+    for (std::size_t c = 0; c < column.count; ++c) {
+        const std::size_t k = (first_case + c) * width + at(j);
+        column.present[c] = cases.present[k];
+        column.weight[c] = cases.weights[first_case + c];
+        column.value[c] = cases.values[k];
+        column.weighted[c] = cases.weighted[k];
+        column.square[c] = cases.squares[k];
+    }
+}
+
+// The pairs (first, j) .. (first + Lanes - 1, j) over a run of cases, their
+// sums kept in registers: the same additions, in the same order, as adding
+// each case to each pair where both values are present; a missing value adds
+// +0 instead.
+template <int Lanes>
+void CorrelationPass::add_pair_sums(const QueuedCases& cases, const ColumnRun& column, std::size_t first_case,
+                                    int first, int j) {
+    const std::size_t p = at(pair_index(first, j));
+    double weight[Lanes], sx[Lanes], sy[Lanes], sxx[Lanes], syy[Lanes], sxy[Lanes], count[Lanes];
+    for (int l = 0; l < Lanes; ++l) {
+        weight[l] = work_.PairWeight[p + l];
+        sx[l] = work_.SumX[p + l];
+        sy[l] = work_.SumY[p + l];
+        sxx[l] = work_.SumXX[p + l];
+        syy[l] = work_.SumYY[p + l];
+        sxy[l] = work_.SumXY[p + l];
+        count[l] = work_.PairCount[p + l];
+    }
+    const auto width = static_cast<std::size_t>(na_);
+    const std::size_t start = first_case * width + at(first);
+    const std::uint64_t* x_present = cases.present.data() + start;
+    const double* x_weighted = cases.weighted.data() + start;
+    const double* x_squares = cases.squares.data() + start;
+    for (std::size_t c = 0, row = 0; c < column.count; ++c, row += width) {
+        const std::uint64_t y_present = column.present[c];
+        const double w = column.weight[c];
+        const double y = column.value[c];
+        const double wy = column.weighted[c];
+        const double wyy = column.square[c];
+        for (int l = 0; l < Lanes; ++l) {
+            const std::uint64_t both = x_present[row + l] & y_present;
+            const double wx = x_weighted[row + l];
+            weight[l] += masked(both, w);
+            sx[l] += masked(both, wx);
+            sy[l] += masked(both, wy);
+            sxx[l] += masked(both, x_squares[row + l]);
+            syy[l] += masked(both, wyy);
+            sxy[l] += masked(both, wx * y);
+            count[l] += masked(both, 1.0);
+        }
+    }
+    for (int l = 0; l < Lanes; ++l) {
+        work_.PairWeight[p + l] = weight[l];
+        work_.SumX[p + l] = sx[l];
+        work_.SumY[p + l] = sy[l];
+        work_.SumXX[p + l] = sxx[l];
+        work_.SumYY[p + l] = syy[l];
+        work_.SumXY[p + l] = sxy[l];
+        work_.PairCount[p + l] = count[l];
+    }
+}
+
+// Case-wise: every value is present and only the cross-products grow here.
+template <int Lanes>
+void CorrelationPass::add_products(const QueuedCases& cases, std::size_t first_case, std::size_t last_case,
+                                   int first, int j) {
+    const std::size_t p = at(pair_index(first, j));
+    double sxy[Lanes];
+    for (int l = 0; l < Lanes; ++l) sxy[l] = work_.SumXY[p + l];
+    const auto width = static_cast<std::size_t>(na_);
+    const std::size_t start = first_case * width;
+    const double* x_weighted = cases.weighted.data() + start + at(first);
+    const double* y_values = cases.values.data() + start + at(j);
+    for (std::size_t row = 0, end = (last_case - first_case) * width; row < end; row += width) {
+        const double y = y_values[row];
+        for (int l = 0; l < Lanes; ++l) sxy[l] += x_weighted[row + l] * y;
+    }
+    for (int l = 0; l < Lanes; ++l) work_.SumXY[p + l] = sxy[l];
+}
+
+// The sums of the variables from `first` on (those not queued), and the case count.
+void CorrelationPass::add_to_variables(double w, int first) {
+    for (int i = first; i <= n_; ++i) {
         const double x = value(i);
         if (missing(i, x)) continue;
-        work_.Count[at(i)] += 1.0;
-        work_.WeightSum[at(i)] += w;
-        work_.Sum[at(i)] += w * x;
-        work_.SumOfSquares[at(i)] += w * x * x;
+        const double weighted = w * x;
+        add_to_variable(i, w, weighted, weighted * x);
     }
     ++cases_used_;
     total_weight_ += w;
@@ -495,17 +676,8 @@ void CorrelationPass::store_covariances() {
         if (run_status().CancelFlag) return;
     }
     if (data_.CovarianceMatrixNumber == 0) return;
-    MatrixContents matrix;
-    matrix.row_count = na_;
-    matrix.column_count = 0;
-    matrix.row_numbers.assign(list_.begin(), list_.begin() + na_);
-    for (int i = 1; i <= na_; ++i) matrix.row_names.push_back(name(i));
-    matrix.values = std::move(covariances);
-    matrix.cases = cases_used_;
-    matrix.title = "COVARIANCES";
-    matrix.means.assign(work_.Sum.begin(), work_.Sum.begin() + na_);
-    matrix.deviations.assign(work_.SumOfSquares.begin(), work_.SumOfSquares.begin() + na_);
-    write_matrix("COVAR", data_.CovarianceMatrixNumber, data_.WriteCovarianceFile ? "011" : "010", matrix);
+    write_matrix("COVAR", data_.CovarianceMatrixNumber, data_.WriteCovarianceFile ? "011" : "010",
+                 group_matrix(std::move(covariances), "COVARIANCES"));
     if (!aborted()) work_.WrittenCovariances.push_back(data_.CovarianceMatrixNumber);
 }
 
@@ -604,18 +776,25 @@ void CorrelationPass::print_regression_lines() {
     }
 }
 
-void CorrelationPass::store_correlations() {
+// A matrix of the group's analysis variables, with its case count, means
+// and standard deviations, as stored.
+MatrixContents CorrelationPass::group_matrix(std::vector<double> values, std::string title) const {
     MatrixContents matrix;
     matrix.row_count = na_;
     matrix.column_count = 0;
     matrix.row_numbers.assign(list_.begin(), list_.begin() + na_);
     for (int i = 1; i <= na_; ++i) matrix.row_names.push_back(name(i));
-    matrix.values.assign(work_.SumXY.begin(), work_.SumXY.begin() + na_ * (na_ - 1) / 2);
+    matrix.values = std::move(values);
     matrix.cases = cases_used_;
-    matrix.title = "CORRELATIONS";
+    matrix.title = std::move(title);
     matrix.means.assign(work_.Sum.begin(), work_.Sum.begin() + na_);
     matrix.deviations.assign(work_.SumOfSquares.begin(), work_.SumOfSquares.begin() + na_);
-    write_matrix("MATOUT", data_.CorrelationMatrixNumber, data_.WriteCorrelationFile ? "001" : "000", matrix);
+    return matrix;
+}
+
+void CorrelationPass::store_correlations() {
+    write_matrix("MATOUT", data_.CorrelationMatrixNumber, data_.WriteCorrelationFile ? "001" : "000",
+                 group_matrix({work_.SumXY.begin(), work_.SumXY.begin() + na_ * (na_ - 1) / 2}, "CORRELATIONS"));
     if (!aborted()) work_.WrittenCorrelations.push_back(data_.CorrelationMatrixNumber);
 }
 
@@ -687,4 +866,4 @@ void accumulate_correlations(CorrelationWork& work) {
     pass.run();
 }
 
-}  // namespace kalv::descriptive
+}  // namespace kalv::core

@@ -1,0 +1,131 @@
+// The correlation engine on more cases than one block of pair sums holds and
+// an odd number of variables: each pair's sums must grow case after case, so
+// that the stored correlations equal, bit for bit, those of sums taken one
+// case at a time, whatever the number of threads.
+#include "core/correlation/correlation_engine.h"
+
+#include "core/listing/run_status.h"
+#include "core/matrix/matrix_files.h"
+#include "core/session_settings.h"
+#include "core/unit_set_test_fixture.h"
+#include "platform/os/workers.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace kalv::core {
+namespace {
+
+constexpr int kItems = 23;          // pairs in runs of two leave one over
+constexpr int kWeight = kItems + 1;
+constexpr int kCases = 4500;        // a full block of 4096 cases and a part of one
+constexpr double kMissing = 99.0;   // MD1 of every item
+
+class CorrelationEngineTest : public UnitSetTest {
+protected:
+    void SetUp() override {
+        UnitSetTest::SetUp();
+        session_settings().PageWidth = 132;
+        session_settings().PageLength = 32000;
+        correlation_module_data() = CorrelationModuleData{};
+        std::vector<TestVariable> variables;
+        for (int v = 1; v <= kItems; ++v) variables.emplace_back(v, 'C', 6 * v - 5, 6, 2, 99);
+        variables.emplace_back(kWeight, 'C', 6 * kWeight - 5, 6, 2);
+        write_dictionary(variables);
+        // Values of two decimals, about one in twenty missing; every weight valid.
+        std::mt19937 generator(20260102);
+        std::uniform_int_distribution<int> hundredths(0, 2000);
+        std::uniform_int_distribution<int> percent(0, 99);
+        std::vector<std::string> lines;
+        values_.assign(static_cast<std::size_t>(kCases), std::vector<double>(kWeight));
+        for (auto& values : values_) {
+            const int base = hundredths(generator);
+            std::string line;
+            for (int v = 1; v <= kWeight; ++v) {
+                int value = v == kWeight ? 50 + hundredths(generator) / 10 : base * (v % 3) / 2 + hundredths(generator) / 4;
+                if (v < kWeight && percent(generator) < 5) value = 9900;
+                char field[16];
+                std::snprintf(field, sizeof field, "%6.2f", value / 100.0);
+                line += field;
+                values[static_cast<std::size_t>(v - 1)] = std::strtod(field, nullptr);
+            }
+            lines.push_back(line);
+        }
+        write_text_data(lines);
+    }
+    void TearDown() override {
+        platform::set_worker_count(0);
+        UnitSetTest::TearDown();
+    }
+
+    // r of items i and j as the engine computes it from sums over the cases in
+    // file order (case-wise: the cases with every item present).
+    double reference(int i, int j, bool weighted, bool case_wise) const {
+        double w_sum = 0, sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
+        for (const auto& values : values_) {
+            const auto value = [&values](int v) { return values[static_cast<std::size_t>(v - 1)]; };
+            if (case_wise && std::any_of(values.begin(), values.begin() + kItems,
+                                         [](double x) { return x == kMissing; }))
+                continue;
+            const double w = weighted ? value(kWeight) : 1.0;
+            const double x = value(i);
+            const double y = value(j);
+            if (x == kMissing || y == kMissing) continue;
+            w_sum += w;
+            sx += w * x;
+            sy += w * y;
+            sxx += w * x * x;
+            syy += w * y * y;
+            sxy += w * x * y;
+        }
+        const double a = std::max(w_sum * sxx - sx * sx, 0.0);
+        const double b = std::max(w_sum * syy - sy * sy, 0.0);
+        double r = (w_sum * sxy - sx * sy) / std::sqrt(a * b);
+        if (std::fabs(r) > 1.0) r = std::copysign(1.0, r);
+        return r;
+    }
+
+    std::vector<std::vector<double>> values_;  // per case, variables 1..kWeight
+};
+
+TEST_F(CorrelationEngineTest, PairSumsGrowCaseAfterCaseAtAnyThreadCount) {
+    struct Case {
+        int deletion;
+        bool weighted;
+    };
+    const Case cases[] = {{1, false}, {1, true}, {2, true}};
+    std::vector<int> items(kItems);
+    for (int v = 1; v <= kItems; ++v) items[static_cast<std::size_t>(v - 1)] = v;
+    for (const Case& c : cases) {
+        for (const int threads : {1, 4}) {
+            SCOPED_TRACE(testing::Message() << "deletion " << c.deletion << (c.weighted ? ", weighted" : "")
+                                            << ", threads " << threads);
+            platform::set_worker_count(threads);
+            request_correlations({.DeletionMode = c.deletion,
+                                  .VariableCount = kItems,
+                                  .WeightVariable = c.weighted ? kWeight : 0},
+                                 items);
+            ASSERT_FALSE(aborted());
+            MatrixContents stored;
+            read_matrix_file("MATIN", 999, "N2", stored, true);
+            ASSERT_FALSE(aborted());
+            ASSERT_EQ(stored.row_count, kItems);
+            for (int j = 2; j <= kItems; ++j) {
+                for (int i = 1; i < j; ++i) {
+                    const double r = stored.values[static_cast<std::size_t>((j - 1) * kItems + i - 1)];
+                    EXPECT_EQ(r, reference(i, j, c.weighted, c.deletion == 2)) << i << ", " << j;
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace kalv::core
