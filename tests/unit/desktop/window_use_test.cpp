@@ -304,5 +304,23 @@ TEST_F(WindowUseTest, EscOnTheCommandScreenAsksBeforeEndingTheSession) {
     EXPECT_TRUE(robot.done());
 }
 
+// The Command Screen's HELP page describes the window: its mouse and keys
+// and where the output goes.
+TEST_F(WindowUseTest, TheCommandScreensHelpDescribesTheWindow) {
+    test_support::Robot robot;
+    robot.then("the Command Screen", [] { return shown_dialog(117); },
+               [] { click(control(shown_dialog(117), 1006)); })
+        .then("the Introduction page", [] { return !desktop().viewers().empty() && shown_dialog(117); }, [] {
+            const QString page = desktop().viewers().front()->text();
+            for (const char* said : {"THE WINDOW", "Ctrl+C", "double click", "More", "Esc"})
+                EXPECT_TRUE(page.contains(QLatin1String(said))) << said;
+            desktop().viewers().front()->close();
+            click(control(shown_dialog(117), 1007));
+        });
+    robot.start();
+    EXPECT_EQ(session::show_command_screen(), "QUIT ");
+    EXPECT_TRUE(robot.done());
+}
+
 }  // namespace
 }  // namespace kalv::platform::desktop
