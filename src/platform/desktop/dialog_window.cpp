@@ -306,12 +306,13 @@ DialogWindow::DialogWindow(DialogDriver& driver, QWidget* parent) : QDialog(pare
     sync();
     // A field is entered when the focus moves to it inside the dialog; its
     // return with the window (a box closed) is no new entry.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+    focus_watch_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
         if (old != nullptr && old->window() == this) focus_moved(now);
     });
 }
 
-DialogWindow::~DialogWindow() = default;
+// The widgets going give the focus away: no longer a DialogWindow's business.
+DialogWindow::~DialogWindow() { disconnect(focus_watch_); }
 
 QWidget* DialogWindow::control_widget(int index) const {
     return controls_.at(static_cast<std::size_t>(index)).widget;
