@@ -3,6 +3,7 @@
 // README:
 //   desktop_screenshots DIRECTORY
 // tools/screenshots.sh builds and runs it into docs/screenshots/.
+#include <QAbstractButton>
 #include <QApplication>
 #include <QPixmap>
 #include <QTimer>
@@ -32,6 +33,11 @@ void picture_next_dialog(const QString& file) {
         timer->stop();
         timer->deleteLater();
         if (!dialog->grab().save(file)) std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+        // Esc on the Command Screen would ask before ending the session: QUIT.
+        if (auto* quit = dialog->findChild<QAbstractButton*>(QStringLiteral("1007"))) {
+            QMetaObject::invokeMethod(quit, "click", Qt::QueuedConnection);
+            return;
+        }
         QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
     });
     timer->start(50);

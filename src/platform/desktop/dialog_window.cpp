@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -19,6 +20,8 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QSignalBlocker>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -29,6 +32,7 @@
 #include <utility>
 
 #include "platform/desktop/qt_text.h"
+#include "platform/dialogs/dialog.h"
 #include "resources/dialog_definition.h"
 
 namespace kalv::platform::desktop {
@@ -47,7 +51,7 @@ constexpr int kFrameRoom = 48;
 // Screen's commands), as a drop-down list that long would hide the choice.
 constexpr std::size_t kOpenComboItems = 16;
 constexpr int kLabelWidth = 300;     // pixels a long label of a field wraps within
-constexpr std::size_t kLongLabel = 40;   // characters of a label that still keeps its line
+constexpr int kTextWidth = 560;      // pixels a long text of its own (a message) wraps within
 constexpr int kFieldChars = 24;      // the least width of a field, in characters
 constexpr int kListRows = 8;         // the least height of a list, in rows
 constexpr int kOpenComboRows = 12;
@@ -189,12 +193,24 @@ int box_columns(const DialogDriver& dialog, const std::vector<int>& boxes) {
     return std::min(columns, static_cast<int>(boxes.size()));
 }
 
-// A long label wraps within the label column; a short one keeps its line.
-void wrap_if_long(QLabel& label, std::string_view text) {
-    if (text.size() <= kLongLabel) return;
+// A text, measured at the label's font, keeps its line when it fits `room`
+// pixels; a longer one wraps within `room` and takes the height it needs.
+// (A layout does not give a wrapped text its height reliably.)
+void fit_text(QLabel& label, int room) {
+    QString shown = label.text();
+    if (label.buddy() != nullptr) shown.replace(QStringLiteral("&&"), QStringLiteral("&"));
+    int widest = 0;
+    for (const QString& line : shown.split(QLatin1Char('\n')))
+        widest = std::max(widest, label.fontMetrics().horizontalAdvance(line));
+    if (widest <= room) {
+        label.setWordWrap(false);
+        label.setMinimumSize(0, 0);
+        label.setMaximumWidth(QWIDGETSIZE_MAX);
+        return;
+    }
     label.setWordWrap(true);
-    label.setMinimumWidth(kLabelWidth);
-    label.setMaximumWidth(kLabelWidth);
+    label.setFixedWidth(room);
+    label.setMinimumHeight(label.heightForWidth(room));
 }
 
 QStringList to_qt_list(const std::vector<std::string>& items) {
@@ -218,7 +234,64 @@ void show_items(Widget& widget, const std::vector<std::string>& items) {
     widget.addItems(wanted);
 }
 
+// The keys that move between fields or end the dialog, not edit a field.
+bool is_moving_key(int key) {
+    return key == Qt::Key_Tab || key == Qt::Key_Backtab || key == Qt::Key_Return || key == Qt::Key_Enter ||
+           key == Qt::Key_Escape || key == Qt::Key_F1 || key == Qt::Key_Shift || key == Qt::Key_Control ||
+           key == Qt::Key_Alt || key == Qt::Key_Meta;
+}
+
+long long shown_windows = 0;
+
 }  // namespace
+
+void note_window_shown() { ++shown_windows; }
+
+long long windows_shown() { return shown_windows; }
+
+// ---- a field that elides a long text ------------------------------------------
+
+FieldEdit::FieldEdit() { connect(this, &QLineEdit::textChanged, this, &FieldEdit::update_tip); }
+
+QRect FieldEdit::text_room() const {
+    QStyleOptionFrame panel;
+    initStyleOption(&panel);
+    const QMargins margins = textMargins();
+    // QLineEdit keeps two pixels beside its text.
+    const QRect contents = style()->subElementRect(QStyle::SE_LineEditContents, &panel, this);
+    return contents.marginsRemoved(margins).adjusted(2, 0, -2, 0);
+}
+
+QString FieldEdit::shown_text() const {
+    if (hasFocus()) return text();
+    return fontMetrics().elidedText(text(), Qt::ElideMiddle, text_room().width());
+}
+
+void FieldEdit::update_tip() {
+    const bool cut = fontMetrics().horizontalAdvance(text()) > text_room().width();
+    setToolTip(cut ? text() : QString());
+}
+
+void FieldEdit::resizeEvent(QResizeEvent* event) {
+    QLineEdit::resizeEvent(event);
+    update_tip();
+}
+
+void FieldEdit::paintEvent(QPaintEvent* event) {
+    const QString shown = shown_text();
+    if (shown == text() || echoMode() != QLineEdit::Normal) {
+        QLineEdit::paintEvent(event);
+        return;
+    }
+    QPainter painter(this);
+    QStyleOptionFrame panel;
+    initStyleOption(&panel);
+    style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &painter, this);
+    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::Text));
+    painter.drawText(text_room(), Qt::AlignVCenter | Qt::AlignLeft, shown);
+}
+
+// ---- the dialog -------------------------------------------------------------------
 
 DialogWindow::DialogWindow(DialogDriver& driver, QWidget* parent) : QDialog(parent), driver_(driver) {
     setObjectName(QStringLiteral("dialog-%1").arg(driver.definition().number));
@@ -231,9 +304,15 @@ DialogWindow::DialogWindow(DialogDriver& driver, QWidget* parent) : QDialog(pare
     });
     build();
     sync();
+    // A field is entered when the focus moves to it inside the dialog; its
+    // return with the window (a box closed) is no new entry.
+    focus_watch_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        if (old != nullptr && old->window() == this) focus_moved(now);
+    });
 }
 
-DialogWindow::~DialogWindow() = default;
+// The widgets going give the focus away: no longer a DialogWindow's business.
+DialogWindow::~DialogWindow() { disconnect(focus_watch_); }
 
 QWidget* DialogWindow::control_widget(int index) const {
     return controls_.at(static_cast<std::size_t>(index)).widget;
@@ -248,11 +327,12 @@ QWidget* DialogWindow::make_field(Control& control) {
     const QFontMetrics metrics = fontMetrics();
     const int field_width = metrics.averageCharWidth() * kFieldChars;
     switch (definition.kind) {
-        case ControlKind::Edit:
-            control.edit = new QLineEdit;
+        case ControlKind::Edit: {
+            control.edit = new FieldEdit;
             control.edit->setMinimumWidth(field_width);
             control.widget = control.edit;
             break;
+        }
         case ControlKind::List:
             control.list = new QListWidget;
             control.list->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -268,10 +348,16 @@ QWidget* DialogWindow::make_field(Control& control) {
                 control.list = new QListWidget;
                 control.list->setSelectionMode(QAbstractItemView::SingleSelection);
                 control.list->setMinimumHeight(metrics.lineSpacing() * kOpenComboRows);
+                // What an ambiguous beginning could be.
+                control.hint = new QLabel;
+                control.hint->setWordWrap(true);
+                control.hint->hide();
                 layout->addWidget(control.edit);
+                layout->addWidget(control.hint);
                 layout->addWidget(control.list);
                 const QString name = QString::number(definition.id);
                 control.edit->setObjectName(name + QStringLiteral("-field"));
+                control.hint->setObjectName(name + QStringLiteral("-hint"));
                 control.list->setObjectName(name + QStringLiteral("-list"));
                 control.widget = both;
             } else {
@@ -330,9 +416,9 @@ void DialogWindow::build() {
             case RowKind::Text: {
                 Control& control = at(row.members.front());
                 control.text = new QLabel;
-                control.text->setWordWrap(true);
+                control.room = kTextWidth;
                 control.widget = control.text;
-                grid->addWidget(control.text, r++, 0, 1, 3);
+                grid->addWidget(control.text, r++, 0, 1, 3, Qt::AlignLeft);
                 break;
             }
             case RowKind::Field: {
@@ -345,14 +431,12 @@ void DialogWindow::build() {
                 } else if (driver_.control(row.label).kind == ControlKind::Label) {
                     Control& control = at(row.label);
                     control.text = label_text = new QLabel;
+                    control.room = kLabelWidth;
                     control.widget = label = label_text;
                 } else {
                     label = make_button(at(row.label));
                 }
-                if (label_text != nullptr) {
-                    wrap_if_long(*label_text, row.label >= 0 ? driver_.text(row.label)
-                                                             : driver_.control(row.members.front()).text);
-                }
+                if (label_text != nullptr && row.label < 0) fit_text(*label_text, kLabelWidth);
                 auto* fields = new QHBoxLayout;
                 fields->setSpacing(gap);
                 bool tall = false;
@@ -369,7 +453,8 @@ void DialogWindow::build() {
                 }
                 // A long button caption would widen the label column for every field:
                 // it goes above its field.
-                if (label_text == nullptr && driver_.text(row.label).size() > kLongLabel) {
+                if (label_text == nullptr &&
+                    fontMetrics().horizontalAdvance(plain_caption(driver_.text(row.label))) > kLabelWidth) {
                     grid->addWidget(label, r++, 0, 1, 3, Qt::AlignLeft);
                 } else {
                     grid->addWidget(label, r, 0, tall ? Qt::AlignTop : Qt::Alignment());
@@ -507,6 +592,7 @@ void DialogWindow::connect_control(Control& control) {
     }
     if (control.list == nullptr) return;
     control.list->installEventFilter(this);
+    control.list->viewport()->installEventFilter(this);
     QListWidget* list = control.list;
     if (control.edit == nullptr) {
         connect(list, &QListWidget::itemSelectionChanged, this, [this, i, list] {
@@ -566,6 +652,9 @@ void DialogWindow::size_to_content() {
                                                  : (screen != nullptr ? screen->availableGeometry() : QRect());
     if (over.isValid()) {
         QPoint corner = over.center() - rect().center();
+        // A dialog of its own (the Command Screen) stands at the right, beside
+        // the output, which begins at the left.
+        if (parentWidget() == nullptr) corner.setX(over.right() - width() - kFrameRoom / 3);
         if (screen != nullptr) {
             const QRect room = screen->availableGeometry();
             corner.setX(std::clamp(corner.x(), room.left(), std::max(room.left(), room.right() - width())));
@@ -597,11 +686,15 @@ void DialogWindow::sync() {
             // A label with a field takes '&' as the mark of a shortcut.
             if (control.text->buddy() != nullptr) text.replace(QLatin1Char('&'), QStringLiteral("&&"));
             control.text->setText(text);
+            if (control.room > 0) fit_text(*control.text, control.room);
         }
         if (control.titles_box) static_cast<QGroupBox*>(control.widget)->setTitle(plain_caption(driver_.text(i)));
         if (control.button != nullptr) {
             const QSignalBlocker blocker(control.button);
             control.button->setText(to_qt(driver_.text(i)));
+            // No layout squeezes a caption below its measured width.
+            control.button->setMinimumWidth(0);
+            control.button->setMinimumWidth(control.button->sizeHint().width());
             if (control.button->isCheckable()) control.button->setChecked(driver_.checked(i));
         }
         if (control.list != nullptr) {
@@ -639,7 +732,22 @@ bool DialogWindow::pending(const Control& control) const {
 void DialogWindow::commit(Control& control) {
     if (!pending(control)) return;
     const QString typed = control.edit->text();
-    if (control.list != nullptr) {
+    if (control.hint != nullptr) control.hint->hide();
+    if (control.index == driver_.default_list()) {
+        // As at the terminal: a number, a name or first letters pick an
+        // item; an ambiguous beginning lists what it could be. A text that
+        // names no item is taken as typed (a whole statement).
+        const std::vector<int> matches = driver_.match_items(control.index, from_qt(typed));
+        if (matches.size() == 1) {
+            driver_.pick(control.index, matches);
+            return;
+        }
+        if (matches.size() > 1 && control.hint != nullptr) {
+            control.hint->setText(to_qt(driver_.unmatched(control.index, from_qt(typed), matches)) + QLatin1Char('.'));
+            control.hint->show();
+            return;
+        }
+    } else if (control.list != nullptr) {
         // An open combo box: a typed item is picked.
         const std::vector<std::string>& items = driver_.items(control.index);
         for (std::size_t k = 0; k < items.size(); ++k) {
@@ -677,36 +785,91 @@ void DialogWindow::act(Action&& action) {
     if (busy_ || driver_.ended()) return;
     busy_ = true;
     action();
-    busy_ = false;
     sync();
-    if (driver_.ended()) done(driver_.exit_code());
+    busy_ = false;
+    if (driver_.ended()) {
+        done(driver_.exit_code());
+        return;
+    }
+    // The focus moved meanwhile (its field disabled): the field it reached is entered.
+    focus_moved(QApplication::focusWidget());
 }
 
 void DialogWindow::reject() {
     click_timer_->stop();
+    if (busy_ || driver_.ended()) return;
+    // Esc on the Command Screen would end the session: asked first.
+    const std::string& question = driver_.cancel_question();
+    if (!question.empty() && message_box(driver_.title(), question, BoxIcon::Question, BoxButtons::YesNo) != kYes)
+        return;
     act([this] { driver_.cancel(); });
 }
 
+int DialogWindow::field_of(const QWidget* widget) const {
+    if (widget == nullptr) return -1;
+    for (const Control& control : controls_) {
+        if (control.edit == nullptr && control.list == nullptr) continue;
+        if (control.widget == widget || control.widget->isAncestorOf(widget)) return control.index;
+    }
+    return -1;
+}
+
+void DialogWindow::focus_moved(QWidget* now) {
+    if (busy_ || driver_.ended() || now == nullptr || now->window() != this) return;
+    const int field = field_of(now);
+    if (field == entered_) return;
+    entered_ = field;
+    if (field < 0) return;
+    act([this, field] {
+        commit_all();
+        if (!driver_.ended()) driver_.enter(field);
+    });
+}
+
+// The cursor starts in the first field; it is entered once the user clicks
+// or types there.
+void DialogWindow::focus_first_field() {
+    for (const Control& control : controls_) {
+        if ((control.edit == nullptr && control.list == nullptr) || !driver_.enabled(control.index)) continue;
+        QWidget* target = control.edit != nullptr ? static_cast<QWidget*>(control.edit) : control.list;
+        target->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+}
+
+// Enter in a field takes its text. When that opened another window (the
+// variable browser) or the dialog changed the text, the user is shown the
+// result and Enter ends there; else it goes on to OK.
+bool DialogWindow::enter_key(Control& control) {
+    if (!pending(control)) return false;
+    const long long before = windows_shown();
+    const QString typed = control.edit->text();
+    act([this, &control] { commit(control); });
+    if (driver_.ended()) return true;
+    const bool hinted = control.hint != nullptr && control.hint->isVisible();
+    return windows_shown() != before || control.edit->text() != typed || hinted;
+}
+
 bool DialogWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::FocusIn) {
-        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-        const bool by_user = reason == Qt::MouseFocusReason || reason == Qt::TabFocusReason ||
-                             reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
-        if (by_user) {
-            for (const Control& control : controls_) {
-                if (watched != control.edit && watched != control.list) continue;
-                const int i = control.index;
-                act([this, i] {
-                    commit_all();
-                    if (!driver_.ended()) driver_.enter(i);
-                });
-                break;
-            }
+    const bool typed = event->type() == QEvent::KeyPress;
+    if (typed || event->type() == QEvent::MouseButtonPress) {
+        // The field the dialog opened in is entered at the first click or key there.
+        const int key = typed ? static_cast<QKeyEvent*>(event)->key() : 0;
+        const int field = field_of(qobject_cast<QWidget*>(watched));
+        if (field >= 0 && field != entered_ && !(typed && is_moving_key(key))) {
+            entered_ = field;
+            act([this, field] {
+                commit_all();
+                if (!driver_.ended()) driver_.enter(field);
+            });
+            if (driver_.ended()) return true;
         }
-    } else if (event->type() == QEvent::KeyPress) {
+    }
+    if (typed) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             for (Control& control : controls_) {
+                if (watched == control.edit) return enter_key(control);
                 if (watched != control.list || control.edit == nullptr) continue;
                 click_timer_->stop();
                 const int i = control.index;
@@ -723,7 +886,9 @@ bool DialogWindow::eventFilter(QObject* watched, QEvent* event) {
 
 int DialogWindow::run() {
     sync();
-    if (parentWidget() != nullptr) setWindowModality(Qt::WindowModal);
+    focus_first_field();
+    setWindowModality(Qt::WindowModal);
+    note_window_shown();
     exec();
     click_timer_->stop();
     return driver_.exit_code();

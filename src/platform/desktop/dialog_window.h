@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QLineEdit>
 
 #include <vector>
 
@@ -19,6 +20,28 @@ class QWidget;
 
 namespace kalv::platform::desktop {
 
+// Windows of the desktop backend shown so far (dialogs, boxes, choosers):
+// tells a dialog whether its own action opened another window.
+void note_window_shown();
+long long windows_shown();
+
+// A field that, while the user is not in it, shows a text too long for it
+// elided in the middle ("/home/.../survey.dic"), the whole text as its tool
+// tip.
+class FieldEdit final : public QLineEdit {
+public:
+    FieldEdit();
+    QString shown_text() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QRect text_room() const;
+    void update_tip();
+};
+
 // Laid out from the definition in its order: fields beside their labels
 // (a static text, a button or a radio button just before them, or their own
 // caption), radio groups boxed, runs of check boxes in columns, buttons in
@@ -26,8 +49,11 @@ namespace kalv::platform::desktop {
 // not fit. Each control's widget is named by its number. The widgets follow
 // the dialog's controls after every action of the user, which reaches the
 // dialog as the terminal's would: Changed when a field's text is taken (Enter
-// or leaving it) or an item picked, Pressed for a button, Focused when the
-// user enters a field.
+// or leaving it) or an item picked, Pressed for a button, Focused when a
+// field gets the focus (a click, Tab, a shortcut or the program; not its
+// return with the window). The dialog opens with the cursor in its first
+// field. Enter in a field whose text the dialog took up (a browser opened,
+// the text changed) stays in the dialog; elsewhere it presses OK.
 class DialogWindow final : public QDialog {
 public:
     DialogWindow(DialogDriver& driver, QWidget* parent);
@@ -59,6 +85,8 @@ private:
         QListWidget* list = nullptr;        // a list, or the open list of a combo box
         QWidget* label = nullptr;           // what labels a field
         QLabel* label_text = nullptr;       // that label when it is a static text
+        int room = 0;                       // pixels a static text wraps within when longer
+        QLabel* hint = nullptr;             // the candidates of a prefix typed into the default list
         bool titles_box = false;            // a static text shown as a radio box's title
     };
 
@@ -71,6 +99,10 @@ private:
     void sync();
     bool pending(const Control& control) const;
     void commit(Control& control);
+    bool enter_key(Control& control);
+    void focus_moved(QWidget* now);
+    int field_of(const QWidget* widget) const;
+    void focus_first_field();
     void commit_all();
     template <class Action>
     void act(Action&& action);
@@ -82,6 +114,8 @@ private:
     QWidget* bar_ = nullptr;
     QTimer* click_timer_ = nullptr;   // a single click on an open combo's list waits for a double one
     int clicked_combo_ = -1;
+    int entered_ = -1;                // the field that has the focus and was entered
+    QMetaObject::Connection focus_watch_;
     bool sized_ = false;
     bool busy_ = false;               // an action runs: the widgets' own signals are not the user's
 };

@@ -11,7 +11,9 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,9 +22,11 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QStatusBar>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include <fstream>
@@ -63,6 +67,57 @@ QString read_text_file(const std::string& path) {
     return to_qt(text);
 }
 
+// A box's message, laid out by QMessageBox, grows with its lines up to the
+// screen's height and beyond. A message taller than half the screen is shown
+// in a scrolling copy instead (the box's own label stays, hidden).
+void scroll_long_message(QMessageBox& box) {
+    auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (label == nullptr || grid == nullptr || screen == nullptr) return;
+    const int limit = screen->availableGeometry().height() / 2;
+    const QFontMetrics metrics(label->font());
+    int widest = 0;
+    for (const QString& line : box.text().split(QLatin1Char('\n')))
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    const int width = std::min(widest + 1, std::min(screen->availableGeometry().width() / 2, 500));
+    auto* copy = new QLabel(box.text());
+    copy->setObjectName(QStringLiteral("message-text"));
+    copy->setWordWrap(true);
+    copy->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    if (copy->heightForWidth(width) <= limit) {
+        delete copy;
+        return;
+    }
+    int row = 0;
+    int column = 0;
+    int rows = 1;
+    int columns = 1;
+    grid->getItemPosition(grid->indexOf(label), &row, &column, &rows, &columns);
+    label->hide();
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("message-scroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(copy);
+    scroll->setMinimumSize(width + scroll->verticalScrollBar()->sizeHint().width(), limit);
+    grid->addWidget(scroll, row, column, rows, columns);
+}
+
+// The chooser's Size, Type and Date columns as wide as what they show.
+void show_whole_columns(QFileDialog& chooser) {
+    auto* tree = chooser.findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (tree == nullptr) return;
+    QHeaderView* header = tree->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int column = 1; column < header->count(); ++column)
+        header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    const int character = chooser.fontMetrics().averageCharWidth();
+    chooser.resize(std::max(chooser.sizeHint().width(), character * 110), chooser.sizeHint().height());
+}
+
 }  // namespace
 
 // ---- the frame window ---------------------------------------------------------
@@ -76,6 +131,8 @@ FrameWindow::FrameWindow() {
     text_ = new QPlainTextEdit;
     text_->setObjectName(QStringLiteral("output"));
     text_->setReadOnly(true);
+    // Read back with the keys too: Shift+arrows and Ctrl+A select, Ctrl+C copies.
+    text_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     text_->setUndoRedoEnabled(false);
     text_->setLineWrapMode(QPlainTextEdit::NoWrap);
     text_->setFont(fixed_font());
@@ -100,6 +157,7 @@ FrameWindow::FrameWindow() {
     layout->addWidget(more_bar_);
 
     setCentralWidget(central);
+    text_->installEventFilter(this);
     statusBar()->setObjectName(QStringLiteral("status"));
     setWindowTitle(QString::fromLatin1(kProgramName));
 }
@@ -108,6 +166,18 @@ void FrameWindow::closeEvent(QCloseEvent* event) {
     // The session ends with QUIT on the Command Screen; a running command has
     // its Stop at the end of each page.
     event->ignore();
+}
+
+bool FrameWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == text_ && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            modal->raise();
+            modal->activateWindow();
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 bool FrameWindow::pause_for_more() {
@@ -160,9 +230,16 @@ public:
         const int line = QFontMetrics(frame_.output()->font()).lineSpacing();
         return std::max(frame_.output()->viewport()->height() / std::max(line, 1), 10);
     }
+    // The columns a line shows whole (the page number at its end): inside
+    // the document's margins, and beside the scroll bar that a long listing
+    // brings.
     int columns() const override {
-        const int column = QFontMetrics(frame_.output()->font()).horizontalAdvance(QLatin1Char('M'));
-        return std::max(frame_.output()->viewport()->width() / std::max(column, 1), 40);
+        const QPlainTextEdit& text = *frame_.output();
+        // Advances are fractional: a line of n characters is n times as wide.
+        const qreal column = QFontMetricsF(text.font()).horizontalAdvance(QString(100, QLatin1Char('M'))) / 100;
+        qreal room = text.viewport()->width() - 2 * text.document()->documentMargin() - 1;
+        if (!text.verticalScrollBar()->isVisible()) room -= text.verticalScrollBar()->sizeHint().width();
+        return std::max(static_cast<int>(room / std::max(column, qreal(1))), 40);
     }
     std::optional<bool> pause_for_more() override { return frame_.pause_for_more(); }
 
@@ -182,7 +259,8 @@ private:
 
 // ---- the viewer -------------------------------------------------------------------
 
-ViewerWindow::ViewerWindow(const QString& path, const QString& title, const QString& text) : path_(path) {
+ViewerWindow::ViewerWindow(const QString& path, const QString& title, const QString& text, QWidget* owner)
+    : QWidget(owner, Qt::Window), path_(path) {
     setObjectName(QStringLiteral("viewer"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(title + QStringLiteral(" - ") + QString::fromLatin1(kProgramName));
@@ -214,8 +292,15 @@ ViewerWindow::ViewerWindow(const QString& path, const QString& title, const QStr
     connect(next_key, &QShortcut::activated, this, &ViewerWindow::find_next);
     show_text(text);
 
+    // On the left of the screen, where the dialogs (on the right) leave it whole.
     const QFontMetrics metrics(text_->font());
-    resize(metrics.horizontalAdvance(QLatin1Char('M')) * 90, metrics.lineSpacing() * 40);
+    QSize size(metrics.horizontalAdvance(QLatin1Char('M')) * 90, metrics.lineSpacing() * 40);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect room = screen->availableGeometry();
+        size = size.boundedTo(room.size() * 9 / 10);
+        move(room.left() + room.width() / 40, room.top() + (room.height() - size.height()) / 2);
+    }
+    resize(size);
 }
 
 void ViewerWindow::keyPressEvent(QKeyEvent* event) {
@@ -277,14 +362,24 @@ DesktopBackend::~DesktopBackend() {
     application_.reset();
 }
 
-QWidget* DesktopBackend::dialog_parent() const {
-    if (QWidget* modal = QApplication::activeModalWidget()) return modal;
-    return frame_.get();
-}
+QWidget* DesktopBackend::dialog_parent() const { return QApplication::activeModalWidget(); }
 
 int DesktopBackend::show_dialog(DialogDriver& dialog) {
     DialogWindow window(dialog, dialog_parent());
-    return window.run();
+    const int code = window.run();
+    keep_viewers_of(&window);
+    return code;
+}
+
+void DesktopBackend::keep_viewers_of(QWidget* closing) {
+    for (const QPointer<ViewerWindow>& viewer : viewers_) {
+        if (viewer.isNull() || viewer->parentWidget() != closing) continue;
+        const QRect place = viewer->geometry();
+        const bool visible = viewer->isVisible();
+        viewer->setParent(frame_.get(), Qt::Window);
+        viewer->setGeometry(place);
+        if (visible) viewer->show();
+    }
 }
 
 int DesktopBackend::message_box(std::string_view title, std::string_view text, BoxIcon icon,
@@ -314,7 +409,9 @@ int DesktopBackend::message_box(std::string_view title, std::string_view text, B
     box.setObjectName(QStringLiteral("message-box"));
     box.setDefaultButton(first);
     box.setEscapeButton(escape);
-    if (parent != nullptr) box.setWindowModality(Qt::WindowModal);
+    box.setWindowModality(Qt::WindowModal);
+    scroll_long_message(box);
+    note_window_shown();
     switch (box.exec()) {
         case QMessageBox::Cancel: return kCancel;
         case QMessageBox::Yes: return kYes;
@@ -344,7 +441,9 @@ std::string DesktopBackend::choose_file(const FileChoice& choice) {
         chooser.setNameFilters(filters);
         if (choice.chosen_filter >= 0 && choice.chosen_filter < filters.size())
             chooser.selectNameFilter(filters[choice.chosen_filter]);
-        if (parent != nullptr) chooser.setWindowModality(Qt::WindowModal);
+        chooser.setWindowModality(Qt::WindowModal);
+        show_whole_columns(chooser);
+        note_window_shown();
         if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty()) return {};
         QFileInfo file(chooser.selectedFiles().front());
         // The default suffix goes to a new name typed without one, never to
@@ -377,9 +476,10 @@ void DesktopBackend::view_text_file(const std::string& path, std::string_view ti
         viewer->activateWindow();
         return;
     }
-    // A window of its own, not a child of a dialog: it stays usable while
-    // dialogs come and go, as the system's viewers did.
-    auto* viewer = new ViewerWindow(key, to_qt(title), text);
+    // Above the window that asked (F1 in a dialog), not under its modal
+    // dialog; it stays open when that dialog closes.
+    QWidget* owner = dialog_parent();
+    auto* viewer = new ViewerWindow(key, to_qt(title), text, owner != nullptr ? owner : frame_.get());
     viewers_.emplace_back(viewer);
     viewer->show();
     viewer->activateWindow();

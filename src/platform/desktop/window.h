@@ -21,7 +21,10 @@ class QPushButton;
 namespace kalv::platform::desktop {
 
 // The frame: the output in a scrolling monospace text, the More / Stop bar
-// of a full page, and the progress of long passes in the status bar.
+// of a full page, and the progress of long passes in the status bar. The
+// dialogs do not block it: the output can be scrolled, selected and copied
+// while the Command Screen waits beside it, and Esc in the output brings the
+// dialog back to the front.
 class FrameWindow final : public QMainWindow {
 public:
     FrameWindow();
@@ -32,6 +35,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QPlainTextEdit* text_ = nullptr;
@@ -41,9 +45,10 @@ private:
 };
 
 // A text file in a window of its own: monospace, with Find; Esc closes it.
+// It belongs to the window that asked for it and stays above it.
 class ViewerWindow final : public QWidget {
 public:
-    ViewerWindow(const QString& path, const QString& title, const QString& text);
+    ViewerWindow(const QString& path, const QString& title, const QString& text, QWidget* owner);
     const QString& path() const { return path_; }
     void show_text(const QString& text);
     QString text() const;
@@ -73,8 +78,11 @@ public:
     std::vector<ViewerWindow*> viewers() const;
 
 private:
-    // Dialogs and boxes belong to the dialog shown last, else to the frame.
+    // Dialogs and boxes belong to the dialog shown last; the first of them
+    // to nobody, so that the frame stays usable beside it.
     QWidget* dialog_parent() const;
+    // Viewers of a dialog that closes go on belonging to the frame.
+    void keep_viewers_of(QWidget* closing);
 
     int argument_count_ = 1;
     std::unique_ptr<QApplication> application_;

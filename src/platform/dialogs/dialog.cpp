@@ -56,6 +56,8 @@ void Dialog::on(int control, DialogCallback callback) { model_->at(control).call
 
 void Dialog::set_default_list(int control) { model_->default_list = model_->at(control).id(); }
 
+void Dialog::set_cancel_question(std::string question) { model_->cancel_question = std::move(question); }
+
 int Dialog::show() {
     model_->begin_show();
     DialogDriver dialog = driver();

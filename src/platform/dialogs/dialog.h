@@ -42,6 +42,9 @@ public:
     // alone pick an item of this list or combo box (the Command Screen's
     // commands); a number names such an item before a control.
     void set_default_list(int control);
+    // In the desktop window, Esc or closing the dialog asks this question
+    // (Yes / No) before it cancels (the Command Screen's end of the session).
+    void set_cancel_question(std::string question);
     // Modal; returns the exit code. A button without a callback ends the
     // dialog with its own number (OK 1, Cancel 2); no input gives kCancel.
     // At the terminal Esc and Ctrl-C press Cancel (2), F1 the Help button,

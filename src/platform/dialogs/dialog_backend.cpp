@@ -122,6 +122,36 @@ std::optional<std::vector<int>> DialogDriver::parse_items(int index, std::string
     return selected;
 }
 
+std::vector<int> DialogDriver::match_items(int index, std::string_view typed) const {
+    typed = trim(typed);
+    const std::vector<std::string>& listed = items(index);
+    if (typed.empty()) return {};
+    if (const std::optional<int> number = parse_int(typed)) {
+        if (*number < 0 || *number >= static_cast<int>(listed.size())) return {};
+        if (trim(listed[static_cast<std::size_t>(*number)]).empty()) return {};
+        return {*number};
+    }
+    std::vector<int> matches;
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+        const std::string_view item = trim(listed[i]);
+        if (item.empty() || item.size() < typed.size()) continue;
+        if (same_ignoring_case(item, typed)) return {static_cast<int>(i)};
+        if (same_ignoring_case(item.substr(0, typed.size()), typed)) matches.push_back(static_cast<int>(i));
+    }
+    return matches;
+}
+
+std::string DialogDriver::unmatched(int index, std::string_view typed, const std::vector<int>& matches) const {
+    typed = trim(typed);
+    if (matches.empty())
+        return "Nothing in " + std::to_string(control(index).id) + " begins with " + std::string(typed);
+    std::string names;
+    for (const int item : matches) names += (names.empty() ? "" : ", ") + items(index)[static_cast<std::size_t>(item)];
+    return std::string(typed) + " could be " + names;
+}
+
+const std::string& DialogDriver::cancel_question() const { return dialog_.cancel_question; }
+
 void DialogDriver::press(int index) { dialog_.press(at(index)); }
 
 void DialogDriver::type(int index, std::string text) { dialog_.type_text(at(index), std::move(text)); }

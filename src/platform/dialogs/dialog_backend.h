@@ -59,6 +59,17 @@ public:
     // exact text; the whole text may be one item holding blanks. Sets
     // `error` and returns nullopt when one is unknown.
     std::optional<std::vector<int>> parse_items(int index, std::string_view text, std::string& error) const;
+    // The items of the list or combo box at `index` that a number, name or
+    // first letters typed alone name (ignoring case): the item of a number
+    // the list shows, else the item of that name, else every item that
+    // begins so. Several for an ambiguous beginning, none when nothing fits.
+    std::vector<int> match_items(int index, std::string_view typed) const;
+    // "UST could be USTATS, ..." or "Nothing in 1072 begins with UST", for
+    // a match that is not one item.
+    std::string unmatched(int index, std::string_view typed, const std::vector<int>& matches) const;
+    // Asked in a window before Esc or closing it cancels the dialog (the
+    // Command Screen's "End the session?"); empty when Esc just cancels.
+    const std::string& cancel_question() const;
 
     void press(int index);                              // button, check box, radio button
     void type(int index, std::string text);             // a field or combo's text (Changed)

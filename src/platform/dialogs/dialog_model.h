@@ -101,6 +101,7 @@ struct DialogModel {
     std::string title;
     std::vector<ControlState> controls;
     int default_list = 0;   // the list a number or name typed alone picks from
+    std::string cancel_question;   // asked in a window before Esc cancels
     bool showing = false;
     bool ended = false;
     int exit_code = kCancel;

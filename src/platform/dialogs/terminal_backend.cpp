@@ -289,31 +289,10 @@ private:
     bool pick_from_default_list(std::string_view typed) {
         const int list = dialog_.default_list();
         if (list < 0) return false;
-        const std::vector<std::string>& items = dialog_.items(list);
-        std::vector<int> matches;
-        if (parse_int(typed)) {
-            const std::optional<int> item = numbered_item(list, typed);
-            if (!item) return false;
-            matches.push_back(*item);
-        } else {
-            for (std::size_t i = 0; i < items.size(); ++i) {
-                const std::string_view item = trim(items[i]);
-                if (item.empty() || item.size() < typed.size()) continue;
-                if (same_ignoring_case(item, typed)) {
-                    matches = {static_cast<int>(i)};
-                    break;
-                }
-                if (same_ignoring_case(item.substr(0, typed.size()), typed)) matches.push_back(static_cast<int>(i));
-            }
-        }
-        if (matches.empty()) {
-            std::cerr << "Nothing in " << id(list) << " begins with " << typed << ".\n";
-            return true;
-        }
-        if (matches.size() > 1) {
-            std::string names;
-            for (const int item : matches) names += (names.empty() ? "" : ", ") + items[static_cast<std::size_t>(item)];
-            std::cerr << terminal_line(std::string(typed) + " could be " + names) << ".\n";
+        const std::vector<int> matches = dialog_.match_items(list, typed);
+        if (matches.empty() && parse_int(typed)) return false;
+        if (matches.size() != 1) {
+            std::cerr << terminal_line(dialog_.unmatched(list, typed, matches)) << ".\n";
             return true;
         }
         if (!usable(list)) return true;

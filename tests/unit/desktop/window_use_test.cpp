@@ -1,0 +1,326 @@
+// What a user meets in the window's first hour: the output read back while
+// the Command Screen waits, Enter after a browser, the Command field, focus,
+// viewers above their dialog, Esc on the Command Screen.
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTest>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/session_settings.h"
+#include "platform/desktop/window.h"
+#include "platform/dialogs/dialog.h"
+#include "platform/dialogs/window_backend.h"
+#include "platform/terminal/output_window.h"
+#include "resources/dialog_definition.h"
+#include "robot.h"
+#include "session/command_screen.h"
+#include "support/scratch_directory.h"
+#include "support/session_reset.h"
+
+namespace kalv::platform::desktop {
+namespace {
+
+using resources::ControlDefinition;
+using resources::ControlKind;
+using test_support::click;
+using test_support::control;
+using test_support::desktop;
+using test_support::shown;
+using test_support::shown_dialog;
+using test_support::type_into;
+
+constexpr int kCommandDialog = 9111;
+constexpr ControlDefinition kCommandControls[] = {
+    {-1, ControlKind::Label, "Variables", ""},
+    {30, ControlKind::Edit, "", ""},
+    {-1, ControlKind::Label, "Weight", ""},
+    {31, ControlKind::Edit, "", ""},
+    {-1, ControlKind::Label, "Decimals", ""},
+    {32, ControlKind::Edit, "", ""},
+    {1, ControlKind::Button, "OK", ""},
+    {2, ControlKind::Button, "Cancel", ""},
+    {1006, ControlKind::Button, "HELP", ""},
+};
+constexpr resources::DialogDefinition kCommandDefinition{kCommandDialog, "A command", kCommandControls};
+
+// The variable browser: a list and Add.
+constexpr int kBrowserDialog = 9112;
+constexpr ControlDefinition kBrowserControls[] = {
+    {1544, ControlKind::List, "", ""},
+    {1, ControlKind::Button, "Add", ""},
+    {2, ControlKind::Button, "Cancel", ""},
+};
+constexpr resources::DialogDefinition kBrowserDefinition{kBrowserDialog, "ACTIVE DICTIONARY", kBrowserControls};
+
+class WindowUseTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test_support::reset_session();
+        core::session_settings().DataDirectory = scratch_.path();
+        std::ofstream(scratch_.file("survey.dic")) << "";
+        std::ofstream(scratch_.file("survey.dat")) << "";
+        std::ofstream(scratch_.file("notes.txt")) << "first line\nsecond line\n";
+        register_dialog_for_testing(kCommandDefinition);
+        register_dialog_for_testing(kBrowserDefinition);
+        ASSERT_EQ(open_window(), WindowOpening::Opened);
+    }
+    void TearDown() override { close_window(); }
+
+    // A field ending in "?" opens the browser, whose Add appends the
+    // variable picked, as the command dialogs' fields do.
+    void add_browser(Dialog& dialog, int field) {
+        dialog.on(field, [this](Dialog& shown_dialog, int id, DialogEvent event) {
+            events.push_back((event == DialogEvent::Focused ? "enter " : "change ") + std::to_string(id));
+            if (event != DialogEvent::Changed || !shown_dialog.text(id).ends_with('?')) return;
+            std::string text = shown_dialog.text(id);
+            text.pop_back();
+            Dialog browser(kBrowserDialog);
+            browser.set_items(1544, {"    V1  Age", "    V7  Income"});
+            if (browser.show() == kOk && !browser.selection(1544).empty())
+                text += browser.selection(1544).front() == 0 ? "V1" : "V7";
+            shown_dialog.set_text(id, text);
+        });
+    }
+
+    test_support::ScratchDirectory scratch_{"kalv-window-use"};
+    std::vector<std::string> events;
+};
+
+QWindow* window_of(QWidget* widget) { return widget->window()->windowHandle(); }
+
+// The output can be scrolled, selected with the mouse and copied with
+// Ctrl+C while the Command Screen waits beside it; Esc there brings the
+// Command Screen back to the front. (Events go through the window system, as
+// a user's do, so that a blocked window would not get them.)
+TEST_F(WindowUseTest, TheOutputIsReadBackWhileTheCommandScreenWaitsBesideIt) {
+    for (int line = 1; line <= 300; ++line) output_window().write_line(" Result line " + std::to_string(line));
+    QApplication::clipboard()->clear();
+    test_support::Robot robot;
+    robot.then("the Command Screen", [] { return shown_dialog(117); }, [] {
+        QWidget* screen = shown_dialog(117);
+        FrameWindow& frame = desktop().frame();
+        QPlainTextEdit* output = frame.output();
+        EXPECT_EQ(screen->parentWidget(), nullptr) << "the Command Screen belongs to the frame and blocks it";
+        EXPECT_FALSE(screen->frameGeometry().intersects(QRect(output->mapToGlobal(QPoint(0, 0)),
+                                                              QSize(output->fontMetrics().horizontalAdvance(
+                                                                        QString(60, QLatin1Char('M'))),
+                                                                    output->height()))))
+            << "the Command Screen covers the output's first 60 columns";
+        frame.activateWindow();
+        output->setFocus();
+        QScrollBar* scroll = output->verticalScrollBar();
+        const int bottom = scroll->value();
+        QTest::keyClick(window_of(output), Qt::Key_PageUp);
+        EXPECT_LT(scroll->value(), bottom) << "the output does not scroll";
+        // A drag over the first line of the view selects it.
+        const QRect line = output->cursorRect(output->cursorForPosition(QPoint(4, 4)));
+        const QPoint from = output->viewport()->mapTo(output->window(), QPoint(2, line.center().y()));
+        const QPoint to = from + QPoint(output->fontMetrics().horizontalAdvance(QStringLiteral(" Result line")), 0);
+        QTest::mousePress(window_of(output), Qt::LeftButton, {}, from);
+        QTest::mouseMove(window_of(output), to);
+        QTest::mouseRelease(window_of(output), Qt::LeftButton, {}, to);
+        EXPECT_EQ(output->textCursor().selectedText(), " Result line");
+        QTest::keyClick(window_of(output), Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(QApplication::clipboard()->text(), " Result line");
+        QTest::keyClick(window_of(output), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(window_of(output), Qt::Key_C, Qt::ControlModifier);
+        EXPECT_TRUE(QApplication::clipboard()->text().endsWith(QStringLiteral("Result line 300")));
+        QTest::keyClick(window_of(output), Qt::Key_Escape);
+        EXPECT_EQ(QApplication::activeWindow(), screen);
+        click(control(screen, 1007));
+    });
+    robot.start();
+    EXPECT_EQ(session::show_command_screen(), "QUIT ");
+    EXPECT_TRUE(robot.done());
+}
+
+// "?" and Enter in a variable field opens the browser; after Add the dialog
+// is back with the variable in the field and nothing else done; Enter once
+// more (nothing left to take) runs the command.
+TEST_F(WindowUseTest, EnterInAFieldThatOpenedTheBrowserReturnsToTheDialog) {
+    Dialog dialog(kCommandDialog);
+    dialog.set_text(31, "V2");
+    add_browser(dialog, 30);
+    test_support::Robot robot;
+    robot.then("the command's dialog", [] { return shown_dialog(kCommandDialog); }, [] {
+             auto* variables = control<QLineEdit>(shown_dialog(kCommandDialog), 30);
+             type_into(variables, "V3,?");
+             QTest::keyClick(variables, Qt::Key_Return);
+         })
+        .then("the browser", [] { return shown_dialog(kBrowserDialog); }, [] {
+            QWidget* browser = shown_dialog(kBrowserDialog);
+            test_support::click_item(control<QListWidget>(browser, 1544), "    V7  Income");
+            click(control(browser, 1));
+        })
+        .then("the command's dialog again", [] { return shown_dialog(kCommandDialog); }, [] {
+            QWidget* window = shown_dialog(kCommandDialog);
+            EXPECT_EQ(control<QLineEdit>(window, 30)->text(), "V3,V7");
+            EXPECT_EQ(control<QLineEdit>(window, 31)->text(), "V2");
+            QTest::keyClick(control<QLineEdit>(window, 30), Qt::Key_Return);
+        });
+    robot.start();
+    EXPECT_EQ(dialog.show(), kOk);
+    EXPECT_TRUE(robot.done());
+    EXPECT_EQ(dialog.text(30), "V3,V7");
+    EXPECT_EQ(dialog.text(31), "V2");
+    EXPECT_EQ(events, (std::vector<std::string>{"enter 30", "change 30"}));
+}
+
+// The Command field takes a list number, a name in any case or unique first
+// letters, each opening the command's Assign Files; an ambiguous beginning
+// lists what it could be and stays.
+TEST_F(WindowUseTest, TheCommandFieldTakesANumberANameOrFirstLetters) {
+    for (const char* typed : {"UST", "43", "ustats"}) {
+        SCOPED_TRACE(typed);
+        test_support::Robot robot;
+        robot.then("the Command Screen", [] { return shown_dialog(117); }, [] {
+                 auto* field = control<QLineEdit>(shown_dialog(117), "1072-field");
+                 EXPECT_EQ(QApplication::focusWidget(), field) << "the Command Screen opens in its Command field";
+                 QTest::keyClicks(field, QStringLiteral("LIST"));
+                 QTest::keyClick(field, Qt::Key_Return);
+                 auto* hint = control<QLabel>(shown_dialog(117), "1072-hint");
+                 EXPECT_TRUE(hint->isVisible());
+                 EXPECT_EQ(hint->text(), "LIST could be LISTDATA, LISTDICT.");
+             })
+            .then("the Command Screen, still", [] { return shown_dialog(117); }, [typed] {
+                auto* field = control<QLineEdit>(shown_dialog(117), "1072-field");
+                field->selectAll();
+                QTest::keyClicks(field, QString::fromLatin1(typed));
+                QTest::keyClick(field, Qt::Key_Return);
+            })
+            .then("Assign Files of USTATS", [] { return shown_dialog(202); }, [] {
+                type_into(control<QLineEdit>(shown_dialog(202), 1115), "survey.dic");
+                type_into(control<QLineEdit>(shown_dialog(202), 1061), "survey.dat");
+                click(control(shown_dialog(202), 1));
+            })
+            .then("the Command Screen with USTATS", [] { return shown_dialog(117); }, [] {
+                QWidget* screen = shown_dialog(117);
+                EXPECT_EQ(control<QLineEdit>(screen, "1072-field")->text(), "USTATS");
+                EXPECT_FALSE(control<QLabel>(screen, "1072-hint")->isVisible());
+                QTest::keyClick(control<QLineEdit>(screen, "1072-field"), Qt::Key_Return);
+            });
+        robot.start();
+        EXPECT_EQ(session::show_command_screen(), "USTATS ");
+        EXPECT_TRUE(robot.done());
+    }
+}
+
+// A dialog opens with the cursor in its first field, which is entered at the
+// user's first key there; any other field is entered however the focus
+// reaches it: a click, Tab, Shift+Tab or the program.
+TEST_F(WindowUseTest, AFieldIsEnteredHoweverItGetsTheFocus) {
+    Dialog dialog(kCommandDialog);
+    for (const int field : {30, 31, 32})
+        dialog.on(field, [this](Dialog&, int id, DialogEvent event) {
+            if (event == DialogEvent::Focused) events.push_back("enter " + std::to_string(id));
+        });
+    test_support::Robot robot;
+    robot.then("the dialog", [] { return shown_dialog(kCommandDialog); }, [this] {
+        QWidget* window = shown_dialog(kCommandDialog);
+        auto* first = control<QLineEdit>(window, 30);
+        EXPECT_EQ(QApplication::focusWidget(), first);
+        EXPECT_TRUE(events.empty());
+        QTest::keyClicks(first, QStringLiteral("V1"));
+        QTest::keyClick(first, Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        control<QLineEdit>(window, 32)->setFocus();
+        QTest::mouseClick(control<QLineEdit>(window, 31), Qt::LeftButton);
+        click(control(window, 1));
+    });
+    robot.start();
+    EXPECT_EQ(dialog.show(), kOk);
+    EXPECT_TRUE(robot.done());
+    EXPECT_EQ(events, (std::vector<std::string>{"enter 30", "enter 31", "enter 30", "enter 32", "enter 31"}));
+}
+
+// F1 in a dialog opens the help viewer above that dialog, usable while the
+// dialog waits; it stays open after the dialog. A viewer asked for with no
+// dialog shown (VIEW) belongs to the frame.
+TEST_F(WindowUseTest, ViewersOpenAboveTheWindowThatAskedAndAreNotBlockedByIt) {
+    const std::string notes = scratch_.file("notes.txt");
+    ViewerWindow* help = nullptr;
+    Dialog dialog(kCommandDialog);
+    dialog.on(1006, [&](Dialog&, int, DialogEvent) { view_in_window(notes, "HELP"); });
+    test_support::Robot robot;
+    robot.then("the dialog", [] { return shown_dialog(kCommandDialog); },
+               [] { QTest::keyClick(shown_dialog(kCommandDialog), Qt::Key_F1); })
+        .then("the viewer", [] { return !desktop().viewers().empty(); }, [&] {
+            help = desktop().viewers().front();
+            QWidget* window = shown_dialog(kCommandDialog);
+            EXPECT_EQ(help->parentWidget(), window);
+            EXPECT_TRUE(help->isWindow());
+            EXPECT_EQ(help->windowHandle()->transientParent(), window->windowHandle());
+            auto* find = help->findChild<QLineEdit*>(QStringLiteral("viewer-find"));
+            help->activateWindow();
+            find->setFocus();
+            for (const char key : std::string("second")) QTest::keyClick(window_of(find), key);
+            EXPECT_EQ(find->text(), "second") << "the viewer is blocked by the dialog";
+            click(control(window, 1));
+        });
+    robot.start();
+    EXPECT_EQ(dialog.show(), kOk);
+    EXPECT_TRUE(robot.done());
+    ASSERT_EQ(desktop().viewers().size(), 1u);
+    EXPECT_EQ(desktop().viewers().front(), help);
+    EXPECT_TRUE(help->isVisible());
+    EXPECT_EQ(help->parentWidget(), &desktop().frame());
+    help->close();
+    QCoreApplication::processEvents();
+
+    view_in_window(notes, "VIEW");
+    ASSERT_EQ(desktop().viewers().size(), 1u);
+    EXPECT_EQ(desktop().viewers().front()->parentWidget(), &desktop().frame());
+}
+
+// Esc on the Command Screen asks before it ends the session: No stays,
+// Yes quits. Esc in another dialog stays Cancel (KeysEndTheDialogAsItsButtonsDo).
+TEST_F(WindowUseTest, EscOnTheCommandScreenAsksBeforeEndingTheSession) {
+    const auto asked = [] {
+        auto* box = dynamic_cast<QMessageBox*>(shown(QStringLiteral("message-box")));
+        return box != nullptr && box->text() == "End the session?" ? box : nullptr;
+    };
+    test_support::Robot robot;
+    robot.then("the Command Screen", [] { return shown_dialog(117); },
+               [] { QTest::keyClick(shown_dialog(117), Qt::Key_Escape); })
+        .then("the question", [&] { return asked(); },
+              [&] { click(asked()->button(QMessageBox::No)); })
+        .then("the Command Screen, still", [&] { return shown_dialog(117) && !asked(); },
+              [] { QTest::keyClick(shown_dialog(117), Qt::Key_Escape); })
+        .then("the question again", [&] { return asked(); }, [&] { click(asked()->button(QMessageBox::Yes)); });
+    robot.start();
+    EXPECT_EQ(session::show_command_screen(), "QUIT ");
+    EXPECT_TRUE(robot.done());
+}
+
+// The Command Screen's HELP page describes the window: its mouse and keys
+// and where the output goes.
+TEST_F(WindowUseTest, TheCommandScreensHelpDescribesTheWindow) {
+    test_support::Robot robot;
+    robot.then("the Command Screen", [] { return shown_dialog(117); },
+               [] { click(control(shown_dialog(117), 1006)); })
+        .then("the Introduction page", [] { return !desktop().viewers().empty() && shown_dialog(117); }, [] {
+            const QString page = desktop().viewers().front()->text();
+            for (const char* said : {"THE WINDOW", "Ctrl+C", "double click", "More", "Esc"})
+                EXPECT_TRUE(page.contains(QLatin1String(said))) << said;
+            desktop().viewers().front()->close();
+            click(control(shown_dialog(117), 1007));
+        });
+    robot.start();
+    EXPECT_EQ(session::show_command_screen(), "QUIT ");
+    EXPECT_TRUE(robot.done());
+}
+
+}  // namespace
+}  // namespace kalv::platform::desktop
