@@ -33,6 +33,28 @@ void print_dissimilarity_matrix(const ObjectData& data, std::span<const int> obj
                        data.object_labels);
 }
 
+// Elements a part of a pass over the packed matrix takes at least.
+constexpr std::size_t kLeastElementsPerPart = std::size_t{1} << 16;
+
+// The given matrix copied into the methods' matrix, a range per thread, so
+// that each thread first touches the pages it writes; true when an element
+// is negative.
+bool take_given_dissimilarities(std::span<const double> given, core::UninitialisedVector<double>& packed) {
+    packed.resize(given.size());
+    const int parts = platform::parts_for(given.size(), kLeastElementsPerPart);
+    std::vector<char> negative(static_cast<std::size_t>(parts), 0);
+    platform::run_parts(parts, [&](int part) {
+        const platform::PartRange range = platform::part_range(given.size(), parts, part);
+        bool below_zero = false;
+        for (std::size_t i = range.first; i < range.last; ++i) {
+            packed[i] = given[i];
+            below_zero = below_zero || given[i] < 0.0;
+        }
+        negative[static_cast<std::size_t>(part)] = below_zero ? 1 : 0;
+    });
+    return std::find(negative.begin(), negative.end(), 1) != negative.end();
+}
+
 }  // namespace
 
 void check_missing_measurements(std::span<const double> measurements, int n, int m,
@@ -196,7 +218,23 @@ void compute_object_dissimilarities(std::span<const double> measurements, int n,
 }
 
 double max_dissimilarity(std::span<const double> packed) {
-    return packed.empty() ? 0.0 : *std::max_element(packed.begin(), packed.end());
+    if (packed.empty()) return 0.0;
+    // As a scan from the first element that takes each greater one: a NaN
+    // first stays, later NaNs are passed over, the first of equals is kept.
+    double largest = packed[0];
+    if (std::isnan(largest)) return largest;
+    const int parts = platform::parts_for(packed.size(), kLeastElementsPerPart);
+    std::vector<double> largest_of(static_cast<std::size_t>(parts), -HUGE_VAL);
+    platform::run_parts(parts, [&](int part) {
+        const platform::PartRange range = platform::part_range(packed.size(), parts, part);
+        double found = -HUGE_VAL;
+        for (std::size_t i = range.first; i < range.last; ++i)
+            if (found < packed[i]) found = packed[i];
+        largest_of[static_cast<std::size_t>(part)] = found;
+    });
+    for (const double found : largest_of)
+        if (largest < found) largest = found;
+    return largest;
 }
 
 void cluster_objects(ClusterInput& input) {
@@ -214,17 +252,16 @@ void cluster_objects(ClusterInput& input) {
             standardize_measurements(input.matrix, data.n, data.m, input.row_labels, input.column_labels);
             if (core::aborted()) return;
         }
-        data.dissimilarities.assign(static_cast<std::size_t>(options.packed_size), 0.0);
+        // Every element is written by the thread that computes it.
+        data.dissimilarities.resize(static_cast<std::size_t>(options.packed_size));
         compute_object_dissimilarities(input.matrix, data.n, data.m, data.dissimilarities,
                                        input.row_labels);
         if (core::aborted()) return;
         data.measurements = input.matrix;
     } else {
-        data.dissimilarities = std::move(input.matrix);
-        input.matrix.clear();
-        if (!data.dissimilarities.empty() &&
-            *std::min_element(data.dissimilarities.begin(), data.dissimilarities.end()) < 0.0)
+        if (take_given_dissimilarities(input.matrix, data.dissimilarities))
             core::print_line("-***** Dissimilarity matrix has negative elements");
+        std::vector<double>().swap(input.matrix);
     }
     if (options.print_dissimilarities) print_dissimilarity_matrix(data, input.row_numbers);
     if (core::run_status().CancelFlag) return;
