@@ -4,6 +4,8 @@
 #include "datamgmt/import/import.h"
 
 #include "core/cases/field_values.h"
+#include "core/cases/little_endian.h"
+#include "core/cases/usual_fields.h"
 #include "core/dictionary/dictionary_records.h"
 #include "core/files/file_assignment.h"
 #include "core/files/logical_files.h"
@@ -17,6 +19,8 @@
 #include "datamgmt/import/text_lines.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 
 namespace kalv::datamgmt {
 namespace {
@@ -209,6 +213,14 @@ private:
                 core::convert_field_value(line_, f.start, f.length, 0, core::kAlphabetic, record_, variable.loc,
                                           variable.width, 0, core::kAlphabetic);
                 variable.measured = std::max(variable.measured, text_decimals(field(i)));
+                continue;
+            }
+            // The usual number (digits, a sign, a point) straight into an
+            // 8-byte real, as the converter would put it there.
+            if (double value = 0.0;
+                variable.width == 8 && core::read_usual_field(field(i), 0, core::kCharacterReal, value)) {
+                core::store_little_endian(record_.data() + (variable.loc - 1), std::bit_cast<std::uint64_t>(value));
+                variable.measured = std::max(variable.measured, measured_decimals(field(i)));
                 continue;
             }
             // R and Python write exponents in lower case.
