@@ -306,21 +306,21 @@ bool converts_to_itself(const ConversionStep& step, const char* field) {
 // A field's bytes into CaseValues. Fields of up to 16 bytes, the usual
 // numbers, move as two words that may overlap: inline, where a call to
 // memcpy for each field of a pass would cost more than the move.
+template <typename Word>
+[[gnu::always_inline]] inline void copy_two_words(char* to, const char* from, std::size_t size) {
+    Word head = 0;
+    Word tail = 0;
+    std::memcpy(&head, from, sizeof head);
+    std::memcpy(&tail, from + size - sizeof tail, sizeof tail);
+    std::memcpy(to, &head, sizeof head);
+    std::memcpy(to + size - sizeof tail, &tail, sizeof tail);
+}
+
 [[gnu::always_inline]] inline void copy_field(char* to, const char* from, std::size_t size) {
     if (size >= 8 && size <= 16) {
-        std::uint64_t head = 0;
-        std::uint64_t tail = 0;
-        std::memcpy(&head, from, 8);
-        std::memcpy(&tail, from + size - 8, 8);
-        std::memcpy(to, &head, 8);
-        std::memcpy(to + size - 8, &tail, 8);
+        copy_two_words<std::uint64_t>(to, from, size);
     } else if (size >= 4 && size < 8) {
-        std::uint32_t head = 0;
-        std::uint32_t tail = 0;
-        std::memcpy(&head, from, 4);
-        std::memcpy(&tail, from + size - 4, 4);
-        std::memcpy(to, &head, 4);
-        std::memcpy(to + size - 4, &tail, 4);
+        copy_two_words<std::uint32_t>(to, from, size);
     } else if (size < 4) {
         for (std::size_t i = 0; i < size; ++i) to[i] = from[i];
     } else {

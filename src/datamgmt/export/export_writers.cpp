@@ -146,7 +146,7 @@ std::uint64_t non_blank_bytes(std::uint64_t word) {
 // and then the number to the field's end, is found and moved a word at a
 // time; any other goes character by character (each copied, the position
 // moving past those that are not blanks).
-char* put_csv_number(char* out, std::string_view value) {
+[[gnu::always_inline]] inline char* put_csv_number(char* out, std::string_view value) {
     const char* p = value.data();
     const std::size_t size = value.size();
     if (size >= 8 && size <= 16) {
@@ -185,7 +185,7 @@ char* put_csv_number(char* out, std::string_view value) {
 
 // A field at `out`: a text value between quote characters, each one in it
 // written twice; a number without its blanks. Returns the end.
-char* put_csv_field(char* out, std::string_view value, bool text, char quote) {
+[[gnu::always_inline]] inline char* put_csv_field(char* out, std::string_view value, bool text, char quote) {
     if (!text) return put_csv_number(out, value);
     *out++ = quote;
     for (const char c : value) {
