@@ -11,6 +11,7 @@
 #include "core/text/text_utils.h"
 #include "platform/workers.h"
 #include "scaling/cluster/cluster.h"
+#include "scaling/cluster/partition_listing.h"
 
 #include <algorithm>
 #include <cmath>
@@ -151,10 +152,10 @@ void compute_object_dissimilarities(std::span<const double> measurements, int n,
         for (std::size_t i = 0; i < rows; ++i) by_object[i * columns + j] = measurements[j * rows + i];
 
     // Column by column of the packed matrix, so that it is written in order;
-    // the columns in ranges of about equal area, one per thread. The pairs
+    // the columns in ranges of about equal area, a few per thread. The pairs
     // without common measurements are listed afterwards, in the order of
     // their first object.
-    const int parts = platform::parts_for(rows * rows / 2, 1 << 16);
+    const int parts = parts_of_pass(rows * rows / 2, 1 << 16);
     std::vector<std::vector<std::pair<int, int>>> unrelated(static_cast<std::size_t>(parts));
     // Without a missing value every pair has all m in common: a column's
     // sums then grow variable by variable across its objects (the same sums,
