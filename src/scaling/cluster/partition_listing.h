@@ -37,8 +37,6 @@ void stream_dissimilarity_rows(const ObjectData& data, int first, int last, Whol
     }
 }
 
-// Runs task(first, last) over ranges of the objects 1 .. n on the worker
-// threads; each object's results must come from its own range alone.
 // How many parts to cut `items` into: none smaller than `least`, and up to
 // four per thread, so that a thread the machine holds back delays a pass by
 // one small part while the others take the rest.
@@ -47,6 +45,8 @@ inline int parts_of_pass(std::size_t items, std::size_t least) {
     return static_cast<int>(std::clamp<std::size_t>(items / std::max<std::size_t>(least, 1), 1, most));
 }
 
+// Runs task(first, last) over ranges of the objects 1 .. n on the worker
+// threads; each object's results must come from its own range alone.
 template <typename Task>
 void over_object_ranges(int n, Task&& task) {
     const auto count = static_cast<std::size_t>(std::max(n, 0));
