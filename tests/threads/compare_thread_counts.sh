@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs one case with 1, 2 and 7 worker threads (KALV_THREADS) and compares
+# Runs one case with 1, 2, 7 and 8 worker threads (KALV_THREADS) and compares
 # everything the runs leave behind: the exit code, standard output and error,
 # the print file and every file written, byte for byte.
 #
@@ -16,7 +16,7 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
 status=0
-for threads in 1 2 7; do
+for threads in 1 2 7 8; do
   dir="$work/t$threads"
   mkdir "$dir"
   cp -r "$case_dir"/. "$dir"/
@@ -39,7 +39,7 @@ if [ ! -s "$work/t1/$name.lst" ]; then
   echo "no print file"
   status=1
 fi
-for threads in 2 7; do
+for threads in 2 7 8; do
   if ! diff -r "$work/t1" "$work/t$threads" >"$work/diff.txt"; then
     echo "the run with $threads threads differs from the run with one:"
     head -40 "$work/diff.txt"
