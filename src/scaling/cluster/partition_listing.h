@@ -46,11 +46,13 @@ inline int parts_of_pass(std::size_t items, std::size_t least) {
 }
 
 // Runs task(first, last) over ranges of the objects 1 .. n on the worker
-// threads; each object's results must come from its own range alone.
+// threads; each object's results must come from its own range alone. Each
+// object costs a row of n: a part takes at least 2^15 elements, so that the
+// threads are woken only where their share outweighs the waking.
 template <typename Task>
 void over_object_ranges(int n, Task&& task) {
     const auto count = static_cast<std::size_t>(std::max(n, 0));
-    const int parts = parts_of_pass(count, 64);
+    const int parts = parts_of_pass(count * count, std::size_t{1} << 15);
     platform::run_parts(parts, [&](int part) {
         const platform::PartRange range = platform::part_range(count, parts, part);
         task(static_cast<int>(range.first) + 1, static_cast<int>(range.last) + 1);
