@@ -29,7 +29,7 @@
 #include "scaling/cluster/pam.h"
 #include "scaling/cluster/silhouette.h"
 #include "bench_support.h"
-#include "platform/workers.h"
+#include "platform/os/workers.h"
 
 #include <benchmark/benchmark.h>
 

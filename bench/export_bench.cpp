@@ -11,7 +11,8 @@
 #include "datamgmt/export/export.h"
 #include "descriptive/ustats/ustats.h"
 #include "datamgmt/import/import.h"
-#include "platform/dialog.h"
+#include "platform/dialogs/dialog.h"
+#include "platform/dialogs/script_backend.h"
 
 #include <filesystem>
 #include <map>

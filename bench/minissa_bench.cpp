@@ -16,7 +16,7 @@
 #include "core/session_settings.h"
 #include "scaling/minissa/minissa.h"
 #include "bench_support.h"
-#include "platform/workers.h"
+#include "platform/os/workers.h"
 
 #include <chrono>
 #include <cmath>

@@ -17,8 +17,8 @@
 #include "core/session_settings.h"
 #include "core/session_state.h"
 #include "core/sort/sort_data.h"
-#include "platform/workers.h"
-#include "platform/process.h"
+#include "platform/os/workers.h"
+#include "platform/os/process.h"
 
 #include <stdlib.h>
 

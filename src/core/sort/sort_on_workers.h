@@ -7,7 +7,7 @@
 #pragma once
 
 #include "core/uninitialised_vector.h"
-#include "platform/workers.h"
+#include "platform/os/workers.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -170,7 +170,9 @@ void write_output_data() {
     runtime::write_log_line(true, "  Output data");
     ImputeRun& run = impute_run();
     StatisticGroups groups = observed_groups(run);
-    runtime::biofile* output = runtime::bopen(runtime::run_file_name("cor"), nullptr, runtime::BlockWrite, -1, 0);
+    // Staged: a run that ends early leaves the earlier output as it was.
+    runtime::biofile* output =
+        runtime::bopen(runtime::run_file_name("cor"), nullptr, runtime::BlockWrite | runtime::BlockStaged, -1, 0);
     if (run.merge_file != nullptr) {
         write_correction_file(run, groups, output);
     } else {

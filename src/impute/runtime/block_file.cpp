@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "impute/runtime/run_guard.h"
+#include "impute/runtime/staged_file.h"
 #include "impute/runtime/system_services.h"
 #include "impute/runtime/tracked_memory.h"
 
@@ -19,14 +20,17 @@ constexpr std::int64_t kLargestAutomaticBuffer = std::int64_t{256} << 20;
 
 std::vector<std::unique_ptr<biofile>> files;  // creation order
 
-[[noreturn]] void fail(const char* what, const biofile& file) {
-    abort_with_error(std::string(what) + file.name);
-}
-
 int access_of(const biofile& file) { return file.mode & 3; }
 bool in_memory(const biofile& file) { return (file.mode & BlockInMemory) != 0; }
+bool staged(const biofile& file) { return (file.mode & BlockStaged) != 0; }
 bool written(const biofile& file) {
     return access_of(file) == BlockWrite || access_of(file) == BlockAppend;
+}
+
+// error: errno's value after the failing call, or 0 where the system had no
+// part in the failure.
+[[noreturn]] void fail(const char* what, const biofile& file, int error = 0) {
+    abort_with_file_error(what, file.name, error, error != 0 && written(file));
 }
 
 std::vector<std::unique_ptr<biofile>>::iterator find_file(const biofile* file) {
@@ -34,7 +38,7 @@ std::vector<std::unique_ptr<biofile>>::iterator find_file(const biofile* file) {
                         [file](const std::unique_ptr<biofile>& entry) { return entry.get() == file; });
 }
 
-// Up to count bytes; fewer only at the end of the file; -1 on a read error.
+// Up to count bytes; fewer only at the end of the file; -1 on a read error (errno).
 std::int64_t read_up_to(int fd, char* to, std::int64_t count) {
     std::int64_t done = 0;
     while (done < count) {
@@ -47,36 +51,53 @@ std::int64_t read_up_to(int fd, char* to, std::int64_t count) {
     return done;
 }
 
-bool write_all(int fd, const char* from, std::int64_t count) {
+// 0, or the error number of the write that failed.
+int write_all(int fd, const char* from, std::int64_t count) {
     while (count > 0) {
         const ssize_t put = ::write(fd, from, static_cast<std::size_t>(count));
         if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) return false;
+        if (put < 0) return errno;
+        if (put == 0) return EIO;
         from += put;
         count -= put;
     }
-    return true;
+    return 0;
 }
 
+// An existing file, read or appended to where it stands.
 void open_disk_file(biofile& file, int flags) {
     file.fd = ::open(file.name.c_str(), flags | O_CLOEXEC, 0666);
-    if (file.fd < 0) fail("Can't open ", file);
+    if (file.fd < 0) fail("Can't open ", file, errno);
 }
 
-// A written in-memory file that has no name gets a temporary one.
-void open_for_writing(biofile& file) {
-    if (!file.name.empty()) {
-        open_disk_file(file, O_WRONLY | O_CREAT | O_TRUNC);
-        return;
+// The disk file a write starts: a file staged beside its name, a new file in
+// place of whatever stood at the name, or a temporary one for a file without
+// a name. None is ever written through a link found at its name.
+void create_disk_file(biofile& file) {
+    if (file.name.empty()) {
+        file.fd = create_temporary_file(file.name);
+        if (file.fd < 0) abort_with_file_error("Can't create temporary file name", "", errno, true);
+        file.temporary_name = true;
+    } else if (staged(file)) {
+        file.fd = create_staged_file(file.name, file.staged_name);
+    } else {
+        file.fd = create_fresh_file(file.name);
     }
-    file.fd = create_temporary_file(file.name);
-    if (file.fd < 0) abort_with_error("Can't create temporary file name");
-    file.temporary_name = true;
+    if (file.fd < 0) fail("Can't open ", file, errno);
+    file.created = true;
+}
+
+// A staged file that will not take its name's place: closed and removed.
+void discard_staged_file(biofile& file) {
+    if (file.fd >= 0) ::close(file.fd);
+    file.fd = -1;
+    if (!file.staged_name.empty()) ::unlink(file.staged_name.c_str());
+    file.staged_name.clear();
 }
 
 std::int64_t measure_size(biofile& file) {
     const off_t size = ::lseek(file.fd, 0, SEEK_END);
-    if (size < 0 || ::lseek(file.fd, 0, SEEK_SET) < 0) fail("Can't seek ", file);
+    if (size < 0 || ::lseek(file.fd, 0, SEEK_SET) < 0) fail("Can't seek ", file, errno);
     return size;
 }
 
@@ -90,7 +111,8 @@ void take_buffer(biofile& file) {
 bool keep_whole_file_in_memory(biofile& file) {
     if (in_memory(file) && file.buffer_length > 0 && file.file_size <= file.buffer_length) {
         take_buffer(file);
-        if (read_up_to(file.fd, file.buffer, file.file_size) != file.file_size) fail("Can't read ", file);
+        const std::int64_t got = read_up_to(file.fd, file.buffer, file.file_size);
+        if (got != file.file_size) fail("Can't read ", file, got < 0 ? errno : 0);
         ::close(file.fd);
         file.fd = -1;
         return true;
@@ -101,25 +123,49 @@ bool keep_whole_file_in_memory(biofile& file) {
 }
 
 // The record handed out by an unbuffered write without source, then the
-// buffer's contents, onto the disk file.
-bool flush_written_data(biofile& file) {
+// buffer's contents, onto the disk file. 0, or the write's error number.
+int flush_written_data(biofile& file) {
     if (file.bounce_pending > 0) {
-        if (!write_all(file.fd, file.bounce.data(), file.bounce_pending)) return false;
+        if (const int error = write_all(file.fd, file.bounce.data(), file.bounce_pending)) return error;
         file.file_size += file.bounce_pending;
         file.bounce_pending = 0;
     }
     if (file.buffer != nullptr && file.position > 0) {
-        if (!write_all(file.fd, file.buffer, file.position)) return false;
+        if (const int error = write_all(file.fd, file.buffer, file.position)) return error;
         file.file_size += file.position;
     }
-    return true;
+    return 0;
 }
 
-bool close_descriptor(biofile& file) {
-    if (file.fd < 0) return true;
-    const bool closed = ::close(file.fd) == 0;
+// 0, or close's error number: the descriptor is gone either way.
+int close_descriptor(biofile& file) {
+    if (file.fd < 0) return 0;
+    const int error = ::close(file.fd) == 0 || errno == EINTR ? 0 : errno;
     file.fd = -1;
-    return closed;
+    return error;
+}
+
+// A written disk file's last data, then the file closed: a staged one is put
+// in its name's place. 0, or the first error number (a staged file is then
+// removed).
+int finish_disk_file(biofile& file) {
+    const bool was_written = written(file);
+    int error = was_written ? flush_written_data(file) : 0;
+    if (staged(file)) {
+        if (error != 0) {
+            discard_staged_file(file);
+        } else {
+            error = commit_staged_file(file.fd, file.staged_name, file.name);  // removed when it fails
+            file.fd = -1;
+            file.staged_name.clear();
+        }
+        // Put in place, the file is the run's output, no longer its scratch.
+        file.mode &= ~BlockStaged;
+        file.created = false;
+        return error;
+    }
+    const int close_error = close_descriptor(file);
+    return error != 0 || !was_written ? error : close_error;
 }
 
 void release(biofile* file) {
@@ -154,7 +200,7 @@ void reopen(biofile& file, std::string_view name, int mode, std::int64_t buffer_
             open_disk_file(file, O_RDONLY);
             if (file.buffer != nullptr && file.buffer_offset == 0) {
                 // The buffer still holds the file's start: go on after it.
-                if (::lseek(file.fd, file.data_end, SEEK_SET) < 0) fail("Can't seek ", file);
+                if (::lseek(file.fd, file.data_end, SEEK_SET) < 0) fail("Can't seek ", file, errno);
                 file.position = 0;
             } else {
                 file.buffer_offset = 0;
@@ -164,7 +210,7 @@ void reopen(biofile& file, std::string_view name, int mode, std::int64_t buffer_
         break;
     case BlockWrite:
         if (!in_memory(file)) {
-            open_disk_file(file, O_WRONLY | O_CREAT | O_TRUNC);
+            create_disk_file(file);
             file.file_size = 0;
             file.buffer_offset = 0;
         }
@@ -202,10 +248,12 @@ biofile* create(std::string_view name, int mode, std::int64_t buffer_length, std
     biofile& file = *files.back();
     file.buffer_length = buffer_length;
     file.record_length = record_length;
-    file.mode = mode & 7;
+    file.mode = mode & (7 | BlockStaged);
     file.name = std::string(name);
-    // Without a buffer nothing can be kept in memory.
-    if (file.buffer_length == 0) file.mode &= ~BlockInMemory;
+    // Without a buffer nothing can be kept in memory; a staged file goes to
+    // the disk from the start, and only a new file written whole is staged.
+    if (file.buffer_length == 0 || (file.mode & BlockStaged) != 0) file.mode &= ~BlockInMemory;
+    if (access != BlockWrite || file.name.empty()) file.mode &= ~BlockStaged;
 
     switch (access) {
     case BlockRead: {
@@ -216,7 +264,7 @@ biofile* create(std::string_view name, int mode, std::int64_t buffer_length, std
         break;
     }
     case BlockWrite:
-        if (!in_memory(file)) open_for_writing(file);
+        if (!in_memory(file)) create_disk_file(file);
         take_buffer(file);
         file.data_end = file.buffer_length;
         break;
@@ -269,7 +317,7 @@ char* read_block_record(biofile* file, void* destination, std::int64_t length) {
             to = f.bounce.data();
         }
         const std::int64_t got = read_up_to(f.fd, to, size);
-        if (got < 0) fail("Can't read ", f);
+        if (got < 0) fail("Can't read ", f, errno);
         if (got == 0) return nullptr;
         if (got < size) fail("Can't read ", f);  // the file ends inside a record
         ++f.record_count;
@@ -287,7 +335,7 @@ char* read_block_record(biofile* file, void* destination, std::int64_t length) {
         f.buffer_offset += f.position;
         f.position = 0;
         const std::int64_t got = read_up_to(f.fd, f.buffer + left, f.buffer_length - left);
-        if (got < 0) fail("Can't read ", f);
+        if (got < 0) fail("Can't read ", f, errno);
         f.data_end = left + got;
         if (f.data_end == 0) return nullptr;
         if (f.data_end < size) fail("Can't read ", f);
@@ -307,14 +355,16 @@ char* write_block_record(biofile* file, const void* source, std::int64_t length)
     if (size < 1) fail("Can't write ", f);
 
     if (f.buffer == nullptr) {
-        if (!flush_written_data(f)) fail("Can't write ", f);
+        if (const int error = flush_written_data(f)) fail("Can't write ", f, error);
         ++f.record_count;
         if (source == nullptr) {
             f.bounce.resize(static_cast<std::size_t>(size));
             f.bounce_pending = size;
             return f.bounce.data();
         }
-        if (!write_all(f.fd, static_cast<const char*>(source), size)) fail("Can't write ", f);
+        if (const int error = write_all(f.fd, static_cast<const char*>(source), size)) {
+            fail("Can't write ", f, error);
+        }
         f.file_size += size;
         return const_cast<char*>(static_cast<const char*>(source));
     }
@@ -323,11 +373,11 @@ char* write_block_record(biofile* file, const void* source, std::int64_t length)
         if (size > f.buffer_length) fail("Can't write ", f);
         if (in_memory(f)) {
             // The file outgrows its buffer and moves to the disk for good.
-            open_for_writing(f);
+            create_disk_file(f);
             f.mode &= ~BlockInMemory;
             f.file_size = 0;
         }
-        if (!write_all(f.fd, f.buffer, f.position)) fail("Can't write ", f);
+        if (const int error = write_all(f.fd, f.buffer, f.position)) fail("Can't write ", f, error);
         f.file_size += f.position;
         f.buffer_offset += f.position;
         f.position = 0;
@@ -347,7 +397,7 @@ void close_block_file(biofile* file, int disposition) {
         if (disposition == BlockRewind) {
             if (was_written) fail("Can't rewind ", f);
             if (!in_memory(f) && (f.buffer == nullptr || f.buffer_offset != 0)) {
-                if (::lseek(f.fd, 0, SEEK_SET) < 0) fail("Can't rewind ", f);
+                if (::lseek(f.fd, 0, SEEK_SET) < 0) fail("Can't rewind ", f, errno);
                 f.buffer_offset = 0;
                 f.data_end = 0;
             }
@@ -355,10 +405,19 @@ void close_block_file(biofile* file, int disposition) {
             f.record_count = 0;
             return;
         }
-        if (!in_memory(f)) {
-            const bool flushed = !was_written || flush_written_data(f);
-            const bool closed = close_descriptor(f);
-            if (!flushed || (was_written && !closed)) fail("Can't write ", f);
+        if (disposition == BlockDelete && staged(f)) {
+            // Deleted before it was put in place: the earlier file stays.
+            discard_staged_file(f);
+            release(file);
+            return;
+        }
+        if (disposition == BlockDelete) {
+            close_descriptor(f);  // nobody wants its data: nothing more is written
+        } else if (!in_memory(f)) {
+            if (const int error = finish_disk_file(f)) {
+                f.mode &= BlockInMemory;  // closed: close-down has nothing more to write
+                abort_with_file_error("Can't write ", f.name, error, true);
+            }
         }
         if (was_written) f.data_end = f.position;
         f.position = 0;
@@ -375,12 +434,20 @@ void close_block_file(biofile* file, int disposition) {
 void close_all_block_files() {
     for (const std::unique_ptr<biofile>& entry : files) {
         biofile& f = *entry;
-        const bool was_written = written(f) && !in_memory(f);
-        const bool flushed = !was_written || flush_written_data(f);
-        const bool closed = close_descriptor(f);
-        if (!flushed || (was_written && !closed)) report_output_failure(f.name);
-        // Nobody knows a temporary name: such a file would only litter the disk.
-        if (f.temporary_name) ::unlink(f.name.c_str());
+        if (staged(f)) {
+            // Never finished: the earlier file at its name stays as it was.
+            discard_staged_file(f);
+        } else if (f.created || f.temporary_name) {
+            // The run's own scratch goes with it, written out or not.
+            close_descriptor(f);
+            if (!in_memory(f)) ::unlink(f.name.c_str());
+        } else {
+            const bool was_written = written(f) && !in_memory(f);
+            int error = was_written ? flush_written_data(f) : 0;
+            const int close_error = close_descriptor(f);
+            if (error == 0 && was_written) error = close_error;
+            if (error != 0) report_output_failure(f.name, error);
+        }
         free_memory(f.buffer);
     }
     files.clear();

@@ -22,6 +22,8 @@ bool poll_for_interrupt() {
     return quit_requested != 0;
 }
 
+void ignore_file_size_signal() { std::signal(SIGXFSZ, SIG_IGN); }
+
 void install_interrupt_handlers() {
     quit_requested = 0;
     if (installed) return;

@@ -8,6 +8,11 @@ namespace impute::runtime {
 // Where the CPU cannot trap, also tests the floating-point exception flags.
 bool poll_for_interrupt();
 
+// From the program's start: a write beyond a file-size limit (ulimit -f)
+// fails with EFBIG, reported like any failed write, instead of killing the
+// program by SIGXFSZ without a word.
+void ignore_file_size_signal();
+
 // For the length of a run (the guard): catch the three signals, nothing pending.
 void install_interrupt_handlers();
 void restore_interrupt_handlers();

@@ -1,7 +1,10 @@
 #include "impute/runtime/listing_file.h"
 
+#include <cerrno>
+
 #include "impute/runtime/engine_options.h"
 #include "impute/runtime/run_guard.h"
+#include "impute/runtime/staged_file.h"
 #include "impute/runtime/system_services.h"
 #include "impute/runtime/text.h"
 
@@ -10,12 +13,19 @@ namespace {
 
 ListingFileState listing;
 
+void note_listing_failure(int error) {
+    if (listing.write_failed) return;
+    listing.write_failed = true;
+    report_output_failure(listing.name, error);
+}
+
 void put(std::string_view text) {
     if (listing.file == nullptr || text.empty()) return;
-    if (std::fwrite(text.data(), 1, text.size(), listing.file) != text.size() && !listing.write_failed) {
-        listing.write_failed = true;
-        report_output_failure(listing.name);
-    }
+    if (std::fwrite(text.data(), 1, text.size(), listing.file) != text.size()) note_listing_failure(errno);
+}
+
+[[noreturn]] void cannot_access(int error) {
+    abort_with_file_error("Can't access listfile ", listing.name, error, true);
 }
 
 std::string trailing_blanks_dropped(std::string text) {
@@ -30,8 +40,9 @@ ListingFileState& listing_file_state() { return listing; }
 void open_listing_file(std::string_view title, std::string_view subtitle) {
     if (listing.file != nullptr) return;
     const std::string name = run_file_name("lst");
-    std::FILE* file = std::fopen(name.c_str(), "ae");
-    if (file == nullptr) abort_with_error("Can't open lstfile");
+    // Appended to run after run, but never through a link planted at its name.
+    std::FILE* file = open_for_appending(name);
+    if (file == nullptr) abort_with_file_error("Can't open lstfile ", name, errno, true);
     listing = ListingFileState{};
     listing.file = file;
     listing.name = name;
@@ -42,9 +53,9 @@ void open_listing_file(std::string_view title, std::string_view subtitle) {
 
 void print_page_header() {
     if (listing.file == nullptr) return;
-    if (std::fseek(listing.file, 0, SEEK_END) != 0) abort_with_error("Can't access listfile");
+    if (std::fseek(listing.file, 0, SEEK_END) != 0) cannot_access(errno);
     const long size = std::ftell(listing.file);
-    if (size < 0) abort_with_error("Can't access listfile");
+    if (size < 0) cannot_access(errno);
     if (size > 0) put("\f");
     ++listing.page_number;
 
@@ -109,11 +120,9 @@ bool ensure_listing_lines(int count) {
 void close_listing_file() {
     if (listing.file == nullptr) return;
     const bool closed = std::fclose(listing.file) == 0;
+    const int error = errno;
     listing.file = nullptr;
-    if (!closed && !listing.write_failed) {
-        listing.write_failed = true;
-        report_output_failure(listing.name);
-    }
+    if (!closed) note_listing_failure(error);
 }
 
 }  // namespace impute::runtime

@@ -1,7 +1,10 @@
 #include "impute/runtime/log_file.h"
 
+#include <cerrno>
+
 #include "impute/runtime/engine_options.h"
 #include "impute/runtime/run_guard.h"
+#include "impute/runtime/staged_file.h"
 #include "impute/runtime/system_services.h"
 
 namespace impute::runtime {
@@ -12,10 +15,10 @@ constexpr std::size_t kWindowWidth = 80;
 
 LogFileState log_state;
 
-void note_failure() {
+void note_failure(int error) {
     if (log_state.write_failed) return;
     log_state.write_failed = true;
-    report_output_failure(log_state.name);
+    report_output_failure(log_state.name, error);
 }
 
 // Each line reaches the file at once: a driver or a user may watch the log.
@@ -23,7 +26,7 @@ bool put_line(std::string_view text) {
     std::FILE* file = log_state.file;
     const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size() &&
                          std::fputc('\n', file) != EOF && std::fflush(file) == 0;
-    if (!written) note_failure();
+    if (!written) note_failure(errno);
     return written;
 }
 
@@ -34,8 +37,9 @@ void show_in_run_window(std::string_view text) {
 
 void open_log_file() {
     const std::string name = run_file_name("log");
-    std::FILE* file = std::fopen(name.c_str(), "ae");
-    if (file == nullptr) abort_with_error("Can't open logfile");
+    // Appended to run after run, but never through a link planted at its name.
+    std::FILE* file = open_for_appending(name);
+    if (file == nullptr) abort_with_file_error("Can't open logfile ", name, errno, true);
     log_state.file = file;
     log_state.name = name;
     log_state.write_failed = false;
@@ -72,8 +76,9 @@ bool write_log_error_lines(std::string_view line) {
 void close_log_file() {
     if (log_state.file == nullptr) return;
     const bool closed = std::fclose(log_state.file) == 0;
+    const int error = errno;
     log_state.file = nullptr;
-    if (!closed) note_failure();
+    if (!closed) note_failure(error);
 }
 
 bool log_file_is_open() { return log_state.file != nullptr; }

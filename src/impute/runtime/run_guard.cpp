@@ -1,5 +1,6 @@
 #include "impute/runtime/run_guard.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csetjmp>
 #include <csignal>
@@ -46,19 +47,25 @@ void close_down() {
     free_all_memory();
 }
 
+constexpr std::size_t kMessageWidth = 120;
+
+std::string reason_text(int error_number) {
+    char buffer[256];
+    return strerror_r(error_number, buffer, sizeof buffer);
+}
+
 std::string system_error_line(int error_number) {
     if (error_number == 0) return "System error";
-    char buffer[256];
-    const char* text = strerror_r(error_number, buffer, sizeof buffer);
-    return "System error: " + std::string(text).substr(0, 113);
+    return "System error: " + reason_text(error_number).substr(0, 113);
 }
 
 // The error exit up to the return to the guard; returns the run's exit code.
-int end_run_with_error(const char* message, int error_number) {
+// on_stderr: the line goes to standard error even where the log took it.
+int end_run_with_error(const char* message, int error_number, bool on_stderr = false) {
     std::string line;
     int code = static_cast<int>(RunExitCode::Error);
     if (message != nullptr) {
-        line = "Error: " + std::string(message).substr(0, 120);
+        line = "Error: " + std::string(message).substr(0, kMessageWidth);
         if (std::strcmp(message, "User interrupt") == 0) code = static_cast<int>(RunExitCode::Interrupted);
     } else {
         line = system_error_line(error_number);
@@ -72,7 +79,7 @@ int end_run_with_error(const char* message, int error_number) {
     }
     // Where no run window shows the run, or the log did not take the line,
     // standard error does: a driver must never see a silent failure.
-    if (!logged || !engine_options().batch) std::fprintf(stderr, "%s\n", line.c_str());
+    if (!logged || !engine_options().batch || on_stderr) std::fprintf(stderr, "%s\n", line.c_str());
     std::fflush(stderr);
     close_down();
     return code;
@@ -126,6 +133,21 @@ void abort_with_error(const char* message) {
 
 void abort_with_error(const std::string& message) { abort_with_error(message.c_str()); }
 
+std::string file_error_message(std::string_view what, std::string_view name, int error_number) {
+    const std::string reason = error_number != 0 ? ": " + reason_text(error_number) : "";
+    std::string shown(name);
+    // A long path gives way from its start: the file's own name and the
+    // reason are what a reader needs.
+    const std::size_t room = kMessageWidth - std::min(kMessageWidth, what.size() + reason.size());
+    if (shown.size() > room && room > 3) shown = "..." + shown.substr(shown.size() - (room - 3));
+    return std::string(what) + shown + reason;
+}
+
+void abort_with_file_error(std::string_view what, std::string_view name, int error_number, bool writing) {
+    const std::string message = file_error_message(what, name, error_number);
+    throw RunEnded{end_run_with_error(message.c_str(), 0, writing)};
+}
+
 void end_run_silently(RunExitCode code) {
     close_down();
     throw RunEnded{static_cast<int>(code)};
@@ -136,10 +158,11 @@ void shut_down_engine() {
     close_down();
 }
 
-void report_output_failure(const std::string& file_name) {
+void report_output_failure(const std::string& file_name, int error_number) {
     output_failed = true;
     if (failed_outputs.insert(file_name).second) {
-        std::fprintf(stderr, "Error: Can't write %s\n", file_name.c_str());
+        const std::string message = file_error_message("Can't write ", file_name, error_number);
+        std::fprintf(stderr, "Error: %s\n", message.c_str());
         std::fflush(stderr);
     }
 }

@@ -24,13 +24,23 @@ int run_procedure_guarded(int argc, char** argv, const EngineProcedure& procedur
 [[noreturn]] void abort_with_error(const char* message);
 [[noreturn]] void abort_with_error(const std::string& message);
 
+// A file that could not be opened, read or written: what (ending in a blank),
+// the file's name and, for an error number other than 0, the system's reason
+// ("Can't write job.cor: No space left on device"); a long name is shortened
+// from its start so that the reason always shows.
+std::string file_error_message(std::string_view what, std::string_view name, int error_number);
+// Ends the run with that message. writing: the file was being written, and
+// the line also goes to standard error, as a failed listing or log does.
+[[noreturn]] void abort_with_file_error(std::string_view what, std::string_view name, int error_number,
+                                        bool writing);
+
 // Releases everything of the run: traps off, block files, log, listing,
 // tracked memory. Called at the normal end of the procedure; safe to repeat.
 void shut_down_engine();
 
-// A listing or log write that failed: the run can no longer end with 0.
-// Says so on standard error, once per file.
-void report_output_failure(const std::string& file_name);
+// A listing or log write that failed (error_number: errno's value then): the
+// run can no longer end with 0. Says so on standard error, once per file.
+void report_output_failure(const std::string& file_name, int error_number);
 
 // Ends the run with the code and no message (arguments the guard would have refused).
 [[noreturn]] void end_run_silently(RunExitCode code);

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "impute/runtime/interrupts.h"
 #include "impute/runtime/log_file.h"
 #include "impute/runtime/run_guard.h"
 
@@ -138,6 +139,7 @@ std::string run_window_caption(const std::string& run_path) {
 }
 
 int run_console(int argc, char** argv) {
+    runtime::ignore_file_size_signal();
     if (const std::string text = information_asked(argc, argv); !text.empty()) {
         std::fputs(text.c_str(), stdout);
         return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : static_cast<int>(runtime::RunExitCode::Error);

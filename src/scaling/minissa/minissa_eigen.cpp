@@ -6,7 +6,7 @@
 // form costs many times that.
 #include "scaling/minissa/minissa.h"
 
-#include "platform/workers.h"
+#include "platform/os/workers.h"
 
 #include <algorithm>
 #include <cfloat>

@@ -9,7 +9,7 @@
 #include "core/shared_text.h"
 #include "core/sort/sort_on_workers.h"
 #include "core/uninitialised_vector.h"
-#include "platform/workers.h"
+#include "platform/os/workers.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "core/sort/sort.h"
 #include "core/sort/sort_on_workers.h"
-#include "platform/workers.h"
+#include "platform/os/workers.h"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 
 #include <functional>
 #include <optional>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "impute/runtime/engine_options.h"
+#include "impute/runtime/interrupts.h"
 #include "impute/runtime/run_guard.h"
 #include "support/scoped_environment.h"
 #include "support/scratch_directory.h"
@@ -51,6 +53,26 @@ inline std::string error_line(const std::string& log) {
     if (at == std::string::npos) return "";
     return log.substr(at, log.find('\n', at) - at);
 }
+
+// A file-size limit, as `ulimit -f` sets one, for the life of the object: a
+// write beyond it fails with EFBIG ("File too large") instead of raising
+// SIGXFSZ, which the program ignores from its start as this does.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        runtime::ignore_file_size_signal();
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit saved_{};
+};
 
 // Open file descriptors of this process.
 inline int open_descriptor_count() {

@@ -2,7 +2,7 @@
 // roots in descending order, unit vectors that solve A v = lambda v and are
 // orthogonal to each other (to 1e-8, also for equal and nearly equal roots),
 // the sign rule and the scaling by the square roots.
-#include "platform/workers.h"
+#include "platform/os/workers.h"
 #include "scaling/minissa/minissa.h"
 
 #include <gtest/gtest.h>

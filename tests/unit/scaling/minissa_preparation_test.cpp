@@ -5,7 +5,7 @@
 #include "minissa_test_fixture.h"
 
 #include "core/shared_text.h"
-#include "platform/workers.h"
+#include "platform/os/workers.h"
 
 #include <cmath>
 #include <random>

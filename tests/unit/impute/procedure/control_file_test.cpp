@@ -243,7 +243,8 @@ TEST(ControlFile, FilesThatCannotBeReadEndTheRun) {
         read_control_file(runtime::run_file_name("ctl"), impute_run().control);
     });
     EXPECT_EQ(code, 3);
-    EXPECT_EQ(error_line(read_file(scratch.file("job.log"))), "Error: Can't open " + scratch.file("job.ctl"));
+    EXPECT_EQ(error_line(read_file(scratch.file("job.log"))),
+              "Error: Can't open " + scratch.file("job.ctl") + ": No such file or directory");
 
     const std::string whole = test_support::control_file_bytes(two_continuous());
     const std::size_t type_words = 184 + 5 + 2 * 32;  // header, text block, names

@@ -77,10 +77,10 @@ TEST(EngineRun, EndsAtTheFirstFaultWithItsLogAndNothingElse) {
         std::string steps = "";  // logged after "  Read setup"
     };
     const Case cases[] = {
-        {"no control file", nullptr, "Can't open job.ctl"},
+        {"no control file", nullptr, "Can't open job.ctl: No such file or directory"},
         {"flags 2", &not_a_setup, "Not an Imputation or Synthesize setup"},
         {"variable count 40000", &too_many, "Invalid control file: variable count 40000"},
-        {"no data set", &no_data_set, "Can't open absent.dat", "  Read data\n"},
+        {"no data set", &no_data_set, "Can't open absent.dat: No such file or directory", "  Read data\n"},
     };
     for (const Case& c : cases) {
         const EngineRun run = run_engine(c.setup);

@@ -201,6 +201,13 @@ TEST(Reproducibility, InterruptedRunLeavesNoOutput) {
     EXPECT_EQ(run_binary(scratch.path(), std::chrono::milliseconds(1000)), 2);
     EXPECT_EQ(error_line(read_file(scratch.file("job.log"))), "Error: User interrupt");
     EXPECT_FALSE(std::filesystem::exists(scratch.file("job.cor")));
+    // Nor a work file or a staged output.
+    std::set<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(scratch.path())) {
+        files.insert(entry.path().filename().string());
+    }
+    files.erase("job.lst");  // written only when the run got that far
+    EXPECT_EQ(files, (std::set<std::string>{"job.ctl", "job.log", "survey.dat"}));
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "impute/runtime/log_file.h"
 #include "impute/runtime/system_services.h"
@@ -14,6 +16,7 @@ namespace impute::runtime {
 namespace {
 
 using test_support::error_line;
+using test_support::FileSizeLimit;
 using test_support::read_file;
 using test_support::run_guarded;
 using test_support::ScopedEnvironment;
@@ -290,7 +293,7 @@ TEST(BlockFile, MisuseIsFatal) {
         {"append without a name", [&] { bopen("", nullptr, BlockAppend, 1000, 100); }, "Error: Missing bopen fname"},
         {"read a missing file",
          [&] { bopen(scratch.file("missing.dat"), nullptr, BlockRead, 1000, 100); },
-         "Error: Can't open " + scratch.file("missing.dat")},
+         "Error: Can't open " + scratch.file("missing.dat") + ": No such file or directory"},
         {"record longer than the buffer",
          [&] { write_block_record(written(), std::string(2000, 'x').data(), 2000); },
          "Error: Can't write " + name},
@@ -299,7 +302,7 @@ TEST(BlockFile, MisuseIsFatal) {
              ScopedEnvironment temporary("TMPDIR", scratch.file("no/such/folder").c_str());
              bopen("", nullptr, BlockWrite, 1000, 100);
          },
-         "Error: Can't create temporary file name"},
+         "Error: Can't create temporary file name: No such file or directory"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(run_expecting(scratch, c.misuse), c.line) << c.what;
@@ -320,6 +323,145 @@ TEST(BlockFile, ClosingWith3DeletesTheDiskFileAnd2KeepsIt) {
     });
     EXPECT_EQ(read_file(scratch.file("job.wk2")), record(0, 100));
     EXPECT_FALSE(std::filesystem::exists(scratch.file("job.wk3")));
+}
+
+std::vector<std::string> files_in(const ScratchDirectory& scratch) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(scratch.path())) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Whatever stands at a work file's name is replaced when the file is written,
+// on disk from the start, when reopened for writing, or when an in-memory
+// file spills: a link there is never written through.
+TEST(BlockFile, WritingReplacesWhateverStandsAtTheName) {
+    ScratchDirectory scratch("impute");
+    write_bytes(scratch.file("victim"), "victim");
+    const auto plant = [&](const char* name) {
+        std::filesystem::remove(scratch.file(name));
+        std::filesystem::create_symlink(scratch.file("victim"), scratch.file(name));
+    };
+    plant("job.wk1");
+    plant("job.wk3");
+    write_bytes(scratch.file("job.wk2"), "earlier run");
+    const int code = run_guarded(scratch.file("job.set"), [&] {
+        biofile* on_disk = bopen(scratch.file("job.wk1"), nullptr, BlockWrite, 1000, 100);
+        write_block_record(on_disk, record(0, 100).data(), 0);
+        close_block_file(on_disk, BlockKeep);
+        EXPECT_EQ(read_file(scratch.file("job.wk1")), record(0, 100));
+        plant("job.wk1");
+        bopen("", on_disk, BlockWrite, 0, 0);
+        write_block_record(on_disk, record(1, 100).data(), 0);
+        close_block_file(on_disk, BlockKeep);
+        EXPECT_EQ(read_file(scratch.file("job.wk1")), record(1, 100));
+
+        biofile* spilled = bopen(scratch.file("job.wk3"), nullptr, BlockWrite | BlockInMemory, 200, 100);
+        for (int i = 0; i < 3; ++i) write_block_record(spilled, record(i, 100).data(), 0);
+        close_block_file(spilled, BlockKeep);
+        EXPECT_EQ(read_file(scratch.file("job.wk3")), record(0, 100) + record(1, 100) + record(2, 100));
+
+        biofile* earlier = bopen(scratch.file("job.wk2"), nullptr, BlockWrite, 1000, 100);
+        write_block_record(earlier, record(2, 100).data(), 0);
+        close_block_file(earlier, BlockRelease);
+        for (biofile* file : {on_disk, spilled}) close_block_file(file, BlockDelete);
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(read_file(scratch.file("victim")), "victim");
+    EXPECT_EQ(read_file(scratch.file("job.wk2")), record(2, 100));
+    EXPECT_EQ(files_in(scratch), (std::vector<std::string>{"job.wk2", "victim"}));
+}
+
+// A staged file is written beside its name and takes its place only when it
+// is closed whole; deleted, or left open when the run ends, it leaves the
+// earlier file, its permissions and a link at its name as they were.
+TEST(BlockFile, StagedFileTakesItsNamesPlaceOnlyWhenClosedWhole) {
+    ScratchDirectory scratch("impute");
+    const std::string name = scratch.file("job.cor");
+    const std::string staged_prefix = "job.cor.kalvnew-" + std::to_string(getpid()) + "-";
+    struct Case {
+        const char* what;
+        int disposition;  // -1: the run ends with the file open
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"released", BlockRelease, true},
+        {"kept", BlockKeep, true},
+        {"deleted", BlockDelete, false},
+        {"open at the run's end", -1, false},
+    };
+    for (const Case& c : cases) {
+        write_bytes(name, "earlier");
+        std::filesystem::permissions(name, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+        std::vector<std::string> while_open;
+        run_guarded(scratch.file("job.set"), [&] {
+            biofile* file = bopen(name, nullptr, BlockWrite | BlockStaged, 1000, 100);
+            for (int i = 0; i < 12; ++i) write_block_record(file, record(i, 100).data(), 0);
+            while_open = files_in(scratch);
+            if (c.disposition >= 0) close_block_file(file, c.disposition);
+        });
+        ASSERT_EQ(while_open.size(), 2u) << c.what;
+        EXPECT_EQ(while_open[0], "job.cor") << c.what;
+        EXPECT_EQ(while_open[1].rfind(staged_prefix, 0), 0u) << c.what << ": " << while_open[1];
+        EXPECT_EQ(while_open[1].size(), staged_prefix.size() + 6) << c.what;
+        std::string whole;
+        for (int i = 0; i < 12; ++i) whole += record(i, 100);
+        EXPECT_EQ(read_file(name), c.replaced ? whole : "earlier") << c.what;
+        EXPECT_EQ(std::filesystem::status(name).permissions(),
+                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+            << c.what;
+        EXPECT_EQ(files_in(scratch), (std::vector<std::string>{"job.cor"})) << c.what;
+    }
+
+    std::filesystem::remove(name);
+    write_bytes(scratch.file("victim"), "victim");
+    std::filesystem::create_symlink(scratch.file("victim"), name);
+    run_guarded(scratch.file("job.set"), [&] {
+        biofile* file = bopen(name, nullptr, BlockWrite | BlockStaged, 1000, 100);
+        write_block_record(file, record(0, 100).data(), 0);
+        close_block_file(file, BlockRelease);
+    });
+    EXPECT_EQ(read_file(scratch.file("victim")), "victim");
+    EXPECT_FALSE(std::filesystem::is_symlink(name));
+    EXPECT_EQ(read_file(name), record(0, 100));
+}
+
+// A write that fails names the file and the system's reason, and leaves no
+// work file and no staged file behind; the earlier output stays whole.
+TEST(BlockFile, AFailedWriteNamesTheFileAndTheReason) {
+    ScratchDirectory scratch("impute");
+    struct Case {
+        const char* what;
+        const char* name;
+        int mode;
+        int disposition;
+    };
+    const Case cases[] = {
+        {"work file, full buffer", "job.wk0", BlockWrite, BlockKeep},
+        {"work file, at its close", "job.wk0", BlockWrite, -1},
+        {"spilled merge file", "job.wk3", BlockWrite | BlockInMemory, BlockKeep},
+        {"staged output, full buffer", "job.cor", BlockWrite | BlockStaged, BlockRelease},
+        {"staged output, at its close", "job.cor", BlockWrite | BlockStaged, -1},
+    };
+    for (const Case& c : cases) {
+        write_bytes(scratch.file("job.cor"), "earlier");
+        std::string line;
+        {
+            FileSizeLimit limit(8192);
+            line = run_expecting(scratch, [&] {
+                // A buffer of 10 records: 89 put 8000 bytes on the disk before the close.
+                biofile* file = bopen(scratch.file(c.name), nullptr, c.mode, 1000, 100);
+                const int records = c.disposition < 0 ? 89 : 200;
+                for (int i = 0; i < records; ++i) write_block_record(file, record(i, 100).data(), 0);
+                close_block_file(file, c.disposition < 0 ? BlockRelease : c.disposition);
+            });
+        }
+        EXPECT_EQ(line, "Error: Can't write " + scratch.file(c.name) + ": File too large") << c.what;
+        EXPECT_EQ(read_file(scratch.file("job.cor")), "earlier") << c.what;
+        EXPECT_EQ(files_in(scratch), (std::vector<std::string>{"job.cor", "job.log"})) << c.what;
+    }
 }
 
 std::int64_t resident_bytes() {

@@ -113,7 +113,8 @@ TEST(ListingFile, CannotBeOpened) {
         open_listing_file("Title", "");
     });
     EXPECT_EQ(code, 3);
-    EXPECT_EQ(test_support::error_line(read_file(scratch.file("job.log"))), "Error: Can't open lstfile");
+    EXPECT_EQ(test_support::error_line(read_file(scratch.file("job.log"))),
+              "Error: Can't open lstfile " + scratch.file("job.lst") + ": Is a directory");
 }
 
 }  // namespace

@@ -59,7 +59,8 @@ TEST_F(LogFileTest, TheErrorLineReachesStandardErrorWhereTheLogCannotShowIt) {
     // Batch, the log cannot be opened: standard error alone.
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(run_guarded(scratch.file("missing/job.set"), [] { write_log_line(false, "  One"); }), 3);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Error: Can't open logfile\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "Error: Can't open logfile " + scratch.file("missing/job.log") + ": No such file or directory\n");
     EXPECT_FALSE(std::filesystem::exists(scratch.file("missing")));
 
     // Batch, logged: nothing on standard error.

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 
 #include "impute/runtime/block_file.h"
@@ -57,6 +58,32 @@ TEST(AbortWithError, LogLineAndExitCode) {
         });
         EXPECT_EQ(code, c.code) << c.line;
         EXPECT_EQ(read_file(scratch.file("job.log")), "\n  Step\n\n" + c.line + "\n\n");
+    }
+}
+
+// A file's error names the file and the reason; a path too long for the
+// error line gives way from its start, never the reason. A failed write is
+// said on standard error too, even in batch; a file that cannot be read is not.
+TEST(AbortWithFileError, NameAndReasonAlwaysShow) {
+    const std::string folder = "/" + std::string(150, 'd');
+    const std::string reason = ": No space left on device";
+    EXPECT_EQ(file_error_message("Can't write ", "job.cor", ENOSPC), "Can't write job.cor" + reason);
+    EXPECT_EQ(file_error_message("Can't read ", "job.ctl", 0), "Can't read job.ctl");
+    const std::string cut = file_error_message("Can't write ", folder + "/job.cor", ENOSPC);
+    EXPECT_EQ(cut.size(), 120u);
+    EXPECT_EQ(cut, "Can't write ..." + folder.substr(folder.size() - (120 - 15 - 8 - reason.size())) + "/job.cor" +
+                       reason);
+
+    for (const bool writing : {true, false}) {
+        ScratchDirectory scratch("impute");
+        ::testing::internal::CaptureStderr();
+        const int code = run_guarded(scratch.file("job.set"), [&] {
+            write_log_line(false, "  Step");
+            abort_with_file_error("Can't write ", "job.cor", ENOSPC, writing);
+        });
+        EXPECT_EQ(code, 3);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), writing ? "Error: Can't write job.cor" + reason + "\n" : "");
+        EXPECT_EQ(read_file(scratch.file("job.log")), "\n  Step\n\nError: Can't write job.cor" + reason + "\n\n");
     }
 }
 
@@ -200,30 +227,62 @@ TEST(RunProcedureGuarded, NothingSurvivesARun) {
     EXPECT_EQ(tracked_block_count(), 0u);
     EXPECT_EQ(block_file_count(), 0u);
     EXPECT_EQ(test_support::open_descriptor_count(), descriptors);
-    // The named work file stays; the temporary one of the spilled file does not.
-    EXPECT_EQ(read_file(scratch.file("job.wk0")), std::string(100, 'a'));
+    // The work files the run made go with it, named or temporary.
     int files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(scratch.path())) {
         const std::string name = entry.path().filename().string();
-        EXPECT_TRUE(name == "job.log" || name == "job.lst" || name == "job.wk0") << name;
+        EXPECT_TRUE(name == "job.log" || name == "job.lst") << name;
         ++files;
     }
-    EXPECT_EQ(files, 3);
+    EXPECT_EQ(files, 2);
 }
 
 TEST(RunProcedureGuarded, AFailedListingOrLogWriteMakesTheRunAnError) {
+    constexpr rlim_t kLimit = 4096;
     for (const char* broken : {"job.lst", "job.log"}) {
         ScratchDirectory scratch("impute");
-        ASSERT_EQ(symlink("/dev/full", scratch.file(broken).c_str()), 0);
+        // Already at the limit: the run's first line cannot be appended.
+        std::ofstream(scratch.file(broken)) << std::string(kLimit, 'x');
         ::testing::internal::CaptureStderr();
-        const int code = run_guarded(scratch.file("job.set"), [] {
+        int code = -1;
+        {
+            test_support::FileSizeLimit limit(kLimit);
+            code = run_guarded(scratch.file("job.set"), [] {
+                write_log_line(false, "  Step");
+                open_listing_file("Title", "");
+                print_listing_line("line", 1);
+            });
+        }
+        EXPECT_EQ(code, 3) << broken;
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+                  "Error: Can't write " + scratch.file(broken) + ": File too large\n");
+    }
+}
+
+// A link at the listing's or the log's name is replaced by a new file, never
+// appended to; a file at the name is appended to as ever.
+TEST(RunProcedureGuarded, ListingAndLogAreNeverWrittenThroughALink) {
+    ScratchDirectory scratch("impute");
+    std::ofstream(scratch.file("victim")) << "victim\n";
+    ASSERT_EQ(symlink(scratch.file("victim").c_str(), scratch.file("job.lst").c_str()), 0);
+    ASSERT_EQ(symlink(scratch.file("victim").c_str(), scratch.file("job.log").c_str()), 0);
+    const auto run = [&] {
+        return run_guarded(scratch.file("job.set"), [] {
             write_log_line(false, "  Step");
-            open_listing_file("Title", "");
+            open_listing_file("", "");
             print_listing_line("line", 1);
         });
-        EXPECT_EQ(code, 3) << broken;
-        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Error: Can't write " + scratch.file(broken) + "\n");
-    }
+    };
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(read_file(scratch.file("victim")), "victim\n");
+    EXPECT_FALSE(std::filesystem::is_symlink(scratch.file("job.lst")));
+    EXPECT_FALSE(std::filesystem::is_symlink(scratch.file("job.log")));
+    EXPECT_EQ(read_file(scratch.file("job.log")), "\n  Step\n");
+    const std::string listing = read_file(scratch.file("job.lst"));
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(read_file(scratch.file("job.log")), "\n  Step\n\n  Step\n");
+    EXPECT_EQ(read_file(scratch.file("job.lst")).substr(0, listing.size()), listing);
+    EXPECT_EQ(read_file(scratch.file("victim")), "victim\n");
 }
 
 }  // namespace

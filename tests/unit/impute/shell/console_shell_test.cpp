@@ -144,9 +144,9 @@ TEST(ImputeProgram, CommandLineCases) {
         {"missing setup", {"missing.set"}, false, "", "impute: cannot open missing.set: No such file or directory\n",
          {}, "", ""},
         {"documents folder", {"x/CSIDL_PERSONAL/j/a.set", "/batch"}, true, "", "", {"h/j/a.log"}, "h/j/a.log",
-         log("Can't open @h/j/a.ctl")},
-        {"no log folder", {"/nonexistent/dir/job.set", "/batch"}, false, "", "Error: Can't open logfile\n", {}, "",
-         ""},
+         log("Can't open @h/j/a.ctl: No such file or directory")},
+        {"no log folder", {"/nonexistent/dir/job.set", "/batch"}, false, "",
+         "Error: Can't open logfile /nonexistent/dir/job.log: No such file or directory\n", {}, "", ""},
     };
     for (const Case& c : cases) {
         ScratchDirectory scratch("impute");

@@ -1,0 +1,32 @@
+// How the engine's files come into being on disk, so that nothing standing
+// at their names beforehand (a file, or a symbolic link planted there) is
+// ever written through: work files are created anew, the output is written
+// beside its name and renamed over it once it is whole, and the listing and
+// log are appended to only when they are no link. A call that fails returns
+// -1 (nullptr) with errno set, or an error number, and leaves nothing behind.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+namespace impute::runtime {
+
+// A new, empty file at name, open for writing. Whatever stood at the name
+// (the previous run's file, a link) is removed, never written through.
+int create_fresh_file(const std::string& name);
+
+// name open for appending as a stream, created when missing. A symbolic link
+// at the name is replaced by a new file instead of being followed.
+std::FILE* open_for_appending(const std::string& name);
+
+// A new file "<target>.kalvnew-<pid>-XXXXXX" beside target, created
+// exclusively, with target's permissions when target is a regular file.
+// Sets staged_name.
+int create_staged_file(const std::string& target, std::string& staged_name);
+
+// The staged file, all of it written through fd, reaches the disk, is closed
+// and takes target's place in one rename, so that a reader sees either file
+// whole. 0, or the first error number; the staged file is then removed.
+int commit_staged_file(int fd, const std::string& staged_name, const std::string& target);
+
+}  // namespace impute::runtime
