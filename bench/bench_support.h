@@ -22,9 +22,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
@@ -70,6 +74,37 @@ inline long peak_memory_kib() {
         if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
     return -1;
 }
+
+// A file mapped into memory for reading, read front to back; exits when it
+// cannot be.
+class MappedFile {
+public:
+    explicit MappedFile(const std::string& path) {
+        const int fd = open(path.c_str(), O_RDONLY);
+        struct stat info {};
+        if (fd < 0 || fstat(fd, &info) != 0) {
+            std::perror("open");
+            std::exit(1);
+        }
+        size_ = static_cast<std::size_t>(info.st_size);
+        data_ = mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
+        close(fd);
+        if (data_ == MAP_FAILED) {
+            std::perror("mmap");
+            std::exit(1);
+        }
+        madvise(data_, size_, MADV_SEQUENTIAL);
+    }
+    ~MappedFile() { munmap(data_, size_); }
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+    const char* begin() const { return static_cast<const char*>(data_); }
+    const char* end() const { return begin() + size_; }
+
+private:
+    void* data_ = nullptr;
+    std::size_t size_ = 0;
+};
 
 // ---- the survey -------------------------------------------------------------
 
@@ -201,6 +236,18 @@ inline bool parse_count(const std::string& text, long long& value) {
     return !text.empty() && error == std::errc() && stop == end;
 }
 
+// The optional arguments [ROUNDS [COUNT]] of a benchmark that runs its
+// passes in alternation: false (after the usage line) when they do not
+// read as whole numbers within their ranges.
+inline bool read_rounds_and_count(int argc, char** argv, long long& rounds, long long& count, const char* count_name) {
+    if (argc > 3 || (argc >= 2 && (!parse_count(argv[1], rounds) || rounds < 1 || rounds > 1000)) ||
+        (argc == 3 && (!parse_count(argv[2], count) || count < 2 || count > 100'000'000))) {
+        std::fprintf(stderr, "usage: %s [ROUNDS [%s]]\n", argv[0], count_name);
+        return false;
+    }
+    return true;
+}
+
 // A peer program run to its end: its exit status, the wall clock, and the
 // processor time it and its children used.
 struct PeerResult {
@@ -316,6 +363,55 @@ inline void run_batch_command(const std::string& directory, const std::string& c
         std::exit(1);
     }
 }
+
+// The middle value (the mean of the two middle ones for an even count); 0
+// for none.
+inline double median(std::vector<double> values) {
+    if (values.empty()) return 0.0;
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2.0;
+}
+
+// Passes run in alternation: each round runs every pass once, in turn, so
+// that a change in the machine's load touches all of them alike.
+struct AlternatedPasses {
+    std::vector<std::string> names;
+    std::map<std::string, std::vector<PassResult>> rounds;  // by name, one result per round
+
+    // Runs `rounds` rounds of the passes, printing each result as it comes.
+    void run(int count, const std::vector<std::pair<std::string, std::function<PassResult()>>>& passes) {
+        for (const auto& [name, pass] : passes)
+            if (!rounds.contains(name)) names.push_back(name);
+        for (int round = 1; round <= count; ++round)
+            for (const auto& [name, pass] : passes) {
+                const PassResult result = pass();
+                rounds[name].push_back(result);
+                std::printf("round %d  %-28s %9.3f s %9.3f cpu s\n", round, name.c_str(), result.seconds,
+                            result.cpu_seconds);
+                std::fflush(stdout);
+            }
+    }
+    double median_seconds(const std::string& name) const {
+        std::vector<double> seconds;
+        for (const PassResult& r : rounds.at(name)) seconds.push_back(r.seconds);
+        return median(seconds);
+    }
+    double median_cpu_seconds(const std::string& name) const {
+        std::vector<double> seconds;
+        for (const PassResult& r : rounds.at(name)) seconds.push_back(r.cpu_seconds);
+        return median(seconds);
+    }
+    // The median over the rounds of the ratio of two passes' wall clocks,
+    // each ratio taken within one round.
+    double median_ratio(const std::string& name, const std::string& base) const {
+        const std::vector<PassResult>& a = rounds.at(name);
+        const std::vector<PassResult>& b = rounds.at(base);
+        std::vector<double> ratios;
+        for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) ratios.push_back(a[i].seconds / b[i].seconds);
+        return median(ratios);
+    }
+};
 
 // The fastest pass by the wall clock, with the least processor time of all.
 inline void keep_best(PassResult& best, const PassResult& result) {

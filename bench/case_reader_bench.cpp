@@ -10,6 +10,7 @@
 // allocations per case and peak memory.
 #include "core/cases/case_filter.h"
 #include "core/cases/case_reader.h"
+#include "core/cases/field_values.h"
 #include "core/cases/getdic.h"
 #include "core/cases/unit_sets.h"
 #include "core/dictionary/dictionary_records.h"
@@ -28,11 +29,7 @@
 #include "bench_support.h"
 
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <stdlib.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -124,6 +121,7 @@ struct Configuration {
     bool filter = false;
     bool recode = false;
     bool missing_data = false;
+    bool as_export = false;  // numbers as 16-character text with their decimals, as EXPORT reads them
 };
 
 // A set of 30 instructions: 28 arithmetic steps on the variables into a
@@ -188,8 +186,10 @@ PassResult read_one_pass(const Configuration& config) {
     if (config.recode) list.push_back(-1);
     int count = static_cast<int>(list.size());
     int set = 0;
-    core::getdic(set, "IN  ", "110010F", 0, count, list, config.missing_data ? 1 : 0,
+    core::getdic(set, "IN  ", config.as_export ? "110000O" : "110010F", 0, count, list, config.missing_data ? 1 : 0,
                  config.recode ? 1 : 0);
+    if (config.as_export)
+        for (int i = 1; i <= count; ++i) core::updic(set, 0, 16, -1, core::kCharacterReal, i);
     core::setdic(set);
     if (core::aborted()) {
         std::fprintf(stderr, "GETDIC failed\n");
@@ -206,7 +206,7 @@ PassResult read_one_pass(const Configuration& config) {
         if (end != 0) break;
         if (result.cases == 0) first = allocation_count;
         last = allocation_count;
-        checksum += core::case_values().real(1);
+        checksum += config.as_export ? core::case_values().text(1, 16).back() : core::case_values().real(1);
         ++result.cases;
     }
     stopwatch.stop(result);
@@ -250,38 +250,26 @@ PassResult read_strtod_baseline() {
 PassResult read_from_chars_baseline() {
     PassResult result;
     const Stopwatch stopwatch;
-    const int fd = open(files.text_data.c_str(), O_RDONLY);
-    struct stat info {};
-    if (fd < 0 || fstat(fd, &info) != 0) {
-        std::perror("open");
-        std::exit(1);
-    }
-    const auto size = static_cast<std::size_t>(info.st_size);
-    void* mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-    if (mapped == MAP_FAILED) {
-        std::perror("mmap");
-        std::exit(1);
-    }
-    madvise(mapped, size, MADV_SEQUENTIAL);
-    const char* next = static_cast<const char*>(mapped);
-    const char* const end = next + size;
     double checksum = 0;
-    while (next < end) {
-        const char* newline = static_cast<const char*>(std::memchr(next, '\n', static_cast<std::size_t>(end - next)));
-        const char* line_end = newline != nullptr ? newline : end;
-        for (int v = 0; v < kVariables; ++v) {
-            const char* p = next + v * kCharacterWidth;
-            const char* field_end = p + kCharacterWidth;
-            while (p < field_end && *p == ' ') ++p;
-            double value = 0;
-            std::from_chars(p, field_end, value);
-            checksum += value;
+    {
+        const bench::MappedFile file(files.text_data);
+        const char* next = file.begin();
+        const char* const end = file.end();
+        while (next < end) {
+            const char* newline = static_cast<const char*>(std::memchr(next, '\n', static_cast<std::size_t>(end - next)));
+            const char* line_end = newline != nullptr ? newline : end;
+            for (int v = 0; v < kVariables; ++v) {
+                const char* p = next + v * kCharacterWidth;
+                const char* field_end = p + kCharacterWidth;
+                while (p < field_end && *p == ' ') ++p;
+                double value = 0;
+                std::from_chars(p, field_end, value);
+                checksum += value;
+            }
+            ++result.cases;
+            next = line_end + 1;
         }
-        ++result.cases;
-        next = line_end + 1;
     }
-    munmap(mapped, size);
-    close(fd);
     stopwatch.stop(result);
     benchmark::DoNotOptimize(checksum);
     return result;
@@ -379,6 +367,7 @@ PassResult filter_pass() { return read_one_pass({Layout::Text, true, false, fals
 PassResult recode_pass() { return read_one_pass({Layout::Text, false, true, false}); }
 PassResult missing_data_pass() { return read_one_pass({Layout::Text, false, false, true}); }
 PassResult binary_pass() { return read_one_pass({Layout::Binary, false, false, false}); }
+PassResult export_layout_pass() { return read_one_pass({Layout::Text, false, false, false, true}); }
 
 const Run kRuns[] = {
     {kStrtod, read_strtod_baseline},
@@ -389,6 +378,7 @@ const Run kRuns[] = {
     {"read_case text + 30-instr. recode", recode_pass},
     {"read_case text + missing data", missing_data_pass},
     {"read_case binary F8", binary_pass},
+    {"read_case text as D16 (EXPORT)", export_layout_pass},
     {kUstats, run_ustats},
 };
 

@@ -9,7 +9,10 @@
 // the whole process: every worker thread counts), the growth factor from the
 // size before, the swaps or iterations with the time per pass (PAM: the build
 // and each swap pass; FUZZ: each iteration), the thread count (KALV_THREADS,
-// else the cores) and the peak resident memory of the whole program.
+// else the cores) and the peak resident memory of the whole program. The
+// dissimilarities and PAM run with one thread and with all of them in turn,
+// and their rows show both times side by side with the whole run (the
+// dissimilarities and PAM together).
 // With --with-r, R's cluster::pam(x, 10, variant = "faster") on the same
 // measurements in the same run, for each size PAM ran (Rscript, its processor
 // time by system.time around the call), beside our dissimilarities and PAM.
@@ -26,6 +29,7 @@
 #include "scaling/cluster/pam.h"
 #include "scaling/cluster/silhouette.h"
 #include "bench_support.h"
+#include "platform/os/workers.h"
 
 #include <benchmark/benchmark.h>
 
@@ -98,7 +102,7 @@ scaling::ObjectData prepare(const Objects& objects, int n) {
     data.from_measurements = true;
     data.measurements = objects.measurements;
     data.object_labels = objects.labels;
-    data.dissimilarities.assign(static_cast<std::size_t>(n) * static_cast<std::size_t>(n + 1) / 2, 0.0);
+    data.dissimilarities.resize(static_cast<std::size_t>(n) * static_cast<std::size_t>(n + 1) / 2);
     scaling::compute_object_dissimilarities(objects.measurements, n, kVariables, data.dissimilarities,
                                             objects.labels);
     data.max_dissimilarity = scaling::max_dissimilarity(data.dissimilarities);
@@ -111,6 +115,9 @@ struct Figures {
     int steps = 0;  // swaps or iterations
 };
 std::map<std::string, std::map<int, Figures>> figures;
+// The rows run on one thread and on all: by name, size and thread count.
+std::map<std::string, std::map<int, std::map<int, Figures>>> by_threads;
+int all_threads = 1;  // KALV_THREADS, else the cores
 std::map<int, double> objectives;  // PAM's final average distance
 
 // A stopwatch of the wall clock and the process's processor time.
@@ -121,15 +128,29 @@ struct Stopwatch {
     double cpu_seconds() const { return bench::process_cpu_seconds() - cpu; }
 };
 
+// One thread, then all of them: `run` is timed with each in turn.
+template <typename Run>
+void with_one_thread_and_all(Run run) {
+    for (const int threads : {1, all_threads}) {
+        platform::set_worker_count(threads);
+        run(threads);
+    }
+    platform::set_worker_count(all_threads);
+}
+
 void BM_Dissimilarities(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     const Objects objects = generate(n);
     for (auto _ : state) {
-        const Stopwatch watch;
-        const scaling::ObjectData data = prepare(objects, n);
-        const double seconds = watch.seconds();
-        benchmark::DoNotOptimize(data.max_dissimilarity);
-        figures["dissimilarities"][n] = {seconds, watch.cpu_seconds(), 0};
+        double seconds = 0.0;
+        with_one_thread_and_all([&](int threads) {
+            const Stopwatch watch;
+            const scaling::ObjectData data = prepare(objects, n);
+            seconds = watch.seconds();
+            benchmark::DoNotOptimize(data.max_dissimilarity);
+            figures["dissimilarities"][n] = {seconds, watch.cpu_seconds(), 0};
+            by_threads["dissimilarities"][n][threads] = figures["dissimilarities"][n];
+        });
         state.SetIterationTime(seconds);
     }
 }
@@ -152,16 +173,52 @@ void time_method(benchmark::State& state, const std::string& name, Method method
 }
 
 void BM_Medoids(benchmark::State& state) {
-    time_method(state, "PAM, 10 clusters", [](const scaling::ObjectData& data) {
-        std::vector<int> flags;
-        double objective = 0.0;
-        const int swaps = scaling::find_medoids(data, kMedoidClusters, flags, objective);
-        objectives[data.n] = objective / data.n;
-        scaling::MedoidClustering clustering;
-        scaling::print_medoid_clustering(data, kMedoidClusters, flags, clustering);
-        scaling::print_silhouettes(data, kMedoidClusters, clustering.clusters);
-        return swaps;
-    });
+    const int n = static_cast<int>(state.range(0));
+    const Objects objects = generate(n);
+    const scaling::ObjectData data = prepare(objects, n);
+    for (auto _ : state) {
+        double seconds = 0.0;
+        with_one_thread_and_all([&](int threads) {
+            core::run_status() = core::RunStatus{};
+            const Stopwatch watch;
+            std::vector<int> flags;
+            double objective = 0.0;
+            const int swaps = scaling::find_medoids(data, kMedoidClusters, flags, objective);
+            objectives[data.n] = objective / data.n;
+            scaling::MedoidClustering clustering;
+            scaling::print_medoid_clustering(data, kMedoidClusters, flags, clustering);
+            scaling::print_silhouettes(data, kMedoidClusters, clustering.clusters);
+            seconds = watch.seconds();
+            figures["PAM, 10 clusters"][n] = {seconds, watch.cpu_seconds(), swaps};
+            by_threads["PAM, 10 clusters"][n][threads] = figures["PAM, 10 clusters"][n];
+        });
+        state.SetIterationTime(seconds);
+    }
+}
+
+// The rows run on both thread counts: each time with one thread and with
+// all, and their ratio; then the whole run (dissimilarities and PAM).
+void print_thread_comparison() {
+    if (by_threads.empty()) return;
+    std::printf("\n%-18s %6s %12s %12s %10s   (threads: 1 and %d)\n", "", "n", "1 thread s", "all s",
+                "all / 1", all_threads);
+    const auto row = [](const std::string& name, int n, double one, double all) {
+        std::printf("%-18s %6d %12.3f %12.3f %10.2f\n", name.c_str(), n, one, all, all / one);
+    };
+    for (const auto& [name, sizes] : by_threads)
+        for (const auto& [n, runs] : sizes)
+            if (runs.contains(1) && runs.contains(all_threads))
+                row(name, n, runs.at(1).seconds, runs.at(all_threads).seconds);
+    if (by_threads.contains("dissimilarities") && by_threads.contains("PAM, 10 clusters")) {
+        for (const auto& [n, pam] : by_threads.at("PAM, 10 clusters")) {
+            const auto found = by_threads.at("dissimilarities").find(n);
+            if (found == by_threads.at("dissimilarities").end() || !pam.contains(1) || !pam.contains(all_threads))
+                continue;
+            const auto& made = found->second;
+            row("whole PAM run", n, made.at(1).seconds + pam.at(1).seconds,
+                made.at(all_threads).seconds + pam.at(all_threads).seconds);
+        }
+    }
 }
 
 void BM_Fuzzy(benchmark::State& state) {
@@ -270,6 +327,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::printf("threads: %s\n", bench::thread_setting().c_str());
+    all_threads = platform::worker_count();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     std::printf("\n%-18s %6s %10s %10s %8s %7s %10s %8s\n", "", "n", "seconds", "cpu s", "factor", "steps",
@@ -293,6 +351,7 @@ int main(int argc, char** argv) {
             previous_pass = pass;
         }
     }
+    print_thread_comparison();
     std::printf("peak resident memory: %.1f MB\n", static_cast<double>(bench::peak_memory_kib()) / 1024.0);
     if (with_r) print_r_comparison();
     core::close_print_file();

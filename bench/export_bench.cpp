@@ -1,10 +1,15 @@
 // EXPORT of 1,000,000 cases x 20 numeric variables from a text data file, as
-// CSV and as fixed-format text, against a bare pass that reads the same
+// CSV and as fixed-format text, against USTATS on the same file (a data pass
+// that reads every field into a number) and a bare pass that reads the same
 // lines and converts the fields with strtod; and IMPORT of an SPSS portable
-// file of the same cases. Prints cases per second, the ratio to the bare
-// pass, allocations per case and peak memory.
+// file of the same cases. The passes run in alternation, ROUNDS rounds
+// (default 5); prints the median of each, the medians of the per-round
+// ratios, allocations per case and peak memory.
+//
+//   bench_export_bench [ROUNDS [CASES]]   (CASES for profiling)
 #include "bench_support.h"
 #include "datamgmt/export/export.h"
+#include "descriptive/ustats/ustats.h"
 #include "datamgmt/import/import.h"
 #include "platform/dialogs/dialog.h"
 #include "platform/dialogs/script_backend.h"
@@ -18,9 +23,8 @@ namespace {
 using namespace kalv;
 using bench::PassResult;
 
-constexpr int kCases = 1'000'000;
+int case_count = 1'000'000;
 std::string directory;
-std::map<std::string, PassResult> best;
 
 double value_of(int c, int v) { return bench::survey_value(c, v); }
 
@@ -105,8 +109,11 @@ PassResult export_pass(bool csv, int cases) {
     core::session_state().CurrentCommandName = "EXPORT";
     std::ofstream(directory + "export.script") << "expect 198\n" << (csv ? "" : "press 1539\n") << "press 1\n";
     platform::use_dialog_script(directory + "export.script");
-    if (csv) core::assign_file("CSV FILE", directory + "out.csv");
-    else core::assign_file("DATAOUT", directory + "out.txt");
+    // A new file each time: replacing the last pass's output would add the
+    // deletion of its 150 MB to the pass.
+    const std::string output = directory + (csv ? "out.csv" : "out.txt");
+    std::filesystem::remove(output);
+    core::assign_file(csv ? "CSV FILE" : "DATAOUT", output);
     datamgmt::export_module_data() = datamgmt::ExportModuleData{};
     const PassResult result = bench::timed_pass([] {
         datamgmt::run_export_command();
@@ -119,47 +126,59 @@ PassResult export_pass(bool csv, int cases) {
     return result;
 }
 
-void BM_BarePass(benchmark::State& state) { bench::run_passes(state, best["bare pass"], bare_pass); }
-void BM_ExportCsv(benchmark::State& state) {
-    bench::run_passes(state, best["EXPORT CSV"], [] { return export_pass(true, kCases); });
-}
-void BM_ExportFixed(benchmark::State& state) {
-    bench::run_passes(state, best["EXPORT fixed"], [] { return export_pass(false, kCases); });
-}
-void BM_ImportPortable(benchmark::State& state) {
-    bench::run_passes(state, best["IMPORT portable"], [] { return portable_pass("survey.por", kCases); });
+PassResult ustats_pass() {
+    return bench::timed_pass([] {
+        bench::run_batch_command(directory, "USTATS", {"Benchmark", "VARS=V1-V" + std::to_string(bench::kSurveyVariables)},
+                                 {{"DICTIN", "survey.dic"}, {"DATAIN", "survey.dat"}}, descriptive::run_ustats_command);
+    });
 }
 
-constexpr int kRepetitions = 3;
-BENCHMARK(BM_BarePass)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kRepetitions);
-BENCHMARK(BM_ExportCsv)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kRepetitions);
-BENCHMARK(BM_ExportFixed)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kRepetitions);
-BENCHMARK(BM_ImportPortable)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kRepetitions);
-
-void print_summary() {
+void print_summary(const bench::AlternatedPasses& passes) {
     // What the whole file costs beyond a file of one case, per further case.
     const std::map<std::string, PassResult> few = {{"EXPORT CSV", export_pass(true, 1)},
                                                    {"EXPORT fixed", export_pass(false, 1)},
-                                                   {"IMPORT portable", portable_pass("one.por", 1)}};
-    bench::print_pass_table(best, {"bare pass", "EXPORT CSV", "EXPORT fixed", "IMPORT portable"}, few, kCases, 1);
-    std::printf("\npeak memory (VmHWM): %ld KiB\n", bench::peak_memory_kib());
+                                                   {"IMPORT portable", portable_pass("portable1.por", 1)}};
+    std::printf("\n%-20s %10s %10s %12s %12s %14s\n", "pass (median)", "seconds", "cpu s", "x USTATS", "x bare pass",
+                "allocs/case");
+    for (const std::string& name : passes.names) {
+        const PassResult& last = passes.rounds.at(name).back();
+        std::printf("%-20s %10.3f %10.3f %12.2f %12.2f", name.c_str(), passes.median_seconds(name),
+                    passes.median_cpu_seconds(name), passes.median_ratio(name, "USTATS"),
+                    passes.median_ratio(name, "bare pass"));
+        if (const auto small = few.find(name); small != few.end())
+            std::printf(" %14.6f", (static_cast<double>(last.allocations) - static_cast<double>(small->second.allocations)) /
+                                       (case_count - 1));
+        std::printf("\n");
+    }
+    std::printf("\nEXPORT CSV / USTATS pass: %.2f (median of the rounds' ratios; goal: at most 1.5)\n",
+                passes.median_ratio("EXPORT CSV", "USTATS"));
+    std::printf("peak memory (VmHWM): %ld KiB\n", bench::peak_memory_kib());
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    long long rounds = 5;
+    long long cases = case_count;
+    if (!bench::read_rounds_and_count(argc, argv, rounds, cases, "CASES")) return 2;
+    case_count = static_cast<int>(cases);
     directory = bench::make_scratch_directory("/tmp/kalv-export-bench-XXXXXX");
     std::ofstream(directory + "survey.dic", std::ios::binary) << bench::survey_dictionary_text(false);
-    bench::write_survey_data(directory + "survey.dat", kCases, value_of);
+    bench::write_survey_data(directory + "survey.dat", case_count, value_of);
     bench::write_survey_data(directory + "one.dat", 1, value_of);
-    write_portable_file(directory + "survey.por", kCases);
-    write_portable_file(directory + "one.por", 1);
+    // Named apart: IMPORT writes its dictionary and data under the portable
+    // file's name, which must not replace the survey the other passes read.
+    write_portable_file(directory + "portable.por", case_count);
+    write_portable_file(directory + "portable1.por", 1);
     bench::set_up_batch_session(directory, directory + "bench.lst");
     core::session_settings().OverwriteFiles = true;  // each pass replaces the last one's output
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    print_summary();
+    bench::AlternatedPasses passes;
+    passes.run(static_cast<int>(rounds), {{"bare pass", bare_pass},
+                                          {"USTATS", ustats_pass},
+                                          {"EXPORT CSV", [] { return export_pass(true, case_count); }},
+                                          {"EXPORT fixed", [] { return export_pass(false, case_count); }},
+                                          {"IMPORT portable", [] { return portable_pass("portable.por", case_count); }}});
+    print_summary(passes);
     core::close_print_file();
     std::error_code ignored;
     std::filesystem::remove_all(directory, ignored);

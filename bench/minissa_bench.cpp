@@ -1,10 +1,12 @@
-// MINISSA on n points (n = 200, 400, 800 and 1,200 unless sizes are given):
-// dissimilarities of points spread uniformly over the unit square, each
-// distance times a lognormal error (sdlog 0.15), 4 decimals, as a matrix
+// MINISSA on n points (n = 200, 400, 800, 1,200 and 2,000 unless sizes are
+// given): dissimilarities of points spread uniformly over the unit square,
+// each distance times a lognormal error (sdlog 0.15), 4 decimals, as a matrix
 // text file; the whole command from its run file ("M=1 DISS MIND=2 MAXD=2")
-// with the listing to a print file (the session allowing matrices of 5,000). Prints wall clock and processor time of
-// the whole process (every worker thread counts) per size, the growth factor
-// from the size before, and the thread count (KALV_THREADS, else the cores).
+// with the listing to a print file (the session allowing matrices of 5,000).
+// Each size runs with one thread and with all of them (KALV_THREADS, else the
+// cores) in turn; prints both wall clocks side by side with their ratio, the
+// processor time of the whole process (every worker thread counts) and the
+// growth factor from the size before.
 // With --with-r, R's MASS::isoMDS(d, k = 2) on the same matrix in the same
 // run (Rscript, its processor time by system.time around the call) and our
 // time as a ratio of it.
@@ -14,6 +16,7 @@
 #include "core/session_settings.h"
 #include "scaling/minissa/minissa.h"
 #include "bench_support.h"
+#include "platform/os/workers.h"
 
 #include <chrono>
 #include <cmath>
@@ -86,6 +89,8 @@ void write_files(int n, const std::vector<double>& lower, const std::string& mat
 struct Figures {
     double seconds = 0.0;
     double cpu_seconds = 0.0;
+    double one_thread_seconds = 0.0;  // the same run on one thread
+    double one_thread_cpu_seconds = 0.0;
     double r_cpu_seconds = -1.0;  // not measured
 };
 
@@ -134,7 +139,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (sizes.empty()) sizes = {200, 400, 800, 1200};
+    if (sizes.empty()) sizes = {200, 400, 800, 1200, 2000};
 
     directory = bench::make_scratch_directory("/tmp/kalv-minissa-bench-XXXXXX");
     bench::set_up_batch_session(directory, directory + "bench.lst");
@@ -143,6 +148,7 @@ int main(int argc, char** argv) {
     core::session_settings().MaxVariables = 5000;
     core::session_settings().MaxMatrixDimension = 5000;
     std::printf("MINISSA, M=1 DISS MIND=2 MAXD=2 MAXT=100000; threads: %s\n", bench::thread_setting().c_str());
+    const int threads = platform::worker_count();
     std::vector<std::pair<int, Figures>> results;
     for (const int n : sizes) {
         const std::string matrix = "points" + std::to_string(n) + ".mat";
@@ -150,17 +156,26 @@ int main(int argc, char** argv) {
         write_files(n, generate(n), directory + matrix, csv);
         std::printf("n = %d\n", n);
         std::fflush(stdout);
+        platform::set_worker_count(1);
+        const Figures one = run_minissa(matrix);
+        std::printf("  MINISSA, 1 thread: %.3f s, %.3f cpu s\n", one.seconds, one.cpu_seconds);
+        std::fflush(stdout);
+        platform::set_worker_count(threads);
         Figures figures = run_minissa(matrix);
-        std::printf("  MINISSA: %.3f s, %.3f cpu s\n", figures.seconds, figures.cpu_seconds);
+        figures.one_thread_seconds = one.seconds;
+        figures.one_thread_cpu_seconds = one.cpu_seconds;
+        std::printf("  MINISSA, %d threads: %.3f s, %.3f cpu s\n", threads, figures.seconds, figures.cpu_seconds);
         std::fflush(stdout);
         if (with_r) figures.r_cpu_seconds = run_isomds(csv);
         results.emplace_back(n, figures);
     }
 
-    std::printf("\n%6s %10s %10s %8s %12s %10s\n", "n", "seconds", "cpu s", "factor", "R cpu s", "x R (cpu)");
+    std::printf("\n%6s %12s %12s %8s %10s %8s %12s %10s\n", "n", "1 thread s", "all s", "all / 1", "cpu s",
+                "factor", "R cpu s", "x R (cpu)");
     double previous = 0.0;
     for (const auto& [n, figures] : results) {
-        std::printf("%6d %10.3f %10.3f ", n, figures.seconds, figures.cpu_seconds);
+        std::printf("%6d %12.3f %12.3f %8.2f %10.3f ", n, figures.one_thread_seconds, figures.seconds,
+                    figures.seconds / figures.one_thread_seconds, figures.cpu_seconds);
         if (previous > 0.0) std::printf("%8.2f ", figures.cpu_seconds / previous);
         else std::printf("%8s ", "");
         if (figures.r_cpu_seconds > 0.0)

@@ -3,8 +3,10 @@
 // same run: started by argument vector as "env LC_ALL=C sort --parallel=T
 // -k1,1n [-k2,2n -k3,3n] -o OUT IN", so that ties fall back to whole-line
 // byte order as ours do. Both sort with T threads (--threads=T, default 4;
-// ours through KALV_THREADS). Prints the wall clock and processor time of
-// both, their ratio, and whether the two outputs are byte-identical.
+// ours through the worker count); ours also on one thread, before, so that
+// its rows show the one-thread and T-thread times side by side. Prints the
+// wall clock and processor time of each, the ratios, and whether the
+// outputs are byte-identical.
 //
 //   bench_sortdata_bench [--records=N] [--threads=T]
 #include "core/files/file_assignment.h"
@@ -15,6 +17,7 @@
 #include "core/session_settings.h"
 #include "core/session_state.h"
 #include "core/sort/sort_data.h"
+#include "platform/os/workers.h"
 #include "platform/os/process.h"
 
 #include <stdlib.h>
@@ -87,23 +90,35 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void compare(const std::string& directory, const std::vector<int>& keys) {
-    const std::string ours = directory + "ours.dat";
-    const std::string theirs = directory + "theirs.dat";
-    std::filesystem::remove(ours);
-    std::filesystem::remove(theirs);
+struct SortRun {
+    double seconds = 0.0;
+    double cpu_seconds = 0.0;
+};
 
+// sort_data_file of DATAIN into `output` on `count` threads.
+SortRun run_ours(const std::string& output, const std::vector<int>& keys, int count) {
+    std::filesystem::remove(output);
+    platform::set_worker_count(count);
     core::run_status() = core::RunStatus{};
-    core::assign_file("DATAOUT", ours);
+    core::assign_file("DATAOUT", output);
     const auto start = std::chrono::steady_clock::now();
     const double cpu = bench::process_cpu_seconds();
     core::sort_data_file(keys, static_cast<int>(keys.size()));
-    const double our_seconds = seconds_since(start);
-    const double our_cpu = bench::process_cpu_seconds() - cpu;
+    SortRun run{seconds_since(start), bench::process_cpu_seconds() - cpu};
     if (core::aborted()) {
         std::printf("sort_data_file failed\n");
-        return;
+        std::exit(1);
     }
+    return run;
+}
+
+void compare(const std::string& directory, const std::vector<int>& keys) {
+    const std::string one = directory + "one.dat";
+    const std::string ours = directory + "ours.dat";
+    const std::string theirs = directory + "theirs.dat";
+    std::filesystem::remove(theirs);
+    const SortRun single = run_ours(one, keys, 1);
+    const SortRun all = run_ours(ours, keys, threads);
 
     std::vector<std::string> argv = {"env", "LC_ALL=C", "sort", "--parallel=" + std::to_string(threads)};
     for (std::size_t k = 1; k <= keys.size(); ++k)
@@ -111,11 +126,12 @@ void compare(const std::string& directory, const std::vector<int>& keys) {
     argv.insert(argv.end(), {"-o", theirs, directory + "data.dat"});
     const bench::PeerResult peer = bench::run_peer(argv);
 
-    std::printf("%zu key(s): sort_data_file %.3f s (%.3f cpu s), GNU sort %.3f s (%.3f cpu s, exit %d), "
-                "ratio %.2f (cpu %.2f), outputs %s\n",
-                keys.size(), our_seconds, our_cpu, peer.seconds, peer.cpu_seconds, peer.status,
-                our_seconds / peer.seconds, our_cpu / peer.cpu_seconds,
-                contents(ours) == contents(theirs) ? "identical" : "DIFFER");
+    std::printf("%zu key(s): sort_data_file 1 thread %.3f s (%.3f cpu s), %d threads %.3f s (%.3f cpu s), "
+                "%d / 1: %.2f; GNU sort %.3f s (%.3f cpu s, exit %d), ours / GNU %.2f (cpu %.2f); outputs %s\n",
+                keys.size(), single.seconds, single.cpu_seconds, threads, all.seconds, all.cpu_seconds, threads,
+                all.seconds / single.seconds, peer.seconds, peer.cpu_seconds, peer.status, all.seconds / peer.seconds,
+                all.cpu_seconds / peer.cpu_seconds,
+                contents(ours) == contents(theirs) && contents(one) == contents(ours) ? "identical" : "DIFFER");
 }
 
 }  // namespace
@@ -135,8 +151,6 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    // Ours takes its thread count from here when it first sorts.
-    setenv("KALV_THREADS", std::to_string(threads).c_str(), 1);
     char pattern[] = "/tmp/kalv-sortdata-bench-XXXXXX";
     if (mkdtemp(pattern) == nullptr) {
         std::perror("mkdtemp");
@@ -150,8 +164,8 @@ int main(int argc, char** argv) {
     core::session_state().CurrentCommandName = "SORTDATA";
     core::assign_file("DICTIN", directory + "data.dic");
     core::assign_file("DATAIN", directory + "data.dat");
-    std::printf("%d records of %d bytes; both sorts with %d threads (GNU sort --parallel=%d, KALV_THREADS=%d)\n",
-                records, kRecordLength, threads, threads, threads);
+    std::printf("%d records of %d bytes; both sorts with %d threads (GNU sort --parallel=%d), ours also with 1\n",
+                records, kRecordLength, threads, threads);
     compare(directory, {1});
     compare(directory, {1, 2, 3});
     std::filesystem::remove_all(directory);

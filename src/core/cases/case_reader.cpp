@@ -53,25 +53,29 @@ enum class CopyCheck : unsigned char {
     Single,      // a 4-byte real, unless a NaN with a payload
     Integer,     // a 4-byte integer, unless above the largest integer output
     TextNumber,  // a C or D number, when in the form the converter writes
+    Relaid,      // a C or D number into a D field of another layout, when plain
 };
 
 // A requested entry as the conversion step takes it. A field wanted in the
-// layout it is stored in may be copied as it stands (`copy`); most others
-// are a number field read straight into an 8-byte real (`direct`); their
-// columns are checked once per pass. The rest go through the general
-// converter.
+// layout it is stored in may be copied as it stands (`copy`), a character
+// number wanted as a character real of another layout re-laid as text;
+// most others are a number field read straight into an 8-byte real
+// (`direct`); their columns are checked once per pass. The rest go through
+// the general converter.
 struct ConversionStep {
     int entry = 0;  // in the VariableTable
     CopyCheck copy = CopyCheck::None;
     bool direct = false;
     bool integer = false;  // direct into a 4-byte integer without decimals
-    std::size_t input_offset = 0;  // copy and direct steps: the field in the record
+    std::size_t input_offset = 0;  // copy, re-laid and direct steps: the field in the record
     std::size_t input_end = 0;
     std::size_t output_offset = 0;  // and its place in CaseValues
     int decimals = 0;
     char type = ' ';
     int text_decimals = 0;      // TextNumber: the digits after the point (none for C)
     std::size_t most_digits = 0;  // and the most digits it may hold
+    std::size_t output_width = 0;  // Relaid: the D field and its decimals
+    int output_decimals = 0;
 };
 
 // A requested entry as missing-data replacement tests it: where and as it is
@@ -197,7 +201,7 @@ void convert_entry(UnitSetBlock& block, PassWork& work, std::string_view record,
 // field of 8 bytes or more is tested as one masked word: a loop would end
 // at a place that varies with the number and the presence of its minus, a
 // branch mispredicted on many fields of a pass.
-bool leading_blanks(const char* field, std::size_t count, std::size_t width) {
+[[gnu::always_inline]] inline bool leading_blanks(const char* field, std::size_t count, std::size_t width) {
     if (width >= 8 && count <= 8) {
         const std::uint64_t inside = count == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * count)) - 1;
         return ((load_le64(field) ^ 0x2020202020202020ull) & inside) == 0;
@@ -238,6 +242,11 @@ bool written_number(const char* field, std::size_t width, int decimals, std::siz
     return leading_blanks(field, static_cast<std::size_t>(p - field) - (minus ? 1 : 0), width);
 }
 
+// Digits of a character number that read exactly enough to be copied or
+// re-laid as text: a decimal of at most 15 digits is the double nearest to
+// it, and that double rounds to the decimals of any field as the digits do.
+constexpr int kMostRealDigits = 15;
+
 // The check a field of this layout needs before it is copied: text as it
 // stands; reals and integers that need no change (not a 4-byte NaN, whose
 // payload the detour through a double may change, nor an integer above the
@@ -247,9 +256,8 @@ bool written_number(const char* field, std::size_t width, int decimals, std::siz
 // and round back to themselves. What a layout rules out goes to the
 // converter.
 CopyCheck copy_check(ConversionStep& step, int width) {
-    constexpr int kWidestTextNumber = 29;  // wider fields are written in their first 29 columns
+    constexpr int kWidestTextNumber = kMaxTextNumberWidth;  // wider fields are written in their first 29 columns
     constexpr int kMostIntegerDigits = 9;
-    constexpr int kMostRealDigits = 15;
     const int decimals = step.decimals;
     switch (step.type) {
     case kAlphabetic:
@@ -287,7 +295,7 @@ bool converts_to_itself(const ConversionStep& step, const char* field) {
         return (bits & 0x7F800000u) != 0x7F800000u || (bits & 0x007FFFFFu) == 0;
     }
     case CopyCheck::Integer:
-        return static_cast<std::int32_t>(load_le32(field)) <= 2147000000;
+        return static_cast<std::int32_t>(load_le32(field)) <= kLargestIntegerOutput;
     case CopyCheck::TextNumber:
         return written_number(field, step.input_end - step.input_offset, step.text_decimals, step.most_digits);
     default:
@@ -295,9 +303,256 @@ bool converts_to_itself(const ConversionStep& step, const char* field) {
     }
 }
 
+// A field's bytes into CaseValues. Fields of up to 16 bytes, the usual
+// numbers, move as two words that may overlap: inline, where a call to
+// memcpy for each field of a pass would cost more than the move.
+template <typename Word>
+[[gnu::always_inline]] inline void copy_two_words(char* to, const char* from, std::size_t size) {
+    Word head = 0;
+    Word tail = 0;
+    std::memcpy(&head, from, sizeof head);
+    std::memcpy(&tail, from + size - sizeof tail, sizeof tail);
+    std::memcpy(to, &head, sizeof head);
+    std::memcpy(to + size - sizeof tail, &tail, sizeof tail);
+}
+
+[[gnu::always_inline]] inline void copy_field(char* to, const char* from, std::size_t size) {
+    if (size >= 8 && size <= 16) {
+        copy_two_words<std::uint64_t>(to, from, size);
+    } else if (size >= 4 && size < 8) {
+        copy_two_words<std::uint32_t>(to, from, size);
+    } else if (size < 4) {
+        for (std::size_t i = 0; i < size; ++i) to[i] = from[i];
+    } else {
+        std::memcpy(to, from, size);
+    }
+}
+
+// Blanks over `size` bytes; up to 16 as two words that may overlap.
+void fill_blanks(char* to, std::size_t size) {
+    constexpr std::uint64_t kBlanks = 0x2020202020202020ull;
+    if (size >= 8 && size <= 16) {
+        std::memcpy(to, &kBlanks, 8);
+        std::memcpy(to + size - 8, &kBlanks, 8);
+    } else {
+        std::memset(to, ' ', size);
+    }
+}
+
+// A plain number's parts: blanks, an optional minus, the integer digits,
+// for a D field a point and the fraction's digits.
+struct PlainNumber {
+    const char* integer = nullptr;
+    int integer_count = 0;
+    const char* integer_end = nullptr;  // the point, or the field's end
+    const char* fraction = nullptr;     // the field's end when none
+    bool negative = false;
+};
+
+// Bit i for each byte i of the word whose high bit `flags` holds.
+unsigned byte_bits(std::uint64_t flags) {
+    return static_cast<unsigned>(((flags >> 7) * 0x0102040810204080ull) >> 56);
+}
+
+// The high bit of each byte of the word that is a digit.
+std::uint64_t digit_bytes(std::uint64_t word) {
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+    constexpr std::uint64_t kHigh = ~kLow7;
+    const std::uint64_t low = word & kLow7;
+    const std::uint64_t at_least_0 = low + 0x5050505050505050ull;  // high bit: low >= '0'
+    const std::uint64_t above_9 = low + 0x4646464646464646ull;      // high bit: low > '9'
+    return at_least_0 & ~above_9 & ~word & kHigh;
+}
+
+// A field of 8 to 16 characters read a word at a time: the bit mask of its
+// digits gives the parts without a loop whose end varies from number to
+// number.
+bool parse_plain_number_by_words(const char* field, std::size_t width, bool with_fraction, PlainNumber& number) {
+    const unsigned all = (1u << width) - 1;
+    const unsigned digits = byte_bits(digit_bytes(load_le64(field))) |
+                            byte_bits(digit_bytes(load_le64(field + width - 8))) << (width - 8);
+    if (digits == 0) return false;
+    const auto first_digit = static_cast<unsigned>(std::countr_zero(digits));
+    // From the first digit on: digits, and for a D number one point with a
+    // digit after it.
+    const unsigned others = all & ~digits & ~((1u << first_digit) - 1);
+    auto point = static_cast<unsigned>(width);
+    if (others != 0) {
+        point = static_cast<unsigned>(std::countr_zero(others));
+        if (!with_fraction || (others & (others - 1)) != 0 || field[point] != '.' || point + 1 == width) return false;
+    }
+    // Before it: a minus, and blanks.
+    number.negative = first_digit > 0 && field[first_digit - 1] == '-';
+    if (!leading_blanks(field, first_digit - (number.negative ? 1 : 0), width)) return false;
+    number.integer = field + first_digit;
+    number.integer_count = static_cast<int>(point - first_digit);
+    number.integer_end = field + point;
+    number.fraction = point < width ? field + point + 1 : field + width;
+    return true;
+}
+
+bool parse_plain_number(const char* field, std::size_t width, bool with_fraction, PlainNumber& number) {
+    if (width >= 8 && width <= 16) return parse_plain_number_by_words(field, width, with_fraction, number);
+    const char* const end = field + width;
+    // From the end: a D number's fraction, the integer digits, a minus, blanks.
+    const char* p = end;
+    number.fraction = end;
+    if (with_fraction) {
+        while (p != field && is_digit(p[-1])) --p;
+        if (p != field && p[-1] == '.') {
+            number.fraction = p;
+            --p;
+            if (number.fraction == end) return false;
+        } else {
+            p = end;
+        }
+    }
+    number.integer_end = p;
+    while (p != field && is_digit(p[-1])) --p;
+    number.integer = p;
+    number.integer_count = static_cast<int>(number.integer_end - p);
+    number.negative = p != field && p[-1] == '-';
+    if (number.negative) --p;
+    return leading_blanks(field, static_cast<std::size_t>(p - field), width);
+}
+
+// A character number in plain form (blanks, an optional minus, digits
+// without a needless leading zero, for a D field a point and digits, nothing
+// after) written into its D output as the converter writes it: the digits
+// moved to the output's decimals, rounded half away from zero on the text,
+// right-justified. The converter reads the text into the double nearest to
+// it and rounds that exactly; with at most 15 digits the double lies too
+// close to the text to round to anything else, except at an exact tie,
+// where the side of the tie it lies on decides: those, and numbers that
+// need more digits or more room, go to the converter (false).
+bool relay_number(const ConversionStep& step, const char* field, char* out) {
+    const std::size_t field_width = step.input_end - step.input_offset;
+    const char* const end = field + field_width;
+    PlainNumber number;
+    if (!parse_plain_number(field, field_width, step.type == kCharacterReal, number)) return false;
+    const char* const integer = number.integer;
+    const int integer_count = number.integer_count;
+    const char* const integer_end = number.integer_end;
+    const char* const fraction = number.fraction;
+    const bool negative = number.negative;
+    if (integer_count <= 0 || (integer_count > 1 && *integer == '0')) return false;
+    // A C number's decimals are implied.
+    const int decimals = step.type == kCharacterReal ? static_cast<int>(end - fraction) : step.decimals;
+    const int count = integer_count + static_cast<int>(end - fraction);  // the digits of the number
+    const int shown = step.output_decimals;
+    if (count > kMostRealDigits || count + shown - decimals > kMostRealDigits) return false;
+
+    const std::size_t width = step.output_width;
+    const std::size_t text_width = std::min(width, static_cast<std::size_t>(kMaxTextNumberWidth));
+    // Without decimals the number stands at the field's end, else at the
+    // end of its first 29 columns.
+    char* const right = out + (shown > 0 ? text_width : width);
+
+    // The signs and the rounding of the usual numbers vary from one to the
+    // next: they are written without a branch where they can be.
+    if (step.type == kCharacterReal && shown <= decimals) {
+        // The characters up to the last decimal shown; one more decimal
+        // decides whether the last one shown goes up.
+        const char* const kept_end = shown == decimals ? end : shown > 0 ? fraction + shown : integer_end;
+        const char rounding = shown < decimals ? fraction[shown] : '0';
+        if (rounding == '5' && std::all_of(fraction + shown + 1, end, [](char c) { return c == '0'; }))
+            return false;  // an exact tie
+        const bool round_up = rounding >= '5';
+        // A minus before nothing but zeros goes (the integer part is 0 only
+        // as a lone digit, and rarely is).
+        bool nonzero = round_up | (*integer != '0');
+        if (!nonzero) nonzero = !std::all_of(fraction, std::max(kept_end, fraction), [](char c) { return c == '0'; });
+        const bool sign = negative & nonzero;
+        const auto kept = static_cast<std::size_t>(kept_end - integer);
+        if (kept + (round_up ? 1 : 0) + (sign ? 1 : 0) > text_width) return false;
+        fill_blanks(out, width);
+        char* first = right - kept;
+        copy_field(first, integer, kept);
+        // The last character kept is a digit; one past 9 carries.
+        right[-1] = static_cast<char>(right[-1] + (round_up ? 1 : 0));
+        for (char* digit = right - 1; *digit > '9';) {
+            *digit = '0';
+            char* before = digit - 1;
+            if (before >= first && *before == '.') --before;
+            if (before < first) {
+                *--first = '1';  // all nines: one digit more
+                break;
+            }
+            ++*before;
+            digit = before;
+        }
+        if (first > out) first[-1] = sign ? '-' : ' ';
+        return true;
+    }
+    if (step.type == kCharacterInteger && shown == decimals && shown < integer_count) {
+        // The digits as they stand, with the point put in before the last
+        // `shown` of them; the integer part is 0 only as a lone digit.
+        const bool sign = negative & ((shown > 0) | (*integer != '0'));
+        const auto before_point = static_cast<std::size_t>(integer_count - shown);
+        const std::size_t length = before_point + (shown > 0 ? static_cast<std::size_t>(shown) + 1 : 0);
+        if (length + (sign ? 1 : 0) > text_width) return false;
+        fill_blanks(out, width);
+        char* const first = right - length;
+        copy_field(first, integer, before_point);
+        if (shown > 0) {
+            first[before_point] = '.';
+            copy_field(first + before_point + 1, integer + before_point, static_cast<std::size_t>(shown));
+        }
+        if (first > out) first[-1] = sign ? '-' : ' ';
+        return true;
+    }
+
+    // Any other: the digits moved to the decimals shown, rounded or padded
+    // with zeros, built from the right at the end of `text`.
+    std::array<char, kMaxTextNumberWidth + 3> text;
+    char* const text_end = text.data() + text.size();
+    char* at = text_end;
+    // Digit i of the number (value = digits / 10^decimals); 0 before the first.
+    const auto digit = [&](int i) -> unsigned {
+        if (i < 0) return 0;
+        const char c = i < integer_count ? integer[i] : fraction[i - integer_count];
+        return static_cast<unsigned>(c - '0');
+    };
+    // The last `shown` digits after the point, at least one before it.
+    int written = 0;
+    unsigned nonzero = 0;
+    const auto put = [&](unsigned d) {
+        if (written == shown && shown > 0) *--at = '.';
+        *--at = static_cast<char>('0' + d);
+        nonzero |= d;
+        ++written;
+    };
+    int next = count - 1;  // the number's digit to write next
+    unsigned carry = 0;
+    if (shown >= decimals) {
+        for (int z = 0; z < shown - decimals; ++z) put(0);
+    } else {
+        // Rounded at the digit `decimals - shown` from the right.
+        const int first_dropped = count - (decimals - shown);
+        const unsigned rounding = digit(first_dropped);
+        bool rest = false;
+        for (int i = std::max(first_dropped + 1, 0); i < count; ++i) rest = rest || digit(i) != 0;
+        if (rounding == 5 && !rest) return false;  // an exact tie
+        carry = rounding >= 5 ? 1 : 0;
+        next = first_dropped - 1;
+    }
+    for (; next >= 0 || written < shown + 1 || carry != 0; --next) {
+        unsigned d = digit(next) + carry;
+        carry = d > 9 ? 1 : 0;
+        put(carry != 0 ? 0 : d);
+    }
+    if (negative && nonzero != 0) *--at = '-';
+    const auto length = static_cast<std::size_t>(text_end - at);
+    if (length > text_width) return false;
+    fill_blanks(out, width);
+    copy_field(right - length, at, length);
+    return true;
+}
+
 // The conversion steps of a pass: every requested dictionary variable (the
-// recode set's own are left to it), copied where it keeps its layout, direct
-// where the usual reader may take it.
+// recode set's own are left to it), copied where it keeps its layout,
+// re-laid where a character number becomes a character real, direct where
+// the usual reader may take it.
 void plan_conversion(const UnitSetBlock& block, PassWork& work) {
     work.steps.clear();
     const std::size_t out_size = case_values().size();
@@ -315,7 +570,12 @@ void plan_conversion(const UnitSetBlock& block, PassWork& work) {
         const bool same_layout = placed && entry.output_type == entry.input_type &&
                                  entry.output_width == entry.input_width && entry.output_ndec == entry.input_ndec;
         step.direct = !same_layout && number_field && (real || step.integer) && placed;
-        if (same_layout || step.direct) {
+        const bool relaid = placed && !same_layout && entry.output_type == kCharacterReal &&
+                            (entry.input_type == kCharacterReal ||
+                             (entry.input_type == kCharacterInteger && entry.input_ndec >= 0 &&
+                              entry.input_ndec <= kMaxScaleDecimals)) &&
+                            entry.output_ndec >= 0 && entry.output_ndec <= kMostRealDigits;
+        if (same_layout || step.direct || relaid) {
             step.input_offset = static_cast<std::size_t>(entry.input_loc - 1);
             step.input_end = step.input_offset + static_cast<std::size_t>(entry.input_width);
             step.output_offset = static_cast<std::size_t>(entry.output_loc - 1);
@@ -323,23 +583,12 @@ void plan_conversion(const UnitSetBlock& block, PassWork& work) {
             step.type = entry.input_type;
         }
         if (same_layout) step.copy = copy_check(step, entry.input_width);
+        if (relaid) {
+            step.copy = CopyCheck::Relaid;
+            step.output_width = static_cast<std::size_t>(entry.output_width);
+            step.output_decimals = entry.output_ndec;
+        }
         work.steps.push_back(step);
-    }
-}
-
-// A field's bytes into CaseValues. Fields of 8 to 16 bytes, the usual
-// numbers, move as two words that may overlap: inline, where a call to
-// memcpy for each field of a pass would cost more than the move.
-void copy_field(char* to, const char* from, std::size_t size) {
-    if (size >= 8 && size <= 16) {
-        std::uint64_t head = 0;
-        std::uint64_t tail = 0;
-        std::memcpy(&head, from, 8);
-        std::memcpy(&tail, from + size - 8, 8);
-        std::memcpy(to, &head, 8);
-        std::memcpy(to + size - 8, &tail, 8);
-    } else {
-        std::memcpy(to, from, size);
     }
 }
 
@@ -349,7 +598,9 @@ void convert_requested(UnitSetBlock& block, PassWork& work, std::string_view rec
     for (const ConversionStep& step : work.steps) {
         if (step.copy != CopyCheck::None && step.input_end <= record.size()) {
             const char* const field = record.data() + step.input_offset;
-            if (converts_to_itself(step, field)) {
+            if (step.copy == CopyCheck::Relaid) {
+                if (relay_number(step, field, out + step.output_offset)) continue;
+            } else if (converts_to_itself(step, field)) {
                 copy_field(out + step.output_offset, field, step.input_end - step.input_offset);
                 continue;
             }

@@ -20,12 +20,6 @@ namespace kalv::core {
 
 namespace {
 
-// Character fields wider than this are written as a 29-character number.
-constexpr int kMaxTextNumberWidth = 29;
-
-// Integer output refuses values above this, not only above 2^31 - 1.
-constexpr double kLargestIntegerOutput = 2147000000.0;
-
 // Character integers this wide are read as 64-bit integers.
 constexpr int kLongIntegerWidth = 10;
 

@@ -11,6 +11,13 @@ namespace kalv::core {
 inline constexpr double MissingValue = 1500000000.0;  // a missing value
 inline constexpr double InvalidValue = 1600000000.0;  // a value that cannot be read
 
+// Integer output (I, C) refuses values above this, not only above 2^31 - 1.
+inline constexpr double kLargestIntegerOutput = 2147000000.0;
+
+// Character fields wider than this are written as a number this wide
+// followed by blanks.
+inline constexpr int kMaxTextNumberWidth = 29;
+
 // Storage types of a data field.
 inline constexpr char kBinaryInteger = 'I';
 inline constexpr char kBinaryReal = 'F';

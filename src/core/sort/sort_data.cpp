@@ -17,8 +17,10 @@
 #include "core/options/statement_log.h"
 #include "core/session_settings.h"
 #include "core/shared_text.h"
+#include "core/sort/sort_on_workers.h"
 #include "core/text/field_format.h"
 #include "core/text/text_utils.h"
+#include "core/uninitialised_vector.h"
 #include "platform/dialogs/dialog.h"
 #include "platform/os/files.h"
 #include "platform/os/workers.h"
@@ -236,29 +238,8 @@ void read_sortdata_options(int key_count) {
 
 // ---- loading, sorting, writing ----
 
-// Leaves new elements uninitialised, so that resizing a block does not
-// touch its pages.
-template <typename T>
-struct UninitialisedAllocator : std::allocator<T> {
-    template <typename U>
-    struct rebind {
-        using other = UninitialisedAllocator<U>;
-    };
-    UninitialisedAllocator() = default;
-    template <typename U>
-    UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
-    template <typename U>
-    void construct(U* place) noexcept {
-        ::new (static_cast<void*>(place)) U;
-    }
-    template <typename U, typename... Arguments>
-    void construct(U* place, Arguments&&... arguments) {
-        ::new (static_cast<void*>(place)) U(std::forward<Arguments>(arguments)...);
-    }
-};
-
 // The records to sort, each in a slot after its key.
-using SlotBlock = std::vector<char, UninitialisedAllocator<char>>;
+using SlotBlock = UninitialisedVector<char>;
 
 // The common case of a character integer field, read without the general
 // converter: blanks around an optionally signed run of digits. False for
@@ -397,22 +378,20 @@ bool load_sort_records(LogicalFile& input, SlotBlock& block, std::size_t slot_le
 
 // The slots in ascending unsigned byte order of the whole slot. The first
 // eight bytes ride along with each index, so most comparisons stay in cache.
-// With several threads each sorts a run of the slots and the runs are merged
-// pairwise; slots that compare equal are equal byte for byte, so the records
-// come out the same whatever the split.
+// The sort is spread over the threads; slots that compare equal are equal
+// byte for byte, so the records come out the same whatever the split.
 std::vector<std::uint32_t> sorted_slot_order(const SlotBlock& block, std::size_t slot_length,
                                              int count) {
     struct Entry {
         std::uint64_t prefix;
         std::uint32_t index;
     };
+    constexpr std::size_t kLeastPerPart = 1 << 14;
     const std::size_t length = slot_length;
     const std::size_t prefix_length = std::min<std::size_t>(8, length);
-    std::vector<Entry> entries(static_cast<std::size_t>(count));
-    const int parts = platform::parts_for(entries.size(), 1 << 14);
-    platform::run_parts(parts, [&](int part) {
-        const platform::PartRange range = platform::part_range(entries.size(), parts, part);
-        for (std::size_t i = range.first; i < range.last; ++i) {
+    UninitialisedVector<Entry> entries(static_cast<std::size_t>(count));
+    platform::run_over_range(entries.size(), kLeastPerPart, [&](std::size_t first, std::size_t last) {
+        for (std::size_t i = first; i < last; ++i) {
             const auto* slot = reinterpret_cast<const unsigned char*>(block.data() + i * length);
             std::uint64_t prefix = 0;
             for (std::size_t b = 0; b < 8; ++b)
@@ -427,31 +406,11 @@ std::vector<std::uint32_t> sorted_slot_order(const SlotBlock& block, std::size_t
         return std::memcmp(base + a.index * length + prefix_length,
                            base + b.index * length + prefix_length, length - prefix_length) < 0;
     };
-    const auto run_start = [&](int run) {
-        return entries.begin() + static_cast<std::ptrdiff_t>(platform::part_range(entries.size(), parts, run).first);
-    };
-    const auto run_end = [&](int run) {
-        return run >= parts ? entries.end()
-                            : entries.begin() + static_cast<std::ptrdiff_t>(
-                                                    platform::part_range(entries.size(), parts, run).last);
-    };
-    platform::run_parts(parts, [&](int part) { std::sort(run_start(part), run_end(part), less); });
-    if (parts > 1) {
-        std::vector<Entry> merged(entries.size());
-        for (int width = 1; width < parts; width *= 2) {
-            const int pairs = (parts + 2 * width - 1) / (2 * width);
-            platform::run_parts(pairs, [&](int pair) {
-                const int first = pair * 2 * width;
-                const auto begin = run_start(first);
-                const auto middle = first + width < parts ? run_start(first + width) : entries.end();
-                const auto end = run_end(std::min(first + 2 * width, parts) - 1);
-                std::merge(begin, middle, middle, end, merged.begin() + (begin - entries.begin()), less);
-            });
-            entries.swap(merged);
-        }
-    }
+    sort_on_workers(std::span<Entry>(entries), less, kLeastPerPart);
     std::vector<std::uint32_t> order(entries.size());
-    for (std::size_t i = 0; i < entries.size(); ++i) order[i] = entries[i].index;
+    platform::run_over_range(entries.size(), kLeastPerPart, [&](std::size_t first, std::size_t last) {
+        for (std::size_t i = first; i < last; ++i) order[i] = entries[i].index;
+    });
     return order;
 }
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 #include <cstdint>
+#include <cstring>
 
 namespace kalv::core {
 
@@ -299,7 +300,13 @@ void split_delimited_fields(std::string& line, int max_fields, char quote,
                 while (pos < last && line[pos] == ' ') ++pos;
             }
             const std::size_t start = pos;
-            while (pos < last && !is_separator(line[pos])) ++pos;
+            if (separators.size() == 1) {
+                // One separator, the usual case: found by memchr, a word at a time.
+                const void* found = std::memchr(line.data() + pos, separators.front(), last - pos);
+                pos = found != nullptr ? static_cast<std::size_t>(static_cast<const char*>(found) - line.data()) : last;
+            } else {
+                while (pos < last && !is_separator(line[pos])) ++pos;
+            }
             const std::string_view text = std::string_view(line).substr(start, pos - start);
             field = {static_cast<int>(start) + 1, static_cast<int>(text.size()),
                      is_numeric_field(text) ? 'N' : 'A'};

@@ -10,8 +10,11 @@
 #include "core/text/text_utils.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -55,7 +58,7 @@ bool next_case(int set) {
     return end == 0 && !core::aborted();
 }
 
-bool write_line(core::LogicalFile& output, const std::string& line) {
+bool write_line(core::LogicalFile& output, std::string_view line) {
     core::write_record(output, line, static_cast<int>(line.size()));
     return !core::aborted();
 }
@@ -120,6 +123,79 @@ std::string format_text(const ExportField& field) {
     return std::to_string(field.width) + "." + (field.ndec > 0 ? std::to_string(field.ndec) : "");
 }
 
+// The most characters a field of this width takes in a CSV line: a text
+// value whole, each quote character doubled, between quotes.
+std::size_t csv_field_room(std::size_t width, bool text) { return text ? 2 * width + 2 : width; }
+
+constexpr std::uint64_t kBlankBytes = 0x2020202020202020ull;
+
+std::uint64_t load_word(const char* bytes) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes, 8);
+    return word;
+}
+
+// The high bit of each byte of the word that is not a blank.
+std::uint64_t non_blank_bytes(std::uint64_t word) {
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+    const std::uint64_t x = word ^ kBlankBytes;
+    return (((x & kLow7) + kLow7) | x) & ~kLow7;
+}
+
+// A number's characters without its blanks. The usual number text, blanks
+// and then the number to the field's end, is found and moved a word at a
+// time; any other goes character by character (each copied, the position
+// moving past those that are not blanks).
+[[gnu::always_inline]] inline char* put_csv_number(char* out, std::string_view value) {
+    const char* p = value.data();
+    const std::size_t size = value.size();
+    if (size >= 8 && size <= 16) {
+        // Bit 8i + 7 for each byte i that is not a blank, in two words that
+        // may overlap.
+        const std::uint64_t head = non_blank_bytes(load_word(p));
+        const std::uint64_t tail = non_blank_bytes(load_word(p + size - 8));
+        const std::size_t first = head != 0 ? static_cast<std::size_t>(std::countr_zero(head)) / 8
+                                            : size - 8 + static_cast<std::size_t>(std::countr_zero(tail | (1ull << 63))) / 8;
+        // Every byte from `first` to the end not a blank: the tail's bytes
+        // from there, and the head's.
+        const std::size_t tail_from = first > size - 8 ? first - (size - 8) : 0;
+        const std::uint64_t tail_wanted = ~0ull << (8 * tail_from) & 0x8080808080808080ull;
+        const std::uint64_t head_wanted = first < 8 ? ~0ull << (8 * first) & 0x8080808080808080ull : 0;
+        if (first < size && (tail & tail_wanted) == tail_wanted && (head & head_wanted) == head_wanted) {
+            const std::size_t length = size - first;
+            // Two moves that may overlap.
+            if (length >= 8) {
+                std::memcpy(out, p + first, 8);
+                std::memcpy(out + length - 8, p + size - 8, 8);
+            } else if (length >= 4) {
+                std::memcpy(out, p + first, 4);
+                std::memcpy(out + length - 4, p + size - 4, 4);
+            } else {
+                for (std::size_t i = 0; i < length; ++i) out[i] = p[first + i];
+            }
+            return out + length;
+        }
+    }
+    for (const char c : value) {
+        *out = c;
+        out += c != ' ' ? 1 : 0;
+    }
+    return out;
+}
+
+// A field at `out`: a text value between quote characters, each one in it
+// written twice; a number without its blanks. Returns the end.
+[[gnu::always_inline]] inline char* put_csv_field(char* out, std::string_view value, bool text, char quote) {
+    if (!text) return put_csv_number(out, value);
+    *out++ = quote;
+    for (const char c : value) {
+        *out++ = c;
+        if (c == quote) *out++ = c;
+    }
+    *out++ = quote;
+    return out;
+}
+
 }  // namespace
 
 std::vector<std::string> sas_names(const std::vector<std::string>& names) {
@@ -142,25 +218,12 @@ std::vector<std::string> sas_names(const std::vector<std::string>& names) {
 
 void append_csv_field(std::string& line, bool first, std::string_view value, bool text, char quote,
                       char separator) {
-    if (!first) line += separator;
-    // Whole runs are appended: this runs for every field of every case.
-    if (!text) {
-        for (std::size_t at = value.find_first_not_of(' '); at != std::string_view::npos;
-             at = value.find_first_not_of(' ', at)) {
-            const std::size_t end = std::min(value.find(' ', at), value.size());
-            line.append(value, at, end - at);
-            at = end;
-        }
-        return;
-    }
-    line += quote;
-    for (std::size_t at = 0; at < value.size();) {
-        const std::size_t end = std::min(value.find(quote, at), value.size());
-        line.append(value, at, end - at);
-        if (end < value.size()) line.append(2, quote);
-        at = end + 1;
-    }
-    line += quote;
+    const std::size_t at = line.size();
+    line.resize(at + 1 + csv_field_room(value.size(), text));
+    char* out = line.data() + at;
+    if (!first) *out++ = separator;
+    out = put_csv_field(out, value, text, quote);
+    line.resize(static_cast<std::size_t>(out - line.data()));
 }
 
 void write_fixed_export(int set, core::LogicalFile& output) {
@@ -262,18 +325,25 @@ void write_csv_export(int set, core::LogicalFile& output) {
     ExportModuleData& data = export_module_data();
     data.RecordsWritten = 0;
     const std::vector<ExportField> fields = export_fields(set);
-    std::string line;
     if (data.NamesRow) {
+        std::string names;
         for (std::size_t i = 0; i < fields.size(); ++i)
-            append_csv_field(line, i == 0, fields[i].name, true, data.QuoteCharacter, data.Separator);
-        if (!write_line(output, line)) return;
+            append_csv_field(names, i == 0, fields[i].name, true, data.QuoteCharacter, data.Separator);
+        if (!write_line(output, names)) return;
     }
+    // Each line is built in place in a buffer long enough for any case.
+    std::size_t room = 0;
+    for (const ExportField& field : fields)
+        room += 1 + csv_field_room(static_cast<std::size_t>(std::max(field.width, 0)), field.text);
+    std::vector<char> line(room);
     while (next_case(set)) {
-        line.clear();
-        for (std::size_t i = 0; i < fields.size(); ++i)
-            append_csv_field(line, i == 0, core::case_values().text(fields[i].loc, fields[i].width), fields[i].text,
-                             data.QuoteCharacter, data.Separator);
-        if (!write_line(output, line)) return;
+        char* out = line.data();
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            if (i > 0) *out++ = data.Separator;
+            out = put_csv_field(out, core::case_values().text(fields[i].loc, fields[i].width), fields[i].text,
+                                data.QuoteCharacter);
+        }
+        if (!write_line(output, std::string_view(line.data(), static_cast<std::size_t>(out - line.data())))) return;
         ++data.RecordsWritten;
     }
 }

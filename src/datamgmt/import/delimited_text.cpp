@@ -4,6 +4,8 @@
 #include "datamgmt/import/import.h"
 
 #include "core/cases/field_values.h"
+#include "core/cases/little_endian.h"
+#include "core/cases/usual_fields.h"
 #include "core/dictionary/dictionary_records.h"
 #include "core/files/file_assignment.h"
 #include "core/files/logical_files.h"
@@ -17,6 +19,9 @@
 #include "datamgmt/import/text_lines.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 
 namespace kalv::datamgmt {
 namespace {
@@ -194,7 +199,10 @@ private:
 
         for (std::size_t i = 0; i < count_; ++i) {
             ImportVariable& variable = variables_[i];
-            const bool present = i < fields_.size() && !core::trim(field(i)).empty();
+            // The splitter skips the blanks before a field: only a quoted
+            // field can begin with one.
+            const std::string_view text = i < fields_.size() ? field(i) : std::string_view();
+            const bool present = !text.empty() && (text.front() != ' ' || !core::trim(text).empty());
             if (!present) {
                 ++data_.MissingCount;
                 if (variable.type == core::kAlphabetic) {
@@ -205,10 +213,20 @@ private:
                 continue;
             }
             const DelimitedField& f = fields_[i];
+            char* const out = record_.data() + (variable.loc - 1);
             if (variable.type == core::kAlphabetic) {
-                core::convert_field_value(line_, f.start, f.length, 0, core::kAlphabetic, record_, variable.loc,
-                                          variable.width, 0, core::kAlphabetic);
-                variable.measured = std::max(variable.measured, text_decimals(field(i)));
+                // Cut or padded with blanks to the variable's width, as the converter puts it.
+                const std::size_t kept = std::min(text.size(), static_cast<std::size_t>(variable.width));
+                std::memcpy(out, text.data(), kept);
+                std::memset(out + kept, ' ', static_cast<std::size_t>(variable.width) - kept);
+                variable.measured = std::max(variable.measured, text_decimals(text));
+                continue;
+            }
+            // The usual number (digits, a sign, a point) straight into an
+            // 8-byte real, as the converter would put it there.
+            if (double value = 0.0; variable.width == 8 && core::read_usual_field(text, 0, core::kCharacterReal, value)) {
+                core::store_little_endian(out, std::bit_cast<std::uint64_t>(value));
+                variable.measured = std::max(variable.measured, measured_decimals(text));
                 continue;
             }
             // R and Python write exponents in lower case.

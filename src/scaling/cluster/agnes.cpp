@@ -20,7 +20,7 @@ constexpr double kNone = std::numeric_limits<double>::infinity();
 // cluster's elements hold infinity.
 class ClusterDistances {
 public:
-    explicit ClusterDistances(std::vector<double>& packed) : packed_(packed) {}
+    explicit ClusterDistances(std::span<double> packed) : packed_(packed) {}
 
     double& at(int i, int j) {
         const auto high = static_cast<std::size_t>(std::max(i, j));
@@ -30,7 +30,7 @@ public:
     const double* row(int j) const { return packed_.data() + static_cast<std::size_t>(j) * (j - 1) / 2; }
 
 private:
-    std::vector<double>& packed_;
+    std::span<double> packed_;
 };
 
 // Each cluster j's closest partner l < j, the last (largest l) among equals.
@@ -55,7 +55,7 @@ Partner closest_below(const ClusterDistances& distances, int j) {
 
 }  // namespace
 
-Hierarchy agglomerate(std::vector<double>& packed, int n) {
+Hierarchy agglomerate(std::span<double> packed, int n) {
     Hierarchy hierarchy;
     const auto count = static_cast<std::size_t>(n);
     hierarchy.ordering.resize(count);

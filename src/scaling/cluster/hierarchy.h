@@ -48,7 +48,7 @@ void print_final_ordering(const Hierarchy& hierarchy, const OrderingLayout& layo
 
 // Group-average agglomeration; the packed dissimilarities are overwritten
 // with those between clusters.
-Hierarchy agglomerate(std::vector<double>& packed, int n);
+Hierarchy agglomerate(std::span<double> packed, int n);
 void print_agglomerative_ordering(const Hierarchy& hierarchy);
 
 // Splits by splinter groups until every object stands alone; the sizes of

@@ -11,6 +11,7 @@
 #include "core/text/text_utils.h"
 #include "platform/os/workers.h"
 #include "scaling/cluster/cluster.h"
+#include "scaling/cluster/partition_listing.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,6 +32,28 @@ void print_dissimilarity_matrix(const ObjectData& data, std::span<const int> obj
     core::print_matrix(full, data.n, data.n, data.n, object_numbers, object_numbers, 4, 2,
                        "00000000110011000000000", "DISSIMILARITY MATRIX", data.object_labels,
                        data.object_labels);
+}
+
+// Elements a part of a pass over the packed matrix takes at least.
+constexpr std::size_t kLeastElementsPerPart = std::size_t{1} << 16;
+
+// The given matrix copied into the methods' matrix, a range per thread, so
+// that each thread first touches the pages it writes; true when an element
+// is negative.
+bool take_given_dissimilarities(std::span<const double> given, core::UninitialisedVector<double>& packed) {
+    packed.resize(given.size());
+    const int parts = platform::parts_for(given.size(), kLeastElementsPerPart);
+    std::vector<char> negative(static_cast<std::size_t>(parts), 0);
+    platform::run_parts(parts, [&](int part) {
+        const platform::PartRange range = platform::part_range(given.size(), parts, part);
+        bool below_zero = false;
+        for (std::size_t i = range.first; i < range.last; ++i) {
+            packed[i] = given[i];
+            below_zero = below_zero || given[i] < 0.0;
+        }
+        negative[static_cast<std::size_t>(part)] = below_zero ? 1 : 0;
+    });
+    return std::find(negative.begin(), negative.end(), 1) != negative.end();
 }
 
 }  // namespace
@@ -129,10 +152,10 @@ void compute_object_dissimilarities(std::span<const double> measurements, int n,
         for (std::size_t i = 0; i < rows; ++i) by_object[i * columns + j] = measurements[j * rows + i];
 
     // Column by column of the packed matrix, so that it is written in order;
-    // the columns in ranges of about equal area, one per thread. The pairs
+    // the columns in ranges of about equal area, a few per thread. The pairs
     // without common measurements are listed afterwards, in the order of
     // their first object.
-    const int parts = platform::parts_for(rows * rows / 2, 1 << 16);
+    const int parts = parts_of_pass(rows * rows / 2, 1 << 16);
     std::vector<std::vector<std::pair<int, int>>> unrelated(static_cast<std::size_t>(parts));
     // Without a missing value every pair has all m in common: a column's
     // sums then grow variable by variable across its objects (the same sums,
@@ -196,7 +219,23 @@ void compute_object_dissimilarities(std::span<const double> measurements, int n,
 }
 
 double max_dissimilarity(std::span<const double> packed) {
-    return packed.empty() ? 0.0 : *std::max_element(packed.begin(), packed.end());
+    if (packed.empty()) return 0.0;
+    // As a scan from the first element that takes each greater one: a NaN
+    // first stays, later NaNs are passed over, the first of equals is kept.
+    double largest = packed[0];
+    if (std::isnan(largest)) return largest;
+    const int parts = platform::parts_for(packed.size(), kLeastElementsPerPart);
+    std::vector<double> largest_of(static_cast<std::size_t>(parts), -HUGE_VAL);
+    platform::run_parts(parts, [&](int part) {
+        const platform::PartRange range = platform::part_range(packed.size(), parts, part);
+        double found = -HUGE_VAL;
+        for (std::size_t i = range.first; i < range.last; ++i)
+            if (found < packed[i]) found = packed[i];
+        largest_of[static_cast<std::size_t>(part)] = found;
+    });
+    for (const double found : largest_of)
+        if (largest < found) largest = found;
+    return largest;
 }
 
 void cluster_objects(ClusterInput& input) {
@@ -214,17 +253,16 @@ void cluster_objects(ClusterInput& input) {
             standardize_measurements(input.matrix, data.n, data.m, input.row_labels, input.column_labels);
             if (core::aborted()) return;
         }
-        data.dissimilarities.assign(static_cast<std::size_t>(options.packed_size), 0.0);
+        // Every element is written by the thread that computes it.
+        data.dissimilarities.resize(static_cast<std::size_t>(options.packed_size));
         compute_object_dissimilarities(input.matrix, data.n, data.m, data.dissimilarities,
                                        input.row_labels);
         if (core::aborted()) return;
         data.measurements = input.matrix;
     } else {
-        data.dissimilarities = std::move(input.matrix);
-        input.matrix.clear();
-        if (!data.dissimilarities.empty() &&
-            *std::min_element(data.dissimilarities.begin(), data.dissimilarities.end()) < 0.0)
+        if (take_given_dissimilarities(input.matrix, data.dissimilarities))
             core::print_line("-***** Dissimilarity matrix has negative elements");
+        std::vector<double>().swap(input.matrix);
     }
     if (options.print_dissimilarities) print_dissimilarity_matrix(data, input.row_numbers);
     if (core::run_status().CancelFlag) return;

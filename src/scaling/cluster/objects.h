@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/matrix/numerics.h"
+#include "core/uninitialised_vector.h"
 
 #include <cstddef>
 #include <span>
@@ -21,7 +22,9 @@ struct ObjectData {
     // Objects by variables, by columns, as clustered (standardized when asked);
     // empty for a dissimilarity matrix.
     std::span<const double> measurements;
-    std::vector<double> dissimilarities;  // packed symmetric of order n, zero diagonal
+    // Packed symmetric of order n, zero diagonal; its pages are first touched
+    // by the threads that compute it.
+    core::UninitialisedVector<double> dissimilarities;
     std::span<const std::string> object_labels;    // 24 characters
     std::span<const std::string> variable_labels;  // 24 characters
     double max_dissimilarity = 0.0;
@@ -58,7 +61,7 @@ void compute_object_dissimilarities(std::span<const double> measurements, int n,
                                     std::span<double> dissimilarities,
                                     std::span<const std::string> object_labels);
 
-// The largest element of a packed matrix.
+// The largest element of a packed matrix (by all threads).
 double max_dissimilarity(std::span<const double> packed);
 
 // The object methods, each for the whole range of cluster counts it runs.

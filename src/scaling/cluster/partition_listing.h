@@ -37,12 +37,25 @@ void stream_dissimilarity_rows(const ObjectData& data, int first, int last, Whol
     }
 }
 
+// How many parts to cut `items` into: none smaller than `least`, and up to
+// four per thread, so that a thread the machine holds back delays a pass by
+// one small part while the others take the rest.
+inline int parts_of_pass(std::size_t items, std::size_t least) {
+    const std::size_t most = 4 * static_cast<std::size_t>(platform::worker_count());
+    return static_cast<int>(std::clamp<std::size_t>(items / std::max<std::size_t>(least, 1), 1, most));
+}
+
 // Runs task(first, last) over ranges of the objects 1 .. n on the worker
-// threads; each object's results must come from its own range alone.
+// threads; each object's results must come from its own range alone. Each
+// object costs a row of n: a part takes at least 2^15 elements, so that the
+// threads are woken only where their share outweighs the waking.
 template <typename Task>
 void over_object_ranges(int n, Task&& task) {
-    platform::run_over_range(static_cast<std::size_t>(std::max(n, 0)), 64, [&](std::size_t first, std::size_t last) {
-        task(static_cast<int>(first) + 1, static_cast<int>(last) + 1);
+    const auto count = static_cast<std::size_t>(std::max(n, 0));
+    const int parts = parts_of_pass(count * count, std::size_t{1} << 15);
+    platform::run_parts(parts, [&](int part) {
+        const platform::PartRange range = platform::part_range(count, parts, part);
+        task(static_cast<int>(range.first) + 1, static_cast<int>(range.last) + 1);
     });
 }
 

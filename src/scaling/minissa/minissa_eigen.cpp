@@ -6,6 +6,8 @@
 // form costs many times that.
 #include "scaling/minissa/minissa.h"
 
+#include "platform/os/workers.h"
+
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -22,6 +24,40 @@ struct Tridiagonal {
     std::vector<double> e;
     std::vector<double> beta;
 };
+
+// Elements of the trailing block a part of a step takes at least.
+constexpr std::size_t kLeastElementsPerPart = std::size_t{1} << 15;
+
+// p = B v for the symmetric block B of this order held in its lower
+// triangle (column j from column_of(j), its element i at [i], i >= j).
+// Each p[i] adds its terms in one fixed order: B(i, j) v(j) for the columns
+// j < i in turn, then column i's own sum, taken in two interleaved halves.
+// The rows are cut into ranges of about equal work, one per thread; the
+// sums do not depend on the cut.
+template <typename ColumnOf>
+void multiply_lower_triangle(std::size_t order, const ColumnOf& column_of, const double* v, double* p) {
+    const int parts = platform::parts_for(order * order / 2, kLeastElementsPerPart);
+    platform::run_parts(parts, [&](int part) {
+        // Row i costs about i terms left of the diagonal and order - i below it.
+        const platform::PartRange rows = platform::part_range(order, parts, part);
+        std::fill(p + rows.first, p + rows.last, 0.0);
+        for (std::size_t j = 0; j < rows.last; ++j) {
+            const double* b = column_of(j);
+            const double vj = v[j];
+            for (std::size_t i = std::max(j + 1, rows.first); i < rows.last; ++i) p[i] += b[i] * vj;
+            if (j < rows.first) continue;
+            double sum0 = b[j] * vj;
+            double sum1 = 0.0;
+            std::size_t i = j + 1;
+            for (; i + 1 < order; i += 2) {
+                sum0 += b[i] * v[i];
+                sum1 += b[i + 1] * v[i + 1];
+            }
+            if (i < order) sum0 += b[i] * v[i];
+            p[j] += sum0 + sum1;
+        }
+    });
+}
 
 Tridiagonal reduce_to_tridiagonal(int n, std::vector<double>& a) {
     const auto order = static_cast<std::size_t>(n);
@@ -49,25 +85,7 @@ Tridiagonal reduce_to_tridiagonal(int n, std::vector<double>& a) {
 
         // p = beta B v over the trailing block B (its lower triangle).
         const std::size_t first = k + 1;
-        std::fill(p.begin(), p.begin() + static_cast<std::ptrdiff_t>(length), 0.0);
-        for (std::size_t j = 0; j < length; ++j) {
-            const double* b = column(first + j) + first;
-            const double vj = v[j];
-            double sum0 = b[j] * vj;
-            double sum1 = 0.0;
-            std::size_t i = j + 1;
-            for (; i + 1 < length; i += 2) {
-                p[i] += b[i] * vj;
-                p[i + 1] += b[i + 1] * vj;
-                sum0 += b[i] * v[i];
-                sum1 += b[i + 1] * v[i + 1];
-            }
-            if (i < length) {
-                p[i] += b[i] * vj;
-                sum0 += b[i] * v[i];
-            }
-            p[j] += sum0 + sum1;
-        }
+        multiply_lower_triangle(length, [&](std::size_t j) { return column(first + j) + first; }, v, p.data());
         double pv = 0.0;
         for (std::size_t i = 0; i < length; ++i) {
             p[i] *= beta;
@@ -76,12 +94,18 @@ Tridiagonal reduce_to_tridiagonal(int n, std::vector<double>& a) {
         // w = p - (beta/2)(p'v) v; B -= v w' + w v'.
         const double half = 0.5 * beta * pv;
         for (std::size_t i = 0; i < length; ++i) w[i] = p[i] - half * v[i];
-        for (std::size_t j = 0; j < length; ++j) {
-            double* b = column(first + j) + first;
-            const double vj = v[j];
-            const double wj = w[j];
-            for (std::size_t i = j; i < length; ++i) b[i] -= v[i] * wj + w[i] * vj;
-        }
+        // Each element alone: the columns in ranges of about equal area.
+        const int parts = platform::parts_for(length * length / 2, kLeastElementsPerPart);
+        platform::run_parts(parts, [&](int part) {
+            // Column j holds length - j elements: counted from the last one.
+            const platform::PartRange range = platform::triangle_part(length, parts, part);
+            for (std::size_t j = length + 1 - range.last; j < length + 1 - range.first; ++j) {
+                double* b = column(first + j) + first;
+                const double vj = v[j];
+                const double wj = w[j];
+                for (std::size_t i = j; i < length; ++i) b[i] -= v[i] * wj + w[i] * vj;
+            }
+        });
     }
     for (std::size_t k = 0; k < order; ++k) t.d[k] = column(k)[k];
     if (order >= 2) t.e[order - 2] = column(order - 2)[order - 1];

@@ -7,9 +7,13 @@
 #include "core/listing/matrix_printer.h"
 #include "core/listing/run_status.h"
 #include "core/shared_text.h"
+#include "core/sort/sort_on_workers.h"
+#include "core/uninitialised_vector.h"
+#include "platform/os/workers.h"
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 namespace kalv::scaling {
 namespace {
@@ -228,20 +232,37 @@ struct SortEntry {
     int position;
 };
 
-// Sorts the entries when their values are all distinct: then the order is
-// the one any sort finds, the Shell sort's included, and a sort that starts
-// from the order before (nearly sorted in a later step of the iteration) is
-// quick. False, with the entries in some order, when two values are equal
-// or one is not a number.
-bool sort_distinct_values(std::vector<SortEntry>& entries, bool descending) {
-    for (const SortEntry& entry : entries)
-        if (std::isnan(entry.value)) return false;
-    std::sort(entries.begin(), entries.end(), [descending](const SortEntry& a, const SortEntry& b) {
-        return descending ? a.value > b.value : a.value < b.value;
+// Entries a part of the sort's steps takes at least.
+constexpr std::size_t kLeastEntriesPerPart = std::size_t{1} << 14;
+
+// Whether test(k) holds for some k of [0, count), tested on the threads.
+template <typename Test>
+bool any_on_workers(std::size_t count, const Test& test) {
+    const int parts = platform::parts_for(count, kLeastEntriesPerPart);
+    std::vector<char> found(static_cast<std::size_t>(parts), 0);
+    platform::run_parts(parts, [&](int part) {
+        const platform::PartRange range = platform::part_range(count, parts, part);
+        for (std::size_t k = range.first; k < range.last; ++k)
+            if (test(k)) {
+                found[static_cast<std::size_t>(part)] = 1;
+                return;
+            }
     });
-    for (std::size_t i = 1; i < entries.size(); ++i)
-        if (entries[i].value == entries[i - 1].value) return false;
-    return true;
+    return std::find(found.begin(), found.end(), 1) != found.end();
+}
+
+// Sorts the entries, on the threads, when their values are all distinct:
+// then the order is the one any sort finds, the Shell sort's included.
+// False, with the entries in some order, when two values are equal or one
+// is not a number.
+bool sort_distinct_values(std::span<SortEntry> entries, bool descending) {
+    if (any_on_workers(entries.size(), [&](std::size_t k) { return std::isnan(entries[k].value); })) return false;
+    core::sort_on_workers(
+        entries,
+        [descending](const SortEntry& a, const SortEntry& b) { return descending ? a.value > b.value : a.value < b.value; },
+        kLeastEntriesPerPart);
+    return !any_on_workers(entries.size(),
+                           [&](std::size_t k) { return k > 0 && entries[k].value == entries[k - 1].value; });
 }
 
 }  // namespace
@@ -252,10 +273,12 @@ void sort_minissa_index(int restart, int count, const std::vector<double>& value
         index.resize(static_cast<std::size_t>(count));
         for (int k = 0; k < count; ++k) index[static_cast<std::size_t>(k)] = k;
     }
-    std::vector<SortEntry> entries(static_cast<std::size_t>(count));
+    core::UninitialisedVector<SortEntry> entries(static_cast<std::size_t>(count));
     const auto load = [&] {
-        for (std::size_t k = 0; k < entries.size(); ++k)
-            entries[k] = {values[static_cast<std::size_t>(index[k])], index[k]};
+        platform::run_over_range(entries.size(), kLeastEntriesPerPart, [&](std::size_t first, std::size_t last) {
+            for (std::size_t k = first; k < last; ++k)
+                entries[k] = {values[static_cast<std::size_t>(index[k])], index[k]};
+        });
     };
     load();
     if (!sort_distinct_values(entries, descending)) {
@@ -272,7 +295,9 @@ void sort_minissa_index(int restart, int count, const std::vector<double>& value
                      j -= gap)
                     std::swap(entries[static_cast<std::size_t>(j)], entries[static_cast<std::size_t>(j + gap)]);
     }
-    for (std::size_t k = 0; k < entries.size(); ++k) index[k] = entries[k].position;
+    platform::run_over_range(entries.size(), kLeastEntriesPerPart, [&](std::size_t first, std::size_t last) {
+        for (std::size_t k = first; k < last; ++k) index[k] = entries[k].position;
+    });
 }
 
 std::vector<double> rank_minissa_values(const std::vector<double>& values, const std::vector<int>& order) {

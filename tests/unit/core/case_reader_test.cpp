@@ -273,51 +273,70 @@ TEST_F(CaseReaderTest, EveryFieldFormReadsAsTheConverterReadsIt) {
 }
 
 // Fields wanted in the layout they are stored in ("O"), of every type, in
-// the form the converter writes and in every other: the reader copies those
-// it may and converts the rest, and each delivers exactly what the general
-// converter makes of it, failures (blank text, InvalidValue numbers, the
-// C retry 10 wide) and the invalid-data count included.
+// the form the converter writes and in every other, and character numbers
+// wanted as character reals (D) of other widths and decimals, as EXPORT
+// wants them: the reader copies or re-lays those it may and converts the
+// rest, and each delivers exactly what the general converter makes of it,
+// failures (blank text, InvalidValue numbers, the C retry 10 wide) and the
+// invalid-data count included.
 TEST_F(CaseReaderTest, FieldsKeptInTheirLayoutAreDeliveredAsTheConverterDeliversThem) {
     std::mt19937 random(2024);
     const auto below = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
-    // What the reader delivers for one field of this layout.
-    const auto expected_field = [](std::string_view record, const TestVariable& v, int& invalid) {
-        std::vector<char> out(static_cast<std::size_t>(v.width), ' ');
-        if (convert_field_value(record, v.loc, v.width, v.ndec, v.type, out, 1, v.width, v.ndec, v.type) == 0)
+    // What the reader delivers for one field of layout v wanted in layout `as`.
+    const auto expected_field = [](std::string_view record, const TestVariable& v, const TestVariable& as,
+                                   int& invalid) {
+        std::vector<char> out(static_cast<std::size_t>(as.width), ' ');
+        if (convert_field_value(record, v.loc, v.width, v.ndec, v.type, out, 1, as.width, as.ndec, as.type) == 0)
             return std::string(out.begin(), out.end());
-        std::string field(static_cast<std::size_t>(v.width), ' ');
-        if (v.type == 'C') {
+        std::string field(static_cast<std::size_t>(as.width), ' ');
+        if (as.type == 'C') {
             std::vector<char> retry(10, ' ');
-            if (convert_field_value(record, v.loc, v.width, v.ndec, v.type, retry, 1, 10, v.ndec, v.type) == 0) {
+            if (convert_field_value(record, v.loc, v.width, v.ndec, v.type, retry, 1, 10, as.ndec, as.type) == 0) {
                 const std::string text(retry.begin(), retry.end());
                 if (text == "1500000000" || text == "1600000000") return field;
             }
         }
         ++invalid;
-        if (v.type == 'I') {
+        if (as.type == 'I') {
             const auto code = static_cast<std::int32_t>(InvalidValue);
             field.assign(reinterpret_cast<const char*>(&code), 4);
-        } else if (v.type == 'F' && v.width == 8) {
+        } else if (as.type == 'F' && as.width == 8) {
             field = real_bytes(InvalidValue);
-        } else if (v.type == 'F') {
+        } else if (as.type == 'F') {
             const float code = static_cast<float>(InvalidValue);
             field.assign(reinterpret_cast<const char*>(&code), 4);
         }
         return field;
     };
+    // `wanted`: the layout each variable is asked for, as UPDIC sets it;
+    // none keeps every one as stored.
     const auto check = [&](const std::vector<TestVariable>& variables, const std::vector<std::string>& records,
-                           bool text) {
+                           bool text, const std::vector<TestVariable>& wanted = {}) {
         std::vector<int> list;
         for (const TestVariable& v : variables) list.push_back(v.number);
+        const std::vector<TestVariable>& as = wanted.empty() ? variables : wanted;
         int invalid = 0;
         std::vector<std::string> expected;
         for (const std::string& record : records) {
             std::string values;
-            for (const TestVariable& v : variables) values += expected_field(record, v, invalid);
+            for (std::size_t i = 0; i < variables.size(); ++i) values += expected_field(record, variables[i], as[i], invalid);
             expected.push_back(values);
         }
-        ASSERT_TRUE(ready(list, "110010O"));
-        EXPECT_EQ(read_layouts(), expected);
+        ASSERT_EQ(take(list, "110010O"), 1);
+        for (std::size_t i = 0; i < as.size(); ++i)
+            updic(1, 0, as[i].width, as[i].ndec, as[i].type, static_cast<int>(i) + 1);
+        setdic(1);
+        ASSERT_FALSE(aborted());
+        std::vector<std::string> delivered;
+        for (int end = 0;;) {
+            read_case(1, end);
+            if (end != 0) break;
+            std::string values;
+            for (int i = 1; i <= unit_set(1).variable_count; ++i)
+                values += case_values().text(entry(1, i).output_loc, entry(1, i).output_width);
+            delivered.push_back(values);
+        }
+        EXPECT_EQ(delivered, expected);
         ASSERT_GT(invalid, text ? 200 : 20);
         EXPECT_TRUE(error_printed(" " + std::to_string(invalid) + " occurrences of invalid data found"));
         end_data_pass(1, 3);
@@ -380,6 +399,23 @@ TEST_F(CaseReaderTest, FieldsKeptInTheirLayoutAreDeliveredAsTheConverterDelivers
     write_dictionary(text_fields);
     write_text_data(lines);
     check(text_fields, lines, true);
+    // The numbers as EXPORT wants them, 16 wide with their own decimals; then
+    // in fields of every width, from one column to beyond 29, with fewer
+    // decimals (rounded), more (padded) and as many.
+    std::vector<TestVariable> as_export;
+    for (const TestVariable& v : text_fields)
+        as_export.emplace_back(v.number, v.type == 'A' ? 'A' : 'D', 0, v.type == 'A' ? v.width : 16, v.ndec);
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<TestVariable> wanted = as_export;
+        if (round > 0)
+            for (TestVariable& v : wanted)
+                if (v.type == 'D') {
+                    v.width = 1 + below(32);
+                    v.ndec = std::max(0, v.ndec + below(7) - 3);
+                }
+        check(text_fields, lines, true, wanted);
+    }
 
     // Binary fields: every bit pattern class (NaNs with payloads, infinities,
     // subnormals, the integer output's edges), with scaled integers too.

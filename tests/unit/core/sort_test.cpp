@@ -1,8 +1,11 @@
 #include "core/sort/sort.h"
+#include "core/sort/sort_on_workers.h"
+#include "platform/os/workers.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -240,6 +243,51 @@ TEST(Sort, AccumulateCellKeepsCodeOrder) {
         ASSERT_GE(list.size(), expected.size());
         EXPECT_EQ(std::vector<SparseTableCell>(list.begin(), list.begin() + 4), expected)
             << "vector of " << size;
+    }
+}
+
+// The sort spread over the threads: runs of every length merged in pairs,
+// each merge cut into pieces, whatever the number of threads and runs. The
+// items are sorted and the same items; with distinct keys, in the one order.
+TEST(SortOnWorkers, SortsAnyNumberOfItemsOnAnyNumberOfThreads) {
+    struct Item {
+        int key;
+        int tag;
+    };
+    const auto by_key = [](const Item& a, const Item& b) { return a.key < b.key; };
+    struct ThreadsBack {
+        ~ThreadsBack() { platform::set_worker_count(0); }
+    } threads_back;
+    std::mt19937 random(5);
+    for (const std::size_t count : {0, 1, 2, 999, 1000, 1001, 30011, 100000}) {
+        for (const bool distinct : {false, true}) {
+            std::vector<Item> items(count);
+            for (std::size_t i = 0; i < count; ++i)
+                items[i] = {distinct ? static_cast<int>(i) * 7919 % 100003 : static_cast<int>(random() % 50),
+                            static_cast<int>(i)};
+            std::shuffle(items.begin(), items.end(), random);
+            std::vector<Item> expected = items;
+            std::stable_sort(expected.begin(), expected.end(), by_key);
+            for (const int threads : {1, 2, 3, 7, 8}) {
+                SCOPED_TRACE(std::to_string(count) + (distinct ? " distinct, " : " repeated, ") +
+                             std::to_string(threads) + " threads");
+                platform::set_worker_count(threads);
+                std::vector<Item> sorted = items;
+                sort_on_workers(std::span<Item>(sorted), by_key, 1000);
+                ASSERT_TRUE(std::is_sorted(sorted.begin(), sorted.end(), by_key));
+                // The same items: in key order, then by tag, they match.
+                std::vector<Item> same = sorted;
+                std::sort(same.begin(), same.end(),
+                          [](const Item& a, const Item& b) { return a.key != b.key ? a.key < b.key : a.tag < b.tag; });
+                std::vector<Item> reference = expected;
+                std::sort(reference.begin(), reference.end(),
+                          [](const Item& a, const Item& b) { return a.key != b.key ? a.key < b.key : a.tag < b.tag; });
+                for (std::size_t i = 0; i < count; ++i) ASSERT_EQ(same[i].tag, reference[i].tag) << i;
+                if (distinct) {
+                    for (std::size_t i = 0; i < count; ++i) ASSERT_EQ(sorted[i].tag, expected[i].tag) << i;
+                }
+            }
+        }
     }
 }
 

@@ -9,7 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
 
 namespace kalv::datamgmt {
 namespace {
@@ -176,6 +183,77 @@ TEST_F(DelimitedImportTest, DecimalsAreMeasuredFromTheNumbersWritten) {
     EXPECT_EQ(real_at(cases[0], 9), 0.00001);
     EXPECT_EQ(real_at(cases[1], 1), 20.0);
     EXPECT_EQ(import_module_data().BadValueCount, 0);
+}
+
+// Numbers of every form, usual and not: each value written is what the
+// converter makes of its text (exponents in upper case), bit for bit, and
+// each text it refuses is stored as InvalidValue and counted as a bad value.
+TEST_F(DelimitedImportTest, EveryNumberFormIsStoredAsTheConverterReadsIt) {
+    std::mt19937 random(31);
+    const auto below = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    const auto number_text = [&] {
+        static const std::string kJunk = "0123456789 -+.eEdDx";
+        std::string text;
+        switch (below(8)) {
+        case 0: for (int i = below(12); i >= 0; --i) text += kJunk[static_cast<std::size_t>(below(19))]; break;
+        case 1: text = std::to_string(below(2000001) - 1000000) + "e" + std::to_string(below(9) - 4); break;
+        case 2: text = "+" + std::to_string(below(1000)); break;
+        case 3: text = std::string(25, '9'); break;  // beyond the usual reader's 19 characters
+        default: {
+            char buffer[40];
+            std::snprintf(buffer, sizeof buffer, "%.*f", below(6), (below(2000001) - 1000000) / 100.0);
+            text = buffer;
+        }
+        }
+        if (below(6) == 0) text += "  ";
+        if (below(6) == 0) text.insert(0, " ");
+        return text;
+    };
+    constexpr int kFields = 6;
+    std::vector<std::string> file;
+    std::vector<std::vector<std::string>> texts;
+    for (int n = 0; n < 600; ++n) {
+        std::vector<std::string> row;
+        std::string line;
+        for (int f = 0; f < kFields; ++f) {
+            row.push_back(number_text());
+            line += (f > 0 ? "," : "") + row.back();
+        }
+        // A blank last field would shorten the line; keep every line six wide.
+        if (core::trim(row.back()).empty()) continue;
+        file.push_back(line);
+        texts.push_back(row);
+    }
+    write_file("forms.csv", lines(file));
+    import("forms.csv");
+    ASSERT_FALSE(core::aborted());
+    const std::vector<std::string> cases = records("forms.dat");
+    ASSERT_EQ(cases.size(), texts.size());
+    int bad = 0;
+    for (std::size_t c = 0; c < cases.size(); ++c) {
+        for (int f = 0; f < kFields; ++f) {
+            // The field as split: from its first character that is not a blank.
+            std::string text = texts[c][static_cast<std::size_t>(f)];
+            text.erase(0, text.find_first_not_of(' '));
+            double expected = InvalidValue;
+            if (!core::trim(text).empty()) {
+                for (char& letter : text)
+                    if (letter == 'e' || letter == 'd') letter = static_cast<char>(letter - 'a' + 'A');
+                std::array<char, 8> bytes{};
+                if (core::convert_field_value(text, 1, static_cast<int>(text.size()), 0, core::kCharacterReal, bytes,
+                                              1, 8, 0, core::kBinaryReal) == 0) {
+                    expected = std::bit_cast<double>(bytes);
+                } else {
+                    ++bad;
+                }
+            }
+            const double value = real_at(cases[c], 1 + 8 * f);
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(value), std::bit_cast<std::uint64_t>(expected))
+                << "\"" << texts[c][static_cast<std::size_t>(f)] << "\"";
+        }
+    }
+    EXPECT_GT(bad, 50);
+    EXPECT_EQ(import_module_data().BadValueCount, bad);
 }
 
 TEST_F(DelimitedImportTest, SinglePrecisionWritesFourByteReals) {

@@ -6,7 +6,9 @@
 #include "support/recode_set_writer.h"
 
 #include <algorithm>
+#include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kalv::datamgmt {
@@ -158,6 +160,37 @@ TEST_F(ExportTest, SasNames) {
                          "variable", "ABCDEFGHIJ", "abcdefghXY"}),
               (std::vector<std::string>{"O", "Variable", "Variabl2", "Variabl3", "NO_KIDS", "_2ND", "NONAME",
                                         "variabl4", "ABCDEFGH", "abcdefg2"}));
+}
+
+// A CSV field: a number loses every blank, wherever it stands (the usual
+// right-justified text is moved a word at a time, the rest character by
+// character); a text keeps its blanks and doubles its quote characters.
+TEST(ExportCsvFieldTest, NumbersLoseEveryBlankAndTextsDoubleTheirQuotes) {
+    const auto field = [](std::string_view value, bool text, bool first = true) {
+        std::string line = "x";
+        append_csv_field(line, first, value, text, '"', ';');
+        return line.substr(1);
+    };
+    EXPECT_EQ(field("         -123.45", false), "-123.45");
+    EXPECT_EQ(field("1234567890123456", false), "1234567890123456");
+    EXPECT_EQ(field("                ", false), "");
+    EXPECT_EQ(field("", false), "");
+    EXPECT_EQ(field("  1 2  ", false), "12");
+    EXPECT_EQ(field("       7", false, false), ";7");
+    EXPECT_EQ(field(" a \"b\" ", true), "\" a \"\"b\"\" \"");
+    EXPECT_EQ(field("", true, false), ";\"\"");
+    std::mt19937 random(7);
+    for (int n = 0; n < 20000; ++n) {
+        std::string value(random() % 21, ' ');
+        // Mostly blanks then a run of characters to the end, sometimes blanks anywhere.
+        const std::size_t start = value.empty() ? 0 : random() % (value.size() + 1);
+        for (std::size_t i = start; i < value.size(); ++i) value[i] = "0123456789.-*"[random() % 13];
+        if (random() % 4 == 0 && !value.empty()) value[random() % value.size()] = ' ';
+        std::string expected;
+        for (const char c : value)
+            if (c != ' ') expected += c;
+        ASSERT_EQ(field(value, false), expected) << '"' << value << '"';
+    }
 }
 
 TEST_F(ExportTest, EmptyVariablesFieldExportsAllAndAListSelects) {

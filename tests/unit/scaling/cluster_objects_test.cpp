@@ -40,6 +40,35 @@ protected:
     int serial_ = 0;
 };
 
+// The largest element, found on the threads for a long matrix, is the one
+// a scan from the first element keeps: a NaN first stays, later NaNs are
+// passed over.
+TEST(MaxDissimilarityTest, AScanFromTheFirstElementOnAnyNumberOfThreads) {
+    struct ThreadsBack {
+        ~ThreadsBack() { platform::set_worker_count(0); }
+    } threads_back;
+    const double nan = std::nan("");
+    std::vector<double> packed(400000);
+    for (std::size_t i = 0; i < packed.size(); ++i) packed[i] = static_cast<double>((i * 7919) % 100000) / 7.0;
+    packed[123456] = 20000.5;
+    std::vector<double> nan_later = packed;
+    nan_later[300000] = nan;
+    nan_later[5] = nan;
+    std::vector<double> nan_first = packed;
+    nan_first[0] = nan;
+    std::vector<double> negative(packed.size(), -3.0);
+    negative[399999] = -1.0;
+    for (const int threads : {1, 2, 7, 8}) {
+        SCOPED_TRACE(threads);
+        platform::set_worker_count(threads);
+        EXPECT_EQ(max_dissimilarity(packed), 20000.5);
+        EXPECT_EQ(max_dissimilarity(nan_later), 20000.5);
+        EXPECT_TRUE(std::isnan(max_dissimilarity(nan_first)));
+        EXPECT_EQ(max_dissimilarity(negative), -1.0);
+        EXPECT_EQ(max_dissimilarity(std::vector<double>{}), 0.0);
+    }
+}
+
 TEST_F(ClusterObjectsTest, MissingValuesAreCountedAndSkipped) {
     const std::vector<std::string> lines = listing("VARS=V1-V3");
     EXPECT_TRUE(has(lines, " ***** 2 missing values for variable C"));

@@ -62,7 +62,7 @@ inline ObjectData packed_objects(std::vector<double> packed, int n, const std::v
     ObjectData data;
     data.n = n;
     data.m = n;
-    data.dissimilarities = std::move(packed);
+    data.dissimilarities.assign(packed.begin(), packed.end());
     data.object_labels = labels;
     data.variable_labels = labels;
     data.max_dissimilarity = max_dissimilarity(data.dissimilarities);

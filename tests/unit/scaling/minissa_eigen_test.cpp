@@ -2,6 +2,7 @@
 // roots in descending order, unit vectors that solve A v = lambda v and are
 // orthogonal to each other (to 1e-8, also for equal and nearly equal roots),
 // the sign rule and the scaling by the square roots.
+#include "platform/os/workers.h"
 #include "scaling/minissa/minissa.h"
 
 #include <gtest/gtest.h>
@@ -142,6 +143,37 @@ TEST(MinissaEigenTest, ScaledVectorsStopAtTheFirstRootThatIsNotPositive) {
         for (int i = 0; i < 4; ++i)
             EXPECT_NEAR(scaled[static_cast<std::size_t>(k * 4 + i)], factors[k] * unit[static_cast<std::size_t>(k * 4 + i)], 1e-14)
                 << k << "," << i;
+}
+
+// The reduction runs on the threads when the matrix is large: every
+// element is summed in one fixed order however the rows are cut, so the
+// roots and vectors come out the same to the last bit.
+TEST(MinissaEigenTest, TheSameBitsOnAnyNumberOfThreads) {
+    struct ThreadsBack {
+        ~ThreadsBack() { platform::set_worker_count(0); }
+    } threads_back;
+    const int n = 420;
+    std::mt19937_64 random(3);
+    std::uniform_real_distribution<double> uniform(-1.0, 1.0);
+    Matrix a(static_cast<std::size_t>(n) * n);
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j <= i; ++j)
+            a[static_cast<std::size_t>(j) * n + i] = a[static_cast<std::size_t>(i) * n + j] = uniform(random);
+    std::vector<double> first_vectors;
+    std::vector<double> first_values;
+    for (const int threads : {1, 2, 7, 8}) {
+        SCOPED_TRACE(threads);
+        platform::set_worker_count(threads);
+        std::vector<double> vectors;
+        std::vector<double> values;
+        compute_leading_eigenpairs(n, a, vectors, values, 3, true);
+        if (first_vectors.empty()) {
+            first_vectors = vectors;
+            first_values = values;
+        }
+        EXPECT_EQ(values, first_values);
+        EXPECT_EQ(vectors, first_vectors);
+    }
 }
 
 }  // namespace

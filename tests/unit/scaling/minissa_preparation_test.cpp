@@ -5,6 +5,7 @@
 #include "minissa_test_fixture.h"
 
 #include "core/shared_text.h"
+#include "platform/os/workers.h"
 
 #include <cmath>
 #include <random>
@@ -97,6 +98,32 @@ TEST(MinissaSortTest, LongListsInTheShellSortsOrderWithOrWithoutEqualValues) {
             const std::vector<int> before = index;
             sort_minissa_index(1, 5000, values, descending, index);
             EXPECT_EQ(index, shell_sorted(values, before, descending));
+        }
+    }
+}
+
+// Lists long enough to be sorted on the threads: the same order on any
+// number of them, the Shell sort's where values are equal.
+TEST(MinissaSortTest, TheSameOrderOnAnyNumberOfThreads) {
+    struct ThreadsBack {
+        ~ThreadsBack() { platform::set_worker_count(0); }
+    } threads_back;
+    std::mt19937 random(13);
+    std::uniform_real_distribution<double> uniform(0.0, 1.0);
+    for (const bool with_ties : {false, true}) {
+        std::vector<double> values(120000);
+        for (double& value : values) value = uniform(random);
+        if (with_ties)
+            for (std::size_t k = 0; k < values.size(); k += 1001) values[k] = values[k / 3];
+        std::vector<int> start(values.size());
+        for (std::size_t k = 0; k < start.size(); ++k) start[k] = static_cast<int>(k);
+        const std::vector<int> expected = shell_sorted(values, start, with_ties);
+        for (const int threads : {1, 2, 7, 8}) {
+            SCOPED_TRACE(std::to_string(threads) + (with_ties ? " with ties" : ""));
+            platform::set_worker_count(threads);
+            std::vector<int> index;
+            sort_minissa_index(0, static_cast<int>(values.size()), values, with_ties, index);
+            EXPECT_EQ(index, expected);
         }
     }
 }
