@@ -275,7 +275,8 @@ TEST_F(TerminalSessionTest, ANarrowScreenKeepsTheCommandNameAndPageNumber) {
 
 TEST_F(TerminalSessionTest, BelowSixtyColumnsItSaysSoOnce) {
     auto session = start(50, 60);
-    ASSERT_TRUE(session->wait_for("This terminal is 50 columns wide; Kalvenstat needs at least 60"))
+    // Folded between words at the screen's edge, as every line of the window.
+    ASSERT_TRUE(session->wait_for("This terminal is 50 columns wide; Kalvenstat needs\n    at least 60, so longer lines are folded."))
         << session->screen();
     at_command_screen(*session);
     quit(*session);
