@@ -177,6 +177,24 @@ void remember_viewed_file(const std::string& name) {
         recent[kRecentOutputLimit - 1] = name;
 }
 
+// The page size the window gave, as long as the settings still hold it
+// (-1: the setting was given).
+struct WindowPageSize {
+    int width = -1;
+    int length = -1;
+};
+
+WindowPageSize& window_page_size() {
+    static WindowPageSize size;
+    return size;
+}
+
+int window_page_width(const platform::OutputWindow& window) {
+    return std::clamp(window.columns(), kMinimumPageWidth, kMaximumPageWidth);
+}
+
+int window_page_length(const platform::OutputWindow& window) { return window.rows() - kWindowRowsBeyondPage; }
+
 bool is_regular_file(const std::string& path) {
     std::error_code ignored;
     return std::filesystem::is_regular_file(path, ignored);
@@ -190,13 +208,25 @@ void configure_output_window(const std::string& title, int& page_width, int& pag
     if (page_width >= 0) page_width = std::max(page_width, kMinimumPageWidth);
     // A terminal cannot be resized from here: what was left to the window
     // takes the terminal's size.
-    if (page_length < 0) page_length = window.rows() - kWindowRowsBeyondPage;
-    // A terminal narrower than the narrowest page wraps its lines; the
+    WindowPageSize& given = window_page_size();
+    if (page_length < 0) page_length = given.length = window_page_length(window);
+    // A terminal narrower than the narrowest page folds its lines; the
     // listing keeps its layout (start_session says so once).
-    if (page_width < 0) page_width = std::clamp(window.columns(), kMinimumPageWidth, kMaximumPageWidth);
+    if (page_width < 0) page_width = given.width = window_page_width(window);
     window.set_title(title.substr(0, 80));
     window.set_colours(foreground, background);
     window.clear();
+}
+
+void follow_output_window_size() {
+    // A print file keeps its page width.
+    if (core::listing_state().OutputUnit != core::kWindowUnit) return;
+    const platform::OutputWindow& window = platform::output_window();
+    core::SessionSettings& settings = core::session_settings();
+    WindowPageSize& given = window_page_size();
+    if (given.width >= 0 && settings.PageWidth == given.width) settings.PageWidth = given.width = window_page_width(window);
+    if (given.length >= 0 && settings.PageLength == given.length)
+        settings.PageLength = given.length = window_page_length(window);
 }
 
 bool assign_print_output(const std::string& given, int unit) {

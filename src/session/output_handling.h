@@ -12,6 +12,10 @@ namespace kalv::session {
 void configure_output_window(const std::string& title, int& page_width, int& page_length,
                              int background, int foreground);
 
+// Before a command: a page size that was left to the window follows the
+// window's present size (a resized terminal), while the listing goes there.
+void follow_output_window_size();
+
 // Sends the listing to a print file on `unit`, or back to the window for the
 // name SCREEN; a name ending in (APPEND) is appended to. Returns false (after
 // its box) when the file cannot be opened.

@@ -131,14 +131,14 @@ void apply_settings_file(const std::string& program_directory) {
 }
 
 // The listing is laid out for at least 60 columns; a narrower terminal
-// wraps its lines.
+// folds its lines.
 void say_when_too_narrow() {
     if (platform::window_backend() != nullptr) return;
     const int columns = platform::output_window().columns();
     if (columns >= kNarrowestTerminal) return;
     platform::output_window().write_line("This terminal is " + std::to_string(columns) +
                                          " columns wide; Kalvenstat needs at least " +
-                                         std::to_string(kNarrowestTerminal) + ", so longer lines will wrap.");
+                                         std::to_string(kNarrowestTerminal) + ", so longer lines are folded.");
 }
 
 }  // namespace

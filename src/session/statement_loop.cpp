@@ -376,6 +376,7 @@ private:
         core::run_status().AbortFlag = false;
         log_command_line();
         core::begin_command_statement_log();
+        if (!is_batch()) follow_output_window_size();
         if (!(is_batch() && core::listing_state().OutputUnit == core::kPrintFileUnit))
             core::clear_output_window();
         core::set_listing_title("0INPUT DICTIONARY");

@@ -3,10 +3,12 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -89,15 +91,28 @@ void PtySession::read_some(int milliseconds) {
 }
 
 bool PtySession::wait_for(std::string_view text, std::chrono::seconds timeout) {
+    return wait_for_any({text}, timeout) == 0;
+}
+
+int PtySession::wait_for_any(const std::vector<std::string_view>& texts, std::chrono::seconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
+    bool ended = false;
     for (;;) {
         const std::string shown = screen();
-        const std::size_t found = shown.find(text, seen_);
-        if (found != std::string::npos) {
-            seen_ = found + text.size();
-            return true;
+        std::size_t first = std::string::npos;
+        int which = -1;
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            const std::size_t found = shown.find(texts[i], seen_);
+            if (found < first) {
+                first = found;
+                which = static_cast<int>(i);
+            }
         }
-        if (std::chrono::steady_clock::now() >= deadline) return false;
+        if (which >= 0) {
+            seen_ = first + texts[static_cast<std::size_t>(which)].size();
+            return which;
+        }
+        if (ended || std::chrono::steady_clock::now() >= deadline) return -1;
         const std::size_t before = output_.size();
         read_some(50);
         if (output_.size() == before && status_ == -1) {
@@ -105,7 +120,7 @@ bool PtySession::wait_for(std::string_view text, std::chrono::seconds timeout) {
             if (waitpid(child_, &status, WNOHANG) == child_) {
                 status_ = status;
                 read_some(0);
-                return screen().find(text, seen_) != std::string::npos;
+                ended = true;  // one more look at what it wrote last
             }
         }
     }
@@ -124,6 +139,44 @@ int PtySession::wait_for_exit(std::chrono::seconds timeout) {
 }
 
 void PtySession::signal(int signal_number) { kill(child_, signal_number); }
+
+void PtySession::resize(int columns, int rows) {
+    winsize size{};
+    size.ws_col = static_cast<unsigned short>(columns);
+    size.ws_row = static_cast<unsigned short>(rows);
+    ioctl(master_, TIOCSWINSZ, &size);
+}
+
+std::vector<std::string> PtySession::lines() const {
+    std::vector<std::string> shown(1);
+    std::size_t column = 0;
+    for (std::size_t i = 0; i < output_.size(); ++i) {
+        const char c = output_[i];
+        std::string& line = shown.back();
+        if (c == '\r') {
+            column = 0;
+        } else if (c == '\n') {
+            shown.emplace_back();
+            column = 0;
+        } else if (c == '\x1b' && i + 1 < output_.size() && output_[i + 1] == '[') {
+            std::size_t end = i + 2;
+            while (end < output_.size() && !(output_[end] >= 0x40 && output_[end] <= 0x7E)) ++end;
+            if (end < output_.size() && output_[end] == 'K') line.resize(std::min(line.size(), column));
+            if (end < output_.size() && output_[end] == 'J') {
+                shown.emplace_back();  // the screen cleared: what follows starts at its top
+                column = 0;
+            }
+            i = end;
+        } else if (c == '\x1b' && i + 1 < output_.size() && output_[i + 1] == ']') {
+            while (i + 1 < output_.size() && output_[i + 1] != '\a') ++i;
+            ++i;
+        } else if (static_cast<unsigned char>(c) >= ' ' || c == '\t') {
+            if (line.size() <= column) line.resize(column + 1, ' ');
+            line[column++] = c;
+        }
+    }
+    return shown;
+}
 
 std::string PtySession::screen() const {
     std::string text;

@@ -38,11 +38,20 @@ public:
     // The program's wait status once it has ended; -1 when it did not end.
     int wait_for_exit(std::chrono::seconds timeout = kTimeout);
     void signal(int signal_number);
+    // The terminal takes a new size; the program is told (SIGWINCH).
+    void resize(int columns, int rows);
+    // Waits until one of `texts` shows after what the previous wait found
+    // and moves past the first to show: its index, or -1 when none came.
+    int wait_for_any(const std::vector<std::string_view>& texts, std::chrono::seconds timeout = kTimeout);
 
     // Everything the program wrote, as sent.
     const std::string& output() const { return output_; }
     // The same without escape sequences and carriage returns.
     std::string screen() const;
+    // The lines as the terminal shows them, unwrapped, all the session's: a
+    // carriage return goes back to the line's start and what follows writes
+    // over it.
+    std::vector<std::string> lines() const;
     // The terminal's input modes as the program left them.
     bool echoes() const;
 

@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -143,6 +144,13 @@ TEST_F(TerminalSessionTest, CtrlCCancelsADialogAndStopsALongPass) {
     session->send(kCtrlC);
     EXPECT_TRUE(session->wait_for("***** Stopped by the user")) << session->screen();
     EXPECT_TRUE(session->wait_for("Abnormal termination of USTATS")) << session->screen();
+    // The echoed ^C follows the count; the message starts a line of its own.
+    const std::vector<std::string> lines = session->lines();
+    const auto progress = std::find_if(lines.rbegin(), lines.rend(),
+                                       [](const std::string& line) { return line.find("eading data...") != std::string::npos; });
+    ASSERT_NE(progress, lines.rend()) << session->output();
+    EXPECT_TRUE(progress->starts_with(" Reading data... ")) << *progress;
+    EXPECT_NE(std::find(lines.begin(), lines.end(), " ***** Stopped by the user"), lines.end()) << session->output();
     session->send("\r");  // the termination box
     at_command_screen(*session);
     quit(*session);
@@ -275,12 +283,180 @@ TEST_F(TerminalSessionTest, ANarrowScreenKeepsTheCommandNameAndPageNumber) {
 
 TEST_F(TerminalSessionTest, BelowSixtyColumnsItSaysSoOnce) {
     auto session = start(50, 60);
-    ASSERT_TRUE(session->wait_for("This terminal is 50 columns wide; Kalvenstat needs at least 60"))
+    // Folded between words at the screen's edge, as every line of the window.
+    ASSERT_TRUE(session->wait_for("This terminal is 50 columns wide; Kalvenstat needs\n    at least 60, so longer lines are folded."))
         << session->screen();
     at_command_screen(*session);
     quit(*session);
     EXPECT_EQ(session->screen().find("needs at least 60", session->screen().find("needs at least 60") + 1),
               std::string::npos);
+}
+
+// The README's session, with its keys, on screens of 24 rows: Enter is OK
+// wherever it says so (no dialog waits for a page to be read), and no line
+// of the listing is cut or wider than the screen.
+TEST_F(TerminalSessionTest, TheReadmeSessionReadsWellOnSmallScreens) {
+    for (const int columns : {50, 70, 80}) {
+        SCOPED_TRACE(columns);
+        auto session = start(columns, 24);
+        at_command_screen(*session);
+        session->send("1072 USTATS\r");
+        ASSERT_TRUE(session->wait_for("== Assign Files ==")) << session->screen();
+        session->send("1115 example.dic\r");
+        ASSERT_TRUE(session->wait_for("DICTIN  1115 [example.dic]")) << session->screen();
+        session->send("1061 example.dat\r");
+        ASSERT_TRUE(session->wait_for("DATAIN  1061 [example.dat]")) << session->screen();
+        session->send("\r");  // closes Assign Files
+        at_command_screen(*session);
+        session->send("\r");  // leaves the Command Screen
+        ASSERT_TRUE(session->wait_for("== Univariate Statistics ==")) << session->screen();
+        ASSERT_TRUE(session->wait_for("\n> ")) << session->screen();
+        session->send("\r");  // runs USTATS with its defaults
+        for (;;) {  // Enter shows each next page
+            const int seen = session->wait_for_any({"Page full", "Normal termination of USTATS"});
+            ASSERT_GE(seen, 0) << session->screen();
+            if (seen == 1) break;
+            ASSERT_TRUE(session->wait_for("\n> ")) << session->screen();
+            session->send("\r");
+        }
+        ASSERT_TRUE(session->wait_for("\n> ")) << session->screen();
+        session->send("\r");  // closes the box after the command
+        at_command_screen(*session);
+        session->send("1072 QUIT\r");
+        ASSERT_TRUE(session->wait_for("Command  1072 [QUIT]")) << session->screen();
+        session->send("\r");
+        const int status = session->wait_for_exit();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << session->screen();
+
+        const std::string screen = session->screen();
+        EXPECT_EQ(screen.find("-- more"), std::string::npos) << screen;
+        for (const std::string& line : session->lines())
+            EXPECT_LE(line.size(), static_cast<std::size_t>(columns)) << line;
+        // Skewness (whole) of each variable, and the widest numbers.
+        for (const char* text : {"Skewness", "0.435", "1.103", "-0.213", "0.812", "2,809.091", "4,800.000"})
+            EXPECT_NE(screen.find(text), std::string::npos) << text << "\n" << screen;
+    }
+}
+
+// Tables fold at the screen's width, and a resized terminal is followed from
+// the next command on.
+TEST_F(TerminalSessionTest, TablesFoldAtTheScreensWidthAndFollowAResize) {
+    std::ofstream(scratch_.file("u.run")) << "USTATS DICTIN=example.dic DATAIN=example.dat\nResized\nVARS=V1-V2\n";
+    auto session = start(100, 60);
+    // The statistics row of V1 as the last run showed it.
+    const auto run = [&] {
+        session->send("1646 u.run\r");
+        EXPECT_TRUE(session->wait_for("1646 [u.run]")) << session->screen();
+        session->send("\r");
+        EXPECT_TRUE(session->wait_for("Normal termination of USTATS")) << session->screen();
+        const std::vector<std::string> lines = session->lines();
+        const auto row = std::find_if(lines.rbegin(), lines.rend(), [](const std::string& line) {
+            return line.starts_with(" Age in years    V1           12");
+        });
+        session->send("\r");
+        at_command_screen(*session);
+        return row == lines.rend() ? std::string() : *row;
+    };
+    at_command_screen(*session);
+    // N, mean, deviation, skewness, kurtosis and the Jarque-Bera test.
+    EXPECT_EQ(run(), " Age in years    V1           12       42.500       16.594        0.435       -0.749        0.659");
+    const std::size_t before = session->lines().size();
+    session->resize(80, 60);
+    EXPECT_EQ(run(), " Age in years    V1           12       42.500       16.594        0.435");
+    const std::vector<std::string> lines = session->lines();
+    for (std::size_t i = before; i < lines.size(); ++i) EXPECT_LE(lines[i].size(), 80u) << lines[i];
+    quit(*session);
+}
+
+// A message box folds between words at the terminal's width.
+TEST_F(TerminalSessionTest, MessageBoxesFoldBetweenWords) {
+    auto session = start(50, 40);
+    at_command_screen(*session);
+    session->send("43\r");
+    ASSERT_TRUE(session->wait_for("== Assign Files ==")) << session->screen();
+    session->send("1115 example.dic\r1061 example.dat\r\r");
+    at_command_screen(*session);
+    session->send("\r");
+    ASSERT_TRUE(session->wait_for("== Univariate Statistics ==")) << session->screen();
+    ASSERT_TRUE(session->wait_for("\n> ")) << session->screen();
+    session->send("1561\r");  // the box with the repetition statement's examples
+    ASSERT_TRUE(session->wait_for("Press Enter.\n> ")) << session->screen();
+    const std::vector<std::string> lines = session->lines();
+    const auto first = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.starts_with("Repetition statement: ");
+    });
+    const auto blank = std::find(first, lines.end(), "");
+    ASSERT_NE(blank, lines.end()) << session->screen();
+    std::string joined;
+    for (auto line = first; line != blank; ++line) {
+        EXPECT_LT(line->size(), 50u) << *line;
+        joined += (joined.empty() ? "" : " ") + *line;
+    }
+    EXPECT_EQ(joined,
+              "Repetition statement: A REPETITION or GROUP statement defines multiple analyses for up to 25 "
+              "categories in the format: Vn=list1[$name1]/list2$name2/... A case not belonging to any "
+              "repetition is eliminated. Use \"?\" to browse for variables. If names are omitted, sequential "
+              "numbers are used to label the groups.");
+    EXPECT_EQ(*(blank + 1), "Examples:");
+    EXPECT_EQ(*(blank + 2), "V3=1$One/2$Two");
+    session->send("\r");
+    ASSERT_TRUE(session->wait_for("\n> ")) << session->screen();
+    session->send(kEsc);
+    ASSERT_TRUE(session->wait_for("USTATS cancelled by user")) << session->screen();
+    ASSERT_TRUE(session->wait_for("\n> ")) << session->screen();
+    session->send("\r");
+    at_command_screen(*session);
+    quit(*session);
+}
+
+// A saved run file repeats the session: a RECODE statement corrected in the
+// session is saved as corrected, whether it was typed or read from a run
+// file, and the saved file runs in batch.
+TEST_F(TerminalSessionTest, ACorrectedRecodeStatementIsSavedAsCorrected) {
+    std::ofstream(scratch_.file("r.run")) << "RECODE\n RECODE=2\n R3=V1+ & the sum\nEND\n";
+    struct Case {
+        const char* keys;       // from the Command Screen to the first statement's error
+        const char* saved_as;
+        const char* expected;   // the saved run file
+    };
+    const Case cases[] = {
+        {"RECODE\r\r1564 R2=V1+\r\r", "typed.run", "RECODE\r\n\r\n RECODE=  1\r\n R2=V1+V2\r\nEND\r\n"},
+        {"1646 r.run\r\r", "read.run", "RECODE\r\n\r\n RECODE=2\r\n R2=V1+V2\r\nEND\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.saved_as);
+        auto session = start();
+        at_command_screen(*session);
+        session->send(c.keys);
+        ASSERT_TRUE(session->wait_for("== Recode statement error ==")) << session->screen();
+        ASSERT_TRUE(session->wait_for("\n> ")) << session->screen();
+        session->send("1564 R2=V1+V2\r\r");
+        if (std::string(c.saved_as) == "typed.run") {
+            ASSERT_TRUE(session->wait_for("== Recode statements ==")) << session->screen();
+            ASSERT_TRUE(session->wait_for("\n> ")) << session->screen();
+            session->send("1563\r");  // DONE
+        }
+        ASSERT_TRUE(session->wait_for("Normal termination of RECODE")) << session->screen();
+        ASSERT_TRUE(session->wait_for("\n> ")) << session->screen();
+        session->send("1578\r\r");  // Save Runfile, OK
+        ASSERT_TRUE(session->wait_for("Enter the name for the runfile:")) << session->screen();
+        ASSERT_TRUE(session->wait_for("\n> ")) << session->screen();
+        session->send(std::string("1550 ") + c.saved_as + "\r\r");
+        ASSERT_TRUE(session->wait_for("RUNFILE saved")) << session->screen();
+        session->send("\r");
+        at_command_screen(*session);
+        quit(*session);
+        EXPECT_EQ(read_file(scratch_.file(c.saved_as)), c.expected);
+
+        PtySession::Options batch;
+        batch.program = KALVENSTAT_BINARY;
+        batch.arguments = {c.saved_as, "saved.lst"};
+        batch.directory = scratch_.path();
+        batch.environment = {"KALV_DIALOG_SCRIPT="};
+        PtySession again(batch);
+        const int status = again.wait_for_exit();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << again.screen();
+    }
 }
 
 // In batch Ctrl-C ends the command abnormally too: exit 90, the reason in the

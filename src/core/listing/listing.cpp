@@ -159,11 +159,13 @@ int effective_page_width() {
     return width > 0 ? std::min(width, kDisplayBufferWidth) : kDisplayBufferWidth;
 }
 
-// The window and print-file form of a text: cut to the page width, field
-// markers blanked and quotes dropped unless the text is a message that
-// prints as it stands.
+// The window and print-file form of a text: field markers blanked and quotes
+// dropped unless the text is a message that prints as it stands. The print
+// file cuts it to the page width; the window shows it whole and folds what
+// its screen cannot hold, so that no number is cut there.
 std::string display_form(std::string_view text, bool verbatim) {
-    std::string shown(text.substr(0, static_cast<size_t>(effective_page_width() - 1)));
+    const int width = listing_state().OutputUnit == kWindowUnit ? kDisplayBufferWidth : effective_page_width();
+    std::string shown(text.substr(0, static_cast<size_t>(width - 1)));
     if (!verbatim) {
         std::replace(shown.begin(), shown.end(), '?', ' ');
         std::replace(shown.begin(), shown.end(), '`', ' ');

@@ -415,7 +415,10 @@ void MatrixPrinter::set_revised_totals() {
 std::vector<std::pair<int, int>> MatrixPrinter::make_blocks() const {
     const int page_width =
         session_settings().PageWidth > 0 ? session_settings().PageWidth : kDefaultPageWidth;
-    int per_block = (page_width - label_width_ - identifier_width_) / (column_width_ + 1);
+    // A line is the carriage control, the label and identifier columns, each
+    // column with the separator before it and a closing separator: all of it
+    // within the page, so that no number is cut at the edge.
+    int per_block = (page_width - 2 - prefix_width_) / (column_width_ + 1);
     per_block = std::max(per_block, 1);  // long labels must not stop the printing
     if (group_size_ > 0)
         per_block = per_block <= group_size_ ? group_size_ : per_block - per_block % group_size_;

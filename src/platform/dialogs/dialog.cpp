@@ -7,6 +7,7 @@
 #include "platform/dialogs/terminal_backend.h"
 #include "platform/dialogs/unattended.h"
 #include "platform/dialogs/window_backend.h"
+#include "platform/terminal/output_window.h"
 #include "platform/terminal/session_mode.h"
 
 namespace kalv::platform {
@@ -59,6 +60,7 @@ void Dialog::set_default_list(int control) { model_->default_list = model_->at(c
 void Dialog::set_cancel_question(std::string question) { model_->cancel_question = std::move(question); }
 
 int Dialog::show() {
+    end_progress_line();
     model_->begin_show();
     DialogDriver dialog = driver();
     int code = kCancel;
@@ -79,7 +81,12 @@ DialogDriver Dialog::driver() { return DialogDriver(*model_); }
 int message_box(std::string_view title, std::string_view text, BoxIcon icon, BoxButtons buttons) {
     const InputSource source = input_source();
     if (source == InputSource::Window) return window_backend()->message_box(title, text, icon, buttons);
-    std::cerr << box_line(title, text) << std::endl;
+    end_progress_line();
+    if (source == InputSource::Terminal && !batch_mode()) {
+        write_terminal_box(title, text);
+    } else {
+        std::cerr << box_line(title, text) << std::endl;
+    }
     if (source == InputSource::None || (buttons == BoxButtons::Ok && batch_mode())) tell_unattended(text);
     if (source == InputSource::Script) return script_box(buttons);
     if (source == InputSource::None) return unanswered_box_result(buttons);

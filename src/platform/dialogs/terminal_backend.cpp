@@ -22,16 +22,8 @@ namespace {
 long long terminal_dialogs_shown = 0;
 
 std::vector<std::string> wrapped(const std::string& text, std::size_t room) {
-    std::vector<std::string> lines;
-    std::string_view rest = trim(text);
-    while (rest.size() > room) {
-        std::size_t cut = rest.rfind(' ', room);
-        if (cut == std::string_view::npos || cut == 0) cut = room;
-        lines.emplace_back(trim(rest.substr(0, cut)));
-        rest = trim(rest.substr(cut));
-    }
-    if (!rest.empty()) lines.emplace_back(rest);
-    return lines;
+    const std::string_view words = trim(text);
+    return words.empty() ? std::vector<std::string>() : folded(words, room);
 }
 
 // One show of a dialog at the terminal.
@@ -39,14 +31,16 @@ std::vector<std::string> wrapped(const std::string& text, std::size_t room) {
 // A dialog is listed in the reading order of its definition: a field on a
 // line of its own after its label (the static text before it, or its
 // caption), buttons and boxes side by side as the width allows, and the
-// items of lists and combo boxes in columns. A listing longer than the
-// terminal pages.
+// items of lists and combo boxes in columns. As it opens, and again after
+// another dialog, a dialog fits the screen: its longest lists are counted
+// instead of listed until it does, and it never waits for a page to be read,
+// so that Enter is always OK. "?" lists everything, a screenful at a time.
 class TerminalForm {
 public:
     explicit TerminalForm(DialogDriver& dialog) : dialog_(dialog) {}
 
     int run() {
-        list_controls();
+        list_controls(false);
         while (!dialog_.ended()) {
             std::optional<TypedLine> typed;
             typed.swap(typed_ahead_);
@@ -130,10 +124,13 @@ private:
         return in_columns(cells, width);
     }
 
+    // How the items of a list or combo box are shown.
+    enum class Items { None, All, Counted };
+
     // The lines that show the controls of the dialog that `shown` picks, laid
-    // out to the width; the items of lists and combo boxes where `items` says.
+    // out to the width; the items of lists and combo boxes as `items` says.
     std::vector<std::string> control_lines(int width, const std::vector<bool>& shown,
-                                           const std::vector<bool>& items) const {
+                                           const std::vector<Items>& items) const {
         const std::size_t room = static_cast<std::size_t>(std::max(width - 1, 20));
         std::vector<std::string> lines;
         std::string current;
@@ -167,7 +164,9 @@ private:
                 case ControlKind::List: {
                     const std::string label = field_label(i);
                     put((label.empty() ? "" : label + "  ") + segment(i), true);
-                    std::vector<std::string> item_block = items[at] ? item_lines(i, width) : std::vector<std::string>();
+                    std::vector<std::string> item_block;
+                    if (items[at] == Items::All) item_block = item_lines(i, width);
+                    if (items[at] == Items::Counted) item_block = {counted_items(i)};
                     if (!item_block.empty()) {
                         flush();
                         for (std::string& line : item_block) lines.push_back(std::move(line));
@@ -186,17 +185,61 @@ private:
         return lines;
     }
 
-    void list_controls() {
-        const TerminalSize size = terminal_size();
+    // In place of the items: how many there are.
+    std::string counted_items(int index) const {
+        const std::vector<std::string>& items = dialog_.items(index);
+        const auto count = std::count_if(items.begin(), items.end(), [](const std::string& item) { return !trim(item).empty(); });
+        return "  (" + std::to_string(count) + " items: ? lists them)";
+    }
+
+    // The title, the controls and the keys.
+    std::vector<std::string> listing(const TerminalSize& size, const std::vector<Items>& items) const {
         std::vector<std::string> lines{"== " + dialog_.title() + " =="};
         const std::vector<bool> all(static_cast<std::size_t>(dialog_.count()), true);
-        for (std::string& line : control_lines(size.columns, all, all)) lines.push_back(std::move(line));
+        for (std::string& line : control_lines(size.columns, all, items)) lines.push_back(std::move(line));
         // One line of keys, so that the Command Screen fits 24 rows.
         const std::size_t room = static_cast<std::size_t>(std::max(size.columns - 1, 20));
         for (std::string& line :
              wrapped("NUMBER acts; NUMBER TEXT fills/picks; ? lists; Enter is OK, Esc Cancel, F1 Help", room))
             lines.push_back(std::move(line));
-        if (std::optional<TypedLine> typed = write_paged(lines, size)) typed_ahead_ = std::move(*typed);
+        return lines;
+    }
+
+    // The list or combo box still listed whose items take the most lines,
+    // when they take more than one; -1 when there is none.
+    int longest_item_block(const std::vector<Items>& items, int width) const {
+        std::size_t most = 1;
+        int longest = -1;
+        for (int i = 0; i < dialog_.count(); ++i) {
+            const ControlKind k = kind(i);
+            if (items[static_cast<std::size_t>(i)] != Items::All || (k != ControlKind::List && k != ControlKind::Combo))
+                continue;
+            if (const std::size_t lines = item_lines(i, width).size(); lines > most) {
+                most = lines;
+                longest = i;
+            }
+        }
+        return longest;
+    }
+
+    // The whole dialog: everything ("?"), a screenful at a time; or, as it
+    // opens and after another dialog, fitted to the screen and never paused.
+    void list_controls(bool everything) {
+        const TerminalSize size = terminal_size();
+        std::vector<Items> items(static_cast<std::size_t>(dialog_.count()), Items::All);
+        std::vector<std::string> lines = listing(size, items);
+        if (everything) {
+            if (std::optional<TypedLine> typed = write_paged(lines, size)) typed_ahead_ = std::move(*typed);
+            return;
+        }
+        // The prompt needs a row below the listing.
+        while (lines.size() + 1 > static_cast<std::size_t>(size.rows)) {
+            const int longest = longest_item_block(items, size.columns);
+            if (longest < 0) break;
+            items[static_cast<std::size_t>(longest)] = Items::Counted;
+            lines = listing(size, items);
+        }
+        for (const std::string& line : lines) std::cerr << terminal_line(line) << '\n';
     }
 
     // ---- what an action changed ----
@@ -223,11 +266,11 @@ private:
     void show_changes(const std::vector<Snapshot>& before) const {
         const std::vector<Snapshot> after = snapshot();
         std::vector<bool> changed(after.size(), false);
-        std::vector<bool> new_items(after.size(), false);  // a choice alone shows in the field
+        std::vector<Items> new_items(after.size(), Items::None);  // a choice alone shows in the field
         bool any = false;
         for (std::size_t i = 0; i < after.size(); ++i) {
             changed[i] = !(before[i] == after[i]);
-            new_items[i] = before[i].items != after[i].items;
+            if (before[i].items != after[i].items) new_items[i] = Items::All;
             any = any || changed[i];
         }
         if (!any) return;
@@ -244,7 +287,7 @@ private:
         action();
         if (dialog_.ended()) return;
         if (terminal_dialogs_shown != dialogs_before) {
-            list_controls();
+            list_controls(false);
         } else {
             show_changes(before);
         }
@@ -385,7 +428,7 @@ private:
     void run_line(std::string_view line) {
         line = trim(line);
         if (line == "?") {
-            list_controls();
+            list_controls(true);
             return;
         }
         int index = -1;
@@ -450,6 +493,20 @@ private:
 };
 
 }  // namespace
+
+void write_terminal_box(std::string_view title, std::string_view text) {
+    const std::size_t room = static_cast<std::size_t>(std::max(terminal_size().columns - 1, 20));
+    std::string_view rest = text;
+    std::string first = title.empty() ? std::string() : std::string(title) + ": ";
+    for (;;) {
+        const std::size_t end = rest.find('\n');
+        for (const std::string& line : folded(first + terminal_line(rest.substr(0, end)), room)) std::cerr << line << '\n';
+        if (end == std::string_view::npos) break;
+        rest.remove_prefix(end + 1);
+        first.clear();
+    }
+    std::cerr << std::flush;
+}
 
 int terminal_box(BoxButtons buttons) {
     const char* question = buttons == BoxButtons::Ok       ? "Press Enter."

@@ -7,7 +7,13 @@
 
 #include "platform/dialogs/dialog_backend.h"
 
+#include <string_view>
+
 namespace kalv::platform {
+
+// A box's title and text, each of its lines folded between words at the
+// terminal's width.
+void write_terminal_box(std::string_view title, std::string_view text);
 
 // Asks until the box is answered; Esc and Ctrl-C answer as Cancel would (OK
 // when the box has only OK), and so does the end of the input.

@@ -2,6 +2,7 @@
 
 #include "platform/os/terminal.h"
 #include "platform/terminal/session_mode.h"
+#include "platform/terminal/terminal_screen.h"
 
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -19,20 +20,38 @@ int ansi_colour(int index) {
     return kLow[index & 7] + ((index & 8) ? 60 : 0);
 }
 
+// A line wider than the screen folds between its fields at the screen's
+// edge, so that no number is cut or broken; the rest is indented.
+constexpr std::size_t kFoldIndent = 4;
+
 class TerminalWindow final : public OutputWindow {
 public:
     void write_line(std::string_view text) override {
-        std::fwrite(text.data(), 1, text.size(), stdout);
-        std::fputc('\n', stdout);
+        end_progress();
+        if (!on_terminal()) {
+            put_line(text);
+            return;
+        }
+        for (const std::string& line : folded(text, static_cast<std::size_t>(columns()), kFoldIndent)) put_line(line);
     }
     void write_progress(std::string_view text) override {
         if (!on_terminal()) return;
-        std::fwrite(text.data(), 1, text.size(), stdout);
+        // The cursor stays after the text: an echoed ^C lands after the count.
         std::fputc('\r', stdout);
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        std::fputs("\x1b[K", stdout);
+        std::fflush(stdout);
+        progress_showing_ = true;
+    }
+    void end_progress() override {
+        if (!progress_showing_) return;
+        progress_showing_ = false;
+        std::fputc('\n', stdout);
         std::fflush(stdout);
     }
     void clear() override {
         if (batch_mode() || !on_terminal()) return;
+        progress_showing_ = false;
         std::fputs("\x1b[2J\x1b[H", stdout);
         std::fflush(stdout);
     }
@@ -47,6 +66,7 @@ public:
         std::printf("\x1b]0;%.*s\x07", static_cast<int>(title.size()), title.data());
         std::fflush(stdout);
     }
+    // Asked each time: a resized terminal is followed.
     int rows() const override { return size().ws_row > 0 ? size().ws_row : 24; }
     int columns() const override { return size().ws_col > 0 ? size().ws_col : 80; }
 
@@ -57,6 +77,12 @@ private:
         if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0) ws = winsize{};
         return ws;
     }
+    static void put_line(std::string_view text) {
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        std::fputc('\n', stdout);
+    }
+
+    bool progress_showing_ = false;
 };
 
 std::unique_ptr<OutputWindow>& window_slot() {
@@ -74,7 +100,10 @@ std::unique_ptr<OutputWindow> set_output_window(std::unique_ptr<OutputWindow> wi
     return window;
 }
 
+void end_progress_line() { output_window().end_progress(); }
+
 void write_diagnostic(std::string_view text) {
+    end_progress_line();
     std::fflush(stdout);
     std::fwrite(text.data(), 1, text.size(), stderr);
     std::fputc('\n', stderr);

@@ -13,9 +13,11 @@ class OutputWindow {
 public:
     virtual ~OutputWindow() = default;
     virtual void write_line(std::string_view text) = 0;
-    // A progress text followed by a carriage return, no line feed; shown on a
-    // terminal only.
+    // A progress text that the next one replaces; shown on a terminal only.
     virtual void write_progress(std::string_view text) = 0;
+    // What comes after a progress text starts on a line of its own (a
+    // Ctrl-C the terminal echoes stays after the count, not over it).
+    virtual void end_progress() {}
     virtual void clear() = 0;
     // Colour indices 0-15 in the system's order (BLAC, BLUE, GREE, CYAN, RED, ...).
     virtual void set_colours(int foreground, int background) = 0;
@@ -31,6 +33,10 @@ public:
 OutputWindow& output_window();
 // Replaces the window (tests); returns the previous one.
 std::unique_ptr<OutputWindow> set_output_window(std::unique_ptr<OutputWindow> window);
+
+// Ends a progress text still showing, before the terminal is written to
+// otherwise (a box, a prompt, a dialog).
+void end_progress_line();
 
 // A diagnostic line on standard error (failures that must never be silent).
 void write_diagnostic(std::string_view text);

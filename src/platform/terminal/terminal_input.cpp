@@ -1,6 +1,7 @@
 #include "platform/terminal/terminal_input.h"
 
 #include "platform/os/terminal.h"
+#include "platform/terminal/output_window.h"
 #include "platform/terminal/terminal_text.h"
 
 #include <poll.h>
@@ -295,6 +296,7 @@ bool line_editing_available() {
 TypedLine read_typed_line(std::string_view prompt, [[maybe_unused]] std::string_view initial,
                           [[maybe_unused]] const std::vector<std::string>* completions,
                           [[maybe_unused]] bool remember) {
+    end_progress_line();
 #if KALV_HAVE_LIBEDIT
     if (line_editing_available()) return read_edited_line(prompt, initial, completions, remember);
 #endif

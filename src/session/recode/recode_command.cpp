@@ -55,10 +55,6 @@ Prepared prepare_statement(RecodeCompiler& c, const std::string& line, std::stri
     std::string text(core::trim_right(line));
     if (text.empty()) return Prepared::Skip;
     core::print_line("    " + text + "_");
-    if (core::is_dialog_mode()) {
-        core::shared_text().StatementLogLine = text;
-        core::log_statement();
-    }
     core::uppercase_outside_quotes(text);
     const core::CharSetMatch blank =
         core::find_first_char_in_set(" ", text, 1, static_cast<int>(text.size()));
@@ -106,6 +102,48 @@ void split_label(const std::string& line, std::string& label, std::string& state
     if (blank == std::string::npos) return;
     label = text.substr(0, blank);
     statement = std::string(core::trim(text.substr(blank + 1)));
+}
+
+// Steps 6 to 8 for a prepared statement: the set's header, MAP, END or a
+// statement compiled; false when it failed.
+bool compile_prepared_statement(RecodeCompiler& c, bool& set_ended) {
+    const int length = statement_length(c);
+    if (c.counters.statement_number == 1 && c.statement.starts_with("RECODE") &&
+        (statement_char(c, 7) == '=' || std::isdigit(static_cast<unsigned char>(statement_char(c, 7))))) {
+        const std::size_t from = statement_char(c, 7) == '=' ? 7 : 6;
+        const std::optional<int> number = read_set_number(c.statement.substr(from));
+        if (!number) {
+            set_recode_error(c, kRecodeErrHeader);
+            return false;
+        }
+        c.set_number = *number;
+        c.set_name = recode_set_name(*number);
+        return true;
+    }
+    if (c.statement.starts_with("MAP")) {
+        c.counters = c.saved_counters;
+        c.map_listing = true;
+        return true;
+    }
+    if (c.statement.starts_with("END") && !c.statement.starts_with("ENDFILE")) {
+        set_ended = true;
+        return true;
+    }
+    compile_recode_statement(c, classify_recode_statement(c, 1, length), 1, length);
+    return !recode_failed(c);
+}
+
+// A saved run file repeats the session: the statement log holds a statement
+// once it was accepted. From the dialog it is logged then; from a run file
+// the reader logged the lines it read, and a corrected statement takes their
+// place (`logged_before` lines were logged before them).
+void log_accepted_statement(const std::string& line, bool corrected, int logged_before) {
+    if (!core::is_dialog_mode()) {
+        if (!corrected) return;
+        core::set_statement_log_count(logged_before);
+    }
+    core::shared_text().StatementLogLine = std::string(core::trim_right(line));
+    core::log_statement();
 }
 
 // Step 9: END, labels, resolution and the writer.
@@ -217,6 +255,7 @@ void compile_recode_sets(RecodeCompiler& c) {
 
             // Step 2.
             std::string line;
+            const int logged_before = core::statement_log().Count;
             if (dialog) {
                 std::optional<std::string> typed = next_dialog_statement(c, input_ended);
                 if (core::aborted()) return;
@@ -233,6 +272,7 @@ void compile_recode_sets(RecodeCompiler& c) {
             }
 
             // Steps 3 to 10; a corrected statement goes round again.
+            bool corrected = false;
             for (;;) {
                 std::string direct_message;
                 Prepared prepared = c.error_code != 0 ? Prepared::Error
@@ -241,31 +281,9 @@ void compile_recode_sets(RecodeCompiler& c) {
                     c.counters = c.saved_counters;
                     break;
                 }
-                if (prepared == Prepared::Compile) {
-                    const int length = statement_length(c);
-                    if (c.counters.statement_number == 1 && c.statement.starts_with("RECODE") &&
-                        (statement_char(c, 7) == '=' ||
-                         std::isdigit(static_cast<unsigned char>(statement_char(c, 7))))) {
-                        const std::size_t from = statement_char(c, 7) == '=' ? 7 : 6;
-                        const std::optional<int> number = read_set_number(c.statement.substr(from));
-                        if (number) {
-                            c.set_number = *number;
-                            c.set_name = recode_set_name(*number);
-                            break;
-                        }
-                        set_recode_error(c, kRecodeErrHeader);
-                    } else if (c.statement.starts_with("MAP")) {
-                        c.counters = c.saved_counters;
-                        c.map_listing = true;
-                        break;
-                    } else if (c.statement.starts_with("END") && !c.statement.starts_with("ENDFILE")) {
-                        set_ended = true;
-                        break;
-                    } else {
-                        compile_recode_statement(c, classify_recode_statement(c, 1, length), 1,
-                                                 length);
-                        if (!recode_failed(c)) break;
-                    }
+                if (prepared == Prepared::Compile && compile_prepared_statement(c, set_ended)) {
+                    log_accepted_statement(line, corrected, logged_before);
+                    break;
                 }
                 // Step 10.
                 if (direct_message.empty()) {
@@ -288,6 +306,7 @@ void compile_recode_sets(RecodeCompiler& c) {
                     return;
                 }
                 line = std::string(core::trim(label)) + " " + statement;
+                corrected = true;
             }
         }
         // Step 9.

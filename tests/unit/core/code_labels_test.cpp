@@ -234,10 +234,11 @@ TEST_F(CodeLabelsTest, ListingOfAVariableWithLabels) {
     EXPECT_EQ(line.substr(78), "  ABC");                // 79-83
     EXPECT_EQ(lines[5].find('1'), 10u);                 // column 11
 
-    // The window drops the CSV marks and cuts to the page width.
+    // The window drops the CSV marks and shows the whole record (a print
+    // file cuts it to the page width).
     ASSERT_EQ(window_->lines.size(), 7u);
     EXPECT_EQ(window_->lines[3], " " + std::string(31, ' ') + "TYPE  LOC  WID  DEC      MD1       MD2   REF  ID");
-    EXPECT_EQ(window_->lines[4], "    V12 AGE GROUP                 C    21   2    0                   9    12");
+    EXPECT_EQ(window_->lines[4], "    V12 AGE GROUP                 C    21   2    0                   9    12  ABC");
 }
 
 TEST_F(CodeLabelsTest, SentinelsAndRecodeVariableRecord) {

@@ -66,7 +66,8 @@ TEST_F(ListingTest, PrintLineConvention) {
         {" a`b?c  ", {" a b c"}, {" a`b?c"}, 1},
         {" V1 \x1b[2J\xff", {" V1  [2J"}, {" V1 ?[2J?"}, 1},  // no raw control bytes
 
-        {long_text, {" " + std::string(79, 'x')}, {" " + std::string(299, 'x')}, 1},
+        // The window gets the whole line (it folds what its screen cannot hold).
+        {long_text, {" " + std::string(255, 'x')}, {" " + std::string(299, 'x')}, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("text: '" + c.text.substr(0, 20) + "'");
@@ -116,6 +117,16 @@ TEST_F(ListingTest, PageBreakOnPrintFileWritesHeaderOutsideTheCopy) {
     EXPECT_EQ(listing_state().PageNumber, 2);
     EXPECT_EQ(copy(), std::vector<std::string>{" X"});
     EXPECT_TRUE(window_->lines.empty());
+}
+
+TEST_F(ListingTest, ThePrintFileCutsALineToThePageWidth) {
+    ASSERT_TRUE(open_print_file(path("out.lst"), false));
+    listing_state().OutputUnit = kPrintFileUnit;
+    session_settings().PageWidth = 70;
+    print_line(" " + std::string(100, 'x'));
+    close_print_file();
+    EXPECT_EQ(test_support::read_records(path("out.lst")), std::vector<std::string>{" " + std::string(69, 'x')});
+    EXPECT_EQ(copy(), std::vector<std::string>{" " + std::string(100, 'x')});
 }
 
 TEST_F(ListingTest, PrintFileWithoutPageBreaksStillStartsItsPages) {

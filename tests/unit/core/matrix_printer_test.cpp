@@ -289,5 +289,34 @@ TEST_F(MatrixPrinterTest, LabelsWiderThanThePageStillPrint) {
     }
 }
 
+// A block holds the carriage control, the label and identifier columns and
+// each column with its separators within the page: no line is wider, so no
+// number is cut at its edge. (Four columns of 12 after 18 needed 72 at 70.)
+TEST_F(MatrixPrinterTest, BlocksFitThePageWidth) {
+    const std::vector<double> values = {42.5, 2809.091, 16.594, 918.645, 0.435, 1.103, -0.749, 0.788, 0.659, 2.516};
+    const std::vector<int> rows = {1, 2};
+    const std::vector<int> columns = {1, 2, 3, 4, 5};
+    const std::vector<std::string> row_labels = {"Age in years  ", "Monthly income"};
+    const std::vector<std::string> column_labels = {"Mean", "Deviation", "Skewness", "Kurtosis", "Jarque-Bera Test"};
+    for (const int width : {60, 70, 71, 72, 80, 100}) {
+        SCOPED_TRACE(width);
+        session_settings().PageWidth = width;
+        window_->lines.clear();
+        print_matrix(values, 2, 5, 2, rows, columns, 12, 3, "00000000000000000000001", "", row_labels,
+                     column_labels);
+        const std::string shown = [&] {
+            std::string all;
+            for (const std::string& line : window_->lines) {
+                EXPECT_LE(line.size(), static_cast<std::size_t>(width)) << line;
+                all += line + "\n";
+            }
+            return all;
+        }();
+        for (const char* number : {"42.500", "2,809.091", "16.594", "918.645", "0.435", "1.103", "-0.749", "0.788",
+                                   "0.659", "2.516"})
+            EXPECT_NE(shown.find(number), std::string::npos) << number << "\n" << shown;
+    }
+}
+
 }  // namespace
 }  // namespace kalv::core

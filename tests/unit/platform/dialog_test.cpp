@@ -447,16 +447,38 @@ TEST_F(DialogTest, TerminalListingReadsLikeTheDialog) {
               "lists; Enter is OK, Esc Cancel, F1 Help\n");
 }
 
+// As it opens, a dialog fits the screen and never pauses: its longest
+// lists are counted instead of listed, so Enter is OK at once.
+TEST_F(DialogTest, TerminalFitsADialogToTheScreenWithoutAPause) {
+    set_terminal_size_for_testing(80, 9);
+    terminal("\n");
+    Dialog options(kOptionsDialog);
+    options.set_items(13, {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M", "N", "O", "P",
+                           "Q", "R", "S", "T", "U", "V", "W", "X", "Y", "Z", ""});
+    options.set_items(12, {"one", "two"});  // one line of items stays
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(options.show(), kOk);
+    const std::string shown = testing::internal::GetCapturedStderr();
+    set_terminal_size_for_testing(0, 0);
+    EXPECT_EQ(shown, "== Options ==\nChoose the options  10 [start]\n11 []\n12 []\n  0 one  1 two\n13 []\n"
+                     "  (26 items: ? lists them)\n"
+                     "14 [x] Print names   15 (*) Screen   16 ( ) File   17 (*) Comma   18 ( ) Tab\n"
+                     "20 <Apply>   1 <OK>   2 <Cancel>\n"
+                     "NUMBER acts; NUMBER TEXT fills/picks; ? lists; Enter is OK, Esc Cancel, F1 Help\n> ");
+}
+
 TEST_F(DialogTest, TerminalPagesAListingLongerThanTheScreen) {
     set_terminal_size_for_testing(80, 6);
-    terminal("\nq\n\n");  // Enter goes on, q stops the rest, Enter presses OK
+    terminal("?\n\nq\n\n");  // ? lists everything: Enter goes on, q stops the rest, Enter presses OK
     Dialog options(kOptionsDialog);
     options.set_items(13, {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M", "N", "O", "P",
                            "Q", "R", "S", "T", "U", "V", "W", "X", "Y", "Z"});
     testing::internal::CaptureStderr();
     EXPECT_EQ(options.show(), kOk);
-    const std::string shown = testing::internal::GetCapturedStderr();
+    std::string shown = testing::internal::GetCapturedStderr();
     set_terminal_size_for_testing(0, 0);
+    const std::string asked = "F1 Help\n> ";
+    shown.erase(0, shown.find(asked) + asked.size());  // the dialog as it opened
     const std::string more = "-- more: Enter goes on, q stops --";
     // Pages of rows - 2 lines; q leaves out the rest, and the dialog waits for an action.
     EXPECT_EQ(shown, "== Options ==\nChoose the options  10 [start]\n11 []\n12 []\n" + more + "13 []\n"
@@ -468,7 +490,7 @@ TEST_F(DialogTest, TerminalPagesAListingLongerThanTheScreen) {
 
 TEST_F(DialogTest, AnActionTypedAtAPagePauseRuns) {
     set_terminal_size_for_testing(80, 6);
-    terminal("14\n\n");  // toggles the box instead of going on, then Enter is OK
+    terminal("?\n14\n\n");  // toggles the box instead of going on, then Enter is OK
     Dialog options(kOptionsDialog);
     testing::internal::CaptureStderr();
     EXPECT_EQ(options.show(), kOk);
