@@ -26,8 +26,11 @@ struct DialogDefinition {
 // The definition of dialog `number`, or nullptr when there is none.
 const DialogDefinition* find_dialog_definition(int number);
 
-// Dialogs of large commands, kept in files of their own and searched by
-// find_dialog_definition after the others.
+// The sets of dialogs, each kept in a file of its own and searched by
+// find_dialog_definition.
+std::span<const DialogDefinition> core_dialog_definitions();
+std::span<const DialogDefinition> session_dialog_definitions();
+std::span<const DialogDefinition> descriptive_dialog_definitions();
 std::span<const DialogDefinition> tables_dialog_definitions();
 std::span<const DialogDefinition> regression_dialog_definitions();
 std::span<const DialogDefinition> import_dialog_definitions();
