@@ -1,11 +1,13 @@
 // Dialogs 176 (AGGREGATION, shown once per statistics statement) and 184
 // (MERGE).
+#include "resources/common_controls.h"
 #include "resources/dialog_definition.h"
 
 namespace kalv::resources {
 namespace {
 
 using enum ControlKind;
+using namespace common;
 
 // 176: the options with the first statement (ID variables 1133, recode 1217,
 // weight 1187, first aggregate variable 1134, the listings, subset counts
@@ -15,22 +17,22 @@ constexpr ControlDefinition kAggregationControls[] = {
     {-1, Label, "ID variables (max 10), e.g., V1,V3 or ?", ""},
     {1133, Edit, "", ""},
     {-1, Label, "Recode number", ""},
-    {1217, Edit, "", ""},
+    {kRecodeField, Edit, "", ""},
     {-1, Label, "Weight variable", ""},
-    {1187, Edit, "", ""},
+    {kWeightField, Edit, "", ""},
     {-1, Label, "Number for first aggregate variable", ""},
     {1134, Edit, "", ""},
-    {1689, RadioButton, "No input dictionary", "1", 1},
-    {1162, RadioButton, "Input dictionary", "", 1},
-    {1166, RadioButton, "Input dictionary with value labels", "", 1},
-    {1690, RadioButton, "No output dictionary", "1", 2},
-    {1159, RadioButton, "Output dictionary", "", 2},
-    {1160, RadioButton, "Output dictionary with value labels", "", 2},
+    {kNoDictionaryRadio, RadioButton, "No input dictionary", "1", 1},
+    {kDictionaryRadio, RadioButton, "Input dictionary", "", 1},
+    {kDictionaryLabelsRadio, RadioButton, "Input dictionary with value labels", "", 1},
+    {kNoOutputRadio, RadioButton, "No output dictionary", "1", 2},
+    {kOutputRadio, RadioButton, "Output dictionary", "", 2},
+    {kOutputLabelsRadio, RadioButton, "Output dictionary with value labels", "", 2},
     {1135, CheckBox, "Subset Ns", ""},
-    {1263, Button, "Filter/Job Title", ""},
+    {kFilterButton, Button, "Filter/Job Title", ""},
     {1137, Label, "Aggregation 1", ""},
     {-1, Label, "Variables, e.g., V1-V3,R5 or ? to browse", ""},
-    {1129, Edit, "", ""},
+    {kVariablesField, Edit, "", ""},
     {1136, CheckBox, "Transfer first value of each subset", ""},
     {1141, CheckBox, "N", ""},
     {1142, CheckBox, "Sum of weights", ""},
@@ -42,8 +44,8 @@ constexpr ControlDefinition kAggregationControls[] = {
     {1148, CheckBox, "Standard deviation", ""},
     {1, Button, "OK", ""},
     {2, Button, "Cancel", ""},
-    {1563, Button, "DONE", ""},
-    {1006, Button, "HELP", ""},
+    {kDoneButton, Button, "DONE", ""},
+    {kHelpButton, Button, "HELP", ""},
 };
 
 // 184: the ID variables (1133) and the two files' variables (1129 file 1,
@@ -53,7 +55,7 @@ constexpr ControlDefinition kMergeControls[] = {
     {-1, Label, "ID variables (max 10)", ""},
     {1133, Edit, "", ""},
     {-1, Label, "File 1 variables, e.g., V1-V3,V5 or ? to browse", ""},
-    {1129, Edit, "", ""},
+    {kVariablesField, Edit, "", ""},
     {-1, Label, "File 2 variables, e.g., V1-V3,V5 or ? to browse", ""},
     {1130, Edit, "", ""},
     {-1, Label, "Renumber, starting with:", ""},
@@ -67,17 +69,17 @@ constexpr ControlDefinition kMergeControls[] = {
     {1155, RadioButton, "MD1", "1", 2},
     {1156, RadioButton, "MD2", "", 2},
     {1157, RadioButton, "Nines", "", 2},
-    {1689, RadioButton, "No input dictionary", "1", 3},
-    {1162, RadioButton, "Input dictionary", "", 3},
-    {1166, RadioButton, "Input dictionary with value labels", "", 3},
-    {1690, RadioButton, "No output dictionary", "1", 4},
-    {1159, RadioButton, "Output dictionary", "", 4},
-    {1160, RadioButton, "Output dictionary with value labels", "", 4},
+    {kNoDictionaryRadio, RadioButton, "No input dictionary", "1", 3},
+    {kDictionaryRadio, RadioButton, "Input dictionary", "", 3},
+    {kDictionaryLabelsRadio, RadioButton, "Input dictionary with value labels", "", 3},
+    {kNoOutputRadio, RadioButton, "No output dictionary", "1", 4},
+    {kOutputRadio, RadioButton, "Output dictionary", "", 4},
+    {kOutputLabelsRadio, RadioButton, "Output dictionary with value labels", "", 4},
     {1158, CheckBox, "Unmatched IDs", ""},
-    {1263, Button, "Filter/Job Title", ""},
+    {kFilterButton, Button, "Filter/Job Title", ""},
     {1, Button, "OK", ""},
     {2, Button, "Cancel", ""},
-    {1006, Button, "HELP", ""},
+    {kHelpButton, Button, "HELP", ""},
 };
 
 constexpr DialogDefinition kAggregationMergeDialogs[] = {

@@ -1,11 +1,13 @@
 // Dialog 177 of CAP: the steps, the plane rotation and the translation, the
 // input and output matrices.
+#include "resources/common_controls.h"
 #include "resources/dialog_definition.h"
 
 namespace kalv::resources {
 namespace {
 
 using enum ControlKind;
+using namespace common;
 
 constexpr ControlDefinition kCapControls[] = {
     {-1, Label, "Transformations", ""},
@@ -31,12 +33,12 @@ constexpr ControlDefinition kCapControls[] = {
     {1326, CheckBox, "Configuration after each step", ""},
     {1160, CheckBox, "Plot after each step", ""},
     {-1, Label, "Matrix number", ""},
-    {1559, Edit, "", "1"},
+    {kMatrixNumberField, Edit, "", "1"},
     {1330, CheckBox, "Write", ""},
     {-1, Label, "Output matrix number", ""},
     {1131, Edit, "", "999"},
-    {1283, Button, "Job Title", ""},
-    {1006, Button, "HELP", ""},
+    {kJobTitleButton, Button, "Job Title", ""},
+    {kHelpButton, Button, "HELP", ""},
     {1, Button, "OK", ""},
     {2, Button, "Cancel", ""},
 };

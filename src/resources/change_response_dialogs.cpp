@@ -1,14 +1,16 @@
 // 218: CHANGE_RESPONSE, the matrix numbers of the tables and the pattern, the
 // time periods, the projection times and five dichotomy lists.
+#include "resources/common_controls.h"
 #include "resources/dialog_definition.h"
 
 namespace kalv::resources {
 namespace {
 
 using enum ControlKind;
+using namespace common;
 
 constexpr ControlDefinition kChangeResponseControls[] = {
-    {1283, Button, "Job Title", ""},
+    {kJobTitleButton, Button, "Job Title", ""},
     {-1, Label, "Table 1", ""},
     {1691, Edit, "", ""},
     {-1, Label, "Table 2", ""},
@@ -28,7 +30,7 @@ constexpr ControlDefinition kChangeResponseControls[] = {
     {1698, Edit, "", ""},
     {1, Button, "OK", ""},
     {2, Button, "Cancel", ""},
-    {1006, Button, "HELP", ""},
+    {kHelpButton, Button, "HELP", ""},
 };
 
 constexpr DialogDefinition kChangeResponseDialogs[] = {

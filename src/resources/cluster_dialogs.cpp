@@ -1,19 +1,21 @@
 // Dialog 179 of CLUSTER: the input (matrix or raw data), what the matrix
 // holds, the method, the range of cluster counts and the printed extras.
+#include "resources/common_controls.h"
 #include "resources/dialog_definition.h"
 
 namespace kalv::resources {
 namespace {
 
 using enum ControlKind;
+using namespace common;
 
 // Labels of fields are static texts (-1). Radio groups: 1 the method, 2 what
 // the matrix holds, 3 the distance, 4 the deletion of the correlations.
 constexpr ControlDefinition kClusterControls[] = {
     {-1, Label, "Variables, e.g., V1-V3,V5,R6 or ? to browse", ""},
-    {1129, Edit, "", ""},
+    {kVariablesField, Edit, "", ""},
     {-1, Label, "Matrix number (blank: correlations of the raw data)", ""},
-    {1559, Edit, "", ""},
+    {kMatrixNumberField, Edit, "", ""},
     {-1, Label, "Print", ""},
     {1343, CheckBox, "Input Matrix", ""},
     {1333, CheckBox, "Dissimilarity matrix", ""},
@@ -48,13 +50,13 @@ constexpr ControlDefinition kClusterControls[] = {
     {-1, Label, "Maximum  number of clusters to try", ""},
     {1253, Edit, "", "20"},
     {-1, Label, "Recode number", ""},
-    {1217, Edit, "", ""},
+    {kRecodeField, Edit, "", ""},
     {-1, Label, "Weight variable", ""},
-    {1187, Edit, "", ""},
-    {1241, RadioButton, "Casewise deletion", "", 4},
-    {1243, RadioButton, "Pairwise deletion", "1", 4},
-    {1283, Button, "Job Title", ""},
-    {1006, Button, "HELP", ""},
+    {kWeightField, Edit, "", ""},
+    {kCasewiseRadio, RadioButton, "Casewise deletion", "", 4},
+    {kPairwiseRadio, RadioButton, "Pairwise deletion", "1", 4},
+    {kJobTitleButton, Button, "Job Title", ""},
+    {kHelpButton, Button, "HELP", ""},
     {1, Button, "OK", ""},
     {2, Button, "Cancel", ""},
 };

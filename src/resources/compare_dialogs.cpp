@@ -1,11 +1,13 @@
 // Dialog 181 of COMPARE: the fit and output choices, then the problem and the
 // target configuration (matrix, name, rows, columns, reflected rows, origin).
+#include "resources/common_controls.h"
 #include "resources/dialog_definition.h"
 
 namespace kalv::resources {
 namespace {
 
 using enum ControlKind;
+using namespace common;
 
 // Labels of fields are static texts (-1). Radio groups: 1 the problem's
 // origin, 2 the target's.
@@ -21,7 +23,7 @@ constexpr ControlDefinition kCompareControls[] = {
     {1160, CheckBox, "Write to file", ""},
     {-1, Label, "Problem configuration", ""},
     {-1, Label, "Matrix number", ""},
-    {1559, Edit, "", "1"},
+    {kMatrixNumberField, Edit, "", "1"},
     {-1, Label, "Name", ""},
     {1384, Edit, "", ""},
     {-1, Label, "Row variables, e.g., V1-V8 or ? to browse", ""},
@@ -47,8 +49,8 @@ constexpr ControlDefinition kCompareControls[] = {
     {-1, Label, "Origin", ""},
     {1388, RadioButton, "Center", "1", 2},
     {1389, RadioButton, "Zero", "", 2},
-    {1283, Button, "Job Title", ""},
-    {1006, Button, "HELP", ""},
+    {kJobTitleButton, Button, "Job Title", ""},
+    {kHelpButton, Button, "HELP", ""},
     {1, Button, "OK", ""},
     {2, Button, "Cancel", ""},
 };

@@ -2,12 +2,14 @@
 // window's pause, filter and job title, replacement prompts, file-name boxes,
 // the open-file dialog, Assign Files, the variable browser and the sort
 // variables of SORTDATA.
+#include "resources/common_controls.h"
 #include "resources/dialog_definition.h"
 
 namespace kalv::resources {
 namespace {
 
 using enum ControlKind;
+using namespace common;
 
 // 157: the pause when a screen page of the output window is full.
 constexpr ControlDefinition kMoreControls[] = {
@@ -19,13 +21,13 @@ constexpr ControlDefinition kMoreControls[] = {
 // 121: the filter and job title of a command that reads data; 1078 shows
 // the error of the last filter typed. Fields show their captions.
 constexpr ControlDefinition kFilterAndTitleControls[] = {
-    {1076, Edit, "Filter, e.g., INCLUDE V1=1-5 (? to browse)", ""},
+    {kFilterField, Edit, "Filter, e.g., INCLUDE V1=1-5 (? to browse)", ""},
     {1075, Edit, "Job title", ""},
     {1078, Label, "", ""},
-    {1712, Button, "Use previous", ""},
+    {kUsePreviousFilterButton, Button, "Use previous", ""},
     {1, Button, "OK", ""},
     {2, Button, "Cancel", ""},
-    {1006, Button, "Help", ""},
+    {kHelpButton, Button, "Help", ""},
 };
 
 // 122: the job title of a command that reads a matrix.
@@ -42,7 +44,7 @@ constexpr ControlDefinition kErrorPromptControls[] = {
     {1081, Edit, "", ""},
     {1, Button, "OK", ""},
     {2, Button, "Cancel", ""},
-    {1006, Button, "Help", ""},
+    {kHelpButton, Button, "Help", ""},
 };
 
 // 131: the replacement prompt without an error message.
@@ -51,16 +53,16 @@ constexpr ControlDefinition kOptionsPromptControls[] = {
     {1081, Edit, "", ""},
     {1, Button, "OK", ""},
     {2, Button, "Cancel", ""},
-    {1006, Button, "Help", ""},
+    {kHelpButton, Button, "Help", ""},
 };
 
 // 199: the file-name box with a label (1005) above the message (1006).
 constexpr ControlDefinition kLabelledFileNameControls[] = {
     {1005, Label, "", ""},
     {1006, Label, "Enter a new file name or CANCEL", ""},
-    {1114, Label, "", ""},
-    {1550, Edit, "", ""},
-    {1549, Button, "Browse", ""},
+    {kDataDirectoryLine, Label, "", ""},
+    {kFileNameField, Edit, "", ""},
+    {kFileBrowseButton, Button, "Browse", ""},
     {1, Button, "OK", ""},
     {2, Button, "Cancel", ""},
 };
@@ -68,9 +70,9 @@ constexpr ControlDefinition kLabelledFileNameControls[] = {
 // 208: the file-name box without a label.
 constexpr ControlDefinition kFileNameControls[] = {
     {1006, Label, "Enter a new file name or CANCEL", ""},
-    {1114, Label, "", ""},
-    {1550, Edit, "", ""},
-    {1549, Button, "Browse", ""},
+    {kDataDirectoryLine, Label, "", ""},
+    {kFileNameField, Edit, "", ""},
+    {kFileBrowseButton, Button, "Browse", ""},
     {1, Button, "OK", ""},
     {2, Button, "Cancel", ""},
 };
@@ -98,9 +100,9 @@ constexpr ControlDefinition kKeywordErrorControls[] = {
 // (1114), the file type offered (1005) and the path, relative to the data
 // directory (1550).
 constexpr ControlDefinition kOpenFileControls[] = {
-    {1114, Label, "", ""},
+    {kDataDirectoryLine, Label, "", ""},
     {1005, Label, "", ""},
-    {1550, Edit, "", ""},
+    {kFileNameField, Edit, "", ""},
     {1, Button, "OK", ""},
     {2, Button, "Cancel", ""},
 };
@@ -108,10 +110,10 @@ constexpr ControlDefinition kOpenFileControls[] = {
 // 141: the sort variables of SORTDATA.
 constexpr ControlDefinition kSortControls[] = {
     {-1, Label, "ID variables, e.g., V1-V3,V5 or ? to browse (max 20)", ""},
-    {1129, Edit, "", ""},
+    {kVariablesField, Edit, "", ""},
     {1, Button, "OK", ""},
     {2, Button, "Cancel", ""},
-    {1006, Button, "Help", ""},
+    {kHelpButton, Button, "Help", ""},
 };
 
 // 200-205: Assign Files with one to six rows, each a unit's label, its file
@@ -119,7 +121,7 @@ constexpr ControlDefinition kSortControls[] = {
 // Dialog 200 also serves as the View File box.
 constexpr ControlDefinition kAssignOneFileControls[] = {
     {1072, Label, "", ""},
-    {1114, Label, "", ""},
+    {kDataDirectoryLine, Label, "", ""},
     {1062, Label, "", ""},
     {1115, Edit, "", ""},
     {1540, Button, "Browse", ""},
@@ -129,7 +131,7 @@ constexpr ControlDefinition kAssignOneFileControls[] = {
 
 constexpr ControlDefinition kAssignTwoFilesControls[] = {
     {1072, Label, "", ""},
-    {1114, Label, "", ""},
+    {kDataDirectoryLine, Label, "", ""},
     {1062, Label, "", ""},
     {1115, Edit, "", ""},
     {1540, Button, "Browse", ""},
@@ -142,7 +144,7 @@ constexpr ControlDefinition kAssignTwoFilesControls[] = {
 
 constexpr ControlDefinition kAssignThreeFilesControls[] = {
     {1072, Label, "", ""},
-    {1114, Label, "", ""},
+    {kDataDirectoryLine, Label, "", ""},
     {1062, Label, "", ""},
     {1115, Edit, "", ""},
     {1540, Button, "Browse", ""},
@@ -158,7 +160,7 @@ constexpr ControlDefinition kAssignThreeFilesControls[] = {
 
 constexpr ControlDefinition kAssignFourFilesControls[] = {
     {1072, Label, "", ""},
-    {1114, Label, "", ""},
+    {kDataDirectoryLine, Label, "", ""},
     {1062, Label, "", ""},
     {1115, Edit, "", ""},
     {1540, Button, "Browse", ""},
@@ -177,7 +179,7 @@ constexpr ControlDefinition kAssignFourFilesControls[] = {
 
 constexpr ControlDefinition kAssignFiveFilesControls[] = {
     {1072, Label, "", ""},
-    {1114, Label, "", ""},
+    {kDataDirectoryLine, Label, "", ""},
     {1062, Label, "", ""},
     {1115, Edit, "", ""},
     {1540, Button, "Browse", ""},
@@ -199,7 +201,7 @@ constexpr ControlDefinition kAssignFiveFilesControls[] = {
 
 constexpr ControlDefinition kAssignSixFilesControls[] = {
     {1072, Label, "", ""},
-    {1114, Label, "", ""},
+    {kDataDirectoryLine, Label, "", ""},
     {1062, Label, "", ""},
     {1115, Edit, "", ""},
     {1540, Button, "Browse", ""},

@@ -1,20 +1,22 @@
 // Dialog 216 of DISCRIM: variables and groups, the method with its entry and
 // removal criteria, the classification's group sizes and the output.
+#include "resources/common_controls.h"
 #include "resources/dialog_definition.h"
 
 namespace kalv::resources {
 namespace {
 
 using enum ControlKind;
+using namespace common;
 
 // The criterion fields start disabled; the command's callback enables those
 // that fit the chosen method.
 constexpr ControlDefinition kDiscrimControls[] = {
-    {1263, Button, "Filter/Job Title", ""},
+    {kFilterButton, Button, "Filter/Job Title", ""},
     {-1, Label, "Variables, e.g., V1-V3,V5,R6 or ? to browse", ""},
-    {1129, Edit, "", ""},
-    {1561, Button, "Group statement (press for examples)", ""},
-    {1131, Edit, "", ""},
+    {kVariablesField, Edit, "", ""},
+    {kRepetitionExamplesButton, Button, "Group statement (press for examples)", ""},
+    {kRepetitionField, Edit, "", ""},
     {-1, Label, "Method", ""},
     {1696, RadioButton, "Complete", "1", 1},
     {1710, RadioButton, "Forward Stepwise", "", 1},
@@ -31,15 +33,15 @@ constexpr ControlDefinition kDiscrimControls[] = {
     {-1, Label, "F to remove", ""},
     {1189, Edit, "", ""},
     {-1, Label, "Recode number", ""},
-    {1217, Edit, "", ""},
+    {kRecodeField, Edit, "", ""},
     {-1, Label, "Weight variable", ""},
-    {1187, Edit, "", ""},
+    {kWeightField, Edit, "", ""},
     {-1, Label, "Repetition variable", ""},
-    {1188, Edit, "", ""},
+    {kRepvarField, Edit, "", ""},
     {-1, Label, "Display", ""},
-    {1689, RadioButton, "No dictionary", "1", 3},
-    {1162, RadioButton, "Dictionary", "", 3},
-    {1166, RadioButton, "Dictionary with value labels", "", 3},
+    {kNoDictionaryRadio, RadioButton, "No dictionary", "1", 3},
+    {kDictionaryRadio, RadioButton, "Dictionary", "", 3},
+    {kDictionaryLabelsRadio, RadioButton, "Dictionary with value labels", "", 3},
     {1615, CheckBox, "T matrix", ""},
     {1617, CheckBox, "Within and Among SSCP", ""},
     {1527, CheckBox, "Means and Standard Deviations", ""},
@@ -51,7 +53,7 @@ constexpr ControlDefinition kDiscrimControls[] = {
     {1730, RadioButton, "Proportional", "", 4},
     {1, Button, "OK", ""},
     {2, Button, "Cancel", ""},
-    {1006, Button, "HELP", ""},
+    {kHelpButton, Button, "HELP", ""},
 };
 
 constexpr DialogDefinition kDiscrimDialogs[] = {

@@ -3,25 +3,27 @@
 // shown disabled on later showings; 1588 is the caption of the analysis'
 // group ("Analysis n"). The varimax and oblimin groups are enabled by their
 // check boxes (1501, 1502).
+#include "resources/common_controls.h"
 #include "resources/dialog_definition.h"
 
 namespace kalv::resources {
 namespace {
 
 using enum ControlKind;
+using namespace common;
 
 constexpr ControlDefinition kFactorAnalysisControls[] = {
-    {1263, Button, "Filter/Job Title", ""},
+    {kFilterButton, Button, "Filter/Job Title", ""},
     {-1, Label, "Use", ""},
     {-1, Label, "Matrix number", ""},
-    {1559, Edit, "", ""},
+    {kMatrixNumberField, Edit, "", ""},
     {-1, Label, "Recode number", ""},
-    {1217, Edit, "", ""},
+    {kRecodeField, Edit, "", ""},
     {-1, Label, "Weight variable", ""},
-    {1187, Edit, "", ""},
-    {1689, RadioButton, "No dictionary", "1", 1},
-    {1162, RadioButton, "Dictionary", "", 1},
-    {1166, RadioButton, "Dictionary with value labels", "", 1},
+    {kWeightField, Edit, "", ""},
+    {kNoDictionaryRadio, RadioButton, "No dictionary", "1", 1},
+    {kDictionaryRadio, RadioButton, "Dictionary", "", 1},
+    {kDictionaryLabelsRadio, RadioButton, "Dictionary with value labels", "", 1},
     {-1, Label, "Display", ""},
     {1160, CheckBox, "Correlations", ""},
     {1479, CheckBox, "Squared loadings", ""},
@@ -32,11 +34,11 @@ constexpr ControlDefinition kFactorAnalysisControls[] = {
     {1478, CheckBox, "Means and Std. Dev.", ""},
     {1168, CheckBox, "Paired statistics", ""},
     {-1, Label, "Missing-data", ""},
-    {1241, RadioButton, "Casewise deletion", "1", 2},
+    {kCasewiseRadio, RadioButton, "Casewise deletion", "1", 2},
     {1242, RadioButton, "Pairwise deletion", "", 2},
     {1588, Label, "Analysis 1", ""},
     {-1, Label, "Variables, e.g., V1-V3,V5 or ? to browse", ""},
-    {1129, Edit, "", ""},
+    {kVariablesField, Edit, "", ""},
     {-1, Label, "Max factors", ""},
     {1132, Edit, "", ""},
     {-1, Label, "Max diagonalization cycles per eigenvalue", ""},
@@ -104,10 +106,10 @@ constexpr ControlDefinition kFactorAnalysisControls[] = {
     {1270, Edit, "", "0.0001"},
     {-1, Label, "Title", ""},
     {1504, Edit, "", ""},
-    {1006, Button, "HELP", ""},
+    {kHelpButton, Button, "HELP", ""},
     {1, Button, "OK", ""},
     {2, Button, "Cancel", ""},
-    {1563, Button, "DONE", ""},
+    {kDoneButton, Button, "DONE", ""},
 };
 
 constexpr DialogDefinition kFactorAnalysisDialogs[] = {

@@ -1,9 +1,11 @@
+#include "resources/common_controls.h"
 #include "resources/dialog_definition.h"
 
 namespace kalv::resources {
 namespace {
 
 using enum ControlKind;
+using namespace common;
 
 // 153: IMPORT. The data directory (1114); the input file (1550) and its
 // Browse button; the file type; for delimited text the separator, the quote
@@ -11,10 +13,10 @@ using enum ControlKind;
 // alphabetic variables (1186).
 constexpr ControlDefinition kImportControls[] = {
     {-1, Label, "Data directory:", ""},
-    {1114, Label, "", ""},
+    {kDataDirectoryLine, Label, "", ""},
     {-1, Label, "Input file", ""},
-    {1550, Edit, "", ""},
-    {1549, Button, "Browse", ""},
+    {kFileNameField, Edit, "", ""},
+    {kFileBrowseButton, Button, "Browse", ""},
     {-1, Label, "File Type", ""},
     {1198, RadioButton, "CSV or txt", "1", 1},
     {1197, RadioButton, "SPSS Portable", "", 1},
@@ -31,7 +33,7 @@ constexpr ControlDefinition kImportControls[] = {
     {1247, RadioButton, "Double precision (Retain 15 significant digits, width 8)", "1", 3},
     {-1, Label, "Alphabetic variable lengths (e.g.,V1:4,V5:12,...)", ""},
     {1186, Edit, "", ""},
-    {1006, Button, "HELP", ""},
+    {kHelpButton, Button, "HELP", ""},
     {1, Button, "OK", ""},
     {2, Button, "Cancel", ""},
 };

@@ -1,25 +1,27 @@
 // 173: INDEX_RELIABILITY, one analysis per showing. The run-wide fields
 // ("Use", "For raw data:", Display, REVERSE) are read with the first analysis
 // and disabled on later showings; 1267 frames the analysis ("Analysis n").
+#include "resources/common_controls.h"
 #include "resources/dialog_definition.h"
 
 namespace kalv::resources {
 namespace {
 
 using enum ControlKind;
+using namespace common;
 
 constexpr ControlDefinition kIndexReliabilityControls[] = {
-    {1283, Button, "Filter/Job Title", ""},
+    {kJobTitleButton, Button, "Filter/Job Title", ""},
     {-1, Label, "Use", ""},
     {-1, Label, "Matrix number (Blank for raw data)", ""},
-    {1559, Edit, "", ""},
+    {kMatrixNumberField, Edit, "", ""},
     {-1, Label, "For raw data:", ""},
     {-1, Label, "Recode number", ""},
-    {1217, Edit, "", ""},
+    {kRecodeField, Edit, "", ""},
     {-1, Label, "Weight variable", ""},
-    {1187, Edit, "", ""},
-    {1241, RadioButton, "Casewise deletion", "", 1},
-    {1243, RadioButton, "Pairwise deletion", "1", 1},
+    {kWeightField, Edit, "", ""},
+    {kCasewiseRadio, RadioButton, "Casewise deletion", "", 1},
+    {kPairwiseRadio, RadioButton, "Pairwise deletion", "1", 1},
     {-1, Label, "Display", ""},
     {1270, CheckBox, "Correlations", ""},
     {1159, CheckBox, "Covariances", ""},
@@ -27,7 +29,7 @@ constexpr ControlDefinition kIndexReliabilityControls[] = {
     {1130, Edit, "", ""},
     {1267, Label, "Analysis 1", ""},
     {-1, Label, "Variables, e.g., V1-V3,V5 or ? to browse", ""},
-    {1129, Edit, "", ""},
+    {kVariablesField, Edit, "", ""},
     {1275, RadioButton, "Alpha", "1", 2},
     {1242, RadioButton, "Item", "", 2},
     {1276, RadioButton, "Composite", "", 2},
@@ -40,10 +42,10 @@ constexpr ControlDefinition kIndexReliabilityControls[] = {
     {1274, Edit, "", ""},
     {-1, Label, "Scale Name", ""},
     {1131, Edit, "", ""},
-    {1006, Button, "HELP", ""},
+    {kHelpButton, Button, "HELP", ""},
     {1, Button, "OK", ""},
     {2, Button, "Cancel", ""},
-    {1563, Button, "DONE", ""},
+    {kDoneButton, Button, "DONE", ""},
 };
 
 constexpr DialogDefinition kIndexReliabilityDialogs[] = {

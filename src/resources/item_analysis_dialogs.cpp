@@ -1,29 +1,31 @@
 // 168: ITEM_ANALYSIS. "No dictionary" and "Respondent summary" are reset each
 // time the dialog opens.
+#include "resources/common_controls.h"
 #include "resources/dialog_definition.h"
 
 namespace kalv::resources {
 namespace {
 
 using enum ControlKind;
+using namespace common;
 
 constexpr ControlDefinition kItemAnalysisControls[] = {
-    {1263, Button, "Filter/Title", ""},
+    {kFilterButton, Button, "Filter/Title", ""},
     {1063, Label, "Variables, e.g., V1-V3,V5,R6 or ? to browse", ""},
-    {1129, Edit, "", ""},
+    {kVariablesField, Edit, "", ""},
     {-1, Label, "Use (optional)", ""},
     {-1, Label, "ID variable", ""},
     {1265, Edit, "", ""},
     {-1, Label, "Recode number", ""},
-    {1217, Edit, "", ""},
+    {kRecodeField, Edit, "", ""},
     {1207, Label, "Repetition variable", ""},
-    {1188, Edit, "", ""},
+    {kRepvarField, Edit, "", ""},
     {-1, Label, "Display", ""},
-    {1689, RadioButton, "No dictionary", "1", 1},
-    {1162, RadioButton, "Dictionary", "", 1},
-    {1166, RadioButton, "Dictionary with value labels", "", 1},
+    {kNoDictionaryRadio, RadioButton, "No dictionary", "1", 1},
+    {kDictionaryRadio, RadioButton, "Dictionary", "", 1},
+    {kDictionaryLabelsRadio, RadioButton, "Dictionary with value labels", "", 1},
     {1264, CheckBox, "Respondent summary", ""},
-    {1006, Button, "Help", ""},
+    {kHelpButton, Button, "Help", ""},
     {1, Button, "OK", ""},
     {2, Button, "Cancel", ""},
 };

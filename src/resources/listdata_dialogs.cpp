@@ -1,20 +1,22 @@
 // Dialogs 165 (LISTDATA) and 142 (LISTDICT).
+#include "resources/common_controls.h"
 #include "resources/dialog_definition.h"
 
 namespace kalv::resources {
 namespace {
 
 using enum ControlKind;
+using namespace common;
 
 // 165: variables 1129, recode 1217, the uniqueness check 1801, the case
 // range 1802-1804, the dictionary listing, double space 1805, leading zeros
 // 1806 and the decimals of recode variables 1807.
 constexpr ControlDefinition kListdataControls[] = {
-    {1263, Button, "Filter/Job Title", ""},
+    {kFilterButton, Button, "Filter/Job Title", ""},
     {-1, Label, "Variables, e.g., V1-V3,V5,R6 or ALL or ? to browse", ""},
-    {1129, Edit, "", "ALL"},
+    {kVariablesField, Edit, "", "ALL"},
     {-1, Label, "Use recode", ""},
-    {1217, Edit, "", ""},
+    {kRecodeField, Edit, "", ""},
     {1801, CheckBox, "Check alphas for recoding uniqueness", ""},
     {-1, Label, "Select cases", ""},
     {-1, Label, "Begin", ""},
@@ -24,16 +26,16 @@ constexpr ControlDefinition kListdataControls[] = {
     {-1, Label, "Increment", ""},
     {1804, Edit, "", "1"},
     {-1, Label, "Display", ""},
-    {1689, RadioButton, "No dictionary", "1", 1},
-    {1162, RadioButton, "Dictionary", "", 1},
-    {1166, RadioButton, "Dictionary with value labels", "", 1},
+    {kNoDictionaryRadio, RadioButton, "No dictionary", "1", 1},
+    {kDictionaryRadio, RadioButton, "Dictionary", "", 1},
+    {kDictionaryLabelsRadio, RadioButton, "Dictionary with value labels", "", 1},
     {1805, CheckBox, "Double space", ""},
     {1806, CheckBox, "Leading zeros", ""},
     {-1, Label, "Decimals for Recode variables", ""},
     {1807, Edit, "", ""},
     {1, Button, "OK", ""},
     {2, Button, "Cancel", ""},
-    {1006, Button, "Help", ""},
+    {kHelpButton, Button, "Help", ""},
 };
 
 // 142: the job title 1808, variables 1129 and the value labels 1166.
@@ -41,11 +43,11 @@ constexpr ControlDefinition kListdictControls[] = {
     {-1, Label, "Job Title", ""},
     {1808, Edit, "", ""},
     {-1, Label, "Variables, e.g., V1-V3,V5 or ALL", ""},
-    {1129, Edit, "", "ALL"},
+    {kVariablesField, Edit, "", "ALL"},
     {1166, CheckBox, "Show variable value labels", ""},
     {1, Button, "OK", ""},
     {2, Button, "Cancel", ""},
-    {1006, Button, "Help", ""},
+    {kHelpButton, Button, "Help", ""},
 };
 
 constexpr DialogDefinition kListdataDialogs[] = {

@@ -1,32 +1,34 @@
 // 189: the options of LOGIT_LINEAR. Fields show only their text; their
 // captions are labels of their own (number -1).
+#include "resources/common_controls.h"
 #include "resources/dialog_definition.h"
 
 namespace kalv::resources {
 namespace {
 
 using enum ControlKind;
+using namespace common;
 
 constexpr ControlDefinition kLogitLinearControls[] = {
-    {1263, Button, "Filter/Job Title", ""},
+    {kFilterButton, Button, "Filter/Job Title", ""},
     {-1, Label, "Dependent variable", ""},
     {1850, Edit, "", ""},
     {-1, Label, "Predictors, e.g., V1-V3,V5,R6 or ? to browse", ""},
-    {1129, Edit, "", ""},
+    {kVariablesField, Edit, "", ""},
     {-1, Label, "Model 1 variables, e.g., V1-V3,V5,R6 or ? to browse", ""},
     {1851, Edit, "", ""},
     {-1, Label, "Categorical variable description, ? to browse", ""},
     {1852, Edit, "", ""},
     {-1, Label, "Recode number", ""},
-    {1217, Edit, "", ""},
+    {kRecodeField, Edit, "", ""},
     {-1, Label, "Initial beta values matrix", ""},
-    {1559, Edit, "", ""},
+    {kMatrixNumberField, Edit, "", ""},
     {-1, Label, "Output matrix number (beta vector)", ""},
     {1853, Edit, "", ""},
     {-1, Label, "Output matrix title", ""},
     {1854, Edit, "", ""},
     {-1, Label, "Weight variable number", ""},
-    {1187, Edit, "", ""},
+    {kWeightField, Edit, "", ""},
     {1855, RadioButton, "Population", "", 1},
     {1856, RadioButton, "Sample", "1", 1},
     {-1, Label, "Analysis", ""},
@@ -39,9 +41,9 @@ constexpr ControlDefinition kLogitLinearControls[] = {
     {-1, Label, "Maximim iterations", ""},
     {1861, Edit, "", "25"},
     {-1, Label, "Display", ""},
-    {1689, RadioButton, "No dictionary", "1", 2},
-    {1162, RadioButton, "Dictionary", "", 2},
-    {1166, RadioButton, "Dictionary with value labels", "", 2},
+    {kNoDictionaryRadio, RadioButton, "No dictionary", "1", 2},
+    {kDictionaryRadio, RadioButton, "Dictionary", "", 2},
+    {kDictionaryLabelsRadio, RadioButton, "Dictionary with value labels", "", 2},
     {-1, Label, "For dependent variable", ""},
     {1862, CheckBox, "Delete cases where equal to MD1", ""},
     {1863, CheckBox, "Delete cases where equal to MD2", ""},
@@ -49,7 +51,7 @@ constexpr ControlDefinition kLogitLinearControls[] = {
     {1864, CheckBox, "Delete cases where equal to MD1", ""},
     {1865, CheckBox, "Delete cases where equal to MD2", ""},
     {1866, CheckBox, "Produce recode statements for computing residual values", ""},
-    {1006, Button, "HELP", ""},
+    {kHelpButton, Button, "HELP", ""},
     {1, Button, "OK", ""},
     {2, Button, "Cancel", ""},
 };

@@ -1,36 +1,38 @@
 // Dialogs 190 (MANOVA, shown once per factor) and 191 (one test statement,
 // shown once per test).
+#include "resources/common_controls.h"
 #include "resources/dialog_definition.h"
 
 namespace kalv::resources {
 namespace {
 
 using enum ControlKind;
+using namespace common;
 
 // 190: the general controls are read with the first factor and disabled
 // afterwards; 1475 is the caption of the factor group ("Factor n").
 constexpr ControlDefinition kManovaControls[] = {
-    {1263, Button, "Filter/Job Title", ""},
+    {kFilterButton, Button, "Filter/Job Title", ""},
     {-1, Label, "Variables, e.g., V1-V3,V5,R6 or ? to browse", ""},
-    {1129, Edit, "", ""},
+    {kVariablesField, Edit, "", ""},
     {-1, Label, "Covariates", ""},
     {1474, Edit, "", ""},
     {-1, Label, "Recode number", ""},
-    {1217, Edit, "", ""},
+    {kRecodeField, Edit, "", ""},
     {-1, Label, "Design matrix", ""},
     {1473, Edit, "", ""},
     {-1, Label, "Reorder estimates", ""},
     {1130, Edit, "", ""},
     {-1, Label, "Repetition variable", ""},
-    {1188, Edit, "", ""},
+    {kRepvarField, Edit, "", ""},
     {-1, Label, "Error term", ""},
     {1164, CheckBox, "Use within sum of squares", "1"},
     {-1, Label, "Augment", ""},
     {1472, Edit, "", ""},
     {-1, Label, "Display", ""},
     {1614, RadioButton, "No dictionary", "1", 1},
-    {1162, RadioButton, "Dictionary", "", 1},
-    {1166, RadioButton, "Dictionary with value labels", "", 1},
+    {kDictionaryRadio, RadioButton, "Dictionary", "", 1},
+    {kDictionaryLabelsRadio, RadioButton, "Dictionary with value labels", "", 1},
     {1159, CheckBox, "Basis", ""},
     {1167, CheckBox, "Means", ""},
     // One factor.
@@ -45,8 +47,8 @@ constexpr ControlDefinition kManovaControls[] = {
     {1242, RadioButton, "Helmert contrasts", "", 2},
     {1, Button, "OK", ""},
     {2, Button, "Cancel", ""},
-    {1563, Button, "DONE", ""},
-    {1006, Button, "HELP", ""},
+    {kDoneButton, Button, "DONE", ""},
+    {kHelpButton, Button, "HELP", ""},
 };
 
 // 191: one test statement.
@@ -61,7 +63,7 @@ constexpr ControlDefinition kTestControls[] = {
     {1062, Edit, "", ""},
     {1, Button, "OK", ""},
     {2, Button, "Cancel", ""},
-    {1563, Button, "DONE", ""},
+    {kDoneButton, Button, "DONE", ""},
 };
 
 constexpr DialogDefinition kManovaDialogs[] = {

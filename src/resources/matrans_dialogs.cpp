@@ -1,17 +1,19 @@
 // Dialog 182 of MATRANS: the input matrix and its rows and columns, what is
 // printed, the output matrix and the one transformation.
+#include "resources/common_controls.h"
 #include "resources/dialog_definition.h"
 
 namespace kalv::resources {
 namespace {
 
 using enum ControlKind;
+using namespace common;
 
 // Labels of fields are static texts (-1). Radio group 1: the transformation.
 constexpr ControlDefinition kMatransControls[] = {
     {-1, Label, "Use", ""},
     {-1, Label, "Matrix number", ""},
-    {1559, Edit, "", "1"},
+    {kMatrixNumberField, Edit, "", "1"},
     {-1, Label, "Number of cases", ""},
     {1393, Edit, "", ""},
     {-1, Label, "Row variables, e.g., V1-V3,V5 or ? to browse", ""},
@@ -38,8 +40,8 @@ constexpr ControlDefinition kMatransControls[] = {
     {1163, RadioButton, "Reverse", "", 1},
     {1368, RadioButton, "Square", "", 1},
     {1369, RadioButton, "Maximize positive values", "", 1},
-    {1283, Button, "Job Title", ""},
-    {1006, Button, "HELP", ""},
+    {kJobTitleButton, Button, "Job Title", ""},
+    {kHelpButton, Button, "HELP", ""},
     {1, Button, "OK", ""},
     {2, Button, "Cancel", ""},
 };

@@ -1,22 +1,24 @@
 // 167: the options of MCA. Fields show only their text; their captions are
 // labels of their own (number -1).
+#include "resources/common_controls.h"
 #include "resources/dialog_definition.h"
 
 namespace kalv::resources {
 namespace {
 
 using enum ControlKind;
+using namespace common;
 
 constexpr ControlDefinition kMcaControls[] = {
-    {1263, Button, "Filter/Job Title", ""},
+    {kFilterButton, Button, "Filter/Job Title", ""},
     {-1, Label, "Dependent variable", ""},
     {1740, Edit, "", ""},
     {-1, Label, "Independent Variables (predictiors), e.g., V1-V3,V5. R6 or ? to browse", ""},
-    {1129, Edit, "", ""},
+    {kVariablesField, Edit, "", ""},
     {-1, Label, "Weight variable", ""},
-    {1187, Edit, "", ""},
+    {kWeightField, Edit, "", ""},
     {-1, Label, "Recode number", ""},
-    {1217, Edit, "", ""},
+    {kRecodeField, Edit, "", ""},
     {1741, CheckBox, "Delete cases where predictor codes  equal MD1", ""},
     {1742, CheckBox, "Delete cases where predictor codes equal MD2", ""},
     {-1, Label, "Convergence test", ""},
@@ -31,13 +33,13 @@ constexpr ControlDefinition kMcaControls[] = {
     {-1, Label, "Maximum number of predictor codes for all predictors", ""},
     {1749, Edit, "", "99"},
     {-1, Label, "Display", ""},
-    {1689, RadioButton, "No dictionary", "1", 2},
-    {1162, RadioButton, "Dictionary", "", 2},
-    {1166, RadioButton, "Dictionary with value labels", "", 2},
+    {kNoDictionaryRadio, RadioButton, "No dictionary", "1", 2},
+    {kDictionaryRadio, RadioButton, "Dictionary", "", 2},
+    {kDictionaryLabelsRadio, RadioButton, "Dictionary with value labels", "", 2},
     {1750, CheckBox, "Tables", ""},
     {1751, CheckBox, "Trace (voluminous)", ""},
     {1752, CheckBox, "Produce recode statements to compute residual values", ""},
-    {1006, Button, "HELP", ""},
+    {kHelpButton, Button, "HELP", ""},
     {1, Button, "OK", ""},
     {2, Button, "Cancel", ""},
 };

@@ -1,23 +1,25 @@
 // Dialog 188 of MINISSA: the matrices, the kind of data, distances,
 // coefficient, monotonicity and ties, the dimensionalities and the output.
+#include "resources/common_controls.h"
 #include "resources/dialog_definition.h"
 
 namespace kalv::resources {
 namespace {
 
 using enum ControlKind;
+using namespace common;
 
 // Labels of fields are static texts (-1). Radio groups: 1 the distance, 2 the
 // coefficient, 3 the monotonicity, 4 what the matrix holds, 5 the ties.
 constexpr ControlDefinition kMinissaControls[] = {
     {-1, Label, "Input matrix number", ""},
-    {1559, Edit, "", "1"},
+    {kMatrixNumberField, Edit, "", "1"},
     {-1, Label, "Additional points matrix number", ""},
     {1441, Edit, "", ""},
     {-1, Label, "Initial configuration matrix number", ""},
     {1238, Edit, "", ""},
     {-1, Label, "Variables, e.g., V1-V3,V5 or ? to browse", ""},
-    {1129, Edit, "", "ALL"},
+    {kVariablesField, Edit, "", "ALL"},
     {-1, Label, "Minimum dimensions", ""},
     {1254, Edit, "", "2"},
     {-1, Label, "Maximum dimensions", ""},
@@ -53,8 +55,8 @@ constexpr ControlDefinition kMinissaControls[] = {
     {1160, CheckBox, "Write", ""},
     {-1, Label, "Title", ""},
     {1070, Edit, "", ""},
-    {1283, Button, "Job Title", ""},
-    {1006, Button, "HELP", ""},
+    {kJobTitleButton, Button, "Job Title", ""},
+    {kHelpButton, Button, "HELP", ""},
     {1, Button, "OK", ""},
     {2, Button, "Cancel", ""},
 };

@@ -3,18 +3,20 @@
 // bounds and restrictions); the DESCRIBE step's lists; the REGRESS step's
 // model, link, offsets or censoring and output files; the root name of the
 // package's files and the display.
+#include "resources/common_controls.h"
 #include "resources/dialog_definition.h"
 
 namespace kalv::resources {
 namespace {
 
 using enum ControlKind;
+using namespace common;
 
 constexpr ControlDefinition kQuorvexControls[] = {
-    {1263, Button, "Filter/Title", ""},
-    {1006, Button, "Help", ""},
+    {kFilterButton, Button, "Filter/Title", ""},
+    {kHelpButton, Button, "Help", ""},
     {-1, Label, "Recode number", ""},
-    {1217, Edit, "", ""},
+    {kRecodeField, Edit, "", ""},
     {-1, Label, "Stratum variable", ""},
     {1291, Edit, "", ""},
     {-1, Label, "Weight variable", ""},
@@ -24,9 +26,9 @@ constexpr ControlDefinition kQuorvexControls[] = {
     {-1, Label, "Root name for QUORVEX files", ""},
     {1472, Edit, "", "MYDATA"},
     {-1, Label, "Display", ""},
-    {1689, RadioButton, "No dictionary", "1", 1},
-    {1162, RadioButton, "Dictionary", "", 1},
-    {1166, RadioButton, "Dictionary with value labels", "", 1},
+    {kNoDictionaryRadio, RadioButton, "No dictionary", "1", 1},
+    {kDictionaryRadio, RadioButton, "Dictionary", "", 1},
+    {kDictionaryLabelsRadio, RadioButton, "Dictionary with value labels", "", 1},
     {1615, RadioButton, "Standard", "1", 2},
     {1168, RadioButton, "Details", "", 2},
     {-1, Label, "Imputation (Optional)", ""},

@@ -2,30 +2,32 @@
 // weight, printing, dummy description) are read with the first regression
 // and disabled on later showings; 1400 is the caption of the regression's
 // group ("Regression n").
+#include "resources/common_controls.h"
 #include "resources/dialog_definition.h"
 
 namespace kalv::resources {
 namespace {
 
 using enum ControlKind;
+using namespace common;
 
 constexpr ControlDefinition kRegressionControls[] = {
-    {1263, Button, "Filter/Job Title", ""},
+    {kFilterButton, Button, "Filter/Job Title", ""},
     {-1, Label, "Dummy variable description", ""},
     {1801, Edit, "", ""},
     {-1, Label, "Use", ""},
     {-1, Label, "Recode number", ""},
-    {1217, Edit, "", ""},
+    {kRecodeField, Edit, "", ""},
     {-1, Label, "Weight variable", ""},
-    {1187, Edit, "", ""},
+    {kWeightField, Edit, "", ""},
     {-1, Label, "Matrix", ""},
-    {1559, Edit, "", ""},
+    {kMatrixNumberField, Edit, "", ""},
     {-1, Label, "Repetition variable", ""},
-    {1188, Edit, "", ""},
+    {kRepvarField, Edit, "", ""},
     {-1, Label, "Display", ""},
-    {1689, RadioButton, "No dictionary", "1", 1},
-    {1162, RadioButton, "Dictionary", "", 1},
-    {1166, RadioButton, "Dictionary with variable value labels", "", 1},
+    {kNoDictionaryRadio, RadioButton, "No dictionary", "1", 1},
+    {kDictionaryRadio, RadioButton, "Dictionary", "", 1},
+    {kDictionaryLabelsRadio, RadioButton, "Dictionary with variable value labels", "", 1},
     {1802, CheckBox, "Correlations", ""},
     {1803, CheckBox, "B-Covariances", ""},
     {1804, CheckBox, "Moments", ""},
@@ -38,7 +40,7 @@ constexpr ControlDefinition kRegressionControls[] = {
     {1809, CheckBox, "Force zero intercept", ""},
     {1810, CheckBox, "Residuals", ""},
     {-1, Label, "Predictors, e.g., V1-V3,V5,R6 or ? to browse", ""},
-    {1129, Edit, "", ""},
+    {kVariablesField, Edit, "", ""},
     {-1, Label, "Stepwise regression", ""},
     {1811, CheckBox, "Perform stepwise regression", ""},
     {1812, RadioButton, "Probability", "", 2},
@@ -53,10 +55,10 @@ constexpr ControlDefinition kRegressionControls[] = {
     {1817, Edit, "", "0.0"},
     {-1, Label, "Force variables e.g., V1-V3,V5,R6 or ? to browse", ""},
     {1818, Edit, "", ""},
-    {1006, Button, "HELP", ""},
+    {kHelpButton, Button, "HELP", ""},
     {1, Button, "OK", ""},
     {2, Button, "Cancel", ""},
-    {1563, Button, "DONE", ""},
+    {kDoneButton, Button, "DONE", ""},
 };
 
 constexpr DialogDefinition kRegressionDialogs[] = {

@@ -1,15 +1,17 @@
 // The dialogs of SEARCH: 195 the main parameters, 196 one predictor set per
 // showing, 197 one predefined split per showing. 1951 and 1971 are the
 // captions of the set's and the split's groups ("Predictor set n", "Split n").
+#include "resources/common_controls.h"
 #include "resources/dialog_definition.h"
 
 namespace kalv::resources {
 namespace {
 
 using enum ControlKind;
+using namespace common;
 
 constexpr ControlDefinition kSearchMainControls[] = {
-    {1263, Button, "Filter/Job Title", ""},
+    {kFilterButton, Button, "Filter/Job Title", ""},
     {-1, Label, "Analysis", ""},
     {1901, RadioButton, "Means", "1", 1},
     {1902, RadioButton, "Regression", "", 1},
@@ -22,15 +24,15 @@ constexpr ControlDefinition kSearchMainControls[] = {
     {1908, CheckBox, "Final groups", ""},
     {1909, CheckBox, "Summary tables", ""},
     {1910, CheckBox, "Tree diagram", ""},
-    {1689, RadioButton, "No dictionary", "1", 2},
-    {1162, RadioButton, "Dictionary", "", 2},
-    {1166, RadioButton, "Dictionary with value labels", "", 2},
+    {kNoDictionaryRadio, RadioButton, "No dictionary", "1", 2},
+    {kDictionaryRadio, RadioButton, "Dictionary", "", 2},
+    {kDictionaryLabelsRadio, RadioButton, "Dictionary with value labels", "", 2},
     {-1, Label, "Dependent variable(s), e.g. V1,V2,R5 or v1/codes or ? to browse", ""},
     {1911, Edit, "", ""},
     {-1, Label, "Weight variable", ""},
-    {1187, Edit, "", ""},
+    {kWeightField, Edit, "", ""},
     {-1, Label, "Recode number", ""},
-    {1217, Edit, "", ""},
+    {kRecodeField, Edit, "", ""},
     {-1, Label, "Covariate", ""},
     {1912, Edit, "", ""},
     {-1, Label, "ID variable for outliers", ""},
@@ -51,7 +53,7 @@ constexpr ControlDefinition kSearchMainControls[] = {
     {1920, Edit, "", ""},
     {-1, Label, "Recode variable number for final group", ""},
     {1921, Edit, "", ""},
-    {1006, Button, "HELP", ""},
+    {kHelpButton, Button, "HELP", ""},
     {1, Button, "OK", ""},
     {2, Button, "Cancel", ""},
 };
@@ -59,7 +61,7 @@ constexpr ControlDefinition kSearchMainControls[] = {
 constexpr ControlDefinition kSearchPredictorControls[] = {
     {1951, Label, "Predictor set 1", ""},
     {-1, Label, "Predictors, e.g., V1-V3,R5 or ? to browse", ""},
-    {1129, Edit, "", ""},
+    {kVariablesField, Edit, "", ""},
     {-1, Label, "Codes (maximum or list)", ""},
     {1952, Edit, "", ""},
     {1953, RadioButton, "Monotonic", "1", 1},
@@ -67,10 +69,10 @@ constexpr ControlDefinition kSearchPredictorControls[] = {
     {1955, RadioButton, "Selected", "", 1},
     {-1, Label, "Rank", ""},
     {1956, Edit, "", "1"},
-    {1006, Button, "HELP", ""},
+    {kHelpButton, Button, "HELP", ""},
     {1, Button, "OK", ""},
     {2, Button, "Cancel", ""},
-    {1563, Button, "DONE", ""},
+    {kDoneButton, Button, "DONE", ""},
 };
 
 constexpr ControlDefinition kSearchSplitControls[] = {
@@ -81,10 +83,10 @@ constexpr ControlDefinition kSearchSplitControls[] = {
     {1973, Edit, "", ""},
     {-1, Label, "Codes (maximum or list)", ""},
     {1974, Edit, "", ""},
-    {1006, Button, "HELP", ""},
+    {kHelpButton, Button, "HELP", ""},
     {1, Button, "OK", ""},
     {2, Button, "Cancel", ""},
-    {1563, Button, "DONE", ""},
+    {kDoneButton, Button, "DONE", ""},
 };
 
 constexpr DialogDefinition kSearchDialogs[] = {

@@ -1,11 +1,13 @@
 // Dialogs of the session: the Command Screen, Preferences, About, the end
 // of a command, PROBABILITY and the statements of RECODE.
+#include "resources/common_controls.h"
 #include "resources/dialog_definition.h"
 
 namespace kalv::resources {
 namespace {
 
 using enum ControlKind;
+using namespace common;
 
 // 139: PROBABILITY, a calculator of tail probabilities; 1069 shows the result.
 constexpr ControlDefinition kProbabilityControls[] = {
@@ -36,8 +38,8 @@ constexpr ControlDefinition kRecodeStatementControls[] = {
     {1564, Edit, "Statement", ""},
     {1, Button, "OK", ""},
     {2, Button, "Cancel", ""},
-    {1563, Button, "DONE", ""},
-    {1006, Button, "Help", ""},
+    {kDoneButton, Button, "DONE", ""},
+    {kHelpButton, Button, "Help", ""},
     {1567, Button, "Label", ""},
 };
 
@@ -49,7 +51,7 @@ constexpr ControlDefinition kRecodeCorrectionControls[] = {
     {1564, Edit, "Statement", ""},
     {1, Button, "OK", ""},
     {2, Button, "CANCEL", ""},
-    {1006, Button, "Help", ""},
+    {kHelpButton, Button, "Help", ""},
 };
 
 // 117: the Command Screen. 1072 lists the commands, 1646 the run files,
@@ -76,7 +78,7 @@ constexpr ControlDefinition kCommandScreenControls[] = {
     {1154, Button, "Kalvenstat Manual", ""},
     {1172, Button, "Import Data", ""},
     {1102, Button, "About Kalvenstat/ Check for Updates", ""},
-    {1006, Button, "&HELP", ""},
+    {kHelpButton, Button, "&HELP", ""},
     {1, Button, "OK", ""},
     {1007, Button, "QUIT", ""},
 };

@@ -1,38 +1,40 @@
 // Dialog 175 of TABLES and NONPARAMETRIC: shown once per analysis; the
 // general controls are read with the first analysis and disabled afterwards.
+#include "resources/common_controls.h"
 #include "resources/dialog_definition.h"
 
 namespace kalv::resources {
 namespace {
 
 using enum ControlKind;
+using namespace common;
 
 // Labels of fields are static texts (-1); 1267 is the caption of the
 // analysis group ("Analysis n").
 constexpr ControlDefinition kTablesControls[] = {
     // General controls.
     {-1, Label, "Recode number", ""},
-    {1217, Edit, "", ""},
+    {kRecodeField, Edit, "", ""},
     {-1, Label, "Weight variable", ""},
-    {1187, Edit, "", ""},
+    {kWeightField, Edit, "", ""},
     {-1, Label, "Repetition variable", ""},
-    {1188, Edit, "", ""},
-    {1689, RadioButton, "No dictionary", "1", 1},
-    {1162, RadioButton, "Dictionary", "", 1},
-    {1166, RadioButton, "Dictionary with value labels", "", 1},
+    {kRepvarField, Edit, "", ""},
+    {kNoDictionaryRadio, RadioButton, "No dictionary", "1", 1},
+    {kDictionaryRadio, RadioButton, "Dictionary", "", 1},
+    {kDictionaryLabelsRadio, RadioButton, "Dictionary with value labels", "", 1},
     {1318, CheckBox, "New page for each table", ""},
-    {1263, Button, "Filter/Job Title", ""},
+    {kFilterButton, Button, "Filter/Job Title", ""},
     // One analysis.
     {1267, Label, "Analysis 1", ""},
     {-1, Label, "Variables, e.g., V1-V3,V5,R6 or ? to browse", ""},
-    {1129, Edit, "", ""},
+    {kVariablesField, Edit, "", ""},
     {-1, Label, "Stratum (row) variables", ""},
     {1291, Edit, "", ""},
     {-1, Label, "Title", ""},
     {1069, Edit, "", ""},
-    {1561, Button, "Repetition statement (press for examples)", ""},
-    {1131, Edit, "", ""},
-    {1640, Button, "Use previous", ""},
+    {kRepetitionExamplesButton, Button, "Repetition statement (press for examples)", ""},
+    {kRepetitionField, Edit, "", ""},
+    {kUsePreviousRepetitionButton, Button, "Use previous", ""},
     {1160, CheckBox, "Row %", ""},
     {1163, CheckBox, "Column %", ""},
     {1164, CheckBox, "Total %", ""},
@@ -74,8 +76,8 @@ constexpr ControlDefinition kTablesControls[] = {
     {1695, CheckBox, "Output as matrix", ""},
     {1, Button, "OK", ""},
     {2, Button, "Cancel", ""},
-    {1006, Button, "HELP", ""},
-    {1563, Button, "DONE", ""},
+    {kHelpButton, Button, "HELP", ""},
+    {kDoneButton, Button, "DONE", ""},
 };
 
 constexpr DialogDefinition kTablesDialogs[] = {

@@ -1,12 +1,14 @@
 // Dialogs 187 (TRANSFORM, one page per variable line), 193
 // (DICTIONARY options) and 194 (DICTIONARY, one showing per variable
 // statement).
+#include "resources/common_controls.h"
 #include "resources/dialog_definition.h"
 
 namespace kalv::resources {
 namespace {
 
 using enum ControlKind;
+using namespace common;
 
 // 187: page 0 takes the options (variables 1432, recode 1217, default type
 // 1276/1439/1243/1429, the listings) and the first variable line (group
@@ -17,22 +19,22 @@ constexpr ControlDefinition kTransformControls[] = {
     {1432, Edit, "", "ALL"},
     {-1, Label, "Use", ""},
     {-1, Label, "Recode number", ""},
-    {1217, Edit, "", ""},
+    {kRecodeField, Edit, "", ""},
     {-1, Label, "Default output type", ""},
     {1276, RadioButton, "Original", "1", 1},
     {1439, RadioButton, "Floating", "", 1},
     {1243, RadioButton, "Integer", "", 1},
     {1429, RadioButton, "Character numeric", "", 1},
     {-1, Label, "Display", ""},
-    {1689, RadioButton, "No input dictionary", "1", 2},
-    {1162, RadioButton, "Input dictionary", "", 2},
-    {1166, RadioButton, "Input dictionary and value labels", "", 2},
-    {1690, RadioButton, "No output dictionary", "1", 3},
-    {1159, RadioButton, "Output dictionary", "", 3},
-    {1160, RadioButton, "Output dictionary and value labels", "", 3},
+    {kNoDictionaryRadio, RadioButton, "No input dictionary", "1", 2},
+    {kDictionaryRadio, RadioButton, "Input dictionary", "", 2},
+    {kDictionaryLabelsRadio, RadioButton, "Input dictionary and value labels", "", 2},
+    {kNoOutputRadio, RadioButton, "No output dictionary", "1", 3},
+    {kOutputRadio, RadioButton, "Output dictionary", "", 3},
+    {kOutputLabelsRadio, RadioButton, "Output dictionary and value labels", "", 3},
     {1436, Label, "Variable specification 1 (optional)", ""},
     {-1, Label, "Variables, e.g., V1-V3,R5 or ? to browse", ""},
-    {1129, Edit, "", ""},
+    {kVariablesField, Edit, "", ""},
     {-1, Label, "Width", ""},
     {1033, Edit, "", ""},
     {-1, Label, "Number of decimal places", ""},
@@ -43,30 +45,30 @@ constexpr ControlDefinition kTransformControls[] = {
     {1438, RadioButton, "Floating", "", 4},
     {1275, RadioButton, "Alphabetic", "", 4},
     {1440, RadioButton, "Default", "1", 4},
-    {1263, Button, "Filter/Job Title", ""},
+    {kFilterButton, Button, "Filter/Job Title", ""},
     {1, Button, "OK", ""},
     {2, Button, "Cancel", ""},
-    {1563, Button, "DONE", ""},
-    {1006, Button, "HELP", ""},
+    {kDoneButton, Button, "DONE", ""},
+    {kHelpButton, Button, "HELP", ""},
 };
 
 // 193: transfer variables 1129, renumbering 1138, REF 1171, the listings.
 constexpr ControlDefinition kDictionaryControls[] = {
     {-1, Label, "Transfer variables, e.g., V1-V3,V5 or ALL or ? to browse", ""},
-    {1129, Edit, "", ""},
+    {kVariablesField, Edit, "", ""},
     {-1, Label, "Renumber, e.g., start or list1:list2 or old1:new1,old2:new2", ""},
     {1138, Edit, "", ""},
     {1171, CheckBox, "Update reference numbers", ""},
-    {1689, RadioButton, "No dictionary", "1", 1},
-    {1162, RadioButton, "Input dictionary", "", 1},
-    {1166, RadioButton, "Input dictionary with value labels", "", 1},
-    {1690, RadioButton, "No output dictionary", "1", 2},
-    {1159, RadioButton, "Output dictionary", "", 2},
-    {1160, RadioButton, "Output dictionary with value labels", "", 2},
+    {kNoDictionaryRadio, RadioButton, "No dictionary", "1", 1},
+    {kDictionaryRadio, RadioButton, "Input dictionary", "", 1},
+    {kDictionaryLabelsRadio, RadioButton, "Input dictionary with value labels", "", 1},
+    {kNoOutputRadio, RadioButton, "No output dictionary", "1", 2},
+    {kOutputRadio, RadioButton, "Output dictionary", "", 2},
+    {kOutputLabelsRadio, RadioButton, "Output dictionary with value labels", "", 2},
     {1, Button, "OK", ""},
     {2, Button, "Cancel", ""},
-    {1006, Button, "HELP", ""},
-    {1283, Button, "Job Title", ""},
+    {kHelpButton, Button, "HELP", ""},
+    {kJobTitleButton, Button, "Job Title", ""},
 };
 
 // 194: variables 1129, name 1173, location 1174, width 1033, decimals 1220,
@@ -74,7 +76,7 @@ constexpr ControlDefinition kDictionaryControls[] = {
 // labels 1179.
 constexpr ControlDefinition kDictionaryStatementControls[] = {
     {-1, Label, "Variables, e.g., V1-V3,V5", ""},
-    {1129, Edit, "", ""},
+    {kVariablesField, Edit, "", ""},
     {-1, Label, "Name", ""},
     {1173, Edit, "", ""},
     {-1, Label, "Location", ""},
@@ -100,8 +102,8 @@ constexpr ControlDefinition kDictionaryStatementControls[] = {
     {1179, Edit, "", ""},
     {1, Button, "OK", ""},
     {2, Button, "Cancel", ""},
-    {1006, Button, "HELP", ""},
-    {1563, Button, "DONE", ""},
+    {kHelpButton, Button, "HELP", ""},
+    {kDoneButton, Button, "DONE", ""},
 };
 
 constexpr DialogDefinition kTransformDictionaryDialogs[] = {

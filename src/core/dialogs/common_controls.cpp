@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "core/dialogs/assign_files.h"
-#include "core/dialogs/control_numbers.h"
 #include "core/dialogs/help.h"
 #include "core/dialogs/prompt_state.h"
 #include "core/dialogs/prompts.h"
@@ -17,17 +16,14 @@
 #include "core/shared_text.h"
 #include "core/text/text_utils.h"
 #include "resources/commands.h"
+#include "resources/common_controls.h"
 
 namespace kalv::core {
 namespace {
 
-using namespace controls;
+using namespace resources::common;
 
 constexpr int kFilterCancelledExit = 3;
-
-// File-name boxes.
-constexpr int kFileBrowseButton = 1549;
-constexpr int kFileNameField = 1550;
 
 // Rows of Assign Files: label, file field, Browse.
 struct RowControls {

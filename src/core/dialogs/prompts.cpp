@@ -6,7 +6,6 @@
 #include <string>
 
 #include "core/dialogs/common_controls.h"
-#include "core/dialogs/control_numbers.h"
 #include "core/dialogs/help.h"
 #include "core/dialogs/prompt_state.h"
 #include "core/listing/listing.h"
@@ -17,6 +16,7 @@
 #include "platform/file_dialog.h"
 #include "platform/output_window.h"
 #include "platform/window_backend.h"
+#include "resources/common_controls.h"
 
 namespace kalv::core {
 namespace {
@@ -122,7 +122,7 @@ int prompt_replacement(std::string_view message, std::string_view prompt, std::s
     beep();
     int button = box.show();
     text = box.text(kReplacementField);
-    while (button == controls::kHelpButton) {
+    while (button == resources::common::kHelpButton) {
         show_command_help(help_topic);
         // The field is refilled only up to the length the text had at the call.
         box.set_text(kReplacementField, text.substr(0, length_at_call));

@@ -4,7 +4,6 @@
 #include <string_view>
 #include <vector>
 
-#include "core/dialogs/control_numbers.h"
 #include "core/dictionary/dictionary_records.h"
 #include "core/files/file_assignment.h"
 #include "core/files/logical_files.h"
@@ -17,6 +16,7 @@
 #include "core/session_state.h"
 #include "core/shared_text.h"
 #include "core/text/text_utils.h"
+#include "resources/common_controls.h"
 #include "resources/dialog_definition.h"
 
 namespace kalv::core {
@@ -27,7 +27,7 @@ constexpr int kVariableList = 1544;
 constexpr int kFileNameLine = 1546;
 constexpr int kInstructionLine = 1552;
 
-using namespace controls;
+using namespace resources::common;
 
 constexpr int kSecondInputField = 1130;     // MERGE: the second file's variables
 constexpr int kRowVariablesField = 1394;

@@ -1,7 +1,6 @@
 #include "core/sort/sort_data.h"
 
 #include "core/cases/field_values.h"
-#include "core/dialogs/control_numbers.h"
 #include "core/dialogs/options_dialog.h"
 #include "core/dialogs/prompts.h"
 #include "core/dialogs/variable_browser.h"
@@ -23,6 +22,7 @@
 #include "platform/files.h"
 #include "platform/output_window.h"
 #include "platform/workers.h"
+#include "resources/common_controls.h"
 #include "resources/sortdata_keywords.h"
 
 #include <algorithm>
@@ -42,7 +42,7 @@ namespace {
 
 // Dialog 141 and its controls.
 constexpr int kSortDialog = 141;
-constexpr int kIdField = controls::kVariablesField;
+constexpr int kIdField = resources::common::kVariablesField;
 constexpr std::string_view kHelpTopic = "SORTDATA";
 
 // A numeric key is its 8-byte real, re-encoded so that plain byte order is numeric order.
@@ -101,7 +101,7 @@ bool ask_keys_in_dialog(SortModuleData& data) {
             set_cancelled();
             return false;
         }
-        if (code == controls::kHelpButton) {
+        if (code == resources::common::kHelpButton) {
             show_command_help(kHelpTopic);
             continue;
         }

@@ -5,7 +5,6 @@
 #include "datamgmt/aggregation/aggregation.h"
 
 #include "core/dialogs/common_controls.h"
-#include "core/dialogs/control_numbers.h"
 #include "core/dialogs/options_dialog.h"
 #include "core/dialogs/variable_browser.h"
 #include "core/listing/listing.h"
@@ -17,6 +16,7 @@
 #include "core/text/field_format.h"
 #include "core/text/text_utils.h"
 #include "platform/dialog.h"
+#include "resources/common_controls.h"
 
 #include <algorithm>
 #include <array>
@@ -28,7 +28,7 @@ namespace kalv::datamgmt {
 namespace {
 
 using platform::Dialog;
-using namespace core::controls;
+using namespace resources::common;
 
 constexpr int kAggregationDialog = 176;
 constexpr std::string_view kHelpTopic = "AGGREGATION";

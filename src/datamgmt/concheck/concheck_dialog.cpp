@@ -7,7 +7,6 @@
 
 #include "core/cases/getdic.h"
 #include "core/dialogs/common_controls.h"
-#include "core/dialogs/control_numbers.h"
 #include "core/dialogs/options_dialog.h"
 #include "core/dialogs/variable_browser.h"
 #include "core/options/lists.h"
@@ -17,6 +16,7 @@
 #include "core/text/field_format.h"
 #include "core/text/text_utils.h"
 #include "platform/dialog.h"
+#include "resources/common_controls.h"
 
 #include <array>
 #include <string>
@@ -26,7 +26,7 @@ namespace kalv::datamgmt {
 namespace {
 
 using platform::Dialog;
-using namespace core::controls;
+using namespace resources::common;
 using namespace resources;
 
 constexpr int kConcheckDialog = 185;

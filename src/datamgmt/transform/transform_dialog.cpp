@@ -5,7 +5,6 @@
 
 #include "core/cases/getdic.h"
 #include "core/dialogs/common_controls.h"
-#include "core/dialogs/control_numbers.h"
 #include "core/dialogs/options_dialog.h"
 #include "core/dialogs/variable_browser.h"
 #include "core/listing/run_status.h"
@@ -16,6 +15,7 @@
 #include "core/text/field_format.h"
 #include "core/text/text_utils.h"
 #include "platform/dialog.h"
+#include "resources/common_controls.h"
 
 #include <array>
 #include <string>
@@ -27,7 +27,7 @@ namespace kalv::datamgmt {
 namespace {
 
 using platform::Dialog;
-using namespace core::controls;
+using namespace resources::common;
 
 constexpr int kTransformDialog = 187;
 constexpr std::string_view kHelpTopic = "TRANSFORM";

@@ -4,7 +4,6 @@
 #include "core/cases/getdic.h"
 #include "core/cases/unit_sets.h"
 #include "core/dialogs/common_controls.h"
-#include "core/dialogs/control_numbers.h"
 #include "core/dialogs/prompts.h"
 #include "core/dialogs/variable_browser.h"
 #include "core/listing/command_heading.h"
@@ -20,6 +19,7 @@
 #include "core/text/text_utils.h"
 #include "platform/dialog.h"
 #include "resources/anovar_keywords.h"
+#include "resources/common_controls.h"
 
 #include <array>
 #include <cstdlib>
@@ -32,7 +32,7 @@ namespace {
 using platform::Dialog;
 using platform::DialogEvent;
 
-using namespace core::controls;
+using namespace resources::common;
 
 // The group, repetition and weight variables follow the conditions.
 constexpr int kSpecialVariables = 3;

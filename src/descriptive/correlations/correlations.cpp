@@ -5,7 +5,6 @@
 #include "core/cases/field_values.h"
 #include "core/cases/getdic.h"
 #include "core/dialogs/common_controls.h"
-#include "core/dialogs/control_numbers.h"
 #include "core/dialogs/prompts.h"
 #include "core/dialogs/variable_browser.h"
 #include "core/listing/command_heading.h"
@@ -21,6 +20,7 @@
 #include "core/text/field_format.h"
 #include "core/text/text_utils.h"
 #include "descriptive/correlations/correlation_pass.h"
+#include "resources/common_controls.h"
 #include "resources/correlations_keywords.h"
 
 #include <algorithm>
@@ -37,7 +37,7 @@ using namespace kalv::resources;
 // The commands that ask the engine for a matrix.
 constexpr std::string_view kRequestingCommands = "FACTOR_ANALYSIS,INDEX_RELIABILITY,CANCORR,CLUSTER";
 
-using namespace kalv::core::controls;
+using namespace resources::common;
 
 constexpr int kCorrelationsDialog = 162;
 constexpr int kRegressionBox = 1164;

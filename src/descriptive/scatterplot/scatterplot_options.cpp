@@ -3,7 +3,6 @@
 #include "core/cases/field_values.h"
 #include "core/cases/getdic.h"
 #include "core/dialogs/common_controls.h"
-#include "core/dialogs/control_numbers.h"
 #include "core/dialogs/options_dialog.h"
 #include "core/dialogs/variable_browser.h"
 #include "core/dialogs/prompts.h"
@@ -18,6 +17,7 @@
 #include "core/shared_text.h"
 #include "core/sort/sort.h"
 #include "core/text/text_utils.h"
+#include "resources/common_controls.h"
 #include "resources/scatterplot_keywords.h"
 
 #include "platform/dialog.h"
@@ -29,7 +29,7 @@
 namespace kalv::descriptive {
 namespace {
 
-using namespace core::controls;
+using namespace resources::common;
 
 // GETDIC: names kept, 8-byte real output.
 constexpr std::string_view kGetdicFlags = "110000F";

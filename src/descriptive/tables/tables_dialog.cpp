@@ -6,7 +6,6 @@
 
 #include "core/cases/getdic.h"
 #include "core/dialogs/common_controls.h"
-#include "core/dialogs/control_numbers.h"
 #include "core/dialogs/options_dialog.h"
 #include "core/dialogs/variable_browser.h"
 #include "core/listing/listing.h"
@@ -18,6 +17,7 @@
 #include "core/text/field_format.h"
 #include "core/text/text_utils.h"
 #include "platform/dialog.h"
+#include "resources/common_controls.h"
 
 #include <algorithm>
 #include <array>
@@ -35,7 +35,7 @@ using platform::DialogEvent;
 constexpr int kTablesDialog = 175;
 constexpr std::string_view kHelpTopic = "TABLES";
 
-using namespace core::controls;
+using namespace resources::common;
 
 // Controls of this dialog alone.
 constexpr int kNoDictionaryRadio = 1689;

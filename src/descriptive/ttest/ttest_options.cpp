@@ -6,7 +6,6 @@
 #include "core/cases/field_values.h"
 #include "core/cases/getdic.h"
 #include "core/dialogs/common_controls.h"
-#include "core/dialogs/control_numbers.h"
 #include "core/dialogs/options_dialog.h"
 #include "core/dialogs/variable_browser.h"
 #include "core/listing/command_heading.h"
@@ -21,6 +20,7 @@
 #include "core/text/field_format.h"
 #include "core/text/text_utils.h"
 #include "platform/dialog.h"
+#include "resources/common_controls.h"
 #include "resources/ttest_keywords.h"
 
 #include <algorithm>
@@ -33,7 +33,7 @@ namespace {
 
 using platform::Dialog;
 
-using namespace core::controls;
+using namespace resources::common;
 
 constexpr int kTtestDialog = 170;
 constexpr std::string_view kHelpTopic = "T-TEST";

@@ -3,7 +3,6 @@
 #include "core/dialogs/options_dialog.h"
 #include "core/cases/getdic.h"
 #include "core/dialogs/common_controls.h"
-#include "core/dialogs/control_numbers.h"
 #include "core/dialogs/prompts.h"
 #include "core/dialogs/variable_browser.h"
 #include "core/listing/command_heading.h"
@@ -17,6 +16,7 @@
 #include "core/session_settings.h"
 #include "core/shared_text.h"
 #include "core/text/text_utils.h"
+#include "resources/common_controls.h"
 #include "resources/ustats_keywords.h"
 
 #include <algorithm>
@@ -31,7 +31,7 @@ namespace {
 using platform::Dialog;
 using platform::DialogEvent;
 
-using namespace core::controls;
+using namespace resources::common;
 
 constexpr int kGroupCodeWidth = 8;
 

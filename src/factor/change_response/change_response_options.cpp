@@ -3,7 +3,6 @@
 #include "factor/change_response/change_response.h"
 
 #include "core/dialogs/common_controls.h"
-#include "core/dialogs/control_numbers.h"
 #include "core/dialogs/options_dialog.h"
 #include "core/listing/command_heading.h"
 #include "core/listing/listing.h"
@@ -17,6 +16,7 @@
 #include "core/text/text_utils.h"
 #include "platform/dialog.h"
 #include "resources/change_response_keywords.h"
+#include "resources/common_controls.h"
 
 #include <array>
 #include <string>
@@ -169,7 +169,7 @@ bool take_dialog_answers(Dialog& dialog, ChangeResponseModuleData& data) {
 
 bool read_options_from_dialog(ChangeResponseModuleData& data) {
     Dialog dialog(kChangeResponseDialog);
-    dialog.on(core::controls::kJobTitleButton, core::handle_common_dialog_controls);
+    dialog.on(resources::common::kJobTitleButton, core::handle_common_dialog_controls);
     // The matrix numbers open as 1, 2 and 3 each time, not as last chosen.
     for (std::size_t k = 0; k < kMatrixFields.size(); ++k)
         dialog.set_text(kMatrixFields[k], std::to_string(k + 1));

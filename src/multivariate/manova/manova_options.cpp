@@ -5,7 +5,6 @@
 
 #include "core/cases/getdic.h"
 #include "core/dialogs/common_controls.h"
-#include "core/dialogs/control_numbers.h"
 #include "core/dialogs/options_dialog.h"
 #include "core/dialogs/variable_browser.h"
 #include "core/listing/command_heading.h"
@@ -20,6 +19,7 @@
 #include "core/text/field_format.h"
 #include "core/text/text_utils.h"
 #include "platform/dialog.h"
+#include "resources/common_controls.h"
 #include "resources/manova_keywords.h"
 
 #include <algorithm>
@@ -33,7 +33,7 @@ namespace kalv::multivariate {
 namespace {
 
 using platform::Dialog;
-using namespace core::controls;
+using namespace resources::common;
 
 constexpr int kFactorDialog = 190;
 constexpr int kTestDialog = 191;

@@ -6,7 +6,6 @@
 #include "core/cases/getdic.h"
 #include "core/cases/unit_sets.h"
 #include "core/dialogs/common_controls.h"
-#include "core/dialogs/control_numbers.h"
 #include "core/dialogs/options_dialog.h"
 #include "core/dialogs/prompts.h"
 #include "core/dialogs/variable_browser.h"
@@ -23,6 +22,7 @@
 #include "core/cases/field_values.h"
 #include "core/text/field_format.h"
 #include "core/text/text_utils.h"
+#include "resources/common_controls.h"
 #include "resources/logit_linear_keywords.h"
 
 #include <algorithm>
@@ -32,7 +32,7 @@ namespace kalv::regression {
 namespace {
 
 using platform::Dialog;
-using namespace core::controls;
+using namespace resources::common;
 using namespace resources;
 
 constexpr std::size_t kDescriptionLength = 1024;

@@ -5,7 +5,6 @@
 
 #include "core/cases/getdic.h"
 #include "core/dialogs/common_controls.h"
-#include "core/dialogs/control_numbers.h"
 #include "core/dialogs/options_dialog.h"
 #include "core/dialogs/variable_browser.h"
 #include "core/listing/command_heading.h"
@@ -18,6 +17,7 @@
 #include "core/session_settings.h"
 #include "core/shared_text.h"
 #include "core/text/text_utils.h"
+#include "resources/common_controls.h"
 #include "resources/mna_keywords.h"
 
 #include <array>
@@ -27,7 +27,7 @@ namespace kalv::regression {
 namespace {
 
 using platform::Dialog;
-using namespace core::controls;
+using namespace resources::common;
 using namespace resources;
 
 constexpr std::string_view kNoDependent = "Need to specify dependent variable)";

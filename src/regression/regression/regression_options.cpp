@@ -5,7 +5,6 @@
 
 #include "core/cases/getdic.h"
 #include "core/dialogs/common_controls.h"
-#include "core/dialogs/control_numbers.h"
 #include "core/dialogs/options_dialog.h"
 #include "core/dialogs/variable_browser.h"
 #include "core/listing/command_heading.h"
@@ -20,6 +19,7 @@
 #include "core/shared_text.h"
 #include "core/cases/field_values.h"
 #include "core/text/text_utils.h"
+#include "resources/common_controls.h"
 #include "resources/regression_keywords.h"
 
 #include <array>
@@ -30,7 +30,7 @@ namespace {
 
 using platform::Dialog;
 using platform::DialogEvent;
-using namespace core::controls;
+using namespace resources::common;
 using namespace resources;
 
 constexpr std::string_view kHelpTopic = "REGRESSION";

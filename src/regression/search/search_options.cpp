@@ -8,7 +8,6 @@
 #include "core/cases/unit_sets.h"
 #include "core/cases/getdic.h"
 #include "core/dialogs/common_controls.h"
-#include "core/dialogs/control_numbers.h"
 #include "core/dialogs/options_dialog.h"
 #include "core/dialogs/variable_browser.h"
 #include "core/listing/command_heading.h"
@@ -20,6 +19,7 @@
 #include "core/options/statement_log.h"
 #include "core/shared_text.h"
 #include "core/text/text_utils.h"
+#include "resources/common_controls.h"
 #include "resources/search_keywords.h"
 
 #include <algorithm>
@@ -30,7 +30,7 @@ namespace kalv::regression {
 namespace {
 
 using platform::Dialog;
-using namespace core::controls;
+using namespace resources::common;
 using namespace resources;
 
 constexpr std::string_view kHelpTopic = "SEARCH";

@@ -4,7 +4,6 @@
 
 #include "core/cases/field_values.h"
 #include "core/dialogs/common_controls.h"
-#include "core/dialogs/control_numbers.h"
 #include "core/dialogs/options_dialog.h"
 #include "core/listing/command_heading.h"
 #include "core/listing/listing.h"
@@ -17,6 +16,7 @@
 #include "core/text/field_format.h"
 #include "core/text/text_utils.h"
 #include "resources/cap_keywords.h"
+#include "resources/common_controls.h"
 
 #include <string>
 #include <string_view>
@@ -25,7 +25,7 @@ namespace kalv::scaling {
 namespace {
 
 using platform::Dialog;
-using namespace core::controls;
+using namespace resources::common;
 using namespace resources;
 
 constexpr int kCapDialog = 177;

@@ -3,7 +3,6 @@
 #include "scaling/compare/compare.h"
 
 #include "core/dialogs/common_controls.h"
-#include "core/dialogs/control_numbers.h"
 #include "core/dialogs/options_dialog.h"
 #include "core/dialogs/variable_browser.h"
 #include "core/listing/command_heading.h"
@@ -16,6 +15,7 @@
 #include "core/session_settings.h"
 #include "core/shared_text.h"
 #include "core/text/text_utils.h"
+#include "resources/common_controls.h"
 #include "resources/compare_keywords.h"
 
 #include <algorithm>
@@ -26,7 +26,7 @@ namespace {
 
 using platform::Dialog;
 using platform::DialogEvent;
-using namespace core::controls;
+using namespace resources::common;
 using namespace resources;
 
 constexpr std::string_view kHelpTopic = "COMPARE";

@@ -3,7 +3,6 @@
 #include "scaling/matrans/matrans.h"
 
 #include "core/dialogs/common_controls.h"
-#include "core/dialogs/control_numbers.h"
 #include "core/dialogs/options_dialog.h"
 #include "core/dialogs/variable_browser.h"
 #include "core/listing/command_heading.h"
@@ -18,6 +17,7 @@
 #include "core/shared_text.h"
 #include "core/text/field_format.h"
 #include "core/text/text_utils.h"
+#include "resources/common_controls.h"
 #include "resources/matrans_keywords.h"
 
 #include <algorithm>
@@ -30,7 +30,7 @@ namespace {
 
 using platform::Dialog;
 using platform::DialogEvent;
-using namespace core::controls;
+using namespace resources::common;
 using namespace resources;
 
 constexpr int kMatransDialog = 182;

@@ -5,7 +5,6 @@
 #include "core/cases/getdic.h"
 #include "core/cases/field_values.h"
 #include "core/dialogs/common_controls.h"
-#include "core/dialogs/control_numbers.h"
 #include "core/dialogs/options_dialog.h"
 #include "core/dialogs/variable_browser.h"
 #include "core/listing/command_heading.h"
@@ -20,6 +19,7 @@
 #include "core/text/field_format.h"
 #include "core/text/text_utils.h"
 #include "platform/dialog.h"
+#include "resources/common_controls.h"
 #include "resources/monanova_keywords.h"
 
 #include <algorithm>
@@ -31,7 +31,7 @@ namespace kalv::scaling {
 namespace {
 
 using platform::Dialog;
-using namespace core::controls;
+using namespace resources::common;
 using namespace resources;
 
 constexpr int kMonanovaDialog = 217;
