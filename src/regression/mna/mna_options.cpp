@@ -18,6 +18,7 @@
 #include "core/shared_text.h"
 #include "core/text/text_utils.h"
 #include "resources/common_controls.h"
+#include "resources/mna_controls.h"
 #include "resources/mna_keywords.h"
 
 #include <array>
@@ -28,22 +29,12 @@ namespace {
 
 using platform::Dialog;
 using namespace resources::common;
+using namespace resources::mna;
 using namespace resources;
 
 constexpr std::string_view kNoDependent = "Need to specify dependent variable)";
 constexpr std::string_view kNoPredictors = "No predictors specified";
 constexpr std::string_view kGetdicFlags = "111010I";
-
-// Dialog 166 and its own controls.
-constexpr int kMnaDialog = 166;
-constexpr int kDependentField = 1670;
-constexpr int kPredictorCodesField = 1671;
-constexpr int kDependentCodesField = 1672;
-constexpr int kDependentMd1Box = 1673;
-constexpr int kDependentMd2Box = 1674;
-constexpr int kPredictorMd1Box = 1675;
-constexpr int kPredictorMd2Box = 1676;
-constexpr int kResidualsBox = 1677;
 
 constexpr std::size_t kShortField = 5;
 constexpr std::size_t kRecodeFieldLength = 4;

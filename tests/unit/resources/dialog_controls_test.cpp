@@ -1,0 +1,113 @@
+// The dialog definitions against the code that addresses their controls by
+// name: every control a command reads, sets or waits for is in its dialog,
+// so that a row that went missing fails here rather than ending a run.
+#include "resources/dialog_definition.h"
+
+#include "resources/common_controls.h"
+#include "resources/logit_linear_controls.h"
+#include "resources/mca_controls.h"
+#include "resources/mna_controls.h"
+#include "resources/regression_controls.h"
+#include "resources/search_controls.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <vector>
+
+namespace kalv::resources {
+namespace {
+
+bool has_control(const DialogDefinition& dialog, int control) {
+    for (const ControlDefinition& c : dialog.controls) {
+        if (c.id == control) return true;
+    }
+    return false;
+}
+
+// Each dialog with the controls its command addresses.
+struct Case {
+    int dialog;
+    std::vector<int> controls;
+};
+
+const Case kCases[] = {
+    {search::kMainDialog,
+     {common::kDictionaryRadio, common::kDictionaryLabelsRadio, common::kWeightField,
+      common::kRecodeField, common::kFilterButton, search::kRegressionRadio,
+      search::kChiRadio, search::kTauRadio, search::kTraceBox, search::kFullTraceBox,
+      search::kFirstGroupBox, search::kFinalGroupsBox, search::kSummaryTablesBox,
+      search::kTreeBox, search::kDependentField, search::kCovariateField, search::kIdField,
+      search::kMinimumField, search::kMaximumField, search::kExplainedField,
+      search::kNullField, search::kSymmetryField, search::kOutlierField,
+      search::kResidualsField, search::kGroupField}},
+    {search::kPredictorDialog,
+     {common::kVariablesField, common::kDoneButton, search::kPredictorCaption,
+      search::kPredictorCodesField, search::kMonotonicRadio, search::kFreeRadio,
+      search::kSelectedRadio, search::kRankField}},
+    {search::kSplitDialog,
+     {common::kDoneButton, search::kSplitCaption, search::kSplitGroupField,
+      search::kSplitVariableField, search::kSplitCodesField}},
+    {regression::kRegressionDialog,
+     {common::kVariablesField, common::kDictionaryRadio, common::kDictionaryLabelsRadio,
+      common::kWeightField, common::kRepvarField, common::kRecodeField,
+      common::kFilterButton, common::kMatrixNumberField, common::kDoneButton,
+      regression::kDescriptionField, regression::kCorrelationsBox,
+      regression::kCoefficientCovariancesBox, regression::kMomentsBox, regression::kMeansBox,
+      regression::kCrossProductsBox, regression::kDurbinWatsonBox,
+      regression::kRegressionCaption, regression::kDependentField, regression::kZeroBox,
+      regression::kResidualsBox, regression::kStepwiseBox, regression::kProbabilityRadio,
+      regression::kFLevelRadio, regression::kProbabilityEnterField,
+      regression::kProbabilityRemoveField, regression::kFEnterField,
+      regression::kFRemoveField, regression::kForceField}},
+    {logit_linear::kLogitDialog,
+     {common::kVariablesField, common::kDictionaryRadio, common::kDictionaryLabelsRadio,
+      common::kWeightField, common::kRecodeField, common::kFilterButton,
+      common::kMatrixNumberField, logit_linear::kDependentField, logit_linear::kModel1Field,
+      logit_linear::kDescriptionField, logit_linear::kOutputMatrixField,
+      logit_linear::kMatrixTitleField, logit_linear::kPopulationRadio,
+      logit_linear::kLogitBox, logit_linear::kLinearBox, logit_linear::kSurfaceBox,
+      logit_linear::kCriterionField, logit_linear::kIterationsField,
+      logit_linear::kDependentMd1Box, logit_linear::kDependentMd2Box,
+      logit_linear::kPredictorMd1Box, logit_linear::kPredictorMd2Box,
+      logit_linear::kResidualsBox}},
+    {mca::kMcaDialog,
+     {common::kVariablesField, common::kDictionaryRadio, common::kDictionaryLabelsRadio,
+      common::kWeightField, common::kRecodeField, common::kFilterButton,
+      mca::kDependentField, mca::kDeleteMd1Box, mca::kDeleteMd2Box, mca::kMeanRadio,
+      mca::kCutoffRadio, mca::kRatioRadio, mca::kIterationsField, mca::kCriterionField,
+      mca::kTablesBox, mca::kTraceBox, mca::kResidualsBox}},
+    {mna::kMnaDialog,
+     {common::kVariablesField, common::kDictionaryRadio, common::kDictionaryLabelsRadio,
+      common::kWeightField, common::kRecodeField, common::kFilterButton,
+      mna::kDependentField, mna::kPredictorCodesField, mna::kDependentCodesField,
+      mna::kDependentMd1Box, mna::kDependentMd2Box, mna::kPredictorMd1Box,
+      mna::kPredictorMd2Box, mna::kResidualsBox}},
+
+};
+
+TEST(DialogControls, EveryControlACommandAddressesIsInItsDialog) {
+    for (const Case& c : kCases) {
+        const DialogDefinition* dialog = find_dialog_definition(c.dialog);
+        ASSERT_NE(dialog, nullptr) << c.dialog;
+        for (int control : c.controls) EXPECT_TRUE(has_control(*dialog, control)) << c.dialog << ": " << control;
+    }
+}
+
+// A number names one control of a dialog, and one dialog.
+TEST(DialogControls, NumbersAreUnique) {
+    std::set<int> dialogs;
+    for (int number = 1; number < 2000; ++number) {
+        const DialogDefinition* dialog = find_dialog_definition(number);
+        if (dialog == nullptr) continue;
+        EXPECT_EQ(dialog->number, number);
+        std::set<int> controls;
+        for (const ControlDefinition& c : dialog->controls) {
+            if (c.id == -1) continue;
+            EXPECT_TRUE(controls.insert(c.id).second) << number << ": " << c.id << " twice";
+        }
+    }
+}
+
+}  // namespace
+}  // namespace kalv::resources
