@@ -1,5 +1,6 @@
 // Dialog 185 (CONCHECK), shown once per condition.
 #include "resources/common_controls.h"
+#include "resources/concheck_controls.h"
 #include "resources/dialog_definition.h"
 
 namespace kalv::resources {
@@ -16,21 +17,21 @@ constexpr ControlDefinition kConcheckControls[] = {
     {-1, Label, "Recode number", ""},
     {kRecodeField, Edit, "", "1"},
     {-1, Label, "ID variables (optional, max 10)", ""},
-    {1133, Edit, "", ""},
+    {concheck::kIdField, Edit, "", ""},
     {-1, Label, "Maximum inconsistencies before stopping", ""},
-    {1820, Edit, "", "99"},
+    {concheck::kMaximumField, Edit, "", "99"},
     {-1, Label, "Variables to display for each condition, e.g., V1-V3,V5 or ? to browse", ""},
-    {1821, Edit, "", ""},
+    {concheck::kDisplayField, Edit, "", ""},
     {kNoDictionaryRadio, RadioButton, "No dictionary", "1", 1},
     {kDictionaryRadio, RadioButton, "Dictionary", "", 1},
     {kDictionaryLabelsRadio, RadioButton, "Dictionary with value labels", "", 1},
-    {1822, Label, "Condition 1", ""},
+    {concheck::kConditionCaption, Label, "Condition 1", ""},
     {-1, Label, "Test variable", ""},
-    {1823, Edit, "", ""},
+    {concheck::kTestField, Edit, "", ""},
     {-1, Label, "Variables to display for this condition, e.g., V1-V3,V5 or ? to browse", ""},
     {kVariablesField, Edit, "", ""},
     {-1, Label, "Name", ""},
-    {1824, Edit, "", ""},
+    {concheck::kNameField, Edit, "", ""},
     {1, Button, "OK", ""},
     {2, Button, "Cancel", ""},
     {kDoneButton, Button, "DONE", ""},
@@ -38,7 +39,7 @@ constexpr ControlDefinition kConcheckControls[] = {
 };
 
 constexpr DialogDefinition kConcheckDialogs[] = {
-    {185, "Consitency checking", kConcheckControls},
+    {concheck::kConcheckDialog, "Consitency checking", kConcheckControls},
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Dialogs 165 (LISTDATA) and 142 (LISTDICT).
 #include "resources/common_controls.h"
 #include "resources/dialog_definition.h"
+#include "resources/listdata_controls.h"
 
 namespace kalv::resources {
 namespace {
@@ -17,22 +18,22 @@ constexpr ControlDefinition kListdataControls[] = {
     {kVariablesField, Edit, "", "ALL"},
     {-1, Label, "Use recode", ""},
     {kRecodeField, Edit, "", ""},
-    {1801, CheckBox, "Check alphas for recoding uniqueness", ""},
+    {listdata::kCheckBox, CheckBox, "Check alphas for recoding uniqueness", ""},
     {-1, Label, "Select cases", ""},
     {-1, Label, "Begin", ""},
-    {1802, Edit, "", "1"},
+    {listdata::kFirstCaseField, Edit, "", "1"},
     {-1, Label, "End", ""},
-    {1803, Edit, "", "9999999"},
+    {listdata::kLastCaseField, Edit, "", "9999999"},
     {-1, Label, "Increment", ""},
-    {1804, Edit, "", "1"},
+    {listdata::kIncrementField, Edit, "", "1"},
     {-1, Label, "Display", ""},
     {kNoDictionaryRadio, RadioButton, "No dictionary", "1", 1},
     {kDictionaryRadio, RadioButton, "Dictionary", "", 1},
     {kDictionaryLabelsRadio, RadioButton, "Dictionary with value labels", "", 1},
-    {1805, CheckBox, "Double space", ""},
-    {1806, CheckBox, "Leading zeros", ""},
+    {listdata::kDoubleSpaceBox, CheckBox, "Double space", ""},
+    {listdata::kLeadingZerosBox, CheckBox, "Leading zeros", ""},
     {-1, Label, "Decimals for Recode variables", ""},
-    {1807, Edit, "", ""},
+    {listdata::kRecodeDecimalsField, Edit, "", ""},
     {1, Button, "OK", ""},
     {2, Button, "Cancel", ""},
     {kHelpButton, Button, "Help", ""},
@@ -41,18 +42,18 @@ constexpr ControlDefinition kListdataControls[] = {
 // 142: the job title 1808, variables 1129 and the value labels 1166.
 constexpr ControlDefinition kListdictControls[] = {
     {-1, Label, "Job Title", ""},
-    {1808, Edit, "", ""},
+    {listdata::kJobTitleField, Edit, "", ""},
     {-1, Label, "Variables, e.g., V1-V3,V5 or ALL", ""},
     {kVariablesField, Edit, "", "ALL"},
-    {1166, CheckBox, "Show variable value labels", ""},
+    {listdata::kLabelsBox, CheckBox, "Show variable value labels", ""},
     {1, Button, "OK", ""},
     {2, Button, "Cancel", ""},
     {kHelpButton, Button, "Help", ""},
 };
 
 constexpr DialogDefinition kListdataDialogs[] = {
-    {165, "LISTDATA", kListdataControls},
-    {142, "LISTDICT", kListdictControls},
+    {listdata::kListdataDialog, "LISTDATA", kListdataControls},
+    {listdata::kListdictDialog, "LISTDICT", kListdictControls},
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Dialog 186 (WILDCODE), shown once per code rule.
 #include "resources/common_controls.h"
 #include "resources/dialog_definition.h"
+#include "resources/wildcode_controls.h"
 
 namespace kalv::resources {
 namespace {
@@ -17,23 +18,23 @@ constexpr ControlDefinition kWildcodeControls[] = {
     {-1, Label, "Recode number", ""},
     {kRecodeField, Edit, "", ""},
     {-1, Label, "ID variables (optional, max 10)", ""},
-    {1133, Edit, "", ""},
+    {wildcode::kIdField, Edit, "", ""},
     {-1, Label, "Maximum errors before stopping", ""},
-    {1809, Edit, "", "99"},
+    {wildcode::kMaxErrorsField, Edit, "", "99"},
     {kNoDictionaryRadio, RadioButton, "No dictionary", "1", 1},
     {kDictionaryRadio, RadioButton, "Dictionary", "", 1},
     {kDictionaryLabelsRadio, RadioButton, "Dictionary with value labels", "", 1},
-    {1815, Label, "Code specifification 1", ""},
+    {wildcode::kSpecificationCaption, Label, "Code specifification 1", ""},
     {-1, Label, "Variables, e.g., V1-V3,V5 or ALL or ? to browse", ""},
     {kVariablesField, Edit, "", "ALL"},
     {-1, Label, "Minimum valid code", ""},
-    {1810, Edit, "", ""},
+    {wildcode::kMinimumField, Edit, "", ""},
     {-1, Label, "Maximum valid code", ""},
-    {1811, Edit, "", ""},
+    {wildcode::kMaximumField, Edit, "", ""},
     {-1, Label, "Codes, e.g., 1-5,9", ""},
-    {1812, Edit, "", ""},
-    {1813, RadioButton, "Codes are valid", "1", 2},
-    {1814, RadioButton, "Codes are invalid", "", 2},
+    {wildcode::kCodesField, Edit, "", ""},
+    {wildcode::kValidRadio, RadioButton, "Codes are valid", "1", 2},
+    {wildcode::kInvalidRadio, RadioButton, "Codes are invalid", "", 2},
     {1, Button, "OK", ""},
     {2, Button, "Cancel", ""},
     {kDoneButton, Button, "DONE", ""},
@@ -41,7 +42,7 @@ constexpr ControlDefinition kWildcodeControls[] = {
 };
 
 constexpr DialogDefinition kWildcodeDialogs[] = {
-    {186, "Wild code checking", kWildcodeControls},
+    {wildcode::kWildcodeDialog, "Wild code checking", kWildcodeControls},
 };
 
 }  // namespace

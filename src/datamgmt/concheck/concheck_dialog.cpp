@@ -17,6 +17,7 @@
 #include "core/text/text_utils.h"
 #include "platform/dialog.h"
 #include "resources/common_controls.h"
+#include "resources/concheck_controls.h"
 
 #include <array>
 #include <string>
@@ -27,19 +28,11 @@ namespace {
 
 using platform::Dialog;
 using namespace resources::common;
+using namespace resources::concheck;
 using namespace resources;
 
-constexpr int kConcheckDialog = 185;
 constexpr std::string_view kHelpTopic = "CONCHECK";
 
-constexpr int kIdField = 1133;
-constexpr int kMaximumField = 1820;
-constexpr int kDisplayField = 1821;
-constexpr int kConditionCaption = 1822;
-constexpr int kTestField = 1823;
-constexpr int kNameField = 1824;
-constexpr int kNoDictionaryRadio = 1689;
-constexpr int kDoneButton = 1563;
 constexpr std::size_t kTestFieldLength = 10;
 
 constexpr std::array kGeneralControls = {kRecodeField,     kIdField,               kMaximumField, kDisplayField,

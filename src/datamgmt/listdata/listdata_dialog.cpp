@@ -15,6 +15,7 @@
 #include "core/text/text_utils.h"
 #include "platform/dialog.h"
 #include "resources/common_controls.h"
+#include "resources/listdata_controls.h"
 
 #include <algorithm>
 #include <array>
@@ -27,17 +28,8 @@ namespace {
 
 using platform::Dialog;
 using namespace resources::common;
+using namespace resources::listdata;
 
-constexpr int kListdataDialog = 165;
-constexpr int kListdictDialog = 142;
-constexpr int kCheckBox = 1801;
-constexpr int kFirstCaseField = 1802;
-constexpr int kLastCaseField = 1803;
-constexpr int kIncrementField = 1804;
-constexpr int kDoubleSpaceBox = 1805;
-constexpr int kLeadingZerosBox = 1806;
-constexpr int kRecodeDecimalsField = 1807;
-constexpr int kJobTitleField = 1808;
 constexpr std::size_t kMaxTitleLength = 100;
 constexpr std::size_t kIncrementCharacters = 4;
 
@@ -120,7 +112,7 @@ bool take_listdict_answers(Dialog& dialog, ListdataModuleData& data) {
     core::session_state().JobTitle = title;
     data.RecodeSetNumber = 0;
     data.ListDictionary = true;
-    data.ListLabels = dialog.checked(kDictionaryLabelsRadio);
+    data.ListLabels = dialog.checked(kLabelsBox);
 
     std::string& line = core::shared_text().StatementLogLine;
     core::set_statement_log_count(1);

@@ -3,12 +3,17 @@
 // so that a row that went missing fails here rather than ending a run.
 #include "resources/dialog_definition.h"
 
+#include "resources/aggregation_merge_controls.h"
 #include "resources/common_controls.h"
+#include "resources/concheck_controls.h"
+#include "resources/listdata_controls.h"
 #include "resources/logit_linear_controls.h"
 #include "resources/mca_controls.h"
 #include "resources/mna_controls.h"
 #include "resources/regression_controls.h"
 #include "resources/search_controls.h"
+#include "resources/transform_dictionary_controls.h"
+#include "resources/wildcode_controls.h"
 
 #include <gtest/gtest.h>
 
@@ -83,6 +88,63 @@ const Case kCases[] = {
       mna::kDependentField, mna::kPredictorCodesField, mna::kDependentCodesField,
       mna::kDependentMd1Box, mna::kDependentMd2Box, mna::kPredictorMd1Box,
       mna::kPredictorMd2Box, mna::kResidualsBox}},
+    {aggregation::kAggregationDialog,
+     {common::kVariablesField, common::kOutputRadio, common::kOutputLabelsRadio,
+      common::kDictionaryRadio, common::kDictionaryLabelsRadio, common::kWeightField,
+      common::kRecodeField, common::kFilterButton, common::kDoneButton,
+      common::kNoDictionaryRadio, common::kNoOutputRadio, aggregation::kIdField,
+      aggregation::kFirstAggregateField, aggregation::kSubsetCountsBox,
+      aggregation::kStatementCaption, aggregation::kTransferBox, aggregation::kCountBox,
+      aggregation::kWeightSumBox, aggregation::kMinimumBox, aggregation::kMaximumBox,
+      aggregation::kSumBox, aggregation::kMeanBox, aggregation::kVarianceBox,
+      aggregation::kStandardDeviationBox}},
+    {merge::kMergeDialog,
+     {common::kVariablesField, common::kOutputRadio, common::kOutputLabelsRadio,
+      common::kDictionaryRadio, common::kDictionaryLabelsRadio, common::kFilterButton,
+      merge::kIdField, merge::kFileTwoField, merge::kRenumberField,
+      merge::kIntersectionRadio, merge::kUnionRadio, merge::kManyToOneBox, merge::kMd2Radio,
+      merge::kNinesRadio, merge::kUnmatchedBox}},
+    {concheck::kConcheckDialog,
+     {common::kVariablesField, common::kDictionaryRadio, common::kDictionaryLabelsRadio,
+      common::kRecodeField, common::kFilterButton, common::kDoneButton,
+      common::kNoDictionaryRadio, concheck::kIdField, concheck::kMaximumField,
+      concheck::kDisplayField, concheck::kConditionCaption, concheck::kTestField,
+      concheck::kNameField}},
+    {wildcode::kWildcodeDialog,
+     {common::kVariablesField, common::kDictionaryRadio, common::kDictionaryLabelsRadio,
+      common::kRecodeField, common::kFilterButton, common::kDoneButton,
+      common::kNoDictionaryRadio, wildcode::kIdField, wildcode::kMaxErrorsField,
+      wildcode::kSpecificationCaption, wildcode::kMinimumField, wildcode::kMaximumField,
+      wildcode::kCodesField, wildcode::kValidRadio}},
+    {listdata::kListdataDialog,
+     {common::kVariablesField, common::kDictionaryRadio, common::kDictionaryLabelsRadio,
+      common::kRecodeField, common::kFilterButton, listdata::kCheckBox,
+      listdata::kFirstCaseField, listdata::kLastCaseField, listdata::kIncrementField,
+      listdata::kDoubleSpaceBox, listdata::kLeadingZerosBox, listdata::kRecodeDecimalsField}},
+    {listdata::kListdictDialog,
+     {common::kVariablesField, listdata::kJobTitleField, listdata::kLabelsBox}},
+    {transform::kTransformDialog,
+     {common::kVariablesField, common::kOutputRadio, common::kOutputLabelsRadio,
+      common::kDictionaryRadio, common::kDictionaryLabelsRadio, common::kRecodeField,
+      common::kFilterButton, common::kDoneButton, common::kNoDictionaryRadio,
+      common::kNoOutputRadio, transform::kOptionVariablesField,
+      transform::kDefaultOriginalRadio, transform::kDefaultFloatingRadio,
+      transform::kDefaultIntegerRadio, transform::kDefaultCharacterRadio,
+      transform::kSpecificationCaption, transform::kWidthField, transform::kDecimalsField,
+      transform::kCharacterRadio, transform::kIntegerRadio, transform::kFloatingRadio,
+      transform::kAlphabeticRadio, transform::kDefaultSpecificationType}},
+    {dictionary::kOptionsDialog,
+     {common::kVariablesField, common::kOutputRadio, common::kOutputLabelsRadio,
+      common::kDictionaryRadio, common::kDictionaryLabelsRadio, common::kJobTitleButton,
+      common::kNoDictionaryRadio, common::kNoOutputRadio, dictionary::kRenumberField,
+      dictionary::kReferencesBox}},
+    {dictionary::kStatementDialog,
+     {common::kVariablesField, common::kDoneButton, dictionary::kNameField,
+      dictionary::kLocationField, dictionary::kWidthField, dictionary::kDecimalsField,
+      dictionary::kCharacterRadio, dictionary::kIntegerRadio, dictionary::kFloatingRadio,
+      dictionary::kAlphabeticRadio, dictionary::kOriginalTypeRadio, dictionary::kMd1Field,
+      dictionary::kMd2Field, dictionary::kIdField, dictionary::kReferenceField,
+      dictionary::kLabelsField}},
 
 };
 
