@@ -2,6 +2,7 @@
 // printed, the output matrix and the one transformation.
 #include "resources/common_controls.h"
 #include "resources/dialog_definition.h"
+#include "resources/matrans_controls.h"
 
 namespace kalv::resources {
 namespace {
@@ -15,31 +16,31 @@ constexpr ControlDefinition kMatransControls[] = {
     {-1, Label, "Matrix number", ""},
     {kMatrixNumberField, Edit, "", "1"},
     {-1, Label, "Number of cases", ""},
-    {1393, Edit, "", ""},
+    {matrans::kCasesField, Edit, "", ""},
     {-1, Label, "Row variables, e.g., V1-V3,V5 or ? to browse", ""},
-    {1394, Edit, "", "ALL"},
+    {matrans::kRowsField, Edit, "", "ALL"},
     {-1, Label, "Column variables (blank: as the rows)", ""},
-    {1395, Edit, "", ""},
+    {matrans::kColumnsField, Edit, "", ""},
     {-1, Label, "Display", ""},
-    {1270, CheckBox, "Input matrix", ""},
-    {1162, CheckBox, "Output matrix", ""},
+    {matrans::kInputMatrixBox, CheckBox, "Input matrix", ""},
+    {matrans::kOutputMatrixBox, CheckBox, "Output matrix", ""},
     {-1, Label, "Ouput matrix", ""},
-    {1367, CheckBox, "Create rectangular matrix", ""},
+    {matrans::kRectangularBox, CheckBox, "Create rectangular matrix", ""},
     {-1, Label, "Title", ""},
-    {1069, Edit, "", ""},
+    {matrans::kTitleField, Edit, "", ""},
     {-1, Label, "Output matrix number", ""},
-    {1131, Edit, "", "2"},
-    {1160, CheckBox, "Write to file", ""},
+    {matrans::kOutputNumberField, Edit, "", "2"},
+    {matrans::kWriteBox, CheckBox, "Write to file", ""},
     {-1, Label, "Transformations", ""},
-    {1260, RadioButton, "None", "1", 1},
-    {1366, RadioButton, "Absolute value", "", 1},
-    {1398, RadioButton, "D=1-r/2", "", 1},
-    {1399, RadioButton, "D=1-abs(r)", "", 1},
-    {1400, RadioButton, "D=1-s", "", 1},
-    {1401, RadioButton, "D=sqrt(1-s)", "", 1},
-    {1163, RadioButton, "Reverse", "", 1},
-    {1368, RadioButton, "Square", "", 1},
-    {1369, RadioButton, "Maximize positive values", "", 1},
+    {matrans::kNoneRadio, RadioButton, "None", "1", 1},
+    {matrans::kAbsoluteRadio, RadioButton, "Absolute value", "", 1},
+    {matrans::kDissimilarity1Radio, RadioButton, "D=1-r/2", "", 1},
+    {matrans::kDissimilarity2Radio, RadioButton, "D=1-abs(r)", "", 1},
+    {matrans::kDissimilarity3Radio, RadioButton, "D=1-s", "", 1},
+    {matrans::kDissimilarity4Radio, RadioButton, "D=sqrt(1-s)", "", 1},
+    {matrans::kReverseRadio, RadioButton, "Reverse", "", 1},
+    {matrans::kSquareRadio, RadioButton, "Square", "", 1},
+    {matrans::kPositiveRadio, RadioButton, "Maximize positive values", "", 1},
     {kJobTitleButton, Button, "Job Title", ""},
     {kHelpButton, Button, "HELP", ""},
     {1, Button, "OK", ""},
@@ -47,7 +48,7 @@ constexpr ControlDefinition kMatransControls[] = {
 };
 
 constexpr DialogDefinition kMatransDialogs[] = {
-    {182, "Matrix transformations", kMatransControls},
+    {matrans::kMatransDialog, "Matrix transformations", kMatransControls},
 };
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "core/text/text_utils.h"
 #include "platform/dialog.h"
 #include "resources/common_controls.h"
+#include "resources/monanova_controls.h"
 #include "resources/monanova_keywords.h"
 
 #include <algorithm>
@@ -32,17 +33,9 @@ namespace {
 
 using platform::Dialog;
 using namespace resources::common;
+using namespace resources::monanova;
 using namespace resources;
 
-constexpr int kMonanovaDialog = 217;
-constexpr int kDependentField = 1251;
-constexpr int kConvergenceField = 1676;
-constexpr int kStressMinimumField = 1677;
-constexpr int kMaxCyclesField = 1678;
-constexpr int kSecondaryRadio = 1679;
-constexpr int kPrimaryRadio = 1680;
-constexpr int kMaxRecordsField = 1681;
-constexpr int kStandardRadio = 1682;
 constexpr std::string_view kHelpTopic = "CONJOINT";
 constexpr std::string_view kInvalidFactors = "Invalid factor variables statement";
 constexpr std::string_view kMaxRecordsTooSmall = "MAXRECORDS must be at least 1";

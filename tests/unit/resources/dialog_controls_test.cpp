@@ -4,12 +4,17 @@
 #include "resources/dialog_definition.h"
 
 #include "resources/aggregation_merge_controls.h"
+#include "resources/cap_controls.h"
 #include "resources/common_controls.h"
+#include "resources/compare_controls.h"
 #include "resources/concheck_controls.h"
 #include "resources/listdata_controls.h"
 #include "resources/logit_linear_controls.h"
+#include "resources/matrans_controls.h"
 #include "resources/mca_controls.h"
+#include "resources/minissa_controls.h"
 #include "resources/mna_controls.h"
+#include "resources/monanova_controls.h"
 #include "resources/regression_controls.h"
 #include "resources/search_controls.h"
 #include "resources/transform_dictionary_controls.h"
@@ -145,6 +150,43 @@ const Case kCases[] = {
       dictionary::kAlphabeticRadio, dictionary::kOriginalTypeRadio, dictionary::kMd1Field,
       dictionary::kMd2Field, dictionary::kIdField, dictionary::kReferenceField,
       dictionary::kLabelsField}},
+    {minissa::kMinissaDialog,
+     {common::kVariablesField, common::kJobTitleButton, common::kMatrixNumberField,
+      minissa::kAddptsMatrixField, minissa::kConfigMatrixField, minissa::kMinDimsField,
+      minissa::kMaxDimsField, minissa::kMaxTiesField, minissa::kMissingCodeField,
+      minissa::kSimilaritiesRadio, minissa::kEuclideanRadio, minissa::kKruskalRadio,
+      minissa::kGlobalRadio, minissa::kEqualTiesRadio, minissa::kLargeTiesRadio,
+      minissa::kSmallTiesRadio, minissa::kTieValueField, minissa::kInputMatrixBox,
+      minissa::kDistanceMatrixBox, minissa::kInputConfigBox, minissa::kOutputMatrixField,
+      minissa::kWriteBox, minissa::kTitleField}},
+    {cap::kCapDialog,
+     {common::kJobTitleButton, common::kMatrixNumberField, cap::kCenterBox,
+      cap::kNormalizeBox, cap::kPrincipalAxesBox, cap::kVarimaxBox, cap::kDegreesField,
+      cap::kFirstRotationField, cap::kSecondRotationField, cap::kAddField,
+      cap::kTranslationField, cap::kDistancesBox, cap::kScalarsBox, cap::kOrderBox,
+      cap::kPrintEachBox, cap::kPlotEachBox, cap::kWriteBox, cap::kOutputNumberField}},
+    {matrans::kMatransDialog,
+     {common::kJobTitleButton, common::kMatrixNumberField, matrans::kCasesField,
+      matrans::kRowsField, matrans::kColumnsField, matrans::kInputMatrixBox,
+      matrans::kOutputMatrixBox, matrans::kRectangularBox, matrans::kTitleField,
+      matrans::kOutputNumberField, matrans::kWriteBox, matrans::kAbsoluteRadio,
+      matrans::kDissimilarity1Radio, matrans::kDissimilarity2Radio,
+      matrans::kDissimilarity3Radio, matrans::kDissimilarity4Radio, matrans::kReverseRadio,
+      matrans::kSquareRadio, matrans::kPositiveRadio}},
+    {monanova::kMonanovaDialog,
+     {common::kVariablesField, common::kDictionaryRadio, common::kDictionaryLabelsRadio,
+      common::kRepvarField, common::kRecodeField, common::kFilterButton,
+      monanova::kDependentField, monanova::kConvergenceField, monanova::kStressMinimumField,
+      monanova::kMaxCyclesField, monanova::kMaxRecordsField, monanova::kStandardRadio,
+      monanova::kPrimaryRadio}},
+    {compare::kCompareDialog,
+     {common::kJobTitleButton, common::kMatrixNumberField, compare::kContractBox,
+      compare::kPlotField, compare::kResidualMatrixField, compare::kRotatedMatrixField,
+      compare::kWriteBox, compare::kProblemNameField, compare::kProblemRowsField,
+      compare::kProblemColumnsField, compare::kProblemReflectField,
+      compare::kProblemZeroRadio, compare::kTargetMatrixField, compare::kTargetNameField,
+      compare::kTargetRowsField, compare::kTargetColumnsField, compare::kTargetReflectField,
+      compare::kTargetZeroRadio}},
 
 };
 
