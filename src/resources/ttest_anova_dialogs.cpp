@@ -2,6 +2,7 @@
 // general controls are read with the first analysis and disabled afterwards.
 #include "resources/common_controls.h"
 #include "resources/dialog_definition.h"
+#include "resources/ttest_anova_controls.h"
 
 namespace kalv::resources {
 namespace {
@@ -27,18 +28,18 @@ constexpr ControlDefinition kTtestControls[] = {
     {kDictionaryRadio, RadioButton, "Dictionary", "", 1},
     {kDictionaryLabelsRadio, RadioButton, "Dictionary with value labels", "", 1},
     // One analysis.
-    {1267, Label, "Analysis 1", ""},
-    {1441, CheckBox, "Use tabular form", ""},
+    {ttest::kAnalysisCaption, Label, "Analysis 1", ""},
+    {ttest::kTabularBox, CheckBox, "Use tabular form", ""},
     {-1, Label, "Variables, e.g., V1-V3,V5,R6 or ? to browse", ""},
     {kVariablesField, Edit, "", ""},
     {-1, Label, "Hypothesized mean", ""},
-    {1442, Edit, "", "0.0"},
+    {ttest::kMeanField, Edit, "", "0.0"},
     {-1, Label, "Group variable (optional)", ""},
-    {1443, Edit, "", ""},
+    {ttest::kGroupVariableField, Edit, "", ""},
     {-1, Label, "Group 1 Value", ""},
-    {1444, Edit, "", "1"},
+    {ttest::kGroup1Field, Edit, "", "1"},
     {-1, Label, "Group 2 Value", ""},
-    {1445, Edit, "", "2"},
+    {ttest::kGroup2Field, Edit, "", "2"},
     {1, Button, "OK", ""},
     {2, Button, "Cancel", ""},
     {kHelpButton, Button, "HELP", ""},
@@ -59,18 +60,18 @@ constexpr ControlDefinition kAnovaControls[] = {
     {-1, Label, "Repetition variable", ""},
     {kRepvarField, Edit, "", ""},
     {-1, Label, "Largest dependent variable code allowed", ""},
-    {1447, Edit, "", "10"},
+    {anova::kLargestCodeField, Edit, "", "10"},
     {kNoDictionaryRadio, RadioButton, "No dictionary", "1", 1},
     {kDictionaryRadio, RadioButton, "Dictionary", "", 1},
     {kDictionaryLabelsRadio, RadioButton, "Dictionary with value labels", "", 1},
     // One analysis.
-    {1267, Label, "Analysis 1", ""},
+    {anova::kAnalysisCaption, Label, "Analysis 1", ""},
     {-1, Label, "Dependent variables, e.g., V1-V3,V5,R6 or ? to browse", ""},
-    {1446, Edit, "", ""},
+    {anova::kDependentField, Edit, "", ""},
     {-1, Label, "Independent variables, e.g., V1-V3,R5,R6 or ? to browse", ""},
     {kVariablesField, Edit, "", ""},
-    {1319, CheckBox, "Delete cases where equal to MD1", ""},
-    {1320, CheckBox, "Delete cases where equal to MD2", ""},
+    {anova::kDeleteMd1Box, CheckBox, "Delete cases where equal to MD1", ""},
+    {anova::kDeleteMd2Box, CheckBox, "Delete cases where equal to MD2", ""},
     {1, Button, "OK", ""},
     {2, Button, "Cancel", ""},
     {kHelpButton, Button, "HELP", ""},
@@ -78,8 +79,8 @@ constexpr ControlDefinition kAnovaControls[] = {
 };
 
 constexpr DialogDefinition kTtestAnovaDialogs[] = {
-    {170, "Hypothesis Testing", kTtestControls},
-    {171, "One-way Analysis of Variance (ANOVA)", kAnovaControls},
+    {ttest::kTtestDialog, "Hypothesis Testing", kTtestControls},
+    {anova::kAnovaDialog, "One-way Analysis of Variance (ANOVA)", kAnovaControls},
 };
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "platform/dialog.h"
 #include "resources/anova_keywords.h"
 #include "resources/common_controls.h"
+#include "resources/ttest_anova_controls.h"
 
 #include <algorithm>
 #include <array>
@@ -32,18 +33,9 @@ namespace {
 using platform::Dialog;
 
 using namespace resources::common;
+using namespace resources::anova;
 
-constexpr int kAnovaDialog = 171;
 constexpr std::string_view kHelpTopic = "ANOVA";
-
-// Controls of this dialog alone; 1129 holds the independent variables.
-constexpr int kNoDictionaryRadio = 1689;
-constexpr int kAnalysisCaption = 1267;
-constexpr int kDependentField = 1446;
-constexpr int kLargestCodeField = 1447;
-constexpr int kDeleteMd1Box = 1319;
-constexpr int kDeleteMd2Box = 1320;
-constexpr int kDoneButton = 1563;
 
 // Read with the first analysis, shown disabled afterwards.
 constexpr std::array kGeneralControls = {kDictionaryRadio, kDictionaryLabelsRadio, kRecodeField, kWeightField,

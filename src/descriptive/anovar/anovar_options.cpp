@@ -20,6 +20,7 @@
 #include "platform/dialog.h"
 #include "resources/anovar_keywords.h"
 #include "resources/common_controls.h"
+#include "resources/descriptive_controls.h"
 
 #include <array>
 #include <cstdlib>
@@ -33,12 +34,11 @@ using platform::Dialog;
 using platform::DialogEvent;
 
 using namespace resources::common;
+using namespace resources::anovar;
 
 // The group, repetition and weight variables follow the conditions.
 constexpr int kSpecialVariables = 3;
 
-constexpr int kAnovarDialog = 1189;
-constexpr int kLabelsRadio = 1626;  // "Dictionary with value labels" of this dialog
 constexpr std::string_view kHelpTopic = "ANOVAR";
 
 // ---- the option statement of a run file ----

@@ -22,6 +22,7 @@
 #include "descriptive/correlations/correlation_pass.h"
 #include "resources/common_controls.h"
 #include "resources/correlations_keywords.h"
+#include "resources/descriptive_controls.h"
 
 #include <algorithm>
 #include <array>
@@ -38,20 +39,7 @@ using namespace kalv::resources;
 constexpr std::string_view kRequestingCommands = "FACTOR_ANALYSIS,INDEX_RELIABILITY,CANCORR,CLUSTER";
 
 using namespace resources::common;
-
-constexpr int kCorrelationsDialog = 162;
-constexpr int kRegressionBox = 1164;
-constexpr int kPartWholeBox = 1169;
-constexpr int kCovariancesBox = 1159;
-constexpr int kPairedStatisticsBox = 1168;
-constexpr int kPairedNBox = 1163;
-constexpr int kCrossProductsBox = 1167;
-constexpr int kPartialsBox = 1170;
-constexpr int kLevelField = 1240;
-constexpr int kMatrixField = 1130;
-constexpr int kWriteBox = 1160;
-constexpr int kCovarianceMatrixField = 1238;
-constexpr int kCwriteBox = 1161;
+using namespace resources::correlations;
 
 // The options that live for one run only.
 struct RunOptions {

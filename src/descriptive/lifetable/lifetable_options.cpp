@@ -19,6 +19,7 @@
 #include "core/text/text_utils.h"
 #include "platform/dialog.h"
 #include "resources/common_controls.h"
+#include "resources/descriptive_controls.h"
 #include "resources/lifetable_keywords.h"
 
 #include <algorithm>
@@ -34,16 +35,8 @@ using platform::Dialog;
 using platform::DialogEvent;
 
 using namespace resources::common;
+using namespace resources::lifetable;
 
-// Dialog 172 and its own controls; 1188 is the duration variable here.
-constexpr int kLifetableDialog = 172;
-constexpr int kDurationVariableField = 1188;
-constexpr int kDurationCodesField = 1272;
-constexpr int kTerminationVariableField = 1189;
-constexpr int kTerminationCodesField = 1132;
-constexpr int kLifetableRepvarField = 1190;
-constexpr int kDataMatrixBox = 1270;
-constexpr int kCategoryRatesBox = 1271;
 constexpr std::string_view kHelpTopic = "LIFETABLE";
 
 // What the options give besides the module data.

@@ -18,6 +18,7 @@
 #include "core/sort/sort.h"
 #include "core/text/text_utils.h"
 #include "resources/common_controls.h"
+#include "resources/descriptive_controls.h"
 #include "resources/scatterplot_keywords.h"
 
 #include "platform/dialog.h"
@@ -30,20 +31,15 @@ namespace kalv::descriptive {
 namespace {
 
 using namespace resources::common;
+using namespace resources::scatterplot;
 
 // GETDIC: names kept, 8-byte real output.
 constexpr std::string_view kGetdicFlags = "110000F";
 constexpr int kLabelWidth = 100;
 
-// Dialog 183 and its own controls.
-constexpr int kScatterplotDialog = 183;
-constexpr int kPlotCaption = 1400;
-constexpr int kLabelField = 1406;
-constexpr int kXField = 1407;
-constexpr int kYField = 1130;
-constexpr std::array<int, 3> kXScaleFields = {1070, 1062, 1064};
-constexpr std::array<int, 3> kYScaleFields = {1071, 1063, 1065};
-constexpr int kDoneButton = 1563;
+// Minimum, maximum and increment of each scale.
+constexpr std::array<int, 3> kXScaleFields = {kXMinimumField, kXMaximumField, kXIncrementField};
+constexpr std::array<int, 3> kYScaleFields = {kYMinimumField, kYMaximumField, kYIncrementField};
 constexpr std::string_view kHelpTopic = "SCATTERPLOT";
 
 void fail(std::string_view message) {

@@ -21,6 +21,7 @@
 #include "core/text/text_utils.h"
 #include "platform/dialog.h"
 #include "resources/common_controls.h"
+#include "resources/ttest_anova_controls.h"
 #include "resources/ttest_keywords.h"
 
 #include <algorithm>
@@ -34,19 +35,9 @@ namespace {
 using platform::Dialog;
 
 using namespace resources::common;
+using namespace resources::ttest;
 
-constexpr int kTtestDialog = 170;
 constexpr std::string_view kHelpTopic = "T-TEST";
-
-// Controls of this dialog alone.
-constexpr int kNoDictionaryRadio = 1689;
-constexpr int kAnalysisCaption = 1267;
-constexpr int kTabularBox = 1441;
-constexpr int kMeanField = 1442;
-constexpr int kGroupVariableField = 1443;
-constexpr int kGroup1Field = 1444;
-constexpr int kGroup2Field = 1445;
-constexpr int kDoneButton = 1563;
 
 // Read with the first analysis, shown disabled afterwards.
 constexpr std::array kGeneralControls = {kNoDictionaryRadio, kDictionaryRadio, kDictionaryLabelsRadio,

@@ -8,6 +8,7 @@
 #include "resources/common_controls.h"
 #include "resources/compare_controls.h"
 #include "resources/concheck_controls.h"
+#include "resources/descriptive_controls.h"
 #include "resources/listdata_controls.h"
 #include "resources/logit_linear_controls.h"
 #include "resources/matrans_controls.h"
@@ -17,7 +18,9 @@
 #include "resources/monanova_controls.h"
 #include "resources/regression_controls.h"
 #include "resources/search_controls.h"
+#include "resources/tables_controls.h"
 #include "resources/transform_dictionary_controls.h"
+#include "resources/ttest_anova_controls.h"
 #include "resources/wildcode_controls.h"
 
 #include <gtest/gtest.h>
@@ -187,6 +190,72 @@ const Case kCases[] = {
       compare::kProblemZeroRadio, compare::kTargetMatrixField, compare::kTargetNameField,
       compare::kTargetRowsField, compare::kTargetColumnsField, compare::kTargetReflectField,
       compare::kTargetZeroRadio}},
+    {ttest::kTtestDialog,
+     {common::kVariablesField, common::kRepetitionField, common::kDictionaryRadio,
+      common::kDictionaryLabelsRadio, common::kWeightField, common::kRepvarField,
+      common::kRecodeField, common::kFilterButton, common::kRepetitionExamplesButton,
+      common::kDoneButton, common::kUsePreviousRepetitionButton, common::kNoDictionaryRadio,
+      ttest::kAnalysisCaption, ttest::kTabularBox, ttest::kMeanField,
+      ttest::kGroupVariableField, ttest::kGroup1Field, ttest::kGroup2Field}},
+    {anova::kAnovaDialog,
+     {common::kVariablesField, common::kRepetitionField, common::kDictionaryRadio,
+      common::kDictionaryLabelsRadio, common::kWeightField, common::kRepvarField,
+      common::kRecodeField, common::kFilterButton, common::kRepetitionExamplesButton,
+      common::kDoneButton, common::kUsePreviousRepetitionButton, common::kNoDictionaryRadio,
+      anova::kLargestCodeField, anova::kAnalysisCaption, anova::kDependentField,
+      anova::kDeleteMd1Box, anova::kDeleteMd2Box}},
+    {tables::kTablesDialog,
+     {common::kVariablesField, common::kRepetitionField, common::kDictionaryRadio,
+      common::kDictionaryLabelsRadio, common::kWeightField, common::kRepvarField,
+      common::kRecodeField, common::kFilterButton, common::kRepetitionExamplesButton,
+      common::kDoneButton, common::kUsePreviousRepetitionButton, common::kNoDictionaryRadio,
+      tables::kNewPageBox, tables::kAnalysisCaption, tables::kStratumField,
+      tables::kTitleField, tables::kRowPercentBox, tables::kColumnPercentBox,
+      tables::kTotalPercentBox, tables::kRanksBox, tables::kSingleSpaceBox,
+      tables::kUnweightedBox, tables::kDeleteMd1Box, tables::kDeleteMd2Box,
+      tables::kChiSquareBox, tables::kGoodnessOfFitBox, tables::kExpectedField,
+      tables::kFisherBox, tables::kSpearmanBox, tables::kKendallWBox, tables::kFriedmanBox,
+      tables::kKolmogorovSmirnovBox, tables::kMannWhitneyBox, tables::kCochranQBox,
+      tables::kKruskalWallisBox, tables::kOrdinalBox, tables::kSignBox, tables::kWilcoxonBox,
+      tables::kKappaBox, tables::kKappaMatrixField, tables::kGiniBox, tables::kNominalBox,
+      tables::kNtilesField, tables::kSuppressTableBox, tables::kSuppressGridBox,
+      tables::kSuppressRowCodesBox, tables::kSuppressColumnCodesBox, tables::kCombineBox,
+      tables::kConcatenateBox, tables::kMatrixOutputBox}},
+    {ustats::kUstatsDialog,
+     {common::kVariablesField, common::kRepetitionField, common::kDictionaryRadio,
+      common::kDictionaryLabelsRadio, common::kWeightField, common::kRepvarField,
+      common::kRecodeField, common::kFilterButton, common::kRepetitionExamplesButton,
+      common::kUsePreviousRepetitionButton, ustats::kGroupVariablesField,
+      ustats::kDecimalsField, ustats::kZscoresBox, ustats::kSumBox, ustats::kMeanBox,
+      ustats::kStdDevBox, ustats::kSkewBox, ustats::kKurtosisBox, ustats::kCofVarBox,
+      ustats::kRangeBox}},
+    {correlations::kCorrelationsDialog,
+     {common::kVariablesField, common::kDictionaryRadio, common::kDictionaryLabelsRadio,
+      common::kWeightField, common::kRepvarField, common::kRecodeField,
+      common::kCasewiseRadio, common::kFilterButton, correlations::kRegressionBox,
+      correlations::kPartWholeBox, correlations::kCovariancesBox,
+      correlations::kPairedStatisticsBox, correlations::kPairedNBox,
+      correlations::kCrossProductsBox, correlations::kPartialsBox, correlations::kLevelField,
+      correlations::kMatrixField, correlations::kWriteBox,
+      correlations::kCovarianceMatrixField, correlations::kCwriteBox}},
+    {lifetable::kLifetableDialog,
+     {common::kDictionaryRadio, common::kDictionaryLabelsRadio, common::kWeightField,
+      common::kRecodeField, common::kFilterButton, lifetable::kDurationVariableField,
+      lifetable::kDurationCodesField, lifetable::kTerminationVariableField,
+      lifetable::kTerminationCodesField, lifetable::kLifetableRepvarField,
+      lifetable::kDataMatrixBox, lifetable::kCategoryRatesBox}},
+    {scatterplot::kScatterplotDialog,
+     {common::kHelpButton, common::kDictionaryRadio, common::kDictionaryLabelsRadio,
+      common::kWeightField, common::kRecodeField, common::kFilterButton, common::kDoneButton,
+      scatterplot::kPlotCaption, scatterplot::kLabelField, scatterplot::kXField,
+      scatterplot::kYField, scatterplot::kXMinimumField, scatterplot::kXMaximumField,
+      scatterplot::kXIncrementField, scatterplot::kYMinimumField,
+      scatterplot::kYMaximumField, scatterplot::kYIncrementField}},
+    {anovar::kAnovarDialog,
+     {common::kVariablesField, common::kRepetitionField, common::kDictionaryRadio,
+      common::kWeightField, common::kRepvarField, common::kRecodeField,
+      common::kFilterButton, common::kRepetitionExamplesButton,
+      common::kUsePreviousRepetitionButton, anovar::kLabelsRadio}},
 
 };
 
