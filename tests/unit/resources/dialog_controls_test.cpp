@@ -9,8 +9,10 @@
 #include "resources/compare_controls.h"
 #include "resources/concheck_controls.h"
 #include "resources/descriptive_controls.h"
+#include "resources/discrim_controls.h"
 #include "resources/listdata_controls.h"
 #include "resources/logit_linear_controls.h"
+#include "resources/manova_controls.h"
 #include "resources/matrans_controls.h"
 #include "resources/mca_controls.h"
 #include "resources/minissa_controls.h"
@@ -256,6 +258,24 @@ const Case kCases[] = {
       common::kWeightField, common::kRepvarField, common::kRecodeField,
       common::kFilterButton, common::kRepetitionExamplesButton,
       common::kUsePreviousRepetitionButton, anovar::kLabelsRadio}},
+    {manova::kFactorDialog,
+     {common::kVariablesField, common::kDictionaryRadio, common::kDictionaryLabelsRadio,
+      common::kRepvarField, common::kRecodeField, common::kFilterButton, common::kDoneButton,
+      manova::kCovariatesField, manova::kDesignField, manova::kReorderField,
+      manova::kWithinBox, manova::kAugmentField, manova::kManovaNoDictionaryRadio,
+      manova::kBasisBox, manova::kMeansBox, manova::kFactorGroup, manova::kFactorField,
+      manova::kMaximumCodeField, manova::kContrastMatrixField, manova::kHelmertRadio}},
+    {manova::kTestDialog,
+     {common::kDoneButton, manova::kTestGroup, manova::kNameField, manova::kDegreesField}},
+    {discrim::kDiscrimDialog,
+     {common::kVariablesField, common::kRepetitionField, common::kDictionaryRadio,
+      common::kDictionaryLabelsRadio, common::kWeightField, common::kRepvarField,
+      common::kRecodeField, common::kFilterButton, common::kRepetitionExamplesButton,
+      discrim::kCompleteRadio, discrim::kForwardRadio, discrim::kBackwardRadio,
+      discrim::kProbabilityRadio, discrim::kFLevelRadio, discrim::kAinField,
+      discrim::kAoutField, discrim::kFinField, discrim::kFoutField, discrim::kTotalBox,
+      discrim::kSscpBox, discrim::kMeansBox, discrim::kLevelField, discrim::kScoresBox,
+      discrim::kEqualRadio}},
 
 };
 
