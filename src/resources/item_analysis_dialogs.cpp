@@ -2,6 +2,7 @@
 // time the dialog opens.
 #include "resources/common_controls.h"
 #include "resources/dialog_definition.h"
+#include "resources/item_analysis_controls.h"
 
 namespace kalv::resources {
 namespace {
@@ -11,27 +12,27 @@ using namespace common;
 
 constexpr ControlDefinition kItemAnalysisControls[] = {
     {kFilterButton, Button, "Filter/Title", ""},
-    {1063, Label, "Variables, e.g., V1-V3,V5,R6 or ? to browse", ""},
+    {item_analysis::kVariablesLabel, Label, "Variables, e.g., V1-V3,V5,R6 or ? to browse", ""},
     {kVariablesField, Edit, "", ""},
     {-1, Label, "Use (optional)", ""},
     {-1, Label, "ID variable", ""},
-    {1265, Edit, "", ""},
+    {item_analysis::kIdField, Edit, "", ""},
     {-1, Label, "Recode number", ""},
     {kRecodeField, Edit, "", ""},
-    {1207, Label, "Repetition variable", ""},
+    {item_analysis::kRepvarLabel, Label, "Repetition variable", ""},
     {kRepvarField, Edit, "", ""},
     {-1, Label, "Display", ""},
     {kNoDictionaryRadio, RadioButton, "No dictionary", "1", 1},
     {kDictionaryRadio, RadioButton, "Dictionary", "", 1},
     {kDictionaryLabelsRadio, RadioButton, "Dictionary with value labels", "", 1},
-    {1264, CheckBox, "Respondent summary", ""},
+    {item_analysis::kRespondentBox, CheckBox, "Respondent summary", ""},
     {kHelpButton, Button, "Help", ""},
     {1, Button, "OK", ""},
     {2, Button, "Cancel", ""},
 };
 
 constexpr DialogDefinition kItemAnalysisDialogs[] = {
-    {168, "Item Analysis", kItemAnalysisControls},
+    {item_analysis::kItemDialog, "Item Analysis", kItemAnalysisControls},
 };
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "core/shared_text.h"
 #include "core/text/text_utils.h"
 #include "platform/dialog.h"
+#include "resources/change_response_controls.h"
 #include "resources/change_response_keywords.h"
 #include "resources/common_controls.h"
 
@@ -26,20 +27,19 @@ namespace kalv::factor {
 namespace {
 
 using namespace resources;
+using namespace resources::change_response;
 using platform::Dialog;
 
-constexpr int kChangeResponseDialog = 218;
 constexpr std::string_view kHelpTopic = "CHANGE_RESPONSE";
 constexpr std::string_view kTooFewTimes = "At least two time periods are needed";
 
-constexpr std::array<int, 3> kMatrixFields = {1691, 1692, 1693};
+constexpr std::array<int, 3> kMatrixFields = {kTable1Field, kTable2Field, kPatternField};
 constexpr std::array<std::string_view, 3> kMissingMatrix = {
     "Table 1 matrix number missing", "Table 2 matrix number missing", "Pattern matrix number missing"};
-constexpr int kPrintAllBox = 1694;
-constexpr int kTimesField = 1122;
-constexpr int kProjectionsField = 1131;
 // The dichotomy edits, top to bottom.
-constexpr std::array<int, kChangeResponseMaxDichotomies> kDichotomyFields = {1699, 1695, 1696, 1697, 1698};
+constexpr std::array<int, kChangeResponseMaxDichotomies> kDichotomyFields = {kDichotomy1Field, kDichotomy2Field,
+                                                                             kDichotomy3Field, kDichotomy4Field,
+                                                                             kDichotomy5Field};
 
 // The first value, or the default when the keyword was not given.
 int given_integer(const core::OptionValues& values, int keyword) {

@@ -18,6 +18,7 @@
 #include "core/shared_text.h"
 #include "core/text/text_utils.h"
 #include "resources/common_controls.h"
+#include "resources/item_analysis_controls.h"
 #include "resources/item_analysis_keywords.h"
 
 #include <array>
@@ -29,12 +30,9 @@ namespace {
 using namespace resources;
 using platform::Dialog;
 using namespace resources::common;
+using namespace resources::item_analysis;
 
-constexpr int kItemDialog = 168;
 constexpr std::string_view kHelpTopic = "ITEM_ANALYSIS";
-constexpr int kIdField = 1265;
-constexpr int kNoDictionaryRadio = 1689;
-constexpr int kRespondentBox = 1264;
 constexpr int kNoWeight = 32767;
 
 struct ItemOptions {

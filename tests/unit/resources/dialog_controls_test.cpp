@@ -5,11 +5,13 @@
 
 #include "resources/aggregation_merge_controls.h"
 #include "resources/cap_controls.h"
+#include "resources/change_response_controls.h"
 #include "resources/common_controls.h"
 #include "resources/compare_controls.h"
 #include "resources/concheck_controls.h"
 #include "resources/descriptive_controls.h"
 #include "resources/discrim_controls.h"
+#include "resources/item_analysis_controls.h"
 #include "resources/listdata_controls.h"
 #include "resources/logit_linear_controls.h"
 #include "resources/manova_controls.h"
@@ -276,6 +278,17 @@ const Case kCases[] = {
       discrim::kAoutField, discrim::kFinField, discrim::kFoutField, discrim::kTotalBox,
       discrim::kSscpBox, discrim::kMeansBox, discrim::kLevelField, discrim::kScoresBox,
       discrim::kEqualRadio}},
+    {change_response::kChangeResponseDialog,
+     {common::kJobTitleButton, change_response::kTable1Field, change_response::kTable2Field,
+      change_response::kPatternField, change_response::kPrintAllBox,
+      change_response::kTimesField, change_response::kProjectionsField,
+      change_response::kDichotomy1Field, change_response::kDichotomy2Field,
+      change_response::kDichotomy3Field, change_response::kDichotomy4Field,
+      change_response::kDichotomy5Field}},
+    {item_analysis::kItemDialog,
+     {common::kVariablesField, common::kDictionaryRadio, common::kDictionaryLabelsRadio,
+      common::kRepvarField, common::kRecodeField, common::kFilterButton,
+      common::kNoDictionaryRadio, item_analysis::kIdField, item_analysis::kRespondentBox}},
 
 };
 
