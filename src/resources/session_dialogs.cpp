@@ -2,6 +2,7 @@
 // of a command, PROBABILITY and the statements of RECODE.
 #include "resources/common_controls.h"
 #include "resources/dialog_definition.h"
+#include "resources/session_controls.h"
 
 namespace kalv::resources {
 namespace {
@@ -12,18 +13,18 @@ using namespace common;
 // 139: PROBABILITY, a calculator of tail probabilities; 1069 shows the result.
 constexpr ControlDefinition kProbabilityControls[] = {
     {-1, Label, "Statistic", ""},
-    {1122, RadioButton, "T", "1", 1},
-    {1121, RadioButton, "F-test", "", 1},
-    {1123, RadioButton, "Chi-square", "", 1},
-    {1124, RadioButton, "Normal Z", "", 1},
+    {probability::kTButton, RadioButton, "T", "1", 1},
+    {probability::kFButton, RadioButton, "F-test", "", 1},
+    {probability::kChiSquareButton, RadioButton, "Chi-square", "", 1},
+    {probability::kNormalZButton, RadioButton, "Normal Z", "", 1},
     {-1, Label, "Value", ""},
-    {1063, Edit, "", ""},
+    {probability::kValueField, Edit, "", ""},
     {-1, Label, "Degrees of Freedom", ""},
-    {1125, Edit, "", ""},
+    {probability::kDegreesOfFreedomField, Edit, "", ""},
     {-1, Label, "Degrees of Freedom for denominator of F", ""},
-    {1061, Edit, "", ""},
+    {probability::kDenominatorField, Edit, "", ""},
     {-1, Label, "Estimated probability:", ""},
-    {1069, Edit, "", ""},
+    {probability::kProbabilityField, Edit, "", ""},
     {1, Button, "QUIT", ""},
 };
 
@@ -31,24 +32,24 @@ constexpr ControlDefinition kProbabilityControls[] = {
 // statement label (1075) and the statement (1564); DONE (1563) ends the
 // command, "Label" (1567) explains labels.
 constexpr ControlDefinition kRecodeStatementControls[] = {
-    {1561, Label, "(Each new number after an END statement defines a new set of recode statements)",
+    {recode::kExplanationLine, Label, "(Each new number after an END statement defines a new set of recode statements)",
      ""},
-    {1562, Edit, "Recode Number", ""},
-    {1075, Edit, "Label", ""},
-    {1564, Edit, "Statement", ""},
+    {recode::kSetNumberControl, Edit, "Recode Number", ""},
+    {recode::kLabelControl, Edit, "Label", ""},
+    {recode::kStatementControl, Edit, "Statement", ""},
     {1, Button, "OK", ""},
     {2, Button, "Cancel", ""},
     {kDoneButton, Button, "DONE", ""},
     {kHelpButton, Button, "Help", ""},
-    {1567, Button, "Label", ""},
+    {recode::kLabelHelpButton, Button, "Label", ""},
 };
 
 // 210: a recode statement in error: the message (1565), the statement (1564)
 // and its label (1075) to correct.
 constexpr ControlDefinition kRecodeCorrectionControls[] = {
-    {1565, Label, "", ""},
-    {1075, Edit, "Label", ""},
-    {1564, Edit, "Statement", ""},
+    {recode::kMessageControl, Label, "", ""},
+    {recode::kLabelControl, Edit, "Label", ""},
+    {recode::kStatementControl, Edit, "Statement", ""},
     {1, Button, "OK", ""},
     {2, Button, "CANCEL", ""},
     {kHelpButton, Button, "Help", ""},
@@ -59,28 +60,28 @@ constexpr ControlDefinition kRecodeCorrectionControls[] = {
 // their own exit codes.
 constexpr ControlDefinition kCommandScreenControls[] = {
     {-1, Label, "Command", ""},
-    {1072, Combo, "", ""},
+    {command_screen::kCommandList, Combo, "", ""},
     {-1, Label, "Run file", ""},
-    {1646, Combo, "", ""},
-    {1558, Button, "Browse", ""},
+    {command_screen::kRunfileList, Combo, "", ""},
+    {command_screen::kBrowseButton, Button, "Browse", ""},
     {-1, Label, "Datafile directory:", ""},
-    {1001, Edit, "", ""},
-    {1135, Button, "Save", ""},
-    {1045, Button, "Preferences", ""},
+    {command_screen::kDataDirectoryField, Edit, "", ""},
+    {command_screen::kSaveButton, Button, "Save", ""},
+    {command_screen::kPreferencesButton, Button, "Preferences", ""},
     {-1, Label, "Output", ""},
-    {1054, RadioButton, "Screen", "1", 1},
-    {1056, RadioButton, "File", "", 1},
-    {1057, Combo, "", ""},
-    {1058, CheckBox, "Append", ""},
-    {1127, Button, "View/Print Output", ""},
-    {1147, Button, "Data Entry with Excel", ""},
-    {1148, Button, "What Statistic to use?", ""},
-    {1154, Button, "Kalvenstat Manual", ""},
-    {1172, Button, "Import Data", ""},
-    {1102, Button, "About Kalvenstat/ Check for Updates", ""},
+    {command_screen::kScreenRadio, RadioButton, "Screen", "1", 1},
+    {command_screen::kFileRadio, RadioButton, "File", "", 1},
+    {command_screen::kOutputFileList, Combo, "", ""},
+    {command_screen::kAppendBox, CheckBox, "Append", ""},
+    {command_screen::kViewButton, Button, "View/Print Output", ""},
+    {command_screen::kDataEntryButton, Button, "Data Entry with Excel", ""},
+    {command_screen::kDecisionTreeButton, Button, "What Statistic to use?", ""},
+    {command_screen::kManualButton, Button, "Kalvenstat Manual", ""},
+    {command_screen::kImportButton, Button, "Import Data", ""},
+    {command_screen::kAboutButton, Button, "About Kalvenstat/ Check for Updates", ""},
     {kHelpButton, Button, "&HELP", ""},
     {1, Button, "OK", ""},
-    {1007, Button, "QUIT", ""},
+    {command_screen::kQuitButton, Button, "QUIT", ""},
 };
 
 // 213: About.
@@ -97,29 +98,29 @@ constexpr ControlDefinition kAboutControls[] = {
 // stores the settings as the settings file.
 constexpr ControlDefinition kPreferencesControls[] = {
     {-1, Label, "Datafile directory", ""},
-    {1002, Edit, "", ""},
+    {preferences::kPreferencesDirectoryField, Edit, "", ""},
     {-1, Label, "Maximum number of variables", ""},
-    {1025, Edit, "", ""},
+    {preferences::kMaxVariablesField, Edit, "", ""},
     {-1, Label, "Maximum number of cases", ""},
-    {1028, Edit, "", ""},
+    {preferences::kMaxCasesField, Edit, "", ""},
     {-1, Label, "Maximum matrix dimension", ""},
-    {1031, Edit, "", ""},
+    {preferences::kMaxMatrixField, Edit, "", ""},
     {-1, Label, "Lines per page", ""},
-    {1029, Edit, "", ""},
+    {preferences::kPageLengthField, Edit, "", ""},
     {-1, Label, "Columns per line", ""},
-    {1033, Edit, "", ""},
-    {1042, CheckBox, "Print command time", ""},
-    {1043, CheckBox, "Overwrite files", ""},
-    {1544, CheckBox, "Lower-case variable names", ""},
-    {1045, CheckBox, "Page breaks", ""},
+    {preferences::kPageWidthField, Edit, "", ""},
+    {preferences::kTimeBox, CheckBox, "Print command time", ""},
+    {preferences::kOverwriteBox, CheckBox, "Overwrite files", ""},
+    {preferences::kLowerCaseBox, CheckBox, "Lower-case variable names", ""},
+    {preferences::kPageBreaksBox, CheckBox, "Page breaks", ""},
     {-1, Label, "Text colour", ""},
-    {1027, Combo, "", ""},
+    {preferences::kForegroundCombo, Combo, "", ""},
     {-1, Label, "Background colour", ""},
-    {1001, Combo, "", ""},
-    {1135, CheckBox, "Make all settings the default except Overwrite", ""},
+    {preferences::kBackgroundCombo, Combo, "", ""},
+    {preferences::kMakeDefaultBox, CheckBox, "Make all settings the default except Overwrite", ""},
     {1, Button, "OK", ""},
     {2, Button, "Cancel", ""},
-    {1119, Button, "Help", ""},
+    {preferences::kPreferencesHelpButton, Button, "Help", ""},
 };
 
 // 136: the Help of Preferences.
@@ -130,21 +131,21 @@ constexpr ControlDefinition kPreferencesHelpControls[] = {
 
 // 211: the end of a command: its message (1580) and what to save.
 constexpr ControlDefinition kTerminationControls[] = {
-    {1580, Label, "", ""},
-    {1578, CheckBox, "Save Runfile", ""},
-    {1581, CheckBox, "Save output", ""},
+    {termination::kMessageText, Label, "", ""},
+    {termination::kSaveRunfileBox, CheckBox, "Save Runfile", ""},
+    {termination::kSaveOutputBox, CheckBox, "Save output", ""},
     {1, Button, "OK", ""},
 };
 
 constexpr DialogDefinition kSessionDialogs[] = {
-    {115, "Global Parameters and Restrictions", kPreferencesControls},
-    {117, "Command Screen", kCommandScreenControls},
-    {136, "Setting Global Parameters and Restrictions.", kPreferencesHelpControls},
-    {139, "Probability", kProbabilityControls},
-    {209, "Recode statements", kRecodeStatementControls},
-    {210, "Recode statement error", kRecodeCorrectionControls},
-    {211, "Kalvenstat", kTerminationControls},
-    {213, "About Kalvenstat", kAboutControls},
+    {preferences::kPreferencesDialog, "Global Parameters and Restrictions", kPreferencesControls},
+    {command_screen::kCommandScreenDialog, "Command Screen", kCommandScreenControls},
+    {preferences::kPreferencesHelpDialog, "Setting Global Parameters and Restrictions.", kPreferencesHelpControls},
+    {probability::kProbabilityDialog, "Probability", kProbabilityControls},
+    {recode::kStatementDialog, "Recode statements", kRecodeStatementControls},
+    {recode::kCorrectionDialog, "Recode statement error", kRecodeCorrectionControls},
+    {termination::kTerminationDialog, "Kalvenstat", kTerminationControls},
+    {command_screen::kAboutDialog, "About Kalvenstat", kAboutControls},
 };
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "platform/output_window.h"
 #include "platform/workers.h"
 #include "resources/common_controls.h"
+#include "resources/core_controls.h"
 #include "resources/sortdata_keywords.h"
 
 #include <algorithm>
@@ -41,7 +42,7 @@ namespace kalv::core {
 namespace {
 
 // Dialog 141 and its controls.
-constexpr int kSortDialog = 141;
+using resources::sortdata::kSortDialog;
 constexpr int kIdField = resources::common::kVariablesField;
 constexpr std::string_view kHelpTopic = "SORTDATA";
 

@@ -9,6 +9,7 @@
 #include "resources/common_controls.h"
 #include "resources/compare_controls.h"
 #include "resources/concheck_controls.h"
+#include "resources/core_controls.h"
 #include "resources/descriptive_controls.h"
 #include "resources/discrim_controls.h"
 #include "resources/item_analysis_controls.h"
@@ -29,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <set>
 #include <vector>
 
@@ -289,7 +291,22 @@ const Case kCases[] = {
      {common::kVariablesField, common::kDictionaryRadio, common::kDictionaryLabelsRadio,
       common::kRepvarField, common::kRecodeField, common::kFilterButton,
       common::kNoDictionaryRadio, item_analysis::kIdField, item_analysis::kRespondentBox}},
-
+    {prompts::kErrorPromptDialog,
+     {common::kHelpButton, prompts::kMessageLine, prompts::kPromptLine,
+      prompts::kReplacementField}},
+    {prompts::kOptionsPromptDialog,
+     {common::kHelpButton, prompts::kPromptLine, prompts::kReplacementField}},
+    {file_box::kLabelledFileNameDialog,
+     {common::kDataDirectoryLine, common::kFileNameField, common::kFileBrowseButton,
+      file_box::kFileLabel, file_box::kFileMessage}},
+    {file_box::kFileNameDialog,
+     {common::kDataDirectoryLine, common::kFileNameField, common::kFileBrowseButton,
+      file_box::kFileMessage}},
+    {variable_browser::kBrowserDialog,
+     {variable_browser::kFileNameLine, variable_browser::kInstructionLine,
+      variable_browser::kVariableList}},
+    {sortdata::kSortDialog,
+     {common::kHelpButton, common::kVariablesField}},
 };
 
 TEST(DialogControls, EveryControlACommandAddressesIsInItsDialog) {
@@ -297,6 +314,20 @@ TEST(DialogControls, EveryControlACommandAddressesIsInItsDialog) {
         const DialogDefinition* dialog = find_dialog_definition(c.dialog);
         ASSERT_NE(dialog, nullptr) << c.dialog;
         for (int control : c.controls) EXPECT_TRUE(has_control(*dialog, control)) << c.dialog << ": " << control;
+    }
+}
+
+// Assign Files with n rows has the first n rows.
+TEST(DialogControls, AssignFilesDialogsHaveTheirRows) {
+    for (int rows = 1; rows <= static_cast<int>(std::size(assign_files::kFileRows)); ++rows) {
+        const DialogDefinition* dialog = find_dialog_definition(assign_files::kOneFileDialog - 1 + rows);
+        ASSERT_NE(dialog, nullptr) << rows;
+        EXPECT_TRUE(has_control(*dialog, assign_files::kCommandLabel)) << rows;
+        EXPECT_TRUE(has_control(*dialog, common::kDataDirectoryLine)) << rows;
+        for (int r = 0; r < rows; ++r) {
+            const assign_files::FileRow& row = assign_files::kFileRows[r];
+            for (int control : {row.label, row.field, row.browse}) EXPECT_TRUE(has_control(*dialog, control)) << rows;
+        }
     }
 }
 
