@@ -3,6 +3,7 @@
 // and disabled on later showings; 1267 frames the analysis ("Analysis n").
 #include "resources/common_controls.h"
 #include "resources/dialog_definition.h"
+#include "resources/index_reliability_controls.h"
 
 namespace kalv::resources {
 namespace {
@@ -23,25 +24,25 @@ constexpr ControlDefinition kIndexReliabilityControls[] = {
     {kCasewiseRadio, RadioButton, "Casewise deletion", "", 1},
     {kPairwiseRadio, RadioButton, "Pairwise deletion", "1", 1},
     {-1, Label, "Display", ""},
-    {1270, CheckBox, "Correlations", ""},
-    {1159, CheckBox, "Covariances", ""},
+    {index_reliability::kCorrelationsBox, CheckBox, "Correlations", ""},
+    {index_reliability::kCovariancesBox, CheckBox, "Covariances", ""},
     {-1, Label, "Item variables to reverse, e.g., V1-V3,V5,R6 or ? to browse", ""},
-    {1130, Edit, "", ""},
-    {1267, Label, "Analysis 1", ""},
+    {index_reliability::kReverseField, Edit, "", ""},
+    {index_reliability::kAnalysisCaption, Label, "Analysis 1", ""},
     {-1, Label, "Variables, e.g., V1-V3,V5 or ? to browse", ""},
     {kVariablesField, Edit, "", ""},
-    {1275, RadioButton, "Alpha", "1", 2},
-    {1242, RadioButton, "Item", "", 2},
-    {1276, RadioButton, "Composite", "", 2},
-    {1262, RadioButton, "Criterion", "", 2},
-    {1278, RadioButton, "Stepwise", "", 2},
-    {1279, RadioButton, "Scott", "", 2},
+    {index_reliability::kAlphaRadio, RadioButton, "Alpha", "1", 2},
+    {index_reliability::kItemRadio, RadioButton, "Item", "", 2},
+    {index_reliability::kCompositeRadio, RadioButton, "Composite", "", 2},
+    {index_reliability::kCriterionRadio, RadioButton, "Criterion", "", 2},
+    {index_reliability::kStepwiseRadio, RadioButton, "Stepwise", "", 2},
+    {index_reliability::kScottRadio, RadioButton, "Scott", "", 2},
     {-1, Label, "Step minimum", ""},
-    {1282, Edit, "", ""},
+    {index_reliability::kMinimumField, Edit, "", ""},
     {-1, Label, "Criterion variable", ""},
-    {1274, Edit, "", ""},
+    {index_reliability::kCriterionField, Edit, "", ""},
     {-1, Label, "Scale Name", ""},
-    {1131, Edit, "", ""},
+    {index_reliability::kNameField, Edit, "", ""},
     {kHelpButton, Button, "HELP", ""},
     {1, Button, "OK", ""},
     {2, Button, "Cancel", ""},
@@ -49,7 +50,7 @@ constexpr ControlDefinition kIndexReliabilityControls[] = {
 };
 
 constexpr DialogDefinition kIndexReliabilityDialogs[] = {
-    {173, "Index Reliability", kIndexReliabilityControls},
+    {index_reliability::kReliabilityDialog, "Index Reliability", kIndexReliabilityControls},
 };
 
 }  // namespace

@@ -12,6 +12,8 @@
 #include "resources/core_controls.h"
 #include "resources/descriptive_controls.h"
 #include "resources/discrim_controls.h"
+#include "resources/factor_analysis_controls.h"
+#include "resources/index_reliability_controls.h"
 #include "resources/item_analysis_controls.h"
 #include "resources/listdata_controls.h"
 #include "resources/logit_linear_controls.h"
@@ -307,6 +309,43 @@ const Case kCases[] = {
       variable_browser::kVariableList}},
     {sortdata::kSortDialog,
      {common::kHelpButton, common::kVariablesField}},
+    {factor_analysis::kFactorDialog,
+     {common::kVariablesField, common::kDictionaryRadio, common::kDictionaryLabelsRadio,
+      common::kWeightField, common::kRecodeField, common::kCasewiseRadio,
+      common::kFilterButton, common::kMatrixNumberField, common::kDoneButton,
+      common::kNoDictionaryRadio, factor_analysis::kCorrelationsBox,
+      factor_analysis::kSquaredLoadingsBox, factor_analysis::kVectorsBox,
+      factor_analysis::kCrossProductsBox, factor_analysis::kMomentsBox,
+      factor_analysis::kMeansBox, factor_analysis::kPairedBox,
+      factor_analysis::kAnalysisCaption, factor_analysis::kMaxFactorsField,
+      factor_analysis::kEigenCyclesField, factor_analysis::kKaiserBox,
+      factor_analysis::kMinVarianceField, factor_analysis::kResidualsField,
+      factor_analysis::kMatrixWriteBox, factor_analysis::kFactorMatrixField,
+      factor_analysis::kScoresField, factor_analysis::kTitleField,
+      factor_analysis::kUnitiesRadio, factor_analysis::kEstimatesField,
+      factor_analysis::kCommunalityCyclesField,
+      factor_analysis::kCommunalityConvergenceField, factor_analysis::kZeroCommunalitiesBox,
+      factor_analysis::kVarimaxBox, factor_analysis::kVarimaxMatrixField,
+      factor_analysis::kVarimaxWriteBox, factor_analysis::kVarimaxScoresField,
+      factor_analysis::kVarimaxNormalizeBox, factor_analysis::kVarimaxNoChangeField,
+      factor_analysis::kVarimaxCyclesField, factor_analysis::kVarimaxMinAngleField,
+      factor_analysis::kVarimaxConvergenceField, factor_analysis::kVarimaxTitleField,
+      factor_analysis::kObliminBox, factor_analysis::kObliminMatrixField,
+      factor_analysis::kObliminWriteBox, factor_analysis::kObliminScoresField,
+      factor_analysis::kObliminNormalizeBox, factor_analysis::kObliminNoChangeField,
+      factor_analysis::kObliminCyclesField, factor_analysis::kObliminConvergenceField,
+      factor_analysis::kObliminGammaField, factor_analysis::kObliminMinRootField,
+      factor_analysis::kObliminToleranceField, factor_analysis::kObliminTitleField}},
+    {index_reliability::kReliabilityDialog,
+     {common::kVariablesField, common::kWeightField, common::kRecodeField,
+      common::kCasewiseRadio, common::kPairwiseRadio, common::kJobTitleButton,
+      common::kMatrixNumberField, common::kDoneButton, index_reliability::kCorrelationsBox,
+      index_reliability::kCovariancesBox, index_reliability::kReverseField,
+      index_reliability::kAnalysisCaption, index_reliability::kAlphaRadio,
+      index_reliability::kItemRadio, index_reliability::kCompositeRadio,
+      index_reliability::kCriterionRadio, index_reliability::kStepwiseRadio,
+      index_reliability::kScottRadio, index_reliability::kMinimumField,
+      index_reliability::kCriterionField, index_reliability::kNameField}},
 };
 
 TEST(DialogControls, EveryControlACommandAddressesIsInItsDialog) {
