@@ -1,5 +1,6 @@
 // Dialog 215 of CANCORR: the two partitions, and the matrix or raw data
 // (recode set, weight, deletion) to compute their correlations from.
+#include "resources/cancorr_controls.h"
 #include "resources/common_controls.h"
 #include "resources/dialog_definition.h"
 
@@ -17,7 +18,7 @@ constexpr ControlDefinition kCancorrControls[] = {
     {-1, Label, "Partition 1 variable numbers, e.g., V1-V3,V5 or ? to browse", ""},
     {kVariablesField, Edit, "", ""},
     {-1, Label, "Partition 2 variable numbers, e.g., V1-V3,V5 or ? to browse", ""},
-    {1130, Edit, "", ""},
+    {cancorr::kPartition2Field, Edit, "", ""},
     {-1, Label, "For raw data:", ""},
     {-1, Label, "Recode number", ""},
     {kRecodeField, Edit, "", ""},
@@ -33,7 +34,7 @@ constexpr ControlDefinition kCancorrControls[] = {
 };
 
 constexpr DialogDefinition kCancorrDialogs[] = {
-    {215, "Canonical Correlation", kCancorrControls},
+    {cancorr::kCancorrDialog, "Canonical Correlation", kCancorrControls},
 };
 
 }  // namespace

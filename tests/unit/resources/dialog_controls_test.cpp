@@ -4,6 +4,7 @@
 #include "resources/dialog_definition.h"
 
 #include "resources/aggregation_merge_controls.h"
+#include "resources/cancorr_controls.h"
 #include "resources/cap_controls.h"
 #include "resources/change_response_controls.h"
 #include "resources/common_controls.h"
@@ -346,6 +347,10 @@ const Case kCases[] = {
       index_reliability::kCriterionRadio, index_reliability::kStepwiseRadio,
       index_reliability::kScottRadio, index_reliability::kMinimumField,
       index_reliability::kCriterionField, index_reliability::kNameField}},
+    {cancorr::kCancorrDialog,
+     {common::kVariablesField, common::kWeightField, common::kRecodeField,
+      common::kCasewiseRadio, common::kPairwiseRadio, common::kJobTitleButton,
+      common::kMatrixNumberField, cancorr::kPartition2Field}},
 };
 
 TEST(DialogControls, EveryControlACommandAddressesIsInItsDialog) {
