@@ -7,6 +7,7 @@
 #include "resources/cancorr_controls.h"
 #include "resources/cap_controls.h"
 #include "resources/change_response_controls.h"
+#include "resources/cluster_controls.h"
 #include "resources/common_controls.h"
 #include "resources/compare_controls.h"
 #include "resources/concheck_controls.h"
@@ -351,6 +352,18 @@ const Case kCases[] = {
      {common::kVariablesField, common::kWeightField, common::kRecodeField,
       common::kCasewiseRadio, common::kPairwiseRadio, common::kJobTitleButton,
       common::kMatrixNumberField, cancorr::kPartition2Field}},
+    {cluster::kClusterDialog,
+     {common::kVariablesField, common::kWeightField, common::kRecodeField,
+      common::kCasewiseRadio, common::kPairwiseRadio, common::kJobTitleButton,
+      common::kMatrixNumberField, cluster::kInputMatrixBox, cluster::kDissimilarityMatrixBox,
+      cluster::kStandardizedMatrixBox, cluster::kTraceBox, cluster::kMissingCodeField,
+      cluster::kSimilaritiesRadio, cluster::kDissimilaritiesRadio, cluster::kEuclideanRadio,
+      cluster::kStandardizeBox, cluster::kSquareBox, cluster::kAbsoluteBox,
+      cluster::kMaximizeBox, cluster::kMaximumRadio, cluster::kCentralVectorRadio,
+      cluster::kAlphaRadio, cluster::kMinimumRadio, cluster::kCentroidRadio,
+      cluster::kMeanRadio, cluster::kMedoidsRadio, cluster::kAgglomerativeRadio,
+      cluster::kFuzzyRadio, cluster::kDivisiveRadio, cluster::kMonotheticRadio,
+      cluster::kMinimumField, cluster::kMaximumField}},
 };
 
 TEST(DialogControls, EveryControlACommandAddressesIsInItsDialog) {
