@@ -1,5 +1,6 @@
 #include "resources/common_controls.h"
 #include "resources/dialog_definition.h"
+#include "resources/export_controls.h"
 
 namespace kalv::resources {
 namespace {
@@ -14,16 +15,16 @@ constexpr ControlDefinition kExportControls[] = {
     {-1, Label, "Variables, e.g., V1-V3,V5,R5 or ALL or ? to browse", ""},
     {kVariablesField, Edit, "", ""},
     {-1, Label, "File Type", ""},
-    {1198, RadioButton, "CSV", "1", 1},
-    {1539, RadioButton, "Fixed", "", 1},
-    {1200, RadioButton, "SAS", "", 1},
+    {export_data::kCsvRadio, RadioButton, "CSV", "1", 1},
+    {export_data::kFixedRadio, RadioButton, "Fixed", "", 1},
+    {export_data::kSasRadio, RadioButton, "SAS", "", 1},
     {-1, Label, "Value Separator", ""},
-    {1202, RadioButton, "Comma", "1", 2},
-    {1203, RadioButton, "Semicolon", "", 2},
-    {1591, RadioButton, "Tab", "", 2},
+    {export_data::kCommaRadio, RadioButton, "Comma", "1", 2},
+    {export_data::kSemicolonRadio, RadioButton, "Semicolon", "", 2},
+    {export_data::kTabRadio, RadioButton, "Tab", "", 2},
     {-1, Label, "Quote Character", ""},
-    {1184, Edit, "", "\""},
-    {1553, CheckBox, "Put names in the first row", ""},
+    {export_data::kQuoteField, Edit, "", "\""},
+    {export_data::kNamesRowBox, CheckBox, "Put names in the first row", ""},
     {-1, Label, "Use", ""},
     {-1, Label, "Recode number", ""},
     {kRecodeField, Edit, "", ""},
@@ -38,7 +39,7 @@ constexpr ControlDefinition kExportControls[] = {
 };
 
 constexpr DialogDefinition kExportDialogs[] = {
-    {198, "Export data file", kExportControls},
+    {export_data::kExportDialog, "Export data file", kExportControls},
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "resources/common_controls.h"
 #include "resources/dialog_definition.h"
+#include "resources/import_controls.h"
 
 namespace kalv::resources {
 namespace {
@@ -18,28 +19,28 @@ constexpr ControlDefinition kImportControls[] = {
     {kFileNameField, Edit, "", ""},
     {kFileBrowseButton, Button, "Browse", ""},
     {-1, Label, "File Type", ""},
-    {1198, RadioButton, "CSV or txt", "1", 1},
-    {1197, RadioButton, "SPSS Portable", "", 1},
-    {1724, CheckBox, "Use long names", ""},
+    {import_data::kDelimitedRadio, RadioButton, "CSV or txt", "1", 1},
+    {import_data::kPortableRadio, RadioButton, "SPSS Portable", "", 1},
+    {import_data::kLongNamesBox, CheckBox, "Use long names", ""},
     {-1, Label, "Value Separator", ""},
-    {1202, RadioButton, "Comma", "1", 2},
-    {1203, RadioButton, "Semicolon", "", 2},
-    {1591, RadioButton, "Tab", "", 2},
+    {import_data::kCommaRadio, RadioButton, "Comma", "1", 2},
+    {import_data::kSemicolonRadio, RadioButton, "Semicolon", "", 2},
+    {import_data::kTabRadio, RadioButton, "Tab", "", 2},
     {-1, Label, "Quote Character", ""},
-    {1184, Edit, "", "\""},
-    {1544, CheckBox, "Names in first row", ""},
-    {1220, CheckBox, "Decimals for display in second row", ""},
-    {1167, RadioButton, "Single precision (Retain 7 significant digits, width 4)", "", 3},
-    {1247, RadioButton, "Double precision (Retain 15 significant digits, width 8)", "1", 3},
+    {import_data::kQuoteField, Edit, "", "\""},
+    {import_data::kNamesRowBox, CheckBox, "Names in first row", ""},
+    {import_data::kDecimalsRowBox, CheckBox, "Decimals for display in second row", ""},
+    {import_data::kSinglePrecisionRadio, RadioButton, "Single precision (Retain 7 significant digits, width 4)", "", 3},
+    {import_data::kDoublePrecisionRadio, RadioButton, "Double precision (Retain 15 significant digits, width 8)", "1", 3},
     {-1, Label, "Alphabetic variable lengths (e.g.,V1:4,V5:12,...)", ""},
-    {1186, Edit, "", ""},
+    {import_data::kAlphabeticLengthsField, Edit, "", ""},
     {kHelpButton, Button, "HELP", ""},
     {1, Button, "OK", ""},
     {2, Button, "Cancel", ""},
 };
 
 constexpr DialogDefinition kImportDialogs[] = {
-    {153, "Import data file", kImportControls},
+    {import_data::kImportDialog, "Import data file", kImportControls},
 };
 
 }  // namespace

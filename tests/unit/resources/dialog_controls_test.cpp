@@ -14,7 +14,9 @@
 #include "resources/core_controls.h"
 #include "resources/descriptive_controls.h"
 #include "resources/discrim_controls.h"
+#include "resources/export_controls.h"
 #include "resources/factor_analysis_controls.h"
+#include "resources/import_controls.h"
 #include "resources/index_reliability_controls.h"
 #include "resources/item_analysis_controls.h"
 #include "resources/listdata_controls.h"
@@ -364,6 +366,19 @@ const Case kCases[] = {
       cluster::kMeanRadio, cluster::kMedoidsRadio, cluster::kAgglomerativeRadio,
       cluster::kFuzzyRadio, cluster::kDivisiveRadio, cluster::kMonotheticRadio,
       cluster::kMinimumField, cluster::kMaximumField}},
+    {export_data::kExportDialog,
+     {common::kVariablesField, common::kDictionaryRadio, common::kDictionaryLabelsRadio,
+      common::kRecodeField, common::kFilterButton, common::kNoDictionaryRadio,
+      export_data::kCsvRadio, export_data::kFixedRadio, export_data::kSasRadio,
+      export_data::kCommaRadio, export_data::kSemicolonRadio, export_data::kTabRadio,
+      export_data::kQuoteField, export_data::kNamesRowBox}},
+    {import_data::kImportDialog,
+     {common::kDataDirectoryLine, common::kFileBrowseButton, common::kFileNameField,
+      import_data::kDelimitedRadio, import_data::kPortableRadio, import_data::kLongNamesBox,
+      import_data::kCommaRadio, import_data::kSemicolonRadio, import_data::kTabRadio,
+      import_data::kQuoteField, import_data::kNamesRowBox, import_data::kDecimalsRowBox,
+      import_data::kSinglePrecisionRadio, import_data::kDoublePrecisionRadio,
+      import_data::kAlphabeticLengthsField}},
 };
 
 TEST(DialogControls, EveryControlACommandAddressesIsInItsDialog) {
