@@ -27,6 +27,7 @@
 #include "resources/minissa_controls.h"
 #include "resources/mna_controls.h"
 #include "resources/monanova_controls.h"
+#include "resources/quorvex_controls.h"
 #include "resources/regression_controls.h"
 #include "resources/search_controls.h"
 #include "resources/tables_controls.h"
@@ -379,6 +380,24 @@ const Case kCases[] = {
       import_data::kQuoteField, import_data::kNamesRowBox, import_data::kDecimalsRowBox,
       import_data::kSinglePrecisionRadio, import_data::kDoublePrecisionRadio,
       import_data::kAlphabeticLengthsField}},
+    {quorvex::kQuorvexDialog,
+     {common::kDictionaryRadio, common::kDictionaryLabelsRadio, common::kRecodeField,
+      common::kFilterButton, quorvex::kStratumField, quorvex::kWeightField,
+      quorvex::kClusterField, quorvex::kRootNameField, quorvex::kStandardRadio,
+      quorvex::kDetailsRadio, quorvex::kContinuousField, quorvex::kCategoricalField,
+      quorvex::kCountField, quorvex::kMixedField, quorvex::kTransferField,
+      quorvex::kInteractField, quorvex::kIterationsField, quorvex::kSeedField,
+      quorvex::kMultiplesField, quorvex::kPerturbBox, quorvex::kCoefficientsBox,
+      quorvex::kRestrictField, quorvex::kBoundsField, quorvex::kMeansField,
+      quorvex::kTableField, quorvex::kByField, quorvex::kContrastField, quorvex::kPairsField,
+      quorvex::kDiffField, quorvex::kDependentField, quorvex::kPredictorsField,
+      quorvex::kCategoricalPredictorsField, quorvex::kRegressByField, quorvex::kTobitRadio,
+      quorvex::kLogRadio, quorvex::kLogisticRadio, quorvex::kPhregRadio,
+      quorvex::kMaxIterationsField, quorvex::kMinChangeField, quorvex::kOffsetCountField,
+      quorvex::kOffsetCodeField, quorvex::kCensorField, quorvex::kCensorCodeField,
+      quorvex::kNoInterceptBox, quorvex::kMaxPredField, quorvex::kMinRsqdField,
+      quorvex::kEstimatesField, quorvex::kIdField, quorvex::kPredoutBox, quorvex::kRepoutBox,
+      quorvex::kEstoutBox}},
 };
 
 TEST(DialogControls, EveryControlACommandAddressesIsInItsDialog) {
