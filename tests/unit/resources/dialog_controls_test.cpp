@@ -30,6 +30,7 @@
 #include "resources/quorvex_controls.h"
 #include "resources/regression_controls.h"
 #include "resources/search_controls.h"
+#include "resources/session_controls.h"
 #include "resources/tables_controls.h"
 #include "resources/transform_dictionary_controls.h"
 #include "resources/ttest_anova_controls.h"
@@ -398,6 +399,36 @@ const Case kCases[] = {
       quorvex::kNoInterceptBox, quorvex::kMaxPredField, quorvex::kMinRsqdField,
       quorvex::kEstimatesField, quorvex::kIdField, quorvex::kPredoutBox, quorvex::kRepoutBox,
       quorvex::kEstoutBox}},
+    {command_screen::kCommandScreenDialog,
+     {common::kHelpButton, command_screen::kCommandList, command_screen::kRunfileList,
+      command_screen::kBrowseButton, command_screen::kDataDirectoryField,
+      command_screen::kSaveButton, command_screen::kPreferencesButton,
+      command_screen::kScreenRadio, command_screen::kFileRadio,
+      command_screen::kOutputFileList, command_screen::kAppendBox,
+      command_screen::kViewButton, command_screen::kDataEntryButton,
+      command_screen::kDecisionTreeButton, command_screen::kManualButton,
+      command_screen::kImportButton, command_screen::kAboutButton,
+      command_screen::kQuitButton}},
+    {preferences::kPreferencesDialog,
+     {preferences::kPreferencesDirectoryField, preferences::kMaxVariablesField,
+      preferences::kMaxCasesField, preferences::kMaxMatrixField,
+      preferences::kPageLengthField, preferences::kPageWidthField, preferences::kTimeBox,
+      preferences::kOverwriteBox, preferences::kLowerCaseBox, preferences::kPageBreaksBox,
+      preferences::kForegroundCombo, preferences::kBackgroundCombo,
+      preferences::kMakeDefaultBox, preferences::kPreferencesHelpButton}},
+    {termination::kTerminationDialog,
+     {termination::kMessageText, termination::kSaveRunfileBox, termination::kSaveOutputBox}},
+    {probability::kProbabilityDialog,
+     {probability::kTButton, probability::kFButton, probability::kChiSquareButton,
+      probability::kNormalZButton, probability::kValueField,
+      probability::kDegreesOfFreedomField, probability::kDenominatorField,
+      probability::kProbabilityField}},
+    {recode::kStatementDialog,
+     {common::kHelpButton, common::kDoneButton, recode::kSetNumberControl,
+      recode::kLabelControl, recode::kStatementControl, recode::kLabelHelpButton}},
+    {recode::kCorrectionDialog,
+     {common::kHelpButton, recode::kMessageControl, recode::kLabelControl,
+      recode::kStatementControl}},
 };
 
 TEST(DialogControls, EveryControlACommandAddressesIsInItsDialog) {
