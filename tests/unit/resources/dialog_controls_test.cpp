@@ -429,6 +429,13 @@ const Case kCases[] = {
     {recode::kCorrectionDialog,
      {common::kHelpButton, recode::kMessageControl, recode::kLabelControl,
       recode::kStatementControl}},
+    {filter_title::kFilterDialog,
+     {common::kHelpButton, common::kFilterField, common::kUsePreviousFilterButton,
+      filter_title::kTitleField, filter_title::kMessageLine}},
+    {filter_title::kTitleDialog,
+     {filter_title::kTitleField}},
+    {open_file::kOpenFileDialog,
+     {common::kDataDirectoryLine, common::kFileNameField, open_file::kFileTypeLine}},
 };
 
 TEST(DialogControls, EveryControlACommandAddressesIsInItsDialog) {
