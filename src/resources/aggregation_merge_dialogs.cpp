@@ -10,10 +10,10 @@ namespace {
 using enum ControlKind;
 using namespace common;
 
-// 176: the options with the first statement (ID variables 1133, recode 1217,
-// weight 1187, first aggregate variable 1134, the listings, subset counts
-// 1135), then the statement: variables 1129, transfer 1136 and the eight
-// statistics 1141-1148. 1137 is the caption of the statement ("Aggregation n").
+// 176: the options with the first statement (ID variables, recode, weight,
+// first aggregate variable, the listings, subset counts), then the
+// statement: variables, transfer and the eight statistics, under the
+// statement's caption ("Aggregation n").
 constexpr ControlDefinition kAggregationControls[] = {
     {-1, Label, "ID variables (max 10), e.g., V1,V3 or ?", ""},
     {aggregation::kIdField, Edit, "", ""},
@@ -49,9 +49,9 @@ constexpr ControlDefinition kAggregationControls[] = {
     {kHelpButton, Button, "HELP", ""},
 };
 
-// 184: the ID variables (1133) and the two files' variables (1129 file 1,
-// 1130 file 2, whose browser lists DICTIN2), renumbering (1138), the match
-// kind, many-to-one (1154), the padding, the listings and unmatched IDs (1158).
+// 184: the ID variables and the two files' variables (file 2's browser
+// lists DICTIN2), renumbering, the match kind, many-to-one, the padding,
+// the listings and unmatched IDs.
 constexpr ControlDefinition kMergeControls[] = {
     {-1, Label, "ID variables (max 10)", ""},
     {merge::kIdField, Edit, "", ""},

@@ -9,9 +9,9 @@ namespace {
 using enum ControlKind;
 using namespace common;
 
-// 185: the general fields (recode 1217, ID variables 1133, maximum 1820,
-// display variables 1821, the listing) with the first condition, then the
-// condition: caption 1822, test variable 1823, its variables 1129, name 1824.
+// 185: the general fields (recode, ID variables, maximum, display
+// variables, the listing) with the first condition, then the condition:
+// caption, test variable, its variables, name.
 constexpr ControlDefinition kConcheckControls[] = {
     {kFilterButton, Button, "Filter/Job Title", ""},
     {-1, Label, "Recode number", ""},

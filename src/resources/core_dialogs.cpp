@@ -19,8 +19,8 @@ constexpr ControlDefinition kMoreControls[] = {
     {2, Button, "cancel", ""},
 };
 
-// 121: the filter and job title of a command that reads data; 1078 shows
-// the error of the last filter typed. Fields show their captions.
+// 121: the filter and job title of a command that reads data, with the
+// error of the last filter typed. Fields show their captions.
 constexpr ControlDefinition kFilterAndTitleControls[] = {
     {kFilterField, Edit, "Filter, e.g., INCLUDE V1=1-5 (? to browse)", ""},
     {filter_title::kTitleField, Edit, "Job title", ""},
@@ -37,8 +37,8 @@ constexpr ControlDefinition kJobTitleControls[] = {
     {1, Button, "OK", ""},
 };
 
-// 123: the replacement prompt for an erroneous statement; 1005 holds the
-// error message, 1004 the prompt.
+// 123: the replacement prompt for an erroneous statement: the error
+// message, then the prompt.
 constexpr ControlDefinition kErrorPromptControls[] = {
     {prompts::kMessageLine, Label, "", ""},
     {prompts::kPromptLine, Label, "", ""},
@@ -57,7 +57,7 @@ constexpr ControlDefinition kOptionsPromptControls[] = {
     {kHelpButton, Button, "Help", ""},
 };
 
-// 199: the file-name box with a label (1005) above the message (1006).
+// 199: the file-name box with a label above the message.
 constexpr ControlDefinition kLabelledFileNameControls[] = {
     {file_box::kFileLabel, Label, "", ""},
     {file_box::kFileMessage, Label, "Enter a new file name or CANCEL", ""},
@@ -97,9 +97,8 @@ constexpr ControlDefinition kKeywordErrorControls[] = {
     {1, Button, "OK", ""},
 };
 
-// 900: the open-file dialog behind every Browse button: the data directory
-// (1114), the file type offered (1005) and the path, relative to the data
-// directory (1550).
+// 900: the open-file dialog behind every Browse button: the data directory,
+// the file type offered and the path, relative to the data directory.
 constexpr ControlDefinition kOpenFileControls[] = {
     {kDataDirectoryLine, Label, "", ""},
     {open_file::kFileTypeLine, Label, "", ""},
@@ -118,7 +117,7 @@ constexpr ControlDefinition kSortControls[] = {
 };
 
 // 200-205: Assign Files with one to six rows, each a unit's label, its file
-// field and Browse; 1072 names the command, 1114 shows the data directory.
+// field and Browse, under the command's name and the data directory.
 // Dialog 200 also serves as the View File box.
 constexpr ControlDefinition kAssignOneFileControls[] = {
     {assign_files::kCommandLabel, Label, "", ""},

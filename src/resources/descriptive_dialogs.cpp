@@ -137,7 +137,7 @@ constexpr ControlDefinition kLifetableControls[] = {
 };
 
 // 183: one plot of SCATTERPLOT per showing. Labels of fields are static
-// texts (-1); 1400 is the caption of the plot's group ("Plot n").
+// texts (-1); the plot's group has a caption ("Plot n").
 constexpr ControlDefinition kScatterplotControls[] = {
     {-1, Label, "Recode number", ""},
     {kRecodeField, Edit, "", ""},

@@ -2,7 +2,8 @@
 
 namespace kalv::resources {
 
-// Each set is kept in a file of its own.
+// Each set is kept in a file of its own, beside the header that names its
+// dialogs and controls.
 constexpr std::span<const DialogDefinition> (*kDialogSets[])() = {
     core_dialog_definitions,
     session_dialog_definitions,

@@ -8,9 +8,8 @@ namespace {
 using enum ControlKind;
 using namespace common;
 
-// 198: EXPORT. The variables (1129), the file type, the CSV separator and
-// quote character (1184), the names row, the recode set (1217) and the
-// dictionary listing.
+// 198: EXPORT. The variables, the file type, the CSV separator and quote
+// character, the names row, the recode set and the dictionary listing.
 constexpr ControlDefinition kExportControls[] = {
     {-1, Label, "Variables, e.g., V1-V3,V5,R5 or ALL or ? to browse", ""},
     {kVariablesField, Edit, "", ""},

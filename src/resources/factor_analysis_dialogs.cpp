@@ -1,8 +1,8 @@
 // 192: one analysis of FACTOR_ANALYSIS per showing. The general options
 // (input, weight, printing, deletion) are read with the first analysis and
-// shown disabled on later showings; 1588 is the caption of the analysis'
-// group ("Analysis n"). The varimax and oblimin groups are enabled by their
-// check boxes (1501, 1502).
+// shown disabled on later showings; the analysis' group has a caption
+// ("Analysis n"). The varimax and oblimin groups are enabled by their check
+// boxes.
 #include "resources/common_controls.h"
 #include "resources/dialog_definition.h"
 #include "resources/factor_analysis_controls.h"

@@ -8,10 +8,9 @@ namespace {
 using enum ControlKind;
 using namespace common;
 
-// 153: IMPORT. The data directory (1114); the input file (1550) and its
-// Browse button; the file type; for delimited text the separator, the quote
-// character (1184), the header rows, the width of numbers and the lengths of
-// alphabetic variables (1186).
+// 153: IMPORT. The data directory; the input file and its Browse button;
+// the file type; for delimited text the separator, the quote character, the
+// header rows, the width of numbers and the lengths of alphabetic variables.
 constexpr ControlDefinition kImportControls[] = {
     {-1, Label, "Data directory:", ""},
     {kDataDirectoryLine, Label, "", ""},

@@ -1,6 +1,7 @@
 // 173: INDEX_RELIABILITY, one analysis per showing. The run-wide fields
 // ("Use", "For raw data:", Display, REVERSE) are read with the first analysis
-// and disabled on later showings; 1267 frames the analysis ("Analysis n").
+// and disabled on later showings; a caption frames the analysis
+// ("Analysis n").
 #include "resources/common_controls.h"
 #include "resources/dialog_definition.h"
 #include "resources/index_reliability_controls.h"

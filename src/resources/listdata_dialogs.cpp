@@ -9,9 +9,9 @@ namespace {
 using enum ControlKind;
 using namespace common;
 
-// 165: variables 1129, recode 1217, the uniqueness check 1801, the case
-// range 1802-1804, the dictionary listing, double space 1805, leading zeros
-// 1806 and the decimals of recode variables 1807.
+// 165: variables, recode, the uniqueness check, the case range, the
+// dictionary listing, double space, leading zeros and the decimals of recode
+// variables.
 constexpr ControlDefinition kListdataControls[] = {
     {kFilterButton, Button, "Filter/Job Title", ""},
     {-1, Label, "Variables, e.g., V1-V3,V5,R6 or ALL or ? to browse", ""},
@@ -39,7 +39,7 @@ constexpr ControlDefinition kListdataControls[] = {
     {kHelpButton, Button, "Help", ""},
 };
 
-// 142: the job title 1808, variables 1129 and the value labels 1166.
+// 142: the job title, variables and the value labels.
 constexpr ControlDefinition kListdictControls[] = {
     {-1, Label, "Job Title", ""},
     {listdata::kJobTitleField, Edit, "", ""},

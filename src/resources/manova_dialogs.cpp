@@ -11,7 +11,7 @@ using enum ControlKind;
 using namespace common;
 
 // 190: the general controls are read with the first factor and disabled
-// afterwards; 1475 is the caption of the factor group ("Factor n").
+// afterwards; the factor group has a caption ("Factor n").
 constexpr ControlDefinition kManovaControls[] = {
     {kFilterButton, Button, "Filter/Job Title", ""},
     {-1, Label, "Variables, e.g., V1-V3,V5,R6 or ? to browse", ""},

@@ -1,7 +1,7 @@
 // 206: one regression of REGRESSION per showing. The global fields (input,
 // weight, printing, dummy description) are read with the first regression
-// and disabled on later showings; 1400 is the caption of the regression's
-// group ("Regression n").
+// and disabled on later showings; the regression's group has a caption
+// ("Regression n").
 #include "resources/common_controls.h"
 #include "resources/dialog_definition.h"
 #include "resources/regression_controls.h"

@@ -1,6 +1,6 @@
 // The dialogs of SEARCH: 195 the main parameters, 196 one predictor set per
-// showing, 197 one predefined split per showing. 1951 and 1971 are the
-// captions of the set's and the split's groups ("Predictor set n", "Split n").
+// showing, 197 one predefined split per showing. The set's and the split's
+// groups have captions ("Predictor set n", "Split n").
 #include "resources/common_controls.h"
 #include "resources/dialog_definition.h"
 #include "resources/search_controls.h"

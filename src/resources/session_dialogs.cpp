@@ -10,7 +10,8 @@ namespace {
 using enum ControlKind;
 using namespace common;
 
-// 139: PROBABILITY, a calculator of tail probabilities; 1069 shows the result.
+// 139: PROBABILITY, a calculator of tail probabilities; a field shows the
+// result.
 constexpr ControlDefinition kProbabilityControls[] = {
     {-1, Label, "Statistic", ""},
     {probability::kTButton, RadioButton, "T", "1", 1},
@@ -28,9 +29,8 @@ constexpr ControlDefinition kProbabilityControls[] = {
     {1, Button, "QUIT", ""},
 };
 
-// 209: RECODE statements typed one at a time: the set number (1562), the
-// statement label (1075) and the statement (1564); DONE (1563) ends the
-// command, "Label" (1567) explains labels.
+// 209: RECODE statements typed one at a time: the set number, the statement
+// label and the statement; DONE ends the command, "Label" explains labels.
 constexpr ControlDefinition kRecodeStatementControls[] = {
     {recode::kExplanationLine, Label, "(Each new number after an END statement defines a new set of recode statements)",
      ""},
@@ -44,8 +44,8 @@ constexpr ControlDefinition kRecodeStatementControls[] = {
     {recode::kLabelHelpButton, Button, "Label", ""},
 };
 
-// 210: a recode statement in error: the message (1565), the statement (1564)
-// and its label (1075) to correct.
+// 210: a recode statement in error: the message, the statement and its
+// label to correct.
 constexpr ControlDefinition kRecodeCorrectionControls[] = {
     {recode::kMessageControl, Label, "", ""},
     {recode::kLabelControl, Edit, "Label", ""},
@@ -55,9 +55,9 @@ constexpr ControlDefinition kRecodeCorrectionControls[] = {
     {kHelpButton, Button, "Help", ""},
 };
 
-// 117: the Command Screen. 1072 lists the commands, 1646 the run files,
-// 1057 the print files; the buttons that leave the screen end it with
-// their own exit codes.
+// 117: the Command Screen: lists of the commands, the run files and the
+// print files; the buttons that leave the screen end it with their own
+// exit codes.
 constexpr ControlDefinition kCommandScreenControls[] = {
     {-1, Label, "Command", ""},
     {command_screen::kCommandList, Combo, "", ""},
@@ -94,8 +94,8 @@ constexpr ControlDefinition kAboutControls[] = {
     {2, Button, "Support Kalvenstat/Check for Updates", ""},
 };
 
-// 115: Preferences. Fields hold integers in the least width; 1135 also
-// stores the settings as the settings file.
+// 115: Preferences. Fields hold integers in the least width; "Make all
+// settings the default" also stores the settings as the settings file.
 constexpr ControlDefinition kPreferencesControls[] = {
     {-1, Label, "Datafile directory", ""},
     {preferences::kPreferencesDirectoryField, Edit, "", ""},
@@ -129,7 +129,7 @@ constexpr ControlDefinition kPreferencesHelpControls[] = {
     {1, Button, "OK", ""},
 };
 
-// 211: the end of a command: its message (1580) and what to save.
+// 211: the end of a command: its message and what to save.
 constexpr ControlDefinition kTerminationControls[] = {
     {termination::kMessageText, Label, "", ""},
     {termination::kSaveRunfileBox, CheckBox, "Save Runfile", ""},

@@ -10,8 +10,8 @@ namespace {
 using enum ControlKind;
 using namespace common;
 
-// Labels of fields are static texts (-1); 1267 is the caption of the
-// analysis group ("Analysis n").
+// Labels of fields are static texts (-1); the analysis group has a caption
+// ("Analysis n").
 constexpr ControlDefinition kTablesControls[] = {
     // General controls.
     {-1, Label, "Recode number", ""},

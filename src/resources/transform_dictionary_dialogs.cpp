@@ -11,10 +11,9 @@ namespace {
 using enum ControlKind;
 using namespace common;
 
-// 187: page 0 takes the options (variables 1432, recode 1217, default type
-// 1276/1439/1243/1429, the listings) and the first variable line (group
-// caption 1436, variables 1129, width 1033, decimals 1220, type
-// 1428/1242/1438/1275/1440); later pages one more variable line each.
+// 187: page 0 takes the options (variables, recode, default type, the
+// listings) and the first variable line (group caption, variables, width,
+// decimals, type); later pages one more variable line each.
 constexpr ControlDefinition kTransformControls[] = {
     {-1, Label, "Variables, e.g., V1-V3,R5 or ? to browse", ""},
     {transform::kOptionVariablesField, Edit, "", "ALL"},
@@ -53,7 +52,7 @@ constexpr ControlDefinition kTransformControls[] = {
     {kHelpButton, Button, "HELP", ""},
 };
 
-// 193: transfer variables 1129, renumbering 1138, REF 1171, the listings.
+// 193: transfer variables, renumbering, REF, the listings.
 constexpr ControlDefinition kDictionaryControls[] = {
     {-1, Label, "Transfer variables, e.g., V1-V3,V5 or ALL or ? to browse", ""},
     {kVariablesField, Edit, "", ""},
@@ -72,9 +71,8 @@ constexpr ControlDefinition kDictionaryControls[] = {
     {kJobTitleButton, Button, "Job Title", ""},
 };
 
-// 194: variables 1129, name 1173, location 1174, width 1033, decimals 1220,
-// type 1428/1242/1438/1275/1440, MD1 1175, MD2 1176, ID 1177, REF 1178,
-// labels 1179.
+// 194: variables, name, location, width, decimals, type, MD1, MD2, ID, REF,
+// labels.
 constexpr ControlDefinition kDictionaryStatementControls[] = {
     {-1, Label, "Variables, e.g., V1-V3,V5", ""},
     {kVariablesField, Edit, "", ""},

@@ -10,8 +10,8 @@ namespace {
 using enum ControlKind;
 using namespace common;
 
-// 170: the options of T-TEST. Labels of fields are static texts (-1); 1267
-// is the caption of the analysis group ("Analysis n").
+// 170: the options of T-TEST. Labels of fields are static texts (-1); the
+// analysis group has a caption ("Analysis n").
 constexpr ControlDefinition kTtestControls[] = {
     // General controls.
     {kFilterButton, Button, "Filter/Job Title", ""},

@@ -9,10 +9,9 @@ namespace {
 using enum ControlKind;
 using namespace common;
 
-// 186: the general fields (recode 1217, ID variables 1133, maximum errors
-// 1809, the listing) with the first rule, then the rule:
-// variables 1129, minimum 1810, maximum 1811, codes 1812 and whether they are
-// valid (1813) or invalid (1814). 1815 is the rule's caption.
+// 186: the general fields (recode, ID variables, maximum errors, the
+// listing) with the first rule, then the rule under its caption: variables,
+// minimum, maximum, codes and whether they are valid or invalid.
 constexpr ControlDefinition kWildcodeControls[] = {
     {kFilterButton, Button, "Filter/Job Title", ""},
     {-1, Label, "Recode number", ""},
