@@ -7,10 +7,11 @@
 #include "core/cases/case_reader.h"
 #include "core/files/data_files.h"
 #include "core/files/file_assignment.h"
+#include "core/files/logical_files.h"
 #include "core/listing/listing.h"
 #include "core/listing/run_status.h"
 #include "core/text/text_utils.h"
-#include "platform/files.h"
+#include "platform/os/files.h"
 
 #include <string>
 #include <vector>
@@ -54,14 +55,25 @@ bool cancelled() {
     return true;
 }
 
+// The setup and the exchange data take their names together, once both are
+// written whole: a run that cannot write both leaves neither.
+bool write_package_input(QuorvexOptions& options, const SetupNames& names, const std::string& setup_path) {
+    const std::vector<std::string> setup = build_quorvex_setup(options, names);
+    if (core::aborted()) return false;
+    StagedTextFile setup_file;
+    if (!setup_file.write(setup_path, setup)) return false;
+    write_exchange_data(options);
+    if (core::aborted() || !setup_file.put_in_place()) return false;
+    if (core::place_held_output("QVX_DATA")) return true;
+    platform::remove_file_quietly(setup_path);
+    return false;
+}
+
 // From the setup to the last step's listing.
 RunEnd run_steps(QuorvexOptions& options, const SetupNames& names, bool& dictionary_written) {
     const std::string root(core::trim_right(options.root_name));
     const std::string setup_path = run_file_path(options, ".SET");
-    const std::vector<std::string> setup = build_quorvex_setup(options, names);
-    if (core::aborted() || !write_text_lines(setup_path, setup)) return RunEnd::CleanUp;
-    write_exchange_data(options);
-    if (core::aborted()) return RunEnd::CleanUp;
+    if (!write_package_input(options, names, setup_path)) return RunEnd::CleanUp;
 
     print_and_count("0Executing Quorvex...\\");
     if (options.impute_requested) core::delete_data_files(root + "_IMPUTE.*", 0);
@@ -72,10 +84,11 @@ RunEnd run_steps(QuorvexOptions& options, const SetupNames& names, bool& diction
     if (cancelled()) return RunEnd::Return;
     core::run_status().AbortFlag = false;
     StepListing listing;
-    if (filter_step_listing(options, "DATA", names, listing)) return RunEnd::CleanUp;
+    if (filter_step_listing(options, "DATA", names, listing) || listing.unwritten) return RunEnd::CleanUp;
 
     if (options.impute_requested) {
         bool failed = filter_step_listing(options, "IMPUTE", names, listing);
+        if (listing.unwritten) return RunEnd::CleanUp;
         // The imputed data count as the step's success.
         if (failed && run_file_exists(options, "_impute.dat")) failed = false;
         core::run_status().AbortFlag = failed;
@@ -93,12 +106,13 @@ RunEnd run_steps(QuorvexOptions& options, const SetupNames& names, bool& diction
     if (cancelled()) return RunEnd::Return;
     if (options.describe_requested) {
         const bool failed = filter_step_listing(options, "DESCRIBE", names, listing);
+        if (listing.unwritten) return RunEnd::CleanUp;
         print_step_listing(listing, failed);
         if (cancelled()) return RunEnd::Return;
     }
     if (options.regress_requested) {
         const bool failed = filter_step_listing(options, "REGRESS", names, listing);
-        convert_regress_outputs(options, names);
+        if (listing.unwritten || !convert_regress_outputs(options, names)) return RunEnd::CleanUp;
         print_step_listing(listing, failed);
     }
     if (run_file_exists(options, "_data.dat")) {

@@ -14,12 +14,13 @@
 #include "core/listing/run_status.h"
 #include "core/options/lists.h"
 #include "core/text/text_utils.h"
-#include "platform/files.h"
+#include "platform/os/files.h"
 
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace kalv::imputation_bridge {
@@ -140,25 +141,32 @@ std::string regress_variable_record(const QuorvexOptions& options, const SetupNa
     return core::format_dictionary_variable_record(variable);
 }
 
-// Writes the section's dictionary and gives its data file the .DAT name.
-void finish_regress_section(const QuorvexOptions& options, const RegressSection& section) {
+// Removes a link standing at the name (never what it points at).
+void remove_link(const std::string& path) {
+    const std::string found = platform::resolve_existing_path(path);
+    std::error_code no_link;
+    if (std::filesystem::is_symlink(found, no_link)) platform::remove_file_quietly(found);
+}
+
+// Writes the section's dictionary and gives its data file the .DAT name;
+// false (reported, AbortFlag) when the dictionary cannot be written.
+bool finish_regress_section(const QuorvexOptions& options, const RegressSection& section) {
     const std::string base = run_file_path(options, "_REGRESS." + section.kind);
     const std::string data = platform::resolve_existing_path(base);
     if (platform::file_exists(data) && !matches_records(data, section.record_length)) {
         report_mismatch(root_of(options) + "_REGRESS." + section.kind);
         core::run_status().AbortFlag = false;  // the other sections go on
-        return;
+        return true;
     }
     std::vector<std::string> lines = {core::format_dictionary_header_record(section.record_length)};
     lines.insert(lines.end(), section.records.begin(), section.records.end());
-    if (!write_text_lines(base + ".DIC", lines)) {
-        core::run_status().AbortFlag = false;
-        return;
-    }
-    // An earlier run's .DAT file is not replaced.
-    if (!platform::rename_without_replacing(data, base + ".DAT")) return;
+    if (!write_text_lines(base + ".DIC", lines)) return false;
+    // An earlier run's .DAT file is not replaced; a link at the name is.
+    remove_link(base + ".DAT");
+    if (!platform::rename_without_replacing(data, base + ".DAT")) return true;
     core::print_line("0Created " + base + ".DIC_");
     core::print_line("0Created " + base + ".DAT_");
+    return true;
 }
 
 }  // namespace
@@ -184,7 +192,7 @@ ImputedDictionary write_imputed_dictionary(QuorvexOptions& options) {
     int record_length = core::kDictionaryRecordLength;
     int recfm = core::kFixedRecords;
     core::open_logical_file("DICTOUT", file, record_length, recfm,
-                            core::kWriteMode | core::kReplaceMode | core::kReplaceOnKeepMode);
+                            core::kWriteMode | core::kReplaceMode | core::kReplaceOnKeepMode | core::kScratchMode);
     if (core::aborted()) return ImputedDictionary::NotWritten;
     const auto write = [&file](const std::string& record) {
         core::write_record(file, record, core::kDictionaryRecordLength);
@@ -245,9 +253,9 @@ ImputedDictionary write_imputed_dictionary(QuorvexOptions& options) {
     return core::aborted() ? ImputedDictionary::NotWritten : ImputedDictionary::Written;
 }
 
-void convert_regress_outputs(const QuorvexOptions& options, const SetupNames& names) {
+bool convert_regress_outputs(const QuorvexOptions& options, const SetupNames& names) {
     std::vector<std::string> lines;
-    if (!read_text_lines(run_file_path(options, "_regress.out"), lines)) return;
+    if (!read_text_lines(run_file_path(options, "_regress.out"), lines)) return true;
     for (std::string& line : lines) {
         line.resize(std::min(line.size(), kRegressLineLength));
         core::uppercase_outside_quotes(line);
@@ -258,7 +266,7 @@ void convert_regress_outputs(const QuorvexOptions& options, const SetupNames& na
     };
     for (;;) {
         while (i < lines.size() && !contains(i, "DATA")) ++i;
-        if (i == lines.size()) return;
+        if (i == lines.size()) return true;
         RegressSection section;
         for (std::string_view kind : {"EST", "PRE", "REP"}) {
             if (contains(i, std::string(kind) + ",")) {
@@ -266,15 +274,15 @@ void convert_regress_outputs(const QuorvexOptions& options, const SetupNames& na
                 break;
             }
         }
-        if (section.kind.empty()) return;
+        if (section.kind.empty()) return true;
         while (i < lines.size() && !contains(i, "VARIABLES")) ++i;
-        if (i == lines.size()) return;
+        if (i == lines.size()) return true;
         int next_number = options.variable_count + 1;
         for (++i; i < lines.size() && !lines[i].starts_with("END"); ++i)
             section.records.push_back(regress_variable_record(options, names, lines[i], section, next_number));
-        if (i == lines.size()) return;
+        if (i == lines.size()) return true;
         ++i;
-        finish_regress_section(options, section);
+        if (!finish_regress_section(options, section)) return false;
     }
 }
 

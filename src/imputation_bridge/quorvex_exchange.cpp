@@ -12,8 +12,9 @@
 #include "core/session_settings.h"
 #include "core/session_state.h"
 #include "core/text/text_utils.h"
-#include "platform/files.h"
-#include "platform/process.h"
+#include "platform/os/files.h"
+#include "platform/os/output_file.h"
+#include "platform/os/process.h"
 
 #include <cerrno>
 #include <fstream>
@@ -27,7 +28,48 @@ constexpr std::string_view kExchangeUnit = "QVX_DATA";
 // The driver's places below the program directory, tried in this order.
 constexpr std::string_view kDriverPlaces[] = {"drvlib/dravlin", "../drvlib/dravlin"};
 
+bool report_write_failure(const std::string& path, int error) {
+    core::run_status().IoStatus = error > 0 ? error : EIO;
+    core::report_io_error(path);
+    core::set_abort_flag();
+    return false;
+}
+
+// A relative path handed to a program begins with "./", so that it never
+// reads as an option ("-data/MYDATA.SET").
+std::string argument_path(const std::string& path) {
+    return platform::is_absolute_path(path) || path.starts_with("./") ? path : "./" + path;
+}
+
 }  // namespace
+
+StagedTextFile::~StagedTextFile() {
+    if (!temporary_.empty()) platform::remove_file_quietly(temporary_);
+}
+
+bool StagedTextFile::write(const std::string& path, const std::vector<std::string>& lines) {
+    if (!temporary_.empty()) platform::remove_file_quietly(temporary_);
+    temporary_.clear();
+    platform::StagedFile out;
+    bool written = out.open(path);
+    for (std::size_t i = 0; written && i < lines.size(); ++i) written = out.write(lines[i]) && out.write("\r\n");
+    if (!written || !out.finish()) {
+        const int error = out.error();
+        out.drop();
+        return report_write_failure(path, error);
+    }
+    path_ = path;
+    temporary_ = out.path();
+    return true;
+}
+
+bool StagedTextFile::put_in_place() {
+    if (temporary_.empty()) return true;
+    const int error = platform::place_staged_file(temporary_, path_);
+    if (error != 0) return report_write_failure(path_, error);
+    temporary_.clear();
+    return true;
+}
 
 std::string run_file_path(const QuorvexOptions& options, std::string_view suffix) {
     return core::session_settings().DataDirectory + std::string(core::trim_right(options.root_name)) +
@@ -35,14 +77,8 @@ std::string run_file_path(const QuorvexOptions& options, std::string_view suffix
 }
 
 bool write_text_lines(const std::string& path, const std::vector<std::string>& lines) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    for (const std::string& line : lines) out << line << "\r\n";
-    out.close();
-    if (out) return true;
-    core::run_status().IoStatus = errno != 0 ? errno : EIO;
-    core::report_io_error(path);
-    core::set_abort_flag();
-    return false;
+    StagedTextFile file;
+    return file.write(path, lines) && file.put_in_place();
 }
 
 bool read_text_lines(const std::string& path, std::vector<std::string>& lines) {
@@ -65,29 +101,28 @@ void write_exchange_data(QuorvexOptions& options) {
     core::LogicalFile file;
     int record_length = options.record_length;
     int recfm = core::kFixedRecordsWithoutHeader;
-    core::open_logical_file(kExchangeUnit, file, record_length, recfm, core::kWriteMode | core::kReplaceMode);
+    core::open_logical_file(kExchangeUnit, file, record_length, recfm,
+                            core::kWriteMode | core::kReplaceMode | core::kHeldMode | core::kScratchMode);
     if (core::aborted()) return;
     int cases = 0;
-    bool read_failed = false;
     for (;;) {
         int end = 0;
         core::read_case(options.input_set, end);
-        read_failed = core::aborted();
-        if (end != 0 || read_failed) break;
+        if (end != 0 || core::aborted()) break;
         const auto bytes = core::case_values().bytes();
         core::write_record(file, std::string_view(bytes.data(), static_cast<std::size_t>(options.record_length)),
                            options.record_length);
-        // A record that cannot be written is reported; the cases written so
-        // far go to the package.
         if (core::aborted()) break;
         ++cases;
     }
-    core::run_status().AbortFlag = false;
-    core::close_logical_file(file, "KEEP");
-    if (read_failed) {
-        core::set_abort_flag();
+    // The package never gets part of the cases: a failed read or write
+    // (reported) drops the file.
+    if (core::aborted()) {
+        core::close_logical_file(file, "DELETE");
         return;
     }
+    core::close_logical_file(file, "KEEP");
+    if (core::aborted()) return;
     core::print_line("-" + std::to_string(options.variable_count) + " Variables and " + std::to_string(cases) +
                      " cases written; record length is " + std::to_string(options.record_length));
 }
@@ -99,7 +134,7 @@ bool run_quorvex_driver(const std::string& setup_path) {
     for (std::string_view place : kDriverPlaces) {
         const std::string driver = platform::resolve_existing_path(program_directory + std::string(place));
         if (!platform::is_executable_file(driver)) continue;
-        if (platform::run_program_and_wait({driver, setup_path, "/batch"}) >= 0) return true;
+        if (platform::run_program_and_wait({driver, argument_path(setup_path), "/batch"}) >= 0) return true;
         break;
     }
     core::report_error("DRAVLIN software not installed.");

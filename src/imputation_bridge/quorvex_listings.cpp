@@ -9,7 +9,7 @@
 #include "core/listing/run_status.h"
 #include "core/session_settings.h"
 #include "core/text/text_utils.h"
-#include "platform/files.h"
+#include "platform/os/files.h"
 
 #include <algorithm>
 #include <cctype>
@@ -327,6 +327,7 @@ std::vector<std::string> rewrite_step_listing(const QuorvexOptions& options, std
 bool filter_step_listing(const QuorvexOptions& options, std::string_view step, const SetupNames& names,
                          StepListing& listing) {
     listing.step = std::string(step);
+    listing.unwritten = false;
     listing.path = platform::resolve_existing_path(listing_path(options, step));
     const bool found = platform::file_exists(listing.path);
     // print_line clears AbortFlag: the failure is kept until the end.
@@ -337,9 +338,9 @@ bool filter_step_listing(const QuorvexOptions& options, std::string_view step, c
     } else {
         std::vector<std::string> lines;
         if (read_text_lines(listing.path, lines) && !lines.empty())
-            write_text_lines(listing.path, rewrite_step_listing(options, step, names, lines));
+            listing.unwritten = !write_text_lines(listing.path, rewrite_step_listing(options, step, names, lines));
     }
-    if (failed) core::set_abort_flag();
+    if (failed || listing.unwritten) core::set_abort_flag();
     return failed;
 }
 

@@ -26,15 +26,38 @@ std::string run_file_path(const QuorvexOptions& options, std::string_view suffix
 // left as written.
 std::vector<std::string> build_quorvex_setup(QuorvexOptions& options, const SetupNames& names);
 
-// Writes text lines ending CR LF, replacing the file; false (reported,
-// AbortFlag) when it cannot be written.
+// A text file of the run (lines ending CR LF) written whole into a
+// temporary of its own beside its name, which takes the name only when put
+// in place: whatever stands there, a link included, is replaced, never
+// written through. A temporary never put in place is removed.
+class StagedTextFile {
+public:
+    StagedTextFile() = default;
+    ~StagedTextFile();
+    StagedTextFile(const StagedTextFile&) = delete;
+    StagedTextFile& operator=(const StagedTextFile&) = delete;
+
+    // False (reported, AbortFlag) when it cannot be written whole.
+    bool write(const std::string& path, const std::vector<std::string>& lines);
+    // False (reported, AbortFlag) when it cannot take its name.
+    bool put_in_place();
+
+private:
+    std::string path_;
+    std::string temporary_;
+};
+
+// Writes text lines and puts them in the file's place at once; false
+// (reported, AbortFlag) when they cannot be written.
 bool write_text_lines(const std::string& path, const std::vector<std::string>& lines);
 
 // Reads a text file's lines (LF or CR LF); false when it cannot be read.
 bool read_text_lines(const std::string& path, std::vector<std::string>& lines);
 
-// Writes the selected cases to <root>_data and prints how many; AbortFlag
-// when the file cannot be opened.
+// Writes the selected cases to <root>_data and prints how many. They wait
+// beside the file until core::place_held_output("QVX_DATA") puts them in
+// place, and go with the command's failure otherwise. AbortFlag, nothing
+// written, when they cannot all be read and written.
 void write_exchange_data(QuorvexOptions& options);
 
 // Runs the package's driver on the setup and waits for it to end; false
@@ -46,6 +69,7 @@ bool run_quorvex_driver(const std::string& setup_path);
 struct StepListing {
     std::string step;  // DATA, IMPUTE, DESCRIBE, REGRESS
     std::string path;
+    bool unwritten = false;  // the rewrite could not be written (reported): the run ends
 };
 
 // Reports the first warning and error lines of the step's log; true when an
@@ -53,8 +77,9 @@ struct StepListing {
 bool scan_step_log(const QuorvexOptions& options, std::string_view step);
 
 // Checks a step: its listing must exist and its log hold no fatal line. The
-// listing is rewritten in place into the form print_step_listing prints.
-// Returns true, with AbortFlag set, when the step failed.
+// listing is rewritten into the form print_step_listing prints, a new file
+// in its place. Returns true, with AbortFlag set, when the step failed;
+// AbortFlag and listing.unwritten when the rewrite could not be written.
 bool filter_step_listing(const QuorvexOptions& options, std::string_view step, const SetupNames& names,
                          StepListing& listing);
 
@@ -75,7 +100,8 @@ enum class ImputedDictionary { Written, NotWritten, Mismatch, VariablesMissing }
 // was not found. All but Written set AbortFlag.
 ImputedDictionary write_imputed_dictionary(QuorvexOptions& options);
 
-// Dictionaries for the REGRESS step's output files, which get their .DAT names.
-void convert_regress_outputs(const QuorvexOptions& options, const SetupNames& names);
+// Dictionaries for the REGRESS step's output files, which get their .DAT
+// names; false (reported, AbortFlag) when a dictionary cannot be written.
+bool convert_regress_outputs(const QuorvexOptions& options, const SetupNames& names);
 
 }  // namespace kalv::imputation_bridge

@@ -91,4 +91,18 @@ inline constexpr std::array<CommandUnits, kCommandCount> CommandUnitTable = {
     command_units("DICTIN", "DATAIN", "MATIN", "MATOUT"),                              // TEST
 };
 
+// Units that commands read or write besides those of their row above, and the
+// unit words the statement loop takes for any command. A name that ends in a
+// digit (CMAT1, MPUT2, R001) is a unit too.
+inline constexpr std::array<std::string_view, 18> OtherUnitNames = {
+    "DI",     "DA",      "SOURCE",  "SO",       "SOU",  "SPRINT", "IN",     "INFILE", "OUT",
+    "OUTFILE", "ADDPTS", "DMATRIX", "EXCELDAT", "QVX_DATA", "DICT", "DATA", "OUTPUT", "SAVERUN",
+};
+
+// Statement names the session takes besides the commands above; none of them
+// takes file assignments.
+inline constexpr std::array<std::string_view, 7> OtherStatementNames = {
+    "SET", "INCLUDE", "VIEW", "DEL", "DELETE", "QUIT", "KALVDATA",
+};
+
 }  // namespace kalv::resources

@@ -67,4 +67,8 @@ inline constexpr std::array CommandOptionLines = {
     OptionLineKind{"WILDCODE", 2, "rule line", &WildcodeSpecificationKeywordTable},
 };
 
+// Commands that read no filter and no title: their option line comes right
+// after the command line.
+inline constexpr std::array<std::string_view, 1> CommandsWithoutTitleLine = {"SORTDATA"};
+
 }  // namespace kalv::resources

@@ -11,6 +11,7 @@
 #include "core/listing/listing.h"
 #include "core/listing/run_status.h"
 #include "core/options/filter_and_title.h"
+#include "core/options/statement_hints.h"
 #include "core/options/statement_input.h"
 #include "core/options/statement_log.h"
 #include "core/options/statement_reader.h"
@@ -20,11 +21,12 @@
 #include "core/sort/command_work_arrays.h"
 #include "core/text/field_format.h"
 #include "core/text/text_utils.h"
-#include "platform/dialog.h"
-#include "platform/files.h"
-#include "platform/output_window.h"
-#include "platform/system_info.h"
-#include "platform/terminal.h"
+#include "core/user_stop.h"
+#include "platform/dialogs/dialog.h"
+#include "platform/os/files.h"
+#include "platform/os/system_info.h"
+#include "platform/os/terminal.h"
+#include "platform/terminal/output_window.h"
 #include "session/command_screen.h"
 #include "session/dispatch.h"
 #include "session/output_handling.h"
@@ -147,6 +149,8 @@ private:
     }
 
     Step fetch() {
+        // SIGTERM or SIGHUP during a command that never asked stops the run here.
+        if (is_batch()) core::stop_batch_run_when_signalled();
         core::forget_held_reasons();
         std::string statement;
         if (state().StatementSourceUnit == kCommandScreenSource) {
@@ -237,10 +241,13 @@ private:
         size_t pos = statement.find_first_not_of(' ', word_end);
         while (pos != std::string::npos) {
             const size_t equals = statement.find('=', pos);
-            if (equals == std::string::npos || equals - pos >= kUnitWordReach)
+            if (equals == std::string::npos || equals - pos >= kUnitWordReach) {
+                if (std::optional<Step> step = option_keyword_error(statement, pos)) return *step;
                 return assignment_error(std::string(core::trim(statement.substr(pos))));
+            }
             if (core::find_command_index(state().CurrentCommandName) == 0)
-                return command_name_error();
+                return command_name_error(true);
+            if (std::optional<Step> step = option_keyword_error(statement, pos)) return *step;
             std::string unit = core::to_upper(statement.substr(pos, std::min(equals - pos, kUnitNameLength)));
             unit = std::string(core::trim_right(unit));
 
@@ -304,15 +311,52 @@ private:
     }
 
     Step assignment_error(const std::string& text) {
-        return report_assignment_error("File Assignment error: " + text, core::kStopAssignmentError);
+        std::string message = "File Assignment error: " + text;
+        if (starts_with_blank()) message += "\n" + at_line() + core::unknown_command_hint("", true);
+        return report_assignment_error(message, core::kStopAssignmentError);
     }
 
-    // The statement's beginning shows which line was meant.
-    Step command_name_error() {
+    // A keyword of the command's option lines written among its file
+    // assignments (USTATS ... VARS=V1) is no unit: say where it goes.
+    std::optional<Step> option_keyword_error(const std::string& statement, size_t pos) {
+        const size_t end = std::min(statement.find(' ', pos), statement.size());
+        const std::string word = statement.substr(pos, end - pos);
+        const size_t equals = word.find('=');
+        core::OptionLinePlace place;
+        place.in_dialog = state().StatementSourceUnit == kCommandScreenSource;
+        if (state().StatementSourceUnit == kMainRunfileSource) {
+            const core::StatementLinePosition end_of_command = core::last_statement_end_position();
+            if (end_of_command.file == position_.file) place.command_line_end = end_of_command.line;
+        }
+        const std::string hint = core::option_on_command_line_hint(
+            state().CurrentCommandName, word.substr(0, equals), equals != std::string::npos, place);
+        if (hint.empty()) return std::nullopt;
+        return report_assignment_error("File Assignment error: " + word + "\n" + at_line() + hint,
+                                       core::kStopAssignmentError);
+    }
+
+    // The statement's beginning shows which line was meant; the next line
+    // names the command that may have been meant.
+    Step command_name_error(bool with_files = false) {
         const std::string_view statement = core::trim(core::shared_text().StatementText);
         return report_assignment_error(
-            "Not a recognizable command. " + std::string(statement.substr(0, kStatementShownInError)),
+            "Not a recognizable command. " + std::string(statement.substr(0, kStatementShownInError)) + "\n" +
+                at_line() + core::unknown_command_hint(state().CurrentCommandName, with_files),
             core::kStopNotACommand);
+    }
+
+    bool starts_with_blank() const {
+        const std::string& statement = core::shared_text().StatementText;
+        return !statement.empty() && statement.front() == ' ' && state().CurrentCommandName.empty();
+    }
+
+    // "line 3: " for a line of the main run file, "line 3 of sub.run: " for
+    // one of another file; nothing for a statement of the Command Screen.
+    std::string at_line() const {
+        if (position_.line <= 0) return {};
+        std::string where = "line " + std::to_string(position_.line);
+        if (position_.unit != core::kMainRunfileUnit) where += " of " + position_.file;
+        return where + ": ";
     }
 
     Step report_assignment_error(const std::string& message, int stop_code) {

@@ -63,5 +63,18 @@ for file in MYDATA.SET MYDATA_data; do
   [ -f "$work/none/data/$file" ] || fail "no driver: $file is gone"
 done
 
+# A data directory whose name begins with "-": the driver gets the setup as
+# ./-data/MYDATA.SET, which no program can take for an option.
+prepare dash
+install_driver dash program/drvlib
+mkdir "$work/dash/data/-data"
+mv "$work/dash/data/survey.dic" "$work/dash/data/survey.dat" "$work/dash/data/-data/"
+{ printf 'SET DP=-data\r\n'; cat "$fixture/job.run"; } > "$work/dash/data/job.run"
+run dash
+[ "$rc" = 0 ] || fail "dash: exit code $rc"
+printf '%s\n' "$work/dash/program/drvlib/dravlin" "./-data/MYDATA.SET" "/batch" > "$work/dash_args.txt"
+cmp -s "$work/dash_args.txt" "$work/dash/data/-data/driver.args" ||
+  fail "dash: the driver's arguments differ: $(cat "$work/dash/data/-data/driver.args" 2>/dev/null)"
+
 [ $status = 0 ] || { echo "--- stderr of the main run"; cat "$work/main/data/stderr.txt"; }
 exit $status

@@ -98,6 +98,27 @@ run main job.run job.lst
 [ "$rc" = 0 ] || fail "main again: exit code $rc"
 cmp -s "$work/first_impute.dat" "$data/MYDATA_impute.dat" || fail "main again: MYDATA_impute.dat differs"
 
+# Links planted at every name of the run, QUORVEX's and the package's, each
+# to a file of someone else's: the run is the main run all the same, every
+# link is replaced, and no file a link pointed at changes.
+prepare links "$fixture"
+mkdir "$work/links/victims"
+for name in MYDATA.SET MYDATA_data MYDATA_impute.dic MYDATA_DATA.LST MYDATA_DATA.log MYDATA_data.dat \
+            MYDATA_IMPUTE.lst MYDATA_IMPUTE.log MYDATA_IMPUTE.ctl MYDATA_impute.dat MYDATA_impute.met; do
+  printf 'not yours\n' > "$work/links/victims/$name"
+  ln -s "$work/links/victims/$name" "$work/links/data/$name"
+done
+run links job.run job.lst
+[ "$rc" = 0 ] || fail "links: exit code $rc"
+compare_listing links "$fixture/expected.lst"
+for victim in "$work/links/victims"/*; do
+  [ "$(cat "$victim")" = "not yours" ] || fail "links: $(basename "$victim") was written through its link"
+done
+linked="$(cd "$work/links/data" && find . -type l | sort | tr '\n' ' ')"
+[ -z "$linked" ] || fail "links: links left: $linked"
+cmp -s "$data/MYDATA.SET" "$work/links/data/MYDATA.SET" || fail "links: the setup differs from the main run's"
+cmp -s "$data/MYDATA_impute.dic" "$work/links/data/MYDATA_impute.dic" || fail "links: the dictionary differs"
+
 # The engine fails: nothing to impute.
 prepare failure "$fixture/failure"
 run failure job.run job.lst

@@ -1,6 +1,7 @@
 #include "standin_driver.h"
 
-#include "platform/process.h"
+#include "platform/os/output_file.h"
+#include "platform/os/process.h"
 
 #include <algorithm>
 #include <cctype>
@@ -94,9 +95,11 @@ std::string read_file(const std::string& path, bool& found) {
     return bytes.str();
 }
 
-void write_file(const std::string& path, const std::string& bytes, bool append = false) {
-    std::ofstream out(path, std::ios::binary | (append ? std::ios::app : std::ios::trunc));
-    out << bytes;
+// Written beside its name and renamed over it, as the package is expected
+// to: a link standing at the name is replaced, never written through.
+void write_file(const std::string& path, const std::string& bytes) {
+    kalv::platform::StagedFile out;
+    if (out.open(path) && out.write(bytes)) out.commit();
 }
 
 std::string right_aligned(int value, int width) {
@@ -294,12 +297,13 @@ int run_driver(const std::string& setup_path, const std::string& impute_program)
 
     // DATA: the exchange data become the engine's data set.
     const std::string data_log = dir + root + "_DATA.log";
-    write_file(data_log, "  Begin data step\n");
+    std::string log = "  Begin data step\n";
+    write_file(data_log, log);
     const std::string exchange = read_file(dir + root + "_data", found);
     const std::size_t record = kValueBytes * setup.names.size();
     if (!found || record == 0 || exchange.size() % record != 0) {
-        write_file(data_log, "ERROR: " + root + "_data is no whole number of records of " + std::to_string(record) +
-                                 " bytes\n", true);
+        log += "ERROR: " + root + "_data is no whole number of records of " + std::to_string(record) + " bytes\n";
+        write_file(data_log, log);
         write_file(dir + root + "_DATA.LST", "Data step\n");
         return 1;
     }
@@ -307,7 +311,7 @@ int run_driver(const std::string& setup_path, const std::string& impute_program)
     write_file(dir + root + "_data.dat", engine_data_set(exchange));
     write_file(dir + root + "_DATA.LST", "Data step: " + std::to_string(setup.names.size()) + " variables, " +
                                              std::to_string(cases) + " cases\n");
-    write_file(data_log, "  End data step\n", true);
+    write_file(data_log, log + "  End data step\n");
 
     bool succeeded = true;
     if (setup.impute) {
@@ -315,12 +319,15 @@ int run_driver(const std::string& setup_path, const std::string& impute_program)
         std::string warnings;
         for (const std::string& statement : setup.unsupported)
             warnings += "  Warning: " + statement + " not supported by the test driver\n";
+        // The engine appends to its listing and log: both start here, so
+        // that it never writes through a link left at their names.
         write_file(base + ".log", warnings);
-        impute::test_support::write_control_file(base + ".ctl", control_for(setup, root));
+        write_file(base + ".lst", "");
+        write_file(base + ".ctl", impute::test_support::control_file_bytes(control_for(setup, root)));
         const int status = impute_program.empty()
                                ? -1
                                : kalv::platform::run_program_and_wait({impute_program, base + ".set", "/batch"});
-        if (impute_program.empty()) write_file(base + ".log", "ERROR: no impute program\n", true);
+        if (impute_program.empty()) write_file(base + ".log", warnings + "ERROR: no impute program\n");
         if (status == 0) {
             // The engine runs one multiple when the setup asks for none.
             const int multiples = std::max(setup.multiples, 1);
@@ -336,7 +343,9 @@ int run_driver(const std::string& setup_path, const std::string& impute_program)
                                                                "\n_OBS_ WIDTH=" + std::to_string(observation_width) +
                                                                "\n");
             } else {
-                write_file(base + ".log", "ERROR: bad " + root + "_IMPUTE.cor: " + problem + "\n", true);
+                bool logged = false;
+                write_file(base + ".log", read_file(base + ".log", logged) + "ERROR: bad " + root +
+                                              "_IMPUTE.cor: " + problem + "\n");
                 succeeded = false;
             }
         } else {

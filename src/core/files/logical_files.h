@@ -26,9 +26,10 @@ inline constexpr int kReplaceOnKeepMode = 8;
 // opens of the unit reach the held file, reassign_unit_file puts it in place,
 // and after the command finish_held_outputs settles whatever still waits.
 inline constexpr int kHeldMode = 16;
-// With kReplaceOnKeepMode, for the system's own scratch files of a fixed name
-// beside the user's files ("-ZRX02"): whatever stands at the name, a link
-// included, is itself replaced, never the file a link points at.
+// With kReplaceOnKeepMode or kHeldMode, for the system's own files of a fixed
+// name beside the user's files (the sort file "-ZRX02", QUORVEX's exchange
+// files): whatever stands at the name, a link included, is itself replaced,
+// never the file a link points at.
 inline constexpr int kScratchMode = 32;
 
 // Record formats.

@@ -11,7 +11,7 @@
 #include "core/session_state.h"
 #include "core/shared_text.h"
 #include "core/text/text_utils.h"
-#include "platform/dialog.h"
+#include "platform/dialogs/dialog.h"
 #include "resources/common_controls.h"
 #include "resources/core_controls.h"
 
@@ -173,6 +173,17 @@ StatementLinePosition& title_position() {
     return position;
 }
 
+// How many statements had been read when the title line was; -1 for none.
+long long& title_statement_number() {
+    static long long number = -1;
+    return number;
+}
+
+void keep_title_position() {
+    title_position() = last_statement_position();
+    title_statement_number() = statements_read();
+}
+
 void read_from_run_file(int mode) {
     const bool replacing = let_title_lines_replace_blank_line();
     const Statement line = read_statement();
@@ -186,7 +197,7 @@ void read_from_run_file(int mode) {
         session_state().JobTitle = cut(typed, kMaxTitleLength);
         const Compiled compiled = compile(typed, mode, false);
         if (compiled.outcome == Outcome::NoFilter) {
-            title_position() = last_statement_position();
+            keep_title_position();
             log_blank_title_line(replacing, typed);
             return;
         }
@@ -198,7 +209,7 @@ void read_from_run_file(int mode) {
                 return;
             }
             session_state().JobTitle = cut(title.text, kMaxTitleLength);
-            title_position() = last_statement_position();
+            keep_title_position();
             log_blank_title_line(replacing, title.text);
             return;
         }
@@ -217,6 +228,7 @@ void read_from_run_file(int mode) {
 
 void read_filter_and_title(int mode) {
     title_position() = {};
+    title_statement_number() = -1;
     session_state().JobTitle.clear();
     clear_case_filter();
     if (is_dialog_mode()) {
@@ -227,5 +239,9 @@ void read_filter_and_title(int mode) {
 }
 
 StatementLinePosition title_line_position() { return title_position(); }
+
+bool title_read_just_before() {
+    return title_statement_number() >= 0 && statements_read() == title_statement_number() + 1;
+}
 
 }  // namespace kalv::core

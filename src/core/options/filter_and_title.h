@@ -16,4 +16,7 @@ void read_filter_and_title(int mode);
 // file began; line 0 when it took none.
 StatementLinePosition title_line_position();
 
+// The statement read last is the one right after that title line.
+bool title_read_just_before();
+
 }  // namespace kalv::core

@@ -5,16 +5,19 @@
 #include "core/listing/listing.h"
 #include "core/listing/run_status.h"
 #include "core/options/group_definitions.h"
+#include "core/options/filter_and_title.h"
 #include "core/options/lists.h"
+#include "core/options/statement_hints.h"
 #include "core/options/statement_reader.h"
 #include "core/session_state.h"
 #include "core/shared_text.h"
 #include "core/text/text_utils.h"
-#include "platform/dialog.h"
+#include "platform/dialogs/dialog.h"
 #include "resources/option_lines.h"
 
 #include <algorithm>
 #include <bit>
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -34,6 +37,7 @@ constexpr std::string_view kReplacementPrompt = "Please enter replacement(s)";
 constexpr std::string_view kKeywordHelpTopic = "%SETKEY";
 constexpr std::string_view kRearrangedKeyword = "REN";
 constexpr std::size_t kHintWordLength = 12;  // of a misplaced keyword as typed
+constexpr std::size_t kHintValueLength = 40;  // of a wrong value as typed
 
 // How a message fragment moves the next message position.
 enum class Fragment { Plain, Squeezed, CountLimit };
@@ -92,10 +96,14 @@ std::string listed(const std::vector<std::string>& words) {
     return text;
 }
 
-std::string with_article(const OptionLineKind& kind) {
-    if (kind.rank == 1) return "the " + std::string(kind.line);
-    const bool vowel = std::string_view("aeiou").find(kind.line.front()) != std::string_view::npos;
-    return (vowel ? "an " : "a ") + std::string(kind.line);
+// The row of the command's lines that reads this table; nullptr for a
+// command of one kind of option line.
+const OptionLineKind* option_line_of(const OptionKeywordTable& table) {
+    const std::string_view command = trim_right(session_state().CurrentCommandName);
+    const auto here = std::find_if(CommandOptionLines.begin(), CommandOptionLines.end(), [&](const OptionLineKind& kind) {
+        return kind.command == command && kind.keywords == &table;
+    });
+    return here == CommandOptionLines.end() ? nullptr : &*here;
 }
 
 // A line after the messages when keywords that are no keywords of this line
@@ -104,10 +112,8 @@ std::string with_article(const OptionLineKind& kind) {
 // belong, and in what order the command reads its lines.
 std::string misplaced_keywords_hint(const OptionKeywordTable& table, const std::vector<std::string>& unknown) {
     const std::string_view command = trim_right(session_state().CurrentCommandName);
-    const auto here = std::find_if(CommandOptionLines.begin(), CommandOptionLines.end(), [&](const OptionLineKind& kind) {
-        return kind.command == command && kind.keywords == &table;
-    });
-    if (here == CommandOptionLines.end()) return {};
+    const OptionLineKind* here = option_line_of(table);
+    if (here == nullptr) return {};
     const OptionLineKind* there = nullptr;
     std::vector<std::string> words;
     for (const std::string& word : unknown) {
@@ -121,14 +127,48 @@ std::string misplaced_keywords_hint(const OptionKeywordTable& table, const std::
         }
     }
     if (there == nullptr) return {};
-    std::string hint = listed(words) + (words.size() == 1 ? " belongs on " : " belong on ");
-    if (there->rank < here->rank) {
-        return hint + with_article(*there) + ", which " + std::string(command) + " reads before its " +
-               std::string(here->line) + "s";
-    }
-    hint += with_article(*there) + "; " + std::string(command) + " reads its " + std::string(here->line) + " first";
+    std::string hint = listed(words) + (words.size() == 1 ? " belongs on " : " belong on ") +
+                       option_line_with_article(there->line, there->rank);
+    if (there->rank < here->rank)
+        return hint + ", which " + std::string(command) + " reads before its " + std::string(here->line) + "s";
+    hint += "; " + std::string(command) + " reads its " + std::string(here->line) + " first";
     if (here->may_be_empty) hint += " (leave it empty when there is none)";
     return hint;
+}
+
+// The title line holds words such as VARS= that are keywords of the
+// command's option lines.
+bool looks_like_options(std::string_view title, const OptionKeywordTable& table) {
+    const std::string_view command = trim_right(session_state().CurrentCommandName);
+    std::size_t start = 0;
+    while (start < title.size()) {
+        std::size_t end = title.find_first_of(" ,", start);
+        if (end == std::string_view::npos) end = title.size();
+        const std::string_view word = title.substr(start, end - start);
+        const std::string_view keyword = word.substr(0, word.find('='));
+        const bool letters = std::all_of(keyword.begin(), keyword.end(), [](char c) {
+            return std::isalpha(static_cast<unsigned char>(c)) != 0;
+        });
+        if (keyword.size() < word.size() && !keyword.empty() && letters) {
+            if (find_option_keyword(table, keyword) != 0) return true;
+            for (const OptionLineKind& kind : CommandOptionLines)
+                if (kind.command == command && find_option_keyword(*kind.keywords, keyword) != 0) return true;
+        }
+        start = end + 1;
+    }
+    return false;
+}
+
+// An option line that fails right after a title line that looks like options:
+// most likely the two lines were swapped.
+std::string title_first_hint(const OptionKeywordTable& table) {
+    const std::string& title = session_state().JobTitle;
+    const StatementLinePosition at = title_line_position();
+    if (!title_read_just_before() || at.line <= 0 || !looks_like_options(title, table)) return {};
+    const OptionLineKind* line = option_line_of(table);
+    const std::string name = line == nullptr ? "option line" : std::string(line->line);
+    return "`" + displayable_text(title) + "` on line " + std::to_string(at.line) +
+           " was read as the title line; the title line comes first, then the " + name;
 }
 
 // The slots a variable-list keyword reserves, by its option bits.
@@ -241,7 +281,12 @@ public:
         pos_ = 0;
         full_ = false;
         unknown_.clear();
-        if (const int k = std::exchange(state_.ValueExpectedFor, 0); k != 0) value_of(k);
+        value_hints_.clear();
+        if (const int k = std::exchange(state_.ValueExpectedFor, 0); k != 0) {
+            begin_value(k, trim_right(table_.names[static_cast<std::size_t>(k - 1)]));
+            value_of(k);
+            end_value();
+        }
         while (!full_) {
             skip_blanks();
             if (at_end()) break;
@@ -270,6 +315,9 @@ public:
 
     // The words of the last scan that matched no keyword, as typed (upper case).
     const std::vector<std::string>& unknown_keywords() const { return unknown_; }
+
+    // One line per wrong value of the last scan: "NDEC=X: NDEC takes a whole number".
+    const std::vector<std::string>& value_hints() const { return value_hints_; }
 
 private:
     struct Item {
@@ -342,6 +390,7 @@ private:
     // ---- messages ----
 
     bool add_message(std::string_view fragment, Fragment kind) {
+        if (value_.keyword != 0) value_.failed = true;
         const int limit = kind == Fragment::CountLimit ? kCountMessageLimit : kMessageLimit;
         int& next = state_.NextMessagePosition;
         if (next > limit) {
@@ -415,8 +464,34 @@ private:
                     return;
                 }
                 prepare(k);
+                begin_value(k, upper_cut(typed, kHintWordLength));
                 value_of(k);
+                end_value();
         }
+    }
+
+    // A value being read: when it fails, a line says what the keyword takes.
+    struct ValueBeingRead {
+        int keyword = 0;     // 0: none
+        std::string typed;   // the keyword as typed, whole
+        std::size_t start = 0;
+        bool failed = false;
+    };
+
+    void begin_value(int k, std::string_view typed) {
+        value_ = {k, std::string(typed), next_non_blank(pos_), false};
+    }
+
+    void end_value() {
+        const ValueBeingRead value = std::exchange(value_, ValueBeingRead{});
+        if (!value.failed) return;
+        const std::size_t end = std::max(std::min(pos_, len_), value.start);
+        const std::string_view text = trim(s_.substr(std::min(value.start, len_), end - std::min(value.start, len_)));
+        std::string hint = displayable_text(value.typed + "=" + std::string(text.substr(0, kHintValueLength)) +
+                                            ": " + value.typed + " takes " +
+                                            keyword_value_description(table_, value.keyword));
+        if (std::find(value_hints_.begin(), value_hints_.end(), hint) == value_hints_.end())
+            value_hints_.push_back(std::move(hint));
     }
 
     // Directly after "=": new values replace the earlier ones.
@@ -931,6 +1006,7 @@ private:
         parse_group_definition(group_definition_state().Definition, text, variable, groups, error);
         if (error) {
             state_.ErrorPending = true;
+            value_.failed = value_.keyword != 0;
             return;
         }
         const int s = first_slot(k);
@@ -987,6 +1063,8 @@ private:
     OptionParserState& state_;
     std::vector<bool> scoped_;  // keywords inside the scope of a flag
     std::vector<std::string> unknown_;
+    std::vector<std::string> value_hints_;
+    ValueBeingRead value_;
     std::string_view s_;
     std::size_t len_ = 0;
     std::size_t pos_ = 0;
@@ -1023,12 +1101,18 @@ void parse_options(const OptionKeywordTable& table, OptionValues& values, bool r
         if (!scanner.erroneous()) return;
     }
     bool reported = state.ErrorPending;  // the caller's error is in the listing already
+    // The statement was read just now, not handed over or already replaced.
+    bool read_at_first = read && !reported;
     for (;;) {
         const int shown = std::max(state.NextMessagePosition - 2, 0);
         std::string message = state.MessageBuffer.substr(0, static_cast<std::size_t>(shown));
         clear_message_buffer(state);
+        for (const std::string& hint : scanner.value_hints()) message += "\n" + hint;
         if (const std::string hint = misplaced_keywords_hint(table, scanner.unknown_keywords()); !hint.empty())
             message += "\n" + hint;
+        if (read_at_first) {
+            if (const std::string hint = title_first_hint(table); !hint.empty()) message += "\n" + hint;
+        }
         if (reported && nobody_can_answer()) {
             // Standard error still learns what was wrong with which statement.
             report_to_standard_error(message + "\n" + std::string(trim(statement)));
@@ -1042,12 +1126,17 @@ void parse_options(const OptionKeywordTable& table, OptionValues& values, bool r
         }
         state.ErrorPending = false;
         close_scope(state);
+        read_at_first = false;
         scanner.scan(statement);
         if (!scanner.erroneous()) return;
     }
 }
 
 }  // namespace
+
+int find_option_keyword(const OptionKeywordTable& table, std::string_view word) {
+    return find_keyword(table, scoped_keywords(table), word);
+}
 
 std::string OptionValues::text_at(int start, int length) const {
     if (start < 1 || length <= 0 || static_cast<std::size_t>(start - 1) >= Text.size()) return {};

@@ -71,6 +71,10 @@ void parse_option_statement(const OptionKeywordTable& table, OptionValues& value
 // The same on the statement already in StatementText; never reads one.
 void parse_option_text(const OptionKeywordTable& table, OptionValues& values);
 
+// The keyword (from 1) that a word typed where a keyword is expected names,
+// outside every scope; 0 when it names none.
+int find_option_keyword(const OptionKeywordTable& table, std::string_view word);
+
 // An error the caller found after a parse: prints it and makes the next
 // parse_option_statement go straight to the replacement prompt showing it.
 void report_option_error(std::string_view message);

@@ -37,6 +37,7 @@ void push_back_statement_line(int unit, std::string line);
 struct StatementLinePosition {
     std::string file;
     int line = 0;
+    int unit = -1;  // the unit it was read from
 };
 StatementLinePosition statement_line_position(int unit);
 

@@ -8,8 +8,8 @@
 #include "core/session_state.h"
 #include "core/shared_text.h"
 #include "core/text/text_utils.h"
-#include "platform/dialog.h"
-#include "platform/files.h"
+#include "platform/dialogs/dialog.h"
+#include "platform/os/files.h"
 #include "resources/commands.h"
 
 #include <algorithm>
@@ -24,8 +24,10 @@ constexpr std::string_view kOnErrorWord = "ONERROR";
 
 struct ReaderRecord {
     StatementLinePosition last_position;
+    StatementLinePosition last_end_position;
     std::string last_text;  // the statement begun there, trimmed
     long long ends = 0;
+    long long statements = 0;
 };
 
 ReaderRecord& reader_record() {
@@ -191,7 +193,10 @@ void log_line(std::string line) {
 
 // The statement handed out, kept for the messages that name it.
 Statement keep_last(Statement statement) {
-    reader_record().last_text = std::string(trim(statement.text));
+    ReaderRecord& record = reader_record();
+    record.last_text = std::string(trim(statement.text));
+    record.last_end_position = statement_line_position(input_unit());
+    ++record.statements;
     return statement;
 }
 
@@ -252,7 +257,11 @@ int find_command_index(std::string_view word) {
 
 StatementLinePosition last_statement_position() { return reader_record().last_position; }
 
+StatementLinePosition last_statement_end_position() { return reader_record().last_end_position; }
+
 const std::string& last_statement_text() { return reader_record().last_text; }
+
+long long statements_read() { return reader_record().statements; }
 
 long long end_of_input_count() { return reader_record().ends; }
 

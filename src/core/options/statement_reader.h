@@ -29,8 +29,13 @@ Statement read_statement();
 
 // Where the statement read_statement returned last began: its first line.
 StatementLinePosition last_statement_position();
+// Where that statement's last line was read (a continued statement ends
+// further down).
+StatementLinePosition last_statement_end_position();
 // That statement, trimmed.
 const std::string& last_statement_text();
+// How many statements read_statement has returned (an END line among them).
+long long statements_read();
 // How often read_statement has met the end of its input (an END line aside).
 long long end_of_input_count();
 

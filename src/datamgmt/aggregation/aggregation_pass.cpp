@@ -12,6 +12,7 @@
 #include "core/dictionary/scratch_copy.h"
 #include "core/files/logical_files.h"
 #include "core/listing/listing.h"
+#include "core/listing/number_column.h"
 #include "core/listing/run_status.h"
 #include "core/text/field_format.h"
 #include "core/text/text_utils.h"
@@ -196,8 +197,13 @@ public:
             core::report_error("No aggregated subsets");
             total_rejected_ += rejected_;
         }
-        std::string totals = "0TOTAL" + core::format_int(total_cases_, 8) + core::format_int(total_rejected_, 9);
-        if (total_rejected_ == 0) totals.resize(14);
+        // The total stands under the subsets' N, the rejections under theirs.
+        core::NumberColumn total(8 + subset_column_.extra() + case_column_.extra());
+        core::NumberColumn rejected(9 + rejected_column_.extra());
+        total.fit(static_cast<double>(total_cases_));
+        rejected.fit(static_cast<double>(total_rejected_));
+        std::string totals = "0TOTAL" + total.field(static_cast<double>(total_cases_));
+        if (total_rejected_ != 0) totals += rejected.field(static_cast<double>(total_rejected_));
         core::print_line(totals);
         core::close_logical_file(output_, "KEEP");
     }
@@ -272,25 +278,31 @@ private:
         }
     }
 
+    void print_subset_heading() {
+        std::string heading = "-                 REJECTED";
+        std::string columns = " SUBSET      N    MD ON WT";
+        if (request_.WeightPosition == 0) {
+            heading.resize(14);
+            columns.resize(14);
+        }
+        const auto widen = [this](const std::string& line) {
+            return subset_column_.widen(case_column_.widen(rejected_column_.widen(line, 14), 7), 1);
+        };
+        core::print_line(widen(heading));
+        core::print_line(widen(columns));
+    }
+
     // Prints the subset's line and writes its record; false after a failure.
     bool end_subset() {
         if (data_.PrintSubsetCounts) {
-            if (subsets_ == 1) {
-                const bool weighted = request_.WeightPosition != 0;
-                std::string heading = "-                 REJECTED";
-                std::string columns = " SUBSET      N    MD ON WT";
-                if (!weighted) {
-                    heading.resize(14);
-                    columns.resize(14);
-                }
-                core::print_line(heading);
-                core::print_line(columns);
-            }
-            std::string line = " ";
-            line += core::format_int(subsets_, 6);
-            line += core::format_int(cases_, 7);
-            line += core::format_int(rejected_, 9);
-            core::print_line(line);
+            // The lines print as the subsets end: a count too wide for its
+            // column widens the column from this line on, under a heading of its own.
+            bool wider = subset_column_.fit(subsets_);
+            wider = case_column_.fit(cases_) || wider;
+            wider = rejected_column_.fit(static_cast<double>(rejected_)) || wider;
+            if (subsets_ == 1 || wider) print_subset_heading();
+            core::print_line(subset_column_.field(subsets_) + case_column_.field(cases_) +
+                             rejected_column_.field(static_cast<double>(rejected_)));
         }
         int loc = layout_.CountLoc;
         put_real(record_, loc, cases_);
@@ -329,6 +341,10 @@ private:
     long long rejected_ = 0;
     long long total_cases_ = 0;
     long long total_rejected_ = 0;
+    // The subset lines' columns (2I7,I9); the first holds the carriage control.
+    core::NumberColumn subset_column_{7};
+    core::NumberColumn case_column_{7};
+    core::NumberColumn rejected_column_{9};
 };
 
 }  // namespace

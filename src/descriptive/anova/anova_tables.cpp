@@ -6,6 +6,7 @@
 #include "core/dictionary/code_labels.h"
 #include "core/listing/command_heading.h"
 #include "core/listing/listing.h"
+#include "core/listing/number_column.h"
 #include "core/listing/run_status.h"
 #include "core/matrix/numerics.h"
 #include "core/options/group_definitions.h"
@@ -33,14 +34,44 @@ constexpr int kVariableLineLength = 50;
 // Columns 30 to 39 hold the weighted N; unweighted tables leave them out.
 constexpr std::size_t kWeightedColumnStart = 29;
 constexpr std::size_t kWeightedColumnWidth = 10;
+// Where the headings widen for the N column: between CODE and N.
+constexpr std::size_t kHeadingCountStart = 22;
 
 constexpr std::string_view kHeading1 = "0      ?            ?     ?  WEIGHTED    ?       ?        STANDARD";
 constexpr std::string_view kHeading2 =
     "       ?          CODE   N       N       %      MEAN     DEVIATION   SUM OF X      %  SUM OF SQUARES";
 
-std::string unweighted(std::string line, bool weighted) {
-    if (!weighted && line.size() > kWeightedColumnStart) line.erase(kWeightedColumnStart, kWeightedColumnWidth);
-    return line;
+// The N and weighted-N columns of one table, widened for its largest counts
+// (the total row's "TOTAL " and I5 are "TOTAL" and I6).
+struct CountColumns {
+    core::NumberColumn n{6};
+    core::NumberColumn w{static_cast<int>(kWeightedColumnWidth), 2};
+    bool weighted = false;
+
+    // The line without the weighted N when the table has none.
+    std::string unweighted(std::string line) const {
+        const std::size_t start = kWeightedColumnStart + static_cast<std::size_t>(n.extra());
+        if (!weighted && line.size() > start) line.erase(start, kWeightedColumnWidth);
+        return line;
+    }
+    std::string heading(std::string_view text) const {
+        const std::string line = n.widen(std::string(text), kHeadingCountStart);
+        return unweighted(w.widen(line, kWeightedColumnStart + static_cast<std::size_t>(n.extra())));
+    }
+};
+
+CountColumns count_columns(const AnovaResult& result, bool weighted) {
+    CountColumns columns;
+    columns.weighted = weighted;
+    for (const AnovaCodeRow& row : result.Rows) {
+        columns.n.fit(row.N);
+        if (weighted) columns.w.fit(row.W);
+    }
+    if (result.NTotal > 0) {
+        columns.n.fit(result.NTotal);
+        if (weighted) columns.w.fit(result.WTotal);
+    }
+    return columns;
 }
 
 bool page_break_if(int lines_needed) {
@@ -70,7 +101,7 @@ std::string measures_text(const AnovaResult& result) {
            g(result.BetweenSs) + "\\ Within groups sum of squares " + g(result.WithinSs);
 }
 
-void print_code_rows(const AnovaResult& result, int set, int control, bool weighted) {
+void print_code_rows(const AnovaResult& result, int set, int control, const CountColumns& columns) {
     std::vector<int> codes;
     for (const AnovaCodeRow& row : result.Rows) codes.push_back(row.Code);
     int count = static_cast<int>(codes.size());
@@ -80,25 +111,25 @@ void print_code_rows(const AnovaResult& result, int set, int control, bool weigh
     for (std::size_t i = 0; i < result.Rows.size(); ++i) {
         const AnovaCodeRow& row = result.Rows[i];
         const std::string line = " \"" + core::format_text(labels[i], kLabelLength) + "\"" + format_int(row.Code, 4) +
-                                 format_int(row.N, 6) + format_fixed(row.W, 10, 2) +
+                                 columns.n.field(row.N) + columns.w.field(row.W) +
                                  format_fixed(100.0 * row.PercentN, 6, 1) + format_fixed(row.Mean, 11, 3) +
                                  format_fixed(row.Deviation, 11, 3) + format_scaled_exponent(row.S, 14, 6) +
                                  format_fixed(100.0 * row.PercentS, 6, 1) + format_scaled_exponent(row.Q, 14, 6);
-        core::print_line(unweighted(line, weighted));
+        core::print_line(columns.unweighted(line));
     }
 }
 
-void print_total_row(const AnovaResult& result, bool weighted) {
+void print_total_row(const AnovaResult& result, const CountColumns& columns) {
     // The weighted N stands two columns left of the code rows' one, so an
     // unweighted table blanks all of it before the cut: a large total would
     // leave its first digits glued to the percentage.
-    const std::string weighted_n = weighted ? format_fixed(result.WTotal, 10, 2) : blanks(10);
+    const std::string weighted_n = columns.weighted ? columns.w.field(result.WTotal) : blanks(10);
     const std::string line =
-        "0  ?" + blanks(12) + "TOTAL " + format_int(result.NTotal, 5) + weighted_n +
+        "0  ?" + blanks(12) + "TOTAL" + columns.n.field(result.NTotal) + weighted_n +
         "  100 " + format_fixed(result.MeanTotal, 11, 3) + format_fixed(result.DeviationTotal, 11, 3) +
         format_scaled_exponent(result.STotal, 14, 6) + (result.STotal == 0.0 ? "   0  " : "  100 ") +
         format_scaled_exponent(result.QTotal, 14, 6);
-    core::print_line(unweighted(line, weighted));
+    core::print_line(columns.unweighted(line));
 }
 
 // The sums of squares and the F test; false when printing was cancelled.
@@ -221,16 +252,17 @@ void print_anova_table(const AnovaSums& sums, const std::vector<AnovaTable>& tab
                 const int cases = sums.GroupCases[static_cast<std::size_t>((g - 1) * sums.TableCount + t - 1)];
                 core::print_repetition_count(variable, g, cases, core::get_group_label(g, definition));
             }
-            core::print_line(unweighted(std::string(kHeading1), weighted));
-            core::print_line(unweighted(std::string(kHeading2), weighted));
             const AnovaResult result = compute_anova_table(sums, t, g);
-            print_code_rows(result, state.UnitSet, control, weighted);
+            const CountColumns columns = count_columns(result, weighted);
+            core::print_line(columns.heading(kHeading1));
+            core::print_line(columns.heading(kHeading2));
+            print_code_rows(result, state.UnitSet, control, columns);
             if (result.NTotal == 0) {
                 core::print_line(result.ZeroDfRows > 0 ? "0Not enough data for further calculation."
                                                        : "0No entries made in this table");
                 continue;
             }
-            print_total_row(result, weighted);
+            print_total_row(result, columns);
             if (result.CorrectionTooLarge)
                 core::print_line("0The correction of ETA squared for the number of sub classes was too large");
             if (!print_measures(result, weighted)) return;

@@ -17,7 +17,7 @@
 #include "core/shared_text.h"
 #include "core/text/field_format.h"
 #include "core/text/text_utils.h"
-#include "platform/dialog.h"
+#include "platform/dialogs/dialog.h"
 #include "resources/anovar_keywords.h"
 #include "resources/common_controls.h"
 #include "resources/descriptive_controls.h"

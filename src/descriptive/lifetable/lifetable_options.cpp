@@ -17,7 +17,7 @@
 #include "core/sort/sort.h"
 #include "core/text/field_format.h"
 #include "core/text/text_utils.h"
-#include "platform/dialog.h"
+#include "platform/dialogs/dialog.h"
 #include "resources/common_controls.h"
 #include "resources/descriptive_controls.h"
 #include "resources/lifetable_keywords.h"

@@ -21,7 +21,7 @@
 #include "resources/descriptive_controls.h"
 #include "resources/scatterplot_keywords.h"
 
-#include "platform/dialog.h"
+#include "platform/dialogs/dialog.h"
 
 #include <charconv>
 #include <string>

@@ -6,6 +6,7 @@
 
 #include "core/listing/listing.h"
 #include "core/listing/matrix_printer.h"
+#include "core/listing/number_column.h"
 #include "core/listing/run_status.h"
 #include "core/matrix/numerics.h"
 #include "core/sort/sort.h"
@@ -199,14 +200,27 @@ void compute_rank_sums(const DenseTable& table, bool listing, std::vector<double
     if (!listing) return;
 
     if (!make_room(std::min(nr + 2, 5))) return;
-    core::print_line("0        ?        STRATUM  FREQUENCY   RANK SUM   AVE RANK");
+    // The frequencies and rank sums grow with the cases: the columns widen for the largest.
+    core::NumberColumn frequencies(11, 0);
+    core::NumberColumn sums(12, 1);
+    core::NumberColumn averages(10, 1);
+    for (int i = 1; i <= nr; ++i) {
+        const double frequency = table.at(i, nc + 1);
+        const double sum = rank_sums[static_cast<std::size_t>(i - 1)];
+        frequencies.fit(frequency);
+        sums.fit(sum);
+        averages.fit(quotient(sum, frequency));
+    }
+    std::string heading = "0        ?        STRATUM  FREQUENCY   RANK SUM   AVE RANK";
+    heading = frequencies.widen(sums.widen(averages.widen(heading, 47), 36), 25);
+    core::print_line(heading);
     for (int i = 1; i <= nr; ++i) {
         const double frequency = table.at(i, nc + 1);
         const double sum = rank_sums[static_cast<std::size_t>(i - 1)];
         // A blank carriage control keeps the label's first character.
         core::print_line(" " + core::format_text(table.RowLabels[static_cast<std::size_t>(i - 1)], kTableLabelLength) +
-                         core::format_int(row_code(table, i), 8) + core::format_fixed(frequency, 11, 0) +
-                         core::format_fixed(sum, 12, 1) + fixed_statistic(quotient(sum, frequency), 10, 1));
+                         core::format_int(row_code(table, i), 8) + frequencies.field(frequency) + sums.field(sum) +
+                         averages.field(quotient(sum, frequency)));
     }
 }
 

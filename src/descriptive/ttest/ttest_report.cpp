@@ -6,6 +6,7 @@
 #include "core/dictionary/code_labels.h"
 #include "core/listing/command_heading.h"
 #include "core/listing/listing.h"
+#include "core/listing/number_column.h"
 #include "core/listing/run_status.h"
 #include "core/matrix/numerics.h"
 #include "core/options/group_definitions.h"
@@ -74,6 +75,36 @@ TtestGroup group_of(const TtestSums& sums, int g, int v, int r) {
     return {cell.S, cell.Q, cell.N, cell.W};
 }
 
+// The count columns of one table: N (N of each group) and df, widened for
+// the table's largest counts.
+struct TableCounts {
+    core::NumberColumn first{0};
+    core::NumberColumn second{0};
+    core::NumberColumn df{0};
+};
+
+// The table that starts at entry v: the tabular entries of its kind that follow one another.
+TableCounts table_counts(const TtestSums& sums, const std::vector<TtestAnalysis>& analyses, int v, int r,
+                         bool weighted) {
+    const bool two_groups = analyses[static_cast<std::size_t>(v - 1)].GroupVariable != 0;
+    const int width = two_groups ? 8 : 7;
+    TableCounts counts{core::NumberColumn(width), core::NumberColumn(width), core::NumberColumn(width)};
+    for (int u = v; u <= sums.VariableCount; ++u) {
+        const TtestAnalysis& entry = analyses[static_cast<std::size_t>(u - 1)];
+        if (!entry.Tabular || (entry.GroupVariable != 0) != two_groups) break;
+        const TtestGroup first = group_of(sums, 1, u, r);
+        counts.first.fit(first.N);
+        if (two_groups) {
+            const TtestGroup second = group_of(sums, 2, u, r);
+            counts.second.fit(second.N);
+            counts.df.fit(compute_two_group_test(first, second, weighted).Df);
+        } else {
+            counts.df.fit(compute_one_sample_test(first, entry.HypothesizedMean, weighted).Df);
+        }
+    }
+    return counts;
+}
+
 // The two groups of a two-group entry: codes, their texts and labels.
 struct GroupCodes {
     std::string first;
@@ -119,22 +150,25 @@ bool print_one_sample_block(const TtestGroup& group, const TtestAnalysis& entry,
 }
 
 bool print_one_sample_row(const TtestGroup& group, const TtestAnalysis& entry, const OneSampleTest& test,
-                          const VariableTexts& texts, int analysis, bool heading, bool weighted) {
+                          const VariableTexts& texts, const TableCounts& counts, int analysis, bool heading,
+                          bool weighted) {
     if (heading) {
         if (!page_break_if(7, false)) return false;
         std::string columns(kOneSampleHeading);
         if (!weighted) columns.erase(columns.find(kWeightedNColumn), kWeightedNColumn.size());
+        columns = counts.df.widen(columns, columns.find("p(t)") + 4);
+        columns = counts.first.widen(columns, columns.find("Error") + 5);
         core::print_line("-Analysis " + format_int(analysis, 0) + "\\0Testing Hypothesized Mean" + columns);
     }
     std::string row = right_text(texts.number, 9) + texts.name + format_general(entry.HypothesizedMean, 12, 4) +
                       format_general(group.Mean, 12, 4) + format_general(group.Deviation, 12, 4) +
-                      format_general(test.StandardError, 12, 4) + format_int(group.N, 7);
+                      format_general(test.StandardError, 12, 4) + counts.first.field(group.N);
     if (weighted) {
         row += format_general(group.W, 15, 5) + format_general(test.T, 13, 5) + format_fixed(test.P, 7, 2);
     } else {
         row += format_general(test.T, 13, 5) + format_fixed(test.P, 6, 2);
     }
-    core::print_line(row + format_int(test.Df, 7));
+    core::print_line(row + counts.df.field(test.Df));
     return true;
 }
 
@@ -171,35 +205,40 @@ bool print_two_group_block(const TtestGroup& first, const TtestGroup& second, co
     return true;
 }
 
-std::string two_group_heading(const GroupCodes& codes, bool weighted) {
+std::string two_group_heading(const GroupCodes& codes, const TableCounts& counts, bool weighted) {
+    // Wider N columns move everything after them.
+    const int shift = counts.first.extra() + counts.second.extra();
     std::string heading = tab_to("0 ?  ? ? ?", 48) + "Standard       Standard\\  ?        Mean" + codes.first +
                           "   Mean" + codes.second + "Difference   Deviation" + codes.first + "Deviation" +
-                          codes.second + "       N" + codes.first + "N" + codes.second;
+                          codes.second + blanks(counts.first.extra()) + "       N" + codes.first +
+                          blanks(counts.second.extra()) + "N" + codes.second;
     if (weighted) {
-        heading = tab_to(heading, 167) + "Weighted N" + codes.first + "   Weighted N" + codes.second;
+        heading = tab_to(heading, 167 + shift) + "Weighted N" + codes.first + "   Weighted N" + codes.second;
         heading = std::string(core::trim_right(heading)) + blanks(7);
     } else {
-        heading = tab_to(heading, 173);
+        heading = tab_to(heading, 173 + shift);
     }
-    return heading + "Z        p(Z)       t      p(t)      df  NAME";
+    return heading + "Z        p(Z)       t      p(t)" + blanks(counts.df.extra()) + "      df  NAME";
 }
 
 bool print_two_group_row(const TtestGroup& first, const TtestGroup& second, const TwoGroupTest& test,
-                         const VariableTexts& texts, const GroupCodes& codes, int analysis, bool heading,
-                         bool weighted) {
+                         const VariableTexts& texts, const GroupCodes& codes, const TableCounts& counts,
+                         int analysis, bool heading, bool weighted) {
     if (!page_break_if(3, false)) return false;
     if (heading) {
         core::print_line("-Analysis " + format_int(analysis, 0) + "\\0Difference Between Two Means");
-        core::print_line(two_group_heading(codes, weighted));
+        core::print_line(two_group_heading(codes, counts, weighted));
     }
     std::string row = right_text(texts.number, 9) + format_general(first.Mean, 12, 4) +
                       format_general(second.Mean, 12, 4) + format_general(test.Difference, 12, 4) +
                       format_general(first.Deviation, 14, 5) + format_general(second.Deviation, 15, 5) +
-                      format_int(first.N, 8) + format_int(second.N, 8);
-    if (weighted) row = tab_to(row, 91) + format_general(first.W, 18, 5) + format_general(second.W, 18, 5);
+                      counts.first.field(first.N) + counts.second.field(second.N);
+    if (weighted)
+        row = tab_to(row, 91 + counts.first.extra() + counts.second.extra()) + format_general(first.W, 18, 5) +
+              format_general(second.W, 18, 5);
     row = std::string(core::trim_right(row)) + blanks(4) + format_general(test.Z, 14, 4) +
           format_fixed(test.PZ, 5, 2) + format_general(test.T, 14, 4) + format_fixed(test.PT, 5, 2) +
-          format_int(test.Df, 8) + "  " + texts.name;
+          counts.df.field(test.Df) + "  " + texts.name;
     core::print_line(row);
     return true;
 }
@@ -250,6 +289,7 @@ void print_ttest_results(const TtestSums& sums, const std::vector<TtestAnalysis>
         }
         bool heading = true;
         int analysis = 1;
+        TableCounts counts;
         for (int v = 1; v <= sums.VariableCount; ++v) {
             const TtestAnalysis& entry = analyses[static_cast<std::size_t>(v - 1)];
             const bool two_groups = entry.GroupVariable != 0;
@@ -263,19 +303,21 @@ void print_ttest_results(const TtestSums& sums, const std::vector<TtestAnalysis>
                 }
             }
             const VariableTexts texts = variable_texts(state, entry.Variable);
+            if (entry.Tabular && heading) counts = table_counts(sums, analyses, v, r, weighted);
             const TtestGroup first = group_of(sums, 1, v, r);
             bool printed = false;
             if (!two_groups) {
                 const OneSampleTest test = compute_one_sample_test(first, entry.HypothesizedMean, weighted);
                 printed = entry.Tabular
-                              ? print_one_sample_row(first, entry, test, texts, analysis, heading, weighted)
+                              ? print_one_sample_row(first, entry, test, texts, counts, analysis, heading, weighted)
                               : print_one_sample_block(first, entry, test, texts, analysis, weighted);
             } else {
                 const TtestGroup second = group_of(sums, 2, v, r);
                 const TwoGroupTest test = compute_two_group_test(first, second, weighted);
                 const GroupCodes codes = group_codes(state, entry);
                 printed = entry.Tabular
-                              ? print_two_group_row(first, second, test, texts, codes, analysis, heading, weighted)
+                              ? print_two_group_row(first, second, test, texts, codes, counts, analysis, heading,
+                                                    weighted)
                               : print_two_group_block(first, second, entry, test, texts,
                                                       variable_texts(state, entry.GroupVariable), codes,
                                                       analysis, weighted);

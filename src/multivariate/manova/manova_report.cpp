@@ -8,6 +8,7 @@
 #include "core/cases/unit_sets.h"
 #include "core/listing/listing.h"
 #include "core/listing/matrix_printer.h"
+#include "core/listing/number_column.h"
 #include "core/listing/run_status.h"
 #include "core/matrix/numerics.h"
 #include "core/session_settings.h"
@@ -292,20 +293,16 @@ private:
         for (int t = 1; t < count; ++t)
             first_row[static_cast<std::size_t>(t)] =
                 first_row[static_cast<std::size_t>(t - 1)] + data_.Tests[static_cast<std::size_t>(t - 1)].Degrees;
-        if (p_ == 1) anova_head(count);
-        if (cancelled()) return;
-        double total = error_(0, 0);
+        if (p_ == 1) {
+            anova_table(first_row);
+            return;
+        }
         for (int t = count; t >= 1; --t) {
             const ManovaTest& test = data_.Tests[static_cast<std::size_t>(t - 1)];
-            const Hypothesis hyp = hypothesis(first_row[static_cast<std::size_t>(t - 1)], test.Degrees);
-            if (p_ == 1) {
-                if (t > 1) total += anova_line(test, hyp);
-            } else {
-                test_page(t, test, hyp, first_row[static_cast<std::size_t>(t - 1)]);
-            }
+            test_page(t, test, hypothesis(first_row[static_cast<std::size_t>(t - 1)], test.Degrees),
+                      first_row[static_cast<std::size_t>(t - 1)]);
             if (cancelled()) return;
         }
-        if (p_ == 1) core::print_line("0TOTAL SUM OF SQUARES " + core::format_general(total, 0, 5));
     }
 
     struct Hypothesis {
@@ -352,32 +349,81 @@ private:
         return hyp;
     }
 
-    void anova_head(int count) {
+    // One row of the analysis-of-variance table of one variate. The DF field
+    // fills the room its label leaves; rows without an F ratio end after the
+    // mean square.
+    struct AnovaRow {
+        std::string label;
+        int df_width = 0;
+        int df = 0;
+        double ss = 0.0;
+        double ms = 0.0;
+        bool tested = false;
+        double f = 0.0;
+        double p = 1.0;
+        int p_width = 13;
+    };
+
+    // Its columns, widened for the table's largest values: the sums of
+    // squares grow with the cases.
+    struct AnovaColumns {
+        core::NumberColumn df{8};
+        core::NumberColumn ss{13, 3};
+        core::NumberColumn ms{13, 3};
+        core::NumberColumn f{13, 3};
+
+        void fit(const AnovaRow& row) {
+            df.fit(row.df, row.df_width);
+            ss.fit(row.ss);
+            ms.fit(row.ms);
+            if (row.tested) f.fit(row.f);
+        }
+        std::string text(const AnovaRow& row) const {
+            std::string line = row.label + df.field(row.df, row.df_width) + ss.field(row.ss) + ms.field(row.ms);
+            if (row.tested) line += f.field(row.f) + core::format_fixed(row.p, row.p_width, 3);
+            return line;
+        }
+        std::string heading() const {
+            const std::string line = "-       ?             DF   Sum Squares  Mean Squares    F-Ratio       P";
+            return df.widen(ss.widen(ms.widen(f.widen(line, 52), 38), 24), 9);
+        }
+    };
+
+    // The error (with covariates also the adjusted error and the
+    // regression), then every test but the grand mean, from the last.
+    void anova_table(const std::vector<int>& first_row) {
+        const auto count = static_cast<int>(data_.Tests.size());
+        const double dfe = ne_ + q_;
+        std::vector<AnovaRow> rows = {{"0ANOVA Error", 13, ne_ + q_, error_(0, 0), error_(0, 0) / dfe}};
+        if (q_ > 0) {
+            const double msr = mse_ * regression_f_.f;
+            rows.push_back({"0Adjusted Error", 9, ne_, ne_ * mse_, mse_});
+            rows.push_back({"0Regression", 14, q_, q_ * msr, msr, true, regression_f_.f, regression_f_.p});
+        }
+        const std::size_t first_test = rows.size();
+        for (int t = count; t >= 2; --t) {
+            const ManovaTest& test = data_.Tests[static_cast<std::size_t>(t - 1)];
+            const Hypothesis hyp = hypothesis(first_row[static_cast<std::size_t>(t - 1)], test.Degrees);
+            const double f = hyp.roots[0];
+            rows.push_back({"0\"" + core::format_text(test.Name, kManovaTestNameLength) + "\"", 8, hyp.h,
+                            hyp.h * f * mse_, f * mse_, true, f, core::compute_f_tail_probability(hyp.h, ne_, f), 9});
+        }
+        AnovaColumns columns;
+        for (const AnovaRow& row : rows) columns.fit(row);
+
         core::ListingState& listing = core::listing_state();
         if (listing.LineCount + 3 * count + 6 >= core::session_settings().PageLength) core::start_new_page();
         if (cancelled()) return;
-        const double dfe = ne_ + q_;
-        core::print_line("-       ?             DF   Sum Squares  Mean Squares    F-Ratio       P\\0ANOVA Error" +
-                         core::format_int(ne_ + q_, 13) + core::format_fixed(error_(0, 0), 13, 3) +
-                         core::format_fixed(error_(0, 0) / dfe, 13, 3));
-        if (q_ > 0) {
-            const double msr = mse_ * regression_f_.f;
-            core::print_line("0Adjusted Error" + core::format_int(ne_, 9) + core::format_fixed(ne_ * mse_, 13, 3) +
-                             core::format_fixed(mse_, 13, 3) + "\\0Regression" + core::format_int(q_, 14) +
-                             core::format_fixed(q_ * msr, 13, 3) + core::format_fixed(msr, 13, 3) +
-                             core::format_fixed(regression_f_.f, 13, 3) + core::format_fixed(regression_f_.p, 13, 3));
+        core::print_line(columns.heading() + "\\" + columns.text(rows[0]));
+        if (q_ > 0) core::print_line(columns.text(rows[1]) + "\\" + columns.text(rows[2]));
+        if (cancelled()) return;
+        double total = error_(0, 0);
+        for (std::size_t i = first_test; i < rows.size(); ++i) {
+            core::print_line(columns.text(rows[i]));
+            total += rows[i].ss;
+            if (cancelled()) return;
         }
-    }
-
-    // One line of the table; returns its sum of squares.
-    double anova_line(const ManovaTest& test, const Hypothesis& hyp) {
-        const double f = hyp.roots[0];
-        const double ss = hyp.h * f * mse_;
-        core::print_line("0\"" + core::format_text(test.Name, kManovaTestNameLength) + "\"" +
-                         core::format_int(hyp.h, 8) + core::format_fixed(ss, 13, 3) +
-                         core::format_fixed(f * mse_, 13, 3) + core::format_fixed(f, 13, 3) +
-                         core::format_fixed(core::compute_f_tail_probability(hyp.h, ne_, f), 9, 3));
-        return ss;
+        core::print_line("0TOTAL SUM OF SQUARES " + core::format_general(total, 0, 5));
     }
 
     void test_page(int t, const ManovaTest& test, const Hypothesis& hyp, int first) {
@@ -432,19 +478,26 @@ private:
                            {}, component_labels(h));
         if (cancelled()) return;
 
-        core::print_line("0Cumulative Bartletts Tests on the Roots");
-        core::print_line("0     Roots        Chi-Square     Deg. of Fr.    Probability");
         std::vector<double> c(static_cast<std::size_t>(r));
         for (int k = 0; k < r; ++k)
             c[static_cast<std::size_t>(k)] = (ne_ + h - (h + 1.0 + p_) / 2.0) *
                                              std::log(1.0 + h * hyp.roots[static_cast<std::size_t>(k)] / ne_);
+        // The chi-squares grow with the cases: their column widens for the largest.
+        std::vector<double> chi(static_cast<std::size_t>(r), 0.0);
+        core::NumberColumn chi_column(13, 4);
         for (int k = 1; k <= r; ++k) {
-            double chi = 0.0;
-            for (int l = k; l <= r; ++l) chi += c[static_cast<std::size_t>(l - 1)];
+            double& sum = chi[static_cast<std::size_t>(k - 1)];
+            for (int l = k; l <= r; ++l) sum += c[static_cast<std::size_t>(l - 1)];
+            chi_column.fit(sum);
+        }
+        core::print_line("0Cumulative Bartletts Tests on the Roots");
+        core::print_line(chi_column.widen("0     Roots        Chi-Square     Deg. of Fr.    Probability", 11));
+        for (int k = 1; k <= r; ++k) {
+            const double sum = chi[static_cast<std::size_t>(k - 1)];
             const int df = (p_ - k + 1) * (h - k + 1);
-            core::print_line(core::format_int(k, 4) + " through" + core::format_int(r, 3) +
-                             core::format_fixed(chi, 13, 4) + core::format_int(df, 13) +
-                             core::format_fixed(core::compute_chi_square_tail_probability(df, chi), 16, 2));
+            core::print_line(core::format_int(k, 4) + " through" + core::format_int(r, 3) + chi_column.field(sum) +
+                             core::format_int(df, 13) +
+                             core::format_fixed(core::compute_chi_square_tail_probability(df, sum), 16, 2));
         }
 
         std::vector<double> ratios(static_cast<std::size_t>(2 * p_));

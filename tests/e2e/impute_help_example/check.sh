@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The example of help/impute.txt, as a reader runs it: the commands of the
-# page's EXAMPLE section from a copy of the project folder's examples/, the
-# built impute in place of ../build/src/impute and the built impute_fixture
+# page's EXAMPLE section in a copy of the project folder's examples/, the
+# built impute in place of ../../build/src/impute and the built impute_fixture
 # for the example script. The run must end with 0 and leave the listing and
 # log in expected/.
 #   check.sh IMPUTE IMPUTE_FIXTURE PROJECT_FOLDER
@@ -14,7 +14,7 @@ status=0
 
 page="$project/help/impute.txt"
 commands="$(awk '/^[^ ]/ { in_example = ($0 == "EXAMPLE") } in_example && /^    / { print substr($0, 5) }' "$page")"
-want=$'examples/impute_example.sh impute_example\ncd impute_example\n../build/src/impute job.set /batch'
+want=$'./impute_example.sh impute_example\ncd impute_example\n../../build/src/impute job.set /batch'
 if [ "$commands" != "$want" ]; then
   echo "help/impute.txt's example is no longer the one this case runs:"; echo "$commands"; exit 1
 fi
@@ -23,8 +23,8 @@ work="$(cd "$(mktemp -d)" && pwd -P)"
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/examples"
 cp "$project"/examples/impute_example.* "$work/examples/"
-cd "$work"
-IMPUTE_FIXTURE="$fixture" examples/impute_example.sh impute_example >/dev/null || { echo "the example script failed"; exit 1; }
+cd "$work/examples"
+IMPUTE_FIXTURE="$fixture" ./impute_example.sh impute_example >/dev/null || { echo "the example script failed"; exit 1; }
 cd impute_example
 KALV_FIXED_CLOCK="2026-01-02 03:04:05" "$impute" job.set /batch </dev/null >"$work/stdout.txt" 2>"$work/stderr.txt"
 rc=$?

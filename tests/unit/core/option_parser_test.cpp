@@ -1,13 +1,16 @@
 #include "core/options/option_parser.h"
 
 #include "core/listing/run_status.h"
+#include "core/options/filter_and_title.h"
 #include "core/options/group_definitions.h"
 #include "core/options/statement_input.h"
 #include "core/options/statement_reader.h"
 #include "core/session_settings.h"
 #include "core/session_state.h"
 #include "core/shared_text.h"
-#include "platform/dialog.h"
+#include "platform/dialogs/dialog.h"
+#include "platform/dialogs/script_backend.h"
+#include "platform/terminal/session_mode.h"
 #include "resources/anova_keywords.h"
 #include "resources/factor_analysis_keywords.h"
 #include "resources/manova_keywords.h"
@@ -93,6 +96,16 @@ protected:
             EXPECT_EQ(shown.substr(end + 1, 6), "      ") << shown;
         }
         return shown.substr(0, end == std::string::npos ? end : end + 1);
+    }
+
+    // The line after the message of the prompt nobody answers: a hint, or the
+    // statement itself when there is none.
+    std::string line_after_message(const std::string& statement, const OptionKeywordTable& table) {
+        ::testing::internal::CaptureStderr();
+        parse(statement, table);
+        const std::string shown = ::testing::internal::GetCapturedStderr();
+        const std::size_t second = shown.find('\n') + 1;
+        return shown.substr(second, shown.find('\n', second) - second);
     }
 
     // Answers the next prompts from `lines`.
@@ -440,16 +453,89 @@ TEST_F(OptionParserTest, MisplacedKeywordsNameTheLineTheyBelongOn) {
     };
     for (const Case& c : cases) {
         session_state().CurrentCommandName = c.command;
+        EXPECT_EQ(line_after_message(c.statement, *c.table),
+                  "      " + std::string(*c.hint == '\0' ? c.statement : c.hint))
+            << c.statement;
+    }
+}
+
+// A wrong value gets a line after the messages: the keyword as typed, the
+// value, and what the keyword's type takes.
+TEST_F(OptionParserTest, WrongValuesSayWhatTheirKeywordTakes) {
+    struct Case {
+        const OptionKeywordTable* table;
+        const char* statement;
+        const char* hint;  // "" for none
+    };
+    const Case cases[] = {
+        {&UstatsKeywordTable, "VARS=V1 NDEC=X", "NDEC=X: NDEC takes a whole number"},
+        {&UstatsKeywordTable, "VARS=V1 ndec=", "NDEC=: NDEC takes a whole number"},
+        {&UstatsKeywordTable, "ND=1,2", "ND=1,2: ND takes a whole number"},
+        {&UstatsKeywordTable, "VARS=V1-Vx", "VARS=V1-Vx: VARS takes a variable list such as V1,V3-V5, its parts separated by /"},
+        {&UstatsKeywordTable, "STATS=(MEAN,FOO)",
+         "STATS=(MEAN,FOO): STATS takes any of SUM, MEAN, SDEV, SKEW, KURT, COFV, RANG and N, more than one in "
+         "parentheses"},
+        {&UstatsKeywordTable, "REPETITION=V3",
+         "REPETITION=V3: REPETITION takes a group definition in parentheses, such as (V3=1-2$LOW/3-5$HIGH)"},
+        {&kTestTable, "SWITCH=MAYBE", "SWITCH=MAYBE: SWITCH takes one of DEFA, ON or OFF"},
+        {&kTestTable, "STEP=F=1-2", "F=1-2: F takes up to 2 numbers, such as 0.5,2"},
+        {&kTestTable, "STEP=F=(1,x)", "F=(1,x): F takes up to 2 numbers, such as 0.5,2"},
+        {&kTestTable, "TITLE='open", "TITLE='open: TITLE takes a text, in single quotes when it holds a blank or a comma"},
+        // A keyword error is no value error.
+        {&UstatsKeywordTable, "XYZ=1 ND=2", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(line_after_message(c.statement, *c.table),
+                  "      " + std::string(*c.hint == '\0' ? c.statement : c.hint))
+            << c.statement;
+    }
+}
+
+// An option line that fails right after a title line holding keywords with
+// "=": the two lines were most likely swapped.
+TEST_F(OptionParserTest, OptionsReadAsTheTitleSayTheTitleComesFirst) {
+    struct Case {
+        const char* command;
+        const OptionKeywordTable* table;
+        const char* lines;
+        const char* hint;  // "" for none
+    };
+    const Case cases[] = {
+        {"USTATS", &UstatsKeywordTable, "VARS=V1 NDEC=2\r\nAge and income\r\n",
+         "`VARS=V1 NDEC=2` on line 1 was read as the title line; the title line comes first, then the option line"},
+        {"USTATS", &UstatsKeywordTable, "INCLUDE V1=1-5\r\nvars=v1,v2\r\nAge and income\r\n",
+         "`vars=v1,v2` on line 2 was read as the title line; the title line comes first, then the option line"},
+        // An analysis keyword in the title of TABLES, whose general option line fails.
+        {"TABLES", &TablesGeneralKeywordTable, "VARS=V1\r\nAge and income\r\n",
+         "`VARS=V1` on line 1 was read as the title line; the title line comes first, then the general option line"},
+        // A title without keywords, or with an "=" that is no keyword's.
+        {"USTATS", &UstatsKeywordTable, "Age, income\r\nAge and income\r\n", ""},
+        {"USTATS", &UstatsKeywordTable, "Income 2024=100\r\nAge and income\r\n", ""},
+        // Not the statement right after the title.
+        {"USTATS", &UstatsKeywordTable, "VARS=V1\r\nND=2\r\nAge and income\r\n", ""},
+    };
+    for (const Case& c : cases) {
+        session_state().CurrentCommandName = c.command;
+        std::ofstream(scratch_.file("opts.run"), std::ios::binary) << c.lines;
+        ASSERT_TRUE(open_statement_unit(kMainRunfileUnit, scratch_.file("opts.run")));
+        session_state().StatementSourceUnit = kMainRunfileSource;
+        read_filter_and_title(1);
+        ASSERT_FALSE(run_status().AbortFlag);
+        OptionValues v;
+        begin_option_parse(1000);
         ::testing::internal::CaptureStderr();
-        parse(c.statement, *c.table);
+        parse_option_statement(*c.table, v);
+        if (std::string(c.lines).starts_with("VARS=V1\r\nND=2")) parse_option_statement(*c.table, v);
         const std::string shown = ::testing::internal::GetCapturedStderr();
-        const std::size_t second = shown.find('\n') + 1;
-        const std::string line = shown.substr(second, shown.find('\n', second) - second);
+        EXPECT_TRUE(v.Cancelled) << c.lines;
+        const bool hinted = shown.find("      " + std::string(c.hint) + "\n") != std::string::npos;
         if (*c.hint == '\0') {
-            EXPECT_EQ(line, "      " + std::string(c.statement)) << c.statement;
+            EXPECT_EQ(shown.find("was read as the title line"), std::string::npos) << shown;
         } else {
-            EXPECT_EQ(line, "      " + std::string(c.hint)) << c.statement;
+            EXPECT_TRUE(hinted) << shown;
         }
+        close_statement_unit(kMainRunfileUnit);
+        run_status() = RunStatus{};
     }
 }
 

@@ -112,6 +112,21 @@ protected:
         for (const std::string& record : records) bytes += record;
         write_data(bytes, unit);
     }
+    // Bare fixed records in runs, each run's records repeated `count` times:
+    // a file of millions of cases, written at test time.
+    struct RecordRun {
+        std::string records;
+        int count;
+    };
+    void write_record_runs(const std::vector<RecordRun>& runs, const std::string& unit = "DATAIN") {
+        std::size_t size = 0;
+        for (const RecordRun& run : runs) size += run.records.size() * static_cast<std::size_t>(run.count);
+        std::string bytes;
+        bytes.reserve(size);
+        for (const RecordRun& run : runs)
+            for (int i = 0; i < run.count; ++i) bytes += run.records;
+        write_data(bytes, unit);
+    }
     // Text data of whole numbers, each right-aligned in `width` columns.
     void write_integer_cases(const std::vector<std::vector<int>>& cases, int width,
                              const std::string& unit = "DATAIN") {

@@ -209,6 +209,34 @@ TEST_F(AggregationTest, UnweightedStatisticsAreTheSampleOnes) {
     EXPECT_TRUE(was_printed(" TOTAL       8"));
 }
 
+TEST_F(AggregationTest, SubsetOfAMillionCasesWidensTheCountsFromItsLine) {
+    // Fixed 3-byte records written at test time: ID (column 1), value (2),
+    // weight (3). Subset 1 has 5 cases and one refused for its weight 0,
+    // subset 2 has 1,000,000 cases, subset 3 two.
+    write_dictionary({{1, 'C', 1, 1, 0, 1500000000, 1600000000, "ID"},
+                      {2, 'C', 2, 1, 0, 1500000000, 1600000000, "VALUE"},
+                      {3, 'C', 3, 1, 0, 1500000000, 1600000000, "WEIGHT"}},
+                     3);
+    write_record_runs({{"111", 5}, {"110", 1}, {"221", 1000000}, {"331", 2}});
+    assign_files();
+    run({"Large subset", "IDVARS=V1 WT=V3 PRINT=N", "STATS=(N,SUM) VARS=V2", "END"});
+    ASSERT_FALSE(core::aborted());
+    // The lines print as the subsets end: the wider N starts with a heading of its own.
+    EXPECT_TRUE(printed_in_order({" SUBSET      N    MD ON WT", "      1      5        1",
+                                  " SUBSET       N    MD ON WT", "      2 1000000        0",
+                                  "      3       2        0", " TOTAL  1000007        1"}));
+    EXPECT_EQ(count_lines(" SUBSET      N    MD ON WT"), 1);
+    EXPECT_EQ(records("out.dat").size(), 3u);
+
+    assign_files();
+    const std::size_t from = mark();
+    run({"Large subset, unweighted", "IDVARS=V1 PRINT=N", "STATS=(N,SUM) VARS=V2", "END"});
+    ASSERT_FALSE(core::aborted());
+    EXPECT_TRUE(printed_in_order({" SUBSET      N", "      1      6        0", " SUBSET       N",
+                                  "      2 1000000        0", "      3       2        0", " TOTAL  1000008"},
+                                 from));
+}
+
 TEST_F(AggregationTest, OutputLayout) {
     // A transfer width of 13 puts the subset count right after the first 16 bytes,
     // one of 16 after padding; the names' stems are 19 characters.

@@ -9,7 +9,7 @@
 #include "core/options/statement_input.h"
 #include "core/options/statement_log.h"
 #include "core/session_state.h"
-#include "platform/dialog.h"
+#include "platform/dialogs/dialog.h"
 
 #include <gtest/gtest.h>
 
@@ -325,17 +325,17 @@ TEST_F(AnovaCommandTest, SumsBeyondAnyRunAreRefusedAsMemory) {
 }
 
 TEST_F(AnovaCommandTest, TotalRowOfManyCasesLeavesNoStrayDigits) {
-    // N overflows its 5 columns; an unweighted table shows nothing of the
-    // weighted N (100000.00 or 1000000.00) before the 100 of the percentages.
-    // Half the cases are (2, code 1), half (4, code 2): mean 3, SD
-    // sqrt(N / (N - 1)), sum 3N, sum of squares 10N.
+    // N needs more than its 5 columns and the column widens; an unweighted
+    // table shows nothing of the weighted N (100000.00 or 1000000.00) before
+    // the 100 of the percentages. Half the cases are (2, code 1), half (4,
+    // code 2): mean 3, SD sqrt(N / (N - 1)), sum 3N, sum of squares 10N.
     struct Size {
         int cases;
         std::string total;
     };
     const Size sizes[] = {
-        {100000, "                TOTAL *****  100       3.000      1.000  3.000000E+05  100   1.000000E+06"},
-        {1000000, "                TOTAL *****  100       3.000      1.000  3.000000E+06  100   1.000000E+07"},
+        {100000, "                TOTAL 100000  100       3.000      1.000  3.000000E+05  100   1.000000E+06"},
+        {1000000, "                TOTAL 1000000  100       3.000      1.000  3.000000E+06  100   1.000000E+07"},
     };
     for (const Size& size : sizes) {
         SCOPED_TRACE(size.cases);
@@ -348,6 +348,66 @@ TEST_F(AnovaCommandTest, TotalRowOfManyCasesLeavesNoStrayDigits) {
         ASSERT_FALSE(core::aborted());
         EXPECT_TRUE(printed_since_has(from, size.total));
     }
+}
+
+// Groups of 1,000,000 and 100,376 cases (the first weighted 12 each, for a
+// weighted total over 10,000,000) and one of 3, as fixed 4-byte records
+// written at test time: y (column 1), control (2), weight (3-4). The code-1
+// cases alternate y = 2 and 4 (mean 3, sum of squares 10 per case), the
+// code-2 cases y = 5 and 7 (mean 6, 37 per case), the code-3 cases are 1, 2, 3.
+class AnovaLargeGroupsTest : public AnovaCommandTest {
+protected:
+    void write_large_groups() {
+        write_dictionary({TestVariable(1, 'C', 1, 1, 0, 1500000000, 1600000000, "Score"),
+                          TestVariable(2, 'C', 2, 1, 0, 1500000000, 1600000000, "Method"),
+                          TestVariable(3, 'C', 3, 2, 0, 1500000000, 1600000000, "Weight")},
+                         4);
+        write_record_runs({{"21124112", 500000}, {"52 172 1", 50188}, {"13 123 133 1", 1}});
+    }
+
+    // The lines from the table heading to the total row, blank lines left out.
+    std::vector<std::string> table_lines(std::size_t from) const {
+        std::vector<std::string> lines;
+        bool in_table = false;
+        for (const std::string& line : printed_since(from)) {
+            if (line.find("STANDARD") != std::string::npos) in_table = true;
+            if (in_table && !line.empty()) lines.push_back(line);
+            if (line.find("TOTAL ") == 16) break;
+        }
+        return lines;
+    }
+};
+
+TEST_F(AnovaLargeGroupsTest, CountsOfMillionsWidenTheirColumns) {
+    write_large_groups();
+    std::size_t from = mark();
+    run({"Large groups", "", "VARS=V2 DEPV=V1"});
+    ASSERT_FALSE(core::aborted());
+    // N and the code never touch; the headings move with the column.
+    const std::vector<std::string> unweighted = {
+        "                                                  STANDARD",
+        "                  CODE     N     %      MEAN     DEVIATION   SUM OF X      %  SUM OF SQUARES",
+        "                    1 1000000  90.9      3.000      1.000  3.000000E+06  83.3  1.000000E+07",
+        "                    2  100376   9.1      6.000      1.000  6.022560E+05  16.7  3.713912E+06",
+        "                    3       3   0.0      2.000      1.000  6.000000E+00   0.0  1.400000E+01",
+        "                TOTAL 1100379  100       3.274      1.321  3.602262E+06  100   1.371393E+07",
+    };
+    EXPECT_EQ(table_lines(from), unweighted);
+
+    write_large_groups();
+    from = mark();
+    run({"Large groups, weighted", "WT=V3", "VARS=V2 DEPV=V1"});
+    ASSERT_FALSE(core::aborted());
+    // The weighted N of over 10,000,000 widens its own column too.
+    const std::vector<std::string> weighted = {
+        "                                 WEIGHTED                     STANDARD",
+        "                  CODE     N         N       %      MEAN     DEVIATION   SUM OF X      %  SUM OF SQUARES",
+        "                    1 1000000 12000000.00  99.2      3.000      1.000  3.600000E+07  98.4  1.200000E+08",
+        "                    2  100376   100376.00   0.8      6.000      1.000  6.022560E+05   1.6  3.713912E+06",
+        "                    3       3        3.00   0.0      2.000      1.000  6.000000E+00   0.0  1.400000E+01",
+        "                TOTAL 1100379 12100379.00  100       3.025      1.036  3.660226E+07  100   1.237139E+08",
+    };
+    EXPECT_EQ(table_lines(from), weighted);
 }
 
 TEST_F(AnovaCommandTest, NoAnalysisEndsAbnormally) {

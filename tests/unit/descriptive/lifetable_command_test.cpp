@@ -6,7 +6,7 @@
 #include "core/options/statement_reader.h"
 #include "command_test_fixture.h"
 #include "core/unit_set_test_fixture.h"
-#include "platform/system_info.h"
+#include "platform/os/system_info.h"
 #include "support/session_reset.h"
 
 #include <gtest/gtest.h>
@@ -145,6 +145,24 @@ TEST_F(LifetableCommandTest, WeightsSkipAndScale) {
     EXPECT_EQ(row(" OVERALL TOTALS", 1),
               (std::vector<std::string>{"100.0", "0.0", "100.0", "10.0", "90.0"}));
     EXPECT_EQ(row(" OVERALL RATES", 5).at(5), "0.055850");
+}
+
+TEST_F(LifetableCommandTest, CountsOfMillionsReadBackFromTheirColumns) {
+    // Fixed records written at test time: 1,000,000 died in interval 3,
+    // 100,376 died and 200,000 continued in interval 4.
+    write_dictionary({TestVariable(1, 'C', 1, 1, 0, 1500000000, 1600000000, "Months"),
+                      TestVariable(2, 'C', 2, 1, 0, 1500000000, 1600000000, "Outcome")},
+                     2);
+    write_record_runs({{"31", 1000000}, {"41", 100376}, {"49", 200000}});
+    run({"Many", "DVAR=V1 TVAR=V2 DCODES=(3,4) TCODES=(1,8,9) PRINT=MAT"});
+    ASSERT_FALSE(core::aborted());
+    EXPECT_EQ(row(" DATA MATRIX", 3), (std::vector<std::string>{"1,000,000.00", "0.00", "0.00"}));
+    EXPECT_EQ(row(" DATA MATRIX", 4), (std::vector<std::string>{"100,376.00", "0.00", "200,000.00"}));
+    // Half the continued cases are exposed.
+    EXPECT_EQ(row(" OVERALL TOTALS", 3),
+              (std::vector<std::string>{"1,300,376.0", "0.0", "1,300,376.0", "1,000,000.0", "300,376.0"}));
+    EXPECT_EQ(row(" OVERALL TOTALS", 4),
+              (std::vector<std::string>{"300,376.0", "200,000.0", "200,376.0", "100,376.0", "0.0"}));
 }
 
 TEST_F(LifetableCommandTest, CodesAreMatchedExactlyAndSorted) {

@@ -50,6 +50,33 @@ TEST_F(TablesCommandTest, OneWayTableAndItsVariants) {
     EXPECT_EQ(lines_from(" Unweighted frequencies", 5)[2], kOneWayLayout[0]);
 }
 
+TEST_F(TablesCommandTest, CountsOfMillionsReadBackInTheirColumns) {
+    // Fixed 4-byte records written at test time: score (column 1), method
+    // (2), weight (3-4). Method 1: 1,000,000 cases alternating scores 2 and
+    // 4, weighing 12 each; method 2: 100,376 cases alternating 5 and 7; method
+    // 3: scores 1, 2, 3.
+    write_dictionary({core::TestVariable(1, 'C', 1, 1, 0, 1500000000, 1600000000, "Score"),
+                      core::TestVariable(2, 'C', 2, 1, 0, 1500000000, 1600000000, "Method"),
+                      core::TestVariable(3, 'C', 3, 2, 0, 1500000000, 1600000000, "Weight")},
+                     4);
+    write_record_runs({{"21124112", 500000}, {"52 172 1", 50188}, {"13 123 133 1", 1}});
+    run({"Large groups", "WT=V3", "VARS=V1 STRATA=V2 P=RANK", "END"});
+    ASSERT_FALSE(core::aborted());
+    EXPECT_TRUE(printed_in_order({" 1100379 cases accepted", " The sum of weights is 12100379.000",
+                                  " Total case count: 1100379"}));
+    // The cross-tabulation sizes its columns for the weighted total over 10,000,000.
+    EXPECT_TRUE(printed_in_order(
+        {"       1|          0|  6,000,000|          0|  6,000,000|          0|          0| 12,000,000|",
+         "   Total           1   6,000,001           1   6,000,000      50,188      50,188  12,100,379"}));
+    // Midranks 1, 3000002, 6000003, 9000003.5, 12025097.5 and 12075285.5
+    // over the weighted column totals.
+    EXPECT_EQ(lines_from("                  STRATUM  FREQUENCY        RANK SUM    AVE RANK", 4),
+              (std::vector<std::string>{"                  STRATUM  FREQUENCY        RANK SUM    AVE RANK",
+                                        "                        1  12000000. 72000033000000.0  6000002.8",
+                                        "                        2    100376.  1209550022004.0 12050191.5",
+                                        "                        3         3.        9000006.0  3000002.0"}));
+}
+
 TEST_F(TablesCommandTest, WeightedSums) {
     write_cases(kRegions);
     run({"Weighted", "WT=V3", "VARS=V1 SUPP=TABL", "VARS=V1", "END"});

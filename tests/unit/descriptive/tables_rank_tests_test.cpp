@@ -154,6 +154,22 @@ TEST_F(RankTestsTest, RankSumsAndMannWhitney) {
     EXPECT_FALSE(core::aborted());
 }
 
+TEST_F(RankTestsTest, RankSumsOfMillionsWidenTheirColumns) {
+    // Weighted strata of 1,000,000 and 12,000,000 cases: midranks 3,800,000.5
+    // and 10,300,000.5, rank sums of 13 and 14 digits that no longer turn
+    // into asterisks; the heading widens with the column.
+    DenseTable table = two_way({{600000, 400000}, {7000000, 5000000}});
+    table.RowLabels = {"North           ", "South           ", "                "};
+    std::vector<double> sums;
+    double ties = 0.0;
+    compute_rank_sums(table, true, sums, ties);
+    EXPECT_EQ(sums, (std::vector<double>{6400000500000.0, 78100006000000.0}));
+    EXPECT_EQ(new_lines(), (std::vector<std::string>{
+                               "", std::string(18, ' ') + "STRATUM  FREQUENCY        RANK SUM   AVE RANK",
+                               " North                  1   1000000.  6400000500000.0 6400000.5",
+                               " South                  2  12000000. 78100006000000.0 6508333.8"}));
+}
+
 TEST_F(RankTestsTest, CochranQ) {
     const std::vector<int> codes = {0, 1, 2, 3, 100, 400, 900};
     // 15 subjects by 3 treatments: G 9, 9, 3, sum L^2 45; the usual formula gives 8.

@@ -8,7 +8,8 @@
 #include "core/options/statement_input.h"
 #include "core/options/statement_log.h"
 #include "core/session_state.h"
-#include "platform/dialog.h"
+#include "platform/dialogs/dialog.h"
+#include "platform/dialogs/script_backend.h"
 
 #include <gtest/gtest.h>
 
@@ -217,6 +218,56 @@ TEST_F(TtestCommandTest, TabularAnalysesAreNumberedByTable) {
     EXPECT_EQ(count_lines("   V1       13.50       19.00      -5.500        1.8708         1.0000           6"
                           "       3        -5.745     0.00    -4.660     0.00       7  Score"),
               1);
+}
+
+TEST_F(TtestCommandTest, TabularCountsOfMillionsWidenTheirColumns) {
+    // Fixed 2-byte records written at test time: 1,000,000 cases of group 1
+    // alternating scores 2 and 4, 100,376 of group 2 alternating 5 and 7, and
+    // scores 1, 2, 3 in group 3.
+    write_dictionary({TestVariable(1, 'C', 1, 1, 0, 1500000000, 1600000000, "Score"),
+                      TestVariable(2, 'C', 2, 1, 0, 1500000000, 1600000000, "Group")},
+                     2);
+    write_record_runs({{"2141", 500000}, {"5272", 50188}, {"132333", 1}});
+    run({"Large groups", "", "VARS=V1 MEAN=3 TABULAR", "VARS=V1 GROUP=V2 TABULAR"});
+    ASSERT_FALSE(core::aborted());
+    // N = 1,100,379 and df = 1,100,378 no longer run into the standard error
+    // and the probability before them.
+    EXPECT_TRUE(printed_in_order(
+        {"            Name                    Mean        Mean      Deviation     Error           N       t        p(t)"
+         "      df",
+         "   V1    Score                      3.000       3.274       1.321      0.1260E-02 1100379   217.24      0.00"
+         " 1100378",
+         "   V1       3.000       6.000      -3.000        1.0000         1.0000     1000000  100376        -906.1     0.00"
+         "    -906.1     0.00 1100374  Score"}));
+}
+
+TEST_F(TtestCommandTest, TableColumnsWidenForTenMillionCases) {
+    // The sums as the data pass leaves them (mean and standard deviation),
+    // with groups too large to read in a test: 10,000,000 and 12,000,000
+    // cases give df 21,999,998.
+    TtestState& state = ttest_state();
+    state = TtestState{};
+    state.UnitSet = 1;
+    state.VariableList = {1, 2};
+    const std::vector<TtestAnalysis> analyses = {{1, 0.0, 2, 1, 2, true}, {1, 0.0, 0, 1, 2, true}};
+    TtestSums sums;
+    ASSERT_TRUE(sums.reset(2, 2, 1));
+    sums.Cells[sums.at(1, 1, 1)] = {10000000, 10000000.0, 3.0, 1.0};
+    sums.Cells[sums.at(2, 1, 1)] = {12000000, 12000000.0, 6.0, 1.0};
+    sums.Cells[sums.at(1, 2, 1)] = {22000000, 22000000.0, 4.0, 2.0};
+    print_ttest_results(sums, analyses);
+    ASSERT_FALSE(core::aborted());
+    EXPECT_TRUE(printed_in_order(
+        {" Difference Between Two Means",
+         "           Mean(1)     Mean(2)  Difference   Deviation(1)  Deviation(2)          N(1)   N(2)"
+         "           Z        p(Z)       t      p(t)       df  NAME",
+         "   V1       3.000       6.000      -3.000        1.0000         1.0000     10000000 12000000"
+         "        -7006.     0.00    -7006.     0.00 21999998",
+         " Testing Hypothesized Mean",
+         "            Name                    Mean        Mean      Deviation     Error            N       t        p(t)"
+         "       df",
+         "   V1                               0.000       4.000       2.000      0.4264E-03 22000000   9380.8      0.00"
+         " 21999999"}));
 }
 
 TEST_F(TtestCommandTest, HostileValuesStayWithinTheSums) {

@@ -7,7 +7,7 @@
 #include "command_test_fixture.h"
 #include "core/unit_set_test_fixture.h"
 #include "descriptive/ustats/ustats.h"
-#include "platform/system_info.h"
+#include "platform/os/system_info.h"
 #include "support/session_reset.h"
 
 #include <gtest/gtest.h>
@@ -122,6 +122,24 @@ TEST_F(UstatsGroupedTest, WeightedMeans) {
                                   {"9", "1", "1.000", "5.000"},
                                   {"10", "0", "0.000", "0.000"},
                                   {"ALL", "6", "8.000", "6.250"}}));
+}
+
+TEST_F(UstatsGroupedTest, CountsOfMillionsReadBackFromTheirColumns) {
+    // Fixed 4-byte records written at test time: score (column 1), group
+    // (2), weight (3-4). Group 1: 1,000,000 cases alternating 2 and 4,
+    // weighing 12 each; group 2: 100,376 cases alternating 5 and 7; group 3:
+    // 1, 2, 3. The weighted total is 12,100,379, its sum 36,602,262.
+    write_dictionary({TestVariable(1, 'C', 1, 1, 0, 1500000000, 1600000000, "Score"),
+                      TestVariable(2, 'C', 2, 1, 0, 1500000000, 1600000000, "Group"),
+                      TestVariable(3, 'C', 3, 2, 0, 1500000000, 1600000000, "Weight")},
+                     4);
+    write_record_runs({{"21124112", 500000}, {"52 172 1", 50188}, {"13 123 133 1", 1}});
+    run("VARS=V2/V1 STAT=(SUM,MEAN) WT=V3");
+    ASSERT_FALSE(core::aborted());
+    EXPECT_EQ(table_rows(), (Rows{{"1", "1,000,000", "12,000,000.000", "36,000,000.000", "3.000"},
+                                  {"2", "100,376", "100,376.000", "602,256.000", "6.000"},
+                                  {"3", "3", "3.000", "6.000", "2.000"},
+                                  {"ALL", "1,100,379", "12,100,379.000", "36,602,262.000", "3.025"}}));
 }
 
 TEST_F(UstatsGroupedTest, RangeOfValuesBeyondOneAndAHalfBillion) {

@@ -4,6 +4,7 @@
 
 #include "imputation_bridge/quorvex_steps.h"
 
+#include "core/files/logical_files.h"
 #include "core/listing/run_status.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@ protected:
         if (core::aborted()) return {};
         write_exchange_data(quorvex_options());
         EXPECT_FALSE(core::aborted());
+        EXPECT_TRUE(core::place_held_output("QVX_DATA"));
         return contents("MYDATA_data");
     }
 };

@@ -5,9 +5,12 @@
 
 #include "imputation_bridge/quorvex_steps.h"
 
+#include "core/dictionary/dictionary_records.h"
 #include "core/files/file_assignment.h"
+#include "core/files/logical_files.h"
 #include "core/listing/run_status.h"
-#include "platform/files.h"
+#include "platform/os/files.h"
+#include "support/file_size_limit.h"
 
 #include <gtest/gtest.h>
 
@@ -211,6 +214,149 @@ TEST_F(QuorvexRunTest, TheCleanUpRemovesThisRunsFilesOnly) {
         EXPECT_TRUE(exists(kept)) << kept;
     // An earlier run's REGRESS outputs went before the driver started.
     EXPECT_FALSE(exists("MYDATA_REGRESS.EST.DIC"));
+}
+
+// Every file the run names for itself, with a link planted at its name by
+// someone who may write in the data directory: whatever the link points at
+// (a file of someone else's, a folder, a device, nothing) stays as it was,
+// and the run's own file takes the name.
+TEST_F(QuorvexRunTest, ALinkAtANameTheRunWritesIsReplacedNeverFollowed) {
+    enum class Target { File, Folder, Device, Nothing };
+    struct Case {
+        std::string name;     // where the link stands
+        Target target;
+        std::string written;  // how the run's file there begins; empty: the run removed it
+        std::string victim;   // what the file the link points at holds
+    };
+    const std::string pre_data(32, 'p');
+    const std::vector<Case> cases = {
+        {"MYDATA.SET", Target::File, "%GETDATA(NAME=MYDATA_DATA, SETUP=NEW);\r\n", "someone's file\n"},
+        {"MYDATA.SET", Target::Folder, "%GETDATA(NAME=MYDATA_DATA, SETUP=NEW);\r\n", ""},
+        {"MYDATA.SET", Target::Device, "%GETDATA(NAME=MYDATA_DATA, SETUP=NEW);\r\n", ""},
+        {"MYDATA.SET", Target::Nothing, "%GETDATA(NAME=MYDATA_DATA, SETUP=NEW);\r\n", ""},
+        {"MYDATA_data", Target::File, real_bytes(5) + real_bytes(10) + real_bytes(2), "someone's file\n"},
+        {"MYDATA_data", Target::Folder, real_bytes(5) + real_bytes(10) + real_bytes(2), ""},
+        {"MYDATA_data", Target::Device, real_bytes(5) + real_bytes(10) + real_bytes(2), ""},
+        {"MYDATA_data", Target::Nothing, real_bytes(5) + real_bytes(10) + real_bytes(2), ""},
+        {"MYDATA_impute.dic", Target::File, "HDR", "someone's file\n"},
+        {"MYDATA_impute.dic", Target::Folder, "HDR", ""},
+        {"MYDATA_impute.dic", Target::Device, "HDR", ""},
+        {"MYDATA_impute.dic", Target::Nothing, "HDR", ""},
+        {"MYDATA_REGRESS.PRE.DIC", Target::File, core::format_dictionary_header_record(16), "someone's file\n"},
+        {"MYDATA_REGRESS.PRE.DIC", Target::Folder, core::format_dictionary_header_record(16), ""},
+        {"MYDATA_REGRESS.PRE.DAT", Target::File, pre_data, "someone's file\n"},
+        {"MYDATA_REGRESS.PRE.DAT", Target::Nothing, pre_data, ""},
+        // The package left a link where its listing belongs: the listing is
+        // read through it, and its rewrite replaces the link.
+        {"MYDATA_DATA.LST", Target::File, "", "Data step Procedure\n"},
+        {"MYDATA_IMPUTE.LST", Target::File, "", "Imputation Procedure\nMean of V2    20\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name + " -> " + std::to_string(static_cast<int>(c.target)));
+        restart();
+        for (const auto& entry : fs::directory_iterator(path("")))
+            if (entry.path().filename().string().starts_with("MYDATA")) fs::remove_all(entry.path());
+        fs::remove_all(path("program/drvlib/canned"));
+        fs::remove_all(path("victims"));
+        fs::create_directories(path("victims"));
+        fs::create_directories(path("program/drvlib/canned"));
+
+        std::map<std::string, std::string> steps = good_steps();
+        steps["MYDATA_REGRESS.LST"] = "Regress Procedure\n";
+        steps["MYDATA_regress.out"] = "DATA PRE, OUT\nVARIABLES\nNAME=V1 TYPE=F WIDTH=8\nNAME=PRED TYPE=F WIDTH=8\nEND\n";
+        steps["MYDATA_REGRESS.PRE"] = pre_data;
+        steps.erase(c.name);
+        install_driver(steps);
+
+        const std::string victim = c.target == Target::Device ? "/dev/null" : path("victims/target");
+        if (c.target == Target::File) write_file("victims/target", c.victim);
+        if (c.target == Target::Folder) fs::create_directory(victim);
+        fs::create_symlink(victim, path(c.name));
+
+        run("VARS=V1,V2 CATV=V3 MULTIPLES=2 DEPV=V1 PRED=V2");
+        EXPECT_FALSE(core::aborted());
+        EXPECT_TRUE(was_printed(" MYDATA_impute.dat assigned to DATAIN"));
+        switch (c.target) {
+            case Target::File: EXPECT_EQ(contents("victims/target"), c.victim); break;
+            case Target::Folder: EXPECT_TRUE(fs::is_empty(victim)); break;
+            case Target::Device: EXPECT_TRUE(fs::is_character_file(victim)); break;
+            case Target::Nothing: EXPECT_FALSE(fs::exists(fs::symlink_status(victim))); break;
+        }
+        EXPECT_FALSE(fs::is_symlink(path(c.name)));
+        if (c.written.empty()) {
+            EXPECT_FALSE(fs::exists(fs::symlink_status(path(c.name))));
+        } else {
+            EXPECT_TRUE(contents(c.name).starts_with(c.written));
+        }
+        // The listing read through the link was printed as rewritten.
+        if (c.name == "MYDATA_IMPUTE.LST") {
+            EXPECT_TRUE(printed_containing("Mean of V2: Income"));
+        }
+        for (const auto& entry : fs::directory_iterator(path("")))
+            EXPECT_EQ(entry.path().filename().string().find(".kalvnew-"), std::string::npos) << entry.path();
+    }
+}
+
+// The exchange data cannot be written whole (a file-size limit stops them):
+// the run ends before the driver is started and says why; no file of this
+// run is left, and the earlier exchange data stay as they were.
+TEST_F(QuorvexRunTest, ExchangeDataThatCannotBeWrittenStopTheRunBeforeTheDriver) {
+    // 2000 cases: 48 KB of exchange data.
+    write_survey(std::vector<std::vector<int>>(2000, {5, 10, 2, 1, 1, 1, 1, 1, 1, 1, 1, 1}));
+    write_file("MYDATA_data", "an earlier run's");
+    install_driver(good_steps());
+    {
+        test_support::FileSizeLimit limit(16 * 1024);
+        run();
+    }
+    // As the statement loop ends a failed command.
+    core::finish_held_outputs(!core::aborted());
+    EXPECT_TRUE(core::aborted());
+    EXPECT_TRUE(was_printed(" ***** File too large " + path("MYDATA_data")));
+    EXPECT_FALSE(printed_containing("cases written"));
+    EXPECT_FALSE(was_printed(" Executing Quorvex..."));
+    EXPECT_FALSE(exists("driver.args"));
+    EXPECT_FALSE(exists("MYDATA.SET"));
+    EXPECT_EQ(contents("MYDATA_data"), "an earlier run's");
+    for (const auto& entry : fs::directory_iterator(path("")))
+        EXPECT_EQ(entry.path().filename().string().find(".kalvnew-"), std::string::npos) << entry.path();
+}
+
+// A step listing whose rewrite cannot be written (the rewrite outgrows a
+// file-size limit the listing itself stays within) ends the run abnormally,
+// the listing as the package left it.
+TEST_F(QuorvexRunTest, AListingThatCannotBeRewrittenEndsTheRun) {
+    std::map<std::string, std::string> steps = good_steps();
+    std::string listing = "Imputation Procedure\n";
+    for (int i = 0; i < 700; ++i) listing += "Mean of V2    20\n";
+    steps["MYDATA_IMPUTE.LST"] = listing;
+    install_driver(steps);
+    {
+        test_support::FileSizeLimit limit(16 * 1024);
+        run();
+    }
+    EXPECT_TRUE(core::aborted());
+    EXPECT_TRUE(was_printed(" ***** File too large " + path("MYDATA_IMPUTE.LST")));
+    EXPECT_FALSE(printed_containing("TERMINATION OF DRAVLIN IMPUTE"));
+    EXPECT_FALSE(was_printed(" MYDATA_impute.dat assigned to DATAIN"));
+    EXPECT_EQ(contents("MYDATA_IMPUTE.LST"), listing);
+}
+
+// A REGRESS output's dictionary that cannot be written ends the run
+// abnormally; its data file keeps its name.
+TEST_F(QuorvexRunTest, ARegressDictionaryThatCannotBeWrittenEndsTheRun) {
+    std::map<std::string, std::string> steps = good_steps();
+    steps["MYDATA_REGRESS.LST"] = "Regress Procedure\n";
+    steps["MYDATA_regress.out"] = "DATA PRE, OUT\nVARIABLES\nNAME=V1 TYPE=F WIDTH=8\nEND\n";
+    steps["MYDATA_REGRESS.PRE"] = std::string(16, 'p');
+    install_driver(steps);
+    fs::create_directory(path("MYDATA_REGRESS.PRE.DIC"));
+    run("VARS=V1,V2 CATV=V3 MULTIPLES=2 DEPV=V1 PRED=V2");
+    EXPECT_TRUE(core::aborted());
+    EXPECT_TRUE(line_starting(" ***** ").ends_with(path("MYDATA_REGRESS.PRE.DIC"))) << line_starting(" ***** ");
+    EXPECT_FALSE(printed_containing("Created " + path("MYDATA_REGRESS.PRE")));
+    EXPECT_FALSE(printed_containing("TERMINATION OF DRAVLIN REGRESS"));
+    EXPECT_TRUE(exists("MYDATA_REGRESS.PRE"));
 }
 
 }  // namespace

@@ -98,6 +98,79 @@ TEST_F(ManovaCommandTest, OneVariateGivesTheAnalysisOfVarianceTable) {
     EXPECT_FALSE(was_printed(" GRAND MEAN             1"));
 }
 
+TEST_F(ManovaCommandTest, SumsOfSquaresOfAMillionCasesWidenTheirColumns) {
+    // Fixed 5-byte records written at test time: Y1 (columns 1-2), Z (3), A
+    // (4), B (5). Cell (1,1) holds 1,000,000 cases alternating (Y1, Z) = (0,
+    // 0) and (20, 1), each other cell two cases of Y1 a mean apart by 1 and Z
+    // 0: the error sum of squares is 100,000,000 + 5 x 2 on 1,000,004 degrees
+    // of freedom, the total sum of squares 100,000,279.9975.
+    write_dictionary({core::TestVariable(3, 'C', 1, 2, 0, 1500000000, 1600000000, "Y1"),
+                      core::TestVariable(7, 'C', 3, 1, 0, 1500000000, 1600000000, "Z"),
+                      core::TestVariable(10, 'C', 4, 1, 0, 1500000000, 1600000000, "A"),
+                      core::TestVariable(11, 'C', 5, 1, 0, 1500000000, 1600000000, "B")},
+                     5);
+    write_record_runs({{" 001120111", 500000}, {" 3012 5012 4013 6013 2021 4021 6022 8022 5023 7023", 1}});
+    run_m17("VARS=V3 PRINT=MEAN");
+    ASSERT_FALSE(core::aborted());
+    EXPECT_TRUE(printed_in_order({
+        " Cell N  1,000,000          2          2          2          2          2",
+        "                      DF    Sum Squares  Mean Squares    F-Ratio       P",
+        " ANOVA Error      1000004 100000010.000      100.000",
+        " AB                     2        83.000       41.500        0.415    0.660",
+        " TOTAL SUM OF SQUARES 0.10000E+09",
+    }));
+
+    // Z takes all of cell (1,1)'s spread: within the cells 5,000,000 of
+    // cross products over 250,000 of Z's squares leave an adjusted error of
+    // 10 and a regression of 100,000,000.
+    const std::size_t from = printed().size();
+    run_m17("VARS=V3 COVARS=V7");
+    ASSERT_FALSE(core::aborted());
+    EXPECT_TRUE(printed_in_order(
+        {"                      DF    Sum Squares   Mean Squares          F-Ratio       P",
+         " ANOVA Error      1000004 100000010.000       100.000",
+         " Adjusted Error  1000003        10.000         0.000"},
+        from));
+    // F = 100,000,000 / (10 / 1,000,003), its last decimals left to rounding.
+    const std::string regression = line_starting(" Regression ");
+    EXPECT_TRUE(regression.starts_with(" Regression             1 100000000.000 100000000.000 10000030000000."))
+        << regression;
+    EXPECT_TRUE(regression.ends_with("        0.000")) << regression;
+    EXPECT_EQ(regression.size(), 85u) << regression;
+}
+
+TEST_F(ManovaCommandTest, BartlettChiSquaresOfAMillionCasesWidenTheirColumn) {
+    // Fixed 6-byte records written at test time: Y1 (columns 1-2), Y2 (3-4),
+    // A (5), B (6). 170,000 cases in each cell, all 0 at A = 1 and 99 at A =
+    // 2 but for two cases apart by 1 in cells (1,1) and (2,2): the error is
+    // tiny, the effect of A vast, and its chi-square over 20,000,000.
+    write_dictionary({core::TestVariable(3, 'C', 1, 2, 0, 1500000000, 1600000000, "Y1"),
+                      core::TestVariable(4, 'C', 3, 2, 0, 1500000000, 1600000000, "Y2"),
+                      core::TestVariable(10, 'C', 5, 1, 0, 1500000000, 1600000000, "A"),
+                      core::TestVariable(11, 'C', 6, 1, 0, 1500000000, 1600000000, "B")},
+                     6);
+    write_record_runs({{" 0 011", 170000},
+                       {" 1 011 0 111", 1},
+                       {" 0 012", 170000},
+                       {" 0 013", 170000},
+                       {"999921", 170000},
+                       {"999922", 170000},
+                       {"989922999822", 1},
+                       {"999923", 170000}});
+    run_m17("VARS=V3,V4");
+    ASSERT_FALSE(core::aborted());
+    EXPECT_TRUE(printed_in_order({" STATISTICS FOR TEST 3  A", " Cumulative Bartletts Tests on the Roots",
+                                  "      Roots         Chi-Square     Deg. of Fr.    Probability"}));
+    bool found = false;
+    for (const std::string& line : printed()) {
+        if (!line.starts_with("   1 through  1 2207199")) continue;
+        found = true;
+        EXPECT_EQ(line.size(), 58u) << line;
+        EXPECT_TRUE(line.ends_with("            2            0.00")) << line;
+    }
+    EXPECT_TRUE(found);
+}
+
 TEST_F(ManovaCommandTest, CovariateAdjustsTheErrorAndTheTests) {
     write_cases(m17_cases());
     run_m17("VARS=V3 COVARS=V7");

@@ -311,6 +311,20 @@ TEST(HelpPagesTest, CommandPagesShowTheirStatementAndARunnableExample) {
     }
 }
 
+// A reader runs an example where its files are: every EXAMPLE says so.
+TEST(HelpPagesTest, EveryExampleSaysItRunsInTheExamplesFolder) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(kSourceDir / "help")) {
+        if (entry.path().extension() != ".txt") continue;
+        const auto example = section(read_lines(entry.path()), kExampleHeading);
+        if (!example) continue;
+        std::string prose;
+        for (const std::string& line : *example)
+            if (!line.starts_with("    ")) prose += line + " ";
+        EXPECT_NE(prose.find("the examples/ folder"), std::string::npos)
+            << entry.path().filename() << ": the EXAMPLE does not say it runs in the examples/ folder";
+    }
+}
+
 // Every example runs as an end-to-end case, which needs its listing; one that
 // needs a program kalvenstat lacks (QUORVEX's driver) is shown, not run, and
 // impute's runs as a case of its own.

@@ -10,7 +10,9 @@
 #include "core/session_settings.h"
 #include "core/session_state.h"
 #include "core/shared_text.h"
-#include "platform/dialog.h"
+#include "platform/dialogs/dialog.h"
+#include "platform/dialogs/script_backend.h"
+#include "platform/terminal/session_mode.h"
 #include "session/dispatch.h"
 #include "session/output_handling.h"
 #include "session/runfiles.h"
@@ -140,6 +142,23 @@ TEST_F(StatementLoopTest, DeleteWithoutPatternDeletesNothing) {
     EXPECT_EQ(run("DELETE\r\nDEL *.TMP\r\n"), 0);
     EXPECT_FALSE(std::filesystem::exists(scratch_.file("keep.tmp")));
     EXPECT_EQ(window_->lines.back(), " Files deleted: 1");
+}
+
+// The Command Screen's statement gets the same hint as a run file's, without
+// a line number.
+TEST_F(StatementLoopTest, TheCommandScreenNamesTheCommandThatWasMeant) {
+    core::set_batch_mode(false);
+    core::session_state().StatementSourceUnit = core::kCommandScreenSource;
+    std::ofstream(scratch_.file("script.txt")) << "expect 117\nset 1072 USTAT\npress 1\nanswer 1\n"
+                                                   "expect 117\npress 1007\n";
+    platform::use_dialog_script(scratch_.file("script.txt"));
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(run_statement_loop(), 0);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    platform::use_dialog_script("");
+    EXPECT_NE(said.find("ERROR: Not a recognizable command. USTAT\nUSTAT is not a command; did you mean USTATS?\n"),
+              std::string::npos)
+        << said;
 }
 
 // Commands that fail the way no routine of ours should: by throwing.

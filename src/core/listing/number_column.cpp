@@ -1,0 +1,49 @@
+#include "core/listing/number_column.h"
+
+#include "core/text/field_format.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kalv::core {
+namespace {
+
+// Counts held as doubles are whole and far inside this.
+constexpr double kLargestInteger = 9.0e18;
+
+bool printable(double value, int decimals) {
+    return std::isfinite(value) && (decimals >= 0 || std::fabs(value) < kLargestInteger);
+}
+
+std::string number_field(double value, int width, int decimals) {
+    if (decimals >= 0) return format_fixed(value, width, decimals);
+    if (!printable(value, decimals)) return std::string(static_cast<std::size_t>(std::max(width, 1)), '*');
+    return format_int(static_cast<long long>(value), width);
+}
+
+}  // namespace
+
+NumberColumn::NumberColumn(int width, int decimals) : width_(width), decimals_(decimals) {}
+
+bool NumberColumn::fit(double value) { return fit(value, width_); }
+
+bool NumberColumn::fit(double value, int width) {
+    if (!printable(value, decimals_)) return false;
+    const int needed = static_cast<int>(number_field(value, 0, decimals_).size()) + 1 - width;
+    if (needed <= extra_) return false;
+    extra_ = needed;
+    return true;
+}
+
+std::string NumberColumn::field(double value) const { return field(value, width_); }
+
+std::string NumberColumn::field(double value, int width) const {
+    return number_field(value, width + extra_, decimals_);
+}
+
+std::string NumberColumn::widen(std::string line, std::size_t position) const {
+    if (extra_ > 0 && position < line.size()) line.insert(position, static_cast<std::size_t>(extra_), ' ');
+    return line;
+}
+
+}  // namespace kalv::core
