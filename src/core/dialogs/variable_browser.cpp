@@ -141,7 +141,7 @@ std::vector<int> choose_items(const std::vector<std::string>& items, const std::
     browser.set_items(kVariableList, items);
     browser.set_text(kFileNameLine, name_line);
     if (!instructions.empty()) browser.set_text(kInstructionLine, instructions);
-    if (browser.show() != 1) return {};
+    if (browser.show() != platform::kOk) return {};
     return browser.selection(kVariableList);
 }
 

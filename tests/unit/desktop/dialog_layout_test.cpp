@@ -14,9 +14,12 @@
 
 #include "platform/dialogs/dialog.h"
 #include "resources/dialog_definition.h"
+#include "resources/session_controls.h"
 
 namespace kalv::platform::desktop {
 namespace {
+
+using namespace resources::command_screen;
 
 using resources::ControlKind;
 
@@ -31,7 +34,7 @@ QRect placed(const QWidget* widget, const QWidget* space) {
 
 // Lists and combo boxes hold what the program puts there: a few items, the
 // Command Screen's 46 commands.
-std::size_t items_shown(int dialog, int control) { return dialog == 117 && control == 1072 ? 46 : 3; }
+std::size_t items_shown(int dialog, int control) { return dialog == kCommandScreenDialog && control == kCommandList ? 46 : 3; }
 
 TEST(DialogLayout, EveryDefinitionShowsItsControlsLabelledApartAndWithinADesktopScreen) {
     int dialogs = 0;
