@@ -43,8 +43,8 @@ constexpr ControlDefinition kAggregationControls[] = {
     {aggregation::kMeanBox, CheckBox, "Mean", ""},
     {aggregation::kVarianceBox, CheckBox, "Variance", ""},
     {aggregation::kStandardDeviationBox, CheckBox, "Standard deviation", ""},
-    {1, Button, "OK", ""},
-    {2, Button, "Cancel", ""},
+    {kOkButton, Button, "OK", ""},
+    {kCancelButton, Button, "Cancel", ""},
     {kDoneButton, Button, "DONE", ""},
     {kHelpButton, Button, "HELP", ""},
 };
@@ -78,8 +78,8 @@ constexpr ControlDefinition kMergeControls[] = {
     {kOutputLabelsRadio, RadioButton, "Output dictionary with value labels", "", 4},
     {merge::kUnmatchedBox, CheckBox, "Unmatched IDs", ""},
     {kFilterButton, Button, "Filter/Job Title", ""},
-    {1, Button, "OK", ""},
-    {2, Button, "Cancel", ""},
+    {kOkButton, Button, "OK", ""},
+    {kCancelButton, Button, "Cancel", ""},
     {kHelpButton, Button, "HELP", ""},
 };
 

@@ -28,8 +28,8 @@ constexpr ControlDefinition kCancorrControls[] = {
     {kCasewiseRadio, RadioButton, "Casewise deletion", "", 1},
     {kPairwiseRadio, RadioButton, "Pairwise deletion", "1", 1},
     {kJobTitleButton, Button, "Job Title", ""},
-    {1, Button, "OK", ""},
-    {2, Button, "Cancel", ""},
+    {kOkButton, Button, "OK", ""},
+    {kCancelButton, Button, "Cancel", ""},
     {kHelpButton, Button, "Help", ""},
 };
 

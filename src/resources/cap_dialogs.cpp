@@ -40,8 +40,8 @@ constexpr ControlDefinition kCapControls[] = {
     {cap::kOutputNumberField, Edit, "", "999"},
     {kJobTitleButton, Button, "Job Title", ""},
     {kHelpButton, Button, "HELP", ""},
-    {1, Button, "OK", ""},
-    {2, Button, "Cancel", ""},
+    {kOkButton, Button, "OK", ""},
+    {kCancelButton, Button, "Cancel", ""},
 };
 
 constexpr DialogDefinition kCapDialogs[] = {

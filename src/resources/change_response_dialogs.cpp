@@ -29,8 +29,8 @@ constexpr ControlDefinition kChangeResponseControls[] = {
     {change_response::kDichotomy3Field, Edit, "", ""},
     {change_response::kDichotomy4Field, Edit, "", ""},
     {change_response::kDichotomy5Field, Edit, "", ""},
-    {1, Button, "OK", ""},
-    {2, Button, "Cancel", ""},
+    {kOkButton, Button, "OK", ""},
+    {kCancelButton, Button, "Cancel", ""},
     {kHelpButton, Button, "HELP", ""},
 };
 

@@ -52,8 +52,8 @@ constexpr ControlDefinition kCompareControls[] = {
     {compare::kTargetZeroRadio, RadioButton, "Zero", "", 2},
     {kJobTitleButton, Button, "Job Title", ""},
     {kHelpButton, Button, "HELP", ""},
-    {1, Button, "OK", ""},
-    {2, Button, "Cancel", ""},
+    {kOkButton, Button, "OK", ""},
+    {kCancelButton, Button, "Cancel", ""},
 };
 
 constexpr DialogDefinition kCompareDialogs[] = {

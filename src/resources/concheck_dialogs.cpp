@@ -32,8 +32,8 @@ constexpr ControlDefinition kConcheckControls[] = {
     {kVariablesField, Edit, "", ""},
     {-1, Label, "Name", ""},
     {concheck::kNameField, Edit, "", ""},
-    {1, Button, "OK", ""},
-    {2, Button, "Cancel", ""},
+    {kOkButton, Button, "OK", ""},
+    {kCancelButton, Button, "Cancel", ""},
     {kDoneButton, Button, "DONE", ""},
     {kHelpButton, Button, "HELP", ""},
 };

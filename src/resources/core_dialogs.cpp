@@ -15,8 +15,8 @@ using namespace common;
 // 157: the pause when a screen page of the output window is full.
 constexpr ControlDefinition kMoreControls[] = {
     {more::kPageFullLine, Label, "Page full", ""},
-    {1, Button, "more", ""},
-    {2, Button, "cancel", ""},
+    {kOkButton, Button, "more", ""},
+    {kCancelButton, Button, "cancel", ""},
 };
 
 // 121: the filter and job title of a command that reads data, with the
@@ -26,15 +26,15 @@ constexpr ControlDefinition kFilterAndTitleControls[] = {
     {filter_title::kTitleField, Edit, "Job title", ""},
     {filter_title::kMessageLine, Label, "", ""},
     {kUsePreviousFilterButton, Button, "Use previous", ""},
-    {1, Button, "OK", ""},
-    {2, Button, "Cancel", ""},
+    {kOkButton, Button, "OK", ""},
+    {kCancelButton, Button, "Cancel", ""},
     {kHelpButton, Button, "Help", ""},
 };
 
 // 122: the job title of a command that reads a matrix.
 constexpr ControlDefinition kJobTitleControls[] = {
     {filter_title::kTitleField, Edit, "Job title", ""},
-    {1, Button, "OK", ""},
+    {kOkButton, Button, "OK", ""},
 };
 
 // 123: the replacement prompt for an erroneous statement: the error
@@ -43,8 +43,8 @@ constexpr ControlDefinition kErrorPromptControls[] = {
     {prompts::kMessageLine, Label, "", ""},
     {prompts::kPromptLine, Label, "", ""},
     {prompts::kReplacementField, Edit, "", ""},
-    {1, Button, "OK", ""},
-    {2, Button, "Cancel", ""},
+    {kOkButton, Button, "OK", ""},
+    {kCancelButton, Button, "Cancel", ""},
     {kHelpButton, Button, "Help", ""},
 };
 
@@ -52,8 +52,8 @@ constexpr ControlDefinition kErrorPromptControls[] = {
 constexpr ControlDefinition kOptionsPromptControls[] = {
     {prompts::kPromptLine, Label, "Enter options", ""},
     {prompts::kReplacementField, Edit, "", ""},
-    {1, Button, "OK", ""},
-    {2, Button, "Cancel", ""},
+    {kOkButton, Button, "OK", ""},
+    {kCancelButton, Button, "Cancel", ""},
     {kHelpButton, Button, "Help", ""},
 };
 
@@ -64,8 +64,8 @@ constexpr ControlDefinition kLabelledFileNameControls[] = {
     {kDataDirectoryLine, Label, "", ""},
     {kFileNameField, Edit, "", ""},
     {kFileBrowseButton, Button, "Browse", ""},
-    {1, Button, "OK", ""},
-    {2, Button, "Cancel", ""},
+    {kOkButton, Button, "OK", ""},
+    {kCancelButton, Button, "Cancel", ""},
 };
 
 // 208: the file-name box without a label.
@@ -74,8 +74,8 @@ constexpr ControlDefinition kFileNameControls[] = {
     {kDataDirectoryLine, Label, "", ""},
     {kFileNameField, Edit, "", ""},
     {kFileBrowseButton, Button, "Browse", ""},
-    {1, Button, "OK", ""},
-    {2, Button, "Cancel", ""},
+    {kOkButton, Button, "OK", ""},
+    {kCancelButton, Button, "Cancel", ""},
 };
 
 // 138: shown by Help in the replacement prompt of an option statement.
@@ -94,7 +94,7 @@ constexpr ControlDefinition kKeywordErrorControls[] = {
      "If a syntax error has occurred, you must re-enter ALL keywords which appear on the current "
      "line in the dialog box.",
      ""},
-    {1, Button, "OK", ""},
+    {kOkButton, Button, "OK", ""},
 };
 
 // 900: the open-file dialog behind every Browse button: the data directory,
@@ -103,16 +103,16 @@ constexpr ControlDefinition kOpenFileControls[] = {
     {kDataDirectoryLine, Label, "", ""},
     {open_file::kFileTypeLine, Label, "", ""},
     {kFileNameField, Edit, "", ""},
-    {1, Button, "OK", ""},
-    {2, Button, "Cancel", ""},
+    {kOkButton, Button, "OK", ""},
+    {kCancelButton, Button, "Cancel", ""},
 };
 
 // 141: the sort variables of SORTDATA.
 constexpr ControlDefinition kSortControls[] = {
     {-1, Label, "ID variables, e.g., V1-V3,V5 or ? to browse (max 20)", ""},
     {kVariablesField, Edit, "", ""},
-    {1, Button, "OK", ""},
-    {2, Button, "Cancel", ""},
+    {kOkButton, Button, "OK", ""},
+    {kCancelButton, Button, "Cancel", ""},
     {kHelpButton, Button, "Help", ""},
 };
 
@@ -125,8 +125,8 @@ constexpr ControlDefinition kAssignOneFileControls[] = {
     {assign_files::kRow1Label, Label, "", ""},
     {assign_files::kRow1Field, Edit, "", ""},
     {assign_files::kRow1Browse, Button, "Browse", ""},
-    {1, Button, "OK", ""},
-    {2, Button, "Cancel", ""},
+    {kOkButton, Button, "OK", ""},
+    {kCancelButton, Button, "Cancel", ""},
 };
 
 constexpr ControlDefinition kAssignTwoFilesControls[] = {
@@ -138,8 +138,8 @@ constexpr ControlDefinition kAssignTwoFilesControls[] = {
     {assign_files::kRow2Label, Label, "", ""},
     {assign_files::kRow2Field, Edit, "", ""},
     {assign_files::kRow2Browse, Button, "Browse", ""},
-    {1, Button, "OK", ""},
-    {2, Button, "Cancel", ""},
+    {kOkButton, Button, "OK", ""},
+    {kCancelButton, Button, "Cancel", ""},
 };
 
 constexpr ControlDefinition kAssignThreeFilesControls[] = {
@@ -154,8 +154,8 @@ constexpr ControlDefinition kAssignThreeFilesControls[] = {
     {assign_files::kRow3Label, Label, "", ""},
     {assign_files::kRow3Field, Edit, "", ""},
     {assign_files::kRow3Browse, Button, "Browse", ""},
-    {1, Button, "OK", ""},
-    {2, Button, "Cancel", ""},
+    {kOkButton, Button, "OK", ""},
+    {kCancelButton, Button, "Cancel", ""},
 };
 
 constexpr ControlDefinition kAssignFourFilesControls[] = {
@@ -173,8 +173,8 @@ constexpr ControlDefinition kAssignFourFilesControls[] = {
     {assign_files::kRow4Label, Label, "", ""},
     {assign_files::kRow4Field, Edit, "", ""},
     {assign_files::kRow4Browse, Button, "Browse", ""},
-    {1, Button, "OK", ""},
-    {2, Button, "Cancel", ""},
+    {kOkButton, Button, "OK", ""},
+    {kCancelButton, Button, "Cancel", ""},
 };
 
 constexpr ControlDefinition kAssignFiveFilesControls[] = {
@@ -195,8 +195,8 @@ constexpr ControlDefinition kAssignFiveFilesControls[] = {
     {assign_files::kRow5Label, Label, "", ""},
     {assign_files::kRow5Field, Edit, "", ""},
     {assign_files::kRow5Browse, Button, "Browse", ""},
-    {1, Button, "OK", ""},
-    {2, Button, "Cancel", ""},
+    {kOkButton, Button, "OK", ""},
+    {kCancelButton, Button, "Cancel", ""},
 };
 
 constexpr ControlDefinition kAssignSixFilesControls[] = {
@@ -220,8 +220,8 @@ constexpr ControlDefinition kAssignSixFilesControls[] = {
     {assign_files::kRow6Label, Label, "", ""},
     {assign_files::kRow6Field, Edit, "", ""},
     {assign_files::kRow6Browse, Button, "Browse", ""},
-    {1, Button, "OK", ""},
-    {2, Button, "Cancel", ""},
+    {kOkButton, Button, "OK", ""},
+    {kCancelButton, Button, "Cancel", ""},
 };
 
 // 178: the variables of a dictionary or matrix to pick for a variable field.
@@ -231,8 +231,8 @@ constexpr ControlDefinition kActiveDictionaryControls[] = {
      "Select one or more variables by their numbers in the list, then press Add.",
      ""},
     {variable_browser::kVariableList, List, "", ""},
-    {1, Button, "Add", ""},
-    {2, Button, "Cancel", ""},
+    {kOkButton, Button, "Add", ""},
+    {kCancelButton, Button, "Cancel", ""},
 };
 
 constexpr DialogDefinition kCoreDialogs[] = {

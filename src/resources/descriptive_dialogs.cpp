@@ -45,8 +45,8 @@ constexpr ControlDefinition kCorrelationsControls[] = {
     {correlations::kPairwiseDeletionRadio, RadioButton, "Pairwise deletion", "1", 2},
     {kFilterButton, Button, "Filter/Job Title", ""},
     {kHelpButton, Button, "HELP", ""},
-    {1, Button, "OK", ""},
-    {2, Button, "Cancel", ""},
+    {kOkButton, Button, "OK", ""},
+    {kCancelButton, Button, "Cancel", ""},
 };
 
 // 161: the options of USTATS. Labels of fields are static texts (-1).
@@ -82,8 +82,8 @@ constexpr ControlDefinition kUstatsControls[] = {
     {ustats::kCofVarBox, CheckBox, "CofVar", ""},
     {ustats::kRangeBox, CheckBox, "Range", ""},
     {kFilterButton, Button, "Filter/Job Title", ""},
-    {1, Button, "OK", ""},
-    {2, Button, "Cancel", ""},
+    {kOkButton, Button, "OK", ""},
+    {kCancelButton, Button, "Cancel", ""},
     {kHelpButton, Button, "HELP", ""},
 };
 
@@ -104,8 +104,8 @@ constexpr ControlDefinition kAnovarControls[] = {
     {kDictionaryRadio, RadioButton, "Dictionary", "", 1},
     {anovar::kLabelsRadio, RadioButton, "Dictionary with value labels", "", 1},
     {kFilterButton, Button, "Filter/Job Title", ""},
-    {1, Button, "OK", ""},
-    {2, Button, "Cancel", ""},
+    {kOkButton, Button, "OK", ""},
+    {kCancelButton, Button, "Cancel", ""},
     {kHelpButton, Button, "HELP", ""},
 };
 
@@ -132,8 +132,8 @@ constexpr ControlDefinition kLifetableControls[] = {
     {kDictionaryLabelsRadio, RadioButton, "Dictionary with value labels", "", 1},
     {kFilterButton, Button, "Filter/Job Title", ""},
     {kHelpButton, Button, "HELP", ""},
-    {1, Button, "OK", ""},
-    {2, Button, "Cancel", ""},
+    {kOkButton, Button, "OK", ""},
+    {kCancelButton, Button, "Cancel", ""},
 };
 
 // 183: one plot of SCATTERPLOT per showing. Labels of fields are static
@@ -166,8 +166,8 @@ constexpr ControlDefinition kScatterplotControls[] = {
     {scatterplot::kYMaximumField, Edit, "", ""},
     {-1, Label, "increment", ""},
     {scatterplot::kYIncrementField, Edit, "", ""},
-    {1, Button, "OK", ""},
-    {2, Button, "Cancel", ""},
+    {kOkButton, Button, "OK", ""},
+    {kCancelButton, Button, "Cancel", ""},
     {kHelpButton, Button, "HELP", ""},
     {kDoneButton, Button, "DONE", ""},
 };

@@ -17,6 +17,12 @@ struct ControlDefinition {
     int group = 0;              // radio buttons of one group share a number
 };
 
+// The buttons every dialog numbers alike: the one that accepts (OK, or what
+// stands in its place) and the one that cancels. A button ends its dialog
+// with its own number, so these are the dialogs' exit codes as well.
+inline constexpr int kOkButton = 1;
+inline constexpr int kCancelButton = 2;
+
 struct DialogDefinition {
     int number;
     std::string_view title;

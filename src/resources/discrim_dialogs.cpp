@@ -52,8 +52,8 @@ constexpr ControlDefinition kDiscrimControls[] = {
     {-1, Label, "Classification", ""},
     {discrim::kEqualRadio, RadioButton, "Equal groups", "1", 4},
     {discrim::kProportionalRadio, RadioButton, "Proportional", "", 4},
-    {1, Button, "OK", ""},
-    {2, Button, "Cancel", ""},
+    {kOkButton, Button, "OK", ""},
+    {kCancelButton, Button, "Cancel", ""},
     {kHelpButton, Button, "HELP", ""},
 };
 

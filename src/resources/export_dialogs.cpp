@@ -33,8 +33,8 @@ constexpr ControlDefinition kExportControls[] = {
     {kDictionaryLabelsRadio, RadioButton, "Dictionary with value labels", "", 3},
     {kFilterButton, Button, "Filter/Job Title", ""},
     {kHelpButton, Button, "HELP", ""},
-    {1, Button, "OK", ""},
-    {2, Button, "Cancel", ""},
+    {kOkButton, Button, "OK", ""},
+    {kCancelButton, Button, "Cancel", ""},
 };
 
 constexpr DialogDefinition kExportDialogs[] = {

@@ -108,8 +108,8 @@ constexpr ControlDefinition kFactorAnalysisControls[] = {
     {-1, Label, "Title", ""},
     {factor_analysis::kObliminTitleField, Edit, "", ""},
     {kHelpButton, Button, "HELP", ""},
-    {1, Button, "OK", ""},
-    {2, Button, "Cancel", ""},
+    {kOkButton, Button, "OK", ""},
+    {kCancelButton, Button, "Cancel", ""},
     {kDoneButton, Button, "DONE", ""},
 };
 

@@ -34,8 +34,8 @@ constexpr ControlDefinition kImportControls[] = {
     {-1, Label, "Alphabetic variable lengths (e.g.,V1:4,V5:12,...)", ""},
     {import_data::kAlphabeticLengthsField, Edit, "", ""},
     {kHelpButton, Button, "HELP", ""},
-    {1, Button, "OK", ""},
-    {2, Button, "Cancel", ""},
+    {kOkButton, Button, "OK", ""},
+    {kCancelButton, Button, "Cancel", ""},
 };
 
 constexpr DialogDefinition kImportDialogs[] = {

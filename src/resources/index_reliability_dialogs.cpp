@@ -45,8 +45,8 @@ constexpr ControlDefinition kIndexReliabilityControls[] = {
     {-1, Label, "Scale Name", ""},
     {index_reliability::kNameField, Edit, "", ""},
     {kHelpButton, Button, "HELP", ""},
-    {1, Button, "OK", ""},
-    {2, Button, "Cancel", ""},
+    {kOkButton, Button, "OK", ""},
+    {kCancelButton, Button, "Cancel", ""},
     {kDoneButton, Button, "DONE", ""},
 };
 

@@ -27,8 +27,8 @@ constexpr ControlDefinition kItemAnalysisControls[] = {
     {kDictionaryLabelsRadio, RadioButton, "Dictionary with value labels", "", 1},
     {item_analysis::kRespondentBox, CheckBox, "Respondent summary", ""},
     {kHelpButton, Button, "Help", ""},
-    {1, Button, "OK", ""},
-    {2, Button, "Cancel", ""},
+    {kOkButton, Button, "OK", ""},
+    {kCancelButton, Button, "Cancel", ""},
 };
 
 constexpr DialogDefinition kItemAnalysisDialogs[] = {

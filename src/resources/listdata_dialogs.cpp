@@ -34,8 +34,8 @@ constexpr ControlDefinition kListdataControls[] = {
     {listdata::kLeadingZerosBox, CheckBox, "Leading zeros", ""},
     {-1, Label, "Decimals for Recode variables", ""},
     {listdata::kRecodeDecimalsField, Edit, "", ""},
-    {1, Button, "OK", ""},
-    {2, Button, "Cancel", ""},
+    {kOkButton, Button, "OK", ""},
+    {kCancelButton, Button, "Cancel", ""},
     {kHelpButton, Button, "Help", ""},
 };
 
@@ -46,8 +46,8 @@ constexpr ControlDefinition kListdictControls[] = {
     {-1, Label, "Variables, e.g., V1-V3,V5 or ALL", ""},
     {kVariablesField, Edit, "", "ALL"},
     {listdata::kLabelsBox, CheckBox, "Show variable value labels", ""},
-    {1, Button, "OK", ""},
-    {2, Button, "Cancel", ""},
+    {kOkButton, Button, "OK", ""},
+    {kCancelButton, Button, "Cancel", ""},
     {kHelpButton, Button, "Help", ""},
 };
 

@@ -53,8 +53,8 @@ constexpr ControlDefinition kLogitLinearControls[] = {
     {logit_linear::kPredictorMd2Box, CheckBox, "Delete cases where equal to MD2", ""},
     {logit_linear::kResidualsBox, CheckBox, "Produce recode statements for computing residual values", ""},
     {kHelpButton, Button, "HELP", ""},
-    {1, Button, "OK", ""},
-    {2, Button, "Cancel", ""},
+    {kOkButton, Button, "OK", ""},
+    {kCancelButton, Button, "Cancel", ""},
 };
 
 constexpr DialogDefinition kLogitLinearDialogs[] = {

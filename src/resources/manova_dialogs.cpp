@@ -46,8 +46,8 @@ constexpr ControlDefinition kManovaControls[] = {
     {manova::kContrastMatrixField, Edit, "", ""},
     {manova::kNominalRadio, RadioButton, "Nominal contrasts", "1", 2},
     {manova::kHelmertRadio, RadioButton, "Helmert contrasts", "", 2},
-    {1, Button, "OK", ""},
-    {2, Button, "Cancel", ""},
+    {kOkButton, Button, "OK", ""},
+    {kCancelButton, Button, "Cancel", ""},
     {kDoneButton, Button, "DONE", ""},
     {kHelpButton, Button, "HELP", ""},
 };
@@ -62,8 +62,8 @@ constexpr ControlDefinition kTestControls[] = {
     {manova::kNameField, Edit, "", ""},
     {-1, Label, "Degrees of freedom", ""},
     {manova::kDegreesField, Edit, "", ""},
-    {1, Button, "OK", ""},
-    {2, Button, "Cancel", ""},
+    {kOkButton, Button, "OK", ""},
+    {kCancelButton, Button, "Cancel", ""},
     {kDoneButton, Button, "DONE", ""},
 };
 

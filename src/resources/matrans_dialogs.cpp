@@ -43,8 +43,8 @@ constexpr ControlDefinition kMatransControls[] = {
     {matrans::kPositiveRadio, RadioButton, "Maximize positive values", "", 1},
     {kJobTitleButton, Button, "Job Title", ""},
     {kHelpButton, Button, "HELP", ""},
-    {1, Button, "OK", ""},
-    {2, Button, "Cancel", ""},
+    {kOkButton, Button, "OK", ""},
+    {kCancelButton, Button, "Cancel", ""},
 };
 
 constexpr DialogDefinition kMatransDialogs[] = {

@@ -41,8 +41,8 @@ constexpr ControlDefinition kMcaControls[] = {
     {mca::kTraceBox, CheckBox, "Trace (voluminous)", ""},
     {mca::kResidualsBox, CheckBox, "Produce recode statements to compute residual values", ""},
     {kHelpButton, Button, "HELP", ""},
-    {1, Button, "OK", ""},
-    {2, Button, "Cancel", ""},
+    {kOkButton, Button, "OK", ""},
+    {kCancelButton, Button, "Cancel", ""},
 };
 
 constexpr DialogDefinition kMcaDialogs[] = {

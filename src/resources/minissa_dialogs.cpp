@@ -58,8 +58,8 @@ constexpr ControlDefinition kMinissaControls[] = {
     {minissa::kTitleField, Edit, "", ""},
     {kJobTitleButton, Button, "Job Title", ""},
     {kHelpButton, Button, "HELP", ""},
-    {1, Button, "OK", ""},
-    {2, Button, "Cancel", ""},
+    {kOkButton, Button, "OK", ""},
+    {kCancelButton, Button, "Cancel", ""},
 };
 
 constexpr DialogDefinition kMinissaDialogs[] = {

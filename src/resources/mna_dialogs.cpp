@@ -36,8 +36,8 @@ constexpr ControlDefinition kMnaControls[] = {
     {mna::kPredictorMd2Box, CheckBox, "Delete cases where equal to MD2", ""},
     {mna::kResidualsBox, CheckBox, "Produce recode statements for computing residual values", ""},
     {kHelpButton, Button, "HELP", ""},
-    {1, Button, "OK", ""},
-    {2, Button, "Cancel", ""},
+    {kOkButton, Button, "OK", ""},
+    {kCancelButton, Button, "Cancel", ""},
 };
 
 constexpr DialogDefinition kMnaDialogs[] = {

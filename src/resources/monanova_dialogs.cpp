@@ -39,8 +39,8 @@ constexpr ControlDefinition kMonanovaControls[] = {
     {kDictionaryLabelsRadio, RadioButton, "Dictionary with value labels", "", 1},
     {kFilterButton, Button, "Filter/Job Title", ""},
     {kHelpButton, Button, "HELP", ""},
-    {1, Button, "OK", ""},
-    {2, Button, "Cancel", ""},
+    {kOkButton, Button, "OK", ""},
+    {kCancelButton, Button, "Cancel", ""},
 };
 
 constexpr DialogDefinition kMonanovaDialogs[] = {

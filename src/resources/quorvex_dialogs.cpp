@@ -114,8 +114,8 @@ constexpr ControlDefinition kQuorvexControls[] = {
     {quorvex::kPredoutBox, CheckBox, "PREDOUT", ""},
     {quorvex::kRepoutBox, CheckBox, "REPOUT", ""},
     {quorvex::kEstoutBox, CheckBox, "ESTOUT", ""},
-    {1, Button, "OK", ""},
-    {2, Button, "Cancel", ""},
+    {kOkButton, Button, "OK", ""},
+    {kCancelButton, Button, "Cancel", ""},
 };
 
 constexpr DialogDefinition kQuorvexDialogs[] = {

@@ -57,8 +57,8 @@ constexpr ControlDefinition kRegressionControls[] = {
     {-1, Label, "Force variables e.g., V1-V3,V5,R6 or ? to browse", ""},
     {regression::kForceField, Edit, "", ""},
     {kHelpButton, Button, "HELP", ""},
-    {1, Button, "OK", ""},
-    {2, Button, "Cancel", ""},
+    {kOkButton, Button, "OK", ""},
+    {kCancelButton, Button, "Cancel", ""},
     {kDoneButton, Button, "DONE", ""},
 };
 

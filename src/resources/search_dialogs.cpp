@@ -55,8 +55,8 @@ constexpr ControlDefinition kSearchMainControls[] = {
     {-1, Label, "Recode variable number for final group", ""},
     {search::kGroupField, Edit, "", ""},
     {kHelpButton, Button, "HELP", ""},
-    {1, Button, "OK", ""},
-    {2, Button, "Cancel", ""},
+    {kOkButton, Button, "OK", ""},
+    {kCancelButton, Button, "Cancel", ""},
 };
 
 constexpr ControlDefinition kSearchPredictorControls[] = {
@@ -71,8 +71,8 @@ constexpr ControlDefinition kSearchPredictorControls[] = {
     {-1, Label, "Rank", ""},
     {search::kRankField, Edit, "", "1"},
     {kHelpButton, Button, "HELP", ""},
-    {1, Button, "OK", ""},
-    {2, Button, "Cancel", ""},
+    {kOkButton, Button, "OK", ""},
+    {kCancelButton, Button, "Cancel", ""},
     {kDoneButton, Button, "DONE", ""},
 };
 
@@ -85,8 +85,8 @@ constexpr ControlDefinition kSearchSplitControls[] = {
     {-1, Label, "Codes (maximum or list)", ""},
     {search::kSplitCodesField, Edit, "", ""},
     {kHelpButton, Button, "HELP", ""},
-    {1, Button, "OK", ""},
-    {2, Button, "Cancel", ""},
+    {kOkButton, Button, "OK", ""},
+    {kCancelButton, Button, "Cancel", ""},
     {kDoneButton, Button, "DONE", ""},
 };
 

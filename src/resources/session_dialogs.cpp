@@ -26,7 +26,7 @@ constexpr ControlDefinition kProbabilityControls[] = {
     {probability::kDenominatorField, Edit, "", ""},
     {-1, Label, "Estimated probability:", ""},
     {probability::kProbabilityField, Edit, "", ""},
-    {1, Button, "QUIT", ""},
+    {kOkButton, Button, "QUIT", ""},
 };
 
 // 209: RECODE statements typed one at a time: the set number, the statement
@@ -37,8 +37,8 @@ constexpr ControlDefinition kRecodeStatementControls[] = {
     {recode::kSetNumberControl, Edit, "Recode Number", ""},
     {recode::kLabelControl, Edit, "Label", ""},
     {recode::kStatementControl, Edit, "Statement", ""},
-    {1, Button, "OK", ""},
-    {2, Button, "Cancel", ""},
+    {kOkButton, Button, "OK", ""},
+    {kCancelButton, Button, "Cancel", ""},
     {kDoneButton, Button, "DONE", ""},
     {kHelpButton, Button, "Help", ""},
     {recode::kLabelHelpButton, Button, "Label", ""},
@@ -50,8 +50,8 @@ constexpr ControlDefinition kRecodeCorrectionControls[] = {
     {recode::kMessageControl, Label, "", ""},
     {recode::kLabelControl, Edit, "Label", ""},
     {recode::kStatementControl, Edit, "Statement", ""},
-    {1, Button, "OK", ""},
-    {2, Button, "CANCEL", ""},
+    {kOkButton, Button, "OK", ""},
+    {kCancelButton, Button, "CANCEL", ""},
     {kHelpButton, Button, "Help", ""},
 };
 
@@ -80,7 +80,7 @@ constexpr ControlDefinition kCommandScreenControls[] = {
     {command_screen::kImportButton, Button, "Import Data", ""},
     {command_screen::kAboutButton, Button, "About Kalvenstat/ Check for Updates", ""},
     {kHelpButton, Button, "&HELP", ""},
-    {1, Button, "OK", ""},
+    {kOkButton, Button, "OK", ""},
     {command_screen::kQuitButton, Button, "QUIT", ""},
 };
 
@@ -90,8 +90,8 @@ constexpr ControlDefinition kAboutControls[] = {
      "Kalvenstat 0.1, statistical analysis and data management system for survey and research data.",
      ""},
     {-1, Label, "Written by the Kalvenstat developers.", ""},
-    {1, Button, "OK", ""},
-    {2, Button, "Support Kalvenstat/Check for Updates", ""},
+    {kOkButton, Button, "OK", ""},
+    {kCancelButton, Button, "Support Kalvenstat/Check for Updates", ""},
 };
 
 // 115: Preferences. Fields hold integers in the least width; "Make all
@@ -118,15 +118,15 @@ constexpr ControlDefinition kPreferencesControls[] = {
     {-1, Label, "Background colour", ""},
     {preferences::kBackgroundCombo, Combo, "", ""},
     {preferences::kMakeDefaultBox, CheckBox, "Make all settings the default except Overwrite", ""},
-    {1, Button, "OK", ""},
-    {2, Button, "Cancel", ""},
+    {kOkButton, Button, "OK", ""},
+    {kCancelButton, Button, "Cancel", ""},
     {preferences::kPreferencesHelpButton, Button, "Help", ""},
 };
 
 // 136: the Help of Preferences.
 constexpr ControlDefinition kPreferencesHelpControls[] = {
     {-1, Label, "Setting Global Parameters and Restrictions.", ""},
-    {1, Button, "OK", ""},
+    {kOkButton, Button, "OK", ""},
 };
 
 // 211: the end of a command: its message and what to save.
@@ -134,7 +134,7 @@ constexpr ControlDefinition kTerminationControls[] = {
     {termination::kMessageText, Label, "", ""},
     {termination::kSaveRunfileBox, CheckBox, "Save Runfile", ""},
     {termination::kSaveOutputBox, CheckBox, "Save output", ""},
-    {1, Button, "OK", ""},
+    {kOkButton, Button, "OK", ""},
 };
 
 constexpr DialogDefinition kSessionDialogs[] = {

@@ -75,8 +75,8 @@ constexpr ControlDefinition kTablesControls[] = {
     {tables::kCombineBox, CheckBox, "Combine all tables", ""},
     {tables::kConcatenateBox, CheckBox, "Concatenate tables", ""},
     {tables::kMatrixOutputBox, CheckBox, "Output as matrix", ""},
-    {1, Button, "OK", ""},
-    {2, Button, "Cancel", ""},
+    {kOkButton, Button, "OK", ""},
+    {kCancelButton, Button, "Cancel", ""},
     {kHelpButton, Button, "HELP", ""},
     {kDoneButton, Button, "DONE", ""},
 };

@@ -46,8 +46,8 @@ constexpr ControlDefinition kTransformControls[] = {
     {transform::kAlphabeticRadio, RadioButton, "Alphabetic", "", 4},
     {transform::kDefaultSpecificationType, RadioButton, "Default", "1", 4},
     {kFilterButton, Button, "Filter/Job Title", ""},
-    {1, Button, "OK", ""},
-    {2, Button, "Cancel", ""},
+    {kOkButton, Button, "OK", ""},
+    {kCancelButton, Button, "Cancel", ""},
     {kDoneButton, Button, "DONE", ""},
     {kHelpButton, Button, "HELP", ""},
 };
@@ -65,8 +65,8 @@ constexpr ControlDefinition kDictionaryControls[] = {
     {kNoOutputRadio, RadioButton, "No output dictionary", "1", 2},
     {kOutputRadio, RadioButton, "Output dictionary", "", 2},
     {kOutputLabelsRadio, RadioButton, "Output dictionary with value labels", "", 2},
-    {1, Button, "OK", ""},
-    {2, Button, "Cancel", ""},
+    {kOkButton, Button, "OK", ""},
+    {kCancelButton, Button, "Cancel", ""},
     {kHelpButton, Button, "HELP", ""},
     {kJobTitleButton, Button, "Job Title", ""},
 };
@@ -99,8 +99,8 @@ constexpr ControlDefinition kDictionaryStatementControls[] = {
     {dictionary::kReferenceField, Edit, "", ""},
     {-1, Label, "Code labels, e.g., [REPLACE:]1=label_1, 2=label_2... or NONE", ""},
     {dictionary::kLabelsField, Edit, "", ""},
-    {1, Button, "OK", ""},
-    {2, Button, "Cancel", ""},
+    {kOkButton, Button, "OK", ""},
+    {kCancelButton, Button, "Cancel", ""},
     {kHelpButton, Button, "HELP", ""},
     {kDoneButton, Button, "DONE", ""},
 };

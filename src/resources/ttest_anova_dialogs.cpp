@@ -40,8 +40,8 @@ constexpr ControlDefinition kTtestControls[] = {
     {ttest::kGroup1Field, Edit, "", "1"},
     {-1, Label, "Group 2 Value", ""},
     {ttest::kGroup2Field, Edit, "", "2"},
-    {1, Button, "OK", ""},
-    {2, Button, "Cancel", ""},
+    {kOkButton, Button, "OK", ""},
+    {kCancelButton, Button, "Cancel", ""},
     {kHelpButton, Button, "HELP", ""},
     {kDoneButton, Button, "DONE", ""},
 };
@@ -72,8 +72,8 @@ constexpr ControlDefinition kAnovaControls[] = {
     {kVariablesField, Edit, "", ""},
     {anova::kDeleteMd1Box, CheckBox, "Delete cases where equal to MD1", ""},
     {anova::kDeleteMd2Box, CheckBox, "Delete cases where equal to MD2", ""},
-    {1, Button, "OK", ""},
-    {2, Button, "Cancel", ""},
+    {kOkButton, Button, "OK", ""},
+    {kCancelButton, Button, "Cancel", ""},
     {kHelpButton, Button, "HELP", ""},
     {kDoneButton, Button, "DONE", ""},
 };

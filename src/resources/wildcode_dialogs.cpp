@@ -34,8 +34,8 @@ constexpr ControlDefinition kWildcodeControls[] = {
     {wildcode::kCodesField, Edit, "", ""},
     {wildcode::kValidRadio, RadioButton, "Codes are valid", "1", 2},
     {wildcode::kInvalidRadio, RadioButton, "Codes are invalid", "", 2},
-    {1, Button, "OK", ""},
-    {2, Button, "Cancel", ""},
+    {kOkButton, Button, "OK", ""},
+    {kCancelButton, Button, "Cancel", ""},
     {kDoneButton, Button, "DONE", ""},
     {kHelpButton, Button, "HELP", ""},
 };
