@@ -7,7 +7,6 @@
 #include "core/cases/field_values.h"
 #include "core/cases/getdic.h"
 #include "core/dialogs/common_controls.h"
-#include "core/dialogs/control_numbers.h"
 #include "core/dialogs/options_dialog.h"
 #include "core/dialogs/variable_browser.h"
 #include "core/listing/listing.h"
@@ -18,6 +17,8 @@
 #include "core/shared_text.h"
 #include "core/text/text_utils.h"
 #include "platform/dialogs/dialog.h"
+#include "resources/common_controls.h"
+#include "resources/quorvex_controls.h"
 #include "resources/quorvex_keywords.h"
 
 #include <algorithm>
@@ -29,61 +30,14 @@ namespace kalv::imputation_bridge {
 namespace {
 
 using platform::Dialog;
+using namespace resources::quorvex;
 
 // The package's user guide.
 constexpr std::string_view kHelpTopic = "qvx_user";
 
-constexpr int kQuorvexDialog = 214;
-constexpr int kRecodeField = core::controls::kRecodeField;
-constexpr int kStratumField = 1291;
-constexpr int kWeightField = 1292;
-constexpr int kClusterField = 1293;
-constexpr int kRootNameField = 1472;
-constexpr int kDictionaryRadio = core::controls::kDictionaryRadio;
-constexpr int kLabelsRadio = core::controls::kDictionaryLabelsRadio;
-constexpr int kStandardRadio = 1615;
-constexpr int kDetailsRadio = 1168;
-constexpr int kContinuousField = 1129;
-constexpr int kCategoricalField = 1130;
-constexpr int kTransferField = 1131;
-constexpr int kCountField = 1132;
-constexpr int kMixedField = 1133;
-constexpr int kInteractField = 1140;
-constexpr int kIterationsField = 1218;
-constexpr int kSeedField = 1219;
-constexpr int kMultiplesField = 1220;
-constexpr int kPerturbBox = 1169;
-constexpr int kCoefficientsBox = 1616;
-constexpr int kRestrictField = 1662;
-constexpr int kBoundsField = 1146;
-constexpr int kMeansField = 1134;
-constexpr int kTableField = 1135;
-constexpr int kPairsField = 1136;
-constexpr int kDiffField = 1137;
-constexpr int kByField = 1138;
-constexpr int kContrastField = 1139;
-constexpr int kDependentField = 1251;
-constexpr int kPredictorsField = 1141;
-constexpr int kCategoricalPredictorsField = 1142;
-constexpr int kRegressByField = 1143;
-constexpr int kTobitRadio = 1243;
-constexpr int kLogisticRadio = 1649;
-constexpr int kLogRadio = 1650;
-constexpr int kPhregRadio = 1651;
-constexpr int kMaxIterationsField = 1221;
-constexpr int kMinChangeField = 1661;
-constexpr int kOffsetCountField = 1144;
-constexpr int kOffsetCodeField = 1298;
-constexpr int kCensorField = 1296;
-constexpr int kCensorCodeField = 1297;
-constexpr int kNoInterceptBox = 1617;
-constexpr int kMaxPredField = 1526;
-constexpr int kMinRsqdField = 1663;
-constexpr int kEstimatesField = 1669;
-constexpr int kIdField = 1324;
-constexpr int kPredoutBox = 1656;
-constexpr int kRepoutBox = 1658;
-constexpr int kEstoutBox = 1659;
+constexpr int kRecodeField = resources::common::kRecodeField;
+constexpr int kDictionaryRadio = resources::common::kDictionaryRadio;
+constexpr int kLabelsRadio = resources::common::kDictionaryLabelsRadio;
 
 constexpr std::array kVariableFields = {kContinuousField,  kCategoricalField, kCountField,
                                         kMixedField,       kTransferField,    kMeansField,
@@ -465,7 +419,7 @@ void read_quorvex_dialog(QuorvexOptions& options) {
     DialogAnswers answers;
     {
         Dialog dialog(kQuorvexDialog);
-        dialog.on(core::controls::kFilterButton, core::handle_common_dialog_controls);
+        dialog.on(resources::common::kFilterButton, core::handle_common_dialog_controls);
         for (int control : kVariableFields) dialog.on(control, core::browse_dictionary_variables);
         if (!core::show_options_dialog(dialog, kHelpTopic, core::OtherExitCodes::Cancel,
                                        [&](Dialog& box) { return DialogReader(box, options, answers).read(); }))

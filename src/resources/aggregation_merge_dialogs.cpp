@@ -1,88 +1,91 @@
 // Dialogs 176 (AGGREGATION, shown once per statistics statement) and 184
 // (MERGE).
+#include "resources/aggregation_merge_controls.h"
+#include "resources/common_controls.h"
 #include "resources/dialog_definition.h"
 
 namespace kalv::resources {
 namespace {
 
 using enum ControlKind;
+using namespace common;
 
-// 176: the options with the first statement (ID variables 1133, recode 1217,
-// weight 1187, first aggregate variable 1134, the listings, subset counts
-// 1135), then the statement: variables 1129, transfer 1136 and the eight
-// statistics 1141-1148. 1137 is the caption of the statement ("Aggregation n").
+// 176: the options with the first statement (ID variables, recode, weight,
+// first aggregate variable, the listings, subset counts), then the
+// statement: variables, transfer and the eight statistics, under the
+// statement's caption ("Aggregation n").
 constexpr ControlDefinition kAggregationControls[] = {
     {-1, Label, "ID variables (max 10), e.g., V1,V3 or ?", ""},
-    {1133, Edit, "", ""},
+    {aggregation::kIdField, Edit, "", ""},
     {-1, Label, "Recode number", ""},
-    {1217, Edit, "", ""},
+    {kRecodeField, Edit, "", ""},
     {-1, Label, "Weight variable", ""},
-    {1187, Edit, "", ""},
+    {kWeightField, Edit, "", ""},
     {-1, Label, "Number for first aggregate variable", ""},
-    {1134, Edit, "", ""},
-    {1689, RadioButton, "No input dictionary", "1", 1},
-    {1162, RadioButton, "Input dictionary", "", 1},
-    {1166, RadioButton, "Input dictionary with value labels", "", 1},
-    {1690, RadioButton, "No output dictionary", "1", 2},
-    {1159, RadioButton, "Output dictionary", "", 2},
-    {1160, RadioButton, "Output dictionary with value labels", "", 2},
-    {1135, CheckBox, "Subset Ns", ""},
-    {1263, Button, "Filter/Job Title", ""},
-    {1137, Label, "Aggregation 1", ""},
+    {aggregation::kFirstAggregateField, Edit, "", ""},
+    {kNoDictionaryRadio, RadioButton, "No input dictionary", "1", 1},
+    {kDictionaryRadio, RadioButton, "Input dictionary", "", 1},
+    {kDictionaryLabelsRadio, RadioButton, "Input dictionary with value labels", "", 1},
+    {kNoOutputRadio, RadioButton, "No output dictionary", "1", 2},
+    {kOutputRadio, RadioButton, "Output dictionary", "", 2},
+    {kOutputLabelsRadio, RadioButton, "Output dictionary with value labels", "", 2},
+    {aggregation::kSubsetCountsBox, CheckBox, "Subset Ns", ""},
+    {kFilterButton, Button, "Filter/Job Title", ""},
+    {aggregation::kStatementCaption, Label, "Aggregation 1", ""},
     {-1, Label, "Variables, e.g., V1-V3,R5 or ? to browse", ""},
-    {1129, Edit, "", ""},
-    {1136, CheckBox, "Transfer first value of each subset", ""},
-    {1141, CheckBox, "N", ""},
-    {1142, CheckBox, "Sum of weights", ""},
-    {1143, CheckBox, "Minimum", ""},
-    {1144, CheckBox, "Maximum", ""},
-    {1145, CheckBox, "Sum", ""},
-    {1146, CheckBox, "Mean", ""},
-    {1147, CheckBox, "Variance", ""},
-    {1148, CheckBox, "Standard deviation", ""},
-    {1, Button, "OK", ""},
-    {2, Button, "Cancel", ""},
-    {1563, Button, "DONE", ""},
-    {1006, Button, "HELP", ""},
+    {kVariablesField, Edit, "", ""},
+    {aggregation::kTransferBox, CheckBox, "Transfer first value of each subset", ""},
+    {aggregation::kCountBox, CheckBox, "N", ""},
+    {aggregation::kWeightSumBox, CheckBox, "Sum of weights", ""},
+    {aggregation::kMinimumBox, CheckBox, "Minimum", ""},
+    {aggregation::kMaximumBox, CheckBox, "Maximum", ""},
+    {aggregation::kSumBox, CheckBox, "Sum", ""},
+    {aggregation::kMeanBox, CheckBox, "Mean", ""},
+    {aggregation::kVarianceBox, CheckBox, "Variance", ""},
+    {aggregation::kStandardDeviationBox, CheckBox, "Standard deviation", ""},
+    {kOkButton, Button, "OK", ""},
+    {kCancelButton, Button, "Cancel", ""},
+    {kDoneButton, Button, "DONE", ""},
+    {kHelpButton, Button, "HELP", ""},
 };
 
-// 184: the ID variables (1133) and the two files' variables (1129 file 1,
-// 1130 file 2, whose browser lists DICTIN2), renumbering (1138), the match
-// kind, many-to-one (1154), the padding, the listings and unmatched IDs (1158).
+// 184: the ID variables and the two files' variables (file 2's browser
+// lists DICTIN2), renumbering, the match kind, many-to-one, the padding,
+// the listings and unmatched IDs.
 constexpr ControlDefinition kMergeControls[] = {
     {-1, Label, "ID variables (max 10)", ""},
-    {1133, Edit, "", ""},
+    {merge::kIdField, Edit, "", ""},
     {-1, Label, "File 1 variables, e.g., V1-V3,V5 or ? to browse", ""},
-    {1129, Edit, "", ""},
+    {kVariablesField, Edit, "", ""},
     {-1, Label, "File 2 variables, e.g., V1-V3,V5 or ? to browse", ""},
-    {1130, Edit, "", ""},
+    {merge::kFileTwoField, Edit, "", ""},
     {-1, Label, "Renumber, starting with:", ""},
-    {1138, Edit, "", ""},
+    {merge::kRenumberField, Edit, "", ""},
     {-1, Label, "Match", ""},
-    {1151, RadioButton, "Intersection", "", 1},
-    {1152, RadioButton, "Union", "", 1},
-    {1153, RadioButton, "File 1", "1", 1},
-    {1154, CheckBox, "Allow \"many to one\"", ""},
+    {merge::kIntersectionRadio, RadioButton, "Intersection", "", 1},
+    {merge::kUnionRadio, RadioButton, "Union", "", 1},
+    {merge::kFileOneRadio, RadioButton, "File 1", "1", 1},
+    {merge::kManyToOneBox, CheckBox, "Allow \"many to one\"", ""},
     {-1, Label, "Pad with", ""},
-    {1155, RadioButton, "MD1", "1", 2},
-    {1156, RadioButton, "MD2", "", 2},
-    {1157, RadioButton, "Nines", "", 2},
-    {1689, RadioButton, "No input dictionary", "1", 3},
-    {1162, RadioButton, "Input dictionary", "", 3},
-    {1166, RadioButton, "Input dictionary with value labels", "", 3},
-    {1690, RadioButton, "No output dictionary", "1", 4},
-    {1159, RadioButton, "Output dictionary", "", 4},
-    {1160, RadioButton, "Output dictionary with value labels", "", 4},
-    {1158, CheckBox, "Unmatched IDs", ""},
-    {1263, Button, "Filter/Job Title", ""},
-    {1, Button, "OK", ""},
-    {2, Button, "Cancel", ""},
-    {1006, Button, "HELP", ""},
+    {merge::kMd1Radio, RadioButton, "MD1", "1", 2},
+    {merge::kMd2Radio, RadioButton, "MD2", "", 2},
+    {merge::kNinesRadio, RadioButton, "Nines", "", 2},
+    {kNoDictionaryRadio, RadioButton, "No input dictionary", "1", 3},
+    {kDictionaryRadio, RadioButton, "Input dictionary", "", 3},
+    {kDictionaryLabelsRadio, RadioButton, "Input dictionary with value labels", "", 3},
+    {kNoOutputRadio, RadioButton, "No output dictionary", "1", 4},
+    {kOutputRadio, RadioButton, "Output dictionary", "", 4},
+    {kOutputLabelsRadio, RadioButton, "Output dictionary with value labels", "", 4},
+    {merge::kUnmatchedBox, CheckBox, "Unmatched IDs", ""},
+    {kFilterButton, Button, "Filter/Job Title", ""},
+    {kOkButton, Button, "OK", ""},
+    {kCancelButton, Button, "Cancel", ""},
+    {kHelpButton, Button, "HELP", ""},
 };
 
 constexpr DialogDefinition kAggregationMergeDialogs[] = {
-    {176, "Aggregation", kAggregationControls},
-    {184, "Merge files", kMergeControls},
+    {aggregation::kAggregationDialog, "Aggregation", kAggregationControls},
+    {merge::kMergeDialog, "Merge files", kMergeControls},
 };
 
 }  // namespace

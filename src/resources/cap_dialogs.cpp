@@ -1,48 +1,51 @@
 // Dialog 177 of CAP: the steps, the plane rotation and the translation, the
 // input and output matrices.
+#include "resources/cap_controls.h"
+#include "resources/common_controls.h"
 #include "resources/dialog_definition.h"
 
 namespace kalv::resources {
 namespace {
 
 using enum ControlKind;
+using namespace common;
 
 constexpr ControlDefinition kCapControls[] = {
     {-1, Label, "Transformations", ""},
-    {1289, CheckBox, "Center", ""},
-    {1166, CheckBox, "Normalize", ""},
-    {1163, CheckBox, "Principal axis rotation", ""},
-    {1167, CheckBox, "Varimax rotation", ""},
+    {cap::kCenterBox, CheckBox, "Center", ""},
+    {cap::kNormalizeBox, CheckBox, "Normalize", ""},
+    {cap::kPrincipalAxesBox, CheckBox, "Principal axis rotation", ""},
+    {cap::kVarimaxBox, CheckBox, "Varimax rotation", ""},
     {-1, Label, "Rotate", ""},
     {-1, Label, "Degrees", ""},
-    {1327, Edit, "", ""},
+    {cap::kDegreesField, Edit, "", ""},
     {-1, Label, "Dimensions", ""},
-    {1328, Edit, "", ""},
-    {1329, Edit, "", ""},
+    {cap::kFirstRotationField, Edit, "", ""},
+    {cap::kSecondRotationField, Edit, "", ""},
     {-1, Label, "Translate", ""},
     {-1, Label, "Add", ""},
-    {1332, Edit, "", ""},
+    {cap::kAddField, Edit, "", ""},
     {-1, Label, "to dimension", ""},
-    {1331, Edit, "", ""},
+    {cap::kTranslationField, Edit, "", ""},
     {-1, Label, "Display", ""},
-    {1162, CheckBox, "Interpoint distances", ""},
-    {1164, CheckBox, "Matrix of scalar products", ""},
-    {1168, CheckBox, "Ordered configuration", ""},
-    {1326, CheckBox, "Configuration after each step", ""},
-    {1160, CheckBox, "Plot after each step", ""},
+    {cap::kDistancesBox, CheckBox, "Interpoint distances", ""},
+    {cap::kScalarsBox, CheckBox, "Matrix of scalar products", ""},
+    {cap::kOrderBox, CheckBox, "Ordered configuration", ""},
+    {cap::kPrintEachBox, CheckBox, "Configuration after each step", ""},
+    {cap::kPlotEachBox, CheckBox, "Plot after each step", ""},
     {-1, Label, "Matrix number", ""},
-    {1559, Edit, "", "1"},
-    {1330, CheckBox, "Write", ""},
+    {kMatrixNumberField, Edit, "", "1"},
+    {cap::kWriteBox, CheckBox, "Write", ""},
     {-1, Label, "Output matrix number", ""},
-    {1131, Edit, "", "999"},
-    {1283, Button, "Job Title", ""},
-    {1006, Button, "HELP", ""},
-    {1, Button, "OK", ""},
-    {2, Button, "Cancel", ""},
+    {cap::kOutputNumberField, Edit, "", "999"},
+    {kJobTitleButton, Button, "Job Title", ""},
+    {kHelpButton, Button, "HELP", ""},
+    {kOkButton, Button, "OK", ""},
+    {kCancelButton, Button, "Cancel", ""},
 };
 
 constexpr DialogDefinition kCapDialogs[] = {
-    {177, "Configuration Analysis", kCapControls},
+    {cap::kCapDialog, "Configuration Analysis", kCapControls},
 };
 
 }  // namespace

@@ -1,42 +1,45 @@
 // Dialog 185 (CONCHECK), shown once per condition.
+#include "resources/common_controls.h"
+#include "resources/concheck_controls.h"
 #include "resources/dialog_definition.h"
 
 namespace kalv::resources {
 namespace {
 
 using enum ControlKind;
+using namespace common;
 
-// 185: the general fields (recode 1217, ID variables 1133, maximum 1820,
-// display variables 1821, the listing) with the first condition, then the
-// condition: caption 1822, test variable 1823, its variables 1129, name 1824.
+// 185: the general fields (recode, ID variables, maximum, display
+// variables, the listing) with the first condition, then the condition:
+// caption, test variable, its variables, name.
 constexpr ControlDefinition kConcheckControls[] = {
-    {1263, Button, "Filter/Job Title", ""},
+    {kFilterButton, Button, "Filter/Job Title", ""},
     {-1, Label, "Recode number", ""},
-    {1217, Edit, "", "1"},
+    {kRecodeField, Edit, "", "1"},
     {-1, Label, "ID variables (optional, max 10)", ""},
-    {1133, Edit, "", ""},
+    {concheck::kIdField, Edit, "", ""},
     {-1, Label, "Maximum inconsistencies before stopping", ""},
-    {1820, Edit, "", "99"},
+    {concheck::kMaximumField, Edit, "", "99"},
     {-1, Label, "Variables to display for each condition, e.g., V1-V3,V5 or ? to browse", ""},
-    {1821, Edit, "", ""},
-    {1689, RadioButton, "No dictionary", "1", 1},
-    {1162, RadioButton, "Dictionary", "", 1},
-    {1166, RadioButton, "Dictionary with value labels", "", 1},
-    {1822, Label, "Condition 1", ""},
+    {concheck::kDisplayField, Edit, "", ""},
+    {kNoDictionaryRadio, RadioButton, "No dictionary", "1", 1},
+    {kDictionaryRadio, RadioButton, "Dictionary", "", 1},
+    {kDictionaryLabelsRadio, RadioButton, "Dictionary with value labels", "", 1},
+    {concheck::kConditionCaption, Label, "Condition 1", ""},
     {-1, Label, "Test variable", ""},
-    {1823, Edit, "", ""},
+    {concheck::kTestField, Edit, "", ""},
     {-1, Label, "Variables to display for this condition, e.g., V1-V3,V5 or ? to browse", ""},
-    {1129, Edit, "", ""},
+    {kVariablesField, Edit, "", ""},
     {-1, Label, "Name", ""},
-    {1824, Edit, "", ""},
-    {1, Button, "OK", ""},
-    {2, Button, "Cancel", ""},
-    {1563, Button, "DONE", ""},
-    {1006, Button, "HELP", ""},
+    {concheck::kNameField, Edit, "", ""},
+    {kOkButton, Button, "OK", ""},
+    {kCancelButton, Button, "Cancel", ""},
+    {kDoneButton, Button, "DONE", ""},
+    {kHelpButton, Button, "HELP", ""},
 };
 
 constexpr DialogDefinition kConcheckDialogs[] = {
-    {185, "Consitency checking", kConcheckControls},
+    {concheck::kConcheckDialog, "Consitency checking", kConcheckControls},
 };
 
 }  // namespace

@@ -17,6 +17,12 @@ struct ControlDefinition {
     int group = 0;              // radio buttons of one group share a number
 };
 
+// The buttons every dialog numbers alike: the one that accepts (OK, or what
+// stands in its place) and the one that cancels. A button ends its dialog
+// with its own number, so these are the dialogs' exit codes as well.
+inline constexpr int kOkButton = 1;
+inline constexpr int kCancelButton = 2;
+
 struct DialogDefinition {
     int number;
     std::string_view title;
@@ -26,8 +32,11 @@ struct DialogDefinition {
 // The definition of dialog `number`, or nullptr when there is none.
 const DialogDefinition* find_dialog_definition(int number);
 
-// Dialogs of large commands, kept in files of their own and searched by
-// find_dialog_definition after the others.
+// The sets of dialogs, each kept in a file of its own and searched by
+// find_dialog_definition.
+std::span<const DialogDefinition> core_dialog_definitions();
+std::span<const DialogDefinition> session_dialog_definitions();
+std::span<const DialogDefinition> descriptive_dialog_definitions();
 std::span<const DialogDefinition> tables_dialog_definitions();
 std::span<const DialogDefinition> regression_dialog_definitions();
 std::span<const DialogDefinition> import_dialog_definitions();

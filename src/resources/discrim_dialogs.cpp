@@ -1,61 +1,64 @@
 // Dialog 216 of DISCRIM: variables and groups, the method with its entry and
 // removal criteria, the classification's group sizes and the output.
+#include "resources/common_controls.h"
 #include "resources/dialog_definition.h"
+#include "resources/discrim_controls.h"
 
 namespace kalv::resources {
 namespace {
 
 using enum ControlKind;
+using namespace common;
 
 // The criterion fields start disabled; the command's callback enables those
 // that fit the chosen method.
 constexpr ControlDefinition kDiscrimControls[] = {
-    {1263, Button, "Filter/Job Title", ""},
+    {kFilterButton, Button, "Filter/Job Title", ""},
     {-1, Label, "Variables, e.g., V1-V3,V5,R6 or ? to browse", ""},
-    {1129, Edit, "", ""},
-    {1561, Button, "Group statement (press for examples)", ""},
-    {1131, Edit, "", ""},
+    {kVariablesField, Edit, "", ""},
+    {kRepetitionExamplesButton, Button, "Group statement (press for examples)", ""},
+    {kRepetitionField, Edit, "", ""},
     {-1, Label, "Method", ""},
-    {1696, RadioButton, "Complete", "1", 1},
-    {1710, RadioButton, "Forward Stepwise", "", 1},
-    {1698, RadioButton, "Backward Stepwise", "", 1},
+    {discrim::kCompleteRadio, RadioButton, "Complete", "1", 1},
+    {discrim::kForwardRadio, RadioButton, "Forward Stepwise", "", 1},
+    {discrim::kBackwardRadio, RadioButton, "Backward Stepwise", "", 1},
     {-1, Label, "Criterion", ""},
-    {1069, RadioButton, "Probability", "1", 2},
-    {1697, RadioButton, "F-Level", "", 2},
+    {discrim::kProbabilityRadio, RadioButton, "Probability", "1", 2},
+    {discrim::kFLevelRadio, RadioButton, "F-Level", "", 2},
     {-1, Label, "Probability to enter", ""},
-    {1700, Edit, "", ".025"},
+    {discrim::kAinField, Edit, "", ".025"},
     {-1, Label, "Probability to remove", ""},
-    {1276, Edit, "", ".025"},
+    {discrim::kAoutField, Edit, "", ".025"},
     {-1, Label, "F to enter", ""},
-    {1190, Edit, "", ""},
+    {discrim::kFinField, Edit, "", ""},
     {-1, Label, "F to remove", ""},
-    {1189, Edit, "", ""},
+    {discrim::kFoutField, Edit, "", ""},
     {-1, Label, "Recode number", ""},
-    {1217, Edit, "", ""},
+    {kRecodeField, Edit, "", ""},
     {-1, Label, "Weight variable", ""},
-    {1187, Edit, "", ""},
+    {kWeightField, Edit, "", ""},
     {-1, Label, "Repetition variable", ""},
-    {1188, Edit, "", ""},
+    {kRepvarField, Edit, "", ""},
     {-1, Label, "Display", ""},
-    {1689, RadioButton, "No dictionary", "1", 3},
-    {1162, RadioButton, "Dictionary", "", 3},
-    {1166, RadioButton, "Dictionary with value labels", "", 3},
-    {1615, CheckBox, "T matrix", ""},
-    {1617, CheckBox, "Within and Among SSCP", ""},
-    {1527, CheckBox, "Means and Standard Deviations", ""},
+    {kNoDictionaryRadio, RadioButton, "No dictionary", "1", 3},
+    {kDictionaryRadio, RadioButton, "Dictionary", "", 3},
+    {kDictionaryLabelsRadio, RadioButton, "Dictionary with value labels", "", 3},
+    {discrim::kTotalBox, CheckBox, "T matrix", ""},
+    {discrim::kSscpBox, CheckBox, "Within and Among SSCP", ""},
+    {discrim::kMeansBox, CheckBox, "Means and Standard Deviations", ""},
     {-1, Label, "Correlations greater than than      (multicollinearity check)", ""},
-    {1240, Edit, "", ".9"},
-    {1724, CheckBox, "Create recode statements to score data", ""},
+    {discrim::kLevelField, Edit, "", ".9"},
+    {discrim::kScoresBox, CheckBox, "Create recode statements to score data", ""},
     {-1, Label, "Classification", ""},
-    {1729, RadioButton, "Equal groups", "1", 4},
-    {1730, RadioButton, "Proportional", "", 4},
-    {1, Button, "OK", ""},
-    {2, Button, "Cancel", ""},
-    {1006, Button, "HELP", ""},
+    {discrim::kEqualRadio, RadioButton, "Equal groups", "1", 4},
+    {discrim::kProportionalRadio, RadioButton, "Proportional", "", 4},
+    {kOkButton, Button, "OK", ""},
+    {kCancelButton, Button, "Cancel", ""},
+    {kHelpButton, Button, "HELP", ""},
 };
 
 constexpr DialogDefinition kDiscrimDialogs[] = {
-    {216, "Multivariate Discriminant Function", kDiscrimControls},
+    {discrim::kDiscrimDialog, "Multivariate Discriminant Function", kDiscrimControls},
 };
 
 }  // namespace

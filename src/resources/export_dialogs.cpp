@@ -1,42 +1,44 @@
+#include "resources/common_controls.h"
 #include "resources/dialog_definition.h"
+#include "resources/export_controls.h"
 
 namespace kalv::resources {
 namespace {
 
 using enum ControlKind;
+using namespace common;
 
-// 198: EXPORT. The variables (1129), the file type, the CSV separator and
-// quote character (1184), the names row, the recode set (1217) and the
-// dictionary listing.
+// 198: EXPORT. The variables, the file type, the CSV separator and quote
+// character, the names row, the recode set and the dictionary listing.
 constexpr ControlDefinition kExportControls[] = {
     {-1, Label, "Variables, e.g., V1-V3,V5,R5 or ALL or ? to browse", ""},
-    {1129, Edit, "", ""},
+    {kVariablesField, Edit, "", ""},
     {-1, Label, "File Type", ""},
-    {1198, RadioButton, "CSV", "1", 1},
-    {1539, RadioButton, "Fixed", "", 1},
-    {1200, RadioButton, "SAS", "", 1},
+    {export_data::kCsvRadio, RadioButton, "CSV", "1", 1},
+    {export_data::kFixedRadio, RadioButton, "Fixed", "", 1},
+    {export_data::kSasRadio, RadioButton, "SAS", "", 1},
     {-1, Label, "Value Separator", ""},
-    {1202, RadioButton, "Comma", "1", 2},
-    {1203, RadioButton, "Semicolon", "", 2},
-    {1591, RadioButton, "Tab", "", 2},
+    {export_data::kCommaRadio, RadioButton, "Comma", "1", 2},
+    {export_data::kSemicolonRadio, RadioButton, "Semicolon", "", 2},
+    {export_data::kTabRadio, RadioButton, "Tab", "", 2},
     {-1, Label, "Quote Character", ""},
-    {1184, Edit, "", "\""},
-    {1553, CheckBox, "Put names in the first row", ""},
+    {export_data::kQuoteField, Edit, "", "\""},
+    {export_data::kNamesRowBox, CheckBox, "Put names in the first row", ""},
     {-1, Label, "Use", ""},
     {-1, Label, "Recode number", ""},
-    {1217, Edit, "", ""},
+    {kRecodeField, Edit, "", ""},
     {-1, Label, "Display", ""},
-    {1689, RadioButton, "No dictionary", "1", 3},
-    {1162, RadioButton, "Dictionary", "", 3},
-    {1166, RadioButton, "Dictionary with value labels", "", 3},
-    {1263, Button, "Filter/Job Title", ""},
-    {1006, Button, "HELP", ""},
-    {1, Button, "OK", ""},
-    {2, Button, "Cancel", ""},
+    {kNoDictionaryRadio, RadioButton, "No dictionary", "1", 3},
+    {kDictionaryRadio, RadioButton, "Dictionary", "", 3},
+    {kDictionaryLabelsRadio, RadioButton, "Dictionary with value labels", "", 3},
+    {kFilterButton, Button, "Filter/Job Title", ""},
+    {kHelpButton, Button, "HELP", ""},
+    {kOkButton, Button, "OK", ""},
+    {kCancelButton, Button, "Cancel", ""},
 };
 
 constexpr DialogDefinition kExportDialogs[] = {
-    {198, "Export data file", kExportControls},
+    {export_data::kExportDialog, "Export data file", kExportControls},
 };
 
 }  // namespace

@@ -1,53 +1,57 @@
 // 173: INDEX_RELIABILITY, one analysis per showing. The run-wide fields
 // ("Use", "For raw data:", Display, REVERSE) are read with the first analysis
-// and disabled on later showings; 1267 frames the analysis ("Analysis n").
+// and disabled on later showings; a caption frames the analysis
+// ("Analysis n").
+#include "resources/common_controls.h"
 #include "resources/dialog_definition.h"
+#include "resources/index_reliability_controls.h"
 
 namespace kalv::resources {
 namespace {
 
 using enum ControlKind;
+using namespace common;
 
 constexpr ControlDefinition kIndexReliabilityControls[] = {
-    {1283, Button, "Filter/Job Title", ""},
+    {kJobTitleButton, Button, "Filter/Job Title", ""},
     {-1, Label, "Use", ""},
     {-1, Label, "Matrix number (Blank for raw data)", ""},
-    {1559, Edit, "", ""},
+    {kMatrixNumberField, Edit, "", ""},
     {-1, Label, "For raw data:", ""},
     {-1, Label, "Recode number", ""},
-    {1217, Edit, "", ""},
+    {kRecodeField, Edit, "", ""},
     {-1, Label, "Weight variable", ""},
-    {1187, Edit, "", ""},
-    {1241, RadioButton, "Casewise deletion", "", 1},
-    {1243, RadioButton, "Pairwise deletion", "1", 1},
+    {kWeightField, Edit, "", ""},
+    {kCasewiseRadio, RadioButton, "Casewise deletion", "", 1},
+    {kPairwiseRadio, RadioButton, "Pairwise deletion", "1", 1},
     {-1, Label, "Display", ""},
-    {1270, CheckBox, "Correlations", ""},
-    {1159, CheckBox, "Covariances", ""},
+    {index_reliability::kCorrelationsBox, CheckBox, "Correlations", ""},
+    {index_reliability::kCovariancesBox, CheckBox, "Covariances", ""},
     {-1, Label, "Item variables to reverse, e.g., V1-V3,V5,R6 or ? to browse", ""},
-    {1130, Edit, "", ""},
-    {1267, Label, "Analysis 1", ""},
+    {index_reliability::kReverseField, Edit, "", ""},
+    {index_reliability::kAnalysisCaption, Label, "Analysis 1", ""},
     {-1, Label, "Variables, e.g., V1-V3,V5 or ? to browse", ""},
-    {1129, Edit, "", ""},
-    {1275, RadioButton, "Alpha", "1", 2},
-    {1242, RadioButton, "Item", "", 2},
-    {1276, RadioButton, "Composite", "", 2},
-    {1262, RadioButton, "Criterion", "", 2},
-    {1278, RadioButton, "Stepwise", "", 2},
-    {1279, RadioButton, "Scott", "", 2},
+    {kVariablesField, Edit, "", ""},
+    {index_reliability::kAlphaRadio, RadioButton, "Alpha", "1", 2},
+    {index_reliability::kItemRadio, RadioButton, "Item", "", 2},
+    {index_reliability::kCompositeRadio, RadioButton, "Composite", "", 2},
+    {index_reliability::kCriterionRadio, RadioButton, "Criterion", "", 2},
+    {index_reliability::kStepwiseRadio, RadioButton, "Stepwise", "", 2},
+    {index_reliability::kScottRadio, RadioButton, "Scott", "", 2},
     {-1, Label, "Step minimum", ""},
-    {1282, Edit, "", ""},
+    {index_reliability::kMinimumField, Edit, "", ""},
     {-1, Label, "Criterion variable", ""},
-    {1274, Edit, "", ""},
+    {index_reliability::kCriterionField, Edit, "", ""},
     {-1, Label, "Scale Name", ""},
-    {1131, Edit, "", ""},
-    {1006, Button, "HELP", ""},
-    {1, Button, "OK", ""},
-    {2, Button, "Cancel", ""},
-    {1563, Button, "DONE", ""},
+    {index_reliability::kNameField, Edit, "", ""},
+    {kHelpButton, Button, "HELP", ""},
+    {kOkButton, Button, "OK", ""},
+    {kCancelButton, Button, "Cancel", ""},
+    {kDoneButton, Button, "DONE", ""},
 };
 
 constexpr DialogDefinition kIndexReliabilityDialogs[] = {
-    {173, "Index Reliability", kIndexReliabilityControls},
+    {index_reliability::kReliabilityDialog, "Index Reliability", kIndexReliabilityControls},
 };
 
 }  // namespace

@@ -1,35 +1,38 @@
 // 168: ITEM_ANALYSIS. "No dictionary" and "Respondent summary" are reset each
 // time the dialog opens.
+#include "resources/common_controls.h"
 #include "resources/dialog_definition.h"
+#include "resources/item_analysis_controls.h"
 
 namespace kalv::resources {
 namespace {
 
 using enum ControlKind;
+using namespace common;
 
 constexpr ControlDefinition kItemAnalysisControls[] = {
-    {1263, Button, "Filter/Title", ""},
-    {1063, Label, "Variables, e.g., V1-V3,V5,R6 or ? to browse", ""},
-    {1129, Edit, "", ""},
+    {kFilterButton, Button, "Filter/Title", ""},
+    {item_analysis::kVariablesLabel, Label, "Variables, e.g., V1-V3,V5,R6 or ? to browse", ""},
+    {kVariablesField, Edit, "", ""},
     {-1, Label, "Use (optional)", ""},
     {-1, Label, "ID variable", ""},
-    {1265, Edit, "", ""},
+    {item_analysis::kIdField, Edit, "", ""},
     {-1, Label, "Recode number", ""},
-    {1217, Edit, "", ""},
-    {1207, Label, "Repetition variable", ""},
-    {1188, Edit, "", ""},
+    {kRecodeField, Edit, "", ""},
+    {item_analysis::kRepvarLabel, Label, "Repetition variable", ""},
+    {kRepvarField, Edit, "", ""},
     {-1, Label, "Display", ""},
-    {1689, RadioButton, "No dictionary", "1", 1},
-    {1162, RadioButton, "Dictionary", "", 1},
-    {1166, RadioButton, "Dictionary with value labels", "", 1},
-    {1264, CheckBox, "Respondent summary", ""},
-    {1006, Button, "Help", ""},
-    {1, Button, "OK", ""},
-    {2, Button, "Cancel", ""},
+    {kNoDictionaryRadio, RadioButton, "No dictionary", "1", 1},
+    {kDictionaryRadio, RadioButton, "Dictionary", "", 1},
+    {kDictionaryLabelsRadio, RadioButton, "Dictionary with value labels", "", 1},
+    {item_analysis::kRespondentBox, CheckBox, "Respondent summary", ""},
+    {kHelpButton, Button, "Help", ""},
+    {kOkButton, Button, "OK", ""},
+    {kCancelButton, Button, "Cancel", ""},
 };
 
 constexpr DialogDefinition kItemAnalysisDialogs[] = {
-    {168, "Item Analysis", kItemAnalysisControls},
+    {item_analysis::kItemDialog, "Item Analysis", kItemAnalysisControls},
 };
 
 }  // namespace

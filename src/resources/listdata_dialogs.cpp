@@ -1,56 +1,59 @@
 // Dialogs 165 (LISTDATA) and 142 (LISTDICT).
+#include "resources/common_controls.h"
 #include "resources/dialog_definition.h"
+#include "resources/listdata_controls.h"
 
 namespace kalv::resources {
 namespace {
 
 using enum ControlKind;
+using namespace common;
 
-// 165: variables 1129, recode 1217, the uniqueness check 1801, the case
-// range 1802-1804, the dictionary listing, double space 1805, leading zeros
-// 1806 and the decimals of recode variables 1807.
+// 165: variables, recode, the uniqueness check, the case range, the
+// dictionary listing, double space, leading zeros and the decimals of recode
+// variables.
 constexpr ControlDefinition kListdataControls[] = {
-    {1263, Button, "Filter/Job Title", ""},
+    {kFilterButton, Button, "Filter/Job Title", ""},
     {-1, Label, "Variables, e.g., V1-V3,V5,R6 or ALL or ? to browse", ""},
-    {1129, Edit, "", "ALL"},
+    {kVariablesField, Edit, "", "ALL"},
     {-1, Label, "Use recode", ""},
-    {1217, Edit, "", ""},
-    {1801, CheckBox, "Check alphas for recoding uniqueness", ""},
+    {kRecodeField, Edit, "", ""},
+    {listdata::kCheckBox, CheckBox, "Check alphas for recoding uniqueness", ""},
     {-1, Label, "Select cases", ""},
     {-1, Label, "Begin", ""},
-    {1802, Edit, "", "1"},
+    {listdata::kFirstCaseField, Edit, "", "1"},
     {-1, Label, "End", ""},
-    {1803, Edit, "", "9999999"},
+    {listdata::kLastCaseField, Edit, "", "9999999"},
     {-1, Label, "Increment", ""},
-    {1804, Edit, "", "1"},
+    {listdata::kIncrementField, Edit, "", "1"},
     {-1, Label, "Display", ""},
-    {1689, RadioButton, "No dictionary", "1", 1},
-    {1162, RadioButton, "Dictionary", "", 1},
-    {1166, RadioButton, "Dictionary with value labels", "", 1},
-    {1805, CheckBox, "Double space", ""},
-    {1806, CheckBox, "Leading zeros", ""},
+    {kNoDictionaryRadio, RadioButton, "No dictionary", "1", 1},
+    {kDictionaryRadio, RadioButton, "Dictionary", "", 1},
+    {kDictionaryLabelsRadio, RadioButton, "Dictionary with value labels", "", 1},
+    {listdata::kDoubleSpaceBox, CheckBox, "Double space", ""},
+    {listdata::kLeadingZerosBox, CheckBox, "Leading zeros", ""},
     {-1, Label, "Decimals for Recode variables", ""},
-    {1807, Edit, "", ""},
-    {1, Button, "OK", ""},
-    {2, Button, "Cancel", ""},
-    {1006, Button, "Help", ""},
+    {listdata::kRecodeDecimalsField, Edit, "", ""},
+    {kOkButton, Button, "OK", ""},
+    {kCancelButton, Button, "Cancel", ""},
+    {kHelpButton, Button, "Help", ""},
 };
 
-// 142: the job title 1808, variables 1129 and the value labels 1166.
+// 142: the job title, variables and the value labels.
 constexpr ControlDefinition kListdictControls[] = {
     {-1, Label, "Job Title", ""},
-    {1808, Edit, "", ""},
+    {listdata::kJobTitleField, Edit, "", ""},
     {-1, Label, "Variables, e.g., V1-V3,V5 or ALL", ""},
-    {1129, Edit, "", "ALL"},
-    {1166, CheckBox, "Show variable value labels", ""},
-    {1, Button, "OK", ""},
-    {2, Button, "Cancel", ""},
-    {1006, Button, "Help", ""},
+    {kVariablesField, Edit, "", "ALL"},
+    {listdata::kLabelsBox, CheckBox, "Show variable value labels", ""},
+    {kOkButton, Button, "OK", ""},
+    {kCancelButton, Button, "Cancel", ""},
+    {kHelpButton, Button, "Help", ""},
 };
 
 constexpr DialogDefinition kListdataDialogs[] = {
-    {165, "LISTDATA", kListdataControls},
-    {142, "LISTDICT", kListdictControls},
+    {listdata::kListdataDialog, "LISTDATA", kListdataControls},
+    {listdata::kListdictDialog, "LISTDICT", kListdictControls},
 };
 
 }  // namespace

@@ -1,61 +1,64 @@
 // 189: the options of LOGIT_LINEAR. Fields show only their text; their
 // captions are labels of their own (number -1).
+#include "resources/common_controls.h"
 #include "resources/dialog_definition.h"
+#include "resources/logit_linear_controls.h"
 
 namespace kalv::resources {
 namespace {
 
 using enum ControlKind;
+using namespace common;
 
 constexpr ControlDefinition kLogitLinearControls[] = {
-    {1263, Button, "Filter/Job Title", ""},
+    {kFilterButton, Button, "Filter/Job Title", ""},
     {-1, Label, "Dependent variable", ""},
-    {1850, Edit, "", ""},
+    {logit_linear::kDependentField, Edit, "", ""},
     {-1, Label, "Predictors, e.g., V1-V3,V5,R6 or ? to browse", ""},
-    {1129, Edit, "", ""},
+    {kVariablesField, Edit, "", ""},
     {-1, Label, "Model 1 variables, e.g., V1-V3,V5,R6 or ? to browse", ""},
-    {1851, Edit, "", ""},
+    {logit_linear::kModel1Field, Edit, "", ""},
     {-1, Label, "Categorical variable description, ? to browse", ""},
-    {1852, Edit, "", ""},
+    {logit_linear::kDescriptionField, Edit, "", ""},
     {-1, Label, "Recode number", ""},
-    {1217, Edit, "", ""},
+    {kRecodeField, Edit, "", ""},
     {-1, Label, "Initial beta values matrix", ""},
-    {1559, Edit, "", ""},
+    {kMatrixNumberField, Edit, "", ""},
     {-1, Label, "Output matrix number (beta vector)", ""},
-    {1853, Edit, "", ""},
+    {logit_linear::kOutputMatrixField, Edit, "", ""},
     {-1, Label, "Output matrix title", ""},
-    {1854, Edit, "", ""},
+    {logit_linear::kMatrixTitleField, Edit, "", ""},
     {-1, Label, "Weight variable number", ""},
-    {1187, Edit, "", ""},
-    {1855, RadioButton, "Population", "", 1},
-    {1856, RadioButton, "Sample", "1", 1},
+    {kWeightField, Edit, "", ""},
+    {logit_linear::kPopulationRadio, RadioButton, "Population", "", 1},
+    {logit_linear::kSampleRadio, RadioButton, "Sample", "1", 1},
     {-1, Label, "Analysis", ""},
-    {1857, CheckBox, "Logit", "1"},
-    {1858, CheckBox, "Linear", ""},
-    {1859, CheckBox, "Likelihood Surface Analysis", ""},
+    {logit_linear::kLogitBox, CheckBox, "Logit", "1"},
+    {logit_linear::kLinearBox, CheckBox, "Linear", ""},
+    {logit_linear::kSurfaceBox, CheckBox, "Likelihood Surface Analysis", ""},
     {-1, Label, "Convergence", ""},
     {-1, Label, "Criterion", ""},
-    {1860, Edit, "", ".01"},
+    {logit_linear::kCriterionField, Edit, "", ".01"},
     {-1, Label, "Maximim iterations", ""},
-    {1861, Edit, "", "25"},
+    {logit_linear::kIterationsField, Edit, "", "25"},
     {-1, Label, "Display", ""},
-    {1689, RadioButton, "No dictionary", "1", 2},
-    {1162, RadioButton, "Dictionary", "", 2},
-    {1166, RadioButton, "Dictionary with value labels", "", 2},
+    {kNoDictionaryRadio, RadioButton, "No dictionary", "1", 2},
+    {kDictionaryRadio, RadioButton, "Dictionary", "", 2},
+    {kDictionaryLabelsRadio, RadioButton, "Dictionary with value labels", "", 2},
     {-1, Label, "For dependent variable", ""},
-    {1862, CheckBox, "Delete cases where equal to MD1", ""},
-    {1863, CheckBox, "Delete cases where equal to MD2", ""},
+    {logit_linear::kDependentMd1Box, CheckBox, "Delete cases where equal to MD1", ""},
+    {logit_linear::kDependentMd2Box, CheckBox, "Delete cases where equal to MD2", ""},
     {-1, Label, "For predictor variables", ""},
-    {1864, CheckBox, "Delete cases where equal to MD1", ""},
-    {1865, CheckBox, "Delete cases where equal to MD2", ""},
-    {1866, CheckBox, "Produce recode statements for computing residual values", ""},
-    {1006, Button, "HELP", ""},
-    {1, Button, "OK", ""},
-    {2, Button, "Cancel", ""},
+    {logit_linear::kPredictorMd1Box, CheckBox, "Delete cases where equal to MD1", ""},
+    {logit_linear::kPredictorMd2Box, CheckBox, "Delete cases where equal to MD2", ""},
+    {logit_linear::kResidualsBox, CheckBox, "Produce recode statements for computing residual values", ""},
+    {kHelpButton, Button, "HELP", ""},
+    {kOkButton, Button, "OK", ""},
+    {kCancelButton, Button, "Cancel", ""},
 };
 
 constexpr DialogDefinition kLogitLinearDialogs[] = {
-    {189, "Dichotomous Multiple Regression", kLogitLinearControls},
+    {logit_linear::kLogitDialog, "Dichotomous Multiple Regression", kLogitLinearControls},
 };
 
 }  // namespace

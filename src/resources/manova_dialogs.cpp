@@ -1,52 +1,55 @@
 // Dialogs 190 (MANOVA, shown once per factor) and 191 (one test statement,
 // shown once per test).
+#include "resources/common_controls.h"
 #include "resources/dialog_definition.h"
+#include "resources/manova_controls.h"
 
 namespace kalv::resources {
 namespace {
 
 using enum ControlKind;
+using namespace common;
 
 // 190: the general controls are read with the first factor and disabled
-// afterwards; 1475 is the caption of the factor group ("Factor n").
+// afterwards; the factor group has a caption ("Factor n").
 constexpr ControlDefinition kManovaControls[] = {
-    {1263, Button, "Filter/Job Title", ""},
+    {kFilterButton, Button, "Filter/Job Title", ""},
     {-1, Label, "Variables, e.g., V1-V3,V5,R6 or ? to browse", ""},
-    {1129, Edit, "", ""},
+    {kVariablesField, Edit, "", ""},
     {-1, Label, "Covariates", ""},
-    {1474, Edit, "", ""},
+    {manova::kCovariatesField, Edit, "", ""},
     {-1, Label, "Recode number", ""},
-    {1217, Edit, "", ""},
+    {kRecodeField, Edit, "", ""},
     {-1, Label, "Design matrix", ""},
-    {1473, Edit, "", ""},
+    {manova::kDesignField, Edit, "", ""},
     {-1, Label, "Reorder estimates", ""},
-    {1130, Edit, "", ""},
+    {manova::kReorderField, Edit, "", ""},
     {-1, Label, "Repetition variable", ""},
-    {1188, Edit, "", ""},
+    {kRepvarField, Edit, "", ""},
     {-1, Label, "Error term", ""},
-    {1164, CheckBox, "Use within sum of squares", "1"},
+    {manova::kWithinBox, CheckBox, "Use within sum of squares", "1"},
     {-1, Label, "Augment", ""},
-    {1472, Edit, "", ""},
+    {manova::kAugmentField, Edit, "", ""},
     {-1, Label, "Display", ""},
-    {1614, RadioButton, "No dictionary", "1", 1},
-    {1162, RadioButton, "Dictionary", "", 1},
-    {1166, RadioButton, "Dictionary with value labels", "", 1},
-    {1159, CheckBox, "Basis", ""},
-    {1167, CheckBox, "Means", ""},
+    {manova::kManovaNoDictionaryRadio, RadioButton, "No dictionary", "1", 1},
+    {kDictionaryRadio, RadioButton, "Dictionary", "", 1},
+    {kDictionaryLabelsRadio, RadioButton, "Dictionary with value labels", "", 1},
+    {manova::kBasisBox, CheckBox, "Basis", ""},
+    {manova::kMeansBox, CheckBox, "Means", ""},
     // One factor.
-    {1475, Label, "Factor 1", ""},
+    {manova::kFactorGroup, Label, "Factor 1", ""},
     {-1, Label, "Variable", ""},
-    {1468, Edit, "", ""},
+    {manova::kFactorField, Edit, "", ""},
     {-1, Label, "Maximum code", ""},
-    {1253, Edit, "", ""},
+    {manova::kMaximumCodeField, Edit, "", ""},
     {-1, Label, "Contrast matrix", ""},
-    {1189, Edit, "", ""},
-    {1304, RadioButton, "Nominal contrasts", "1", 2},
-    {1242, RadioButton, "Helmert contrasts", "", 2},
-    {1, Button, "OK", ""},
-    {2, Button, "Cancel", ""},
-    {1563, Button, "DONE", ""},
-    {1006, Button, "HELP", ""},
+    {manova::kContrastMatrixField, Edit, "", ""},
+    {manova::kNominalRadio, RadioButton, "Nominal contrasts", "1", 2},
+    {manova::kHelmertRadio, RadioButton, "Helmert contrasts", "", 2},
+    {kOkButton, Button, "OK", ""},
+    {kCancelButton, Button, "Cancel", ""},
+    {kDoneButton, Button, "DONE", ""},
+    {kHelpButton, Button, "HELP", ""},
 };
 
 // 191: one test statement.
@@ -54,19 +57,19 @@ constexpr ControlDefinition kTestControls[] = {
     {-1, Label, "Give a test name for the grand mean, then one for each main effect, then one for each", ""},
     {-1, Label, "possible interaction. Degrees of freedom, if given, must be given on all test", ""},
     {-1, Label, "statements, including the grand mean.", ""},
-    {1419, Label, "Test 1", ""},
+    {manova::kTestGroup, Label, "Test 1", ""},
     {-1, Label, "Name", ""},
-    {1472, Edit, "", ""},
+    {manova::kNameField, Edit, "", ""},
     {-1, Label, "Degrees of freedom", ""},
-    {1062, Edit, "", ""},
-    {1, Button, "OK", ""},
-    {2, Button, "Cancel", ""},
-    {1563, Button, "DONE", ""},
+    {manova::kDegreesField, Edit, "", ""},
+    {kOkButton, Button, "OK", ""},
+    {kCancelButton, Button, "Cancel", ""},
+    {kDoneButton, Button, "DONE", ""},
 };
 
 constexpr DialogDefinition kManovaDialogs[] = {
-    {190, "Multivariate Analysis of Variance (MANOVA)", kManovaControls},
-    {191, "Test statements", kTestControls},
+    {manova::kFactorDialog, "Multivariate Analysis of Variance (MANOVA)", kManovaControls},
+    {manova::kTestDialog, "Test statements", kTestControls},
 };
 
 }  // namespace

@@ -1,49 +1,52 @@
 // 167: the options of MCA. Fields show only their text; their captions are
 // labels of their own (number -1).
+#include "resources/common_controls.h"
 #include "resources/dialog_definition.h"
+#include "resources/mca_controls.h"
 
 namespace kalv::resources {
 namespace {
 
 using enum ControlKind;
+using namespace common;
 
 constexpr ControlDefinition kMcaControls[] = {
-    {1263, Button, "Filter/Job Title", ""},
+    {kFilterButton, Button, "Filter/Job Title", ""},
     {-1, Label, "Dependent variable", ""},
-    {1740, Edit, "", ""},
+    {mca::kDependentField, Edit, "", ""},
     {-1, Label, "Independent Variables (predictiors), e.g., V1-V3,V5. R6 or ? to browse", ""},
-    {1129, Edit, "", ""},
+    {kVariablesField, Edit, "", ""},
     {-1, Label, "Weight variable", ""},
-    {1187, Edit, "", ""},
+    {kWeightField, Edit, "", ""},
     {-1, Label, "Recode number", ""},
-    {1217, Edit, "", ""},
-    {1741, CheckBox, "Delete cases where predictor codes  equal MD1", ""},
-    {1742, CheckBox, "Delete cases where predictor codes equal MD2", ""},
+    {kRecodeField, Edit, "", ""},
+    {mca::kDeleteMd1Box, CheckBox, "Delete cases where predictor codes  equal MD1", ""},
+    {mca::kDeleteMd2Box, CheckBox, "Delete cases where predictor codes equal MD2", ""},
     {-1, Label, "Convergence test", ""},
-    {1743, RadioButton, "%Mean", "", 1},
-    {1744, RadioButton, "Cutoff", "", 1},
-    {1745, RadioButton, "%RATIO", "", 1},
-    {1746, RadioButton, "Use max iterations", "1", 1},
+    {mca::kMeanRadio, RadioButton, "%Mean", "", 1},
+    {mca::kCutoffRadio, RadioButton, "Cutoff", "", 1},
+    {mca::kRatioRadio, RadioButton, "%RATIO", "", 1},
+    {mca::kMaxIterationsRadio, RadioButton, "Use max iterations", "1", 1},
     {-1, Label, "Max iterations", ""},
-    {1747, Edit, "", "25"},
+    {mca::kIterationsField, Edit, "", "25"},
     {-1, Label, "Criterion (0D0 -1D0)", ""},
-    {1748, Edit, "", ".005"},
+    {mca::kCriterionField, Edit, "", ".005"},
     {-1, Label, "Maximum number of predictor codes for all predictors", ""},
-    {1749, Edit, "", "99"},
+    {mca::kMaxCodesField, Edit, "", "99"},
     {-1, Label, "Display", ""},
-    {1689, RadioButton, "No dictionary", "1", 2},
-    {1162, RadioButton, "Dictionary", "", 2},
-    {1166, RadioButton, "Dictionary with value labels", "", 2},
-    {1750, CheckBox, "Tables", ""},
-    {1751, CheckBox, "Trace (voluminous)", ""},
-    {1752, CheckBox, "Produce recode statements to compute residual values", ""},
-    {1006, Button, "HELP", ""},
-    {1, Button, "OK", ""},
-    {2, Button, "Cancel", ""},
+    {kNoDictionaryRadio, RadioButton, "No dictionary", "1", 2},
+    {kDictionaryRadio, RadioButton, "Dictionary", "", 2},
+    {kDictionaryLabelsRadio, RadioButton, "Dictionary with value labels", "", 2},
+    {mca::kTablesBox, CheckBox, "Tables", ""},
+    {mca::kTraceBox, CheckBox, "Trace (voluminous)", ""},
+    {mca::kResidualsBox, CheckBox, "Produce recode statements to compute residual values", ""},
+    {kHelpButton, Button, "HELP", ""},
+    {kOkButton, Button, "OK", ""},
+    {kCancelButton, Button, "Cancel", ""},
 };
 
 constexpr DialogDefinition kMcaDialogs[] = {
-    {167, "Multiple Classification Analysis (MCA)", kMcaControls},
+    {mca::kMcaDialog, "Multiple Classification Analysis (MCA)", kMcaControls},
 };
 
 }  // namespace

@@ -1,44 +1,47 @@
 // 166: the options of MNA. Fields show only their text; their captions are
 // labels of their own (number -1).
+#include "resources/common_controls.h"
 #include "resources/dialog_definition.h"
+#include "resources/mna_controls.h"
 
 namespace kalv::resources {
 namespace {
 
 using enum ControlKind;
+using namespace common;
 
 constexpr ControlDefinition kMnaControls[] = {
-    {1263, Button, "Filter/Job Title", ""},
+    {kFilterButton, Button, "Filter/Job Title", ""},
     {-1, Label, "Dependent variable", ""},
-    {1670, Edit, "", ""},
+    {mna::kDependentField, Edit, "", ""},
     {-1, Label, "Independent Variables (predictiors), e.g., V1-V3,V5, R6 or ? to browse", ""},
-    {1129, Edit, "", ""},
+    {kVariablesField, Edit, "", ""},
     {-1, Label, "Recode number", ""},
-    {1217, Edit, "", ""},
+    {kRecodeField, Edit, "", ""},
     {-1, Label, "Weight variable", ""},
-    {1187, Edit, "", ""},
+    {kWeightField, Edit, "", ""},
     {-1, Label, "Display", ""},
-    {1689, RadioButton, "No dictionary", "1", 1},
-    {1162, RadioButton, "Dictionary", "", 1},
-    {1166, RadioButton, "Dictionary with value labels", "", 1},
+    {kNoDictionaryRadio, RadioButton, "No dictionary", "1", 1},
+    {kDictionaryRadio, RadioButton, "Dictionary", "", 1},
+    {kDictionaryLabelsRadio, RadioButton, "Dictionary with value labels", "", 1},
     {-1, Label, "Maximum number of predictor codes for all predictors", ""},
-    {1671, Edit, "", "99"},
+    {mna::kPredictorCodesField, Edit, "", "99"},
     {-1, Label, "Maximum number of dependent variable codes", ""},
-    {1672, Edit, "", "10"},
+    {mna::kDependentCodesField, Edit, "", "10"},
     {-1, Label, "For dependent variable", ""},
-    {1673, CheckBox, "Delete cases where equal to MD1", ""},
-    {1674, CheckBox, "Delete cases where equal to MD2", ""},
+    {mna::kDependentMd1Box, CheckBox, "Delete cases where equal to MD1", ""},
+    {mna::kDependentMd2Box, CheckBox, "Delete cases where equal to MD2", ""},
     {-1, Label, "For independent (predictor) variables", ""},
-    {1675, CheckBox, "Delete cases where equal to MD1", ""},
-    {1676, CheckBox, "Delete cases where equal to MD2", ""},
-    {1677, CheckBox, "Produce recode statements for computing residual values", ""},
-    {1006, Button, "HELP", ""},
-    {1, Button, "OK", ""},
-    {2, Button, "Cancel", ""},
+    {mna::kPredictorMd1Box, CheckBox, "Delete cases where equal to MD1", ""},
+    {mna::kPredictorMd2Box, CheckBox, "Delete cases where equal to MD2", ""},
+    {mna::kResidualsBox, CheckBox, "Produce recode statements for computing residual values", ""},
+    {kHelpButton, Button, "HELP", ""},
+    {kOkButton, Button, "OK", ""},
+    {kCancelButton, Button, "Cancel", ""},
 };
 
 constexpr DialogDefinition kMnaDialogs[] = {
-    {166, "Multivariate Nominal Scale Analysis (MNA)", kMnaControls},
+    {mna::kMnaDialog, "Multivariate Nominal Scale Analysis (MNA)", kMnaControls},
 };
 
 }  // namespace

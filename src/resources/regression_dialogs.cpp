@@ -1,66 +1,69 @@
 // 206: one regression of REGRESSION per showing. The global fields (input,
 // weight, printing, dummy description) are read with the first regression
-// and disabled on later showings; 1400 is the caption of the regression's
-// group ("Regression n").
+// and disabled on later showings; the regression's group has a caption
+// ("Regression n").
+#include "resources/common_controls.h"
 #include "resources/dialog_definition.h"
+#include "resources/regression_controls.h"
 
 namespace kalv::resources {
 namespace {
 
 using enum ControlKind;
+using namespace common;
 
 constexpr ControlDefinition kRegressionControls[] = {
-    {1263, Button, "Filter/Job Title", ""},
+    {kFilterButton, Button, "Filter/Job Title", ""},
     {-1, Label, "Dummy variable description", ""},
-    {1801, Edit, "", ""},
+    {regression::kDescriptionField, Edit, "", ""},
     {-1, Label, "Use", ""},
     {-1, Label, "Recode number", ""},
-    {1217, Edit, "", ""},
+    {kRecodeField, Edit, "", ""},
     {-1, Label, "Weight variable", ""},
-    {1187, Edit, "", ""},
+    {kWeightField, Edit, "", ""},
     {-1, Label, "Matrix", ""},
-    {1559, Edit, "", ""},
+    {kMatrixNumberField, Edit, "", ""},
     {-1, Label, "Repetition variable", ""},
-    {1188, Edit, "", ""},
+    {kRepvarField, Edit, "", ""},
     {-1, Label, "Display", ""},
-    {1689, RadioButton, "No dictionary", "1", 1},
-    {1162, RadioButton, "Dictionary", "", 1},
-    {1166, RadioButton, "Dictionary with variable value labels", "", 1},
-    {1802, CheckBox, "Correlations", ""},
-    {1803, CheckBox, "B-Covariances", ""},
-    {1804, CheckBox, "Moments", ""},
-    {1805, CheckBox, "Means && Std.", ""},
-    {1806, CheckBox, "Cross products", ""},
-    {1807, CheckBox, "Durbin-Watson", ""},
-    {1400, Label, "Regression 1", ""},
+    {kNoDictionaryRadio, RadioButton, "No dictionary", "1", 1},
+    {kDictionaryRadio, RadioButton, "Dictionary", "", 1},
+    {kDictionaryLabelsRadio, RadioButton, "Dictionary with variable value labels", "", 1},
+    {regression::kCorrelationsBox, CheckBox, "Correlations", ""},
+    {regression::kCoefficientCovariancesBox, CheckBox, "B-Covariances", ""},
+    {regression::kMomentsBox, CheckBox, "Moments", ""},
+    {regression::kMeansBox, CheckBox, "Means && Std.", ""},
+    {regression::kCrossProductsBox, CheckBox, "Cross products", ""},
+    {regression::kDurbinWatsonBox, CheckBox, "Durbin-Watson", ""},
+    {regression::kRegressionCaption, Label, "Regression 1", ""},
     {-1, Label, "Dependent variable", ""},
-    {1808, Edit, "", ""},
-    {1809, CheckBox, "Force zero intercept", ""},
-    {1810, CheckBox, "Residuals", ""},
+    {regression::kDependentField, Edit, "", ""},
+    {regression::kZeroBox, CheckBox, "Force zero intercept", ""},
+    {regression::kResidualsBox, CheckBox, "Residuals", ""},
     {-1, Label, "Predictors, e.g., V1-V3,V5,R6 or ? to browse", ""},
-    {1129, Edit, "", ""},
+    {kVariablesField, Edit, "", ""},
     {-1, Label, "Stepwise regression", ""},
-    {1811, CheckBox, "Perform stepwise regression", ""},
-    {1812, RadioButton, "Probability", "", 2},
-    {1813, RadioButton, "F-Level", "", 2},
+    {regression::kStepwiseBox, CheckBox, "Perform stepwise regression", ""},
+    {regression::kProbabilityRadio, RadioButton, "Probability", "", 2},
+    {regression::kFLevelRadio, RadioButton, "F-Level", "", 2},
     {-1, Label, "   Enter", ""},
-    {1814, Edit, "", ".025"},
+    {regression::kProbabilityEnterField, Edit, "", ".025"},
     {-1, Label, "Remove", ""},
-    {1815, Edit, "", ".025"},
+    {regression::kProbabilityRemoveField, Edit, "", ".025"},
     {-1, Label, "   Enter", ""},
-    {1816, Edit, "", ".001"},
+    {regression::kFEnterField, Edit, "", ".001"},
     {-1, Label, "Remove", ""},
-    {1817, Edit, "", "0.0"},
+    {regression::kFRemoveField, Edit, "", "0.0"},
     {-1, Label, "Force variables e.g., V1-V3,V5,R6 or ? to browse", ""},
-    {1818, Edit, "", ""},
-    {1006, Button, "HELP", ""},
-    {1, Button, "OK", ""},
-    {2, Button, "Cancel", ""},
-    {1563, Button, "DONE", ""},
+    {regression::kForceField, Edit, "", ""},
+    {kHelpButton, Button, "HELP", ""},
+    {kOkButton, Button, "OK", ""},
+    {kCancelButton, Button, "Cancel", ""},
+    {kDoneButton, Button, "DONE", ""},
 };
 
 constexpr DialogDefinition kRegressionDialogs[] = {
-    {206, "Multiple Regression", kRegressionControls},
+    {regression::kRegressionDialog, "Multiple Regression", kRegressionControls},
 };
 
 }  // namespace

@@ -1,83 +1,86 @@
 // Dialogs 170 (T-TEST) and 171 (ANOVA): each is shown once per analysis; the
 // general controls are read with the first analysis and disabled afterwards.
+#include "resources/common_controls.h"
 #include "resources/dialog_definition.h"
+#include "resources/ttest_anova_controls.h"
 
 namespace kalv::resources {
 namespace {
 
 using enum ControlKind;
+using namespace common;
 
-// 170: the options of T-TEST. Labels of fields are static texts (-1); 1267
-// is the caption of the analysis group ("Analysis n").
+// 170: the options of T-TEST. Labels of fields are static texts (-1); the
+// analysis group has a caption ("Analysis n").
 constexpr ControlDefinition kTtestControls[] = {
     // General controls.
-    {1263, Button, "Filter/Job Title", ""},
-    {1561, Button, "Repetition statement (press for examples)", ""},
-    {1131, Edit, "", ""},
-    {1640, Button, "Use previous", ""},
+    {kFilterButton, Button, "Filter/Job Title", ""},
+    {kRepetitionExamplesButton, Button, "Repetition statement (press for examples)", ""},
+    {kRepetitionField, Edit, "", ""},
+    {kUsePreviousRepetitionButton, Button, "Use previous", ""},
     {-1, Label, "Recode number", ""},
-    {1217, Edit, "", ""},
+    {kRecodeField, Edit, "", ""},
     {-1, Label, "Weight variable", ""},
-    {1187, Edit, "", ""},
+    {kWeightField, Edit, "", ""},
     {-1, Label, "Repetition variable", ""},
-    {1188, Edit, "", ""},
-    {1689, RadioButton, "No dictionary", "1", 1},
-    {1162, RadioButton, "Dictionary", "", 1},
-    {1166, RadioButton, "Dictionary with value labels", "", 1},
+    {kRepvarField, Edit, "", ""},
+    {kNoDictionaryRadio, RadioButton, "No dictionary", "1", 1},
+    {kDictionaryRadio, RadioButton, "Dictionary", "", 1},
+    {kDictionaryLabelsRadio, RadioButton, "Dictionary with value labels", "", 1},
     // One analysis.
-    {1267, Label, "Analysis 1", ""},
-    {1441, CheckBox, "Use tabular form", ""},
+    {ttest::kAnalysisCaption, Label, "Analysis 1", ""},
+    {ttest::kTabularBox, CheckBox, "Use tabular form", ""},
     {-1, Label, "Variables, e.g., V1-V3,V5,R6 or ? to browse", ""},
-    {1129, Edit, "", ""},
+    {kVariablesField, Edit, "", ""},
     {-1, Label, "Hypothesized mean", ""},
-    {1442, Edit, "", "0.0"},
+    {ttest::kMeanField, Edit, "", "0.0"},
     {-1, Label, "Group variable (optional)", ""},
-    {1443, Edit, "", ""},
+    {ttest::kGroupVariableField, Edit, "", ""},
     {-1, Label, "Group 1 Value", ""},
-    {1444, Edit, "", "1"},
+    {ttest::kGroup1Field, Edit, "", "1"},
     {-1, Label, "Group 2 Value", ""},
-    {1445, Edit, "", "2"},
-    {1, Button, "OK", ""},
-    {2, Button, "Cancel", ""},
-    {1006, Button, "HELP", ""},
-    {1563, Button, "DONE", ""},
+    {ttest::kGroup2Field, Edit, "", "2"},
+    {kOkButton, Button, "OK", ""},
+    {kCancelButton, Button, "Cancel", ""},
+    {kHelpButton, Button, "HELP", ""},
+    {kDoneButton, Button, "DONE", ""},
 };
 
 // 171: the options of ANOVA, laid out as 170.
 constexpr ControlDefinition kAnovaControls[] = {
     // General controls.
-    {1263, Button, "Filter/Job Title", ""},
-    {1561, Button, "Repetition statement (press for examples)", ""},
-    {1131, Edit, "", ""},
-    {1640, Button, "Use previous", ""},
+    {kFilterButton, Button, "Filter/Job Title", ""},
+    {kRepetitionExamplesButton, Button, "Repetition statement (press for examples)", ""},
+    {kRepetitionField, Edit, "", ""},
+    {kUsePreviousRepetitionButton, Button, "Use previous", ""},
     {-1, Label, "Recode number", ""},
-    {1217, Edit, "", ""},
+    {kRecodeField, Edit, "", ""},
     {-1, Label, "Weight variable", ""},
-    {1187, Edit, "", ""},
+    {kWeightField, Edit, "", ""},
     {-1, Label, "Repetition variable", ""},
-    {1188, Edit, "", ""},
+    {kRepvarField, Edit, "", ""},
     {-1, Label, "Largest dependent variable code allowed", ""},
-    {1447, Edit, "", "10"},
-    {1689, RadioButton, "No dictionary", "1", 1},
-    {1162, RadioButton, "Dictionary", "", 1},
-    {1166, RadioButton, "Dictionary with value labels", "", 1},
+    {anova::kLargestCodeField, Edit, "", "10"},
+    {kNoDictionaryRadio, RadioButton, "No dictionary", "1", 1},
+    {kDictionaryRadio, RadioButton, "Dictionary", "", 1},
+    {kDictionaryLabelsRadio, RadioButton, "Dictionary with value labels", "", 1},
     // One analysis.
-    {1267, Label, "Analysis 1", ""},
+    {anova::kAnalysisCaption, Label, "Analysis 1", ""},
     {-1, Label, "Dependent variables, e.g., V1-V3,V5,R6 or ? to browse", ""},
-    {1446, Edit, "", ""},
+    {anova::kDependentField, Edit, "", ""},
     {-1, Label, "Independent variables, e.g., V1-V3,R5,R6 or ? to browse", ""},
-    {1129, Edit, "", ""},
-    {1319, CheckBox, "Delete cases where equal to MD1", ""},
-    {1320, CheckBox, "Delete cases where equal to MD2", ""},
-    {1, Button, "OK", ""},
-    {2, Button, "Cancel", ""},
-    {1006, Button, "HELP", ""},
-    {1563, Button, "DONE", ""},
+    {kVariablesField, Edit, "", ""},
+    {anova::kDeleteMd1Box, CheckBox, "Delete cases where equal to MD1", ""},
+    {anova::kDeleteMd2Box, CheckBox, "Delete cases where equal to MD2", ""},
+    {kOkButton, Button, "OK", ""},
+    {kCancelButton, Button, "Cancel", ""},
+    {kHelpButton, Button, "HELP", ""},
+    {kDoneButton, Button, "DONE", ""},
 };
 
 constexpr DialogDefinition kTtestAnovaDialogs[] = {
-    {170, "Hypothesis Testing", kTtestControls},
-    {171, "One-way Analysis of Variance (ANOVA)", kAnovaControls},
+    {ttest::kTtestDialog, "Hypothesis Testing", kTtestControls},
+    {anova::kAnovaDialog, "One-way Analysis of Variance (ANOVA)", kAnovaControls},
 };
 
 }  // namespace

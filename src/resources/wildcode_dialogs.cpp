@@ -1,45 +1,47 @@
 // Dialog 186 (WILDCODE), shown once per code rule.
+#include "resources/common_controls.h"
 #include "resources/dialog_definition.h"
+#include "resources/wildcode_controls.h"
 
 namespace kalv::resources {
 namespace {
 
 using enum ControlKind;
+using namespace common;
 
-// 186: the general fields (recode 1217, ID variables 1133, maximum errors
-// 1809, the listing) with the first rule, then the rule:
-// variables 1129, minimum 1810, maximum 1811, codes 1812 and whether they are
-// valid (1813) or invalid (1814). 1815 is the rule's caption.
+// 186: the general fields (recode, ID variables, maximum errors, the
+// listing) with the first rule, then the rule under its caption: variables,
+// minimum, maximum, codes and whether they are valid or invalid.
 constexpr ControlDefinition kWildcodeControls[] = {
-    {1263, Button, "Filter/Job Title", ""},
+    {kFilterButton, Button, "Filter/Job Title", ""},
     {-1, Label, "Recode number", ""},
-    {1217, Edit, "", ""},
+    {kRecodeField, Edit, "", ""},
     {-1, Label, "ID variables (optional, max 10)", ""},
-    {1133, Edit, "", ""},
+    {wildcode::kIdField, Edit, "", ""},
     {-1, Label, "Maximum errors before stopping", ""},
-    {1809, Edit, "", "99"},
-    {1689, RadioButton, "No dictionary", "1", 1},
-    {1162, RadioButton, "Dictionary", "", 1},
-    {1166, RadioButton, "Dictionary with value labels", "", 1},
-    {1815, Label, "Code specifification 1", ""},
+    {wildcode::kMaxErrorsField, Edit, "", "99"},
+    {kNoDictionaryRadio, RadioButton, "No dictionary", "1", 1},
+    {kDictionaryRadio, RadioButton, "Dictionary", "", 1},
+    {kDictionaryLabelsRadio, RadioButton, "Dictionary with value labels", "", 1},
+    {wildcode::kSpecificationCaption, Label, "Code specifification 1", ""},
     {-1, Label, "Variables, e.g., V1-V3,V5 or ALL or ? to browse", ""},
-    {1129, Edit, "", "ALL"},
+    {kVariablesField, Edit, "", "ALL"},
     {-1, Label, "Minimum valid code", ""},
-    {1810, Edit, "", ""},
+    {wildcode::kMinimumField, Edit, "", ""},
     {-1, Label, "Maximum valid code", ""},
-    {1811, Edit, "", ""},
+    {wildcode::kMaximumField, Edit, "", ""},
     {-1, Label, "Codes, e.g., 1-5,9", ""},
-    {1812, Edit, "", ""},
-    {1813, RadioButton, "Codes are valid", "1", 2},
-    {1814, RadioButton, "Codes are invalid", "", 2},
-    {1, Button, "OK", ""},
-    {2, Button, "Cancel", ""},
-    {1563, Button, "DONE", ""},
-    {1006, Button, "HELP", ""},
+    {wildcode::kCodesField, Edit, "", ""},
+    {wildcode::kValidRadio, RadioButton, "Codes are valid", "1", 2},
+    {wildcode::kInvalidRadio, RadioButton, "Codes are invalid", "", 2},
+    {kOkButton, Button, "OK", ""},
+    {kCancelButton, Button, "Cancel", ""},
+    {kDoneButton, Button, "DONE", ""},
+    {kHelpButton, Button, "HELP", ""},
 };
 
 constexpr DialogDefinition kWildcodeDialogs[] = {
-    {186, "Wild code checking", kWildcodeControls},
+    {wildcode::kWildcodeDialog, "Wild code checking", kWildcodeControls},
 };
 
 }  // namespace

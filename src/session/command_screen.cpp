@@ -12,6 +12,8 @@
 #include "platform/dialogs/dialog.h"
 #include "platform/os/process.h"
 #include "resources/commands.h"
+#include "resources/common_controls.h"
+#include "resources/session_controls.h"
 #include "session/output_handling.h"
 #include "session/preferences.h"
 #include "session/startup.h"
@@ -22,37 +24,9 @@
 namespace kalv::session {
 namespace {
 
-constexpr int kCommandScreenDialog = 117;
-constexpr int kAboutDialog = 213;
-
-constexpr int kCommandList = 1072;
-constexpr int kRunfileList = 1646;
-constexpr int kBrowseButton = 1558;
-constexpr int kDataDirectoryField = 1001;
-constexpr int kSaveButton = 1135;
-constexpr int kPreferencesButton = 1045;
-constexpr int kScreenRadio = 1054;
-constexpr int kFileRadio = 1056;
-constexpr int kOutputFileList = 1057;
-constexpr int kAppendBox = 1058;
-constexpr int kViewButton = 1127;
-constexpr int kDataEntryButton = 1147;
-constexpr int kDecisionTreeButton = 1148;
-constexpr int kManualButton = 1154;
-constexpr int kImportButton = 1172;
-constexpr int kAboutButton = 1102;
-constexpr int kHelpButton = 1006;
-constexpr int kQuitButton = 1007;
+using namespace resources::command_screen;
+using resources::common::kHelpButton;
 constexpr int kAboutSupportButton = 2;
-
-// Exit codes of the buttons that leave the Command Screen.
-constexpr int kSaveExit = 993;
-constexpr int kImportExit = 994;
-constexpr int kManualExit = 995;
-constexpr int kDataEntryExit = 996;
-constexpr int kDecisionTreeExit = 997;
-constexpr int kPreferencesExit = 998;
-constexpr int kHelpExit = 999;
 
 constexpr std::string_view kGuideItem = "Guide to Commands";
 // The command list offers the table up to WILDCODE, then the game.

@@ -8,6 +8,7 @@
 #include "platform/dialogs/dialog.h"
 #include "platform/os/files.h"
 #include "platform/os/output_file.h"
+#include "resources/session_controls.h"
 #include "session/startup.h"
 
 #include <array>
@@ -17,22 +18,7 @@
 namespace kalv::session {
 namespace {
 
-constexpr int kPreferencesDialog = 115;
-constexpr int kPreferencesHelpDialog = 136;
-constexpr int kPreferencesDirectoryField = 1002;
-constexpr int kMaxVariablesField = 1025;
-constexpr int kMaxCasesField = 1028;
-constexpr int kMaxMatrixField = 1031;
-constexpr int kPageLengthField = 1029;
-constexpr int kPageWidthField = 1033;
-constexpr int kTimeBox = 1042;
-constexpr int kOverwriteBox = 1043;
-constexpr int kLowerCaseBox = 1544;
-constexpr int kPageBreaksBox = 1045;
-constexpr int kForegroundCombo = 1027;
-constexpr int kBackgroundCombo = 1001;
-constexpr int kMakeDefaultBox = 1135;
-constexpr int kPreferencesHelpButton = 1119;
+using namespace resources::preferences;
 
 // Below this width some listings do not fit on the screen.
 constexpr int kCautionWidth = 135;

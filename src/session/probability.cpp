@@ -6,21 +6,14 @@
 #include "core/text/field_format.h"
 #include "core/text/text_utils.h"
 #include "platform/dialogs/dialog.h"
+#include "resources/session_controls.h"
 
 #include <optional>
 
 namespace kalv::session {
 namespace {
 
-constexpr int kProbabilityDialog = 139;
-constexpr int kFButton = 1121;
-constexpr int kTButton = 1122;
-constexpr int kChiSquareButton = 1123;
-constexpr int kNormalZButton = 1124;
-constexpr int kValueField = 1063;
-constexpr int kDegreesOfFreedomField = 1125;
-constexpr int kDenominatorField = 1061;
-constexpr int kProbabilityField = 1069;
+using namespace resources::probability;
 
 std::optional<double> read_real(std::string_view text) {
     text = core::trim(text);

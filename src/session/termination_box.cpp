@@ -3,16 +3,14 @@
 #include "core/listing/listing.h"
 #include "core/options/statement_log.h"
 #include "platform/dialogs/dialog.h"
+#include "resources/session_controls.h"
 #include "session/output_handling.h"
 #include "session/runfiles.h"
 
 namespace kalv::session {
 namespace {
 
-constexpr int kTerminationDialog = 211;
-constexpr int kMessageText = 1580;
-constexpr int kSaveRunfileBox = 1578;
-constexpr int kSaveOutputBox = 1581;
+using namespace resources::termination;
 
 // A log of the command line and the blank line alone holds nothing to repeat.
 constexpr size_t kLinesBeforeStatements = 2;

@@ -1,6 +1,5 @@
 #include "core/dialogs/assign_files.h"
 
-#include <array>
 #include <cctype>
 #include <string>
 #include <string_view>
@@ -15,29 +14,16 @@
 #include "core/shared_text.h"
 #include "core/text/text_utils.h"
 #include "resources/commands.h"
+#include "resources/common_controls.h"
+#include "resources/core_controls.h"
 
 namespace kalv::core {
 namespace {
 
-constexpr int kFirstAssignDialog = 200;
+using namespace resources::assign_files;
+using resources::common::kDataDirectoryLine;
+
 constexpr int kMaxRows = 6;
-constexpr int kCommandLabel = 1072;
-constexpr int kDataDirectoryLine = 1114;
-
-struct AssignmentRow {
-    int label;
-    int field;
-    int browse;
-};
-
-constexpr std::array<AssignmentRow, kMaxRows> kRows = {{
-    {1062, 1115, 1540},
-    {1063, 1061, 1547},
-    {1064, 1065, 1548},
-    {1066, 1067, 1551},
-    {1070, 1069, 1552},
-    {1068, 1071, 1553},
-}};
 
 constexpr std::string_view kViewFileLabel = "File to VIEW or CURRENT for last output";
 
@@ -55,7 +41,7 @@ std::string full_file_name(std::string_view typed) {
     return session_settings().DataDirectory + name;
 }
 
-void show_assignment_row(std::string_view unit_text, platform::Dialog& dialog, const AssignmentRow& row) {
+void show_assignment_row(std::string_view unit_text, platform::Dialog& dialog, const FileRow& row) {
     if (trim(unit_text).empty()) {
         dialog.enable(row.field, false);
         dialog.enable(row.browse, false);
@@ -76,14 +62,14 @@ void show_assignment_row(std::string_view unit_text, platform::Dialog& dialog, c
 }
 
 // The unit a row's label names: its first 8 characters, cut at "(".
-std::string row_unit(const platform::Dialog& dialog, const AssignmentRow& row) {
+std::string row_unit(const platform::Dialog& dialog, const FileRow& row) {
     const std::string text = dialog.text(row.label);
     std::string_view label = std::string_view(text).substr(0, kUnitNameLength);
     label = label.substr(0, label.find('('));
     return std::string(trim(label));
 }
 
-void assign_row_file(const platform::Dialog& dialog, const AssignmentRow& row) {
+void assign_row_file(const platform::Dialog& dialog, const FileRow& row) {
     const std::string unit = row_unit(dialog, row);
     if (unit.empty()) return;
     assign_file(unit, full_file_name(dialog.text(row.field)));
@@ -114,18 +100,18 @@ int show_assign_files(int command_index) {
     if (rows == 0) return platform::kOk;
 
     const std::string_view command = resources::CommandNameTable[command_index - 1];
-    platform::Dialog dialog(kFirstAssignDialog - 1 + rows);
+    platform::Dialog dialog(kOneFileDialog - 1 + rows);
     dialog.set_text(kDataDirectoryLine, session_settings().DataDirectory);
     dialog.set_text(kCommandLabel, std::string(command));
-    for (int r = 0; r < rows; ++r) show_assignment_row(units[r], dialog, kRows[r]);
-    if (rows >= 2) dialog.on(kRows[1].field, derive_data_file_name);
-    if (rows >= 4) dialog.on(kRows[3].field, derive_data_file_name);
+    for (int r = 0; r < rows; ++r) show_assignment_row(units[r], dialog, kFileRows[r]);
+    if (rows >= 2) dialog.on(kFileRows[1].field, derive_data_file_name);
+    if (rows >= 4) dialog.on(kFileRows[3].field, derive_data_file_name);
 
     const int code = dialog.show();
     if (code == platform::kCancel) return platform::kCancel;
     run_status().AbortFlag = false;
     for (int r = 0; r < rows; ++r) {
-        assign_row_file(dialog, kRows[r]);
+        assign_row_file(dialog, kFileRows[r]);
         if (aborted()) return platform::kCancel;
     }
     return platform::kOk;
@@ -133,15 +119,15 @@ int show_assign_files(int command_index) {
 
 void derive_data_file_name(platform::Dialog& dialog, int control, platform::DialogEvent event) {
     if (event != platform::DialogEvent::Focused) return;
-    const AssignmentRow* from = nullptr;
-    const AssignmentRow* to = nullptr;
-    if (control == kRows[1].field) {
-        if (to_upper(dialog.text(kRows[1].label)).starts_with("DICT")) return;
-        from = &kRows[0];
-        to = &kRows[1];
-    } else if (control == kRows[3].field) {
-        from = &kRows[2];
-        to = &kRows[3];
+    const FileRow* from = nullptr;
+    const FileRow* to = nullptr;
+    if (control == kFileRows[1].field) {
+        if (to_upper(dialog.text(kFileRows[1].label)).starts_with("DICT")) return;
+        from = &kFileRows[0];
+        to = &kFileRows[1];
+    } else if (control == kFileRows[3].field) {
+        from = &kFileRows[2];
+        to = &kFileRows[3];
     } else {
         return;
     }
@@ -150,8 +136,8 @@ void derive_data_file_name(platform::Dialog& dialog, int control, platform::Dial
 }
 
 int show_view_file_box() {
-    platform::Dialog box(kFirstAssignDialog);
-    const AssignmentRow& row = kRows[0];
+    platform::Dialog box(kOneFileDialog);
+    const FileRow& row = kFileRows[0];
     box.set_text(kDataDirectoryLine, session_settings().DataDirectory);
     box.set_text(kCommandLabel, "View File");
     prompt_state().HelpTopic = "VIEW";

@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "core/dialogs/assign_files.h"
-#include "core/dialogs/control_numbers.h"
 #include "core/dialogs/help.h"
 #include "core/dialogs/prompt_state.h"
 #include "core/dialogs/prompts.h"
@@ -17,40 +16,25 @@
 #include "core/shared_text.h"
 #include "core/text/text_utils.h"
 #include "resources/commands.h"
+#include "resources/common_controls.h"
+#include "resources/core_controls.h"
+#include "resources/session_controls.h"
 
 namespace kalv::core {
 namespace {
 
-using namespace controls;
+using namespace resources::common;
 
 constexpr int kFilterCancelledExit = 3;
 
-// File-name boxes.
-constexpr int kFileBrowseButton = 1549;
-constexpr int kFileNameField = 1550;
-
-// Rows of Assign Files: label, file field, Browse.
-struct RowControls {
-    int label;
-    int field;
-    int browse;
-};
-constexpr RowControls kAssignFilesRows[] = {
-    {1062, 1115, 1540}, {1063, 1061, 1547}, {1064, 1065, 1548},
-    {1066, 1067, 1551}, {1070, 1069, 1552}, {1068, 1071, 1553},
-};
+using resources::assign_files::FileRow;
+using resources::assign_files::kFileRows;
 constexpr int kDictionaryRowOfDictionary = 2;
 
 // The Command Screen.
-constexpr int kCommandList = 1072;
-constexpr int kRunfileList = 1646;
-constexpr int kRunfileBrowseButton = 1558;
-constexpr int kOutputFileField = 1057;
-constexpr int kScreenRadio = 1054;
-constexpr int kFileRadio = 1056;
-constexpr int kViewOutputButton = 1127;
-constexpr int kPreferencesHelpButton = 1119;
-constexpr int kPreferencesHelpDialog = 136;
+using namespace resources::command_screen;
+using resources::preferences::kPreferencesHelpButton;
+using resources::preferences::kPreferencesHelpDialog;
 constexpr std::size_t kCommandListLength = 32;
 
 // Buttons that end the Command Screen with an exit code of their own.
@@ -59,7 +43,9 @@ struct EndingButton {
     int exit_code;
 };
 constexpr EndingButton kEndingButtons[] = {
-    {1135, 993}, {1045, 998}, {1172, 994}, {1154, 995}, {1147, 996}, {1148, 997},
+    {kSaveButton, kSaveExit},           {kPreferencesButton, kPreferencesExit},
+    {kImportButton, kImportExit},       {kManualButton, kManualExit},
+    {kDataEntryButton, kDataEntryExit}, {kDecisionTreeButton, kDecisionTreeExit},
 };
 
 constexpr std::string_view kRepetitionExamples =
@@ -87,7 +73,7 @@ void put_browsed_file(platform::Dialog& dialog, int field) {
     if (!trim(chosen).empty()) dialog.set_text(field, chosen);
 }
 
-void browse_row(platform::Dialog& dialog, const RowControls& row, int row_number) {
+void browse_row(platform::Dialog& dialog, const FileRow& row, int row_number) {
     const std::string text = dialog.text(row.label);
     std::string_view label = std::string_view(text).substr(0, kUnitNameLength);
     label = label.substr(0, label.find('('));
@@ -117,14 +103,14 @@ void choose_command(platform::Dialog& dialog) {
 }
 
 void take_output_file(platform::Dialog& dialog) {
-    const std::string typed(trim(dialog.text(kOutputFileField)));
+    const std::string typed(trim(dialog.text(kOutputFileList)));
     std::string& output = session_state().PrintOutputFileName;
     output = typed.starts_with('/') ? typed : session_settings().DataDirectory + typed;
     if (to_upper(typed).ends_with(".CSV")) {
         platform::message_box("Error", kCsvOutputMessage, platform::BoxIcon::Error,
                               platform::BoxButtons::Ok);
         output.clear();
-        dialog.set_text(kOutputFileField, "");
+        dialog.set_text(kOutputFileList, "");
         return;
     }
     dialog.set_checked(kFileRadio, true);
@@ -163,13 +149,13 @@ void handle_common_dialog_controls(platform::Dialog& dialog, int control,
         case kHelpButton: show_help_topic("Introduction"); return;
         case kCommandList: choose_command(dialog); return;
         case kRunfileList: dialog.set_text(kCommandList, ""); return;
-        case kRunfileBrowseButton:
+        case kBrowseButton:
             choose_file_filter(".RUN");
             put_browsed_file(dialog, kRunfileList);
             return;
-        case kOutputFileField: take_output_file(dialog); return;
-        case kViewOutputButton:
-            dialog.end(kViewOutputButton);
+        case kOutputFileList: take_output_file(dialog); return;
+        case kViewButton:
+            dialog.end(kViewButton);
             show_view_file_box();
             return;
         case kPreferencesHelpButton: {
@@ -179,9 +165,9 @@ void handle_common_dialog_controls(platform::Dialog& dialog, int control,
         }
         default: break;
     }
-    for (int r = 0; r < static_cast<int>(std::size(kAssignFilesRows)); ++r) {
-        if (control == kAssignFilesRows[r].browse) {
-            browse_row(dialog, kAssignFilesRows[r], r + 1);
+    for (int r = 0; r < static_cast<int>(std::size(kFileRows)); ++r) {
+        if (control == kFileRows[r].browse) {
+            browse_row(dialog, kFileRows[r], r + 1);
             return;
         }
     }

@@ -12,7 +12,7 @@ void handle_common_dialog_controls(platform::Dialog& dialog, int control,
                                    platform::DialogEvent event);
 
 // Callback of a button that opens the Filter and Job Title dialog (mode 1)
-// whatever its number: a command whose 1283 filters as well as titles
+// whatever its number: a command whose Job Title button filters as well as titles
 // registers this instead of handle_common_dialog_controls.
 void handle_filter_and_title_control(platform::Dialog& dialog, int control,
                                      platform::DialogEvent event);

@@ -1,6 +1,5 @@
 #include "core/dialogs/options_dialog.h"
 
-#include "core/dialogs/control_numbers.h"
 #include "core/dialogs/prompts.h"
 #include "core/listing/listing.h"
 #include "core/listing/run_status.h"
@@ -9,6 +8,7 @@
 #include "core/options/statement_log.h"
 #include "core/shared_text.h"
 #include "core/text/text_utils.h"
+#include "resources/common_controls.h"
 
 #include <array>
 #include <string>
@@ -30,7 +30,7 @@ OptionsDialogResult show_options_dialog(platform::Dialog& dialog, std::string_vi
         if (refused) beep();
         refused = false;
         const int code = dialog.show();
-        if (code == controls::kHelpButton) {
+        if (code == resources::common::kHelpButton) {
             show_command_help(help_topic);
             continue;
         }
@@ -61,20 +61,20 @@ std::string field_text(const platform::Dialog& dialog, int control, std::size_t 
 bool read_general_dialog_fields(platform::Dialog& dialog, GeneralDialogFields& fields) {
     const auto field = [&dialog](int control) { return field_text(dialog, control); };
     bool error = false;
-    fields.repetition = field(controls::kRepetitionField);
+    fields.repetition = field(resources::common::kRepetitionField);
     if (!fields.repetition.empty()) {
         parse_group_definition(group_definition_state().Definition, fields.repetition,
                                fields.repetition_variable, fields.repetition_groups, error);
-        if (error) return refuse_field(dialog, controls::kRepetitionField);
+        if (error) return refuse_field(dialog, resources::common::kRepetitionField);
         fields.repetition = std::string(trim(fields.repetition));
     }
-    fields.recode = parse_variable_number(field(controls::kRecodeField), error);
-    if (error) return refuse_field(dialog, controls::kRecodeField);
-    fields.weight = parse_variable_number(field(controls::kWeightField), error);
-    if (error) return refuse_field(dialog, controls::kWeightField);
-    fields.repvar = field(controls::kRepvarField);
+    fields.recode = parse_variable_number(field(resources::common::kRecodeField), error);
+    if (error) return refuse_field(dialog, resources::common::kRecodeField);
+    fields.weight = parse_variable_number(field(resources::common::kWeightField), error);
+    if (error) return refuse_field(dialog, resources::common::kWeightField);
+    fields.repvar = field(resources::common::kRepvarField);
     fields.repvar_number = parse_variable_number(fields.repvar, error);
-    if (error) return refuse_field(dialog, controls::kRepvarField);
+    if (error) return refuse_field(dialog, resources::common::kRepvarField);
     return true;
 }
 

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "core/dialogs/common_controls.h"
-#include "core/dialogs/control_numbers.h"
 #include "core/dialogs/help.h"
 #include "core/dialogs/prompt_state.h"
 #include "core/listing/listing.h"
@@ -17,25 +16,17 @@
 #include "platform/dialogs/file_dialog.h"
 #include "platform/dialogs/window_backend.h"
 #include "platform/terminal/output_window.h"
+#include "resources/common_controls.h"
+#include "resources/core_controls.h"
 
 namespace kalv::core {
 namespace {
 
-// Dialogs and their controls.
-constexpr int kErrorPromptDialog = 123;
-constexpr int kOptionsPromptDialog = 131;
-constexpr int kKeywordErrorDialog = 138;
-constexpr int kLabelledFileNameDialog = 199;
-constexpr int kFileNameDialog = 208;
-
-constexpr int kPromptLine = 1004;
-constexpr int kMessageLine = 1005;
-constexpr int kReplacementField = 1081;
-constexpr int kFileLabel = 1005;
-constexpr int kFileMessage = 1006;
-constexpr int kFileBoxDirectoryLine = 1114;
-constexpr int kBrowseButton = 1549;
-constexpr int kFileBoxNameField = 1550;
+using namespace resources::prompts;
+using namespace resources::file_box;
+using resources::common::kDataDirectoryLine;
+using resources::common::kFileBrowseButton;
+using resources::common::kFileNameField;
 
 constexpr std::string_view kEndSuffix = " or END";
 
@@ -87,7 +78,7 @@ int show_more_dialog() {
     if (session_state().BatchModeFlag) return kMoreButton;
     if (const std::optional<bool> more = platform::output_window().pause_for_more())
         return *more ? kMoreButton : kCancelButton;
-    platform::Dialog box(157);
+    platform::Dialog box(resources::more::kMoreDialog);
     return box.show();
 }
 
@@ -122,7 +113,7 @@ int prompt_replacement(std::string_view message, std::string_view prompt, std::s
     beep();
     int button = box.show();
     text = box.text(kReplacementField);
-    while (button == controls::kHelpButton) {
+    while (button == resources::common::kHelpButton) {
         show_command_help(help_topic);
         // The field is refilled only up to the length the text had at the call.
         box.set_text(kReplacementField, text.substr(0, length_at_call));
@@ -144,12 +135,12 @@ int ask_file_name(std::string_view label, std::string_view message, std::string&
     }
     platform::Dialog box(labelled ? kLabelledFileNameDialog : kFileNameDialog);
     if (labelled) box.set_text(kFileLabel, std::string(label));
-    box.set_text(kFileBoxDirectoryLine, session_settings().DataDirectory);
+    box.set_text(kDataDirectoryLine, session_settings().DataDirectory);
     box.set_text(kFileMessage, std::string(message));
-    if (!is_blank(file_name)) box.set_text(kFileBoxNameField, file_name);
-    box.on(kBrowseButton, handle_common_dialog_controls);
+    if (!is_blank(file_name)) box.set_text(kFileNameField, file_name);
+    box.on(kFileBrowseButton, handle_common_dialog_controls);
     const int button = box.show();
-    if (button != platform::kCancel) file_name = box.text(kFileBoxNameField);
+    if (button != platform::kCancel) file_name = box.text(kFileNameField);
     return button;
 }
 

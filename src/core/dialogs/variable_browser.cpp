@@ -4,7 +4,6 @@
 #include <string_view>
 #include <vector>
 
-#include "core/dialogs/control_numbers.h"
 #include "core/dictionary/dictionary_records.h"
 #include "core/files/file_assignment.h"
 #include "core/files/logical_files.h"
@@ -17,25 +16,24 @@
 #include "core/session_state.h"
 #include "core/shared_text.h"
 #include "core/text/text_utils.h"
+#include "resources/aggregation_merge_controls.h"
+#include "resources/common_controls.h"
+#include "resources/compare_controls.h"
+#include "resources/core_controls.h"
 #include "resources/dialog_definition.h"
+#include "resources/matrans_controls.h"
 
 namespace kalv::core {
 namespace {
 
-constexpr int kBrowserDialog = 178;
-constexpr int kVariableList = 1544;
-constexpr int kFileNameLine = 1546;
-constexpr int kInstructionLine = 1552;
+using namespace resources::variable_browser;
+using namespace resources::common;
 
-using namespace controls;
-
-constexpr int kSecondInputField = 1130;     // MERGE: the second file's variables
-constexpr int kRowVariablesField = 1394;
 // COMPARE's target configuration: its rows and columns come from the matrix
 // numbered in its own field, read under TMATIN.
-constexpr int kTargetRowsField = 1371;
-constexpr int kTargetColumnsField = 1375;
-constexpr int kTargetMatrixField = 1377;
+using resources::compare::kTargetColumnsField;
+using resources::compare::kTargetMatrixField;
+using resources::compare::kTargetRowsField;
 
 constexpr std::size_t kFieldLength = 512;
 constexpr std::size_t kNumberWidth = 6;
@@ -143,7 +141,7 @@ std::vector<int> choose_items(const std::vector<std::string>& items, const std::
     browser.set_items(kVariableList, items);
     browser.set_text(kFileNameLine, name_line);
     if (!instructions.empty()) browser.set_text(kInstructionLine, instructions);
-    if (browser.show() != 1) return {};
+    if (browser.show() != platform::kOk) return {};
     return browser.selection(kVariableList);
 }
 
@@ -180,7 +178,7 @@ void browse_dictionary_variables(platform::Dialog& dialog, int control, platform
     dialog.set_text(control, text.substr(0, text.size() - 1));
     std::string unit = "DICTIN";
     if (session_state().CurrentCommandName == "MERGE")
-        unit = control == kSecondInputField ? "DICTIN2" : "DICTIN1";
+        unit = control == resources::merge::kFileTwoField ? "DICTIN2" : "DICTIN1";
 
     const std::vector<Entry> entries = read_dictionary_entries(unit);
     if (aborted()) {
@@ -214,8 +212,8 @@ void browse_matrix_variables(platform::Dialog& dialog, int control) {
         dialog.end(platform::kCancel);
         return;
     }
-    const bool rows = control == kRowVariablesField || control == kTargetRowsField ||
-                      matrix.column_numbers.empty();
+    const bool rows = control == resources::compare::kProblemRowsField || control == resources::matrans::kRowsField ||
+                      control == kTargetRowsField || matrix.column_numbers.empty();
     const std::vector<int>& numbers = rows ? matrix.row_numbers : matrix.column_numbers;
     const std::vector<std::string>& names = rows ? matrix.row_names : matrix.column_names;
     std::vector<std::string> items;

@@ -20,7 +20,7 @@ void browse_dictionary_variables(platform::Dialog& dialog, int control,
 // number right-justified in 6 columns, two blanks, the name. AbortFlag on failure.
 std::vector<std::string> dictionary_variable_items(std::string_view unit);
 
-// Lists the rows or columns of the matrix named by the dialog's field 1559.
+// Lists the rows or columns of the matrix named by the dialog's matrix number field.
 void browse_matrix_variables(platform::Dialog& dialog, int control);
 
 }  // namespace kalv::core

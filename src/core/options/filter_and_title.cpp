@@ -12,6 +12,8 @@
 #include "core/shared_text.h"
 #include "core/text/text_utils.h"
 #include "platform/dialogs/dialog.h"
+#include "resources/common_controls.h"
+#include "resources/core_controls.h"
 
 #include <string>
 #include <string_view>
@@ -20,13 +22,10 @@ namespace kalv::core {
 
 namespace {
 
-constexpr int kFilterDialog = 121;
-constexpr int kTitleDialog = 122;
-constexpr int kTitleField = 1075;
-constexpr int kFilterField = 1076;
-constexpr int kMessageLine = 1078;
-constexpr int kUsePreviousButton = 1712;
-constexpr int kHelpButton = 1006;
+using namespace resources::filter_title;
+using resources::common::kFilterField;
+using resources::common::kHelpButton;
+using resources::common::kUsePreviousFilterButton;
 
 constexpr std::size_t kMaxFilterLength = 1024;
 constexpr std::size_t kMaxTitleLength = 100;
@@ -125,7 +124,7 @@ void read_from_dialog(int mode) {
     }
     platform::Dialog box(kFilterDialog);
     box.on(kFilterField, browse_dictionary_variables);
-    box.on(kUsePreviousButton, handle_common_dialog_controls);
+    box.on(kUsePreviousFilterButton, handle_common_dialog_controls);
     for (;;) {
         int button = box.show();
         while (button == kHelpButton) {

@@ -1,7 +1,6 @@
 #include "core/sort/sort_data.h"
 
 #include "core/cases/field_values.h"
-#include "core/dialogs/control_numbers.h"
 #include "core/dialogs/options_dialog.h"
 #include "core/dialogs/prompts.h"
 #include "core/dialogs/variable_browser.h"
@@ -25,6 +24,8 @@
 #include "platform/os/files.h"
 #include "platform/os/workers.h"
 #include "platform/terminal/output_window.h"
+#include "resources/common_controls.h"
+#include "resources/core_controls.h"
 #include "resources/sortdata_keywords.h"
 
 #include <algorithm>
@@ -43,8 +44,8 @@ namespace kalv::core {
 namespace {
 
 // Dialog 141 and its controls.
-constexpr int kSortDialog = 141;
-constexpr int kIdField = controls::kVariablesField;
+using resources::sortdata::kSortDialog;
+constexpr int kIdField = resources::common::kVariablesField;
 constexpr std::string_view kHelpTopic = "SORTDATA";
 
 // A numeric key is its 8-byte real, re-encoded so that plain byte order is numeric order.
@@ -103,7 +104,7 @@ bool ask_keys_in_dialog(SortModuleData& data) {
             set_cancelled();
             return false;
         }
-        if (code == controls::kHelpButton) {
+        if (code == resources::common::kHelpButton) {
             show_command_help(kHelpTopic);
             continue;
         }

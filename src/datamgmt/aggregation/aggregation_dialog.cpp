@@ -5,7 +5,6 @@
 #include "datamgmt/aggregation/aggregation.h"
 
 #include "core/dialogs/common_controls.h"
-#include "core/dialogs/control_numbers.h"
 #include "core/dialogs/options_dialog.h"
 #include "core/dialogs/variable_browser.h"
 #include "core/listing/listing.h"
@@ -17,6 +16,8 @@
 #include "core/text/field_format.h"
 #include "core/text/text_utils.h"
 #include "platform/dialogs/dialog.h"
+#include "resources/aggregation_merge_controls.h"
+#include "resources/common_controls.h"
 
 #include <algorithm>
 #include <array>
@@ -28,31 +29,20 @@ namespace kalv::datamgmt {
 namespace {
 
 using platform::Dialog;
-using namespace core::controls;
+using namespace resources::common;
+using namespace resources::aggregation;
 
-constexpr int kAggregationDialog = 176;
 constexpr std::string_view kHelpTopic = "AGGREGATION";
 
-// Controls of this dialog alone.
-constexpr int kIdField = 1133;
-constexpr int kFirstAggregateField = 1134;
-constexpr int kSubsetCountsBox = 1135;
-constexpr int kTransferBox = 1136;
-constexpr int kStatementCaption = 1137;
-constexpr int kNoInputRadio = 1689;
-constexpr int kNoOutputRadio = 1690;
-constexpr int kOutputRadio = 1159;
-constexpr int kOutputLabelsRadio = 1160;
-constexpr int kDoneButton = 1563;
-
 // The statistics' boxes in code order, with the words logged for them.
-constexpr std::array kStatisticBoxes = {1141, 1142, 1143, 1144, 1145, 1146, 1147, 1148};
+constexpr std::array kStatisticBoxes = {kCountBox, kWeightSumBox, kMinimumBox, kMaximumBox,
+                                        kSumBox,   kMeanBox,      kVarianceBox, kStandardDeviationBox};
 constexpr std::array<std::string_view, kAggregateStatisticCount> kStatisticWords = {"N",   "WTN",  "MIN", "MAX",
                                                                                     "SUM", "MEAN", "VAR", "STD"};
 
 // Read with the first statement only.
 constexpr std::array kOptionControls = {kIdField,      kRecodeField,          kWeightField,   kFirstAggregateField,
-                                        kNoInputRadio, kDictionaryRadio,      kDictionaryLabelsRadio,
+                                        kNoDictionaryRadio, kDictionaryRadio,      kDictionaryLabelsRadio,
                                         kNoOutputRadio, kOutputRadio,         kOutputLabelsRadio,
                                         kSubsetCountsBox, kFilterButton};
 

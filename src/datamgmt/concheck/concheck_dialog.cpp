@@ -7,7 +7,6 @@
 
 #include "core/cases/getdic.h"
 #include "core/dialogs/common_controls.h"
-#include "core/dialogs/control_numbers.h"
 #include "core/dialogs/options_dialog.h"
 #include "core/dialogs/variable_browser.h"
 #include "core/options/lists.h"
@@ -17,6 +16,8 @@
 #include "core/text/field_format.h"
 #include "core/text/text_utils.h"
 #include "platform/dialogs/dialog.h"
+#include "resources/common_controls.h"
+#include "resources/concheck_controls.h"
 
 #include <array>
 #include <string>
@@ -26,20 +27,12 @@ namespace kalv::datamgmt {
 namespace {
 
 using platform::Dialog;
-using namespace core::controls;
+using namespace resources::common;
+using namespace resources::concheck;
 using namespace resources;
 
-constexpr int kConcheckDialog = 185;
 constexpr std::string_view kHelpTopic = "CONCHECK";
 
-constexpr int kIdField = 1133;
-constexpr int kMaximumField = 1820;
-constexpr int kDisplayField = 1821;
-constexpr int kConditionCaption = 1822;
-constexpr int kTestField = 1823;
-constexpr int kNameField = 1824;
-constexpr int kNoDictionaryRadio = 1689;
-constexpr int kDoneButton = 1563;
 constexpr std::size_t kTestFieldLength = 10;
 
 constexpr std::array kGeneralControls = {kRecodeField,     kIdField,               kMaximumField, kDisplayField,

@@ -4,7 +4,6 @@
 
 #include "core/cases/getdic.h"
 #include "core/dialogs/common_controls.h"
-#include "core/dialogs/control_numbers.h"
 #include "core/dialogs/options_dialog.h"
 #include "core/dialogs/variable_browser.h"
 #include "core/listing/listing.h"
@@ -16,6 +15,8 @@
 #include "core/text/field_format.h"
 #include "core/text/text_utils.h"
 #include "platform/dialogs/dialog.h"
+#include "resources/common_controls.h"
+#include "resources/transform_dictionary_controls.h"
 
 #include <array>
 #include <string>
@@ -27,32 +28,13 @@ namespace kalv::datamgmt {
 namespace {
 
 using platform::Dialog;
-using namespace core::controls;
+using namespace resources::common;
+using namespace resources::dictionary;
 
-constexpr int kOptionsDialog = 193;
-constexpr int kStatementDialog = 194;
 constexpr std::string_view kHelpTopic = "DICTIONARY";
 
-constexpr int kRenumberField = 1138;
-constexpr int kReferencesBox = 1171;
-constexpr int kNoInputRadio = 1689;
-constexpr int kNoOutputRadio = 1690;
-constexpr int kOutputRadio = 1159;
-constexpr int kOutputLabelsRadio = 1160;
-
-constexpr int kNameField = 1173;
-constexpr int kLocationField = 1174;
-constexpr int kWidthField = 1033;
-constexpr int kDecimalsField = 1220;
-constexpr int kMd1Field = 1175;
-constexpr int kMd2Field = 1176;
-constexpr int kIdField = 1177;
-constexpr int kReferenceField = 1178;
-constexpr int kLabelsField = 1179;
-constexpr int kOriginalTypeRadio = 1440;
-constexpr int kDoneButton = 1563;
-
-constexpr std::array<std::pair<int, char>, 4> kTypeRadios = {{{1428, 'C'}, {1242, 'I'}, {1438, 'F'}, {1275, 'A'}}};
+constexpr std::array<std::pair<int, char>, 4> kTypeRadios = {
+    {{kCharacterRadio, 'C'}, {kIntegerRadio, 'I'}, {kFloatingRadio, 'F'}, {kAlphabeticRadio, 'A'}}};
 
 using core::field_text;
 
@@ -181,7 +163,7 @@ void read_dictionary_dialog() {
     Dialog dialog(kOptionsDialog);
     dialog.on(kJobTitleButton, core::handle_common_dialog_controls);
     dialog.on(kVariablesField, core::browse_dictionary_variables);
-    dialog.set_checked(kNoInputRadio, true);
+    dialog.set_checked(kNoDictionaryRadio, true);
     dialog.set_checked(kNoOutputRadio, true);
     core::show_options_dialog(dialog, kHelpTopic, core::OtherExitCodes::Cancel,
                               [](Dialog& box) { return take_options(box, dictionary_module_data()); });

@@ -4,7 +4,6 @@
 #include "core/cases/getdic.h"
 #include "core/cases/unit_sets.h"
 #include "core/dialogs/common_controls.h"
-#include "core/dialogs/control_numbers.h"
 #include "core/dialogs/options_dialog.h"
 #include "core/dialogs/variable_browser.h"
 #include "core/files/file_assignment.h"
@@ -16,6 +15,8 @@
 #include "core/session_settings.h"
 #include "core/session_state.h"
 #include "core/text/text_utils.h"
+#include "resources/common_controls.h"
+#include "resources/export_controls.h"
 
 #include <algorithm>
 #include <array>
@@ -26,18 +27,9 @@ namespace {
 
 using platform::Dialog;
 using platform::DialogEvent;
-using namespace core::controls;
+using namespace resources::common;
+using namespace resources::export_data;
 
-constexpr int kExportDialog = 198;
-constexpr int kCsvRadio = 1198;
-constexpr int kFixedRadio = 1539;
-constexpr int kSasRadio = 1200;
-constexpr int kCommaRadio = 1202;
-constexpr int kSemicolonRadio = 1203;
-constexpr int kTabRadio = 1591;
-constexpr int kQuoteField = 1184;
-constexpr int kNamesRowBox = 1553;
-constexpr int kNoDictionaryRadio = 1689;
 // The controls only the CSV format uses.
 constexpr std::array kCsvControls = {kCommaRadio, kSemicolonRadio, kTabRadio, kQuoteField, kNamesRowBox};
 

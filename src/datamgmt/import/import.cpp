@@ -1,7 +1,6 @@
 #include "datamgmt/import/import.h"
 
 #include "core/dialogs/common_controls.h"
-#include "core/dialogs/control_numbers.h"
 #include "core/dialogs/options_dialog.h"
 #include "core/dialogs/prompt_state.h"
 #include "core/dialogs/prompts.h"
@@ -17,6 +16,8 @@
 #include "core/text/text_utils.h"
 #include "datamgmt/import/text_lines.h"
 #include "platform/os/files.h"
+#include "resources/common_controls.h"
+#include "resources/import_controls.h"
 
 #include <array>
 #include <cctype>
@@ -29,23 +30,9 @@ namespace {
 
 using platform::Dialog;
 using platform::DialogEvent;
+using namespace resources::common;
+using namespace resources::import_data;
 
-constexpr int kImportDialog = 153;
-constexpr int kDataDirectoryLine = 1114;
-constexpr int kInputFileField = 1550;
-constexpr int kBrowseButton = 1549;
-constexpr int kDelimitedRadio = 1198;
-constexpr int kPortableRadio = 1197;
-constexpr int kLongNamesBox = 1724;
-constexpr int kCommaRadio = 1202;
-constexpr int kSemicolonRadio = 1203;
-constexpr int kTabRadio = 1591;
-constexpr int kQuoteField = 1184;
-constexpr int kNamesRowBox = 1544;
-constexpr int kDecimalsRowBox = 1220;
-constexpr int kSinglePrecisionRadio = 1167;
-constexpr int kDoublePrecisionRadio = 1247;
-constexpr int kAlphabeticLengthsField = 1186;
 // The controls that only delimited text uses.
 constexpr std::array kDelimitedControls = {kAlphabeticLengthsField, kCommaRadio, kSemicolonRadio, kTabRadio,
                                            kQuoteField,             kNamesRowBox, kDecimalsRowBox};
@@ -75,7 +62,7 @@ void open_dialog(Dialog& dialog) {
     dialog.set_checked(kPortableRadio, false);
     dialog.on(kDelimitedRadio, handle_import_dialog);
     dialog.on(kPortableRadio, handle_import_dialog);
-    dialog.on(kBrowseButton, core::handle_common_dialog_controls);
+    dialog.on(kFileBrowseButton, core::handle_common_dialog_controls);
 }
 
 // The (variable, length) pairs of "V1:4,V5:12"; false when the text is no
@@ -96,8 +83,8 @@ bool take_dialog_answers(Dialog& dialog, ImportModuleData& data) {
     data.DelimitedFile = dialog.checked(kDelimitedRadio);
     data.PortableFile = dialog.checked(kPortableRadio);
     data.LongNames = dialog.checked(kLongNamesBox);
-    const std::string input(core::trim(dialog.text(kInputFileField)));
-    if (input.empty() || input == "?") return core::refuse_field(dialog, kInputFileField);
+    const std::string input(core::trim(dialog.text(kFileNameField)));
+    if (input.empty() || input == "?") return core::refuse_field(dialog, kFileNameField);
     core::shared_text().FileNameText = input;
 
     if (dialog.checked(kCommaRadio)) data.Separator = ',';

@@ -3,7 +3,6 @@
 #include "datamgmt/listdata/listdata.h"
 
 #include "core/dialogs/common_controls.h"
-#include "core/dialogs/control_numbers.h"
 #include "core/dialogs/options_dialog.h"
 #include "core/dialogs/variable_browser.h"
 #include "core/cases/getdic.h"
@@ -15,6 +14,8 @@
 #include "core/shared_text.h"
 #include "core/text/text_utils.h"
 #include "platform/dialogs/dialog.h"
+#include "resources/common_controls.h"
+#include "resources/listdata_controls.h"
 
 #include <algorithm>
 #include <array>
@@ -26,18 +27,9 @@ namespace kalv::datamgmt {
 namespace {
 
 using platform::Dialog;
-using namespace core::controls;
+using namespace resources::common;
+using namespace resources::listdata;
 
-constexpr int kListdataDialog = 165;
-constexpr int kListdictDialog = 142;
-constexpr int kCheckBox = 1801;
-constexpr int kFirstCaseField = 1802;
-constexpr int kLastCaseField = 1803;
-constexpr int kIncrementField = 1804;
-constexpr int kDoubleSpaceBox = 1805;
-constexpr int kLeadingZerosBox = 1806;
-constexpr int kRecodeDecimalsField = 1807;
-constexpr int kJobTitleField = 1808;
 constexpr std::size_t kMaxTitleLength = 100;
 constexpr std::size_t kIncrementCharacters = 4;
 
@@ -120,7 +112,7 @@ bool take_listdict_answers(Dialog& dialog, ListdataModuleData& data) {
     core::session_state().JobTitle = title;
     data.RecodeSetNumber = 0;
     data.ListDictionary = true;
-    data.ListLabels = dialog.checked(kDictionaryLabelsRadio);
+    data.ListLabels = dialog.checked(kLabelsBox);
 
     std::string& line = core::shared_text().StatementLogLine;
     core::set_statement_log_count(1);

@@ -5,7 +5,6 @@
 
 #include "core/cases/getdic.h"
 #include "core/dialogs/common_controls.h"
-#include "core/dialogs/control_numbers.h"
 #include "core/dialogs/options_dialog.h"
 #include "core/dialogs/variable_browser.h"
 #include "core/listing/run_status.h"
@@ -15,6 +14,8 @@
 #include "core/shared_text.h"
 #include "core/text/text_utils.h"
 #include "platform/dialogs/dialog.h"
+#include "resources/aggregation_merge_controls.h"
+#include "resources/common_controls.h"
 
 #include <algorithm>
 #include <array>
@@ -26,23 +27,12 @@ namespace kalv::datamgmt {
 namespace {
 
 using platform::Dialog;
-using namespace core::controls;
+using namespace resources::common;
+using namespace resources::merge;
 
-constexpr int kMergeDialog = 184;
 constexpr std::string_view kHelpTopic = "MERGE";
 
-constexpr int kIdField = 1133;
 constexpr int kFileOneField = kVariablesField;
-constexpr int kFileTwoField = 1130;  // its browser lists DICTIN2
-constexpr int kRenumberField = 1138;
-constexpr int kIntersectionRadio = 1151;
-constexpr int kUnionRadio = 1152;
-constexpr int kManyToOneBox = 1154;
-constexpr int kMd2Radio = 1156;
-constexpr int kNinesRadio = 1157;
-constexpr int kOutputRadio = 1159;
-constexpr int kOutputLabelsRadio = 1160;
-constexpr int kUnmatchedBox = 1158;
 
 using core::field_text;
 

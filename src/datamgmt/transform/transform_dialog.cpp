@@ -5,7 +5,6 @@
 
 #include "core/cases/getdic.h"
 #include "core/dialogs/common_controls.h"
-#include "core/dialogs/control_numbers.h"
 #include "core/dialogs/options_dialog.h"
 #include "core/dialogs/variable_browser.h"
 #include "core/listing/run_status.h"
@@ -16,6 +15,8 @@
 #include "core/text/field_format.h"
 #include "core/text/text_utils.h"
 #include "platform/dialogs/dialog.h"
+#include "resources/common_controls.h"
+#include "resources/transform_dictionary_controls.h"
 
 #include <array>
 #include <string>
@@ -27,30 +28,23 @@ namespace kalv::datamgmt {
 namespace {
 
 using platform::Dialog;
-using namespace core::controls;
+using namespace resources::common;
+using namespace resources::transform;
 
-constexpr int kTransformDialog = 187;
 constexpr std::string_view kHelpTopic = "TRANSFORM";
-
-constexpr int kOptionVariablesField = 1432;
-constexpr int kNoInputRadio = 1689;
-constexpr int kNoOutputRadio = 1690;
-constexpr int kOutputRadio = 1159;
-constexpr int kOutputLabelsRadio = 1160;
-constexpr int kSpecificationCaption = 1436;
-constexpr int kWidthField = 1033;
-constexpr int kDecimalsField = 1220;
-constexpr int kDefaultSpecificationType = 1440;
-constexpr int kDoneButton = 1563;
 
 // The default output type's radios and the variable line's, with their letters.
 constexpr std::array<std::pair<int, char>, 4> kDefaultTypeRadios = {
-    {{1276, 'O'}, {1439, 'F'}, {1243, 'I'}, {1429, 'C'}}};
+    {{kDefaultOriginalRadio, 'O'},
+     {kDefaultFloatingRadio, 'F'},
+     {kDefaultIntegerRadio, 'I'},
+     {kDefaultCharacterRadio, 'C'}}};
 constexpr std::array<std::pair<int, char>, 4> kSpecificationTypeRadios = {
-    {{1428, 'C'}, {1242, 'I'}, {1438, 'F'}, {1275, 'A'}}};
+    {{kCharacterRadio, 'C'}, {kIntegerRadio, 'I'}, {kFloatingRadio, 'F'}, {kAlphabeticRadio, 'A'}}};
 
 // Read on page 0 only.
-constexpr std::array kOptionControls = {kOptionVariablesField, kRecodeField,  1276, 1439, 1243, 1429,
+constexpr std::array kOptionControls = {kOptionVariablesField, kRecodeField,           kDefaultOriginalRadio,
+                                        kDefaultFloatingRadio, kDefaultIntegerRadio,   kDefaultCharacterRadio,
                                         kDictionaryRadio,      kDictionaryLabelsRadio, kOutputRadio,
                                         kOutputLabelsRadio,    kFilterButton};
 
@@ -146,7 +140,7 @@ void read_transform_dialog(TransformRequest& request) {
     dialog.on(kFilterButton, core::handle_common_dialog_controls);
     for (int control : {kOptionVariablesField, kVariablesField}) dialog.on(control, core::browse_dictionary_variables);
     dialog.set_text(kOptionVariablesField, "ALL");
-    dialog.set_checked(kNoInputRadio, true);
+    dialog.set_checked(kNoDictionaryRadio, true);
     dialog.set_checked(kNoOutputRadio, true);
     dialog.set_checked(kDefaultTypeRadios[0].first, true);
 

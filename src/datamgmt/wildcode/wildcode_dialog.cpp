@@ -6,7 +6,6 @@
 
 #include "core/cases/getdic.h"
 #include "core/dialogs/common_controls.h"
-#include "core/dialogs/control_numbers.h"
 #include "core/dialogs/options_dialog.h"
 #include "core/dialogs/variable_browser.h"
 #include "core/listing/run_status.h"
@@ -17,6 +16,8 @@
 #include "core/text/field_format.h"
 #include "core/text/text_utils.h"
 #include "platform/dialogs/dialog.h"
+#include "resources/common_controls.h"
+#include "resources/wildcode_controls.h"
 
 #include <array>
 #include <string>
@@ -26,21 +27,11 @@ namespace kalv::datamgmt {
 namespace {
 
 using platform::Dialog;
-using namespace core::controls;
+using namespace resources::common;
+using namespace resources::wildcode;
 using namespace resources;
 
-constexpr int kWildcodeDialog = 186;
 constexpr std::string_view kHelpTopic = "WILDCODE";
-
-constexpr int kIdField = 1133;
-constexpr int kMaxErrorsField = 1809;
-constexpr int kMinimumField = 1810;
-constexpr int kMaximumField = 1811;
-constexpr int kCodesField = 1812;
-constexpr int kValidRadio = 1813;
-constexpr int kSpecificationCaption = 1815;
-constexpr int kNoDictionaryRadio = 1689;
-constexpr int kDoneButton = 1563;
 
 constexpr std::array kGeneralControls = {kRecodeField,     kIdField,          kMaxErrorsField,       kNoDictionaryRadio,
                                          kDictionaryRadio, kDictionaryLabelsRadio, kFilterButton};

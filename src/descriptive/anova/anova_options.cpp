@@ -5,7 +5,6 @@
 
 #include "core/cases/getdic.h"
 #include "core/dialogs/common_controls.h"
-#include "core/dialogs/control_numbers.h"
 #include "core/dialogs/options_dialog.h"
 #include "core/dialogs/variable_browser.h"
 #include "core/listing/command_heading.h"
@@ -20,6 +19,8 @@
 #include "core/text/text_utils.h"
 #include "platform/dialogs/dialog.h"
 #include "resources/anova_keywords.h"
+#include "resources/common_controls.h"
+#include "resources/ttest_anova_controls.h"
 
 #include <algorithm>
 #include <array>
@@ -31,19 +32,10 @@ namespace {
 
 using platform::Dialog;
 
-using namespace core::controls;
+using namespace resources::common;
+using namespace resources::anova;
 
-constexpr int kAnovaDialog = 171;
 constexpr std::string_view kHelpTopic = "ANOVA";
-
-// Controls of this dialog alone; 1129 holds the independent variables.
-constexpr int kNoDictionaryRadio = 1689;
-constexpr int kAnalysisCaption = 1267;
-constexpr int kDependentField = 1446;
-constexpr int kLargestCodeField = 1447;
-constexpr int kDeleteMd1Box = 1319;
-constexpr int kDeleteMd2Box = 1320;
-constexpr int kDoneButton = 1563;
 
 // Read with the first analysis, shown disabled afterwards.
 constexpr std::array kGeneralControls = {kDictionaryRadio, kDictionaryLabelsRadio, kRecodeField, kWeightField,

@@ -4,7 +4,6 @@
 #include "core/cases/getdic.h"
 #include "core/cases/unit_sets.h"
 #include "core/dialogs/common_controls.h"
-#include "core/dialogs/control_numbers.h"
 #include "core/dialogs/prompts.h"
 #include "core/dialogs/variable_browser.h"
 #include "core/listing/command_heading.h"
@@ -20,6 +19,8 @@
 #include "core/text/text_utils.h"
 #include "platform/dialogs/dialog.h"
 #include "resources/anovar_keywords.h"
+#include "resources/common_controls.h"
+#include "resources/descriptive_controls.h"
 
 #include <array>
 #include <cstdlib>
@@ -32,13 +33,12 @@ namespace {
 using platform::Dialog;
 using platform::DialogEvent;
 
-using namespace core::controls;
+using namespace resources::common;
+using namespace resources::anovar;
 
 // The group, repetition and weight variables follow the conditions.
 constexpr int kSpecialVariables = 3;
 
-constexpr int kAnovarDialog = 1189;
-constexpr int kLabelsRadio = 1626;  // "Dictionary with value labels" of this dialog
 constexpr std::string_view kHelpTopic = "ANOVAR";
 
 // ---- the option statement of a run file ----

@@ -4,7 +4,6 @@
 #include "core/cases/field_values.h"
 #include "core/correlation/correlation_engine.h"
 #include "core/dialogs/common_controls.h"
-#include "core/dialogs/control_numbers.h"
 #include "core/dialogs/prompts.h"
 #include "core/dialogs/variable_browser.h"
 #include "core/listing/command_heading.h"
@@ -19,7 +18,9 @@
 #include "core/shared_text.h"
 #include "core/text/field_format.h"
 #include "core/text/text_utils.h"
+#include "resources/common_controls.h"
 #include "resources/correlations_keywords.h"
+#include "resources/descriptive_controls.h"
 
 #include <algorithm>
 #include <array>
@@ -34,21 +35,8 @@ using namespace kalv::resources;
 // The commands that ask the engine for a matrix.
 constexpr std::string_view kRequestingCommands = "FACTOR_ANALYSIS,INDEX_RELIABILITY,CANCORR,CLUSTER";
 
-using namespace kalv::core::controls;
-
-constexpr int kCorrelationsDialog = 162;
-constexpr int kRegressionBox = 1164;
-constexpr int kPartWholeBox = 1169;
-constexpr int kCovariancesBox = 1159;
-constexpr int kPairedStatisticsBox = 1168;
-constexpr int kPairedNBox = 1163;
-constexpr int kCrossProductsBox = 1167;
-constexpr int kPartialsBox = 1170;
-constexpr int kLevelField = 1240;
-constexpr int kMatrixField = 1130;
-constexpr int kWriteBox = 1160;
-constexpr int kCovarianceMatrixField = 1238;
-constexpr int kCwriteBox = 1161;
+using namespace resources::common;
+using namespace resources::correlations;
 
 bool is_correlation_request() {
     const std::string_view name = trim_right(session_state().CurrentCommandName);

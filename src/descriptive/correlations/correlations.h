@@ -17,7 +17,7 @@ void run_correlations_command();
 // prints the heading lines and readies the input (GETDIC, SETDIC).
 void read_correlations_options(int variable_list_capacity);
 
-// Callback of the repetition field (1188) and the part-whole box (1169).
+// Callback of the repetition variable field and the part-whole box.
 void handle_correlations_dialog(platform::Dialog& dialog, int control, platform::DialogEvent event);
 
 }  // namespace kalv::descriptive

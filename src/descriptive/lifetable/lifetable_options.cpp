@@ -3,7 +3,6 @@
 #include "core/dialogs/options_dialog.h"
 #include "core/cases/getdic.h"
 #include "core/dialogs/common_controls.h"
-#include "core/dialogs/control_numbers.h"
 #include "core/dialogs/prompts.h"
 #include "core/dialogs/variable_browser.h"
 #include "core/listing/command_heading.h"
@@ -19,6 +18,8 @@
 #include "core/text/field_format.h"
 #include "core/text/text_utils.h"
 #include "platform/dialogs/dialog.h"
+#include "resources/common_controls.h"
+#include "resources/descriptive_controls.h"
 #include "resources/lifetable_keywords.h"
 
 #include <algorithm>
@@ -33,17 +34,9 @@ namespace {
 using platform::Dialog;
 using platform::DialogEvent;
 
-using namespace core::controls;
+using namespace resources::common;
+using namespace resources::lifetable;
 
-// Dialog 172 and its own controls; 1188 is the duration variable here.
-constexpr int kLifetableDialog = 172;
-constexpr int kDurationVariableField = 1188;
-constexpr int kDurationCodesField = 1272;
-constexpr int kTerminationVariableField = 1189;
-constexpr int kTerminationCodesField = 1132;
-constexpr int kLifetableRepvarField = 1190;
-constexpr int kDataMatrixBox = 1270;
-constexpr int kCategoryRatesBox = 1271;
 constexpr std::string_view kHelpTopic = "LIFETABLE";
 
 // What the options give besides the module data.

@@ -3,7 +3,6 @@
 #include "core/cases/field_values.h"
 #include "core/cases/getdic.h"
 #include "core/dialogs/common_controls.h"
-#include "core/dialogs/control_numbers.h"
 #include "core/dialogs/options_dialog.h"
 #include "core/dialogs/variable_browser.h"
 #include "core/dialogs/prompts.h"
@@ -18,6 +17,8 @@
 #include "core/shared_text.h"
 #include "core/sort/sort.h"
 #include "core/text/text_utils.h"
+#include "resources/common_controls.h"
+#include "resources/descriptive_controls.h"
 #include "resources/scatterplot_keywords.h"
 
 #include "platform/dialogs/dialog.h"
@@ -29,21 +30,16 @@
 namespace kalv::descriptive {
 namespace {
 
-using namespace core::controls;
+using namespace resources::common;
+using namespace resources::scatterplot;
 
 // GETDIC: names kept, 8-byte real output.
 constexpr std::string_view kGetdicFlags = "110000F";
 constexpr int kLabelWidth = 100;
 
-// Dialog 183 and its own controls.
-constexpr int kScatterplotDialog = 183;
-constexpr int kPlotCaption = 1400;
-constexpr int kLabelField = 1406;
-constexpr int kXField = 1407;
-constexpr int kYField = 1130;
-constexpr std::array<int, 3> kXScaleFields = {1070, 1062, 1064};
-constexpr std::array<int, 3> kYScaleFields = {1071, 1063, 1065};
-constexpr int kDoneButton = 1563;
+// Minimum, maximum and increment of each scale.
+constexpr std::array<int, 3> kXScaleFields = {kXMinimumField, kXMaximumField, kXIncrementField};
+constexpr std::array<int, 3> kYScaleFields = {kYMinimumField, kYMaximumField, kYIncrementField};
 constexpr std::string_view kHelpTopic = "SCATTERPLOT";
 
 void fail(std::string_view message) {

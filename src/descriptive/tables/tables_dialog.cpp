@@ -6,7 +6,6 @@
 
 #include "core/cases/getdic.h"
 #include "core/dialogs/common_controls.h"
-#include "core/dialogs/control_numbers.h"
 #include "core/dialogs/options_dialog.h"
 #include "core/dialogs/variable_browser.h"
 #include "core/listing/listing.h"
@@ -18,6 +17,8 @@
 #include "core/text/field_format.h"
 #include "core/text/text_utils.h"
 #include "platform/dialogs/dialog.h"
+#include "resources/common_controls.h"
+#include "resources/tables_controls.h"
 
 #include <algorithm>
 #include <array>
@@ -32,27 +33,10 @@ namespace {
 using platform::Dialog;
 using platform::DialogEvent;
 
-constexpr int kTablesDialog = 175;
 constexpr std::string_view kHelpTopic = "TABLES";
 
-using namespace core::controls;
-
-// Controls of this dialog alone.
-constexpr int kNoDictionaryRadio = 1689;
-constexpr int kNewPageBox = 1318;
-constexpr int kDoneButton = 1563;
-constexpr int kAnalysisCaption = 1267;
-constexpr int kStratumField = 1291;
-constexpr int kTitleField = 1069;
-constexpr int kNtilesField = 1312;
-constexpr int kKappaMatrixField = 1321;
-constexpr int kExpectedField = 1293;
-constexpr int kDeleteMd1Box = 1319;
-constexpr int kDeleteMd2Box = 1320;
-constexpr int kCombineBox = 1292;
-constexpr int kConcatenateBox = 1294;
-constexpr int kMatrixOutputBox = 1695;
-constexpr int kGoodnessOfFitBox = 1322;
+using namespace resources::common;
+using namespace resources::tables;
 
 // Shown on the first showing only.
 constexpr std::array kGeneralControls = {kRecodeField, kWeightField, kRepvarField, kNoDictionaryRadio,
@@ -61,11 +45,13 @@ constexpr std::array kGeneralControls = {kRecodeField, kWeightField, kRepvarFiel
 
 // The boxes of the PRINT= words of an analysis: Row %, Column %, Total %,
 // Ranks, Single space (no grid), Unweighted frequencies.
-constexpr std::array kPrintBoxes = {1160, 1163, 1164, 1161, 1167, 1168};
+constexpr std::array kPrintBoxes = {kRowPercentBox, kColumnPercentBox, kTotalPercentBox,
+                                    kRanksBox,      kSingleSpaceBox,   kUnweightedBox};
 
 // SUPPRESS= words and their boxes: Table, Grid, Row codes, Column codes.
 constexpr std::array<std::string_view, 4> kSuppressWords = {"TABLE", "GRID", "ROWC", "COLC"};
-constexpr std::array kSuppressBoxes = {1314, 1315, 1316, 1317};
+constexpr std::array kSuppressBoxes = {kSuppressTableBox, kSuppressGridBox, kSuppressRowCodesBox,
+                                       kSuppressColumnCodesBox};
 
 // The statistics' boxes in the order their words are logged.
 struct StatisticBox {
@@ -74,21 +60,21 @@ struct StatisticBox {
     TableTest test;
 };
 constexpr std::array<StatisticBox, 16> kStatisticBoxes = {{
-    {1123, "CHI", TableTest::ChiSquare},
-    {1296, "CQ", TableTest::CochranQ},
-    {1297, "FISHER", TableTest::FisherExact},
-    {1311, "FRIEDMAN", TableTest::Friedman},
-    {1298, "GINI", TableTest::Gini},
-    {1299, "KAPPA", TableTest::Kappa},
-    {1300, "KS", TableTest::KolmogorovSmirnov},
-    {1301, "KWF", TableTest::KendallW},
-    {1302, "KWH", TableTest::KruskalWallis},
-    {1303, "MW", TableTest::MannWhitney},
-    {1304, "NOMINAL", TableTest::Nominal},
-    {1305, "ORDINAL", TableTest::Ordinal},
-    {1306, "SIGN", TableTest::Sign},
-    {1307, "SPRM", TableTest::Spearman},
-    {1310, "WILCOXON", TableTest::Wilcoxon},
+    {kChiSquareBox, "CHI", TableTest::ChiSquare},
+    {kCochranQBox, "CQ", TableTest::CochranQ},
+    {kFisherBox, "FISHER", TableTest::FisherExact},
+    {kFriedmanBox, "FRIEDMAN", TableTest::Friedman},
+    {kGiniBox, "GINI", TableTest::Gini},
+    {kKappaBox, "KAPPA", TableTest::Kappa},
+    {kKolmogorovSmirnovBox, "KS", TableTest::KolmogorovSmirnov},
+    {kKendallWBox, "KWF", TableTest::KendallW},
+    {kKruskalWallisBox, "KWH", TableTest::KruskalWallis},
+    {kMannWhitneyBox, "MW", TableTest::MannWhitney},
+    {kNominalBox, "NOMINAL", TableTest::Nominal},
+    {kOrdinalBox, "ORDINAL", TableTest::Ordinal},
+    {kSignBox, "SIGN", TableTest::Sign},
+    {kSpearmanBox, "SPRM", TableTest::Spearman},
+    {kWilcoxonBox, "WILCOXON", TableTest::Wilcoxon},
     {kGoodnessOfFitBox, "GCHI", TableTest::GoodnessOfFit},
 }};
 

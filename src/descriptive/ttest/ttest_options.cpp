@@ -6,7 +6,6 @@
 #include "core/cases/field_values.h"
 #include "core/cases/getdic.h"
 #include "core/dialogs/common_controls.h"
-#include "core/dialogs/control_numbers.h"
 #include "core/dialogs/options_dialog.h"
 #include "core/dialogs/variable_browser.h"
 #include "core/listing/command_heading.h"
@@ -21,6 +20,8 @@
 #include "core/text/field_format.h"
 #include "core/text/text_utils.h"
 #include "platform/dialogs/dialog.h"
+#include "resources/common_controls.h"
+#include "resources/ttest_anova_controls.h"
 #include "resources/ttest_keywords.h"
 
 #include <algorithm>
@@ -33,20 +34,10 @@ namespace {
 
 using platform::Dialog;
 
-using namespace core::controls;
+using namespace resources::common;
+using namespace resources::ttest;
 
-constexpr int kTtestDialog = 170;
 constexpr std::string_view kHelpTopic = "T-TEST";
-
-// Controls of this dialog alone.
-constexpr int kNoDictionaryRadio = 1689;
-constexpr int kAnalysisCaption = 1267;
-constexpr int kTabularBox = 1441;
-constexpr int kMeanField = 1442;
-constexpr int kGroupVariableField = 1443;
-constexpr int kGroup1Field = 1444;
-constexpr int kGroup2Field = 1445;
-constexpr int kDoneButton = 1563;
 
 // Read with the first analysis, shown disabled afterwards.
 constexpr std::array kGeneralControls = {kNoDictionaryRadio, kDictionaryRadio, kDictionaryLabelsRadio,

@@ -3,7 +3,6 @@
 #include "core/dialogs/options_dialog.h"
 #include "core/cases/getdic.h"
 #include "core/dialogs/common_controls.h"
-#include "core/dialogs/control_numbers.h"
 #include "core/dialogs/prompts.h"
 #include "core/dialogs/variable_browser.h"
 #include "core/listing/command_heading.h"
@@ -17,6 +16,8 @@
 #include "core/session_settings.h"
 #include "core/shared_text.h"
 #include "core/text/text_utils.h"
+#include "resources/common_controls.h"
+#include "resources/descriptive_controls.h"
 #include "resources/ustats_keywords.h"
 
 #include <algorithm>
@@ -31,17 +32,13 @@ namespace {
 using platform::Dialog;
 using platform::DialogEvent;
 
-using namespace core::controls;
+using namespace resources::common;
+using namespace resources::ustats;
 
 constexpr int kGroupCodeWidth = 8;
 
-// Dialog 161 and its own controls.
-constexpr int kUstatsDialog = 161;
-constexpr int kGroupVariablesField = 1432;
-constexpr int kDecimalsField = 1220;
-constexpr int kZscoresBox = 1705;
-// Sum, Mean, StdDev, Skew, Kurt, CofVar, Range.
-constexpr std::array<int, 7> kStatisticBoxes = {1323, 1231, 1322, 1718, 1719, 1721, 1233};
+constexpr std::array<int, 7> kStatisticBoxes = {kSumBox,      kMeanBox,   kStdDevBox, kSkewBox,
+                                                kKurtosisBox, kCofVarBox, kRangeBox};
 constexpr std::array<std::string_view, 7> kStatisticWords = {"SUM", "MEAN", "SDEV", "SKEW",
                                                              "KURT", "COFVAR", "RANGE"};
 constexpr std::string_view kHelpTopic = "USTATS";

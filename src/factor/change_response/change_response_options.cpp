@@ -3,7 +3,6 @@
 #include "factor/change_response/change_response.h"
 
 #include "core/dialogs/common_controls.h"
-#include "core/dialogs/control_numbers.h"
 #include "core/dialogs/options_dialog.h"
 #include "core/listing/command_heading.h"
 #include "core/listing/listing.h"
@@ -16,7 +15,9 @@
 #include "core/shared_text.h"
 #include "core/text/text_utils.h"
 #include "platform/dialogs/dialog.h"
+#include "resources/change_response_controls.h"
 #include "resources/change_response_keywords.h"
+#include "resources/common_controls.h"
 
 #include <array>
 #include <string>
@@ -26,20 +27,19 @@ namespace kalv::factor {
 namespace {
 
 using namespace resources;
+using namespace resources::change_response;
 using platform::Dialog;
 
-constexpr int kChangeResponseDialog = 218;
 constexpr std::string_view kHelpTopic = "CHANGE_RESPONSE";
 constexpr std::string_view kTooFewTimes = "At least two time periods are needed";
 
-constexpr std::array<int, 3> kMatrixFields = {1691, 1692, 1693};
+constexpr std::array<int, 3> kMatrixFields = {kTable1Field, kTable2Field, kPatternField};
 constexpr std::array<std::string_view, 3> kMissingMatrix = {
     "Table 1 matrix number missing", "Table 2 matrix number missing", "Pattern matrix number missing"};
-constexpr int kPrintAllBox = 1694;
-constexpr int kTimesField = 1122;
-constexpr int kProjectionsField = 1131;
 // The dichotomy edits, top to bottom.
-constexpr std::array<int, kChangeResponseMaxDichotomies> kDichotomyFields = {1699, 1695, 1696, 1697, 1698};
+constexpr std::array<int, kChangeResponseMaxDichotomies> kDichotomyFields = {kDichotomy1Field, kDichotomy2Field,
+                                                                             kDichotomy3Field, kDichotomy4Field,
+                                                                             kDichotomy5Field};
 
 // The first value, or the default when the keyword was not given.
 int given_integer(const core::OptionValues& values, int keyword) {
@@ -169,7 +169,7 @@ bool take_dialog_answers(Dialog& dialog, ChangeResponseModuleData& data) {
 
 bool read_options_from_dialog(ChangeResponseModuleData& data) {
     Dialog dialog(kChangeResponseDialog);
-    dialog.on(core::controls::kJobTitleButton, core::handle_common_dialog_controls);
+    dialog.on(resources::common::kJobTitleButton, core::handle_common_dialog_controls);
     // The matrix numbers open as 1, 2 and 3 each time, not as last chosen.
     for (std::size_t k = 0; k < kMatrixFields.size(); ++k)
         dialog.set_text(kMatrixFields[k], std::to_string(k + 1));

@@ -5,7 +5,6 @@
 
 #include "core/cases/field_values.h"
 #include "core/dialogs/common_controls.h"
-#include "core/dialogs/control_numbers.h"
 #include "core/dialogs/options_dialog.h"
 #include "core/dialogs/variable_browser.h"
 #include "core/listing/run_status.h"
@@ -15,6 +14,8 @@
 #include "core/shared_text.h"
 #include "core/text/field_format.h"
 #include "core/text/text_utils.h"
+#include "resources/common_controls.h"
+#include "resources/factor_analysis_controls.h"
 #include "resources/factor_analysis_keywords.h"
 
 #include <algorithm>
@@ -24,64 +25,21 @@ namespace kalv::factor {
 namespace {
 
 using platform::Dialog;
-using namespace core::controls;
+using namespace resources::common;
+using namespace resources::factor_analysis;
 
-constexpr int kFactorDialog = 192;
-constexpr int kDoneButton = 1563;
 constexpr std::string_view kHelpTopic = "FACTOR_ANALYSIS";
 
-// General controls.
-constexpr int kNoDictionaryRadio = 1689;
-constexpr int kPairwiseDeletionRadio = 1242;
 // The P= words' controls, in the order DI, CO, U, XP, MO, COR, VECT, SQL, PAIR
 // (DI and CO are the dictionary radios).
 constexpr std::array<int, kPrintWordCount> kPrintControls = {
-    kDictionaryRadio, kDictionaryLabelsRadio, 1478, 1167, 1476, 1160, 1497, 1479, 1168};
-constexpr int kPairedBox = 1168;
+    kDictionaryRadio, kDictionaryLabelsRadio, kMeansBox,           kCrossProductsBox, kMomentsBox,
+    kCorrelationsBox, kVectorsBox,            kSquaredLoadingsBox, kPairedBox};
 
-// Analysis controls.
-constexpr int kAnalysisCaption = 1588;
-constexpr int kMaxFactorsField = 1132;
-constexpr int kEigenCyclesField = 1131;
-constexpr int kKaiserBox = 1482;
-constexpr int kMinVarianceField = 1133;
-constexpr int kResidualsField = 1135;
-constexpr int kMatrixWriteBox = 1492;
-constexpr int kFactorMatrixField = 1500;
-constexpr int kScoresField = 1484;
-constexpr int kTitleField = 1505;
-constexpr int kUnitiesRadio = 1487;
-constexpr int kEstimatesField = 1496;
-constexpr int kCommunalityCyclesField = 1136;
-constexpr int kCommunalityConvergenceField = 1499;
-constexpr int kZeroCommunalitiesBox = 1486;
-
-constexpr int kVarimaxBox = 1501;
-constexpr int kVarimaxMatrixField = 1488;
-constexpr int kVarimaxWriteBox = 1161;
-constexpr int kVarimaxScoresField = 1490;
-constexpr int kVarimaxNormalizeBox = 1491;
-constexpr int kVarimaxNoChangeField = 1137;
-constexpr int kVarimaxCyclesField = 1138;
-constexpr int kVarimaxMinAngleField = 1264;
-constexpr int kVarimaxConvergenceField = 1265;
-constexpr int kVarimaxTitleField = 1503;
 constexpr std::array<int, 9> kVarimaxGroup = {kVarimaxMatrixField,   kVarimaxWriteBox,      kVarimaxScoresField,
                                               kVarimaxNormalizeBox,  kVarimaxNoChangeField, kVarimaxCyclesField,
                                               kVarimaxMinAngleField, kVarimaxConvergenceField, kVarimaxTitleField};
 
-constexpr int kObliminBox = 1502;
-constexpr int kObliminMatrixField = 1493;
-constexpr int kObliminWriteBox = 1164;
-constexpr int kObliminScoresField = 1494;
-constexpr int kObliminNormalizeBox = 1495;
-constexpr int kObliminNoChangeField = 1139;
-constexpr int kObliminCyclesField = 1140;
-constexpr int kObliminConvergenceField = 1267;
-constexpr int kObliminGammaField = 1268;
-constexpr int kObliminMinRootField = 1269;
-constexpr int kObliminToleranceField = 1270;
-constexpr int kObliminTitleField = 1504;
 constexpr std::array<int, 11> kObliminGroup = {
     kObliminMatrixField,   kObliminWriteBox,   kObliminScoresField,     kObliminNormalizeBox,
     kObliminNoChangeField, kObliminCyclesField, kObliminConvergenceField, kObliminGammaField,
@@ -299,8 +257,9 @@ void prepare_showing(Dialog& dialog, int number) {
     if (data.print_flags[kPrintCo]) dialog.set_checked(kDictionaryLabelsRadio, true);
     for (int word = kPrintU; word < kPrintWordCount; ++word)
         dialog.set_checked(kPrintControls[static_cast<std::size_t>(word)], data.print_flags[static_cast<std::size_t>(word)]);
-    for (int control : {kNoDictionaryRadio, kDictionaryRadio, kDictionaryLabelsRadio, 1160, 1479, 1497, 1167, 1476,
-                        1478, kPairedBox, kMatrixNumberField, kRecodeField, kWeightField})
+    for (int control : {kNoDictionaryRadio, kDictionaryRadio, kDictionaryLabelsRadio, kCorrelationsBox,
+                        kSquaredLoadingsBox, kVectorsBox, kCrossProductsBox, kMomentsBox, kMeansBox, kPairedBox,
+                        kMatrixNumberField, kRecodeField, kWeightField})
         dialog.enable(control, false);
 }
 

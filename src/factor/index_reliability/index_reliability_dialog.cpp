@@ -4,7 +4,6 @@
 #include "factor/index_reliability/index_reliability.h"
 
 #include "core/dialogs/common_controls.h"
-#include "core/dialogs/control_numbers.h"
 #include "core/dialogs/options_dialog.h"
 #include "core/dialogs/variable_browser.h"
 #include "core/listing/listing.h"
@@ -14,6 +13,8 @@
 #include "core/session_settings.h"
 #include "core/shared_text.h"
 #include "core/text/text_utils.h"
+#include "resources/common_controls.h"
+#include "resources/index_reliability_controls.h"
 #include "resources/index_reliability_keywords.h"
 
 #include <algorithm>
@@ -23,21 +24,14 @@ namespace kalv::factor {
 namespace {
 
 using platform::Dialog;
-using namespace core::controls;
+using namespace resources::common;
+using namespace resources::index_reliability;
 
-constexpr int kReliabilityDialog = 173;
-constexpr int kDoneButton = 1563;
 constexpr std::string_view kHelpTopic = "INDEX_RELIABILITY";
 
-constexpr int kCorrelationsBox = 1270;
-constexpr int kCovariancesBox = 1159;
-constexpr int kReverseField = 1130;
-constexpr int kAnalysisCaption = 1267;
-constexpr int kMinimumField = 1282;
-constexpr int kCriterionField = 1274;
-constexpr int kNameField = 1131;
 // The kinds' radio buttons, ALPHA to SCOTT.
-constexpr std::array<int, 6> kKindRadios = {1275, 1242, 1276, 1262, 1278, 1279};
+constexpr std::array<int, 6> kKindRadios = {kAlphaRadio,     kItemRadio,     kCompositeRadio,
+                                            kCriterionRadio, kStepwiseRadio, kScottRadio};
 
 using core::field_text;
 

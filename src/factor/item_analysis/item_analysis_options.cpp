@@ -5,7 +5,6 @@
 
 #include "core/cases/getdic.h"
 #include "core/dialogs/common_controls.h"
-#include "core/dialogs/control_numbers.h"
 #include "core/dialogs/options_dialog.h"
 #include "core/dialogs/variable_browser.h"
 #include "core/listing/command_heading.h"
@@ -18,6 +17,8 @@
 #include "core/session_settings.h"
 #include "core/shared_text.h"
 #include "core/text/text_utils.h"
+#include "resources/common_controls.h"
+#include "resources/item_analysis_controls.h"
 #include "resources/item_analysis_keywords.h"
 
 #include <array>
@@ -28,13 +29,10 @@ namespace {
 
 using namespace resources;
 using platform::Dialog;
-using namespace core::controls;
+using namespace resources::common;
+using namespace resources::item_analysis;
 
-constexpr int kItemDialog = 168;
 constexpr std::string_view kHelpTopic = "ITEM_ANALYSIS";
-constexpr int kIdField = 1265;
-constexpr int kNoDictionaryRadio = 1689;
-constexpr int kRespondentBox = 1264;
 constexpr int kNoWeight = 32767;
 
 struct ItemOptions {

@@ -4,7 +4,6 @@
 #include "multivariate/cancorr/cancorr.h"
 
 #include "core/dialogs/common_controls.h"
-#include "core/dialogs/control_numbers.h"
 #include "core/dialogs/options_dialog.h"
 #include "core/dialogs/variable_browser.h"
 #include "core/listing/command_heading.h"
@@ -17,7 +16,9 @@
 #include "core/session_settings.h"
 #include "core/shared_text.h"
 #include "core/text/text_utils.h"
+#include "resources/cancorr_controls.h"
 #include "resources/cancorr_keywords.h"
+#include "resources/common_controls.h"
 
 #include <algorithm>
 #include <string>
@@ -28,11 +29,10 @@ namespace {
 
 using platform::Dialog;
 using platform::DialogEvent;
-using namespace core::controls;
+using namespace resources::common;
+using namespace resources::cancorr;
 using namespace resources;
 
-constexpr int kCancorrDialog = 215;
-constexpr int kPartition2Field = 1130;
 constexpr std::string_view kHelpTopic = "CANCORR";
 constexpr std::string_view kNoSeparator = "You need to separate the variables list into two partitions with a slash";
 constexpr std::string_view kTooFew = "You need to specify at least 2 variables.";

@@ -6,7 +6,6 @@
 #include "core/cases/getdic.h"
 #include "core/cases/unit_sets.h"
 #include "core/dialogs/common_controls.h"
-#include "core/dialogs/control_numbers.h"
 #include "core/dialogs/options_dialog.h"
 #include "core/dialogs/variable_browser.h"
 #include "core/listing/command_heading.h"
@@ -21,6 +20,8 @@
 #include "core/shared_text.h"
 #include "core/text/field_format.h"
 #include "core/text/text_utils.h"
+#include "resources/common_controls.h"
+#include "resources/discrim_controls.h"
 #include "resources/discrim_keywords.h"
 
 #include <algorithm>
@@ -34,30 +35,14 @@ namespace {
 
 using platform::Dialog;
 using platform::DialogEvent;
-using namespace core::controls;
+using namespace resources::common;
+using namespace resources::discrim;
 using namespace resources;
 
-constexpr int kDiscrimDialog = 216;
 constexpr std::string_view kHelpTopic = "DISCRIM";
 constexpr std::string_view kDiscrimDictionaryFlags = "010010F";
 
-// Controls of dialog 216 of its own.
-constexpr int kCompleteRadio = 1696;
-constexpr int kForwardRadio = 1710;
-constexpr int kBackwardRadio = 1698;
-constexpr int kProbabilityRadio = 1069;
-constexpr int kFLevelRadio = 1697;
-constexpr int kAinField = 1700;
-constexpr int kAoutField = 1276;
-constexpr int kFinField = 1190;
-constexpr int kFoutField = 1189;
-constexpr int kNoDictionaryRadio = 1689;
-constexpr int kTotalBox = 1615;
-constexpr int kSscpBox = 1617;
-constexpr int kMeansBox = 1527;
-constexpr int kLevelField = 1240;
-constexpr int kScoresBox = 1724;
-constexpr int kEqualRadio = 1729;
+// The fields and radios of the stepwise criteria.
 constexpr int kCriterionControls[] = {kAinField, kAoutField, kFinField, kFoutField, kProbabilityRadio, kFLevelRadio};
 
 constexpr std::string_view kNoVariables = "You didn't specify any variables";

@@ -5,7 +5,6 @@
 
 #include "core/cases/getdic.h"
 #include "core/dialogs/common_controls.h"
-#include "core/dialogs/control_numbers.h"
 #include "core/dialogs/options_dialog.h"
 #include "core/dialogs/variable_browser.h"
 #include "core/listing/command_heading.h"
@@ -20,6 +19,8 @@
 #include "core/text/field_format.h"
 #include "core/text/text_utils.h"
 #include "platform/dialogs/dialog.h"
+#include "resources/common_controls.h"
+#include "resources/manova_controls.h"
 #include "resources/manova_keywords.h"
 
 #include <algorithm>
@@ -33,37 +34,16 @@ namespace kalv::multivariate {
 namespace {
 
 using platform::Dialog;
-using namespace core::controls;
+using namespace resources::common;
+using namespace resources::manova;
 
-constexpr int kFactorDialog = 190;
-constexpr int kTestDialog = 191;
 constexpr std::string_view kHelpTopic = "MANOVA";
 constexpr int kListCapacity = 100;
-
-// Controls of dialog 190 of its own.
-constexpr int kCovariatesField = 1474;
-constexpr int kDesignField = 1473;
-constexpr int kReorderField = 1130;
-constexpr int kWithinBox = 1164;
-constexpr int kAugmentField = 1472;
-constexpr int kNoDictionaryRadio = 1614;
-constexpr int kBasisBox = 1159;
-constexpr int kMeansBox = 1167;
-constexpr int kFactorGroup = 1475;
-constexpr int kFactorField = 1468;
-constexpr int kMaximumCodeField = 1253;
-constexpr int kContrastMatrixField = 1189;
-constexpr int kHelmertRadio = 1242;
-constexpr int kDoneButton = 1563;
-// Dialog 191.
-constexpr int kNameField = 1472;
-constexpr int kDegreesField = 1062;
-constexpr int kTestGroup = 1419;
 
 // Read with the first factor, disabled afterwards.
 constexpr std::array kGeneralControls = {kVariablesField, kCovariatesField, kRecodeField, kDesignField,
                                          kReorderField, kRepvarField, kWithinBox, kAugmentField,
-                                         kNoDictionaryRadio, kDictionaryRadio, kDictionaryLabelsRadio,
+                                         kManovaNoDictionaryRadio, kDictionaryRadio, kDictionaryLabelsRadio,
                                          kBasisBox, kMeansBox, kFilterButton};
 
 constexpr std::string_view kLevelsMessage = "Maximum code must be at least 1";

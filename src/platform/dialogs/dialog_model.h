@@ -18,8 +18,8 @@ namespace kalv::platform {
 inline constexpr int kDialogFailureExitCode = 70;
 
 // Standard button results.
-inline constexpr int kOk = 1;
-inline constexpr int kCancel = 2;
+inline constexpr int kOk = resources::kOkButton;
+inline constexpr int kCancel = resources::kCancelButton;
 inline constexpr int kYes = 6;
 inline constexpr int kNo = 7;
 

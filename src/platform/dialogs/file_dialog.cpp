@@ -5,6 +5,8 @@
 #include "platform/dialogs/window_backend.h"
 #include "platform/os/files.h"
 #include "platform/terminal/terminal_text.h"
+#include "resources/common_controls.h"
+#include "resources/core_controls.h"
 
 #include <string_view>
 
@@ -12,15 +14,15 @@ namespace kalv::platform {
 namespace {
 
 // The open-file dialog as scripts drive it.
-constexpr int kOpenFileDialog = 900;
-constexpr int kDirectoryLine = 1114;
-constexpr int kFileTypeLine = 1005;
-constexpr int kFileNameField = 1550;
+using resources::common::kDataDirectoryLine;
+using resources::common::kFileNameField;
+using resources::open_file::kFileTypeLine;
+using resources::open_file::kOpenFileDialog;
 
 std::string choose_file_by_definition(const OpenFileRequest& request) {
     Dialog box(kOpenFileDialog);
     if (!request.title.empty()) box.set_title(request.title);
-    box.set_text(kDirectoryLine, request.directory);
+    box.set_text(kDataDirectoryLine, request.directory);
     const FileFilter& filter = request.filter();
     box.set_text(kFileTypeLine, std::string(filter.name) + " (" + std::string(filter.patterns) + ")");
     if (box.show() == kCancel) return {};

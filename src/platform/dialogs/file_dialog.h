@@ -1,7 +1,7 @@
 // The open-file dialog behind every Browse button: the window's file chooser
 // when the window is open, at the terminal a list of the folder's files to
-// pick from, for a dialog script (and where nobody can answer) the dialog
-// definition 900 with the name field 1550.
+// pick from, for a dialog script (and where nobody can answer) the open-file
+// dialog of resources, whose file-name field holds the answer.
 #pragma once
 
 #include <string>

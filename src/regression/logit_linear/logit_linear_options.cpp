@@ -6,7 +6,6 @@
 #include "core/cases/getdic.h"
 #include "core/cases/unit_sets.h"
 #include "core/dialogs/common_controls.h"
-#include "core/dialogs/control_numbers.h"
 #include "core/dialogs/options_dialog.h"
 #include "core/dialogs/prompts.h"
 #include "core/dialogs/variable_browser.h"
@@ -23,6 +22,8 @@
 #include "core/cases/field_values.h"
 #include "core/text/field_format.h"
 #include "core/text/text_utils.h"
+#include "resources/common_controls.h"
+#include "resources/logit_linear_controls.h"
 #include "resources/logit_linear_keywords.h"
 
 #include <algorithm>
@@ -32,7 +33,8 @@ namespace kalv::regression {
 namespace {
 
 using platform::Dialog;
-using namespace core::controls;
+using namespace resources::common;
+using namespace resources::logit_linear;
 using namespace resources;
 
 constexpr std::size_t kDescriptionLength = 1024;
@@ -47,25 +49,8 @@ constexpr std::string_view kNoDependent = "Need to specify dependent variable (D
 constexpr std::string_view kNoModel = "Need to specify at least one of LOGIT or LINEAR";
 constexpr std::string_view kAllModel1 = "All variables are MODEL-1!";
 
-// Dialog 189 and its own controls.
-constexpr int kLogitDialog = 189;
-constexpr int kDependentField = 1850;
-constexpr int kModel1Field = 1851;
-constexpr int kDescriptionField = 1852;
+// The matrix number field of dialog 189 names the initial matrix.
 constexpr int kInitialMatrixField = kMatrixNumberField;
-constexpr int kOutputMatrixField = 1853;
-constexpr int kMatrixTitleField = 1854;
-constexpr int kPopulationRadio = 1855;
-constexpr int kLogitBox = 1857;
-constexpr int kLinearBox = 1858;
-constexpr int kSurfaceBox = 1859;
-constexpr int kCriterionField = 1860;
-constexpr int kIterationsField = 1861;
-constexpr int kDependentMd1Box = 1862;
-constexpr int kDependentMd2Box = 1863;
-constexpr int kPredictorMd1Box = 1864;
-constexpr int kPredictorMd2Box = 1865;
-constexpr int kResidualsBox = 1866;
 
 int capacity() { return core::session_settings().MaxVariables; }
 

@@ -7,7 +7,6 @@
 #include "core/cases/getdic.h"
 #include "core/cases/field_values.h"
 #include "core/dialogs/common_controls.h"
-#include "core/dialogs/control_numbers.h"
 #include "core/dialogs/options_dialog.h"
 #include "core/dialogs/variable_browser.h"
 #include "core/listing/command_heading.h"
@@ -21,6 +20,8 @@
 #include "core/shared_text.h"
 #include "core/text/field_format.h"
 #include "core/text/text_utils.h"
+#include "resources/common_controls.h"
+#include "resources/mca_controls.h"
 #include "resources/mca_keywords.h"
 
 #include <algorithm>
@@ -31,7 +32,8 @@ namespace kalv::regression {
 namespace {
 
 using platform::Dialog;
-using namespace core::controls;
+using namespace resources::common;
+using namespace resources::mca;
 using namespace resources;
 
 constexpr std::string_view kNoDependent = "Need to specify dependent variable (DEPV)";
@@ -40,20 +42,6 @@ constexpr std::string_view kDuplicate = "Duplicate or invalid predictor";
 // 8-byte reals: a 4-byte dependent would turn 16777217 into 16777216, and
 // the reader converts these fields on its fast path.
 constexpr std::string_view kGetdicFlags = "110000F";
-
-// Dialog 167 and its own controls.
-constexpr int kMcaDialog = 167;
-constexpr int kDependentField = 1740;
-constexpr int kDeleteMd1Box = 1741;
-constexpr int kDeleteMd2Box = 1742;
-constexpr int kMeanRadio = 1743;
-constexpr int kCutoffRadio = 1744;
-constexpr int kRatioRadio = 1745;
-constexpr int kIterationsField = 1747;
-constexpr int kCriterionField = 1748;
-constexpr int kTablesBox = 1750;
-constexpr int kTraceBox = 1751;
-constexpr int kResidualsBox = 1752;
 
 constexpr std::size_t kShortField = 5;
 constexpr std::size_t kRecodeFieldLength = 4;

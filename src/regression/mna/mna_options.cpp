@@ -5,7 +5,6 @@
 
 #include "core/cases/getdic.h"
 #include "core/dialogs/common_controls.h"
-#include "core/dialogs/control_numbers.h"
 #include "core/dialogs/options_dialog.h"
 #include "core/dialogs/variable_browser.h"
 #include "core/listing/command_heading.h"
@@ -18,6 +17,8 @@
 #include "core/session_settings.h"
 #include "core/shared_text.h"
 #include "core/text/text_utils.h"
+#include "resources/common_controls.h"
+#include "resources/mna_controls.h"
 #include "resources/mna_keywords.h"
 
 #include <array>
@@ -27,23 +28,13 @@ namespace kalv::regression {
 namespace {
 
 using platform::Dialog;
-using namespace core::controls;
+using namespace resources::common;
+using namespace resources::mna;
 using namespace resources;
 
 constexpr std::string_view kNoDependent = "Need to specify dependent variable)";
 constexpr std::string_view kNoPredictors = "No predictors specified";
 constexpr std::string_view kGetdicFlags = "111010I";
-
-// Dialog 166 and its own controls.
-constexpr int kMnaDialog = 166;
-constexpr int kDependentField = 1670;
-constexpr int kPredictorCodesField = 1671;
-constexpr int kDependentCodesField = 1672;
-constexpr int kDependentMd1Box = 1673;
-constexpr int kDependentMd2Box = 1674;
-constexpr int kPredictorMd1Box = 1675;
-constexpr int kPredictorMd2Box = 1676;
-constexpr int kResidualsBox = 1677;
 
 constexpr std::size_t kShortField = 5;
 constexpr std::size_t kRecodeFieldLength = 4;

@@ -5,7 +5,6 @@
 
 #include "core/cases/getdic.h"
 #include "core/dialogs/common_controls.h"
-#include "core/dialogs/control_numbers.h"
 #include "core/dialogs/options_dialog.h"
 #include "core/dialogs/variable_browser.h"
 #include "core/listing/command_heading.h"
@@ -20,6 +19,8 @@
 #include "core/shared_text.h"
 #include "core/cases/field_values.h"
 #include "core/text/text_utils.h"
+#include "resources/common_controls.h"
+#include "resources/regression_controls.h"
 #include "resources/regression_keywords.h"
 
 #include <array>
@@ -30,35 +31,15 @@ namespace {
 
 using platform::Dialog;
 using platform::DialogEvent;
-using namespace core::controls;
+using namespace resources::common;
+using namespace resources::regression;
 using namespace resources;
 
 constexpr std::string_view kHelpTopic = "REGRESSION";
 constexpr std::size_t kDescriptionLength = 512;
 
-// Dialog 206 and its own controls.
-constexpr int kRegressionDialog = 206;
-constexpr int kDescriptionField = 1801;
+// The matrix number field of dialog 206.
 constexpr int kMatrixField = kMatrixNumberField;
-constexpr int kCorrelationsBox = 1802;
-constexpr int kCoefficientCovariancesBox = 1803;
-constexpr int kMomentsBox = 1804;
-constexpr int kMeansBox = 1805;
-constexpr int kCrossProductsBox = 1806;
-constexpr int kDurbinWatsonBox = 1807;
-constexpr int kRegressionCaption = 1400;
-constexpr int kDependentField = 1808;
-constexpr int kZeroBox = 1809;
-constexpr int kResidualsBox = 1810;
-constexpr int kStepwiseBox = 1811;
-constexpr int kProbabilityRadio = 1812;
-constexpr int kFLevelRadio = 1813;
-constexpr int kProbabilityEnterField = 1814;
-constexpr int kProbabilityRemoveField = 1815;
-constexpr int kFEnterField = 1816;
-constexpr int kFRemoveField = 1817;
-constexpr int kForceField = 1818;
-constexpr int kDoneButton = 1563;
 
 int capacity() { return core::session_settings().MaxVariables; }
 

@@ -8,7 +8,6 @@
 #include "core/cases/unit_sets.h"
 #include "core/cases/getdic.h"
 #include "core/dialogs/common_controls.h"
-#include "core/dialogs/control_numbers.h"
 #include "core/dialogs/options_dialog.h"
 #include "core/dialogs/variable_browser.h"
 #include "core/listing/command_heading.h"
@@ -20,6 +19,8 @@
 #include "core/options/statement_log.h"
 #include "core/shared_text.h"
 #include "core/text/text_utils.h"
+#include "resources/common_controls.h"
+#include "resources/search_controls.h"
 #include "resources/search_keywords.h"
 
 #include <algorithm>
@@ -30,7 +31,8 @@ namespace kalv::regression {
 namespace {
 
 using platform::Dialog;
-using namespace core::controls;
+using namespace resources::common;
+using namespace resources::search;
 using namespace resources;
 
 constexpr std::string_view kHelpTopic = "SEARCH";
@@ -42,36 +44,9 @@ constexpr int kLargestCode = 99;
 constexpr int kDependentsPerLine = 18;
 constexpr int kPredictorsPerLine = 19;
 
-// Dialog 195.
-constexpr int kMainDialog = 195;
-constexpr int kRegressionRadio = 1902;
-constexpr int kChiRadio = 1903;
-constexpr int kTauRadio = 1904;
-constexpr std::array<int, 6> kPrintBoxes = {1905, 1906, 1907, 1908, 1909, 1910};  // TRAC ... TREE
-constexpr int kDependentField = 1911;
-constexpr int kCovariateField = 1912;
-constexpr int kIdField = 1913;
-constexpr int kMinimumField = 1914;
-constexpr int kMaximumField = 1915;
-constexpr int kExplainedField = 1916;
-constexpr int kNullField = 1917;
-constexpr int kSymmetryField = 1918;
-constexpr int kOutlierField = 1919;
-constexpr int kResidualsField = 1920;
-constexpr int kGroupField = 1921;
-// Dialog 196.
-constexpr int kPredictorDialog = 196;
-constexpr int kPredictorCaption = 1951;
-constexpr int kPredictorCodesField = 1952;
-constexpr std::array<int, 3> kTypeRadios = {1953, 1954, 1955};  // M, F, S
-constexpr int kRankField = 1956;
-// Dialog 197.
-constexpr int kSplitDialog = 197;
-constexpr int kSplitCaption = 1971;
-constexpr int kSplitGroupField = 1972;
-constexpr int kSplitVariableField = 1973;
-constexpr int kSplitCodesField = 1974;
-constexpr int kDoneButton = 1563;
+constexpr std::array<int, 6> kPrintBoxes = {kTraceBox,        kFullTraceBox,     kFirstGroupBox,
+                                            kFinalGroupsBox,  kSummaryTablesBox, kTreeBox};  // TRAC ... TREE
+constexpr std::array<int, 3> kTypeRadios = {kMonotonicRadio, kFreeRadio, kSelectedRadio};  // M, F, S
 
 // The main statement's values, from either source.
 struct MainValues {

@@ -4,7 +4,6 @@
 
 #include "core/cases/field_values.h"
 #include "core/dialogs/common_controls.h"
-#include "core/dialogs/control_numbers.h"
 #include "core/dialogs/options_dialog.h"
 #include "core/listing/command_heading.h"
 #include "core/listing/listing.h"
@@ -16,7 +15,9 @@
 #include "core/shared_text.h"
 #include "core/text/field_format.h"
 #include "core/text/text_utils.h"
+#include "resources/cap_controls.h"
 #include "resources/cap_keywords.h"
+#include "resources/common_controls.h"
 
 #include <string>
 #include <string_view>
@@ -25,26 +26,10 @@ namespace kalv::scaling {
 namespace {
 
 using platform::Dialog;
-using namespace core::controls;
+using namespace resources::common;
+using namespace resources::cap;
 using namespace resources;
 
-constexpr int kCapDialog = 177;
-constexpr int kCenterBox = 1289;
-constexpr int kNormalizeBox = 1166;
-constexpr int kDistancesBox = 1162;
-constexpr int kPrincipalAxesBox = 1163;
-constexpr int kScalarsBox = 1164;
-constexpr int kVarimaxBox = 1167;
-constexpr int kPrintEachBox = 1326;
-constexpr int kPlotEachBox = 1160;
-constexpr int kWriteBox = 1330;
-constexpr int kOrderBox = 1168;
-constexpr int kDegreesField = 1327;
-constexpr int kFirstRotationField = 1328;
-constexpr int kSecondRotationField = 1329;
-constexpr int kTranslationField = 1331;
-constexpr int kAddField = 1332;
-constexpr int kOutputNumberField = 1131;
 constexpr std::string_view kHelpTopic = "CAP";
 
 // ---- the run file ----

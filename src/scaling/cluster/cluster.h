@@ -105,7 +105,8 @@ std::string check_cluster_options(ClusterOptions& options);
 // of the dictionary without VARS=) as matrix 999.
 core::CorrelationRequest cluster_correlation_request(const ClusterOptions& options);
 
-// Callback of 1685 and 1351: Alpha and Central vectors only with similarities.
+// Callback of the similarities and dissimilarities radios: Alpha and Central
+// vectors only with similarities.
 void toggle_similarity_methods(platform::Dialog& dialog, int control, platform::DialogEvent event);
 
 // The TYPE= word and the listing name (trimmed) of a method code.

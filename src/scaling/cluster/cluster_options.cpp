@@ -5,7 +5,6 @@
 
 #include "core/cases/field_values.h"
 #include "core/dialogs/common_controls.h"
-#include "core/dialogs/control_numbers.h"
 #include "core/dialogs/options_dialog.h"
 #include "core/dialogs/variable_browser.h"
 #include "core/listing/command_heading.h"
@@ -22,7 +21,9 @@
 #include "core/shared_text.h"
 #include "core/text/field_format.h"
 #include "core/text/text_utils.h"
+#include "resources/cluster_controls.h"
 #include "resources/cluster_keywords.h"
+#include "resources/common_controls.h"
 
 #include <algorithm>
 #include <array>
@@ -33,32 +34,14 @@ namespace {
 
 using platform::Dialog;
 using platform::DialogEvent;
-using namespace core::controls;
+using namespace resources::common;
+using namespace resources::cluster;
 using namespace resources;
 
 constexpr std::string_view kHelpTopic = "CLUSTER";
 constexpr std::string_view kMatrixUnit = "MATIN";
 constexpr int kCorrelationMatrix = 999;
 constexpr int kLabelLength = core::kMatrixNameLength;
-
-// Dialog 179 and its own controls.
-constexpr int kClusterDialog = 179;
-constexpr int kInputMatrixBox = 1343;
-constexpr int kDissimilarityMatrixBox = 1333;
-constexpr int kStandardizedMatrixBox = 1342;
-constexpr int kTraceBox = 1159;
-constexpr int kMissingCodeField = 1346;
-constexpr int kSimilaritiesRadio = 1685;
-constexpr int kDissimilaritiesRadio = 1351;
-constexpr int kEuclideanRadio = 1349;
-constexpr int kStandardizeBox = 1290;
-constexpr int kSquareBox = 1367;
-constexpr int kAbsoluteBox = 1687;
-constexpr int kMaximizeBox = 1369;
-constexpr int kMinimumField = 1344;
-constexpr int kMaximumField = 1253;
-constexpr int kAlphaRadio = 1275;
-constexpr int kCentralVectorRadio = 1353;
 
 // Per method code: its name in the listing, the line that follows it and its
 // radio button.
@@ -69,18 +52,18 @@ struct MethodDescription {
 };
 
 constexpr std::array<MethodDescription, 11> kMethods = {{
-    {"Maximum method", "", 1365},
+    {"Maximum method", "", kMaximumRadio},
     {"Central vector method", "", kCentralVectorRadio},
     {"Alpha method", "", kAlphaRadio},
-    {"Minimum method", "", 1364},
-    {"Centroid method", "", 1354},
-    {"Using Mean method", "", 1231},
-    {"Partition around medoids", "", 1336},
-    {"Agglomerative hierarchical clustering", "", 1339},
-    {"Partition around medoids", " with fuzzy clustering", 1337},
-    {"Divisive hierarchical clustering", "", 1340},
+    {"Minimum method", "", kMinimumRadio},
+    {"Centroid method", "", kCentroidRadio},
+    {"Using Mean method", "", kMeanRadio},
+    {"Partition around medoids", "", kMedoidsRadio},
+    {"Agglomerative hierarchical clustering", "", kAgglomerativeRadio},
+    {"Partition around medoids", " with fuzzy clustering", kFuzzyRadio},
+    {"Divisive hierarchical clustering", "", kDivisiveRadio},
     {"Monothetic analysis",
-     " (Divisive hierarchical clustering for binary data using association analysis)", 1341},
+     " (Divisive hierarchical clustering for binary data using association analysis)", kMonotheticRadio},
 }};
 
 const MethodDescription& method_description(int method) {

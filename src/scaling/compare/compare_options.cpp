@@ -3,7 +3,6 @@
 #include "scaling/compare/compare.h"
 
 #include "core/dialogs/common_controls.h"
-#include "core/dialogs/control_numbers.h"
 #include "core/dialogs/options_dialog.h"
 #include "core/dialogs/variable_browser.h"
 #include "core/listing/command_heading.h"
@@ -16,6 +15,8 @@
 #include "core/session_settings.h"
 #include "core/shared_text.h"
 #include "core/text/text_utils.h"
+#include "resources/common_controls.h"
+#include "resources/compare_controls.h"
 #include "resources/compare_keywords.h"
 
 #include <algorithm>
@@ -26,18 +27,11 @@ namespace {
 
 using platform::Dialog;
 using platform::DialogEvent;
-using namespace core::controls;
+using namespace resources::common;
+using namespace resources::compare;
 using namespace resources;
 
 constexpr std::string_view kHelpTopic = "COMPARE";
-
-// Dialog 181 and its own controls.
-constexpr int kCompareDialog = 181;
-constexpr int kContractBox = 1159;
-constexpr int kPlotField = 1383;
-constexpr int kResidualMatrixField = 1372;
-constexpr int kRotatedMatrixField = 1373;
-constexpr int kWriteBox = 1160;
 
 // The fields of one configuration.
 struct ConfigurationFields {
@@ -48,8 +42,10 @@ struct ConfigurationFields {
     int columns;
     int reflect;
 };
-constexpr ConfigurationFields kProblemFields = {kMatrixNumberField, 1384, 1387, 1394, 1395, 1378};
-constexpr ConfigurationFields kTargetFields = {1377, 1064, 1389, 1371, 1375, 1379};
+constexpr ConfigurationFields kProblemFields = {kMatrixNumberField,   kProblemNameField,    kProblemZeroRadio,
+                                                kProblemRowsField,    kProblemColumnsField, kProblemReflectField};
+constexpr ConfigurationFields kTargetFields = {kTargetMatrixField, kTargetNameField,    kTargetZeroRadio,
+                                               kTargetRowsField,   kTargetColumnsField, kTargetReflectField};
 
 std::string trimmed(std::string_view text) { return std::string(core::trim(text)); }
 

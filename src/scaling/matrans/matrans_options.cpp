@@ -3,7 +3,6 @@
 #include "scaling/matrans/matrans.h"
 
 #include "core/dialogs/common_controls.h"
-#include "core/dialogs/control_numbers.h"
 #include "core/dialogs/options_dialog.h"
 #include "core/dialogs/variable_browser.h"
 #include "core/listing/command_heading.h"
@@ -18,6 +17,8 @@
 #include "core/shared_text.h"
 #include "core/text/field_format.h"
 #include "core/text/text_utils.h"
+#include "resources/common_controls.h"
+#include "resources/matrans_controls.h"
 #include "resources/matrans_keywords.h"
 
 #include <algorithm>
@@ -30,27 +31,15 @@ namespace {
 
 using platform::Dialog;
 using platform::DialogEvent;
-using namespace core::controls;
+using namespace resources::common;
+using namespace resources::matrans;
 using namespace resources;
 
-constexpr int kMatransDialog = 182;
-constexpr int kCasesField = 1393;
-constexpr int kRowsField = 1394;
-constexpr int kColumnsField = 1395;
-constexpr int kInputMatrixBox = 1270;
-constexpr int kOutputMatrixBox = 1162;
-constexpr int kRectangularBox = 1367;
-constexpr int kTitleField = 1069;
-constexpr int kOutputNumberField = 1131;
-constexpr int kWriteBox = 1160;
-constexpr int kAbsoluteRadio = 1366;
-constexpr int kFirstDissimilarityRadio = 1398;  // 1398 to 1401: kinds 1 to 4
-constexpr int kReverseRadio = 1163;
-constexpr int kSquareRadio = 1368;
-constexpr int kPositiveRadio = 1369;
 constexpr std::string_view kHelpTopic = "MATRANS";
 
 constexpr std::array<std::string_view, 5> kFormulas = {"", "1-r/2", "1-ABS(r)", "1-s", "SQRT(1-s)"};
+constexpr std::array<int, 4> kDissimilarityRadios = {kDissimilarity1Radio, kDissimilarity2Radio, kDissimilarity3Radio,
+                                                     kDissimilarity4Radio};  // kinds 1 to 4
 
 // At most MAXD entries of a list; -1 (ALL) or none give an empty list.
 std::vector<int> bounded_list(const std::vector<int>& list, int count) {
@@ -155,7 +144,7 @@ bool take_dialog_answers(Dialog& dialog, MatransOptions& options, bool& all_colu
     const std::array<int, 2> flags = {options.print_input ? 1 : 0, options.print_output ? 1 : 0};
     core::log_common_options(0, 0, options.input_matrix_number, words, flags, 2);
     for (int kind = 1; kind <= 4; ++kind)
-        if (dialog.checked(kFirstDissimilarityRadio + kind - 1)) options.dissimilarity_kind = kind;
+        if (dialog.checked(kDissimilarityRadios[static_cast<std::size_t>(kind - 1)])) options.dissimilarity_kind = kind;
     if (options.dissimilarity_kind != 0)
         core::append_log_item(line, "DISS=F" + core::format_int(options.dissimilarity_kind, 0));
     options.title = std::string(core::trim(dialog.text(kTitleField)));

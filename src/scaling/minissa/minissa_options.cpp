@@ -4,7 +4,6 @@
 
 #include "core/cases/field_values.h"
 #include "core/dialogs/common_controls.h"
-#include "core/dialogs/control_numbers.h"
 #include "core/dialogs/options_dialog.h"
 #include "core/dialogs/variable_browser.h"
 #include "core/listing/command_heading.h"
@@ -18,6 +17,8 @@
 #include "core/shared_text.h"
 #include "core/text/field_format.h"
 #include "core/text/text_utils.h"
+#include "resources/common_controls.h"
+#include "resources/minissa_controls.h"
 #include "resources/minissa_keywords.h"
 
 #include <algorithm>
@@ -28,33 +29,11 @@ namespace {
 
 using platform::Dialog;
 using platform::DialogEvent;
-using namespace core::controls;
+using namespace resources::common;
+using namespace resources::minissa;
 using namespace resources;
 
 constexpr std::string_view kHelpTopic = "MINISSA";
-
-// Dialog 188 and its own controls.
-constexpr int kMinissaDialog = 188;
-constexpr int kAddptsMatrixField = 1441;
-constexpr int kConfigMatrixField = 1238;
-constexpr int kOutputMatrixField = 1131;
-constexpr int kWriteBox = 1160;
-constexpr int kTieValueField = 1452;
-constexpr int kEuclideanRadio = 1349;
-constexpr int kKruskalRadio = 1446;
-constexpr int kMaxDimsField = 1252;
-constexpr int kMinDimsField = 1254;
-constexpr int kMaxTiesField = 1253;
-constexpr int kMissingCodeField = 1451;
-constexpr int kGlobalRadio = 1444;
-constexpr int kTitleField = 1070;
-constexpr int kInputMatrixBox = 1270;
-constexpr int kDistanceMatrixBox = 1163;
-constexpr int kInputConfigBox = 1164;
-constexpr int kSimilaritiesRadio = 1350;
-constexpr int kLargeTiesRadio = 1455;
-constexpr int kEqualTiesRadio = 1453;
-constexpr int kSmallTiesRadio = 1457;
 
 std::string trimmed(std::string_view text) { return std::string(core::trim(text)); }
 

@@ -5,7 +5,6 @@
 #include "core/cases/getdic.h"
 #include "core/cases/field_values.h"
 #include "core/dialogs/common_controls.h"
-#include "core/dialogs/control_numbers.h"
 #include "core/dialogs/options_dialog.h"
 #include "core/dialogs/variable_browser.h"
 #include "core/listing/command_heading.h"
@@ -20,6 +19,8 @@
 #include "core/text/field_format.h"
 #include "core/text/text_utils.h"
 #include "platform/dialogs/dialog.h"
+#include "resources/common_controls.h"
+#include "resources/monanova_controls.h"
 #include "resources/monanova_keywords.h"
 
 #include <algorithm>
@@ -31,18 +32,10 @@ namespace kalv::scaling {
 namespace {
 
 using platform::Dialog;
-using namespace core::controls;
+using namespace resources::common;
+using namespace resources::monanova;
 using namespace resources;
 
-constexpr int kMonanovaDialog = 217;
-constexpr int kDependentField = 1251;
-constexpr int kConvergenceField = 1676;
-constexpr int kStressMinimumField = 1677;
-constexpr int kMaxCyclesField = 1678;
-constexpr int kSecondaryRadio = 1679;
-constexpr int kPrimaryRadio = 1680;
-constexpr int kMaxRecordsField = 1681;
-constexpr int kStandardRadio = 1682;
 constexpr std::string_view kHelpTopic = "CONJOINT";
 constexpr std::string_view kInvalidFactors = "Invalid factor variables statement";
 constexpr std::string_view kMaxRecordsTooSmall = "MAXRECORDS must be at least 1";

@@ -12,6 +12,8 @@
 #include "core/text/field_format.h"
 #include "core/text/text_utils.h"
 #include "platform/dialogs/dialog.h"
+#include "resources/common_controls.h"
+#include "resources/session_controls.h"
 #include "session/recode/declarations.h"
 #include "session/recode/set_writer.h"
 #include "session/recode/statement_compilers.h"
@@ -23,13 +25,9 @@
 namespace kalv::session {
 namespace {
 
-constexpr int kSetNumberControl = 1562;
-constexpr int kLabelControl = 1075;
-constexpr int kStatementControl = 1564;
-constexpr int kMessageControl = 1565;
-constexpr int kDoneButton = 1563;
-constexpr int kHelpButton = 1006;
-constexpr int kLabelHelpButton = 1567;
+using namespace resources::recode;
+using resources::common::kDoneButton;
+using resources::common::kHelpButton;
 constexpr int kDone = 3;
 
 // The set number the RECODE dialog offers next; kept for the session.
@@ -321,7 +319,7 @@ void compile_recode_sets(RecodeCompiler& c) {
 
 int read_recode_statement_dialog(std::string& set_number, std::string& label,
                                  std::string& statement) {
-    platform::Dialog dialog(209);
+    platform::Dialog dialog(kStatementDialog);
     dialog.set_text(kSetNumberControl, set_number);
     dialog.set_text(kLabelControl, "");
     dialog.set_text(kStatementControl, "");
@@ -365,7 +363,7 @@ int correct_recode_statement_dialog(const std::string& message, std::string& sta
         core::report_batch_reason(std::string(core::trim(message)) + "\n" + std::string(core::trim(labelled)));
         return platform::kCancel;
     }
-    platform::Dialog dialog(210);
+    platform::Dialog dialog(kCorrectionDialog);
     dialog.set_text(kMessageControl, message);
     dialog.set_text(kStatementControl, statement);
     dialog.set_text(kLabelControl, label);

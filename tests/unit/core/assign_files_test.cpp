@@ -8,10 +8,19 @@
 #include "core/dialogs/prompt_state.h"
 #include "core/options/group_definitions.h"
 #include "file_test_fixture.h"
+#include "resources/common_controls.h"
+#include "resources/core_controls.h"
 #include "resources/dialog_definition.h"
+#include "resources/index_reliability_controls.h"
+#include "resources/session_controls.h"
 
 namespace kalv::core {
 namespace {
+
+using namespace resources::assign_files;
+using namespace resources::command_screen;
+using namespace resources::common;
+using namespace resources::index_reliability;
 
 // 1-based positions in the command table.
 constexpr int kFactorAnalysis = 15;
@@ -81,21 +90,21 @@ TEST_F(AssignFilesTest, DerivedDataFileNames) {
         {"x.dic", "", "DICTOUT", ""},                 // not for a dictionary row
     };
     for (const Case& c : cases) {
-        platform::Dialog dialog(202);
-        dialog.set_text(1063, c.row2_label);
-        dialog.set_text(1115, c.dictionary);
-        dialog.set_text(1061, c.row2_before);
-        derive_data_file_name(dialog, 1061, platform::DialogEvent::Focused);
-        EXPECT_EQ(dialog.text(1061), c.expected) << c.dictionary << " " << c.row2_label;
+        platform::Dialog dialog(kThreeFilesDialog);
+        dialog.set_text(kRow2Label, c.row2_label);
+        dialog.set_text(kRow1Field, c.dictionary);
+        dialog.set_text(kRow2Field, c.row2_before);
+        derive_data_file_name(dialog, kRow2Field, platform::DialogEvent::Focused);
+        EXPECT_EQ(dialog.text(kRow2Field), c.expected) << c.dictionary << " " << c.row2_label;
     }
     // Row 4 from row 3, whatever its label; only when the field is entered.
-    platform::Dialog dialog(205);
-    dialog.set_text(1066, "DICTOUT");
-    dialog.set_text(1065, "b.DIC");
-    derive_data_file_name(dialog, 1067, platform::DialogEvent::Changed);
-    EXPECT_EQ(dialog.text(1067), "");
-    derive_data_file_name(dialog, 1067, platform::DialogEvent::Focused);
-    EXPECT_EQ(dialog.text(1067), "b.DAT");
+    platform::Dialog dialog(kSixFilesDialog);
+    dialog.set_text(kRow4Label, "DICTOUT");
+    dialog.set_text(kRow3Field, "b.DIC");
+    derive_data_file_name(dialog, kRow4Field, platform::DialogEvent::Changed);
+    EXPECT_EQ(dialog.text(kRow4Field), "");
+    derive_data_file_name(dialog, kRow4Field, platform::DialogEvent::Focused);
+    EXPECT_EQ(dialog.text(kRow4Field), "b.DAT");
 }
 
 TEST_F(AssignFilesTest, RowsShowAssignmentsAndABlankRowRemovesOne) {
@@ -178,17 +187,17 @@ TEST_F(AssignFilesTest, ViewFileBox) {
 // ---- the shared controls ----
 
 constexpr resources::ControlDefinition kTestControls[] = {
-    {1076, resources::ControlKind::Edit, "", ""},
-    {1131, resources::ControlKind::Edit, "", ""},
-    {1187, resources::ControlKind::Edit, "", ""},
-    {1217, resources::ControlKind::Edit, "", ""},
-    {1559, resources::ControlKind::Edit, "", ""},
-    {1241, resources::ControlKind::RadioButton, "Casewise", "", 1},
-    {1243, resources::ControlKind::RadioButton, "Pairwise", "1", 1},
-    {1712, resources::ControlKind::Button, "Use previous", ""},
-    {1640, resources::ControlKind::Button, "Use previous", ""},
-    {1561, resources::ControlKind::Button, "Repetition", ""},
-    {1263, resources::ControlKind::Button, "Filter/Job Title", ""},
+    {kFilterField, resources::ControlKind::Edit, "", ""},
+    {kRepetitionField, resources::ControlKind::Edit, "", ""},
+    {resources::common::kWeightField, resources::ControlKind::Edit, "", ""},
+    {kRecodeField, resources::ControlKind::Edit, "", ""},
+    {kMatrixNumberField, resources::ControlKind::Edit, "", ""},
+    {kCasewiseRadio, resources::ControlKind::RadioButton, "Casewise", "", 1},
+    {kPairwiseRadio, resources::ControlKind::RadioButton, "Pairwise", "1", 1},
+    {kUsePreviousFilterButton, resources::ControlKind::Button, "Use previous", ""},
+    {kUsePreviousRepetitionButton, resources::ControlKind::Button, "Use previous", ""},
+    {kRepetitionExamplesButton, resources::ControlKind::Button, "Repetition", ""},
+    {kFilterButton, resources::ControlKind::Button, "Filter/Job Title", ""},
     {1, resources::ControlKind::Button, "OK", ""},
 };
 constexpr resources::DialogDefinition kTestDialog = {9101, "Common controls", kTestControls};
@@ -205,28 +214,29 @@ TEST_F(CommonControlsTest, UsePreviousRecallsFilterAndRepetition) {
     shared_text().FilterText = "INCLUDE V3=1";
     group_definition_state().RepetitionStatementText = "V2=1/2";
     platform::Dialog dialog(9101);
-    for (int control : {1712, 1640, 1561}) dialog.on(control, handle_common_dialog_controls);
+    for (int control : {kUsePreviousFilterButton, kUsePreviousRepetitionButton, kRepetitionExamplesButton})
+        dialog.on(control, handle_common_dialog_controls);
     script({"press 1712", "press 1640", "press 1561", "answer 1", "press 1"});
     testing::internal::CaptureStderr();
     EXPECT_EQ(dialog.show(), platform::kOk);
     testing::internal::GetCapturedStderr();
-    EXPECT_EQ(dialog.text(1076), "INCLUDE V3=1");
-    EXPECT_EQ(dialog.text(1131), "V2=1/2");
+    EXPECT_EQ(dialog.text(kFilterField), "INCLUDE V3=1");
+    EXPECT_EQ(dialog.text(kRepetitionField), "V2=1/2");
 }
 
 TEST_F(CommonControlsTest, CancelledFilterEndsTheCommandDialogWithThree) {
     platform::Dialog dialog(9101);
-    dialog.on(1263, handle_common_dialog_controls);
+    dialog.on(kFilterButton, handle_common_dialog_controls);
     script({"press 1263", "expect 121", "press 2"});
     EXPECT_EQ(dialog.show(), 3);
 }
 
 TEST_F(CommonControlsTest, JobTitleButtonServesTheModeItIsRegisteredWith) {
-    // 1283 is the title only (dialog 122) unless registered for the filter too.
+    // Job Title is the title only (dialog 122) unless registered for the filter too.
     for (const auto& [callback, shown] : {std::pair{&handle_common_dialog_controls, "expect 122"},
                                           std::pair{&handle_filter_and_title_control, "expect 121"}}) {
-        platform::Dialog dialog(173);  // INDEX_RELIABILITY's, which has a 1283
-        dialog.on(1283, callback);
+        platform::Dialog dialog(kReliabilityDialog);  // INDEX_RELIABILITY has Job Title
+        dialog.on(kJobTitleButton, callback);
         script({"press 1283", shown, "press 1", "press 2"});
         EXPECT_EQ(dialog.show(), platform::kCancel) << shown;
     }
@@ -234,38 +244,39 @@ TEST_F(CommonControlsTest, JobTitleButtonServesTheModeItIsRegisteredWith) {
 
 TEST_F(CommonControlsTest, MatrixNumberAndRawDataSettingsExcludeEachOther) {
     platform::Dialog dialog(9101);
-    for (int control : {1187, 1217, 1241, 1559}) dialog.on(control, clear_conflicting_input_fields);
+    for (int control : {resources::common::kWeightField, kRecodeField, kCasewiseRadio, kMatrixNumberField})
+        dialog.on(control, clear_conflicting_input_fields);
     script({"set 1559 2", "set 1187 V4", "press 1"});
     dialog.show();
-    EXPECT_EQ(dialog.text(1559), "");
-    EXPECT_EQ(dialog.text(1187), "V4");
+    EXPECT_EQ(dialog.text(kMatrixNumberField), "");
+    EXPECT_EQ(dialog.text(resources::common::kWeightField), "V4");
     script({"set 1217 3", "set 1559 5", "press 1"});
     dialog.show();
-    EXPECT_EQ(dialog.text(1559), "5");
-    EXPECT_EQ(dialog.text(1187), "");
-    EXPECT_EQ(dialog.text(1217), "");
+    EXPECT_EQ(dialog.text(kMatrixNumberField), "5");
+    EXPECT_EQ(dialog.text(resources::common::kWeightField), "");
+    EXPECT_EQ(dialog.text(kRecodeField), "");
     script({"press 1241", "press 1"});
     dialog.show();
-    EXPECT_EQ(dialog.text(1559), "");
+    EXPECT_EQ(dialog.text(kMatrixNumberField), "");
 }
 
 TEST_F(CommonControlsTest, CsvOutputFileIsRefused) {
     session_state().PrintOutputFileName.clear();
-    platform::Dialog screen(117);
-    screen.on(1057, handle_common_dialog_controls);
+    platform::Dialog screen(kCommandScreenDialog);
+    screen.on(kOutputFileList, handle_common_dialog_controls);
     script({"set 1057 REPORT.csv", "answer 1", "press 1"});
     testing::internal::CaptureStderr();
     screen.show();
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(session_state().PrintOutputFileName, "");
-    EXPECT_EQ(screen.text(1057), "");
-    EXPECT_TRUE(screen.checked(1054));
+    EXPECT_EQ(screen.text(kOutputFileList), "");
+    EXPECT_TRUE(screen.checked(kScreenRadio));
 
     script({"set 1057 report.lst", "press 1"});
     screen.show();
     EXPECT_EQ(session_state().PrintOutputFileName, session_settings().DataDirectory + "report.lst");
-    EXPECT_TRUE(screen.checked(1056));
-    EXPECT_FALSE(screen.checked(1054));
+    EXPECT_TRUE(screen.checked(kFileRadio));
+    EXPECT_FALSE(screen.checked(kScreenRadio));
 
     // An absolute name is kept as typed.
     script({"set 1057 /abs/report.lst", "press 1"});
@@ -274,23 +285,23 @@ TEST_F(CommonControlsTest, CsvOutputFileIsRefused) {
 }
 
 TEST_F(CommonControlsTest, ChoosingACommandOpensItsAssignFiles) {
-    platform::Dialog screen(117);
-    for (int control : {1072, 1646}) screen.on(control, handle_common_dialog_controls);
-    screen.set_text(1646, "old.run");
+    platform::Dialog screen(kCommandScreenDialog);
+    for (int control : {kCommandList, kRunfileList}) screen.on(control, handle_common_dialog_controls);
+    screen.set_text(kRunfileList, "old.run");
     script({"set 1072 ustats", "expect 202", "set 1115 x.dic", "focus 1061", "press 1", "press 1"});
     EXPECT_EQ(screen.show(), platform::kOk);
-    EXPECT_EQ(screen.text(1646), "");
+    EXPECT_EQ(screen.text(kRunfileList), "");
     EXPECT_EQ(find_assigned_file("DICTIN"), path("x.dic"));
     EXPECT_EQ(find_assigned_file("DATAIN"), path("x.dat"));
 
     // A run file blanks the command; an unknown command opens nothing.
     script({"set 1646 job.run", "set 1072 NOSUCH", "press 1"});
     EXPECT_EQ(screen.show(), platform::kOk);
-    EXPECT_EQ(screen.text(1072), "NOSUCH");
+    EXPECT_EQ(screen.text(kCommandList), "NOSUCH");
 
     // A cancelled assignment ends the screen with the list's own number.
     script({"set 1072 USTATS", "expect 202", "set 1115 missing.dic", "press 1", "press 2"});
-    EXPECT_EQ(screen.show(), 1072);
+    EXPECT_EQ(screen.show(), kCommandList);
     EXPECT_TRUE(aborted());
 }
 

@@ -14,6 +14,7 @@
 #include "core/session_state.h"
 #include "platform/dialogs/script_backend.h"
 #include "platform/terminal/session_mode.h"
+#include "resources/common_controls.h"
 #include "resources/dialog_definition.h"
 #include "support/scratch_directory.h"
 
@@ -22,13 +23,14 @@ namespace {
 
 using resources::ControlKind;
 
-constexpr int kField = 1129;
-constexpr int kDone = 1563;
+using resources::common::kDoneButton;
+using resources::common::kHelpButton;
+using resources::common::kVariablesField;
 
 constexpr std::array kControls = {
-    resources::ControlDefinition{kField, ControlKind::Edit, "Variables", ""},
-    resources::ControlDefinition{kDone, ControlKind::Button, "DONE", ""},
-    resources::ControlDefinition{1006, ControlKind::Button, "Help", ""},
+    resources::ControlDefinition{kVariablesField, ControlKind::Edit, "Variables", ""},
+    resources::ControlDefinition{kDoneButton, ControlKind::Button, "DONE", ""},
+    resources::ControlDefinition{kHelpButton, ControlKind::Button, "Help", ""},
     resources::ControlDefinition{platform::kOk, ControlKind::Button, "OK", ""},
     resources::ControlDefinition{platform::kCancel, ControlKind::Button, "Cancel", ""},
 };
@@ -60,7 +62,7 @@ protected:
         platform::Dialog dialog(kOptionsDialog.number);
         return show_options_dialog(dialog, "TABLES", other, [this](platform::Dialog& box) {
             ++readings_;
-            return !box.text(kField).empty();
+            return !box.text(kVariablesField).empty();
         }, done_button);
     }
 
@@ -70,20 +72,20 @@ protected:
 
 TEST_F(OptionsDialogTest, DoneEndsTheListWithoutReadingTheShowing) {
     script("expect 9103\nset 1129 V1\npress 1563\n");
-    EXPECT_EQ(run(kDone), OptionsDialogResult::Done);
+    EXPECT_EQ(run(kDoneButton), OptionsDialogResult::Done);
     EXPECT_EQ(readings_, 0);
     EXPECT_FALSE(aborted());
     EXPECT_FALSE(run_status().CancelFlag);
 
     // Even where other buttons cancel, DONE is no cancel.
     script("expect 9103\npress 1563\n");
-    EXPECT_EQ(run(kDone, OtherExitCodes::Cancel), OptionsDialogResult::Done);
+    EXPECT_EQ(run(kDoneButton, OtherExitCodes::Cancel), OptionsDialogResult::Done);
     EXPECT_FALSE(aborted());
 }
 
 TEST_F(OptionsDialogTest, OkReadsUntilTheAnswersAreTaken) {
     script("expect 9103\npress 1\nexpect 9103\nset 1129 V1\npress 1\n");
-    EXPECT_EQ(run(kDone), OptionsDialogResult::Ok);
+    EXPECT_EQ(run(kDoneButton), OptionsDialogResult::Ok);
     EXPECT_EQ(readings_, 2);
     EXPECT_FALSE(aborted());
 }
@@ -91,7 +93,7 @@ TEST_F(OptionsDialogTest, OkReadsUntilTheAnswersAreTaken) {
 TEST_F(OptionsDialogTest, HelpShowsTheTopicAndTheDialogAgain) {
     script("expect 9103\npress 1006\nexpect 9103\nset 1129 V1\npress 1\n");
     testing::internal::CaptureStderr();
-    EXPECT_EQ(run(kDone), OptionsDialogResult::Ok);
+    EXPECT_EQ(run(kDoneButton), OptionsDialogResult::Ok);
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(prompt_state().HelpTopic, "TABLES");
     EXPECT_EQ(readings_, 1);
@@ -99,7 +101,7 @@ TEST_F(OptionsDialogTest, HelpShowsTheTopicAndTheDialogAgain) {
 
 TEST_F(OptionsDialogTest, CancelSetsBothFlags) {
     script("expect 9103\nset 1129 V1\npress 2\n");
-    EXPECT_EQ(run(kDone), OptionsDialogResult::Cancelled);
+    EXPECT_EQ(run(kDoneButton), OptionsDialogResult::Cancelled);
     EXPECT_EQ(readings_, 0);
     EXPECT_TRUE(aborted());
     EXPECT_TRUE(run_status().CancelFlag);
@@ -120,16 +122,16 @@ TEST_F(OptionsDialogTest, WithoutADoneButtonItsCodeIsAnyOtherCode) {
 
 TEST_F(OptionsDialogTest, FieldTextIsTrimmedAndCutToTheStatementsField) {
     platform::Dialog dialog(kOptionsDialog.number);
-    dialog.set_text(kField, "  V1-V3   V7  ");
-    EXPECT_EQ(field_text(dialog, kField), "V1-V3   V7");
+    dialog.set_text(kVariablesField, "  V1-V3   V7  ");
+    EXPECT_EQ(field_text(dialog, kVariablesField), "V1-V3   V7");
     // Only the first characters count; blanks left at the cut go too.
-    EXPECT_EQ(field_text(dialog, kField, 8), "V1-V3");
-    EXPECT_EQ(field_text(dialog, kField, 0), "");
-    EXPECT_EQ(field_text(dialog, kField, 99), "V1-V3   V7");
+    EXPECT_EQ(field_text(dialog, kVariablesField, 8), "V1-V3");
+    EXPECT_EQ(field_text(dialog, kVariablesField, 0), "");
+    EXPECT_EQ(field_text(dialog, kVariablesField, 99), "V1-V3   V7");
     // A refusal marks the trimmed text once.
-    EXPECT_FALSE(refuse_field(dialog, kField));
-    EXPECT_FALSE(refuse_field(dialog, kField));
-    EXPECT_EQ(dialog.text(kField), "?V1-V3   V7");
+    EXPECT_FALSE(refuse_field(dialog, kVariablesField));
+    EXPECT_FALSE(refuse_field(dialog, kVariablesField));
+    EXPECT_EQ(dialog.text(kVariablesField), "?V1-V3   V7");
 }
 
 }  // namespace

@@ -9,28 +9,33 @@
 #include "core/matrix/matrix_files.h"
 #include "core/options/group_definitions.h"
 #include "file_test_fixture.h"
+#include "resources/aggregation_merge_controls.h"
+#include "resources/common_controls.h"
+#include "resources/compare_controls.h"
 #include "resources/dialog_definition.h"
 
 namespace kalv::core {
 namespace {
 
 using Items = std::vector<std::string>;
+using namespace resources::common;
+using namespace resources::compare;
 
 constexpr resources::ControlDefinition kBrowserControls[] = {
-    {1129, resources::ControlKind::Edit, "", ""},
-    {1130, resources::ControlKind::Edit, "", ""},
-    {1076, resources::ControlKind::Edit, "", ""},
-    {1131, resources::ControlKind::Edit, "", ""},
-    {1187, resources::ControlKind::Edit, "", ""},
+    {kVariablesField, resources::ControlKind::Edit, "", ""},
+    {resources::merge::kFileTwoField, resources::ControlKind::Edit, "", ""},
+    {kFilterField, resources::ControlKind::Edit, "", ""},
+    {kRepetitionField, resources::ControlKind::Edit, "", ""},
+    {resources::common::kWeightField, resources::ControlKind::Edit, "", ""},
     {1, resources::ControlKind::Button, "OK", ""},
     {2, resources::ControlKind::Button, "Cancel", ""},
 };
 constexpr resources::DialogDefinition kBrowserDialog = {9102, "Variables", kBrowserControls};
 
 constexpr resources::ControlDefinition kMatrixTestControls[] = {
-    {1559, resources::ControlKind::Edit, "", ""},
-    {1129, resources::ControlKind::Edit, "", ""},
-    {1394, resources::ControlKind::Edit, "", ""},
+    {kMatrixNumberField, resources::ControlKind::Edit, "", ""},
+    {kVariablesField, resources::ControlKind::Edit, "", ""},
+    {kProblemRowsField, resources::ControlKind::Edit, "", ""},
     {1, resources::ControlKind::Button, "OK", ""},
 };
 constexpr resources::DialogDefinition kMatrixTestDialog = {9103, "Matrix variables",
@@ -104,13 +109,13 @@ TEST_F(VariableBrowserTest, ChosenVariablesAreAppended) {
         std::string expected;
     };
     const Case cases[] = {
-        {1129, "1-3 ?", "1 2", "1-3,V7,V9"},
-        {1129, "?", "1", "V7"},
-        {1129, "5 ?", "1", "5,V7"},      // a comma whenever the field is not blank
-        {1129, "1-3 ?", "", "1-3 "},      // Cancel: the "?" goes all the same
-        {1076, "?", "1 2", "V7"},         // the filter takes the first only
-        {1187, "?", "2 0", "V5"},         // so does the weight, in list order
-        {1129, "V1", "", "V1"},           // no "?": no browser
+        {kVariablesField, "1-3 ?", "1 2", "1-3,V7,V9"},
+        {kVariablesField, "?", "1", "V7"},
+        {kVariablesField, "5 ?", "1", "5,V7"},                // a comma whenever the field is not blank
+        {kVariablesField, "1-3 ?", "", "1-3 "},               // Cancel: the "?" goes all the same
+        {kFilterField, "?", "1 2", "V7"},                     // the filter takes the first only
+        {resources::common::kWeightField, "?", "2 0", "V5"},  // so does the weight, in list order
+        {kVariablesField, "V1", "", "V1"},                    // no "?": no browser
     };
     for (const Case& c : cases) {
         std::vector<std::string> answers;
@@ -137,21 +142,21 @@ TEST_F(VariableBrowserTest, MergeBrowsesTheSecondDictionaryForField1130) {
     session_state().CurrentCommandName = "MERGE";
     write_dictionary("DICTIN1", {format_dictionary_variable_record(variable(1, 'I', "First"))});
     write_dictionary("DICTIN2", {format_dictionary_variable_record(variable(2, 'I', "Second"))});
-    EXPECT_EQ(browse(1130, "?", {"expect 178", "select 1544 0", "press 1"}), "V2");
-    EXPECT_EQ(browse(1129, "?", {"expect 178", "select 1544 0", "press 1"}), "V1");
+    EXPECT_EQ(browse(resources::merge::kFileTwoField, "?", {"expect 178", "select 1544 0", "press 1"}), "V2");
+    EXPECT_EQ(browse(kVariablesField, "?", {"expect 178", "select 1544 0", "press 1"}), "V1");
 }
 
 TEST_F(VariableBrowserTest, StarRecallsThePreviousFilterOrRepetition) {
     shared_text().FilterText = "INCLUDE V3=1";
     group_definition_state().RepetitionStatementText = "V2=1/2";
-    EXPECT_EQ(browse(1076, "*", {}), "INCLUDE V3=1");
-    EXPECT_EQ(browse(1131, "*", {}), "V2=1/2");
-    EXPECT_EQ(browse(1129, "*", {}), "*");
+    EXPECT_EQ(browse(kFilterField, "*", {}), "INCLUDE V3=1");
+    EXPECT_EQ(browse(kRepetitionField, "*", {}), "V2=1/2");
+    EXPECT_EQ(browse(kVariablesField, "*", {}), "*");
 }
 
 TEST_F(VariableBrowserTest, FileWithoutVariablesIsNoDictionary) {
     write_dictionary("DICTIN", {});
-    EXPECT_EQ(browse(1129, "?", {"expect 178", "press 2"}), "");
+    EXPECT_EQ(browse(kVariablesField, "?", {"expect 178", "press 2"}), "");
     bool found = false;
     for (const std::string& line : printed())
         found = found || line.find("***** File is not a dictionary") != std::string::npos;
@@ -161,7 +166,7 @@ TEST_F(VariableBrowserTest, FileWithoutVariablesIsNoDictionary) {
 TEST_F(VariableBrowserTest, UnassignedDictionaryEndsTheCommandDialog) {
     clear_file_assignments();
     platform::Dialog dialog(9102);
-    dialog.on(1129, browse_dictionary_variables);
+    dialog.on(kVariablesField, browse_dictionary_variables);
     // Asked for the dictionary's name, the user cancels.
     script({"set 1129 ?", "press 2"});
     EXPECT_EQ(dialog.show(), platform::kCancel);
@@ -173,18 +178,18 @@ TEST_F(VariableBrowserTest, MatrixColumnsOrRows) {
                            "V1 AGE, 1.0000000\r\nV12 INCOME, 0.31250000, 1.0000000\r\n");
     ASSERT_EQ(assign_file("MATIN", path("corr.mat")), AssignStatus::Done);
     platform::Dialog dialog(9103);
-    dialog.set_text(1559, "5");
+    dialog.set_text(kMatrixNumberField, "5");
     // Blanks outside quotes go before the number is appended.
-    dialog.set_text(1129, "V1 , V3 ?");
+    dialog.set_text(kVariablesField, "V1 , V3 ?");
     script({"expect 178", "select 1544 1", "press 1"});
-    browse_matrix_variables(dialog, 1129);
+    browse_matrix_variables(dialog, kVariablesField);
     ASSERT_FALSE(aborted());
-    EXPECT_EQ(dialog.text(1129), "V1,V3,V12");
+    EXPECT_EQ(dialog.text(kVariablesField), "V1,V3,V12");
     // The row field lists the rows.
-    dialog.set_text(1394, "?");
+    dialog.set_text(kProblemRowsField, "?");
     script({"expect 178", "select 1544 0 1", "press 1"});
-    browse_matrix_variables(dialog, 1394);
-    EXPECT_EQ(dialog.text(1394), "V1,V12");
+    browse_matrix_variables(dialog, kProblemRowsField);
+    EXPECT_EQ(dialog.text(kProblemRowsField), "V1,V12");
 }
 
 // A configuration of two rows by two columns stored for the session as matrix `number`.
@@ -205,14 +210,17 @@ TEST_F(VariableBrowserTest, CompareTargetFieldsBrowseTheTargetMatrix) {
     store_configuration(1, {1, 2}, {11, 12});
     store_configuration(2, {3, 4}, {13, 14});
     ASSERT_FALSE(aborted());
-    platform::Dialog dialog(181);  // COMPARE: problem 1 (field 1559), target 2 (field 1377)
-    ASSERT_EQ(dialog.text(1559), "1");
-    ASSERT_EQ(dialog.text(1377), "2");
+    platform::Dialog dialog(kCompareDialog);  // problem matrix 1, target matrix 2
+    ASSERT_EQ(dialog.text(kMatrixNumberField), "1");
+    ASSERT_EQ(dialog.text(kTargetMatrixField), "2");
     struct Case {
         int field;
         std::string expected;
     };
-    const Case cases[] = {{1394, "V1,V2"}, {1395, "V11,V12"}, {1371, "V3,V4"}, {1375, "V13,V14"}};
+    const Case cases[] = {{kProblemRowsField, "V1,V2"},
+                          {kProblemColumnsField, "V11,V12"},
+                          {kTargetRowsField, "V3,V4"},
+                          {kTargetColumnsField, "V13,V14"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.field);
         dialog.set_text(c.field, "?");

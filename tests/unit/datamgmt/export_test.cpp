@@ -3,6 +3,7 @@
 #include "core/files/file_assignment.h"
 #include "data_command_fixture.h"
 #include "datamgmt/export/export.h"
+#include "resources/export_controls.h"
 #include "support/recode_set_writer.h"
 
 #include <algorithm>
@@ -13,6 +14,8 @@
 
 namespace kalv::datamgmt {
 namespace {
+
+using namespace resources::export_data;
 
 class ExportTest : public DataCommandTest {
 protected:
@@ -256,11 +259,13 @@ TEST_F(ExportTest, SasInfileDoublesApostrophesOfThePath) {
 }
 
 TEST(ExportDialogTest, FixedAndSasDisableTheCsvControls) {
-    platform::Dialog dialog(198);
-    const int csv[] = {1202, 1203, 1591, 1184, 1553};
-    handle_export_dialog(dialog, 1539, platform::DialogEvent::Changed);
+    platform::Dialog dialog(kExportDialog);
+    const int csv[] = {resources::export_data::kCommaRadio, resources::export_data::kSemicolonRadio,
+                       resources::export_data::kTabRadio, resources::export_data::kQuoteField,
+                       resources::export_data::kNamesRowBox};
+    handle_export_dialog(dialog, kFixedRadio, platform::DialogEvent::Changed);
     for (int control : csv) EXPECT_FALSE(dialog.enabled(control)) << control;
-    handle_export_dialog(dialog, 1198, platform::DialogEvent::Changed);
+    handle_export_dialog(dialog, kCsvRadio, platform::DialogEvent::Changed);
     for (int control : csv) EXPECT_TRUE(dialog.enabled(control)) << control;
 }
 

@@ -7,6 +7,7 @@
 #include "core/files/file_assignment.h"
 #include "platform/dialogs/script_backend.h"
 #include "platform/terminal/session_mode.h"
+#include "resources/import_controls.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,8 @@
 
 namespace kalv::datamgmt {
 namespace {
+
+using namespace resources::import_data;
 
 class ImportDialogTest : public ImportTest {
 protected:
@@ -74,15 +77,21 @@ TEST_F(ImportDialogTest, OpensWithFixedValuesEveryTime) {
 }
 
 TEST_F(ImportDialogTest, PortableFilesDisableTheDelimitedTextControls) {
-    platform::Dialog dialog(153);
-    const int delimited[] = {1186, 1202, 1203, 1591, 1184, 1544, 1220};
-    handle_import_dialog(dialog, 1197, platform::DialogEvent::Changed);
+    platform::Dialog dialog(kImportDialog);
+    const int delimited[] = {kAlphabeticLengthsField,
+                             resources::import_data::kCommaRadio,
+                             resources::import_data::kSemicolonRadio,
+                             resources::import_data::kTabRadio,
+                             resources::import_data::kQuoteField,
+                             resources::import_data::kNamesRowBox,
+                             kDecimalsRowBox};
+    handle_import_dialog(dialog, kPortableRadio, platform::DialogEvent::Changed);
     for (int control : delimited) EXPECT_FALSE(dialog.enabled(control)) << control;
-    EXPECT_TRUE(dialog.enabled(1724));
+    EXPECT_TRUE(dialog.enabled(kLongNamesBox));
     EXPECT_EQ(core::prompt_state().ChosenFileFilter, 7);  // SPSS portable files
-    handle_import_dialog(dialog, 1198, platform::DialogEvent::Changed);
+    handle_import_dialog(dialog, kDelimitedRadio, platform::DialogEvent::Changed);
     for (int control : delimited) EXPECT_TRUE(dialog.enabled(control)) << control;
-    EXPECT_TRUE(dialog.enabled(1724));
+    EXPECT_TRUE(dialog.enabled(kLongNamesBox));
     EXPECT_EQ(core::prompt_state().ChosenFileFilter, 3);
 }
 

@@ -5,7 +5,9 @@
 #include "core/files/file_assignment.h"
 #include "core/options/statement_log.h"
 #include "core/shared_text.h"
+#include "resources/common_controls.h"
 #include "resources/correlations_keywords.h"
+#include "resources/descriptive_controls.h"
 
 #include <filesystem>
 
@@ -14,6 +16,8 @@ namespace {
 
 using core::MatrixContents;
 using namespace resources;
+using namespace resources::common;
+using namespace resources::correlations;
 
 TEST_F(CorrelationsTest, KeywordSlotsMatchTheTable) {
     core::OptionValues values;
@@ -161,19 +165,19 @@ TEST_F(CorrelationsTest, DialogCancelEndsTheCommand) {
 }
 
 TEST_F(CorrelationsTest, RepetitionFieldAndPartWholeBoxExcludeEachOther) {
-    platform::Dialog dialog(162);
-    dialog.set_text(1188, "5");
-    handle_correlations_dialog(dialog, 1188, platform::DialogEvent::Changed);
-    EXPECT_FALSE(dialog.enabled(1169));
-    dialog.set_text(1188, " ");
-    handle_correlations_dialog(dialog, 1188, platform::DialogEvent::Changed);
-    EXPECT_TRUE(dialog.enabled(1169));
-    dialog.set_checked(1169, true);
-    handle_correlations_dialog(dialog, 1169, platform::DialogEvent::Changed);
-    EXPECT_FALSE(dialog.enabled(1188));
-    dialog.set_checked(1169, false);
-    handle_correlations_dialog(dialog, 1169, platform::DialogEvent::Changed);
-    EXPECT_TRUE(dialog.enabled(1188));
+    platform::Dialog dialog(kCorrelationsDialog);
+    dialog.set_text(kRepvarField, "5");
+    handle_correlations_dialog(dialog, kRepvarField, platform::DialogEvent::Changed);
+    EXPECT_FALSE(dialog.enabled(kPartWholeBox));
+    dialog.set_text(kRepvarField, " ");
+    handle_correlations_dialog(dialog, kRepvarField, platform::DialogEvent::Changed);
+    EXPECT_TRUE(dialog.enabled(kPartWholeBox));
+    dialog.set_checked(kPartWholeBox, true);
+    handle_correlations_dialog(dialog, kPartWholeBox, platform::DialogEvent::Changed);
+    EXPECT_FALSE(dialog.enabled(kRepvarField));
+    dialog.set_checked(kPartWholeBox, false);
+    handle_correlations_dialog(dialog, kPartWholeBox, platform::DialogEvent::Changed);
+    EXPECT_TRUE(dialog.enabled(kRepvarField));
 }
 
 // ---- the correlation request -----------------------------------------------

@@ -13,6 +13,8 @@
 #include "descriptive/ttest/ttest.h"
 #include "descriptive/ustats/ustats.h"
 #include "platform/dialogs/script_backend.h"
+#include "resources/common_controls.h"
+#include "resources/descriptive_controls.h"
 #include "support/terminal_input.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +24,9 @@
 
 namespace kalv::descriptive {
 namespace {
+
+using namespace resources::common;
+using namespace resources::ustats;
 
 class RefusedFieldTest : public BatchCommandTest {
 protected:
@@ -85,8 +90,8 @@ TEST_F(RefusedFieldTest, MarkStandsInFrontOfTheText) {
 
 TEST_F(RefusedFieldTest, FieldRefusedAgainKeepsOneMark) {
     platform::use_dialog_script("");
-    platform::Dialog dialog(161);
-    const int weight = 1187;
+    platform::Dialog dialog(kUstatsDialog);
+    const int weight = resources::common::kWeightField;
     for (const char* typed : {"  X ", "?X", ""}) {
         dialog.set_text(weight, typed);
         EXPECT_FALSE(core::refuse_field(dialog, weight));

@@ -1,13 +1,15 @@
 #include "descriptive/ustats/ustats.h"
 
+#include "command_test_fixture.h"
 #include "core/cases/unit_sets.h"
 #include "core/options/statement_input.h"
 #include "core/options/statement_log.h"
 #include "core/options/statement_reader.h"
 #include "core/recode/recode_set_writer.h"
-#include "command_test_fixture.h"
 #include "core/unit_set_test_fixture.h"
 #include "platform/os/system_info.h"
+#include "resources/common_controls.h"
+#include "resources/descriptive_controls.h"
 #include "support/recode_set_writer.h"
 #include "support/session_reset.h"
 
@@ -23,6 +25,8 @@ namespace kalv::descriptive {
 namespace {
 
 using core::TestVariable;
+using namespace resources::common;
+using namespace resources::ustats;
 
 // USTATS run as the statement loop runs it in batch: the command line has
 // been read and logged, the filter, title and option lines follow in the run file.
@@ -406,28 +410,28 @@ TEST_F(UstatsDialogTest, CancelEndsAsCancelled) {
 }
 
 TEST_F(UstatsDialogTest, CallbacksKeepZscoresAndGroupsApart) {
-    platform::Dialog dialog(161);
-    dialog.set_checked(1705, true);
-    handle_ustats_dialog(dialog, 1705, platform::DialogEvent::Changed);
-    EXPECT_FALSE(dialog.enabled(1217));
-    EXPECT_FALSE(dialog.enabled(1188));
-    dialog.set_checked(1705, false);
-    handle_ustats_dialog(dialog, 1705, platform::DialogEvent::Changed);
-    EXPECT_TRUE(dialog.enabled(1188));
+    platform::Dialog dialog(kUstatsDialog);
+    dialog.set_checked(kZscoresBox, true);
+    handle_ustats_dialog(dialog, kZscoresBox, platform::DialogEvent::Changed);
+    EXPECT_FALSE(dialog.enabled(resources::common::kRecodeField));
+    EXPECT_FALSE(dialog.enabled(kRepvarField));
+    dialog.set_checked(kZscoresBox, false);
+    handle_ustats_dialog(dialog, kZscoresBox, platform::DialogEvent::Changed);
+    EXPECT_TRUE(dialog.enabled(kRepvarField));
 
-    dialog.set_text(1217, "2");
-    handle_ustats_dialog(dialog, 1217, platform::DialogEvent::Changed);
-    EXPECT_FALSE(dialog.enabled(1705));
-    dialog.set_text(1217, "");
-    handle_ustats_dialog(dialog, 1217, platform::DialogEvent::Changed);
-    EXPECT_TRUE(dialog.enabled(1705));
+    dialog.set_text(resources::common::kRecodeField, "2");
+    handle_ustats_dialog(dialog, resources::common::kRecodeField, platform::DialogEvent::Changed);
+    EXPECT_FALSE(dialog.enabled(kZscoresBox));
+    dialog.set_text(resources::common::kRecodeField, "");
+    handle_ustats_dialog(dialog, resources::common::kRecodeField, platform::DialogEvent::Changed);
+    EXPECT_TRUE(dialog.enabled(kZscoresBox));
 
-    dialog.set_text(1432, "V1");
-    handle_ustats_dialog(dialog, 1432, platform::DialogEvent::Changed);
-    EXPECT_EQ(dialog.text(1129), "");
-    EXPECT_FALSE(dialog.enabled(1705));
-    EXPECT_FALSE(dialog.enabled(1131));
-    EXPECT_TRUE(dialog.enabled(1231));
+    dialog.set_text(kGroupVariablesField, "V1");
+    handle_ustats_dialog(dialog, kGroupVariablesField, platform::DialogEvent::Changed);
+    EXPECT_EQ(dialog.text(kVariablesField), "");
+    EXPECT_FALSE(dialog.enabled(kZscoresBox));
+    EXPECT_FALSE(dialog.enabled(kRepetitionField));
+    EXPECT_TRUE(dialog.enabled(resources::ustats::kMeanBox));
 }
 
 }  // namespace

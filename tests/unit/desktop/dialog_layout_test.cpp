@@ -27,12 +27,15 @@
 #include "platform/dialogs/window_backend.h"
 #include "platform/terminal/output_window.h"
 #include "resources/dialog_definition.h"
+#include "resources/session_controls.h"
 #include "robot.h"
 #include "support/scratch_directory.h"
 #include "support/session_reset.h"
 
 namespace kalv::platform::desktop {
 namespace {
+
+using namespace resources::command_screen;
 
 using resources::ControlKind;
 
@@ -47,7 +50,7 @@ QRect placed(const QWidget* widget, const QWidget* space) {
 
 // Lists and combo boxes hold what the program puts there: a few items, the
 // Command Screen's 46 commands.
-std::size_t items_shown(int dialog, int control) { return dialog == 117 && control == 1072 ? 46 : 3; }
+std::size_t items_shown(int dialog, int control) { return dialog == kCommandScreenDialog && control == kCommandList ? 46 : 3; }
 
 // A caption without its accelerator marks, as Qt draws it.
 QString drawn(QString text) {

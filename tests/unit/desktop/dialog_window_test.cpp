@@ -16,7 +16,9 @@
 #include "core/session_settings.h"
 #include "platform/dialogs/dialog.h"
 #include "platform/dialogs/window_backend.h"
+#include "resources/core_controls.h"
 #include "resources/dialog_definition.h"
+#include "resources/session_controls.h"
 #include "robot.h"
 #include "session/command_screen.h"
 #include "support/scratch_directory.h"
@@ -24,6 +26,9 @@
 
 namespace kalv::platform::desktop {
 namespace {
+
+using namespace resources::assign_files;
+using namespace resources::command_screen;
 
 using resources::ControlDefinition;
 using resources::ControlKind;
@@ -159,8 +164,8 @@ TEST_F(DialogWindowTest, ACommandRunsOnADoubleClickOrEnterInTheCommandList) {
     for (const bool double_click : {true, false}) {
         SCOPED_TRACE(double_click ? "double click" : "Enter");
         test_support::Robot robot;
-        robot.then("the Command Screen", [] { return shown_dialog(117); }, [double_click] {
-                 auto* list = control<QListWidget>(shown_dialog(117), "1072-list");
+        robot.then("the Command Screen", [] { return shown_dialog(kCommandScreenDialog); }, [double_click] {
+                 auto* list = control<QListWidget>(shown_dialog(kCommandScreenDialog), "1072-list");
                  if (double_click) {
                      test_support::double_click_item(list, "LISTDICT");
                  } else {
@@ -168,9 +173,9 @@ TEST_F(DialogWindowTest, ACommandRunsOnADoubleClickOrEnterInTheCommandList) {
                      QTest::keyClick(list, Qt::Key_Return);
                  }
              })
-            .then("Assign File", [] { return shown_dialog(200); }, [] {
-                type_into(control<QLineEdit>(shown_dialog(200), 1115), "survey.dic");
-                click(control(shown_dialog(200), 1));
+            .then("Assign File", [] { return shown_dialog(kOneFileDialog); }, [] {
+                type_into(control<QLineEdit>(shown_dialog(kOneFileDialog), kRow1Field), "survey.dic");
+                click(control(shown_dialog(kOneFileDialog), kOk));
             });
         robot.start();
         EXPECT_EQ(session::show_command_screen(), "LISTDICT ");

@@ -21,6 +21,10 @@
 #include "platform/desktop/window.h"
 #include "platform/os/process.h"
 #include "platform/dialogs/window_backend.h"
+#include "resources/common_controls.h"
+#include "resources/core_controls.h"
+#include "resources/descriptive_controls.h"
+#include "resources/session_controls.h"
 #include "robot.h"
 #include "session/session.h"
 #include "support/scratch_directory.h"
@@ -29,6 +33,13 @@
 
 namespace kalv::platform::desktop {
 namespace {
+
+using namespace resources::assign_files;
+using namespace resources::command_screen;
+using namespace resources::common;
+using namespace resources::file_box;
+using namespace resources::termination;
+using namespace resources::ustats;
 
 using test_support::click;
 using test_support::control;
@@ -135,7 +146,7 @@ protected:
 // its dictionary picked in the chooser, cancelled with Esc, and QUIT.
 TEST_F(DesktopSessionTest, UstatsFromTheCommandScreenListsWhatItsSavedRunFileListsInBatch) {
     const auto ustats_chosen = [] {
-        return shown_dialog(117) && control<QLineEdit>(shown_dialog(117), "1072-field")->text() == "USTATS";
+        return shown_dialog(kCommandScreenDialog) && control<QLineEdit>(shown_dialog(kCommandScreenDialog), "1072-field")->text() == "USTATS";
     };
     std::string window_listing;
     robot_.whenever([] { return desktop().frame().more_bar()->isVisible(); },
@@ -144,22 +155,22 @@ TEST_F(DesktopSessionTest, UstatsFromTheCommandScreenListsWhatItsSavedRunFileLis
                         click(desktop().frame().findChild<QPushButton*>(QStringLiteral("more")));
                     });
     robot_
-        .then("the Command Screen", [] { return shown_dialog(117); },
-              [] { test_support::click_item(control<QListWidget>(shown_dialog(117), "1072-list"), "USTATS"); })
-        .then("Assign Files for USTATS", [] { return shown_dialog(202); },
+        .then("the Command Screen", [] { return shown_dialog(kCommandScreenDialog); },
+              [] { test_support::click_item(control<QListWidget>(shown_dialog(kCommandScreenDialog), "1072-list"), "USTATS"); })
+        .then("Assign Files for USTATS", [] { return shown_dialog(kThreeFilesDialog); },
               [&] {
-                  QWidget* files = shown_dialog(202);
-                  type_into(control<QLineEdit>(files, 1115), "survey.dic");
-                  auto* datain = control<QLineEdit>(files, 1061);
+                  QWidget* files = shown_dialog(kThreeFilesDialog);
+                  type_into(control<QLineEdit>(files, kRow1Field), "survey.dic");
+                  auto* datain = control<QLineEdit>(files, kRow2Field);
                   EXPECT_EQ(datain->text(), "");
                   click(datain);   // entering DATAIN fills it in from DICTIN
                   EXPECT_EQ(datain->text(), "survey.dat");
-                  click(control(files, 1));
+                  click(control(files, kOk));
               })
-        .then("the Command Screen with USTATS chosen", ustats_chosen, [] { click(control(shown_dialog(117), 1)); })
-        .then("the USTATS dialog", [] { return shown_dialog(161); },
-              [] { QTest::keyClick(shown_dialog(161), Qt::Key_F1); })
-        .then("its help page in the viewer", [] { return viewer_holding("USTATS") && shown_dialog(161); },
+        .then("the Command Screen with USTATS chosen", ustats_chosen, [] { click(control(shown_dialog(kCommandScreenDialog), kOk)); })
+        .then("the USTATS dialog", [] { return shown_dialog(kUstatsDialog); },
+              [] { QTest::keyClick(shown_dialog(kUstatsDialog), Qt::Key_F1); })
+        .then("its help page in the viewer", [] { return viewer_holding("USTATS") && shown_dialog(kUstatsDialog); },
               [] {
                   ViewerWindow* viewer = viewer_holding("USTATS");
                   std::ifstream page(std::string(KALV_HELP_DIR) + "/USTATS.txt", std::ios::binary);
@@ -172,62 +183,62 @@ TEST_F(DesktopSessionTest, UstatsFromTheCommandScreenListsWhatItsSavedRunFileLis
                   QTest::keyClick(viewer, Qt::Key_Escape);
                   EXPECT_FALSE(viewer->isVisible());
               })
-        .then("the USTATS dialog again", [] { return shown_dialog(161) && !viewer_holding("USTATS"); },
+        .then("the USTATS dialog again", [] { return shown_dialog(kUstatsDialog) && !viewer_holding("USTATS"); },
               [] {
-                  QWidget* ustats = shown_dialog(161);
-                  type_into(control<QLineEdit>(ustats, 1129), "V1,V2");
-                  type_into(control<QLineEdit>(ustats, 1220), "4");
-                  click(control(ustats, 1));
+                  QWidget* ustats = shown_dialog(kUstatsDialog);
+                  type_into(control<QLineEdit>(ustats, kVariablesField), "V1,V2");
+                  type_into(control<QLineEdit>(ustats, kDecimalsField), "4");
+                  click(control(ustats, kOk));
               })
-        .then("the end of USTATS", [] { return shown_dialog(211); },
+        .then("the end of USTATS", [] { return shown_dialog(kTerminationDialog); },
               [&] {
-                  QWidget* end = shown_dialog(211);
-                  EXPECT_TRUE(control<QLabel>(end, 1580)->text().startsWith("Normal termination of USTATS"));
+                  QWidget* end = shown_dialog(kTerminationDialog);
+                  EXPECT_TRUE(control<QLabel>(end, kMessageText)->text().startsWith("Normal termination of USTATS"));
                   window_listing += output_text();
-                  click(control(end, 1578));
-                  click(control(end, 1581));
-                  click(control(end, 1));
+                  click(control(end, kSaveRunfileBox));
+                  click(control(end, kSaveOutputBox));
+                  click(control(end, kOk));
               })
-        .then("the run file's name", [] { return shown_dialog(208); },
+        .then("the run file's name", [] { return shown_dialog(kFileNameDialog); },
               [] {
-                  QWidget* name = shown_dialog(208);
-                  EXPECT_EQ(control<QLineEdit>(name, 1550)->text(), "USTATS.RUN");
-                  type_into(control<QLineEdit>(name, 1550), "ustats.run");
-                  click(control(name, 1));
+                  QWidget* name = shown_dialog(kFileNameDialog);
+                  EXPECT_EQ(control<QLineEdit>(name, kFileNameField)->text(), "USTATS.RUN");
+                  type_into(control<QLineEdit>(name, kFileNameField), "ustats.run");
+                  click(control(name, kOk));
               })
         .then("the question whether to overwrite ustats.run", [] { return box_says("Do you want to overwrite it?"); },
               [] { click(box_button(shown(QStringLiteral("message-box")), QMessageBox::No)); })
-        .then("another name for the run file", [] { return shown_dialog(208) || shown_dialog(199); },
+        .then("another name for the run file", [] { return shown_dialog(kFileNameDialog) || shown_dialog(kLabelledFileNameDialog); },
               [] {
-                  QWidget* name = shown_dialog(208) != nullptr ? shown_dialog(208) : shown_dialog(199);
-                  type_into(control<QLineEdit>(name, 1550), "ustats2.run");
-                  click(control(name, 1));
+                  QWidget* name = shown_dialog(kFileNameDialog) != nullptr ? shown_dialog(kFileNameDialog) : shown_dialog(kLabelledFileNameDialog);
+                  type_into(control<QLineEdit>(name, kFileNameField), "ustats2.run");
+                  click(control(name, kOk));
               })
         .then("RUNFILE saved", [] { return box_says("RUNFILE saved"); },
               [] { click(box_button(shown(QStringLiteral("message-box")), QMessageBox::Ok)); })
-        .then("the output's name", [] { return shown_dialog(208); },
-              [] { click(control(shown_dialog(208), 1)); })
+        .then("the output's name", [] { return shown_dialog(kFileNameDialog); },
+              [] { click(control(shown_dialog(kFileNameDialog), kOk)); })
         .then("Output saved", [] { return box_says("Output saved as text file."); },
               [] { click(box_button(shown(QStringLiteral("message-box")), QMessageBox::Ok)); })
-        .then("the Command Screen after USTATS", [] { return shown_dialog(117); },
-              [] { click(control(shown_dialog(117), 1127)); })
-        .then("the View File box", [] { return shown_dialog(200); },
+        .then("the Command Screen after USTATS", [] { return shown_dialog(kCommandScreenDialog); },
+              [] { click(control(shown_dialog(kCommandScreenDialog), kViewButton)); })
+        .then("the View File box", [] { return shown_dialog(kOneFileDialog); },
               [] {
-                  type_into(control<QLineEdit>(shown_dialog(200), 1115), "CURRENT");
-                  click(control(shown_dialog(200), 1));
+                  type_into(control<QLineEdit>(shown_dialog(kOneFileDialog), kRow1Field), "CURRENT");
+                  click(control(shown_dialog(kOneFileDialog), kOk));
               })
-        .then("the last output in the viewer", [] { return viewer_holding("Sex of respondent") && shown_dialog(117); },
+        .then("the last output in the viewer", [] { return viewer_holding("Sex of respondent") && shown_dialog(kCommandScreenDialog); },
               [] {
                   ViewerWindow* viewer = viewer_holding("Sex of respondent");
                   EXPECT_NE(viewer->text().toStdString().find("Using data file"), std::string::npos);
                   viewer->close();
               })
-        .then("the Command Screen once more", [] { return shown_dialog(117) && !viewer_holding("Sex of respondent"); },
-              [] { test_support::click_item(control<QListWidget>(shown_dialog(117), "1072-list"), "USTATS"); })
-        .then("Assign Files with the files of before", [] { return shown_dialog(202); },
+        .then("the Command Screen once more", [] { return shown_dialog(kCommandScreenDialog) && !viewer_holding("Sex of respondent"); },
+              [] { test_support::click_item(control<QListWidget>(shown_dialog(kCommandScreenDialog), "1072-list"), "USTATS"); })
+        .then("Assign Files with the files of before", [] { return shown_dialog(kThreeFilesDialog); },
               [&] {
-                  EXPECT_EQ(control<QLineEdit>(shown_dialog(202), 1061)->text(), "survey.dat");
-                  click(control(shown_dialog(202), 1540));
+                  EXPECT_EQ(control<QLineEdit>(shown_dialog(kThreeFilesDialog), kRow2Field)->text(), "survey.dat");
+                  click(control(shown_dialog(kThreeFilesDialog), kRow1Browse));
               })
         .then("the chooser with the dictionaries",
               [] {
@@ -243,22 +254,22 @@ TEST_F(DesktopSessionTest, UstatsFromTheCommandScreenListsWhatItsSavedRunFileLis
                   QTest::keyClick(name, Qt::Key_Return);
               })
         .then("Assign Files with the file picked",
-              [&] { return shown_dialog(202) && control<QLineEdit>(shown_dialog(202), 1115)->text() != "survey.dic"; },
+              [&] { return shown_dialog(kThreeFilesDialog) && control<QLineEdit>(shown_dialog(kThreeFilesDialog), kRow1Field)->text() != "survey.dic"; },
               [&] {
-                  EXPECT_EQ(control<QLineEdit>(shown_dialog(202), 1115)->text().toStdString(), dir() + "Other.DIC");
-                  click(control(shown_dialog(202), 1));
+                  EXPECT_EQ(control<QLineEdit>(shown_dialog(kThreeFilesDialog), kRow1Field)->text().toStdString(), dir() + "Other.DIC");
+                  click(control(shown_dialog(kThreeFilesDialog), kOk));
               })
         .then("the Command Screen to run USTATS again", ustats_chosen,
-              [] { click(control(shown_dialog(117), 1)); })
-        .then("the USTATS dialog, to be cancelled", [] { return shown_dialog(161); },
-              [] { QTest::keyClick(shown_dialog(161), Qt::Key_Escape); })
-        .then("USTATS cancelled", [] { return shown_dialog(211); },
+              [] { click(control(shown_dialog(kCommandScreenDialog), kOk)); })
+        .then("the USTATS dialog, to be cancelled", [] { return shown_dialog(kUstatsDialog); },
+              [] { QTest::keyClick(shown_dialog(kUstatsDialog), Qt::Key_Escape); })
+        .then("USTATS cancelled", [] { return shown_dialog(kTerminationDialog); },
               [] {
-                  EXPECT_EQ(control<QLabel>(shown_dialog(211), 1580)->text(), "USTATS cancelled by user");
-                  click(control(shown_dialog(211), 1));
+                  EXPECT_EQ(control<QLabel>(shown_dialog(kTerminationDialog), kMessageText)->text(), "USTATS cancelled by user");
+                  click(control(shown_dialog(kTerminationDialog), kOk));
               })
-        .then("the Command Screen, to quit", [] { return shown_dialog(117); },
-              [] { click(control(shown_dialog(117), 1007)); });
+        .then("the Command Screen, to quit", [] { return shown_dialog(kCommandScreenDialog); },
+              [] { click(control(shown_dialog(kCommandScreenDialog), kQuitButton)); });
     run_session();
 
     EXPECT_EQ(test_support::read_file(scratch_.file("ustats.run")), kKeptRunfile);

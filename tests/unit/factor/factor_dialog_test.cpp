@@ -6,12 +6,17 @@
 #include "core/session_state.h"
 #include "factor/factor_analysis/factor_work.h"
 #include "platform/dialogs/dialog.h"
+#include "resources/common_controls.h"
+#include "resources/factor_analysis_controls.h"
 #include "support/command_screen.h"
 
 #include <gtest/gtest.h>
 
 namespace kalv::factor {
 namespace {
+
+using namespace resources::common;
+using namespace resources::factor_analysis;
 
 class FactorDialogTest : public FactorCommandTest {
 protected:
@@ -46,15 +51,22 @@ protected:
 };
 
 TEST(FactorDialogControls, RotationBoxesEnableTheirGroups) {
-    platform::Dialog dialog(192);
-    const std::vector<int> varimax = {1488, 1161, 1490, 1491, 1137, 1138, 1264, 1265, 1503};
-    const std::vector<int> oblimin = {1493, 1164, 1494, 1495, 1139, 1140, 1267, 1268, 1269, 1270, 1504};
+    platform::Dialog dialog(resources::factor_analysis::kFactorDialog);
+    const std::vector<int> varimax = {kVarimaxMatrixField,   kVarimaxWriteBox,         kVarimaxScoresField,
+                                      kVarimaxNormalizeBox,  kVarimaxNoChangeField,    kVarimaxCyclesField,
+                                      kVarimaxMinAngleField, kVarimaxConvergenceField, kVarimaxTitleField};
+    const std::vector<int> oblimin = {kObliminMatrixField,      kObliminWriteBox,      kObliminScoresField,
+                                      kObliminNormalizeBox,     kObliminNoChangeField, kObliminCyclesField,
+                                      kObliminConvergenceField, kObliminGammaField,    kObliminMinRootField,
+                                      kObliminToleranceField,   kObliminTitleField};
     const auto all_enabled = [&dialog](const std::vector<int>& controls, bool on) {
         for (int control : controls)
             if (dialog.enabled(control) != on) return false;
         return true;
     };
-    for (const auto& [box, group, other] : {std::tuple{1501, varimax, oblimin}, std::tuple{1502, oblimin, varimax}}) {
+    for (const auto& [box, group, other] :
+         {std::tuple{resources::factor_analysis::kVarimaxBox, varimax, oblimin},
+          std::tuple{kObliminBox, oblimin, varimax}}) {
         for (int control : varimax) dialog.enable(control, false);
         for (int control : oblimin) dialog.enable(control, false);
         dialog.set_checked(box, true);
@@ -66,11 +78,19 @@ TEST(FactorDialogControls, RotationBoxesEnableTheirGroups) {
         EXPECT_TRUE(all_enabled(group, false)) << box;
     }
     // The defaults of the first showing.
-    const std::vector<std::pair<int, std::string>> defaults = {
-        {1499, "0.005"}, {1137, "3"},  {1138, "50"},  {1265, "0.0000001"}, {1264, "0.00116"},
-        {1139, "3"},     {1140, "100"}, {1267, "0.05"}, {1268, "0.5"},       {1270, "0.0001"}};
+    const std::vector<std::pair<int, std::string>> defaults = {{kCommunalityConvergenceField, "0.005"},
+                                                               {kVarimaxNoChangeField, "3"},
+                                                               {kVarimaxCyclesField, "50"},
+                                                               {kVarimaxConvergenceField, "0.0000001"},
+                                                               {kVarimaxMinAngleField, "0.00116"},
+                                                               {kObliminNoChangeField, "3"},
+                                                               {kObliminCyclesField, "100"},
+                                                               {kObliminConvergenceField, "0.05"},
+                                                               {kObliminGammaField, "0.5"},
+                                                               {kObliminToleranceField, "0.0001"}};
     for (const auto& [control, text] : defaults) EXPECT_EQ(dialog.text(control), text) << control;
-    for (int control : {1689, 1241, 1491, 1495}) EXPECT_TRUE(dialog.checked(control)) << control;
+    for (int control : {kNoDictionaryRadio, kCasewiseRadio, kVarimaxNormalizeBox, kObliminNormalizeBox})
+        EXPECT_TRUE(dialog.checked(control)) << control;
 }
 
 TEST_F(FactorDialogTest, AnalysesAreLoggedAndReplayed) {
@@ -153,17 +173,19 @@ TEST_F(FactorDialogTest, RefusedFieldsAreMarked) {
         std::string text;
     };
     const std::vector<Case> cases = {
-        {{{1129, "V1-V5"}, {1264, "abc"}}, 1264, "?abc"},
-        {{{1129, "ALL"}}, 1129, "?ALL"},
-        {{{1129, "V1,V1,V2"}}, 1129, "?V1,V1,V2"},
-        {{{1129, ""}}, 1129, "?"},
-        {{{1129, "V1-V3"}, {1496, "0.5,0.6"}}, 1496, "?0.5,0.6"},
-        {{{1129, "V1-V5"}, {1133, "5x"}}, 1133, "?5x"},
-        {{{1129, "V1-V5"}, {1132, "three"}}, 1132, "?three"},
+        {{{kVariablesField, "V1-V5"}, {kVarimaxMinAngleField, "abc"}}, kVarimaxMinAngleField, "?abc"},
+        {{{kVariablesField, "ALL"}}, kVariablesField, "?ALL"},
+        {{{kVariablesField, "V1,V1,V2"}}, kVariablesField, "?V1,V1,V2"},
+        {{{kVariablesField, ""}}, kVariablesField, "?"},
+        {{{kVariablesField, "V1-V3"}, {resources::factor_analysis::kEstimatesField, "0.5,0.6"}},
+         resources::factor_analysis::kEstimatesField,
+         "?0.5,0.6"},
+        {{{kVariablesField, "V1-V5"}, {kMinVarianceField, "5x"}}, kMinVarianceField, "?5x"},
+        {{{kVariablesField, "V1-V5"}, {kMaxFactorsField, "three"}}, kMaxFactorsField, "?three"},
     };
     for (const Case& c : cases) {
-        platform::Dialog dialog(192);
-        dialog.set_checked(1501, true);
+        platform::Dialog dialog(resources::factor_analysis::kFactorDialog);
+        dialog.set_checked(resources::factor_analysis::kVarimaxBox, true);
         for (const auto& [control, text] : c.fields) dialog.set_text(control, text);
         FactorAnalysisSpec spec;
         EXPECT_FALSE(read_factor_dialog_analysis(dialog, spec)) << c.text;

@@ -8,6 +8,8 @@
 #include "core/options/statement_log.h"
 #include "platform/dialogs/dialog.h"
 #include "platform/dialogs/script_backend.h"
+#include "resources/common_controls.h"
+#include "resources/discrim_controls.h"
 #include "support/command_screen.h"
 #include "support/terminal_input.h"
 
@@ -15,6 +17,9 @@
 
 namespace kalv::multivariate {
 namespace {
+
+using namespace resources::common;
+using namespace resources::discrim;
 
 class DiscrimDialogTest : public DiscrimTest {
 protected:
@@ -62,26 +67,31 @@ auto key_options(const DiscrimModuleData& d) {
 }
 
 TEST_F(DiscrimDialogTest, MethodsEnableTheirCriteria) {
-    platform::Dialog dialog(216);
-    EXPECT_TRUE(dialog.checked(1689));  // No dictionary
-    EXPECT_TRUE(dialog.checked(1696));  // Complete
-    EXPECT_TRUE(dialog.checked(1729));  // Equal groups
-    EXPECT_EQ(dialog.text(1240), ".9");
-    EXPECT_EQ(dialog.text(1700), ".025");
-    EXPECT_EQ(dialog.text(1276), ".025");
-    const std::vector<int> criteria = {1700, 1276, 1190, 1189, 1069, 1697};
+    platform::Dialog dialog(kDiscrimDialog);
+    EXPECT_TRUE(dialog.checked(kNoDictionaryRadio));  // No dictionary
+    EXPECT_TRUE(dialog.checked(kCompleteRadio));      // Complete
+    EXPECT_TRUE(dialog.checked(kEqualRadio));         // Equal groups
+    EXPECT_EQ(dialog.text(resources::discrim::kLevelField), ".9");
+    EXPECT_EQ(dialog.text(kAinField), ".025");
+    EXPECT_EQ(dialog.text(kAoutField), ".025");
+    const std::vector<int> criteria = {kAinField,
+                                       kAoutField,
+                                       kFinField,
+                                       kFoutField,
+                                       resources::discrim::kProbabilityRadio,
+                                       resources::discrim::kFLevelRadio};
     const auto enabled = [&] {
         std::vector<bool> on;
         for (int control : criteria) on.push_back(dialog.enabled(control));
         return on;
     };
     const std::pair<int, std::vector<bool>> steps[] = {
-        {1710, {true, true, false, false, true, true}},    // Forward Stepwise
-        {1697, {false, false, true, true, true, true}},    // F-Level
-        {1069, {true, true, false, false, true, true}},    // Probability
-        {1697, {false, false, true, true, true, true}},
-        {1698, {true, true, false, false, true, true}},    // Backward Stepwise
-        {1696, {false, false, false, false, false, false}},  // Complete
+        {kForwardRadio, {true, true, false, false, true, true}},                          // Forward Stepwise
+        {resources::discrim::kFLevelRadio, {false, false, true, true, true, true}},       // F-Level
+        {resources::discrim::kProbabilityRadio, {true, true, false, false, true, true}},  // Probability
+        {resources::discrim::kFLevelRadio, {false, false, true, true, true, true}},
+        {kBackwardRadio, {true, true, false, false, true, true}},      // Backward Stepwise
+        {kCompleteRadio, {false, false, false, false, false, false}},  // Complete
     };
     for (const auto& [control, wanted] : steps) {
         SCOPED_TRACE(control);

@@ -8,6 +8,8 @@
 #include "core/session_state.h"
 #include "platform/dialogs/dialog.h"
 #include "platform/dialogs/script_backend.h"
+#include "resources/common_controls.h"
+#include "resources/manova_controls.h"
 #include "support/command_screen.h"
 #include "support/terminal_input.h"
 
@@ -15,6 +17,9 @@
 
 namespace kalv::multivariate {
 namespace {
+
+using namespace resources::common;
+using namespace resources::manova;
 
 class ManovaDialogTest : public ManovaCommandTest {
 protected:
@@ -66,12 +71,15 @@ const std::vector<std::string> kDesignScript = {
 };
 
 TEST_F(ManovaDialogTest, FirstShowing) {
-    platform::Dialog dialog(190);
-    for (int field : {1129, 1474, 1217, 1473, 1130, 1188, 1472, 1468, 1253, 1189}) EXPECT_EQ(dialog.text(field), "");
-    EXPECT_TRUE(dialog.checked(1164));
-    EXPECT_TRUE(dialog.checked(1304));
-    EXPECT_FALSE(dialog.checked(1159));
-    EXPECT_FALSE(dialog.checked(1167));
+    platform::Dialog dialog(resources::manova::kFactorDialog);
+    for (int field :
+         {kVariablesField, kCovariatesField, resources::common::kRecodeField, kDesignField, kReorderField,
+          kRepvarField, kAugmentField, kFactorField, kMaximumCodeField, kContrastMatrixField})
+        EXPECT_EQ(dialog.text(field), "");
+    EXPECT_TRUE(dialog.checked(kWithinBox));
+    EXPECT_TRUE(dialog.checked(kNominalRadio));
+    EXPECT_FALSE(dialog.checked(kBasisBox));
+    EXPECT_FALSE(dialog.checked(resources::manova::kMeansBox));
     // DONE is disabled until a factor is in; DONE of 191 until a test is.
     EXPECT_EXIT(run_script({"expect 190", "press 1563"}), testing::ExitedWithCode(platform::kDialogFailureExitCode),
                 "control 1563 is disabled");

@@ -19,6 +19,8 @@
 #include <utility>
 #include <vector>
 
+#include "resources/common_controls.h"
+#include "resources/core_controls.h"
 #include "resources/dialog_definition.h"
 
 namespace kalv::platform {
@@ -28,6 +30,8 @@ namespace fs = std::filesystem;
 using resources::ControlDefinition;
 using resources::ControlKind;
 using resources::DialogDefinition;
+using resources::common::kHelpButton;
+using resources::more::kMoreDialog;
 
 constexpr int kOptionsDialog = 9001;
 
@@ -105,7 +109,7 @@ TEST_F(DialogTest, ScriptDrivesTheMoreDialog) {
     };
     for (const Case& c : cases) {
         script(c.script);
-        Dialog more(157);
+        Dialog more(kMoreDialog);
         EXPECT_EQ(more.show(), c.expected) << c.script;
     }
 }
@@ -128,7 +132,7 @@ TEST_F(DialogTest, NothingToAnswerCancelsAtOnceAndSaysSo) {
     }
     // A dialog that only shows text says it; one with fields says which was cancelled.
     testing::internal::CaptureStderr();
-    Dialog more(157);
+    Dialog more(kMoreDialog);
     EXPECT_EQ(more.show(), kCancel);
     Dialog options(kOptionsDialog);
     EXPECT_EQ(options.show(), kCancel);
@@ -156,7 +160,7 @@ TEST_F(DialogTest, WhatNobodyAnswersReachesTheListener) {
 TEST_F(DialogTest, EndOfTerminalInputCancels) {
     terminal("");
     testing::internal::CaptureStderr();
-    Dialog more(157);
+    Dialog more(kMoreDialog);
     EXPECT_EQ(more.show(), kCancel);
     EXPECT_EQ(message_box("Save", "Replace the file?", BoxIcon::Question, BoxButtons::YesNo), kCancel);
     EXPECT_EQ(message_box("Save", "Go on?", BoxIcon::Question, BoxButtons::OkCancel), kCancel);
@@ -282,7 +286,7 @@ TEST_F(DialogTest, MessageBoxesTakeAnswersFromTheScript) {
     EXPECT_EQ(message_box("Note", "Saved", BoxIcon::Information, BoxButtons::Ok), kOk);
     // An OK-only box leaves a line that is no answer for the next dialog.
     EXPECT_EQ(message_box("Note", "Saved again", BoxIcon::Information, BoxButtons::Ok), kOk);
-    Dialog more(157);
+    Dialog more(kMoreDialog);
     EXPECT_EQ(more.show(), kOk);
     EXPECT_EQ(message_box("Save", "Replace?", BoxIcon::Question, BoxButtons::YesNo), kCancel);   // script ended
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
@@ -356,7 +360,7 @@ TEST_F(DialogTest, QuestionBoxNeedsAnAnswerLine) {
 
 TEST_F(DialogTest, UndefinedDialogOrControlStopsTheProgram) {
     EXPECT_EXIT(Dialog(4242), testing::ExitedWithCode(kDialogFailureExitCode), "dialog 4242 is not defined");
-    EXPECT_EXIT(Dialog(157).text(77), testing::ExitedWithCode(kDialogFailureExitCode),
+    EXPECT_EXIT(Dialog(kMoreDialog).text(77), testing::ExitedWithCode(kDialogFailureExitCode),
                 "dialog 157 \\(More\\) has no control 77");
 }
 
@@ -406,14 +410,14 @@ constexpr ControlDefinition kLayoutControls[] = {
     {-1, ControlKind::Label, "A note that stands alone above the boxes", ""},
     {33, ControlKind::CheckBox, "&Append", ""},
     {34, ControlKind::Button, "Save && go", ""},
-    {1006, ControlKind::Button, "&HELP", ""},
+    {kHelpButton, ControlKind::Button, "&HELP", ""},
     {1, ControlKind::Button, "OK", ""},
 };
 constexpr DialogDefinition kLayout{9002, "Layout", kLayoutControls};
 
 constexpr ControlDefinition kHelpAndCancelControls[] = {
     {10, ControlKind::Edit, "Name", ""},
-    {1006, ControlKind::Button, "&HELP", ""},
+    {kHelpButton, ControlKind::Button, "&HELP", ""},
     {1, ControlKind::Button, "OK", ""},
     {2, ControlKind::Button, "Cancel", ""},
 };
@@ -426,7 +430,7 @@ TEST_F(DialogTest, TerminalListingReadsLikeTheDialog) {
     Dialog layout(9002);
     layout.set_items(32, {"ALPHA", "BETA", "GAMMA", "DELTA", "EPSI\x1b" "LON", ""});  // no raw escape
     int helped = 0;
-    layout.on(1006, [&](Dialog&, int, DialogEvent) { ++helped; });
+    layout.on(kHelpButton, [&](Dialog&, int, DialogEvent) { ++helped; });
     layout.on(34, [&](Dialog&, int, DialogEvent) { ++helped; });
     testing::internal::CaptureStderr();
     EXPECT_EQ(layout.show(), kOk);
@@ -503,7 +507,7 @@ TEST_F(DialogTest, AnActionTypedAtAPagePauseRuns) {
 TEST_F(DialogTest, AfterAnotherDialogTheWholeDialogIsListedAgain) {
     terminal("20\n1\n\n");  // Apply opens the pause box, "more" closes it, Enter is OK
     Dialog options(kOptionsDialog);
-    options.on(20, [](Dialog&, int, DialogEvent) { Dialog(157).show(); });
+    options.on(20, [](Dialog&, int, DialogEvent) { Dialog(kMoreDialog).show(); });
     testing::internal::CaptureStderr();
     EXPECT_EQ(options.show(), kOk);
     const std::string shown = testing::internal::GetCapturedStderr();
@@ -617,7 +621,7 @@ TEST_F(DialogTest, TerminalKeysPressCancelAndHelp) {
         terminal(c.input);
         Dialog layout(kLayoutWithCancel.number);
         int helps = 0;
-        layout.on(1006, [&](Dialog&, int, DialogEvent) { ++helps; });
+        layout.on(kHelpButton, [&](Dialog&, int, DialogEvent) { ++helps; });
         testing::internal::CaptureStderr();
         EXPECT_EQ(layout.show(), c.expected) << c.input;
         testing::internal::GetCapturedStderr();
@@ -632,7 +636,7 @@ TEST_F(DialogTest, TerminalKeysPressCancelAndHelp) {
     EXPECT_EQ(options.show(), kOk);
     EXPECT_EQ(cancels, 1);
     terminal("\x1bOP\n\x1b\n");
-    Dialog more(157);
+    Dialog more(kMoreDialog);
     EXPECT_EQ(more.show(), kCancel);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("This dialog has no Help."), std::string::npos);
 }
@@ -734,7 +738,7 @@ TEST(DialogScriptVariable, NamesTheScriptReadAtFirstUse) {
     EXPECT_EXIT(
         {
             setenv("KALV_DIALOG_SCRIPT", path.c_str(), 1);
-            Dialog more(157);
+            Dialog more(kMoreDialog);
             std::exit(more.show());
         },
         testing::ExitedWithCode(kOk), "");

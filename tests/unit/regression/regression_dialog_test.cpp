@@ -5,6 +5,7 @@
 #include "core/listing/run_status.h"
 #include "core/options/statement_log.h"
 #include "platform/dialogs/dialog.h"
+#include "resources/regression_controls.h"
 #include "support/command_screen.h"
 
 #include <gtest/gtest.h>
@@ -12,13 +13,7 @@
 namespace kalv::regression {
 namespace {
 
-constexpr int kStepwiseBox = 1811;
-constexpr int kProbabilityRadio = 1812;
-constexpr int kFLevelRadio = 1813;
-constexpr int kProbabilityEnter = 1814;
-constexpr int kProbabilityRemove = 1815;
-constexpr int kFEnter = 1816;
-constexpr int kFRemove = 1817;
+using namespace resources::regression;
 
 class RegressionDialogTest : public RegressionCommandTest {
 protected:
@@ -32,35 +27,39 @@ protected:
 };
 
 TEST(RegressionDialogControls, StepwiseBoxAndRadioButtonsChooseTheRow) {
-    platform::Dialog dialog(206);
-    for (int control : {kProbabilityRadio, kFLevelRadio, kProbabilityEnter, kProbabilityRemove,
-                        kFEnter, kFRemove})
+    platform::Dialog dialog(kRegressionDialog);
+    for (int control : {resources::regression::kProbabilityRadio, resources::regression::kFLevelRadio,
+                        kProbabilityEnterField, kProbabilityRemoveField, kFEnterField, kFRemoveField})
         dialog.enable(control, false);
     const auto enabled = [&dialog](std::vector<int> controls) {
         std::vector<bool> states;
         for (int control : controls) states.push_back(dialog.enabled(control));
         return states;
     };
-    const std::vector<int> rows = {kProbabilityEnter, kProbabilityRemove, kFEnter, kFRemove};
+    const std::vector<int> rows = {kProbabilityEnterField, kProbabilityRemoveField, kFEnterField,
+                                   kFRemoveField};
 
     dialog.set_checked(kStepwiseBox, true);
     handle_regression_dialog(dialog, kStepwiseBox, platform::DialogEvent::Changed);
-    EXPECT_EQ(enabled({kProbabilityRadio, kFLevelRadio}), (std::vector<bool>{true, true}));
+    EXPECT_EQ(enabled({resources::regression::kProbabilityRadio, resources::regression::kFLevelRadio}),
+              (std::vector<bool>{true, true}));
     EXPECT_EQ(enabled(rows), (std::vector<bool>{true, true, false, false}));
-    EXPECT_EQ(dialog.text(kProbabilityEnter), ".025");
-    EXPECT_EQ(dialog.text(kProbabilityRemove), ".025");
+    EXPECT_EQ(dialog.text(kProbabilityEnterField), ".025");
+    EXPECT_EQ(dialog.text(kProbabilityRemoveField), ".025");
 
-    dialog.set_checked(kFLevelRadio, true);
-    handle_regression_dialog(dialog, kFLevelRadio, platform::DialogEvent::Changed);
+    dialog.set_checked(resources::regression::kFLevelRadio, true);
+    handle_regression_dialog(dialog, resources::regression::kFLevelRadio, platform::DialogEvent::Changed);
     EXPECT_EQ(enabled(rows), (std::vector<bool>{false, false, true, true}));
-    EXPECT_EQ(dialog.text(kFEnter), ".001");
-    handle_regression_dialog(dialog, kProbabilityRadio, platform::DialogEvent::Changed);
+    EXPECT_EQ(dialog.text(kFEnterField), ".001");
+    handle_regression_dialog(dialog, resources::regression::kProbabilityRadio,
+                             platform::DialogEvent::Changed);
     EXPECT_EQ(enabled(rows), (std::vector<bool>{true, true, false, false}));
 
     dialog.set_checked(kStepwiseBox, false);
     handle_regression_dialog(dialog, kStepwiseBox, platform::DialogEvent::Changed);
     EXPECT_EQ(enabled(rows), (std::vector<bool>{false, false, false, false}));
-    EXPECT_EQ(enabled({kProbabilityRadio, kFLevelRadio}), (std::vector<bool>{false, false}));
+    EXPECT_EQ(enabled({resources::regression::kProbabilityRadio, resources::regression::kFLevelRadio}),
+              (std::vector<bool>{false, false}));
 }
 
 TEST_F(RegressionDialogTest, TwoRegressionsAreLoggedAndReplayed) {

@@ -14,6 +14,8 @@
 #include "descriptive/command_test_fixture.h"
 #include "platform/dialogs/dialog.h"
 #include "platform/dialogs/script_backend.h"
+#include "resources/cap_controls.h"
+#include "resources/common_controls.h"
 #include "scaling/cap/cap.h"
 #include "support/command_screen.h"
 #include "support/terminal_input.h"
@@ -29,6 +31,8 @@ namespace kalv::scaling {
 namespace {
 
 using core::aborted;
+using namespace resources::cap;
+using namespace resources::common;
 
 const std::vector<std::string> kFixtureC6 = {
     "MATRIX,1", "TITLE,CAP INPUT", "CASES,0", "NAMES,V1 DIMENSION 1,V2 DIMENSION 2",
@@ -468,10 +472,13 @@ TEST_F(CapDialogTest, LoggedStatementsReplayToTheSameOptions) {
 }
 
 TEST_F(CapDialogTest, TheDialogAndItsRefusals) {
-    platform::Dialog dialog(177);
-    EXPECT_EQ(dialog.text(1559), "1");
-    EXPECT_EQ(dialog.text(1131), "999");
-    for (int box : {1289, 1166, 1162, 1163, 1164, 1167, 1326, 1160, 1330, 1168}) EXPECT_FALSE(dialog.checked(box));
+    platform::Dialog dialog(kCapDialog);
+    EXPECT_EQ(dialog.text(kMatrixNumberField), "1");
+    EXPECT_EQ(dialog.text(resources::cap::kOutputNumberField), "999");
+    for (int box :
+         {kCenterBox, kNormalizeBox, kDistancesBox, kPrincipalAxesBox, kScalarsBox,
+          resources::cap::kVarimaxBox, kPrintEachBox, kPlotEachBox, resources::cap::kWriteBox, kOrderBox})
+        EXPECT_FALSE(dialog.checked(box));
 
     core::run_status() = core::RunStatus{};
     core::session_state().StatementSourceUnit = core::kCommandScreenSource;

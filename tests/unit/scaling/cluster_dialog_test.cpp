@@ -7,6 +7,8 @@
 #include "core/options/statement_log.h"
 #include "platform/dialogs/dialog.h"
 #include "platform/dialogs/script_backend.h"
+#include "resources/cluster_controls.h"
+#include "resources/common_controls.h"
 #include "support/command_screen.h"
 #include "support/terminal_input.h"
 
@@ -15,7 +17,13 @@
 namespace kalv::scaling {
 namespace {
 
-constexpr int kMethodRadios[] = {1365, 1353, 1275, 1364, 1354, 1231, 1336, 1339, 1337, 1340, 1341};
+using namespace resources::cluster;
+using namespace resources::common;
+
+constexpr int kMethodRadios[] = {kMaximumRadio,  kCentralVectorRadio, resources::cluster::kAlphaRadio,
+                                 kMinimumRadio,  kCentroidRadio,      resources::cluster::kMeanRadio,
+                                 kMedoidsRadio,  kAgglomerativeRadio, kFuzzyRadio,
+                                 kDivisiveRadio, kMonotheticRadio};
 
 class ClusterDialogTest : public ClusterTest {
 protected:
@@ -77,29 +85,30 @@ protected:
 };
 
 TEST_F(ClusterDialogTest, OpensWithOneMethodAndTogglesTheSimilarityMethods) {
-    platform::Dialog dialog(179);
+    platform::Dialog dialog(kClusterDialog);
     int chosen = 0;
     for (int radio : kMethodRadios) chosen += dialog.checked(radio) ? 1 : 0;
     EXPECT_EQ(chosen, 1);
-    EXPECT_TRUE(dialog.checked(1336));  // Partition around medoids
-    EXPECT_TRUE(dialog.checked(1349));  // Euclidean
-    EXPECT_TRUE(dialog.checked(1685));  // Similarities
-    EXPECT_TRUE(dialog.checked(1243));  // Pairwise deletion
-    EXPECT_EQ(dialog.text(1344), "2");
-    EXPECT_EQ(dialog.text(1253), "20");
-    EXPECT_EQ(dialog.text(1346), "99.999");
-    EXPECT_EQ(dialog.text(1559), "");
-    EXPECT_TRUE(dialog.enabled(1275));
-    EXPECT_TRUE(dialog.enabled(1353));
+    EXPECT_TRUE(dialog.checked(kMedoidsRadio));                           // Partition around medoids
+    EXPECT_TRUE(dialog.checked(resources::cluster::kEuclideanRadio));     // Euclidean
+    EXPECT_TRUE(dialog.checked(resources::cluster::kSimilaritiesRadio));  // Similarities
+    EXPECT_TRUE(dialog.checked(kPairwiseRadio));                          // Pairwise deletion
+    EXPECT_EQ(dialog.text(resources::cluster::kMinimumField), "2");
+    EXPECT_EQ(dialog.text(resources::cluster::kMaximumField), "20");
+    EXPECT_EQ(dialog.text(resources::cluster::kMissingCodeField), "99.999");
+    EXPECT_EQ(dialog.text(kMatrixNumberField), "");
+    EXPECT_TRUE(dialog.enabled(resources::cluster::kAlphaRadio));
+    EXPECT_TRUE(dialog.enabled(kCentralVectorRadio));
 
-    dialog.set_checked(1351, true);
-    toggle_similarity_methods(dialog, 1351, platform::DialogEvent::Changed);
-    EXPECT_FALSE(dialog.enabled(1275));
-    EXPECT_FALSE(dialog.enabled(1353));
-    dialog.set_checked(1685, true);
-    toggle_similarity_methods(dialog, 1685, platform::DialogEvent::Changed);
-    EXPECT_TRUE(dialog.enabled(1275));
-    EXPECT_TRUE(dialog.enabled(1353));
+    dialog.set_checked(resources::cluster::kDissimilaritiesRadio, true);
+    toggle_similarity_methods(dialog, resources::cluster::kDissimilaritiesRadio,
+                              platform::DialogEvent::Changed);
+    EXPECT_FALSE(dialog.enabled(resources::cluster::kAlphaRadio));
+    EXPECT_FALSE(dialog.enabled(kCentralVectorRadio));
+    dialog.set_checked(resources::cluster::kSimilaritiesRadio, true);
+    toggle_similarity_methods(dialog, resources::cluster::kSimilaritiesRadio, platform::DialogEvent::Changed);
+    EXPECT_TRUE(dialog.enabled(resources::cluster::kAlphaRadio));
+    EXPECT_TRUE(dialog.enabled(kCentralVectorRadio));
 
     // The dialog runs the toggle itself.
     EXPECT_EXIT(run_script({"expect 179", "press 1351", "press 1275"}),

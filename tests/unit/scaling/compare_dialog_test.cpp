@@ -6,11 +6,16 @@
 #include "core/options/statement_log.h"
 #include "platform/dialogs/dialog.h"
 #include "platform/dialogs/script_backend.h"
+#include "resources/common_controls.h"
+#include "resources/compare_controls.h"
 #include "support/command_screen.h"
 #include "support/terminal_input.h"
 
 namespace kalv::scaling {
 namespace {
+
+using namespace resources::common;
+using namespace resources::compare;
 
 class CompareDialogTest : public CompareTest {
 protected:
@@ -63,14 +68,17 @@ TEST_F(CompareDialogTest, OpensWithFixedValuesEveryTime) {
                 "set 1394 V1-V8", "set 1395 1-3", "set 1371 V1-V8", "set 1375 1-3", "press 1"});
     ASSERT_EQ(compare_options().problem.matrix_number, 3);
 
-    platform::Dialog dialog(181);
-    EXPECT_EQ(dialog.text(1383), "1");
-    EXPECT_EQ(dialog.text(1559), "1");
-    EXPECT_EQ(dialog.text(1377), "2");
-    for (int field : {1372, 1373, 1384, 1394, 1395, 1378, 1064, 1371, 1375, 1379})
+    platform::Dialog dialog(kCompareDialog);
+    EXPECT_EQ(dialog.text(kPlotField), "1");
+    EXPECT_EQ(dialog.text(kMatrixNumberField), "1");
+    EXPECT_EQ(dialog.text(kTargetMatrixField), "2");
+    for (int field : {kResidualMatrixField, kRotatedMatrixField, kProblemNameField, kProblemRowsField,
+                      kProblemColumnsField, kProblemReflectField, kTargetNameField, kTargetRowsField,
+                      kTargetColumnsField, kTargetReflectField})
         EXPECT_EQ(dialog.text(field), "") << field;
-    for (int on : {1386, 1388}) EXPECT_TRUE(dialog.checked(on)) << on;
-    for (int off : {1159, 1160, 1387, 1389}) EXPECT_FALSE(dialog.checked(off)) << off;
+    for (int on : {kProblemCenterRadio, kTargetCenterRadio}) EXPECT_TRUE(dialog.checked(on)) << on;
+    for (int off : {kContractBox, resources::compare::kWriteBox, kProblemZeroRadio, kTargetZeroRadio})
+        EXPECT_FALSE(dialog.checked(off)) << off;
 }
 
 TEST_F(CompareDialogTest, LoggedStatementsReplayToTheSameListing) {

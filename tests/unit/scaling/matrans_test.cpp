@@ -14,6 +14,8 @@
 #include "descriptive/command_test_fixture.h"
 #include "platform/dialogs/dialog.h"
 #include "platform/dialogs/script_backend.h"
+#include "resources/common_controls.h"
+#include "resources/matrans_controls.h"
 #include "resources/matrans_keywords.h"
 #include "scaling/matrans/matrans.h"
 #include "support/command_screen.h"
@@ -28,6 +30,8 @@ namespace kalv::scaling {
 namespace {
 
 using core::aborted;
+using namespace resources::common;
+using namespace resources::matrans;
 
 const std::vector<std::string> kFixtureC = {
     "MATRIX,1",          "TITLE,CORRELATIONS",        "CASES,40",
@@ -342,11 +346,11 @@ TEST_F(MatransDialogTest, LoggedStatementsReplayToTheSameOptions) {
 }
 
 TEST_F(MatransDialogTest, TheDialogAndItsRefusals) {
-    platform::Dialog dialog(182);
-    EXPECT_EQ(dialog.text(1559), "1");
-    EXPECT_EQ(dialog.text(1394), "ALL");
-    EXPECT_EQ(dialog.text(1131), "2");
-    EXPECT_TRUE(dialog.checked(1260));
+    platform::Dialog dialog(kMatransDialog);
+    EXPECT_EQ(dialog.text(kMatrixNumberField), "1");
+    EXPECT_EQ(dialog.text(kRowsField), "ALL");
+    EXPECT_EQ(dialog.text(resources::matrans::kOutputNumberField), "2");
+    EXPECT_TRUE(dialog.checked(kNoneRadio));
 
     core::run_status() = core::RunStatus{};
     core::session_state().StatementSourceUnit = core::kCommandScreenSource;

@@ -6,11 +6,16 @@
 #include "core/options/statement_log.h"
 #include "platform/dialogs/dialog.h"
 #include "platform/dialogs/script_backend.h"
+#include "resources/common_controls.h"
+#include "resources/minissa_controls.h"
 #include "support/command_screen.h"
 #include "support/terminal_input.h"
 
 namespace kalv::scaling {
 namespace {
+
+using namespace resources::common;
+using namespace resources::minissa;
 
 class MinissaDialogTest : public MinissaTest {
 protected:
@@ -63,20 +68,24 @@ TEST_F(MinissaDialogTest, OpensWithFixedValuesEveryTime) {
                 "press 1445", "press 1455", "set 1452 2", "press 1160", "press 1"});
     ASSERT_EQ(minissa_options().data_matrix, 4);
 
-    platform::Dialog dialog(188);
-    EXPECT_EQ(dialog.text(1559), "1");
-    EXPECT_EQ(dialog.text(1441), "");
-    EXPECT_EQ(dialog.text(1238), "");
-    EXPECT_EQ(dialog.text(1254), "2");
-    EXPECT_EQ(dialog.text(1252), "2");
-    EXPECT_EQ(dialog.text(1253), "100");
-    EXPECT_EQ(dialog.text(1129), "ALL");
-    EXPECT_EQ(dialog.text(1131), "999");
-    EXPECT_EQ(dialog.text(1451), "");
-    EXPECT_EQ(dialog.text(1452), "");
-    EXPECT_EQ(dialog.text(1070), "");
-    for (int on : {1349, 1585, 1444, 1350, 1453}) EXPECT_TRUE(dialog.checked(on)) << on;
-    for (int off : {1348, 1446, 1445, 1351, 1455, 1457, 1160, 1270, 1163, 1164})
+    platform::Dialog dialog(kMinissaDialog);
+    EXPECT_EQ(dialog.text(kMatrixNumberField), "1");
+    EXPECT_EQ(dialog.text(kAddptsMatrixField), "");
+    EXPECT_EQ(dialog.text(kConfigMatrixField), "");
+    EXPECT_EQ(dialog.text(kMinDimsField), "2");
+    EXPECT_EQ(dialog.text(kMaxDimsField), "2");
+    EXPECT_EQ(dialog.text(kMaxTiesField), "100");
+    EXPECT_EQ(dialog.text(kVariablesField), "ALL");
+    EXPECT_EQ(dialog.text(resources::minissa::kOutputMatrixField), "999");
+    EXPECT_EQ(dialog.text(resources::minissa::kMissingCodeField), "");
+    EXPECT_EQ(dialog.text(kTieValueField), "");
+    EXPECT_EQ(dialog.text(resources::minissa::kTitleField), "");
+    for (int on : {resources::minissa::kEuclideanRadio, kGuttmanRadio, kGlobalRadio,
+                   resources::minissa::kSimilaritiesRadio, kEqualTiesRadio})
+        EXPECT_TRUE(dialog.checked(on)) << on;
+    for (int off : {kCityBlockRadio, kKruskalRadio, kLocalRadio, resources::minissa::kDissimilaritiesRadio,
+                    kLargeTiesRadio, kSmallTiesRadio, resources::minissa::kWriteBox,
+                    resources::minissa::kInputMatrixBox, kDistanceMatrixBox, kInputConfigBox})
         EXPECT_FALSE(dialog.checked(off)) << off;
 }
 

@@ -7,11 +7,16 @@
 #include "core/options/statement_log.h"
 #include "platform/dialogs/dialog.h"
 #include "platform/dialogs/script_backend.h"
+#include "resources/common_controls.h"
+#include "resources/monanova_controls.h"
 #include "support/command_screen.h"
 #include "support/terminal_input.h"
 
 namespace kalv::scaling {
 namespace {
+
+using namespace resources::common;
+using namespace resources::monanova;
 
 class MonanovaDialogTest : public MonanovaTest {
 protected:
@@ -57,14 +62,19 @@ protected:
 };
 
 TEST_F(MonanovaDialogTest, OpeningValues) {
-    platform::Dialog dialog(217);
-    EXPECT_EQ(dialog.text(1676), "1.001");
-    EXPECT_EQ(dialog.text(1677), ".01");
-    EXPECT_EQ(dialog.text(1678), "50");
-    EXPECT_EQ(dialog.text(1681), "1000000");
-    for (int blank : {1129, 1251, 1217, 1188}) EXPECT_EQ(dialog.text(blank), "") << blank;
-    for (int on : {1689, 1682}) EXPECT_TRUE(dialog.checked(on)) << on;
-    for (int off : {1162, 1166, 1679, 1680}) EXPECT_FALSE(dialog.checked(off)) << off;
+    platform::Dialog dialog(kMonanovaDialog);
+    EXPECT_EQ(dialog.text(kConvergenceField), "1.001");
+    EXPECT_EQ(dialog.text(kStressMinimumField), ".01");
+    EXPECT_EQ(dialog.text(kMaxCyclesField), "50");
+    EXPECT_EQ(dialog.text(kMaxRecordsField), "1000000");
+    for (int blank : {kVariablesField, resources::monanova::kDependentField, resources::common::kRecodeField,
+                      kRepvarField})
+        EXPECT_EQ(dialog.text(blank), "") << blank;
+    for (int on : {kNoDictionaryRadio, resources::monanova::kStandardRadio})
+        EXPECT_TRUE(dialog.checked(on)) << on;
+    for (int off :
+         {resources::common::kDictionaryRadio, kDictionaryLabelsRadio, kSecondaryRadio, kPrimaryRadio})
+        EXPECT_FALSE(dialog.checked(off)) << off;
 }
 
 TEST_F(MonanovaDialogTest, LoggedStatementsReplayToTheSameListing) {
