@@ -18,7 +18,7 @@
 #include "core/options/statement_reader.h"
 #include "core/session_settings.h"
 #include "core/session_state.h"
-#include "platform/process.h"
+#include "platform/os/process.h"
 
 #include <benchmark/benchmark.h>
 

@@ -6,7 +6,8 @@
 #include "bench_support.h"
 #include "datamgmt/export/export.h"
 #include "datamgmt/import/import.h"
-#include "platform/dialog.h"
+#include "platform/dialogs/dialog.h"
+#include "platform/dialogs/script_backend.h"
 
 #include <filesystem>
 #include <map>

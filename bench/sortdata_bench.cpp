@@ -15,7 +15,7 @@
 #include "core/session_settings.h"
 #include "core/session_state.h"
 #include "core/sort/sort_data.h"
-#include "platform/process.h"
+#include "platform/os/process.h"
 
 #include <stdlib.h>
 

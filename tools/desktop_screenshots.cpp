@@ -15,9 +15,9 @@
 #include "core/session_settings.h"
 #include "core/session_state.h"
 #include "platform/desktop/desktop.h"
-#include "platform/dialog.h"
-#include "platform/files.h"
-#include "platform/window_backend.h"
+#include "platform/dialogs/dialog.h"
+#include "platform/dialogs/window_backend.h"
+#include "platform/os/files.h"
 #include "session/command_screen.h"
 #include "support/offscreen_screen.h"
 

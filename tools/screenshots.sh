@@ -8,10 +8,10 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${KALV_BUILD_DIR:-$root/build}"
 out="$(realpath -m "${1:-$root/docs/screenshots}")"
 "$root/tools/setup.sh" 'desktop_screenshots?'
-if [ ! -x "$build/src/platform/desktop/desktop_screenshots" ]; then
+if [ ! -x "$build/tools/desktop_screenshots" ]; then
   echo "This build has no desktop window (apt-get install qt6-base-dev)." >&2
   exit 1
 fi
 mkdir -p "$out"
-"$build/src/platform/desktop/desktop_screenshots" "$out"
+"$build/tools/desktop_screenshots" "$out"
 echo "Pictures written to $out" >&2

@@ -3,11 +3,11 @@
 #include "core/files/logical_files.h"
 #include "core/listing/listing.h"
 #include "core/session_state.h"
-#include "platform/dialog.h"
-#include "platform/files.h"
+#include "platform/dialogs/dialog.h"
+#include "platform/os/files.h"
+#include "platform/os/output_file.h"
 
 #include <cstdlib>
-#include <fstream>
 #include <string>
 
 namespace kalv::core {
@@ -21,7 +21,13 @@ void finish_print_file() {
 }
 
 void write_stop_marker(int code) {
-    std::ofstream(platform::current_directory() + "KALV_STOP" + std::to_string(code));
+    // Like every output: a link or file planted at the name is replaced,
+    // never written through.
+    const std::string path = platform::current_directory() + "KALV_STOP" + std::to_string(code);
+    platform::StagedFile marker;
+    if (!marker.open(path) || !marker.commit())
+        report_to_standard_error("The marker " + path + " could not be written: " +
+                                 platform::error_text(marker.error()));
 }
 
 void close_batch_run() {

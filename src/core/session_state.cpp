@@ -4,7 +4,9 @@
 #include "core/listing/listing.h"
 #include "core/shared_text.h"
 
-#include "platform/dialog.h"
+#include "platform/dialogs/dialog.h"
+#include "platform/dialogs/unattended.h"
+#include "platform/terminal/session_mode.h"
 
 namespace kalv::core {
 

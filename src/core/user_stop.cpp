@@ -1,24 +1,38 @@
 #include "core/user_stop.h"
 
+#include "core/batch_stop.h"
 #include "core/listing/listing.h"
 #include "core/listing/run_status.h"
 #include "core/session_state.h"
-#include "platform/terminal.h"
+#include "platform/os/terminal.h"
+
+#include <string>
 
 namespace kalv::core {
 
 bool stopped_by_user() {
-    if (!platform::take_interrupt()) return false;
-    constexpr const char* kStopped = "Stopped by the user";
+    std::string by = platform::take_termination_signal();
+    if (by.empty()) {
+        if (!platform::take_interrupt()) return false;
+        by = "the user";
+    }
+    const std::string stopped = "Stopped by " + by;
     // In batch the failure is reported as every other; at the terminal the
     // termination box follows, and the line stays in the listing.
     if (session_state().BatchModeFlag) {
-        report_error(kStopped);
+        report_error(stopped);
     } else {
-        print_line(std::string("0***** ") + kStopped);
+        print_line("0***** " + stopped);
     }
     set_abort_flag();
     return true;
+}
+
+void stop_batch_run_when_signalled() {
+    const std::string by = platform::take_termination_signal();
+    if (by.empty()) return;
+    report_batch_reason("Stopped by " + by);
+    stop_batch_run(kStopAbnormalEnd);
 }
 
 }  // namespace kalv::core

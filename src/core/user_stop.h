@@ -1,10 +1,17 @@
-// Ctrl-C during a command: the command stops where it next asks.
+// Ctrl-C during a command, and in a batch run SIGTERM and SIGHUP: the
+// command stops where it next asks.
 #pragma once
 
 namespace kalv::core {
 
-// True once after the user pressed Ctrl-C: "Stopped by the user" is in the
-// listing and AbortFlag is set, so that the command ends abnormally.
+// True once after the user pressed Ctrl-C, or a batch run was sent SIGTERM
+// or SIGHUP: "Stopped by the user" (or by the signal) is in the listing and
+// AbortFlag is set, so that the command ends abnormally.
 bool stopped_by_user();
+
+// Between the statements of a batch run: a SIGTERM or SIGHUP not yet taken
+// stops the run as a failed command does (the reason on standard error and
+// in the print file, code 90 and its marker).
+void stop_batch_run_when_signalled();
 
 }  // namespace kalv::core

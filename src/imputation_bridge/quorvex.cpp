@@ -11,7 +11,7 @@
 #include "core/listing/listing.h"
 #include "core/listing/run_status.h"
 #include "core/text/text_utils.h"
-#include "platform/files.h"
+#include "platform/os/files.h"
 
 #include <string>
 #include <vector>

@@ -14,7 +14,7 @@
 #include "core/listing/run_status.h"
 #include "core/options/lists.h"
 #include "core/text/text_utils.h"
-#include "platform/files.h"
+#include "platform/os/files.h"
 
 #include <algorithm>
 #include <array>

@@ -12,9 +12,9 @@
 #include "core/session_settings.h"
 #include "core/session_state.h"
 #include "core/text/text_utils.h"
-#include "platform/files.h"
-#include "platform/output_file.h"
-#include "platform/process.h"
+#include "platform/os/files.h"
+#include "platform/os/output_file.h"
+#include "platform/os/process.h"
 
 #include <cerrno>
 #include <fstream>
@@ -50,22 +50,22 @@ StagedTextFile::~StagedTextFile() {
 bool StagedTextFile::write(const std::string& path, const std::vector<std::string>& lines) {
     if (!temporary_.empty()) platform::remove_file_quietly(temporary_);
     temporary_.clear();
-    platform::OutputFile out;
-    bool written = out.open_temporary_beside(path);
+    platform::StagedFile out;
+    bool written = out.open(path);
     for (std::size_t i = 0; written && i < lines.size(); ++i) written = out.write(lines[i]) && out.write("\r\n");
-    const std::string temporary = out.path();
-    if (!written || !out.close(true)) {
-        out.close_quietly();
-        return report_write_failure(path, out.error());
+    if (!written || !out.finish()) {
+        const int error = out.error();
+        out.drop();
+        return report_write_failure(path, error);
     }
     path_ = path;
-    temporary_ = temporary;
+    temporary_ = out.path();
     return true;
 }
 
 bool StagedTextFile::put_in_place() {
     if (temporary_.empty()) return true;
-    const int error = platform::replace_file(temporary_, path_);
+    const int error = platform::place_staged_file(temporary_, path_);
     if (error != 0) return report_write_failure(path_, error);
     temporary_.clear();
     return true;

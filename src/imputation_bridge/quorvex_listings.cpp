@@ -9,7 +9,7 @@
 #include "core/listing/run_status.h"
 #include "core/session_settings.h"
 #include "core/text/text_utils.h"
-#include "platform/files.h"
+#include "platform/os/files.h"
 
 #include <algorithm>
 #include <cctype>

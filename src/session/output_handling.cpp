@@ -12,11 +12,11 @@
 #include "core/session_state.h"
 #include "core/shared_text.h"
 #include "core/text/text_utils.h"
-#include "platform/dialog.h"
-#include "platform/files.h"
-#include "platform/output_window.h"
-#include "platform/process.h"
-#include "platform/window_backend.h"
+#include "platform/dialogs/dialog.h"
+#include "platform/dialogs/window_backend.h"
+#include "platform/os/files.h"
+#include "platform/os/process.h"
+#include "platform/terminal/output_window.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -160,8 +160,10 @@ void run_text_viewer(const std::string& path) {
     if (std::vector<std::string> pager = platform::environment_command("PAGER"); !pager.empty()) viewers.push_back(std::move(pager));
     viewers.push_back({"less"});
     viewers.push_back({"more"});
+    // A relative name such as "-x.lst" must never be read as an option.
+    const std::string file = platform::is_absolute_path(path) ? path : "./" + path;
     for (std::vector<std::string>& argv : viewers) {
-        argv.push_back(path);
+        argv.push_back(file);
         if (platform::run_program_and_wait(argv) >= 0) return;
     }
 }

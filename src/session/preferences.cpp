@@ -1,15 +1,16 @@
 #include "session/preferences.h"
 
+#include "core/listing/listing.h"
 #include "core/session_settings.h"
 #include "core/session_state.h"
 #include "core/text/field_format.h"
 #include "core/text/text_utils.h"
-#include "platform/dialog.h"
-#include "platform/files.h"
+#include "platform/dialogs/dialog.h"
+#include "platform/os/files.h"
+#include "platform/os/output_file.h"
 #include "session/startup.h"
 
 #include <array>
-#include <filesystem>
 #include <fstream>
 #include <string_view>
 
@@ -139,20 +140,21 @@ std::string build_statement(const platform::Dialog& dialog, bool keep_width) {
     return statement;
 }
 
-// The one record of the settings file; the file stays read-only between saves.
+// The one record of the settings file, which stays read-only between saves.
+// It is written like every output: beside the file, which it replaces only
+// when all of it is on the disk (a link at the name is replaced, never
+// written through); a failure is said and the earlier file stays.
 void write_settings_record(const std::string& record) {
-    namespace fs = std::filesystem;
     const std::string path = settings_file_path();
-    std::error_code ignored;
-    if (fs::exists(path, ignored))
-        fs::permissions(path, fs::perms::owner_write, fs::perm_options::add, ignored);
-    {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        if (!out) return;
-        out << record << "\r\n";
+    platform::StagedFile settings;
+    if (settings.open(path)) {
+        settings.write(record);
+        settings.write("\r\n");
+        settings.make_read_only();
+        if (settings.commit()) return;
     }
-    fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
-                    fs::perm_options::remove, ignored);
+    platform::message_box("Error", "Settings not saved: " + core::io_error_text(settings.error(), path),
+                          platform::BoxIcon::Error, platform::BoxButtons::Ok);
 }
 
 std::string with_data_directory_setting(std::string record) {

@@ -5,7 +5,7 @@
 #include "core/options/lists.h"
 #include "core/text/field_format.h"
 #include "core/text/text_utils.h"
-#include "platform/dialog.h"
+#include "platform/dialogs/dialog.h"
 
 #include <optional>
 

@@ -1,6 +1,6 @@
 #include "session/session.h"
 
-#include "platform/window_backend.h"
+#include "platform/dialogs/window_backend.h"
 #include "session/startup.h"
 #include "session/statement_loop.h"
 

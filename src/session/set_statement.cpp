@@ -6,7 +6,7 @@
 #include "core/session_settings.h"
 #include "core/session_state.h"
 #include "core/shared_text.h"
-#include "platform/output_window.h"
+#include "platform/terminal/output_window.h"
 #include "resources/set_keywords.h"
 #include "session/output_handling.h"
 #include "session/runfiles.h"

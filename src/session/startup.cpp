@@ -9,16 +9,17 @@
 #include "core/session_state.h"
 #include "core/shared_text.h"
 #include "core/text/text_utils.h"
-#include "platform/dialog.h"
-#include "platform/files.h"
-#include "platform/output_window.h"
-#include "platform/system_info.h"
-#include "platform/terminal.h"
-#include "platform/window_backend.h"
+#include "platform/dialogs/dialog.h"
+#include "platform/dialogs/window_backend.h"
+#include "platform/os/files.h"
+#include "platform/os/system_info.h"
+#include "platform/os/terminal.h"
+#include "platform/terminal/output_window.h"
 #include "session/output_handling.h"
 #include "session/runfiles.h"
 #include "session/set_statement.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <string_view>
@@ -43,6 +44,12 @@ constexpr const char* kNoDisplay =
     "kalvenstat: no display for the window (DISPLAY and WAYLAND_DISPLAY are not set); the Command "
     "Screen runs in the terminal.";
 
+constexpr int kUsageExitCode = 2;
+constexpr const char* kUsage =
+    "usage: kalvenstat [--window | --terminal]   a session with the Command Screen\n"
+    "       kalvenstat RUNFILE [PRINTFILE]       a batch run\n"
+    "A file whose name begins with '-' is given as ./-name.";
+
 // The command line without the options that choose the form of an
 // interactive session.
 struct CommandLine {
@@ -51,6 +58,9 @@ struct CommandLine {
     bool terminal = false;
 };
 
+// Any other word that begins with '-' names no file the user meant (taken
+// for a run file, it would have had the print file written with why it
+// could not be read): the usage is shown and nothing is written.
 CommandLine read_command_line(int argc, char** argv) {
     CommandLine line;
     for (int i = 1; i < argc; ++i) {
@@ -59,6 +69,10 @@ CommandLine read_command_line(int argc, char** argv) {
             line.window = true;
         } else if (argument == kTerminalOption) {
             line.terminal = true;
+        } else if (argument.starts_with('-')) {
+            platform::write_diagnostic("kalvenstat: unknown option " + std::string(argument));
+            platform::write_diagnostic(kUsage);
+            std::exit(kUsageExitCode);
         } else {
             line.arguments.emplace_back(argument);
         }
@@ -132,6 +146,7 @@ void start_session(int argc, char** argv) {
         state.RunfileName = line.arguments[0];
         if (line.arguments.size() > 1) state.PrintOutputFileName = line.arguments[1];
         core::set_batch_mode(true);
+        platform::stop_at_termination_signals();
     }
 
     state.CitationLine = kCitationLine;

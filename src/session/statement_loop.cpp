@@ -21,11 +21,12 @@
 #include "core/sort/command_work_arrays.h"
 #include "core/text/field_format.h"
 #include "core/text/text_utils.h"
-#include "platform/dialog.h"
-#include "platform/files.h"
-#include "platform/output_window.h"
-#include "platform/system_info.h"
-#include "platform/terminal.h"
+#include "core/user_stop.h"
+#include "platform/dialogs/dialog.h"
+#include "platform/os/files.h"
+#include "platform/os/system_info.h"
+#include "platform/os/terminal.h"
+#include "platform/terminal/output_window.h"
 #include "session/command_screen.h"
 #include "session/dispatch.h"
 #include "session/output_handling.h"
@@ -148,6 +149,8 @@ private:
     }
 
     Step fetch() {
+        // SIGTERM or SIGHUP during a command that never asked stops the run here.
+        if (is_batch()) core::stop_batch_run_when_signalled();
         core::forget_held_reasons();
         std::string statement;
         if (state().StatementSourceUnit == kCommandScreenSource) {

@@ -2,7 +2,7 @@
 
 #include "core/listing/listing.h"
 #include "core/options/statement_log.h"
-#include "platform/dialog.h"
+#include "platform/dialogs/dialog.h"
 #include "session/output_handling.h"
 #include "session/runfiles.h"
 

@@ -4,7 +4,7 @@
 #include "core/files/logical_files.h"
 #include "core/listing/csv_copy.h"
 #include "core/listing/run_status.h"
-#include "platform/dialog.h"
+#include "platform/dialogs/dialog.h"
 
 #include <algorithm>
 #include <string>

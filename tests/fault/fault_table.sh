@@ -1,15 +1,20 @@
 #!/usr/bin/env bash
-# Every command that writes a file, with one write, fsync or close of that
-# file failing (ENOSPC or EIO, injected by the preloaded fault_shim): the run
-# must end abnormally and say why, and leave the earlier file and every other
-# file as they were, with no temporary behind.
+# Every writer of a file, with one write, fsync or close of that file failing
+# (ENOSPC or EIO, injected by the preloaded fault_shim): the run must end with
+# its code and say why, and leave the earlier file and every other file as
+# they were, with no temporary behind.
 #
 #   fault_table.sh KALVENSTAT FAULT_SHIM CASES_DIR E2E_DIR
 #
 # A case folder holds fault.run (run as "fault.run job.lst"), `output` (the
 # file the fault is injected on), and may hold `fixture` (an e2e folder whose
 # files are copied first), prepare.sh (run in the work folder),
-# dialog.script and expected.code (the exit code, 90 unless given). When
+# dialog.script, expected.code (the exit code, 90 unless given; 0 for a
+# session, which reports the failure and goes on), clean.code (the exit code
+# without a fault, 0 unless given), args (the command line instead of
+# "fault.run job.lst"; an empty one starts a session), `program` (a copy of
+# kalvenstat runs from the work folder, where it finds its KALV.INI) and
+# `faults` (the faults to inject, one a line, instead of all of them). When
 # prepare.sh puts a copy of the program at program/kalvenstat, that copy runs.
 set -u
 bin="$1"
@@ -22,7 +27,7 @@ preload="$shim"
 asan="$(ldd "$bin" 2>/dev/null | awk '/libasan/ { print $3 }')"
 [ -n "$asan" ] && preload="$asan $shim"
 
-faults=("write 1 ENOSPC" "write 2 EIO" "write 3 ENOSPC" "fsync 1 EIO" "close 1 ENOSPC")
+all_faults=("write 1 ENOSPC" "write 2 EIO" "write 3 ENOSPC" "fsync 1 EIO" "close 1 ENOSPC")
 reasons=("No space left on device" "Input/output error")
 
 top="$(mktemp -d)"
@@ -51,7 +56,8 @@ prepare_case() {
   [ -e "$template/$output" ] || printf 'earlier %s\r\n' "$output" >"$template/$output"
   printf 'earlier listing\r\n' >"$template/job.lst.earlier"
   [ "$output" = job.lst ] && cp "$template/job.lst.earlier" "$template/job.lst"
-  before="$(cd "$template" && find . -type f ! -name job.lst -print0 | sort -z | xargs -0 sha1sum)"
+  [ -f "$case_dir/program" ] && cp "$bin" "$template/kalvenstat"
+  before="$(cd "$template" && find . -type f ! -name job.lst ! -name 'KALV_STOP*' -print0 | sort -z | xargs -0 sha1sum)"
 }
 
 # A fresh work folder for one run.
@@ -62,25 +68,34 @@ prepare() {
 }
 
 run() {
-  local script="" program="$bin"
+  local script="" program="$bin" argv=(fault.run job.lst)
   [ -f "$work/dialog.script" ] && script="$work/dialog.script"
+  [ -f "$work/program" ] && program="$work/kalvenstat"
   [ -x "$work/program/kalvenstat" ] && program="$work/program/kalvenstat"
+  [ -f "$work/args" ] && read -r -a argv <"$work/args"
   (cd "$work" && env "$@" KALV_FIXED_CLOCK="2026-01-02 03:04:05" KALV_DIALOG_SCRIPT="$script" \
-    "$program" fault.run job.lst </dev/null >stdout.txt 2>stderr.txt)
+    "$program" "${argv[@]}" </dev/null >stdout.txt 2>stderr.txt)
 }
 
 for case_dir in "$cases"/*/; do
   case_dir="${case_dir%/}"
   case_name="$(basename "$case_dir")"
   expected="$(cat "$case_dir/expected.code" 2>/dev/null || echo 90)"
+  clean="$(cat "$case_dir/clean.code" 2>/dev/null || echo 0)"
+  faults=("${all_faults[@]}")
+  [ -f "$case_dir/faults" ] && mapfile -t faults <"$case_dir/faults"
 
   # Without a fault the run writes the output.
   fault="no fault"
   prepare_case
+  # The markers a run with a fault leaves: none when the marker itself failed.
+  markers_wanted=""
+  [ "$expected" != 0 ] && markers_wanted="KALV_STOP$expected "
+  [ "$output" = "KALV_STOP$expected" ] && markers_wanted=""
   prepare
   run
   rc=$?
-  if [ $rc != 0 ]; then
+  if [ $rc != "$clean" ]; then
     fail "exit code $rc without a fault"; cat "$work/stderr.txt"; continue
   fi
   cmp -s "$work/$output" "$work/job.lst.earlier" && fail "the output was not written"
@@ -101,17 +116,19 @@ for case_dir in "$cases"/*/; do
     if [ ! -s "$top/fired" ]; then
       # A file written in fewer calls than N: nothing failed.
       [ "$call $nth" = "write 1" ] && fail "no write of $output was seen"
-      [ $rc = 0 ] || fail "exit code $rc although nothing failed"
+      [ $rc = "$clean" ] || fail "exit code $rc although nothing failed"
       continue
     fi
     injected+=" $call $nth,"
     [ $rc = "$expected" ] || fail "exit code $rc, expected $expected"
     markers="$(cd "$work" && ls -d KALV_STOP* 2>/dev/null | tr '\n' ' ')"
-    [ "$markers" = "KALV_STOP$expected " ] || fail "markers '$markers'"
+    [ "$markers" = "$markers_wanted" ] || fail "markers '$markers'"
     grep -qF -- "$reason" "$work/stderr.txt" "$work/job.lst" 2>/dev/null || fail "no reason '$reason' given"
     now="$( (cd "$work" && find . -type f ! -name job.lst ! -name 'KALV_STOP*' ! -name stdout.txt \
       ! -name stderr.txt -print0 | sort -z | xargs -0 sha1sum))"
     [ "$now" = "$before" ] || fail "files changed: $(diff <(echo "$before") <(echo "$now") | grep '^[<>]')"
+    leftovers="$(cd "$work" && find . -name '*.kalvnew-*')"
+    [ -z "$leftovers" ] || fail "temporaries left: $leftovers"
     if [ "$output" = job.lst ]; then
       cmp -s "$work/job.lst" "$work/job.lst.earlier" || fail "the earlier print file changed"
     fi

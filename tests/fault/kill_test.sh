@@ -2,7 +2,10 @@
 # A long SORTDATA (to another file and in place) and an EXPORT, each killed
 # with SIGKILL at 10 random moments of its run: every file is then either as
 # it was before or as a whole run writes it, never partly written, and the
-# input is intact.
+# input is intact. The temporaries killed runs leave are removed by the next
+# run that writes the same file, but not one a running process still owns.
+# SIGTERM and SIGHUP stop a run as Ctrl-C does: it ends with code 90 and says
+# why, and leaves no temporary.
 #
 #   kill_test.sh KALVENSTAT E2E_DIR
 set -u
@@ -93,5 +96,53 @@ for scenario in sort in_place export; do
     fi
     either "$work/job.lst" "$top/earlier.lst" "$top/whole.lst" || fail "killed after ${delay} ms: job.lst partly written"
   done
+
+  # What a killed run left, and temporaries of a process that is gone and of
+  # one that runs (this script): the next run removes the first two only.
+  prepare
+  start
+  sleep "$(awk -v ms=$((took / 2)) 'BEGIN { printf "%.3f", ms / 1000 }')"
+  kill -KILL $pid 2>/dev/null
+  wait $pid 2>/dev/null
+  sh -c 'exit 0' &
+  gone=$!
+  wait $gone
+  for name in "$output" job.lst; do
+    touch "$work/$name.kalvnew-$gone-abc123" "$work/$name.kalvnew-$$-abc123"
+  done
+  start
+  wait $pid || fail "exit code $? of the run after a killed one"
+  left="$(cd "$work" && ls | grep kalvnew | tr '\n' ' ')"
+  [ "$left" = "$output.kalvnew-$$-abc123 job.lst.kalvnew-$$-abc123 " ] ||
+    [ "$left" = "job.lst.kalvnew-$$-abc123 $output.kalvnew-$$-abc123 " ] || fail "temporaries after a whole run: $left"
+  cmp -s "$work/$output" "$top/whole.out" || fail "the run after a killed one wrote another $output"
+done
+
+# SIGTERM and SIGHUP stop EXPORT in its data pass, where it next asks:
+# code 90, the reason on standard error and in the print file, the earlier
+# output as it was and no temporary.
+scenario=export
+output=out.csv
+for signal in TERM HUP; do
+  prepare
+  (cd "$work" && exec env KALV_FIXED_CLOCK="2026-01-02 03:04:05" KALV_DIALOG_SCRIPT="$top/export.script" \
+    "$bin" export.run job.lst </dev/null >stdout.txt 2>stderr.txt) &
+  pid=$!
+  # The output's temporary shows that the pass has begun.
+  for ((waited = 0; waited < 1000; waited++)); do
+    compgen -G "$work/out.csv.kalvnew-*" >/dev/null && break
+    sleep 0.01
+  done
+  kill -$signal $pid
+  wait $pid
+  rc=$?
+  [ $rc = 90 ] || fail "SIG$signal: exit code $rc, expected 90"
+  markers="$(cd "$work" && ls -d KALV_STOP* 2>/dev/null | tr '\n' ' ')"
+  [ "$markers" = "KALV_STOP90 " ] || fail "SIG$signal: markers '$markers'"
+  grep -qF "Stopped by SIG$signal" "$work/stderr.txt" || fail "SIG$signal: standard error does not say why"
+  grep -qF "Stopped by SIG$signal" "$work/job.lst" || fail "SIG$signal: the print file does not say why"
+  [ -z "$(ls "$work" | grep kalvnew)" ] || fail "SIG$signal: temporaries left: $(ls "$work" | grep kalvnew)"
+  cmp -s "$work/big.dat" "$top/big.dat" || fail "SIG$signal: the input changed"
+  cmp -s "$work/out.csv" "$top/earlier.out" || fail "SIG$signal: out.csv changed"
 done
 exit $status

@@ -16,7 +16,9 @@
 #include "core/session_state.h"
 #include "core/shared_text.h"
 #include "core/sort/command_work_arrays.h"
-#include "platform/dialog.h"
+#include "platform/dialogs/dialog.h"
+#include "platform/dialogs/script_backend.h"
+#include "platform/terminal/session_mode.h"
 
 #include <stdlib.h>
 

@@ -1,7 +1,7 @@
 #include "standin_driver.h"
 
-#include "platform/output_file.h"
-#include "platform/process.h"
+#include "platform/os/output_file.h"
+#include "platform/os/process.h"
 
 #include <algorithm>
 #include <cctype>
@@ -98,10 +98,8 @@ std::string read_file(const std::string& path, bool& found) {
 // Written beside its name and renamed over it, as the package is expected
 // to: a link standing at the name is replaced, never written through.
 void write_file(const std::string& path, const std::string& bytes) {
-    kalv::platform::OutputFile out;
-    if (!out.open_temporary_beside(path)) return;
-    const std::string temporary = out.path();
-    if (out.write(bytes) && out.close(true)) kalv::platform::replace_file(temporary, path);
+    kalv::platform::StagedFile out;
+    if (out.open(path) && out.write(bytes)) out.commit();
 }
 
 std::string right_aligned(int value, int width) {

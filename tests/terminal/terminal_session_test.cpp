@@ -193,18 +193,24 @@ TEST_F(TerminalSessionTest, GarbledInputLeavesTheSessionWorking) {
     quit(*session);
 }
 
-TEST_F(TerminalSessionTest, SigtermRestoresTheTerminal) {
-    auto session = start();
-    at_command_screen(*session);
-    // The line editor has switched echo off while it reads.
-    ASSERT_FALSE(session->echoes());
-    session->signal(SIGTERM);
-    const int status = session->wait_for_exit();
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
-    const std::string& output = session->output();
-    ASSERT_GE(output.size(), kReset.size());
-    EXPECT_EQ(output.substr(output.size() - kReset.size()), kReset);
-    EXPECT_TRUE(session->echoes());
+// Every signal that ends the program restores the terminal first.
+TEST_F(TerminalSessionTest, SignalsThatEndTheProgramRestoreTheTerminal) {
+    for (const int signal_number : {SIGTERM, SIGHUP, SIGQUIT}) {
+        SCOPED_TRACE(signal_number);
+        auto session = start();
+        at_command_screen(*session);
+        // The line editor switches echo off while it reads (a moment after
+        // its prompt shows, on a slow machine).
+        for (int waited = 0; session->echoes() && waited < 300; ++waited) std::this_thread::sleep_for(10ms);
+        ASSERT_FALSE(session->echoes());
+        session->signal(signal_number);
+        const int status = session->wait_for_exit();
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << status;
+        const std::string& output = session->output();
+        ASSERT_GE(output.size(), kReset.size());
+        EXPECT_EQ(output.substr(output.size() - kReset.size()), kReset);
+        EXPECT_TRUE(session->echoes());
+    }
 }
 
 TEST_F(TerminalSessionTest, QuitResetsTheColours) {

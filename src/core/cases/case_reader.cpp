@@ -18,7 +18,7 @@
 #include "core/shared_text.h"
 #include "core/text/text_utils.h"
 #include "core/user_stop.h"
-#include "platform/output_window.h"
+#include "platform/terminal/output_window.h"
 
 #include <algorithm>
 #include <array>

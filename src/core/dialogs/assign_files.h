@@ -2,7 +2,7 @@
 // each row's file assigned to its unit on OK; and the View File box.
 #pragma once
 
-#include "platform/dialog.h"
+#include "platform/dialogs/dialog.h"
 
 namespace kalv::core {
 

@@ -3,7 +3,7 @@
 // Command Screen's lists, output file and ending buttons.
 #pragma once
 
-#include "platform/dialog.h"
+#include "platform/dialogs/dialog.h"
 
 namespace kalv::core {
 

@@ -2,10 +2,10 @@
 
 #include "core/session_state.h"
 #include "core/text/text_utils.h"
-#include "platform/dialog.h"
-#include "platform/files.h"
-#include "platform/process.h"
-#include "platform/window_backend.h"
+#include "platform/dialogs/dialog.h"
+#include "platform/dialogs/window_backend.h"
+#include "platform/os/files.h"
+#include "platform/os/process.h"
 
 #include <cstdlib>
 #include <string>

@@ -1,7 +1,7 @@
 // The loop every command runs around its options dialog.
 #pragma once
 
-#include "platform/dialog.h"
+#include "platform/dialogs/dialog.h"
 
 #include <functional>
 #include <string>

@@ -13,10 +13,10 @@
 #include "core/session_settings.h"
 #include "core/session_state.h"
 #include "core/text/text_utils.h"
-#include "platform/dialog.h"
-#include "platform/file_dialog.h"
-#include "platform/output_window.h"
-#include "platform/window_backend.h"
+#include "platform/dialogs/dialog.h"
+#include "platform/dialogs/file_dialog.h"
+#include "platform/dialogs/window_backend.h"
+#include "platform/terminal/output_window.h"
 #include "resources/commands.h"
 
 namespace kalv::core {

@@ -6,7 +6,7 @@
 #include "core/session_settings.h"
 #include "core/text/field_format.h"
 #include "core/text/text_utils.h"
-#include "platform/files.h"
+#include "platform/os/files.h"
 
 #include <cstring>
 

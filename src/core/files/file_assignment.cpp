@@ -6,8 +6,8 @@
 #include "core/listing/run_status.h"
 #include "core/session_settings.h"
 #include "core/text/text_utils.h"
-#include "platform/dialog.h"
-#include "platform/files.h"
+#include "platform/dialogs/dialog.h"
+#include "platform/os/files.h"
 
 #include <algorithm>
 

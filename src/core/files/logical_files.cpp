@@ -9,10 +9,10 @@
 #include "core/session_state.h"
 #include "core/shared_text.h"
 #include "core/text/text_utils.h"
-#include "platform/dialog.h"
-#include "platform/files.h"
-#include "platform/output_file.h"
-#include "platform/output_window.h"
+#include "platform/dialogs/dialog.h"
+#include "platform/os/files.h"
+#include "platform/os/output_file.h"
+#include "platform/terminal/output_window.h"
 
 #include <algorithm>
 #include <array>
@@ -35,19 +35,20 @@ constexpr std::string_view kRecordEnd = "\r\n";
 
 struct FileSlot {
     std::ifstream input;           // a unit being read
-    platform::OutputFile output;   // a unit being written
+    platform::OutputFile output;   // a unit written in place
+    platform::StagedFile staged;   // kReplaceOnKeepMode, kHeldMode: a unit written beside its file
     std::string path;       // the file for the in-use test
     std::string opened;     // the file opened on disk, which DELETE removes
     std::string file_name;  // as assigned, for error reports
     std::string unit;       // the unit it was opened through
-    bool staged = false;    // kReplaceOnKeepMode, kHeldMode: the output is a temporary beside...
-    std::string target;     // ...the file it replaces
     std::string earlier;    // a held output written again: the temporary it supersedes
     bool held = false;      // kHeldMode: a KEEP close leaves the temporary waiting
     bool failed = false;    // a write failed: the output never takes its file's place
     TextLineReader lines;   // text input
 
-    bool is_open() const { return input.is_open() || output.is_open(); }
+    bool is_open() const { return input.is_open() || output.is_open() || staged.is_open(); }
+    bool writing() const { return output.is_open() || staged.is_open(); }
+    platform::OutputFile& writer() { return staged.is_open() ? staged.output() : output; }
 };
 
 // A kHeldMode output closed with KEEP, waiting to take its file's place.
@@ -105,55 +106,57 @@ void close_slot(int unit) {
     if (slot->input.is_open()) slot->input.close();
     slot->input.clear();
     slot->output.close_quietly();
+    slot->staged.drop();
     if (!slot->earlier.empty()) drop_held(slot->earlier);
     slot->path.clear();
     slot->opened.clear();
     slot->file_name.clear();
     slot->unit.clear();
-    slot->staged = false;
-    slot->target.clear();
     slot->earlier.clear();
     slot->held = false;
     slot->failed = false;
     slot->lines.reset();
 }
 
-// Ends the writing of the slot's output: all of it on disk and closed; false
-// (IoStatus set) when some of it did not get there. A failed temporary is gone.
+// The status of an output that could not be written whole, never 0.
+void note_write_failure(int error) { run_status().IoStatus = error > 0 ? error : EIO; }
+
+// Ends the writing of a file written in place: all of it there and closed;
+// false (IoStatus set) when some of it did not get there.
 bool finish_writing(FileSlot& slot) {
-    if (!slot.failed && slot.output.close(slot.staged)) return true;
-    run_status().IoStatus = slot.output.error() > 0 ? slot.output.error() : EIO;
+    if (!slot.failed && slot.output.close(false)) return true;
+    note_write_failure(slot.output.error());
     slot.output.close_quietly();
     return false;
 }
 
 // A KEEP close of a staged output: the complete temporary takes its file's
-// place, or, held, waits for it. False (IoStatus set) when it cannot.
+// place, or, held, waits for it. False (IoStatus set) when it cannot; the
+// temporary is then gone.
 bool settle_temporary(FileSlot& slot) {
-    const std::string temporary = slot.output.path();
-    if (!finish_writing(slot)) return false;
+    platform::StagedFile& staged = slot.staged;
+    if (slot.failed) {
+        note_write_failure(staged.error());
+        staged.drop();
+        return false;
+    }
+    if (!(slot.held ? staged.finish() : staged.commit())) {
+        note_write_failure(staged.error());
+        return false;
+    }
     if (!slot.earlier.empty()) {
         drop_held(slot.earlier);
         slot.earlier.clear();
     }
-    if (slot.held) {
-        held_outputs().push_back({unit_key(slot.unit), slot.file_name, temporary, slot.target});
-        return true;
-    }
-    if (const int error = platform::replace_file(temporary, slot.target); error != 0) {
-        platform::remove_file_quietly(temporary);
-        run_status().IoStatus = error;
-        return false;
-    }
+    if (slot.held) held_outputs().push_back({unit_key(slot.unit), slot.file_name, staged.path(), staged.target()});
     return true;
 }
 
 // Puts a held output in place; a failure is reported and sets AbortFlag.
 bool place(const HeldOutput& held) {
-    const int error = platform::replace_file(held.temporary, held.target);
+    const int error = platform::place_staged_file(held.temporary, held.target);
     if (error == 0) return true;
     run_status().IoStatus = error;
-    platform::remove_file_quietly(held.temporary);
     report_io_error(held.assigned);
     set_abort_flag();
     return false;
@@ -176,9 +179,6 @@ bool open_in_session(const std::string& path) {
         if (slot.is_open() && slot.path == path) return true;
     return false;
 }
-
-// The status of a failed operation: the library's error number, never 0.
-int failure_status() { return errno > 0 ? errno : EIO; }
 
 // ---- the data-file header ---------------------------------------------------
 
@@ -273,7 +273,7 @@ void note_opened(FileSlot& slot, const std::string& path, const std::string& ope
 
 // A slot that could not be opened or written: report and ask for another name.
 Attempt failed_open(const OpenRequest& request) {
-    run_status().IoStatus = failure_status();
+    run_status().IoStatus = platform::last_error();
     close_slot(request.file.unit);
     report_io_error(request.assigned);
     return retry("");
@@ -295,20 +295,18 @@ Attempt open_output(OpenRequest& request, const std::string& path, bool append, 
     LogicalFile& file = request.file;
     FileSlot& slot = *slot_of(file.unit);
     const bool staged = !target.empty();
-    const bool ready = staged ? slot.output.open_temporary_beside(target) : slot.output.open(path, append);
+    const bool ready = staged ? slot.staged.open(target) : slot.output.open(path, append);
     file.record_length = request.record_length;
     file.recfm = request.recfm;
     file.mode = request.mode & kWriteMode;
     if (!ready) {
-        run_status().IoStatus = slot.output.error();
+        run_status().IoStatus = staged ? slot.staged.error() : slot.output.error();
         close_slot(file.unit);
         report_io_error(request.assigned);
         return retry("");
     }
-    note_opened(slot, path, slot.output.path(), request);
-    slot.staged = staged;
-    slot.target = target;
-    if (write_header) slot.output.write(header_bytes(request.recfm, request.record_length));
+    note_opened(slot, path, staged ? slot.staged.path() : slot.output.path(), request);
+    if (write_header) slot.writer().write(header_bytes(request.recfm, request.record_length));
     run_status().IoStatus = 0;
     return opened();
 }
@@ -352,7 +350,7 @@ Attempt open_for_writing(OpenRequest& request) {
         errno = 0;
         std::ofstream probe(path, std::ios::binary | std::ios::app);
         if (!probe.is_open()) {
-            status.IoStatus = failure_status();
+            status.IoStatus = platform::last_error();
             report_io_error(request.assigned);
             return retry("");
         }
@@ -421,6 +419,7 @@ Attempt open_for_reading(OpenRequest& request) {
         return failed_open(request);
     }
     note_opened(slot, assigned_path, path, request);
+    note_input_file(path, "the " + request.unit + " file");
 
     // A file shorter than the header is judged on the bytes it has.
     std::array<unsigned char, kHeaderLength> bytes{};
@@ -580,7 +579,7 @@ int read_record(LogicalFile& file, std::string& buffer, int& length) {
 void write_record(LogicalFile& file, std::string_view data, int length) {
     RunStatus& status = run_status();
     FileSlot* slot = slot_of(file.unit);
-    if (slot == nullptr || !slot->output.is_open()) {
+    if (slot == nullptr || !slot->writing()) {
         status.IoStatus = EBADF;
         const auto& entries = file_assignment_table().entries;
         const bool assigned = file.assignment_index >= 0 &&
@@ -590,7 +589,7 @@ void write_record(LogicalFile& file, std::string_view data, int length) {
         set_abort_flag();
         return;
     }
-    platform::OutputFile& out = slot->output;
+    platform::OutputFile& out = slot->writer();
     bool written;
     if (file.recfm == kTextRecords) {
         const std::size_t count = std::min(static_cast<std::size_t>(std::max(length, 0)), data.size());
@@ -627,10 +626,10 @@ void close_logical_file(LogicalFile& file, std::string_view status) {
     const bool keep = trim(status) == "KEEP";
     const std::string file_name = slot->file_name;
     const std::string opened = slot->opened;
-    const bool in_place = !slot->staged;
+    const bool in_place = !slot->staged.is_open();
     const bool reported = slot->failed;
-    const bool failed = keep && slot->output.is_open() &&
-                        !(slot->staged ? settle_temporary(*slot) : finish_writing(*slot));
+    const bool failed = keep && slot->writing() &&
+                        !(in_place ? finish_writing(*slot) : settle_temporary(*slot));
     close_slot(file.unit);
     file.unit = 0;
     if (!keep && in_place) {
@@ -653,7 +652,7 @@ void close_file_slots(int first, int last) {
     for (int unit = std::max(first, kFirstFileSlot); unit <= std::min(last, kLastFileSlot); ++unit) {
         FileSlot& slot = *slot_of(unit);
         // A file written in place is kept: all of it must have reached it.
-        if (slot.output.is_open() && !slot.staged) {
+        if (slot.output.is_open()) {
             LogicalFile file;
             file.unit = unit;
             close_logical_file(file, "KEEP");

@@ -14,8 +14,8 @@
 #include "core/shared_text.h"
 #include "core/text/field_format.h"
 #include "core/text/text_utils.h"
-#include "platform/files.h"
-#include "platform/system_info.h"
+#include "platform/os/files.h"
+#include "platform/os/system_info.h"
 #include "resources/commands.h"
 
 #include <algorithm>
@@ -75,11 +75,15 @@ void rebuild_page_header_line() {
     put_at(line, 2, platform::date_time_text(platform::current_date_time()).substr(0, kDateTimeLength));
     line[width - 1] = '1';
 
+    // The job title is centred in columns 26 to width - 25 but keeps a blank
+    // on either side, so that a title too long for a narrow page is cut
+    // instead of running into the date or the command name. A title that
+    // fits lands where centring in the whole field puts it.
     const std::size_t title_end = width - 25;
-    if (title_end >= kFirstTitleColumn) {
-        std::string field(title_end - kFirstTitleColumn + 1, ' ');
+    if (title_end >= kFirstTitleColumn + 2) {
+        std::string field(title_end - kFirstTitleColumn - 1, ' ');
         center_text_in_field(field, session_state().JobTitle, ' ');
-        put_at(line, kFirstTitleColumn, field);
+        put_at(line, kFirstTitleColumn + 1, field);
     }
     listing_state().PageHeaderLine = std::move(line);
 }

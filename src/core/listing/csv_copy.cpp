@@ -6,7 +6,7 @@
 #include "core/listing/run_status.h"
 #include "core/session_state.h"
 #include "core/text/text_utils.h"
-#include "platform/system_info.h"
+#include "platform/os/system_info.h"
 
 #include <algorithm>
 #include <cctype>

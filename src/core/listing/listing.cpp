@@ -7,10 +7,10 @@
 #include "core/session_state.h"
 #include "core/text/field_format.h"
 #include "core/text/text_utils.h"
-#include "platform/dialog.h"
-#include "platform/files.h"
-#include "platform/output_file.h"
-#include "platform/output_window.h"
+#include "platform/dialogs/dialog.h"
+#include "platform/os/files.h"
+#include "platform/os/output_file.h"
+#include "platform/terminal/output_window.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -24,16 +24,66 @@ constexpr std::string_view kRecordEnd = "\r\n";
 constexpr int kDisplayBufferWidth = 256;
 
 struct ListingFiles {
-    platform::OutputFile print_file;  // a temporary when it replaces a file
-    std::string print_name;           // as opened, for messages
-    std::string print_target;         // the file a temporary print file replaces
+    platform::StagedFile print_file;    // a print file that replaces a file
+    platform::OutputFile print_device;  // one written in place: appended to, a device, a pipe
+    std::string print_name;             // as opened, for messages
     platform::OutputFile listing_copy;
-    bool failed = false;              // the command's listing could not be written whole
+    bool failed = false;                // the command's listing could not be written whole
+
+    platform::OutputFile& print_output() { return print_file.is_open() ? print_file.output() : print_device; }
 };
 
 ListingFiles& files() {
     static ListingFiles f;
     return f;
+}
+
+// A file the run reads, which the print file must never replace.
+struct InputFile {
+    platform::FileIdentity identity;
+    std::string path;         // as read
+    std::string description;  // "the run file /data/job.run"
+};
+
+std::vector<InputFile>& input_files() {
+    static std::vector<InputFile> inputs;
+    return inputs;
+}
+
+// The input that the file at `path` is. An input counts while its name still
+// names the file that was read: a file removed since, whose number the
+// system may give to a new one, does not.
+const InputFile* input_file_at(const std::string& path) {
+    std::erase_if(input_files(), [](const InputFile& input) {
+        return platform::regular_file_identity(input.path) != input.identity;
+    });
+    const std::optional<platform::FileIdentity> identity = platform::regular_file_identity(path);
+    if (!identity) return nullptr;
+    for (const InputFile& input : input_files())
+        if (input.identity == *identity) return &input;
+    return nullptr;
+}
+
+// The file the print file writes: its target, or the file written in place.
+std::string print_file_destination() {
+    ListingFiles& f = files();
+    return f.print_file.is_open() ? f.print_file.target() : f.print_device.path();
+}
+
+constexpr int kBesideNameAttempts = 100;
+
+// A staged print file whose target the run reads goes on under a free name
+// beside it ("job.dat.lst", else "job.dat.1.lst", ...): that name, or empty
+// when none could be given (a print file written in place has none).
+std::string keep_print_file_beside() {
+    platform::StagedFile& print_file = files().print_file;
+    if (!print_file.is_open()) return {};
+    const std::string& target = print_file.target();
+    for (int attempt = 0; attempt < kBesideNameAttempts; ++attempt) {
+        const std::string name = target + (attempt == 0 ? "" : "." + std::to_string(attempt)) + ".lst";
+        if (print_file.keep_as(name)) return name;
+    }
+    return {};
 }
 
 // Each line is handed to the system at once: a print file on a terminal or a
@@ -42,25 +92,36 @@ bool write_line_to(platform::OutputFile& out, std::string_view line) {
     return out.write(line) && out.write(kRecordEnd) && out.flush();
 }
 
-// The print file cannot be written: the earlier file stays as it was, the
-// reason goes to standard error and a batch run stops; a session is told at
-// once and the command ends abnormally. The listing goes to the window.
-void print_file_failed(int error) {
+// Nothing more goes to the print file (a staged one leaves the earlier file
+// as it was); the listing goes to the window.
+void give_up_print_file() {
     ListingFiles& f = files();
-    const std::string message = io_error_text(error, f.print_name);
-    f.print_file.close_quietly();
-    f.print_target.clear();
+    f.print_file.drop();
+    f.print_device.close_quietly();
     if (listing_state().OutputUnit == kPrintFileUnit) listing_state().OutputUnit = kWindowUnit;
+}
+
+// The print file cannot serve: the reason goes to standard error (and to the
+// print file while one is open) and a batch run stops with code 50; a
+// session is told at once and the command ends abnormally.
+void stop_for_print_file(const std::string& message) {
     if (session_state().BatchModeFlag) {
-        report_to_standard_error(message);
+        report_batch_reason(message);
         stop_batch_run(kStopPrintFileFailed);
     }
-    f.failed = true;
+    files().failed = true;
     report_error(message);
 }
 
+// The print file cannot be written.
+void print_file_failed(int error) {
+    const std::string message = io_error_text(error, files().print_name);
+    give_up_print_file();
+    stop_for_print_file(message);
+}
+
 void write_print_record(std::string_view line) {
-    platform::OutputFile& out = files().print_file;
+    platform::OutputFile& out = files().print_output();
     if (out.is_open() && !write_line_to(out, line)) print_file_failed(out.error());
 }
 
@@ -404,30 +465,57 @@ bool open_print_file(const std::string& path, bool append, std::string& reason) 
     std::error_code error;
     const auto status = std::filesystem::status(target, error);
     const bool staged = !append && (!std::filesystem::exists(status) || std::filesystem::is_regular_file(status));
-    const std::string behind = staged ? platform::file_behind_links(target) : std::string();
-    if (staged ? f.print_file.open_temporary_beside(behind) : f.print_file.open(target, append)) {
+    const std::string behind = staged ? platform::file_behind_links(target) : target;
+    // The listing never takes the place of what the run reads, nor joins it.
+    if (const InputFile* input = input_file_at(behind)) {
+        reason = "it is " + input->description + ", which this run reads";
+        return false;
+    }
+    if (staged ? f.print_file.open(behind) : f.print_device.open(target, append)) {
         f.print_name = path;
-        f.print_target = behind;
         return true;
     }
-    reason = platform::error_text(f.print_file.error());
+    reason = platform::error_text(staged ? f.print_file.error() : f.print_device.error());
     return false;
 }
 
 void close_print_file() {
     ListingFiles& f = files();
-    if (!f.print_file.is_open()) return;
-    const std::string temporary = f.print_file.is_temporary() ? f.print_file.path() : std::string();
-    int error = f.print_file.close(!temporary.empty()) ? 0 : f.print_file.error();
-    if (error == 0 && !temporary.empty()) {
-        error = platform::replace_file(temporary, f.print_target);
-        if (error != 0) platform::remove_file_quietly(temporary);
+    int error = 0;
+    if (f.print_file.is_open()) {
+        if (!f.print_file.commit()) error = f.print_file.error();
+    } else if (f.print_device.is_open()) {
+        if (!f.print_device.close(false)) error = f.print_device.error();
+    } else {
+        return;
     }
-    f.print_target.clear();
     if (error != 0) print_file_failed(error);
 }
 
-bool print_file_is_open() { return files().print_file.is_open(); }
+bool print_file_is_open() { return files().print_output().is_open(); }
+
+void note_input_file(const std::string& path, std::string_view what) {
+    const std::string resolved = platform::resolve_existing_path(path);
+    const std::optional<platform::FileIdentity> identity = platform::regular_file_identity(resolved);
+    if (!identity) return;
+    if (input_file_at(resolved) == nullptr)
+        input_files().push_back({*identity, resolved, std::string(what) + " " + resolved});
+    if (!print_file_is_open()) return;
+    const std::optional<platform::FileIdentity> printed = platform::regular_file_identity(print_file_destination());
+    if (!printed || *printed != *identity) return;
+
+    // The print file is what the run now reads: the listing goes beside it.
+    ListingFiles& f = files();
+    std::string message = "The print file " + f.print_name + " is " + std::string(what) + " " + resolved +
+                          ", which this run reads; ";
+    if (const std::string kept = keep_print_file_beside(); !kept.empty()) {
+        message += "the listing is kept in " + kept;
+    } else {
+        message += "the listing goes no further";
+        give_up_print_file();
+    }
+    stop_for_print_file(message);
+}
 
 void write_print_file_line(std::string_view line) { write_print_record(line); }
 

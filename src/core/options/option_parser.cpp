@@ -11,7 +11,7 @@
 #include "core/session_state.h"
 #include "core/shared_text.h"
 #include "core/text/text_utils.h"
-#include "platform/dialog.h"
+#include "platform/dialogs/dialog.h"
 #include "resources/option_lines.h"
 
 #include <algorithm>

@@ -2,7 +2,8 @@
 
 #include "core/files/bounded_line.h"
 #include "core/files/text_line_reader.h"
-#include "platform/files.h"
+#include "core/listing/listing.h"
+#include "platform/os/files.h"
 
 #include <deque>
 #include <fstream>
@@ -54,6 +55,7 @@ bool open_statement_unit(int unit, const std::string& path) {
     auto file = std::make_unique<std::ifstream>(platform::resolve_existing_path(path), std::ios::in | std::ios::binary);
     if (!file->is_open()) return false;
     attach(unit, std::move(file), path);
+    note_input_file(path, "the run file");
     return true;
 }
 

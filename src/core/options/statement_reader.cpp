@@ -8,8 +8,8 @@
 #include "core/session_state.h"
 #include "core/shared_text.h"
 #include "core/text/text_utils.h"
-#include "platform/dialog.h"
-#include "platform/files.h"
+#include "platform/dialogs/dialog.h"
+#include "platform/os/files.h"
 #include "resources/commands.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 #include "core/listing/run_status.h"
 #include "core/options/statement_log.h"
 #include "core/text/text_utils.h"
-#include "platform/system_info.h"
+#include "platform/os/system_info.h"
 
 #include <string>
 

@@ -2,7 +2,7 @@
 
 #include "core/listing/listing.h"
 #include "core/listing/run_status.h"
-#include "platform/dialog.h"
+#include "platform/dialogs/dialog.h"
 
 #include <bit>
 #include <cmath>

@@ -19,10 +19,10 @@
 #include "core/shared_text.h"
 #include "core/text/field_format.h"
 #include "core/text/text_utils.h"
-#include "platform/dialog.h"
-#include "platform/files.h"
-#include "platform/output_window.h"
-#include "platform/workers.h"
+#include "platform/dialogs/dialog.h"
+#include "platform/os/files.h"
+#include "platform/os/workers.h"
+#include "platform/terminal/output_window.h"
 #include "resources/sortdata_keywords.h"
 
 #include <algorithm>

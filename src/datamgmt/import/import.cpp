@@ -16,7 +16,7 @@
 #include "core/shared_text.h"
 #include "core/text/text_utils.h"
 #include "datamgmt/import/text_lines.h"
-#include "platform/files.h"
+#include "platform/os/files.h"
 
 #include <array>
 #include <cctype>

@@ -4,7 +4,7 @@
 // only, also when the command line came from a run file.
 #pragma once
 
-#include "platform/dialog.h"
+#include "platform/dialogs/dialog.h"
 
 #include <string>
 #include <string_view>

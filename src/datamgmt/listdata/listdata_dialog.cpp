@@ -14,7 +14,7 @@
 #include "core/session_state.h"
 #include "core/shared_text.h"
 #include "core/text/text_utils.h"
-#include "platform/dialog.h"
+#include "platform/dialogs/dialog.h"
 
 #include <algorithm>
 #include <array>

@@ -15,8 +15,8 @@
 #include "datamgmt/import/import.h"
 #include "datamgmt/import/text_lines.h"
 #include "datamgmt/portable/portable_stream.h"
-#include "platform/dialog.h"
-#include "platform/files.h"
+#include "platform/dialogs/dialog.h"
+#include "platform/os/files.h"
 
 #include <algorithm>
 #include <bit>

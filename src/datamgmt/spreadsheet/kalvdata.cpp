@@ -9,8 +9,8 @@
 #include "datamgmt/import/import.h"
 #include "datamgmt/import/spreadsheet_csv.h"
 #include "datamgmt/spreadsheet/spreadsheet_commands.h"
-#include "platform/dialog.h"
-#include "platform/files.h"
+#include "platform/dialogs/dialog.h"
+#include "platform/os/files.h"
 
 #include <string>
 

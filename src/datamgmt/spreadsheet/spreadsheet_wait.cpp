@@ -3,7 +3,7 @@
 #include "core/listing/listing.h"
 #include "core/listing/run_status.h"
 #include "core/session_state.h"
-#include "platform/spreadsheet.h"
+#include "platform/os/spreadsheet.h"
 
 namespace kalv::datamgmt {
 

@@ -15,7 +15,7 @@
 #include "core/session_settings.h"
 #include "core/text/field_format.h"
 #include "descriptive/correlations/correlations.h"
-#include "platform/workers.h"
+#include "platform/os/workers.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,7 +6,7 @@
 // correlation_variable_list() and call run_correlations_command.
 #pragma once
 
-#include "platform/dialog.h"
+#include "platform/dialogs/dialog.h"
 
 #include <string>
 #include <string_view>

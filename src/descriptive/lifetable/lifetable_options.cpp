@@ -18,7 +18,7 @@
 #include "core/sort/sort.h"
 #include "core/text/field_format.h"
 #include "core/text/text_utils.h"
-#include "platform/dialog.h"
+#include "platform/dialogs/dialog.h"
 #include "resources/lifetable_keywords.h"
 
 #include <algorithm>

@@ -20,7 +20,7 @@
 #include "core/text/text_utils.h"
 #include "resources/scatterplot_keywords.h"
 
-#include "platform/dialog.h"
+#include "platform/dialogs/dialog.h"
 
 #include <charconv>
 #include <string>

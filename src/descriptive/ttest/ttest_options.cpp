@@ -20,7 +20,7 @@
 #include "core/sort/sort.h"
 #include "core/text/field_format.h"
 #include "core/text/text_utils.h"
-#include "platform/dialog.h"
+#include "platform/dialogs/dialog.h"
 #include "resources/ttest_keywords.h"
 
 #include <algorithm>

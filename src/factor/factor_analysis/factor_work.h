@@ -5,7 +5,7 @@
 #pragma once
 
 #include "factor/factor_analysis/factor_analysis.h"
-#include "platform/dialog.h"
+#include "platform/dialogs/dialog.h"
 
 #include <cstddef>
 #include <optional>

@@ -5,7 +5,7 @@
 // Bartlett's chi-square tests with successive roots removed.
 #pragma once
 
-#include "platform/dialog.h"
+#include "platform/dialogs/dialog.h"
 
 #include <string>
 #include <vector>

@@ -3,7 +3,7 @@
 // cases and an optional SCORES recode file for the first function.
 #pragma once
 
-#include "platform/dialog.h"
+#include "platform/dialogs/dialog.h"
 
 #include <string>
 #include <vector>

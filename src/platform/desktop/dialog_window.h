@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "platform/window_backend.h"
+#include "platform/dialogs/window_backend.h"
 
 class QAbstractButton;
 class QComboBox;

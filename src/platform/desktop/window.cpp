@@ -32,7 +32,7 @@
 
 #include "platform/desktop/dialog_window.h"
 #include "platform/desktop/qt_text.h"
-#include "platform/output_window.h"
+#include "platform/terminal/output_window.h"
 
 namespace kalv::platform::desktop {
 namespace {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/output_window.h"
-#include "platform/window_backend.h"
+#include "platform/dialogs/window_backend.h"
+#include "platform/terminal/output_window.h"
 
 class QApplication;
 class QLineEdit;

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "core/files/logical_files.h"
-#include "platform/dialog.h"
+#include "platform/dialogs/dialog.h"
 
 #include <string>
 #include <string_view>

@@ -11,9 +11,9 @@
 #include "core/listing/listing.h"
 #include "core/listing/run_status.h"
 #include "core/text/field_format.h"
+#include "platform/os/files.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -106,7 +106,7 @@ void read_search_data() {
     state.GroupMap.clear();
     std::fill(state.Accumulators.begin(), state.Accumulators.end(), 0.0);
     if (!state.CaseFile.open(state.RecordDoubles)) {
-        core::run_status().IoStatus = errno != 0 ? errno : EIO;
+        core::run_status().IoStatus = platform::last_error();
         core::report_io_error("SCRATCH FILE SRC1");
         core::set_abort_flag();
         return;
@@ -199,7 +199,7 @@ void read_search_data() {
         state.SumOfSquaredWeights += w * w;
         std::memcpy(record.data(), values.bytes().data(), sizeof(double) * record.size());
         if (!state.CaseFile.write(record.data())) {
-            core::run_status().IoStatus = errno != 0 ? errno : EIO;
+            core::run_status().IoStatus = platform::last_error();
             core::report_io_error("SCRATCH FILE SRC1");
             core::set_abort_flag();
             return;
@@ -224,7 +224,7 @@ void read_search_data() {
     if (o.Analysis != SearchAnalysis::Tau) state.Options.Threshold *= group1[variation_slot(state)];
     if (o.WeightPosition != 0) print_weighting_note();
     if (!state.CaseFile.rewind()) {
-        core::run_status().IoStatus = errno != 0 ? errno : EIO;
+        core::run_status().IoStatus = platform::last_error();
         core::report_io_error("SCRATCH FILE SRC1");
         core::set_abort_flag();
         return;

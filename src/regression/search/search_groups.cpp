@@ -8,7 +8,7 @@
 #include "core/listing/run_status.h"
 #include "core/session_settings.h"
 #include "core/text/field_format.h"
-#include "platform/files.h"
+#include "platform/os/files.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "descriptive/correlations/correlations.h"
-#include "platform/dialog.h"
+#include "platform/dialogs/dialog.h"
 
 #include <span>
 #include <string>

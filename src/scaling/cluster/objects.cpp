@@ -9,7 +9,7 @@
 #include "core/listing/run_status.h"
 #include "core/text/field_format.h"
 #include "core/text/text_utils.h"
-#include "platform/workers.h"
+#include "platform/os/workers.h"
 #include "scaling/cluster/cluster.h"
 
 #include <algorithm>

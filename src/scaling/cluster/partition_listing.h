@@ -4,7 +4,7 @@
 // a cluster's members.
 #pragma once
 
-#include "platform/workers.h"
+#include "platform/os/workers.h"
 #include "scaling/cluster/objects.h"
 
 #include <algorithm>

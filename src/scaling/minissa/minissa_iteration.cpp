@@ -3,7 +3,7 @@
 // of the points towards their targets.
 #include "scaling/minissa/minissa.h"
 
-#include "platform/workers.h"
+#include "platform/os/workers.h"
 
 #include <algorithm>
 #include <cmath>

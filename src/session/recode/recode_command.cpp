@@ -11,7 +11,7 @@
 #include "core/shared_text.h"
 #include "core/text/field_format.h"
 #include "core/text/text_utils.h"
-#include "platform/dialog.h"
+#include "platform/dialogs/dialog.h"
 #include "session/recode/declarations.h"
 #include "session/recode/set_writer.h"
 #include "session/recode/statement_compilers.h"

@@ -10,8 +10,8 @@
 #include "core/session_settings.h"
 #include "core/session_state.h"
 #include "core/shared_text.h"
-#include "platform/dialog.h"
-#include "platform/system_info.h"
+#include "platform/dialogs/dialog.h"
+#include "platform/os/system_info.h"
 #include "support/capture_window.h"
 #include "support/scratch_directory.h"
 
@@ -139,6 +139,36 @@ TEST_F(CommandHeadingTest, NarrowPagesKeepTheCommandNameAndThePageNumber) {
         ASSERT_EQ(shown().size(), 3u);
         EXPECT_EQ(shown()[0], c.heading) << c.width;
         EXPECT_EQ(shown()[2].substr(0, static_cast<std::size_t>(c.width)), c.header) << c.width;
+    }
+}
+
+// A job title longer than its field is cut with a blank left on either side:
+// it never runs into the date or the command name.
+TEST_F(CommandHeadingTest, LongJobTitleKeepsItsNeighboursApart) {
+    const std::string date = " Mon Dec 14 06:41:08 2026";
+    struct Case {
+        int width;
+        std::string job_title;
+        std::string shown_title;  // what columns 27 to width - 26 hold
+    };
+    const Case cases[] = {
+        // The field 26-55 holds 30; the title keeps 28 of its 31 characters.
+        {80, "Example survey: all respondents", "Example survey: all responde"},
+        // 28 characters still fit with a blank on either side, centred as before.
+        {80, "Example survey: all responde", "Example survey: all responde"},
+        {60, "Household income and expenditure", "Househol"},
+    };
+    for (const Case& c : cases) {
+        session_settings().PageWidth = c.width;
+        session_state().JobTitle = c.job_title;
+        shown().clear();
+        print_command_header("x");
+        const std::string header = shown().at(2);
+        EXPECT_EQ(header.substr(0, 25), date) << c.width;
+        EXPECT_EQ(header[25], ' ') << c.width;
+        const std::size_t field = static_cast<std::size_t>(c.width) - 52;
+        EXPECT_EQ(header.substr(26, field), c.shown_title) << c.width;
+        EXPECT_EQ(header[static_cast<std::size_t>(c.width) - 26], ' ') << c.width;
     }
 }
 

@@ -2,7 +2,7 @@
 
 #include "core/files/file_assignment.h"
 #include "file_test_fixture.h"
-#include "platform/system_info.h"
+#include "platform/os/system_info.h"
 
 #include "support/session_reset.h"
 

@@ -2,7 +2,8 @@
 #include "core/listing/run_status.h"
 #include "core/session_settings.h"
 #include "core/session_state.h"
-#include "platform/dialog.h"
+#include "platform/dialogs/dialog.h"
+#include "platform/dialogs/script_backend.h"
 #include "support/capture_window.h"
 #include "support/file_size_limit.h"
 #include "support/scratch_directory.h"
@@ -343,6 +344,41 @@ TEST_F(ListingTest, ThePrintFileReplacesAnEarlierOneWhenClosed) {
     for (const auto& entry : std::filesystem::directory_iterator(scratch_.path()))
         names.push_back(entry.path().filename().string());
     EXPECT_EQ(names, std::vector<std::string>{"out.lst"});
+}
+
+// The print file never takes the place of a file the session reads: one
+// read already is refused, and one read later keeps the listing beside it,
+// under the name the message gives, and ends the command abnormally.
+TEST_F(ListingTest, APrintFileIsNeverAFileTheSessionReads) {
+    std::ofstream(path("job.run"), std::ios::binary) << "USTATS\r\n";
+    std::ofstream(path("in.dat"), std::ios::binary) << "data\r\n";
+    std::ofstream(path("in.dat.lst"), std::ios::binary) << "someone's\r\n";
+    std::filesystem::create_hard_link(path("job.run"), path("hard.lst"));
+    note_input_file(path("job.run"), "the run file");
+    std::string reason;
+    EXPECT_FALSE(open_print_file(path("hard.lst"), false, reason));
+    EXPECT_EQ(reason, "it is the run file " + path("job.run") + ", which this run reads");
+    EXPECT_FALSE(open_print_file(path("job.run"), true, reason));
+
+    ::testing::internal::CaptureStderr();  // the headless ERROR box
+    ASSERT_TRUE(open_print_file(path("in.dat"), false));
+    listing_state().OutputUnit = kPrintFileUnit;
+    print_line(" before");
+    note_input_file(path("in.dat"), "the DATAIN file");
+    print_line(" after");
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("the listing is kept in " + path("in.dat.1.lst")),
+              std::string::npos);
+    EXPECT_FALSE(run_status().AbortFlag);
+    end_command_listing();
+    EXPECT_TRUE(run_status().AbortFlag);
+    close_print_file();
+    const std::vector<std::string> kept = test_support::read_records(path("in.dat.1.lst"));
+    ASSERT_GE(kept.size(), 2u);
+    EXPECT_EQ(kept.front(), " before");
+    EXPECT_EQ(kept.back(), " after");
+    EXPECT_EQ(test_support::read_file(path("in.dat")), "data\r\n");
+    EXPECT_EQ(test_support::read_file(path("in.dat.lst")), "someone's\r\n");
+    EXPECT_EQ(test_support::read_file(path("job.run")), "USTATS\r\n");
 }
 
 // A batch run whose print file cannot be written says why on standard error

@@ -3,6 +3,8 @@
 
 #include "core/cases/field_values.h"
 #include "file_test_fixture.h"
+#include "platform/dialogs/script_backend.h"
+#include "platform/terminal/session_mode.h"
 
 #include "support/session_reset.h"
 

@@ -3,7 +3,7 @@
 #include "core/listing/run_status.h"
 #include "core/session_settings.h"
 #include "core/session_state.h"
-#include "platform/dialog.h"
+#include "platform/dialogs/dialog.h"
 #include "support/capture_window.h"
 #include "support/scratch_directory.h"
 

@@ -12,6 +12,8 @@
 #include "core/listing/run_status.h"
 #include "core/session_settings.h"
 #include "core/session_state.h"
+#include "platform/dialogs/script_backend.h"
+#include "platform/terminal/session_mode.h"
 #include "resources/dialog_definition.h"
 #include "support/scratch_directory.h"
 

@@ -8,7 +8,9 @@
 #include "core/dialogs/prompt_state.h"
 #include "core/session_settings.h"
 #include "core/session_state.h"
-#include "platform/dialog.h"
+#include "platform/dialogs/dialog.h"
+#include "platform/dialogs/script_backend.h"
+#include "platform/terminal/session_mode.h"
 #include "support/scratch_directory.h"
 #include "support/terminal_input.h"
 

@@ -6,7 +6,7 @@
 #include "core/options/statement_log.h"
 #include "core/options/statement_reader.h"
 #include "file_test_fixture.h"
-#include "platform/system_info.h"
+#include "platform/os/system_info.h"
 
 #include <sys/resource.h>
 

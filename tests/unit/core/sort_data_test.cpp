@@ -5,7 +5,7 @@
 #include "core/options/statement_reader.h"
 #include "core/session_state.h"
 #include "core/unit_set_test_fixture.h"
-#include "platform/workers.h"
+#include "platform/os/workers.h"
 #include "support/file_size_limit.h"
 #include "support/session_reset.h"
 

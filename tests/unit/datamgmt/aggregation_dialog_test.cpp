@@ -5,7 +5,7 @@
 #include "core/options/statement_log.h"
 #include "data_command_fixture.h"
 #include "datamgmt/aggregation/aggregation.h"
-#include "platform/dialog.h"
+#include "platform/dialogs/dialog.h"
 
 #include <span>
 #include <string>

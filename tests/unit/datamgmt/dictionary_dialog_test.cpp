@@ -6,7 +6,7 @@
 #include "core/text/field_format.h"
 #include "data_command_fixture.h"
 #include "datamgmt/dictionary/dictionary_command.h"
-#include "platform/dialog.h"
+#include "platform/dialogs/dialog.h"
 
 #include <string>
 #include <vector>

@@ -5,6 +5,8 @@
 
 #include "core/dialogs/prompt_state.h"
 #include "core/files/file_assignment.h"
+#include "platform/dialogs/script_backend.h"
+#include "platform/terminal/session_mode.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "core/files/file_assignment.h"
 #include "core/file_test_fixture.h"
 #include "datamgmt/import/import.h"
-#include "platform/system_info.h"
+#include "platform/os/system_info.h"
 #include "written_files.h"
 
 #include <gtest/gtest.h>

@@ -6,6 +6,7 @@
 #include "core/files/file_assignment.h"
 #include "core/text/text_utils.h"
 #include "datamgmt/spreadsheet/spreadsheet_commands.h"
+#include "platform/dialogs/script_backend.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "core/options/statement_log.h"
 #include "data_command_fixture.h"
 #include "datamgmt/merge/merge.h"
-#include "platform/dialog.h"
+#include "platform/dialogs/dialog.h"
 
 #include <span>
 #include <string>

@@ -4,7 +4,7 @@
 #include "core/options/statement_log.h"
 #include "data_command_fixture.h"
 #include "datamgmt/transform/transform.h"
-#include "platform/dialog.h"
+#include "platform/dialogs/dialog.h"
 
 #include <string>
 #include <vector>

@@ -9,7 +9,7 @@
 #include "core/options/statement_input.h"
 #include "core/options/statement_log.h"
 #include "core/session_state.h"
-#include "platform/dialog.h"
+#include "platform/dialogs/dialog.h"
 
 #include <gtest/gtest.h>
 

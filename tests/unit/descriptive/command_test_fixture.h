@@ -8,7 +8,7 @@
 #include "core/options/statement_reader.h"
 #include "core/session_settings.h"
 #include "core/session_state.h"
-#include "platform/system_info.h"
+#include "platform/os/system_info.h"
 #include "core/unit_set_test_fixture.h"
 
 #include <algorithm>

@@ -6,7 +6,7 @@
 #include "core/options/statement_reader.h"
 #include "command_test_fixture.h"
 #include "core/unit_set_test_fixture.h"
-#include "platform/system_info.h"
+#include "platform/os/system_info.h"
 #include "support/session_reset.h"
 
 #include <gtest/gtest.h>

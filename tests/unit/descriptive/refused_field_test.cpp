@@ -12,6 +12,7 @@
 #include "descriptive/tables/tables.h"
 #include "descriptive/ttest/ttest.h"
 #include "descriptive/ustats/ustats.h"
+#include "platform/dialogs/script_backend.h"
 #include "support/terminal_input.h"
 
 #include <gtest/gtest.h>

@@ -9,7 +9,7 @@
 #include "core/sort/command_work_arrays.h"
 #include "command_test_fixture.h"
 #include "core/unit_set_test_fixture.h"
-#include "platform/system_info.h"
+#include "platform/os/system_info.h"
 #include "support/failing_allocation.h"
 #include "support/session_reset.h"
 

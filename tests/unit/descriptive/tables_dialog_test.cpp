@@ -3,7 +3,7 @@
 // the expected-percentage check and the boxes that exclude each other.
 #include "core/files/file_assignment.h"
 #include "core/options/statement_log.h"
-#include "platform/dialog.h"
+#include "platform/dialogs/dialog.h"
 #include "support/command_screen.h"
 #include "tables_test_fixture.h"
 

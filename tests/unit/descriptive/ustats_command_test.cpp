@@ -7,7 +7,7 @@
 #include "core/recode/recode_set_writer.h"
 #include "command_test_fixture.h"
 #include "core/unit_set_test_fixture.h"
-#include "platform/system_info.h"
+#include "platform/os/system_info.h"
 #include "support/recode_set_writer.h"
 #include "support/session_reset.h"
 

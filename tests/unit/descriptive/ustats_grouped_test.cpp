@@ -7,7 +7,7 @@
 #include "command_test_fixture.h"
 #include "core/unit_set_test_fixture.h"
 #include "descriptive/ustats/ustats.h"
-#include "platform/system_info.h"
+#include "platform/os/system_info.h"
 #include "support/session_reset.h"
 
 #include <gtest/gtest.h>

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dialog.h"
+#include "platform/dialogs/dialog.h"
 #include "resources/dialog_definition.h"
 
 namespace kalv::platform::desktop {
@@ -48,7 +48,7 @@ TEST(DialogLayout, EveryDefinitionShowsItsControlsLabelledApartAndWithinADesktop
                 items.push_back("Item " + std::to_string(k));
             dialog.set_items(control.id, items);
         }
-        DialogDriver driver(dialog);
+        DialogDriver driver = dialog.driver();
         DialogWindow window(driver, nullptr);
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));

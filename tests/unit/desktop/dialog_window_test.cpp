@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "core/session_settings.h"
-#include "platform/dialog.h"
-#include "platform/window_backend.h"
+#include "platform/dialogs/dialog.h"
+#include "platform/dialogs/window_backend.h"
 #include "resources/dialog_definition.h"
 #include "robot.h"
 #include "session/command_screen.h"

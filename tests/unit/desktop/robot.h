@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "platform/desktop/window.h"
-#include "platform/window_backend.h"
+#include "platform/dialogs/window_backend.h"
 
 // Texts of widgets as text in the tests' messages.
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }

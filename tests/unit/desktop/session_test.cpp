@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "platform/desktop/window.h"
-#include "platform/process.h"
-#include "platform/window_backend.h"
+#include "platform/os/process.h"
+#include "platform/dialogs/window_backend.h"
 #include "robot.h"
 #include "session/session.h"
 #include "support/scratch_directory.h"

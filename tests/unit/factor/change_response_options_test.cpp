@@ -7,7 +7,8 @@
 #include "core/session_state.h"
 #include "change_response_test_fixture.h"
 #include "factor/change_response/change_response.h"
-#include "platform/dialog.h"
+#include "platform/dialogs/dialog.h"
+#include "platform/dialogs/script_backend.h"
 #include "support/terminal_input.h"
 
 #include <gtest/gtest.h>

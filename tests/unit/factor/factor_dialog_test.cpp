@@ -5,7 +5,7 @@
 #include "core/options/statement_log.h"
 #include "core/session_state.h"
 #include "factor/factor_analysis/factor_work.h"
-#include "platform/dialog.h"
+#include "platform/dialogs/dialog.h"
 #include "support/command_screen.h"
 
 #include <gtest/gtest.h>

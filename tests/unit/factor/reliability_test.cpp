@@ -10,7 +10,7 @@
 #include "descriptive/command_test_fixture.h"
 #include "descriptive/correlations/correlations.h"
 #include "factor/index_reliability/index_reliability.h"
-#include "platform/dialog.h"
+#include "platform/dialogs/dialog.h"
 #include "support/command_screen.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,9 @@
 #include "core/listing/run_status.h"
 #include "core/options/statement_log.h"
 #include "core/options/statement_reader.h"
-#include "platform/dialog.h"
+#include "platform/dialogs/dialog.h"
+#include "platform/terminal/session_mode.h"
+#include "platform/terminal/terminal_screen.h"
 
 #include <gtest/gtest.h>
 

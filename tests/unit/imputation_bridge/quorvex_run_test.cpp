@@ -9,7 +9,7 @@
 #include "core/files/file_assignment.h"
 #include "core/files/logical_files.h"
 #include "core/listing/run_status.h"
-#include "platform/files.h"
+#include "platform/os/files.h"
 #include "support/file_size_limit.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,8 @@
-#include "platform/dialog.h"
+#include "platform/dialogs/dialog.h"
+#include "platform/dialogs/script_backend.h"
+#include "platform/dialogs/unattended.h"
+#include "platform/terminal/session_mode.h"
+#include "platform/terminal/terminal_screen.h"
 
 #include "support/scratch_directory.h"
 

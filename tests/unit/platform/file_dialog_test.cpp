@@ -1,6 +1,8 @@
-#include "platform/file_dialog.h"
+#include "platform/dialogs/file_dialog.h"
 
-#include "platform/dialog.h"
+#include "platform/dialogs/dialog.h"
+#include "platform/dialogs/script_backend.h"
+#include "platform/terminal/terminal_screen.h"
 #include "support/scratch_directory.h"
 #include "support/terminal_input.h"
 

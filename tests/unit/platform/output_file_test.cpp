@@ -1,10 +1,12 @@
-#include "platform/output_file.h"
+#include "platform/os/output_file.h"
 
 #include "support/file_size_limit.h"
 #include "support/scratch_directory.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -34,65 +36,129 @@ protected:
 TEST_F(OutputFileTest, ATemporaryTakesItsTargetsPlaceAndPermissions) {
     std::ofstream(path("out.dat")) << "old";
     fs::permissions(path("out.dat"), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-    OutputFile first;
-    OutputFile second;
-    ASSERT_TRUE(first.open_temporary_beside(path("out.dat")));
-    ASSERT_TRUE(second.open_temporary_beside(path("out.dat")));
-    EXPECT_TRUE(first.is_temporary());
-    // Each has a name of its own that nobody could have guessed.
+    StagedFile first;
+    StagedFile second;
+    ASSERT_TRUE(first.open(path("out.dat")));
+    ASSERT_TRUE(second.open(path("out.dat")));
+    // Each has a name of its own, with its writer's process id, that nobody
+    // could have guessed.
     EXPECT_NE(first.path(), second.path());
-    EXPECT_EQ(first.path().size(), path("out.dat.kalvnew-").size() + 6);
-    EXPECT_EQ(first.path().rfind(path("out.dat.kalvnew-"), 0), 0u) << first.path();
+    const std::string stem = path("out.dat.kalvnew-") + std::to_string(getpid()) + "-";
+    EXPECT_EQ(first.path().size(), stem.size() + 6);
+    EXPECT_EQ(first.path().rfind(stem, 0), 0u) << first.path();
     EXPECT_EQ(fs::status(first.path()).permissions(), fs::status(path("out.dat")).permissions());
-    second.close_quietly();
+    second.drop();
 
     ASSERT_TRUE(first.write("new"));
     EXPECT_EQ(test_support::read_file(path("out.dat")), "old");
-    const std::string temporary = first.path();
-    ASSERT_TRUE(first.close(true));
-    ASSERT_EQ(replace_file(temporary, path("out.dat")), 0);
+    ASSERT_TRUE(first.commit());
     EXPECT_EQ(test_support::read_file(path("out.dat")), "new");
     EXPECT_EQ(fs::status(path("out.dat")).permissions(),
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     EXPECT_EQ(names(), std::vector<std::string>{"out.dat"});
 }
 
+// A link at the target's name is replaced itself; the file it points at
+// keeps its bytes and its permissions.
+TEST_F(OutputFileTest, ALinkAtTheTargetIsReplacedNeverWrittenThrough) {
+    std::ofstream(path("victim.txt")) << "important";
+    fs::permissions(path("victim.txt"), fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_symlink(path("victim.txt"), path("KALV.INI"));
+    StagedFile settings;
+    ASSERT_TRUE(settings.open(path("KALV.INI")));
+    settings.write("SET DP='/x/'\r\n");
+    settings.make_read_only();
+    ASSERT_TRUE(settings.commit());
+    EXPECT_FALSE(fs::is_symlink(path("KALV.INI")));
+    EXPECT_EQ(test_support::read_file(path("KALV.INI")), "SET DP='/x/'\r\n");
+    const fs::perms writable = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    EXPECT_EQ(fs::status(path("KALV.INI")).permissions() & writable, fs::perms::none);
+    EXPECT_EQ(test_support::read_file(path("victim.txt")), "important");
+    EXPECT_EQ(fs::status(path("victim.txt")).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+}
+
+// Temporaries of the same target whose writer is gone are swept when the
+// next is staged; one of a running process (this one, or another) stays,
+// and so does every other name.
+TEST_F(OutputFileTest, OpeningSweepsTheTemporariesOfWritersThatAreGone) {
+    const pid_t gone = fork();
+    if (gone == 0) _exit(0);
+    ASSERT_GT(gone, 0);
+    waitpid(gone, nullptr, 0);
+    const std::string of_gone = "out.dat.kalvnew-" + std::to_string(gone) + "-abc123";
+    const std::string of_running = "out.dat.kalvnew-" + std::to_string(getppid()) + "-abc123";
+    const std::string of_this = "out.dat.kalvnew-" + std::to_string(getpid()) + "-abc123";
+    const std::vector<std::string> others = {"out.dat.kalvnew-abc123", "other.dat.kalvnew-" + std::to_string(gone) + "-abc123",
+                                             "out.dat.kalvnew-" + std::to_string(gone) + "-abc"};
+    for (const std::string& name : {of_gone, of_running, of_this}) std::ofstream(path(name)) << "x";
+    for (const std::string& name : others) std::ofstream(path(name)) << "x";
+
+    StagedFile out;
+    ASSERT_TRUE(out.open(path("out.dat")));
+    out.drop();
+    std::vector<std::string> expected = others;
+    expected.insert(expected.end(), {of_running, of_this});
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names(), expected);
+}
+
+TEST_F(OutputFileTest, AKeptFileGoesOnUnderItsNewName) {
+    std::ofstream(path("taken.lst")) << "someone's";
+    StagedFile out;
+    ASSERT_TRUE(out.open(path("in.dat")));
+    out.write("first ");
+    EXPECT_FALSE(out.keep_as(path("taken.lst")));
+    ASSERT_TRUE(out.keep_as(path("in.dat.lst")));
+    EXPECT_EQ(out.path(), path("in.dat.lst"));
+    out.write("second");
+    ASSERT_TRUE(out.commit());
+    EXPECT_EQ(test_support::read_file(path("in.dat.lst")), "first second");
+    EXPECT_EQ(test_support::read_file(path("taken.lst")), "someone's");
+    EXPECT_EQ(names(), (std::vector<std::string>{"in.dat.lst", "taken.lst"}));
+}
+
 TEST_F(OutputFileTest, EveryFailureIsKeptUntilTheClose) {
-    struct Case {
-        const char* what;
-        bool (*open)(OutputFile&, const std::string& directory);
-        int error;
-    };
-    const Case cases[] = {
+    {
         // The device of a full disk: the buffered write fails only at the close.
-        {"full disk", [](OutputFile& out, const std::string&) { return out.open("/dev/full", false); }, ENOSPC},
-        {"file-size limit",
-         [](OutputFile& out, const std::string& directory) {
-             return out.open_temporary_beside(directory + "limited.dat");
-         },
-         EFBIG},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        test_support::FileSizeLimit limit(1000);
         OutputFile out;
-        ASSERT_TRUE(c.open(out, scratch_.path()));
+        ASSERT_TRUE(out.open("/dev/full", false));
         EXPECT_TRUE(out.write(std::string(5000, 'x')));
         EXPECT_FALSE(out.flush());
-        EXPECT_EQ(out.error(), c.error);
+        EXPECT_EQ(out.error(), ENOSPC);
         EXPECT_FALSE(out.write("more"));
         EXPECT_FALSE(out.close(true));
-        EXPECT_EQ(out.error(), c.error);
+        EXPECT_EQ(out.error(), ENOSPC);
         EXPECT_FALSE(out.is_open());
     }
-    // The failed temporary is gone.
-    EXPECT_TRUE(names().empty());
+    {
+        // Beyond the file-size limit: the target stays, the temporary goes.
+        std::ofstream(path("limited.dat")) << "old";
+        test_support::FileSizeLimit limit(1000);
+        StagedFile out;
+        ASSERT_TRUE(out.open(path("limited.dat")));
+        EXPECT_TRUE(out.write(std::string(5000, 'x')));
+        EXPECT_FALSE(out.flush());
+        EXPECT_FALSE(out.write("more"));
+        EXPECT_FALSE(out.commit());
+        EXPECT_EQ(out.error(), EFBIG);
+        EXPECT_FALSE(out.is_open());
+    }
+    EXPECT_EQ(names(), std::vector<std::string>{"limited.dat"});
+    EXPECT_EQ(test_support::read_file(path("limited.dat")), "old");
 
-    OutputFile nowhere;
-    EXPECT_FALSE(nowhere.open_temporary_beside(path("nodir/out.dat")));
+    StagedFile nowhere;
+    EXPECT_FALSE(nowhere.open(path("nodir/out.dat")));
     EXPECT_EQ(nowhere.error(), ENOENT);
-    EXPECT_FALSE(nowhere.open(path("nodir/out.dat"), false));
-    EXPECT_EQ(nowhere.error(), ENOENT);
+    OutputFile nothing;
+    EXPECT_FALSE(nothing.open(path("nodir/out.dat"), false));
+    EXPECT_EQ(nothing.error(), ENOENT);
+    // What cannot take the target's place (a directory) is removed.
+    fs::create_directory(path("folder"));
+    StagedFile blocked;
+    ASSERT_TRUE(blocked.open(path("folder")));
+    EXPECT_FALSE(blocked.commit());
+    EXPECT_EQ(blocked.error(), EISDIR);
+    EXPECT_EQ(names(), (std::vector<std::string>{"folder", "limited.dat"}));
 }
 
 TEST_F(OutputFileTest, AQuietCloseDropsATemporaryAndKeepsAFileWrittenInPlace) {
@@ -100,8 +166,8 @@ TEST_F(OutputFileTest, AQuietCloseDropsATemporaryAndKeepsAFileWrittenInPlace) {
         OutputFile in_place;
         ASSERT_TRUE(in_place.open(path("log.txt"), false));
         in_place.write("kept");
-        OutputFile temporary;
-        ASSERT_TRUE(temporary.open_temporary_beside(path("out.dat")));
+        StagedFile temporary;
+        ASSERT_TRUE(temporary.open(path("out.dat")));
         temporary.write("dropped");
         // The destructors close both quietly.
     }

@@ -1,4 +1,4 @@
-#include "platform/spreadsheet.h"
+#include "platform/os/spreadsheet.h"
 
 #include "support/scratch_directory.h"
 

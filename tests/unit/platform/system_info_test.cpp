@@ -1,6 +1,6 @@
-#include "platform/system_info.h"
+#include "platform/os/system_info.h"
 
-#include "platform/process.h"
+#include "platform/os/process.h"
 
 #include "support/scratch_directory.h"
 

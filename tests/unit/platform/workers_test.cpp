@@ -1,7 +1,7 @@
 // Worker threads: every part runs once whatever the thread count, a task's
 // failure comes back to the caller, a pass inside a task runs there, and the
 // parts of a range cover it.
-#include "platform/workers.h"
+#include "platform/os/workers.h"
 
 #include <gtest/gtest.h>
 

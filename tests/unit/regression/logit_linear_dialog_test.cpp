@@ -6,7 +6,7 @@
 #include "core/listing/run_status.h"
 #include "core/options/statement_log.h"
 #include "core/session_state.h"
-#include "platform/dialog.h"
+#include "platform/dialogs/dialog.h"
 #include "support/command_screen.h"
 #include "support/terminal_input.h"
 

@@ -11,7 +11,7 @@
 #include "core/options/statement_reader.h"
 #include "core/session_state.h"
 #include "core/text/text_utils.h"
-#include "platform/dialog.h"
+#include "platform/dialogs/dialog.h"
 #include "support/terminal_input.h"
 #include "support/command_screen.h"
 

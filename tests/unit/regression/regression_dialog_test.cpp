@@ -4,7 +4,7 @@
 
 #include "core/listing/run_status.h"
 #include "core/options/statement_log.h"
-#include "platform/dialog.h"
+#include "platform/dialogs/dialog.h"
 #include "support/command_screen.h"
 
 #include <gtest/gtest.h>

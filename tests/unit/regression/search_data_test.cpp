@@ -3,7 +3,7 @@
 // of a split to the cases with its outlier listing.
 #include "search_test_fixture.h"
 
-#include "platform/files.h"
+#include "platform/os/files.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "core/dialogs/options_dialog.h"
 #include "core/dialogs/prompt_state.h"
 #include "core/options/statement_log.h"
-#include "platform/dialog.h"
+#include "platform/dialogs/dialog.h"
 #include "support/command_screen.h"
 #include "support/terminal_input.h"
 

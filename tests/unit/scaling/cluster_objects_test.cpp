@@ -4,7 +4,7 @@
 #include "cluster_test_fixture.h"
 
 #include "core/matrix/numerics.h"
-#include "platform/workers.h"
+#include "platform/os/workers.h"
 #include "scaling/cluster/objects.h"
 
 #include <cmath>

@@ -4,7 +4,8 @@
 
 #include "core/dialogs/prompt_state.h"
 #include "core/options/statement_log.h"
-#include "platform/dialog.h"
+#include "platform/dialogs/dialog.h"
+#include "platform/dialogs/script_backend.h"
 #include "support/command_screen.h"
 #include "support/terminal_input.h"
 

@@ -9,7 +9,10 @@
 #include "core/session_settings.h"
 #include "core/session_state.h"
 #include "core/shared_text.h"
-#include "platform/dialog.h"
+#include "platform/dialogs/dialog.h"
+#include "platform/dialogs/script_backend.h"
+#include "platform/terminal/session_mode.h"
+#include "platform/terminal/terminal_screen.h"
 #include "session/set_statement.h"
 #include "session/statement_loop.h"
 #include "support/capture_window.h"
@@ -239,6 +242,21 @@ TEST_F(CommandScreenTest, SaveStoresTheDataDirectoryInTheSettingsFile) {
     EXPECT_TRUE(records[0].ends_with(" DP='" + dir() + "'")) << records[0];
     std::filesystem::permissions(scratch_.file("KALV.INI"), std::filesystem::perms::owner_write,
                                  std::filesystem::perm_options::add);
+}
+
+// A settings file that cannot be written is said in a box; the earlier one
+// stays as it was and the session goes on.
+TEST_F(CommandScreenTest, ASettingsFileThatCannotBeWrittenIsSaid) {
+    // The temporary cannot take the place of a directory.
+    std::filesystem::create_directory(scratch_.file("KALV.INI"));
+    script("expect 117\npress 1135\nexpect 117\npress 1007\n");
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(show_command_screen(), "QUIT ");
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("Error: Settings not saved: Is a directory " +
+                                                            scratch_.file("KALV.INI")),
+              std::string::npos);
+    EXPECT_TRUE(std::filesystem::is_directory(scratch_.file("KALV.INI")));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir()), std::filesystem::directory_iterator()), 2);
 }
 
 }  // namespace

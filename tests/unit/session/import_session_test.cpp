@@ -8,6 +8,7 @@
 #include "core/options/statement_log.h"
 #include "core/options/statement_reader.h"
 #include "core/shared_text.h"
+#include "platform/dialogs/script_backend.h"
 #include "session/runfiles.h"
 #include "support/capture_window.h"
 #include "support/scratch_directory.h"

@@ -9,9 +9,11 @@
 #include "core/session_settings.h"
 #include "core/session_state.h"
 #include "core/shared_text.h"
-#include "platform/dialog.h"
-#include "platform/files.h"
-#include "platform/system_info.h"
+#include "platform/dialogs/dialog.h"
+#include "platform/dialogs/script_backend.h"
+#include "platform/os/files.h"
+#include "platform/os/system_info.h"
+#include "platform/terminal/session_mode.h"
 #include "session/runfiles.h"
 #include "session/statement_loop.h"
 #include "support/capture_window.h"
@@ -290,6 +292,20 @@ TEST_F(SavedOutputTest, ViewPassesTheNameAsOneArgument) {
 
     EXPECT_EQ(test_support::read_file(file("args.log")), "-R\n" + dir() + "a;b.txt\n");
     EXPECT_EQ(core::session_state().RecentOutputList, std::vector<std::string>{dir() + "a;b.txt"});
+}
+
+// A relative name that begins with '-' reaches the pager as a path, never
+// as an option.
+TEST_F(SavedOutputTest, ViewNeverHandsThePagerAnOption) {
+    install_pager();
+    std::ofstream(file("-x.lst")) << "x\n";
+    const fs::path previous = fs::current_path();
+    fs::current_path(dir());
+    core::shared_text().AuxFileNameText = "-x.lst";
+    view_output_file();
+    fs::current_path(previous);
+    EXPECT_EQ(test_support::read_file(file("args.log")), "./-x.lst\n");
+    EXPECT_EQ(test_support::read_file(file("seen.txt")), "x\n");
 }
 
 TEST_F(SavedOutputTest, ViewCurrentShowsTheLastListingAndLeavesNoFile) {

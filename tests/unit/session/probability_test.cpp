@@ -1,7 +1,10 @@
 #include "session/probability.h"
 
 #include "core/matrix/numerics.h"
-#include "platform/dialog.h"
+#include "platform/dialogs/dialog.h"
+#include "platform/dialogs/script_backend.h"
+#include "platform/terminal/session_mode.h"
+#include "platform/terminal/terminal_screen.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,10 @@
 #include "core/session_settings.h"
 #include "core/session_state.h"
 #include "core/shared_text.h"
-#include "platform/dialog.h"
-#include "platform/output_window.h"
+#include "platform/dialogs/dialog.h"
+#include "platform/dialogs/script_backend.h"
+#include "platform/terminal/output_window.h"
+#include "platform/terminal/session_mode.h"
 #include "support/scratch_directory.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // An output window that records what it is given, for tests.
 #pragma once
 
-#include "platform/output_window.h"
+#include "platform/terminal/output_window.h"
 
 #include <string>
 #include <vector>

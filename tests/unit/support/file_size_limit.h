@@ -3,7 +3,7 @@
 // SIGXFSZ, which the program ignores from its start as this does.
 #pragma once
 
-#include "platform/system_info.h"
+#include "platform/os/system_info.h"
 
 #include <sys/resource.h>
 

@@ -3,7 +3,9 @@
 // both are restored when the object goes.
 #pragma once
 
-#include "platform/dialog.h"
+#include "platform/dialogs/dialog.h"
+#include "platform/dialogs/script_backend.h"
+#include "platform/terminal/session_mode.h"
 
 #include <iostream>
 #include <sstream>

@@ -1,0 +1,500 @@
+#include "platform/dialogs/terminal_backend.h"
+
+#include <algorithm>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/terminal/terminal_input.h"
+#include "platform/terminal/terminal_screen.h"
+#include "platform/terminal/terminal_text.h"
+
+namespace kalv::platform {
+
+using resources::ControlKind;
+
+namespace {
+
+// Dialogs shown at the terminal so far: tells when another dialog came
+// between.
+long long terminal_dialogs_shown = 0;
+
+std::vector<std::string> wrapped(const std::string& text, std::size_t room) {
+    std::vector<std::string> lines;
+    std::string_view rest = trim(text);
+    while (rest.size() > room) {
+        std::size_t cut = rest.rfind(' ', room);
+        if (cut == std::string_view::npos || cut == 0) cut = room;
+        lines.emplace_back(trim(rest.substr(0, cut)));
+        rest = trim(rest.substr(cut));
+    }
+    if (!rest.empty()) lines.emplace_back(rest);
+    return lines;
+}
+
+// One show of a dialog at the terminal.
+//
+// A dialog is listed in the reading order of its definition: a field on a
+// line of its own after its label (the static text before it, or its
+// caption), buttons and boxes side by side as the width allows, and the
+// items of lists and combo boxes in columns. A listing longer than the
+// terminal pages.
+class TerminalForm {
+public:
+    explicit TerminalForm(DialogDriver& dialog) : dialog_(dialog) {}
+
+    int run() {
+        list_controls();
+        while (!dialog_.ended()) {
+            std::optional<TypedLine> typed;
+            typed.swap(typed_ahead_);
+            if (!typed) {
+                const std::vector<std::string> completions = default_list_items();
+                typed = read_typed_line("> ", {}, &completions);
+            }
+            switch (typed->end) {
+                case LineEnd::Closed: return kCancel;
+                case LineEnd::Cancel: cancel(); break;
+                case LineEnd::Help: help(); break;
+                case LineEnd::Entered: run_line(typed->text); break;
+            }
+        }
+        return dialog_.exit_code();
+    }
+
+private:
+    ControlKind kind(int index) const { return dialog_.control(index).kind; }
+    int id(int index) const { return dialog_.control(index).id; }
+
+    // ---- the listing ----
+
+    // The label shown before a field: its caption, else the static text just
+    // before it in the definition (which is then not shown on its own).
+    std::string field_label(int index) const {
+        if (!trim(dialog_.control(index).text).empty()) return shown_text(dialog_.control(index).text);
+        if (index > 0 && labels_next_field(index - 1)) return shown_text(dialog_.text(index - 1));
+        return {};
+    }
+
+    // A static text directly before a field without a caption labels it.
+    bool labels_next_field(int index) const {
+        if (kind(index) != ControlKind::Label || trim(dialog_.text(index)).empty()) return false;
+        if (index + 1 >= dialog_.count()) return false;
+        const ControlKind next = kind(index + 1);
+        const bool field = takes_text(next) || next == ControlKind::List;
+        return field && trim(dialog_.control(index + 1).text).empty();
+    }
+
+    // One control as the user addresses it: its number and state.
+    std::string segment(int index) const {
+        const std::string& value = dialog_.text(index);
+        std::string text = std::to_string(id(index)) + " ";
+        switch (kind(index)) {
+            case ControlKind::Label: return shown_text(value);
+            case ControlKind::Button: text += "<" + shown_text(value) + ">"; break;
+            case ControlKind::CheckBox: text += (dialog_.checked(index) ? "[x] " : "[ ] ") + shown_text(value); break;
+            case ControlKind::RadioButton:
+                text += (dialog_.checked(index) ? "(*) " : "( ) ") + shown_text(value);
+                break;
+            case ControlKind::Edit:
+            case ControlKind::Combo: text += "[" + value + "]"; break;
+            case ControlKind::List: {
+                std::string picked;
+                for (const int item : dialog_.selection(index))
+                    picked += (picked.empty() ? "" : " ") + std::to_string(item);
+                text += "[" + picked + "]";
+                break;
+            }
+        }
+        if (!dialog_.enabled(index)) text += " (disabled)";
+        return text;
+    }
+
+    // The items of a list or combo box in columns, filled downwards, a '*'
+    // after the number of a selected one; empty items are left out (they
+    // only stand for "none").
+    std::vector<std::string> item_lines(int index, int width) const {
+        const std::vector<std::string>& items = dialog_.items(index);
+        const std::vector<int>& selection = dialog_.selection(index);
+        std::vector<std::string> cells;
+        std::size_t digits = std::to_string(items.empty() ? 0 : items.size() - 1).size();
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            if (trim(items[i]).empty()) continue;
+            const bool selected = std::find(selection.begin(), selection.end(), static_cast<int>(i)) != selection.end();
+            std::string number = std::to_string(i);
+            number.insert(0, digits - number.size(), ' ');
+            cells.push_back(number + (selected ? "*" : " ") + items[i]);
+        }
+        return in_columns(cells, width);
+    }
+
+    // The lines that show the controls of the dialog that `shown` picks, laid
+    // out to the width; the items of lists and combo boxes where `items` says.
+    std::vector<std::string> control_lines(int width, const std::vector<bool>& shown,
+                                           const std::vector<bool>& items) const {
+        const std::size_t room = static_cast<std::size_t>(std::max(width - 1, 20));
+        std::vector<std::string> lines;
+        std::string current;
+        const auto flush = [&] {
+            if (!current.empty()) lines.push_back(current);
+            current.clear();
+        };
+        const auto put = [&](const std::string& text, bool own_line) {
+            if (own_line || current.empty() || current.size() + 3 + text.size() > room) {
+                flush();
+                std::vector<std::string> parts = wrapped(text, room);
+                current = parts.empty() ? std::string() : parts.back();
+                if (!parts.empty()) parts.pop_back();
+                for (std::string& part : parts) lines.push_back(std::move(part));
+            } else {
+                current += "   " + text;
+            }
+        };
+        bool after_field = false;  // boxes start a line of their own after a field
+        for (int i = 0; i < dialog_.count(); ++i) {
+            const auto at = static_cast<std::size_t>(i);
+            if (!shown[at]) continue;
+            switch (kind(i)) {
+                case ControlKind::Label:
+                    if (trim(dialog_.text(i)).empty() || (labels_next_field(i) && shown[at + 1])) break;
+                    put(shown_text(dialog_.text(i)), true);
+                    after_field = false;
+                    break;
+                case ControlKind::Edit:
+                case ControlKind::Combo:
+                case ControlKind::List: {
+                    const std::string label = field_label(i);
+                    put((label.empty() ? "" : label + "  ") + segment(i), true);
+                    std::vector<std::string> item_block = items[at] ? item_lines(i, width) : std::vector<std::string>();
+                    if (!item_block.empty()) {
+                        flush();
+                        for (std::string& line : item_block) lines.push_back(std::move(line));
+                    }
+                    after_field = true;
+                    break;
+                }
+                case ControlKind::Button: put(segment(i), false); break;
+                default:
+                    put(segment(i), after_field);
+                    after_field = false;
+                    break;
+            }
+        }
+        flush();
+        return lines;
+    }
+
+    void list_controls() {
+        const TerminalSize size = terminal_size();
+        std::vector<std::string> lines{"== " + dialog_.title() + " =="};
+        const std::vector<bool> all(static_cast<std::size_t>(dialog_.count()), true);
+        for (std::string& line : control_lines(size.columns, all, all)) lines.push_back(std::move(line));
+        // One line of keys, so that the Command Screen fits 24 rows.
+        const std::size_t room = static_cast<std::size_t>(std::max(size.columns - 1, 20));
+        for (std::string& line :
+             wrapped("NUMBER acts; NUMBER TEXT fills/picks; ? lists; Enter is OK, Esc Cancel, F1 Help", room))
+            lines.push_back(std::move(line));
+        if (std::optional<TypedLine> typed = write_paged(lines, size)) typed_ahead_ = std::move(*typed);
+    }
+
+    // ---- what an action changed ----
+
+    // What the user sees of their action: every control it changed,
+    // directly or through a handler (a message in a static text too).
+    struct Snapshot {
+        std::string text;
+        bool checked = false;
+        std::vector<std::string> items;
+        std::vector<int> selection;
+        bool enabled = true;
+        bool operator==(const Snapshot&) const = default;
+    };
+
+    std::vector<Snapshot> snapshot() const {
+        std::vector<Snapshot> states;
+        for (int i = 0; i < dialog_.count(); ++i)
+            states.push_back({dialog_.text(i), dialog_.checked(i), dialog_.items(i), dialog_.selection(i),
+                              dialog_.enabled(i)});
+        return states;
+    }
+
+    void show_changes(const std::vector<Snapshot>& before) const {
+        const std::vector<Snapshot> after = snapshot();
+        std::vector<bool> changed(after.size(), false);
+        std::vector<bool> new_items(after.size(), false);  // a choice alone shows in the field
+        bool any = false;
+        for (std::size_t i = 0; i < after.size(); ++i) {
+            changed[i] = !(before[i] == after[i]);
+            new_items[i] = before[i].items != after[i].items;
+            any = any || changed[i];
+        }
+        if (!any) return;
+        for (const std::string& line : control_lines(terminal_size().columns, changed, new_items))
+            std::cerr << terminal_line(line) << '\n';
+    }
+
+    // Runs one action of the user and shows what it changed; after another
+    // dialog came between, the whole dialog again.
+    template <class Action>
+    void act(Action&& action) {
+        const std::vector<Snapshot> before = snapshot();
+        const long long dialogs_before = terminal_dialogs_shown;
+        action();
+        if (dialog_.ended()) return;
+        if (terminal_dialogs_shown != dialogs_before) {
+            list_controls();
+        } else {
+            show_changes(before);
+        }
+    }
+
+    // Whether the user may act on the control; says why not.
+    bool usable(int index) const {
+        if (kind(index) == ControlKind::Label) {
+            std::cerr << "Control " << id(index) << " is a label.\n";
+            return false;
+        }
+        if (!dialog_.enabled(index)) {
+            std::cerr << "Control " << id(index) << " is disabled.\n";
+            return false;
+        }
+        return true;
+    }
+
+    // ---- picking items by number or name ----
+
+    // The items of the default list, for Tab to complete.
+    std::vector<std::string> default_list_items() const {
+        std::vector<std::string> names;
+        if (const int list = dialog_.default_list(); list >= 0) {
+            for (const std::string& item : dialog_.items(list))
+                if (!trim(item).empty()) names.push_back(item);
+        }
+        return names;
+    }
+
+    // The item a number names when the list shows that number.
+    std::optional<int> numbered_item(int index, std::string_view text) const {
+        const std::vector<std::string>& items = dialog_.items(index);
+        const std::optional<int> number = parse_int(trim(text));
+        if (!number || *number < 0 || *number >= static_cast<int>(items.size())) return std::nullopt;
+        if (trim(items[static_cast<std::size_t>(*number)]).empty()) return std::nullopt;
+        return number;
+    }
+
+    // A number, name or unique first letters typed alone: an item of the
+    // default list. False when the dialog has none or a number names none.
+    bool pick_from_default_list(std::string_view typed) {
+        const int list = dialog_.default_list();
+        if (list < 0) return false;
+        const std::vector<std::string>& items = dialog_.items(list);
+        std::vector<int> matches;
+        if (parse_int(typed)) {
+            const std::optional<int> item = numbered_item(list, typed);
+            if (!item) return false;
+            matches.push_back(*item);
+        } else {
+            for (std::size_t i = 0; i < items.size(); ++i) {
+                const std::string_view item = trim(items[i]);
+                if (item.empty() || item.size() < typed.size()) continue;
+                if (same_ignoring_case(item, typed)) {
+                    matches = {static_cast<int>(i)};
+                    break;
+                }
+                if (same_ignoring_case(item.substr(0, typed.size()), typed)) matches.push_back(static_cast<int>(i));
+            }
+        }
+        if (matches.empty()) {
+            std::cerr << "Nothing in " << id(list) << " begins with " << typed << ".\n";
+            return true;
+        }
+        if (matches.size() > 1) {
+            std::string names;
+            for (const int item : matches) names += (names.empty() ? "" : ", ") + items[static_cast<std::size_t>(item)];
+            std::cerr << terminal_line(std::string(typed) + " could be " + names) << ".\n";
+            return true;
+        }
+        if (!usable(list)) return true;
+        act([&] {
+            dialog_.enter(list);
+            if (!dialog_.ended()) dialog_.pick(list, {matches.front()});
+        });
+        return true;
+    }
+
+    // A field or combo box takes the text; a combo box's item number picks
+    // that item, as the numbers shown beside its items say.
+    void fill(int index, std::string_view text) {
+        if (kind(index) == ControlKind::Combo) {
+            if (const std::optional<int> item = numbered_item(index, text)) {
+                dialog_.pick(index, {*item});
+                return;
+            }
+        }
+        dialog_.type(index, std::string(text));
+    }
+
+    // ---- entering a control ----
+
+    // NUMBER alone on a field, combo or list: the control is entered (its
+    // Focused callback runs), then its value is offered for editing; Enter
+    // keeps what the line holds. Plain input cannot put the value on the
+    // line: an empty answer keeps it there and "-" clears it.
+    void enter(int index) {
+        dialog_.enter(index);
+        if (dialog_.ended()) return;
+        const bool list = kind(index) == ControlKind::List;
+        std::string value = dialog_.text(index);
+        if (list) {
+            value.clear();
+            for (const int item : dialog_.selection(index)) value += (value.empty() ? "" : " ") + std::to_string(item);
+        }
+        const bool editing = line_editing_available();
+        std::vector<std::string> completions = list ? std::vector<std::string>() : dialog_.items(index);
+        std::erase_if(completions, [](const std::string& item) { return trim(item).empty(); });
+        if (!editing) {
+            std::cerr << terminal_line(segment(index)) << "  (Enter keeps it, - clears it)\n";
+        }
+        const std::string prompt = std::to_string(id(index)) + "> ";
+        const TypedLine typed = read_typed_line(prompt, value, &completions);
+        switch (typed.end) {
+            case LineEnd::Closed: return;
+            case LineEnd::Cancel: cancel(); return;
+            case LineEnd::Help: help(); return;
+            case LineEnd::Entered: break;
+        }
+        std::string answer = typed.text;
+        if (!editing) {
+            if (trim(answer).empty()) return;
+            if (trim(answer) == "-") answer.clear();
+        }
+        if (list) {
+            std::string error;
+            std::optional<std::vector<int>> selected = dialog_.parse_items(index, answer, error);
+            if (!selected) {
+                std::cerr << error << ".\n";
+                return;
+            }
+            std::vector<int> sorted = *selected;
+            std::sort(sorted.begin(), sorted.end());
+            sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+            if (sorted != dialog_.selection(index)) dialog_.pick(index, std::move(*selected));
+        } else if (answer != dialog_.text(index)) {
+            fill(index, answer);
+        }
+    }
+
+    // ---- Cancel and Help from the keyboard ----
+
+    void cancel() {
+        act([&] { dialog_.cancel(); });
+    }
+
+    void help() {
+        for (int i = 0; i < dialog_.count(); ++i) {
+            if (kind(i) == ControlKind::Button && dialog_.enabled(i) &&
+                same_ignoring_case(trim(shown_text(dialog_.text(i))), "help")) {
+                act([&] { dialog_.press(i); });
+                return;
+            }
+        }
+        std::cerr << "This dialog has no Help.\n";
+    }
+
+    void run_line(std::string_view line) {
+        line = trim(line);
+        if (line == "?") {
+            list_controls();
+            return;
+        }
+        int index = -1;
+        std::string_view value;
+        if (line.empty()) {
+            index = dialog_.find(kOk);
+            if (index < 0) {
+                dialog_.end(kOk);
+                return;
+            }
+        } else if (const auto [word, rest] = split_word(line); parse_int(word)) {
+            // An item of the default list comes before a control of that number.
+            if (rest.empty() && pick_from_default_list(word)) return;
+            index = dialog_.find(*parse_int(word));
+            value = rest;
+            if (index < 0) {
+                std::cerr << "There is no control " << word << ".\n";
+                return;
+            }
+        } else {
+            index = dialog_.resolve(line);
+            if (index < 0) {
+                if (pick_from_default_list(line)) return;
+                std::cerr << "Type a control's number, or ? for the list.\n";
+                return;
+            }
+        }
+        if (!usable(index)) return;
+        if (has_caption(kind(index))) {
+            if (!value.empty()) {
+                std::cerr << "Control " << id(index) << " takes no text; type " << id(index) << " alone.\n";
+                return;
+            }
+            act([&] { dialog_.press(index); });
+            return;
+        }
+        if (value.empty()) {
+            act([&] { enter(index); });
+            return;
+        }
+        if (kind(index) == ControlKind::List) {
+            std::string error;
+            std::optional<std::vector<int>> selected = dialog_.parse_items(index, value, error);
+            if (!selected) {
+                std::cerr << error << ".\n";
+                return;
+            }
+            act([&] {
+                dialog_.enter(index);
+                if (!dialog_.ended()) dialog_.pick(index, std::move(*selected));
+            });
+            return;
+        }
+        act([&] {
+            dialog_.enter(index);
+            if (!dialog_.ended()) fill(index, value);
+        });
+    }
+
+    DialogDriver& dialog_;
+    std::optional<TypedLine> typed_ahead_;  // an action typed at a page's pause
+};
+
+}  // namespace
+
+int terminal_box(BoxButtons buttons) {
+    const char* question = buttons == BoxButtons::Ok       ? "Press Enter."
+                           : buttons == BoxButtons::YesNo ? "yes or no?"
+                                                          : "ok or cancel?";
+    const std::vector<int> allowed = box_answers(buttons);
+    for (;;) {
+        std::cerr << question << '\n';
+        const TypedLine line = read_typed_line();
+        if (line.end == LineEnd::Closed || line.end == LineEnd::Cancel) return unanswered_box_result(buttons);
+        // F1 finds no Help in a box, which asks again.
+        if (line.end == LineEnd::Help) continue;
+        if (buttons == BoxButtons::Ok) return kOk;
+        if (trim(line.text).empty()) return allowed.front();
+        const std::optional<int> answer = parse_box_answer(line.text);
+        if (answer && std::find(allowed.begin(), allowed.end(), *answer) != allowed.end()) {
+            return *answer;
+        }
+    }
+}
+
+int TerminalBackend::show_dialog(DialogDriver& dialog) {
+    ++terminal_dialogs_shown;
+    return TerminalForm(dialog).run();
+}
+
+}  // namespace kalv::platform

@@ -1,0 +1,60 @@
+#include "platform/dialogs/window_backend.h"
+
+#include <cstdlib>
+
+namespace kalv::platform {
+namespace {
+
+struct WindowState {
+    WindowFactory factory = nullptr;
+    std::unique_ptr<WindowBackend> backend;
+};
+
+WindowState& window_state() {
+    static WindowState state;
+    return state;
+}
+
+bool set_in_environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+}
+
+}  // namespace
+
+WindowBackend* window_backend() { return window_state().backend.get(); }
+
+void offer_window_factory(WindowFactory factory) { window_state().factory = factory; }
+
+bool window_built() { return window_state().factory != nullptr; }
+
+WindowOpening open_window() {
+    WindowState& state = window_state();
+    if (state.backend) return WindowOpening::Opened;
+    if (state.factory == nullptr) return WindowOpening::NotBuilt;
+    // Without a display the toolkit would end the program; QT_QPA_PLATFORM
+    // names one of its own (offscreen, for the tests).
+    if (!display_present() && !set_in_environment("QT_QPA_PLATFORM")) return WindowOpening::NoDisplay;
+    state.backend = state.factory();
+    return state.backend ? WindowOpening::Opened : WindowOpening::NoDisplay;
+}
+
+void close_window() { window_state().backend.reset(); }
+
+bool display_present() { return set_in_environment("DISPLAY") || set_in_environment("WAYLAND_DISPLAY"); }
+
+bool view_in_window(const std::string& path, std::string_view title) {
+    WindowBackend* backend = window_backend();
+    if (backend == nullptr) return false;
+    backend->view_text_file(path, title);
+    return true;
+}
+
+bool choose_file_in_window(const FileChoice& choice, std::string& chosen) {
+    WindowBackend* backend = window_backend();
+    if (backend == nullptr) return false;
+    chosen = backend->choose_file(choice);
+    return true;
+}
+
+}  // namespace kalv::platform

@@ -1,0 +1,64 @@
+// The desktop window of an interactive session, seen from the rest of the
+// platform layer: when it is open, dialogs, message boxes, the open-file
+// dialog and the text viewers go to it instead of the terminal. The window
+// itself (Qt) lives in platform/desktop/ and registers itself at start-up.
+#pragma once
+
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dialogs/dialog_backend.h"
+#include "platform/dialogs/file_request.h"
+
+namespace kalv::platform {
+
+struct FileChoice {
+    std::string title;
+    std::string directory;               // where the chooser opens
+    std::span<const FileFilter> filters;
+    int chosen_filter = 0;                // 0-based, preselected
+    std::string default_suffix;           // added to a name typed without one
+};
+
+// The window shows dialogs as a DialogBackend (show_dialog), and all else
+// the terminal forms would show.
+class WindowBackend : public DialogBackend {
+public:
+    virtual int message_box(std::string_view title, std::string_view text, BoxIcon icon,
+                            BoxButtons buttons) = 0;
+    virtual void beep() = 0;
+    // The path of the file picked (which may be new: the user is asked
+    // first); blank on Cancel.
+    virtual std::string choose_file(const FileChoice& choice) = 0;
+    // Shows a text file in a viewer window titled `title`.
+    virtual void view_text_file(const std::string& path, std::string_view title) = 0;
+};
+
+// The window, while it is open; nullptr in batch and in the terminal form.
+WindowBackend* window_backend();
+
+// The desktop build's way to open its window (set once by the program's main).
+using WindowFactory = std::unique_ptr<WindowBackend> (*)();
+void offer_window_factory(WindowFactory factory);
+
+// True when this program was built with its window.
+bool window_built();
+
+enum class WindowOpening { Opened, NotBuilt, NoDisplay };
+// Opens the window. NotBuilt: this program was built without one; NoDisplay:
+// neither DISPLAY, WAYLAND_DISPLAY nor QT_QPA_PLATFORM is set.
+WindowOpening open_window();
+// Closes the window and everything it shows (the end of the session).
+void close_window();
+// DISPLAY or WAYLAND_DISPLAY names a display: a desktop session.
+bool display_present();
+
+// For the shared services: what the window does in place of the terminal
+// forms, and false without a window.
+bool view_in_window(const std::string& path, std::string_view title);
+bool choose_file_in_window(const FileChoice& choice, std::string& chosen);
+
+}  // namespace kalv::platform

@@ -1,0 +1,312 @@
+#include "platform/os/files.h"
+
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+namespace kalv::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+char lower_ascii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool equal_ignoring_case(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (lower_ascii(a[i]) != lower_ascii(b[i])) return false;
+    return true;
+}
+
+// '*' matches any run of characters, '?' any one; letters ignore case.
+bool wildcard_match(std::string_view pattern, std::string_view name) {
+    std::size_t p = 0, n = 0;
+    std::size_t star = std::string_view::npos, resume = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && pattern[p] == '*') {
+            star = p++;
+            resume = n;
+        } else if (p < pattern.size() &&
+                   (pattern[p] == '?' || lower_ascii(pattern[p]) == lower_ascii(name[n]))) {
+            ++p;
+            ++n;
+        } else if (star != std::string_view::npos) {
+            p = star + 1;
+            n = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*') ++p;
+    return p == pattern.size();
+}
+
+bool path_exists(const std::string& path) {
+    std::error_code ec;
+    // A dangling symbolic link still names an entry; keep the name as it is.
+    return fs::exists(fs::symlink_status(path, ec));
+}
+
+// The entry of `dir` whose name equals `name` ignoring case; the smallest
+// such name so that the choice does not depend on directory order.
+std::string find_ignoring_case(const std::string& dir, std::string_view name) {
+    std::error_code ec;
+    fs::directory_iterator it(dir.empty() ? std::string(".") : dir, ec);
+    if (ec) return {};
+    std::vector<std::string> candidates;
+    for (const fs::directory_iterator end; it != end; it.increment(ec)) {
+        if (ec) break;
+        std::string entry = it->path().filename().string();
+        if (equal_ignoring_case(entry, name)) candidates.push_back(std::move(entry));
+    }
+    if (candidates.empty()) return {};
+    return *std::min_element(candidates.begin(), candidates.end());
+}
+
+void remove_session_directory(const std::string& dir, pid_t owner) {
+    // A forked child leaving through exit() must not take its parent's files.
+    if (dir.empty() || getpid() != owner) return;
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+}
+
+struct SessionDirectory {
+    std::string path;     // ends with '/'
+    bool created = false;
+    pid_t owner = 0;
+
+    SessionDirectory() {
+        const char* env = std::getenv("TMPDIR");
+        std::string base = (env != nullptr && *env != '\0') ? env : "/tmp";
+        std::string templ = join_path(base, "kalv-XXXXXX");
+        if (mkdtemp(templ.data()) != nullptr) {
+            path = templ + '/';
+            created = true;
+            owner = getpid();
+        } else {
+            // Without a private directory the scratch files still need a home.
+            path = join_path(base, "");
+        }
+    }
+    ~SessionDirectory() {
+        if (created) remove_session_directory(path, owner);
+    }
+    SessionDirectory(const SessionDirectory&) = delete;
+    SessionDirectory& operator=(const SessionDirectory&) = delete;
+};
+
+}  // namespace
+
+bool is_absolute_path(std::string_view path) { return !path.empty() && path.front() == '/'; }
+
+std::string join_path(std::string_view dir, std::string_view name) {
+    if (dir.empty()) return std::string(name);
+    while (!name.empty() && name.front() == '/') name.remove_prefix(1);
+    std::string result(dir);
+    if (result.back() != '/') result += '/';
+    result += name;
+    return result;
+}
+
+std::string resolve_existing_path(std::string_view path) {
+    std::string input(path);
+    if (input.empty() || path_exists(input)) return input;
+
+    std::string result = is_absolute_path(path) ? "/" : "";
+    std::size_t pos = 0;
+    while (pos < path.size()) {
+        std::size_t slash = path.find('/', pos);
+        if (slash == std::string_view::npos) slash = path.size();
+        std::string_view part = path.substr(pos, slash - pos);
+        pos = slash + 1;
+        if (part.empty()) continue;  // repeated or leading '/'
+
+        std::string exact = result + std::string(part);
+        if (part == "." || part == ".." || path_exists(exact)) {
+            result = std::move(exact);
+        } else {
+            std::string found = find_ignoring_case(result, part);
+            if (found.empty()) return input;
+            result += found;
+        }
+        if (pos < path.size()) result += '/';
+    }
+    if (path.back() == '/' && (result.empty() || result.back() != '/')) result += '/';
+    return result;
+}
+
+bool file_exists(std::string_view path) {
+    std::error_code ec;
+    auto status = fs::status(resolve_existing_path(path), ec);
+    return fs::exists(status) && !fs::is_directory(status);
+}
+
+bool directory_exists(std::string_view path) {
+    std::error_code ec;
+    return fs::is_directory(resolve_existing_path(path), ec);
+}
+
+std::string file_read_problem(std::string_view path) {
+    const int error = file_read_error(path);
+    if (error == 0) return {};
+    if (error == ENOENT) return "does not exist";
+    if (error == EISDIR) return "is a directory";
+    return "cannot be read: " + std::generic_category().message(error);
+}
+
+int file_read_error(std::string_view path) {
+    const std::string resolved = resolve_existing_path(path);
+    std::error_code ec;
+    const auto status = fs::status(resolved, ec);
+    if (!fs::exists(status)) return ENOENT;
+    if (fs::is_directory(status)) return EISDIR;
+    errno = 0;
+    if (std::FILE* file = std::fopen(resolved.c_str(), "rb")) {
+        std::fclose(file);
+        return 0;
+    }
+    return last_error();
+}
+
+int last_error() { return errno > 0 ? errno : EIO; }
+
+std::string error_text(int error) {
+    std::string text = std::generic_category().message(error > 0 ? error : EIO);
+    if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
+    return text;
+}
+
+long long file_size(std::string_view path) {
+    std::error_code ec;
+    auto size = fs::file_size(resolve_existing_path(path), ec);
+    return ec ? -1 : static_cast<long long>(size);
+}
+
+std::string file_behind_links(std::string_view path) {
+    std::error_code ec;
+    const fs::path resolved = fs::canonical(fs::path(path), ec);
+    return ec ? std::string(path) : resolved.string();
+}
+
+std::optional<FileIdentity> regular_file_identity(std::string_view path) {
+    struct stat status {};
+    if (::stat(resolve_existing_path(path).c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+    return FileIdentity{static_cast<unsigned long long>(status.st_dev), static_cast<unsigned long long>(status.st_ino)};
+}
+
+bool is_executable_file(std::string_view path) {
+    const std::string resolved = resolve_existing_path(path);
+    std::error_code ec;
+    return fs::is_regular_file(resolved, ec) && access(resolved.c_str(), X_OK) == 0;
+}
+
+bool rename_without_replacing(std::string_view from, std::string_view to) {
+    const std::string source = resolve_existing_path(from);
+    std::error_code ec;
+    if (!fs::is_regular_file(fs::symlink_status(source, ec)) || path_exists(resolve_existing_path(to)))
+        return false;
+    fs::rename(source, std::string(to), ec);
+    return !ec;
+}
+
+void remove_file_quietly(const std::string& path) {
+    struct stat entry {};
+    if (::lstat(path.c_str(), &entry) == 0 && (S_ISREG(entry.st_mode) || S_ISLNK(entry.st_mode)))
+        ::unlink(path.c_str());
+}
+
+int delete_matching_files(std::string_view pattern) {
+    std::size_t slash = pattern.rfind('/');
+    std::string dir;
+    std::string_view name = pattern;
+    if (slash != std::string_view::npos) {
+        dir = slash == 0 ? "/" : resolve_existing_path(pattern.substr(0, slash));
+        name = pattern.substr(slash + 1);
+    }
+    if (name.empty()) return 0;
+
+    std::error_code ec;
+    fs::directory_iterator it(dir.empty() ? std::string(".") : dir, ec);
+    if (ec) return 0;
+    std::vector<fs::path> doomed;
+    for (const fs::directory_iterator end; it != end; it.increment(ec)) {
+        if (ec) break;
+        // Regular files only: never a directory, nor what a link points at.
+        if (!it->is_regular_file(ec) || it->is_symlink(ec)) continue;
+        if (wildcard_match(name, it->path().filename().string())) doomed.push_back(it->path());
+    }
+    int count = 0;
+    for (const auto& file : doomed)
+        if (fs::remove(file, ec)) ++count;
+    return count;
+}
+
+std::vector<DirectoryEntry> list_directory(std::string_view directory, std::string_view patterns) {
+    std::vector<std::string_view> wanted;
+    for (std::size_t start = 0; start <= patterns.size();) {
+        const std::size_t end = std::min(patterns.find(';', start), patterns.size());
+        std::string_view pattern = patterns.substr(start, end - start);
+        while (!pattern.empty() && pattern.front() == ' ') pattern.remove_prefix(1);
+        while (!pattern.empty() && pattern.back() == ' ') pattern.remove_suffix(1);
+        if (!pattern.empty()) wanted.push_back(pattern);
+        start = end + 1;
+    }
+    const auto matches = [&](std::string_view name) {
+        return std::any_of(wanted.begin(), wanted.end(), [&](std::string_view pattern) {
+            return pattern == "*.*" || wildcard_match(pattern, name);
+        });
+    };
+    std::vector<DirectoryEntry> folders;
+    std::vector<DirectoryEntry> files;
+    std::error_code ec;
+    fs::directory_iterator it(resolve_existing_path(directory), ec);
+    if (ec) return {};
+    for (const fs::directory_iterator end; it != end; it.increment(ec)) {
+        if (ec) break;
+        const std::string name = it->path().filename().string();
+        if (name.empty() || name.front() == '.') continue;
+        if (it->is_directory(ec)) {
+            folders.push_back({name, true});
+        } else if (matches(name)) {
+            files.push_back({name, false});
+        }
+    }
+    const auto by_name = [](const DirectoryEntry& a, const DirectoryEntry& b) {
+        const auto lower = [](unsigned char c) { return lower_ascii(static_cast<char>(c)); };
+        return std::lexicographical_compare(a.name.begin(), a.name.end(), b.name.begin(), b.name.end(),
+                                            [&](char x, char y) { return lower(x) < lower(y); }) ||
+               (equal_ignoring_case(a.name, b.name) && a.name < b.name);
+    };
+    std::sort(folders.begin(), folders.end(), by_name);
+    std::sort(files.begin(), files.end(), by_name);
+    folders.insert(folders.end(), files.begin(), files.end());
+    return folders;
+}
+
+std::string program_directory() {
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec || !exe.has_parent_path()) return current_directory();
+    return join_path(exe.parent_path().string(), "");
+}
+
+std::string current_directory() {
+    std::error_code ec;
+    fs::path cwd = fs::current_path(ec);
+    if (ec) return "./";
+    return join_path(cwd.string(), "");
+}
+
+std::string session_temp_directory() {
+    static SessionDirectory session;
+    return session.path;
+}
+
+}  // namespace kalv::platform

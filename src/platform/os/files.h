@@ -1,0 +1,81 @@
+// Paths and files, POSIX style. Names keep the case the user typed; an
+// existing file is also found when its components differ only in case.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kalv::platform {
+
+bool is_absolute_path(std::string_view path);           // begins with '/'
+std::string join_path(std::string_view dir, std::string_view name);  // one '/' between
+
+// The path as it exists on disk: the exact path when it exists, else each
+// component matched without regard to case (first match wins). When nothing
+// matches, the path is returned unchanged.
+std::string resolve_existing_path(std::string_view path);
+bool file_exists(std::string_view path);       // after case resolution
+bool directory_exists(std::string_view path);  // after case resolution
+// Why a file cannot be read (after case resolution): "does not exist", "is a
+// directory" or "cannot be read: " and the system's reason; empty when it can.
+std::string file_read_problem(std::string_view path);
+// Why a file cannot be opened and read (after case resolution): 0 when it
+// can, ENOENT when nothing is there, else the system's error number (EISDIR
+// for a directory).
+int file_read_error(std::string_view path);
+// The error number of the system call that just failed: errno, or EIO when
+// errno says nothing.
+int last_error();
+// The system's text for an error number, first letter upper case ("No space
+// left on device").
+std::string error_text(int error);
+long long file_size(std::string_view path);    // -1 when missing
+// The file behind a path, links followed; the path itself when that cannot
+// be told (a missing file).
+std::string file_behind_links(std::string_view path);
+// Which plain file a path names, links followed: two paths with the same
+// identity name one file (a hard link, a link, a path of another spelling).
+struct FileIdentity {
+    unsigned long long device = 0;
+    unsigned long long inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+// The identity of the plain file at a path (after case resolution); nothing
+// when there is none (a device or a pipe has none).
+std::optional<FileIdentity> regular_file_identity(std::string_view path);
+// A regular file (after case resolution) that this process may execute.
+bool is_executable_file(std::string_view path);
+// Renames a file within its file system; false, changing nothing, when the
+// source is missing or the target exists (also in another case).
+bool rename_without_replacing(std::string_view from, std::string_view to);
+
+// Removes a plain file or a link itself (never a directory or a device); a
+// failure is passed over.
+void remove_file_quietly(const std::string& path);
+
+// What a directory holds for the open-file dialog: its subfolders (hidden
+// ones left out) and the files whose names match one of the patterns
+// ("*.DA?;*.POR": ';' between patterns, '*' and '?' wildcards, case
+// ignored, "*.*" any name), each kind sorted by name without regard to case.
+struct DirectoryEntry {
+    std::string name;
+    bool folder = false;
+};
+std::vector<DirectoryEntry> list_directory(std::string_view directory, std::string_view patterns);
+
+// Deletes the files in the pattern's directory whose names match its last
+// component ('*' and '?' wildcards, case-insensitive); returns how many went.
+int delete_matching_files(std::string_view pattern);
+
+// Directory of the running executable, ending with '/'.
+std::string program_directory();
+// Current working directory, ending with '/'.
+std::string current_directory();
+
+// A private temporary directory for this session (created on first use,
+// removed at exit), ending with '/'.
+std::string session_temp_directory();
+
+}  // namespace kalv::platform

@@ -1,0 +1,244 @@
+#include "platform/os/output_file.h"
+
+#include "platform/os/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <random>
+
+namespace kalv::platform {
+namespace {
+
+constexpr std::size_t kBufferSize = 64 * 1024;
+constexpr std::string_view kTemporaryInfix = ".kalvnew-";
+constexpr std::size_t kRandomLength = 6;
+constexpr int kTemporaryAttempts = 100;
+constexpr std::string_view kRandomLetters = "abcdefghijklmnopqrstuvwxyz0123456789";
+
+// Six letters or digits nobody can guess ahead.
+std::string random_part() {
+    static std::random_device source;
+    std::string part;
+    for (std::size_t i = 0; i < kRandomLength; ++i) part += kRandomLetters[source() % kRandomLetters.size()];
+    return part;
+}
+
+std::string directory_of(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// After a rename the directory entry itself must reach the disk too.
+void sync_directory_of(const std::string& path) {
+    const int fd = ::open(directory_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// The writer's process id in a temporary's name after "<target>.kalvnew-":
+// "<pid>-" and six random characters; 0 when the name is not of that form.
+pid_t writer_of(std::string_view rest) {
+    const std::size_t dash = rest.find('-');
+    if (dash == std::string_view::npos || dash == 0 || rest.size() - dash - 1 != kRandomLength) return 0;
+    if (rest.substr(dash + 1).find_first_not_of(kRandomLetters) != std::string_view::npos) return 0;
+    pid_t pid = 0;
+    const auto [end, error] = std::from_chars(rest.data(), rest.data() + dash, pid);
+    if (error != std::errc() || end != rest.data() + dash || pid <= 0) return 0;
+    return pid;
+}
+
+// Removes the temporaries of `target` that a process now gone left behind.
+// A process that cannot be signalled but exists (another user's) keeps its
+// own, and so does this one.
+void sweep_stale_temporaries(const std::string& target) {
+    const std::string directory = directory_of(target);
+    const std::size_t slash = target.rfind('/');
+    const std::string prefix =
+        (slash == std::string::npos ? target : target.substr(slash + 1)) + std::string(kTemporaryInfix);
+    DIR* listing = ::opendir(directory.c_str());
+    if (listing == nullptr) return;
+    const pid_t self = ::getpid();
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string_view name = entry->d_name;
+        if (!name.starts_with(prefix)) continue;
+        const pid_t writer = writer_of(name.substr(prefix.size()));
+        if (writer == 0 || writer == self) continue;
+        if (::kill(writer, 0) == 0 || errno != ESRCH) continue;
+        remove_file_quietly(join_path(directory, name));
+    }
+    ::closedir(listing);
+}
+
+}  // namespace
+
+// ---- OutputFile ---------------------------------------------------------------
+
+OutputFile::~OutputFile() { close_quietly(); }
+
+bool OutputFile::open(const std::string& path, bool append) {
+    close_quietly();
+    error_ = 0;
+    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
+    fd_ = ::open(path.c_str(), flags, 0666);
+    if (fd_ < 0) {
+        error_ = last_error();
+        return false;
+    }
+    path_ = path;
+    return true;
+}
+
+bool OutputFile::create_new(const std::string& path, int permissions) {
+    close_quietly();
+    error_ = 0;
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, permissions < 0 ? 0666 : 0600);
+    if (fd_ < 0) {
+        error_ = last_error();
+        return false;
+    }
+    // Set through the descriptor, never through a path.
+    if (permissions >= 0) ::fchmod(fd_, static_cast<mode_t>(permissions) & 07777);
+    path_ = path;
+    return true;
+}
+
+void OutputFile::fail(int error) {
+    if (error_ == 0) error_ = error;
+}
+
+bool OutputFile::write_out(const char* bytes, std::size_t count) {
+    while (count > 0) {
+        const ssize_t written = ::write(fd_, bytes, count);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            fail(last_error());
+            return false;
+        }
+        bytes += written;
+        count -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+bool OutputFile::write(std::string_view bytes) {
+    if (fd_ < 0) {
+        fail(EBADF);
+        return false;
+    }
+    if (error_ != 0) return false;
+    if (buffer_.size() + bytes.size() > kBufferSize) {
+        if (!flush()) return false;
+        if (bytes.size() >= kBufferSize) return write_out(bytes.data(), bytes.size());
+    }
+    buffer_.append(bytes);
+    return true;
+}
+
+bool OutputFile::flush() {
+    if (fd_ < 0 || error_ != 0) {
+        buffer_.clear();
+        return fd_ >= 0 && error_ == 0;
+    }
+    const bool written = write_out(buffer_.data(), buffer_.size());
+    buffer_.clear();
+    return written;
+}
+
+void OutputFile::make_read_only() {
+    struct stat status {};
+    if (fd_ >= 0 && ::fstat(fd_, &status) == 0)
+        ::fchmod(fd_, status.st_mode & 07777 & ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH));
+}
+
+bool OutputFile::close(bool sync) {
+    if (fd_ < 0) return error_ == 0;
+    flush();
+    if (sync && error_ == 0 && ::fsync(fd_) != 0) fail(last_error());
+    // The descriptor is gone whatever close says; what it says still counts
+    // (network file systems and full disks report only there).
+    if (::close(fd_) != 0 && errno != EINTR) fail(last_error());
+    fd_ = -1;
+    return error_ == 0;
+}
+
+void OutputFile::close_quietly() {
+    if (fd_ >= 0) {
+        flush();
+        ::close(fd_);
+        fd_ = -1;
+    }
+    buffer_.clear();
+    path_.clear();
+}
+
+// ---- StagedFile -----------------------------------------------------------------
+
+StagedFile::~StagedFile() { drop(); }
+
+bool StagedFile::open(const std::string& target) {
+    drop();
+    target_ = target;
+    kept_ = false;
+    error_ = 0;
+    sweep_stale_temporaries(target);
+    struct stat existing {};
+    const bool replaces = ::lstat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
+    const std::string stem = target + std::string(kTemporaryInfix) + std::to_string(::getpid()) + "-";
+    const int permissions = replaces ? static_cast<int>(existing.st_mode & 07777) : -1;
+    for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
+        if (file_.create_new(stem + random_part(), permissions)) {
+            path_ = file_.path();
+            return true;
+        }
+        if (file_.error() != EEXIST) return false;
+    }
+    return false;
+}
+
+bool StagedFile::finish() {
+    if (!file_.is_open()) return false;
+    if (file_.close(true)) return true;
+    if (!kept_) ::unlink(path_.c_str());
+    return false;
+}
+
+bool StagedFile::commit() {
+    if (!finish()) return false;
+    if (kept_) return true;
+    error_ = place_staged_file(path_, target_);
+    return error_ == 0;
+}
+
+void StagedFile::drop() {
+    if (!file_.is_open()) return;
+    file_.close_quietly();
+    if (!kept_) ::unlink(path_.c_str());
+}
+
+bool StagedFile::keep_as(const std::string& name) {
+    if (!file_.is_open() || kept_ || !rename_without_replacing(path_, name)) return false;
+    path_ = name;
+    target_ = name;
+    kept_ = true;
+    return true;
+}
+
+int place_staged_file(const std::string& temporary, const std::string& target) {
+    if (::rename(temporary.c_str(), target.c_str()) != 0) {
+        const int error = last_error();
+        ::unlink(temporary.c_str());
+        return error;
+    }
+    sync_directory_of(target);
+    return 0;
+}
+
+}  // namespace kalv::platform

@@ -1,0 +1,149 @@
+#include "platform/os/terminal.h"
+
+#include <signal.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+
+namespace kalv::platform {
+namespace {
+
+constexpr char kResetSequence[] = "\x1b[0m\x1b[?25h";
+constexpr long long kDoubleInterruptNanoseconds = 1'000'000'000;
+
+// Shared with the signal handlers: flags and lock-free atomics only.
+volatile std::sig_atomic_t interrupt_pending = 0;
+volatile std::sig_atomic_t termination_stops = 0;    // stop_at_termination_signals
+volatile std::sig_atomic_t termination_pending = 0;  // the signal's number
+volatile std::sig_atomic_t attributes_changed = 0;
+std::atomic<int> foreground_programs{0};
+volatile std::sig_atomic_t saved_modes_valid = 0;
+std::atomic<long long> last_interrupt{-1};
+static_assert(std::atomic<long long>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
+termios saved_modes{};
+bool installed = false;
+
+long long monotonic_nanoseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+// Async-signal-safe: write(2) and tcsetattr(3) only.
+void restore_from_handler() {
+    if (attributes_changed) {
+        ssize_t written = write(STDOUT_FILENO, kResetSequence, sizeof kResetSequence - 1);
+        (void)written;
+    }
+    if (saved_modes_valid) tcsetattr(STDIN_FILENO, TCSANOW, &saved_modes);
+}
+
+// Ends the program by the signal, as if it had not been caught.
+[[noreturn]] void die_by(int signal_number) {
+    restore_from_handler();
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    sigaction(signal_number, &fallback, nullptr);
+    sigset_t unblock;
+    sigemptyset(&unblock);
+    sigaddset(&unblock, signal_number);
+    sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+    raise(signal_number);
+    _exit(128 + signal_number);
+}
+
+void on_interrupt(int signal_number) {
+    if (foreground_programs > 0) return;
+    const long long now = monotonic_nanoseconds();
+    const long long last = last_interrupt.exchange(now);
+    if (last >= 0 && now - last < kDoubleInterruptNanoseconds) die_by(signal_number);
+    interrupt_pending = 1;
+}
+
+void on_termination(int signal_number) {
+    if (!termination_stops || termination_pending != 0) die_by(signal_number);
+    termination_pending = signal_number;
+}
+
+void on_fatal_signal(int signal_number) { die_by(signal_number); }
+
+// The other signals that end a program and can be caught; the program's
+// faults only while nobody else (a sanitizer) handles them.
+constexpr int kEndingSignals[] = {SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU, SIGPWR};
+constexpr int kFaultSignals[] = {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS};
+
+void handle(int signal_number, void (*handler)(int)) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    // Reads and writes of files go on through a Ctrl-C; the terminal's
+    // reader waits in poll(2), which a signal always interrupts.
+    action.sa_flags = SA_RESTART;
+    sigaction(signal_number, &action, nullptr);
+}
+
+}  // namespace
+
+void install_terminal_handling() {
+    if (installed) return;
+    installed = true;
+    if (isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved_modes) == 0) saved_modes_valid = 1;
+    handle(SIGINT, on_interrupt);
+    handle(SIGTERM, on_termination);
+    handle(SIGHUP, on_termination);
+    for (const int signal_number : kEndingSignals) {
+        struct sigaction current {};
+        // A signal ignored when the program started stays ignored.
+        if (sigaction(signal_number, nullptr, &current) == 0 && current.sa_handler != SIG_IGN)
+            handle(signal_number, on_fatal_signal);
+    }
+    for (const int signal_number : kFaultSignals) {
+        struct sigaction current {};
+        if (sigaction(signal_number, nullptr, &current) == 0 && current.sa_handler == SIG_DFL &&
+            (current.sa_flags & SA_SIGINFO) == 0)
+            handle(signal_number, on_fatal_signal);
+    }
+    std::atexit(restore_terminal);
+}
+
+void stop_at_termination_signals() { termination_stops = 1; }
+
+std::string take_termination_signal() {
+    const int signal_number = termination_pending;
+    if (signal_number <= 0) return {};
+    // Taken once; a second signal still ends the program at once.
+    termination_pending = -1;
+    return signal_number == SIGHUP ? "SIGHUP" : signal_number == SIGTERM ? "SIGTERM" : "";
+}
+
+bool take_interrupt() {
+    if (!interrupt_pending) return false;
+    interrupt_pending = 0;
+    return true;
+}
+
+void discard_interrupt() { interrupt_pending = 0; }
+
+void note_terminal_attributes_changed() { attributes_changed = 1; }
+
+void restore_terminal() {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    restore_from_handler();
+    attributes_changed = 0;
+}
+
+ForegroundProgram::ForegroundProgram() { ++foreground_programs; }
+
+ForegroundProgram::~ForegroundProgram() {
+    --foreground_programs;
+    discard_interrupt();
+}
+
+}  // namespace kalv::platform

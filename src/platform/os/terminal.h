@@ -1,0 +1,48 @@
+// The terminal the session runs on: Ctrl-C, SIGTERM and SIGHUP, and the
+// terminal's state, which every way out of the program restores.
+#pragma once
+
+#include <string>
+
+namespace kalv::platform {
+
+// Installs the handlers once, at start-up. Ctrl-C then no longer ends the
+// program: it is taken as Cancel by the prompt that reads the terminal, or
+// stops the running command where it asks (take_interrupt); a second Ctrl-C
+// within a second ends the program. SIGTERM and SIGHUP end it as before,
+// and so does every other signal that ends a program, a normal or an error
+// exit: all of them restore the terminal first.
+void install_terminal_handling();
+
+// From now on (a batch run) SIGTERM and SIGHUP no longer end the program at
+// once: the run stops where it next asks (take_termination_signal), so that
+// it can tidy up; a second one ends the program at once.
+void stop_at_termination_signals();
+
+// True once for each Ctrl-C not yet taken.
+bool take_interrupt();
+// Forgets a Ctrl-C nobody took (a command that ended before it asked).
+void discard_interrupt();
+// "SIGTERM" or "SIGHUP", once, when such a signal asked the run to stop;
+// empty otherwise.
+std::string take_termination_signal();
+
+// The program changed the terminal's colours or cursor: the reset sequence
+// is written when the program ends.
+void note_terminal_attributes_changed();
+
+// Colours reset, cursor shown, and the input modes (echo) the terminal had
+// at start-up. Runs by itself at exit.
+void restore_terminal();
+
+// While another program runs in the foreground (a pager, the spreadsheet),
+// Ctrl-C is its own: the session neither counts nor keeps it.
+class ForegroundProgram {
+public:
+    ForegroundProgram();
+    ~ForegroundProgram();
+    ForegroundProgram(const ForegroundProgram&) = delete;
+    ForegroundProgram& operator=(const ForegroundProgram&) = delete;
+};
+
+}  // namespace kalv::platform

@@ -1,0 +1,38 @@
+// What the terminal backend writes: lines laid out to the terminal's size,
+// in columns, a screenful at a time.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/terminal/terminal_input.h"
+
+namespace kalv::platform {
+
+struct TerminalSize {
+    int columns = 80;
+    int rows = 24;
+};
+
+// The terminal's size (80 x 24 when unknown; tests may fix it).
+TerminalSize terminal_size();
+// For tests: the terminal's columns and rows (0, 0: the real terminal's).
+void set_terminal_size_for_testing(int columns, int rows);
+
+// A line for the terminal: control bytes (an escape sequence in a variable
+// name, say) are shown as '?'.
+std::string terminal_line(std::string_view text);
+
+// Cells in as many columns as fit the width, filled downwards, each column as
+// wide as its widest cell, after an indent of two.
+std::vector<std::string> in_columns(const std::vector<std::string>& cells, int width);
+
+// Writes the lines to standard error; lines beyond one screen wait for Enter.
+// "q" skips the rest; anything else typed there (Esc and F1 too) skips the
+// rest as well and is returned, for the caller to take as the user's next
+// action.
+std::optional<TypedLine> write_paged(const std::vector<std::string>& lines, const TerminalSize& size);
+
+}  // namespace kalv::platform
