@@ -5,8 +5,8 @@ Every folder under src/ stands on a floor. A file includes from its own
 folder or from a folder on a floor below, never from one above, and a command
 family never includes another family's folder: families meet only through
 core. The impute program shares nothing with kalvenstat, either way. Inside a
-folder whose sub-folders are separate concerns (platform/, each family), the
-sub-folders include one another without a circle. src/platform/ holds folders
+folder whose sub-folders are separate concerns (platform/, impute/, each
+family), the sub-folders include one another without a circle. src/platform/ holds folders
 only, and no source file under src/ is longer than the limit below.
 
     tools/floor_order.py SRC    exit code 1 when something is listed
@@ -28,7 +28,7 @@ FLOORS = [
 STANDALONE = ['impute']
 # Sub-folders of these are one module each and must not form a circle; core's
 # sub-folders are parts of one library and lean on one another.
-CONCERNS = ['platform', 'session'] + FLOORS[1]
+CONCERNS = ['impute', 'platform', 'session'] + FLOORS[1]
 FOLDERS_ONLY = ['platform']
 LINE_LIMIT = 900
 
