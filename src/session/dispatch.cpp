@@ -114,13 +114,14 @@ constexpr std::array kDispatchTable = {
 };
 
 // Every command has exactly one entry: a row added to the command table
-// without its routine does not build.
+// without its routine does not build. (A routine's address is no constant
+// under the sanitizers, so that it is not null is left to the unit test.)
 constexpr bool every_command_has_one_entry() {
     if (kDispatchTable.size() != resources::CommandTable.size()) return false;
     for (const resources::CommandRow& row : resources::CommandTable) {
         int entries = 0;
         for (const DispatchEntry& entry : kDispatchTable)
-            if (entry.command == row.command && entry.entry != nullptr) ++entries;
+            if (entry.command == row.command) ++entries;
         if (entries != 1) return false;
     }
     return true;
