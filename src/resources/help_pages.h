@@ -1,6 +1,7 @@
-// The help pages help/TOPIC.txt beside the program: which command shows
-// which page, and the keyword tables each command page must document. A new
-// command adds one row per keyword table here when it ships its page.
+// The help pages help/TOPIC.txt beside the program: the keyword tables each
+// command page must document (the page itself is named by the command's row
+// in commands.h). A new command adds one row per keyword table here when it
+// ships its page.
 #pragma once
 
 #include "resources/aggregation_keywords.h"
@@ -9,6 +10,7 @@
 #include "resources/cancorr_keywords.h"
 #include "resources/change_response_keywords.h"
 #include "resources/cluster_keywords.h"
+#include "resources/commands.h"
 #include "resources/compare_keywords.h"
 #include "resources/concheck_keywords.h"
 #include "resources/correlations_keywords.h"
@@ -51,107 +53,116 @@ inline constexpr std::string_view kKeywordsHeading = "KEYWORDS";
 
 struct CommandHelpPage {
     std::string_view command;                    // the statement's first word
-    std::string_view topic;                      // its page: help/<topic>.txt
     const OptionKeywordTable* keywords;          // nullptr: no option keywords
     std::string_view heading = kKeywordsHeading;  // where the page lists them
     int scope = 0;  // the keyword (from 1) whose parenthesised scope the section lists; 0 none
     bool command_screen_only = false;  // refused in a run file: its page shows the Command Screen
     bool needs_outside_program = false;  // its example runs only with a program kalvenstat lacks
+
+    // Its page: help/<topic>.txt, the topic of the command's row.
+    constexpr std::string_view topic() const { return help_topic_of(command); }
 };
 
 // One row per command and keyword table, in command order.
 inline constexpr std::array CommandHelpPages = {
-    CommandHelpPage{"AGGREGATION", "AGGREGATION", &AggregationKeywordTable, "KEYWORDS OF THE OPTION LINE"},
-    CommandHelpPage{"AGGREGATION", "AGGREGATION", &AggregationStatisticsKeywordTable,
+    CommandHelpPage{"AGGREGATION", &AggregationKeywordTable, "KEYWORDS OF THE OPTION LINE"},
+    CommandHelpPage{"AGGREGATION", &AggregationStatisticsKeywordTable,
                     "KEYWORDS OF A STATISTICS LINE"},
-    CommandHelpPage{"ANOVA", "ANOVA", &AnovaGeneralKeywordTable, "KEYWORDS OF THE FIRST OPTION LINE"},
-    CommandHelpPage{"ANOVA", "ANOVA", &AnovaAnalysisKeywordTable, "KEYWORDS OF AN ANALYSIS LINE"},
-    CommandHelpPage{"ANOVAR", "ANOVAR", &AnovarKeywordTable},
-    CommandHelpPage{"CAP", "CAP", &CapKeywordTable},
-    CommandHelpPage{"CAP", "CAP", &CapKeywordTable, "KEYWORDS INSIDE ROTATE=( )", kCapRotateKeyword},
-    CommandHelpPage{"CAP", "CAP", &CapKeywordTable, "KEYWORDS INSIDE TRANSLATE=( )", kCapTranslateKeyword},
-    CommandHelpPage{"CANCORR", "CANCORR", &CancorrKeywordTable},
-    CommandHelpPage{"CHANGE_RESPONSE", "CHANGE_RESPONSE", &ChangeResponseKeywordTable},
-    CommandHelpPage{"CLUSTER", "CLUSTER", &ClusterKeywordTable},
-    CommandHelpPage{"COMPARE", "COMPARE", &CompareKeywordTable},
-    CommandHelpPage{"COMPARE", "COMPARE", &CompareKeywordTable, "KEYWORDS INSIDE PROBLEM=( )", kCompareProblem},
-    CommandHelpPage{"COMPARE", "COMPARE", &CompareKeywordTable, "KEYWORDS INSIDE TARGET=( )", kCompareTarget},
-    CommandHelpPage{"CONCHECK", "CONCHECK", &ConcheckGeneralKeywordTable, "KEYWORDS OF THE OPTION LINE"},
-    CommandHelpPage{"CONCHECK", "CONCHECK", &ConcheckConditionKeywordTable, "KEYWORDS OF A CONDITION LINE"},
-    CommandHelpPage{"CONJOINT", "CONJOINT", &MonanovaKeywordTable},
-    CommandHelpPage{"CORRELATIONS", "CORRELATIONS", &CorrelationsKeywordTable},
-    CommandHelpPage{"DEL", "DEL", nullptr},
-    CommandHelpPage{"DICTIONARY", "DICTIONARY", &DictionaryKeywordTable, "KEYWORDS OF THE OPTION LINE"},
-    CommandHelpPage{"DICTIONARY", "DICTIONARY", &DictionaryStatementKeywordTable, "KEYWORDS OF A STATEMENT LINE"},
-    CommandHelpPage{"DISCRIM", "DISCRIM", &DiscrimKeywordTable},
-    CommandHelpPage{"EXPORT", "EXPORT", nullptr},
-    CommandHelpPage{"FACTOR_ANALYSIS", "FACTOR_ANALYSIS", &FactorGeneralKeywordTable,
+    CommandHelpPage{"ANOVA", &AnovaGeneralKeywordTable, "KEYWORDS OF THE FIRST OPTION LINE"},
+    CommandHelpPage{"ANOVA", &AnovaAnalysisKeywordTable, "KEYWORDS OF AN ANALYSIS LINE"},
+    CommandHelpPage{"ANOVAR", &AnovarKeywordTable},
+    CommandHelpPage{"CAP", &CapKeywordTable},
+    CommandHelpPage{"CAP", &CapKeywordTable, "KEYWORDS INSIDE ROTATE=( )", kCapRotateKeyword},
+    CommandHelpPage{"CAP", &CapKeywordTable, "KEYWORDS INSIDE TRANSLATE=( )", kCapTranslateKeyword},
+    CommandHelpPage{"CANCORR", &CancorrKeywordTable},
+    CommandHelpPage{"CHANGE_RESPONSE", &ChangeResponseKeywordTable},
+    CommandHelpPage{"CLUSTER", &ClusterKeywordTable},
+    CommandHelpPage{"COMPARE", &CompareKeywordTable},
+    CommandHelpPage{"COMPARE", &CompareKeywordTable, "KEYWORDS INSIDE PROBLEM=( )", kCompareProblem},
+    CommandHelpPage{"COMPARE", &CompareKeywordTable, "KEYWORDS INSIDE TARGET=( )", kCompareTarget},
+    CommandHelpPage{"CONCHECK", &ConcheckGeneralKeywordTable, "KEYWORDS OF THE OPTION LINE"},
+    CommandHelpPage{"CONCHECK", &ConcheckConditionKeywordTable, "KEYWORDS OF A CONDITION LINE"},
+    CommandHelpPage{"CONJOINT", &MonanovaKeywordTable},
+    CommandHelpPage{"CORRELATIONS", &CorrelationsKeywordTable},
+    CommandHelpPage{"DEL", nullptr},
+    CommandHelpPage{"DICTIONARY", &DictionaryKeywordTable, "KEYWORDS OF THE OPTION LINE"},
+    CommandHelpPage{"DICTIONARY", &DictionaryStatementKeywordTable, "KEYWORDS OF A STATEMENT LINE"},
+    CommandHelpPage{"DISCRIM", &DiscrimKeywordTable},
+    CommandHelpPage{"EXPORT", nullptr},
+    CommandHelpPage{"FACTOR_ANALYSIS", &FactorGeneralKeywordTable,
                     "KEYWORDS OF THE OPTION LINE"},
-    CommandHelpPage{"FACTOR_ANALYSIS", "FACTOR_ANALYSIS", &FactorAnalysisKeywordTable,
+    CommandHelpPage{"FACTOR_ANALYSIS", &FactorAnalysisKeywordTable,
                     "KEYWORDS OF AN ANALYSIS LINE"},
-    CommandHelpPage{"FACTOR_ANALYSIS", "FACTOR_ANALYSIS", &FactorAnalysisKeywordTable,
+    CommandHelpPage{"FACTOR_ANALYSIS", &FactorAnalysisKeywordTable,
                     "KEYWORDS INSIDE COMM=( )", kFactorCommunalities},
-    CommandHelpPage{"FACTOR_ANALYSIS", "FACTOR_ANALYSIS", &FactorAnalysisKeywordTable,
+    CommandHelpPage{"FACTOR_ANALYSIS", &FactorAnalysisKeywordTable,
                     "KEYWORDS INSIDE DIAG=", kFactorDiagonalization},
-    CommandHelpPage{"FACTOR_ANALYSIS", "FACTOR_ANALYSIS", &FactorAnalysisKeywordTable,
+    CommandHelpPage{"FACTOR_ANALYSIS", &FactorAnalysisKeywordTable,
                     "KEYWORDS INSIDE VARIMAX=( )", kFactorVarimax},
-    CommandHelpPage{"FACTOR_ANALYSIS", "FACTOR_ANALYSIS", &FactorAnalysisKeywordTable,
+    CommandHelpPage{"FACTOR_ANALYSIS", &FactorAnalysisKeywordTable,
                     "KEYWORDS INSIDE OBLIMIN=( )", kFactorOblimin},
-    CommandHelpPage{"FIXDATA", "FIXDATA", nullptr, kKeywordsHeading, 0, true},
-    CommandHelpPage{"FIXDICT", "FIXDATA", nullptr, kKeywordsHeading, 0, true},
-    CommandHelpPage{"IMPORT", "IMPORT", nullptr},
-    CommandHelpPage{"INCLUDE", "INCLUDE", nullptr},
-    CommandHelpPage{"INDEX_RELIABILITY", "INDEX_RELIABILITY", &ReliabilityGeneralKeywordTable,
+    CommandHelpPage{"FIXDATA", nullptr, kKeywordsHeading, 0, true},
+    CommandHelpPage{"FIXDICT", nullptr, kKeywordsHeading, 0, true},
+    CommandHelpPage{"IMPORT", nullptr},
+    CommandHelpPage{"INCLUDE", nullptr},
+    CommandHelpPage{"INDEX_RELIABILITY", &ReliabilityGeneralKeywordTable,
                     "KEYWORDS OF THE OPTION LINE"},
-    CommandHelpPage{"INDEX_RELIABILITY", "INDEX_RELIABILITY", &ReliabilityAnalysisKeywordTable,
+    CommandHelpPage{"INDEX_RELIABILITY", &ReliabilityAnalysisKeywordTable,
                     "KEYWORDS OF AN ANALYSIS LINE"},
-    CommandHelpPage{"ITEM_ANALYSIS", "ITEM_ANALYSIS", &ItemAnalysisKeywordTable},
-    CommandHelpPage{"KALVDATA", "KALVDATA", nullptr},
-    CommandHelpPage{"LIFETABLE", "LIFETABLE", &LifetableKeywordTable},
-    CommandHelpPage{"LISTDATA", "LISTDATA", &ListdataKeywordTable},
-    CommandHelpPage{"LISTDICT", "LISTDICT", &ListdataKeywordTable},
-    CommandHelpPage{"LOGIT_LINEAR", "LOGLINEAR", &LogitLinearKeywordTable},
-    CommandHelpPage{"MANOVA", "MANOVA", &ManovaGeneralKeywordTable, "KEYWORDS OF THE FIRST OPTION LINE"},
-    CommandHelpPage{"MANOVA", "MANOVA", &ManovaFactorKeywordTable, "KEYWORDS OF A FACTOR OR TEST LINE"},
-    CommandHelpPage{"MATRANS", "MATRANS", &MatransKeywordTable},
-    CommandHelpPage{"MCA", "MCA", &McaKeywordTable},
-    CommandHelpPage{"MERGE", "MERGE", &MergeKeywordTable},
-    CommandHelpPage{"MINISSA", "MINISSA", &MinissaKeywordTable},
-    CommandHelpPage{"MONANOVA", "CONJOINT", &MonanovaKeywordTable},
-    CommandHelpPage{"MNA", "MNA", &MnaKeywordTable},
-    CommandHelpPage{"NONPARAMETRIC", "NONPARAMETRIC", nullptr},
-    CommandHelpPage{"PROBABILITY", "PROBABILITY", nullptr},
-    CommandHelpPage{"QUIT", "QUIT", nullptr},
-    CommandHelpPage{"QUORVEX", "qvx_user", &QuorvexKeywordTable, kKeywordsHeading, 0, false, true},
-    CommandHelpPage{"QUORVEX", "qvx_user", &QuorvexKeywordTable, "KEYWORDS INSIDE WRITE=( )", kQuorvexWrite,
+    CommandHelpPage{"ITEM_ANALYSIS", &ItemAnalysisKeywordTable},
+    CommandHelpPage{"KALVDATA", nullptr},
+    CommandHelpPage{"LIFETABLE", &LifetableKeywordTable},
+    CommandHelpPage{"LISTDATA", &ListdataKeywordTable},
+    CommandHelpPage{"LISTDICT", &ListdataKeywordTable},
+    CommandHelpPage{"LOGIT_LINEAR", &LogitLinearKeywordTable},
+    CommandHelpPage{"MANOVA", &ManovaGeneralKeywordTable, "KEYWORDS OF THE FIRST OPTION LINE"},
+    CommandHelpPage{"MANOVA", &ManovaFactorKeywordTable, "KEYWORDS OF A FACTOR OR TEST LINE"},
+    CommandHelpPage{"MATRANS", &MatransKeywordTable},
+    CommandHelpPage{"MCA", &McaKeywordTable},
+    CommandHelpPage{"MERGE", &MergeKeywordTable},
+    CommandHelpPage{"MINISSA", &MinissaKeywordTable},
+    CommandHelpPage{"MONANOVA", &MonanovaKeywordTable},
+    CommandHelpPage{"MNA", &MnaKeywordTable},
+    CommandHelpPage{"NONPARAMETRIC", nullptr},
+    CommandHelpPage{"PROBABILITY", nullptr},
+    CommandHelpPage{"QUIT", nullptr},
+    CommandHelpPage{"QUORVEX", &QuorvexKeywordTable, kKeywordsHeading, 0, false, true},
+    CommandHelpPage{"QUORVEX", &QuorvexKeywordTable, "KEYWORDS INSIDE WRITE=( )", kQuorvexWrite,
                     false, true},
-    CommandHelpPage{"RECODE", "RECODE", nullptr},
-    CommandHelpPage{"REGRESSION", "REGRESSION", &RegressionGlobalKeywordTable,
+    CommandHelpPage{"RECODE", nullptr},
+    CommandHelpPage{"REGRESSION", &RegressionGlobalKeywordTable,
                     "KEYWORDS OF THE OPTION LINE"},
-    CommandHelpPage{"REGRESSION", "REGRESSION", &RegressionKeywordTable,
+    CommandHelpPage{"REGRESSION", &RegressionKeywordTable,
                     "KEYWORDS OF A REGRESSION LINE"},
-    CommandHelpPage{"SCATTERPLOT", "SCATTERPLOT", &ScatterplotFirstKeywordTable,
+    CommandHelpPage{"SCATTERPLOT", &ScatterplotFirstKeywordTable,
                     "KEYWORDS OF THE FIRST OPTION LINE"},
-    CommandHelpPage{"SCATTERPLOT", "SCATTERPLOT", &ScatterplotPlotKeywordTable,
+    CommandHelpPage{"SCATTERPLOT", &ScatterplotPlotKeywordTable,
                     "KEYWORDS OF A PLOT LINE"},
-    CommandHelpPage{"SEARCH", "SEARCH", &SearchKeywordTable, "KEYWORDS OF THE OPTION LINE"},
-    CommandHelpPage{"SEARCH", "SEARCH", &SearchPredictorKeywordTable, "KEYWORDS OF A PREDICTOR LINE"},
-    CommandHelpPage{"SET", "SET", &SetKeywordTable},
-    CommandHelpPage{"SORTDATA", "SORTDATA", &SortdataKeywordTable},
-    CommandHelpPage{"TABLES", "TABLES", &TablesGeneralKeywordTable, "KEYWORDS OF THE FIRST OPTION LINE"},
-    CommandHelpPage{"TABLES", "TABLES", &TablesAnalysisKeywordTable, "KEYWORDS OF AN ANALYSIS LINE"},
-    CommandHelpPage{"T-TEST", "T-TEST", &TtestGeneralKeywordTable, "KEYWORDS OF THE FIRST OPTION LINE"},
-    CommandHelpPage{"T-TEST", "T-TEST", &TtestAnalysisKeywordTable, "KEYWORDS OF AN ANALYSIS LINE"},
-    CommandHelpPage{"TEST", "TEST", nullptr},
-    CommandHelpPage{"TEXT-TO-CSV", "TEXT-TO-CSV", nullptr},
-    CommandHelpPage{"TRANSFORM", "TRANSFORM", &TransformKeywordTable, "KEYWORDS OF THE OPTION LINE"},
-    CommandHelpPage{"TRANSFORM", "TRANSFORM", &TransformSpecificationKeywordTable,
+    CommandHelpPage{"SEARCH", &SearchKeywordTable, "KEYWORDS OF THE OPTION LINE"},
+    CommandHelpPage{"SEARCH", &SearchPredictorKeywordTable, "KEYWORDS OF A PREDICTOR LINE"},
+    CommandHelpPage{"SET", &SetKeywordTable},
+    CommandHelpPage{"SORTDATA", &SortdataKeywordTable},
+    CommandHelpPage{"TABLES", &TablesGeneralKeywordTable, "KEYWORDS OF THE FIRST OPTION LINE"},
+    CommandHelpPage{"TABLES", &TablesAnalysisKeywordTable, "KEYWORDS OF AN ANALYSIS LINE"},
+    CommandHelpPage{"T-TEST", &TtestGeneralKeywordTable, "KEYWORDS OF THE FIRST OPTION LINE"},
+    CommandHelpPage{"T-TEST", &TtestAnalysisKeywordTable, "KEYWORDS OF AN ANALYSIS LINE"},
+    CommandHelpPage{"TEST", nullptr},
+    CommandHelpPage{"TEXT-TO-CSV", nullptr},
+    CommandHelpPage{"TRANSFORM", &TransformKeywordTable, "KEYWORDS OF THE OPTION LINE"},
+    CommandHelpPage{"TRANSFORM", &TransformSpecificationKeywordTable,
                     "KEYWORDS OF A VARIABLE LINE"},
-    CommandHelpPage{"USTATS", "USTATS", &UstatsKeywordTable},
-    CommandHelpPage{"VIEW", "VIEW", nullptr},
-    CommandHelpPage{"WILDCODE", "WILDCODE", &WildcodeGeneralKeywordTable, "KEYWORDS OF THE OPTION LINE"},
-    CommandHelpPage{"WILDCODE", "WILDCODE", &WildcodeSpecificationKeywordTable, "KEYWORDS OF A RULE LINE"},
+    CommandHelpPage{"USTATS", &UstatsKeywordTable},
+    CommandHelpPage{"VIEW", nullptr},
+    CommandHelpPage{"WILDCODE", &WildcodeGeneralKeywordTable, "KEYWORDS OF THE OPTION LINE"},
+    CommandHelpPage{"WILDCODE", &WildcodeSpecificationKeywordTable, "KEYWORDS OF A RULE LINE"},
 };
+
+constexpr bool every_page_names_a_statement() {
+    for (const CommandHelpPage& page : CommandHelpPages)
+        if (page.topic().empty()) return false;
+    return true;
+}
+static_assert(every_page_names_a_statement(), "a help page row names no command or statement");
 
 // The page of the other program, impute: shown by no dialog, named by GUIDE
 // and the README; its example runs as an end-to-end case of its own.

@@ -44,7 +44,7 @@ std::string without_data_directory(const std::string& name) {
 
 std::vector<std::string> command_items() {
     std::vector<std::string> items{std::string(kGuideItem)};
-    for (size_t i = 0; i < kListedCommands; ++i) items.emplace_back(resources::CommandNameTable[i]);
+    for (size_t i = 0; i < kListedCommands; ++i) items.emplace_back(resources::CommandTable[i].name);
     items.emplace_back("XYZZY");
     return items;
 }

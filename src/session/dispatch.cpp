@@ -41,7 +41,9 @@
 #include "scaling/matrans/matrans.h"
 #include "scaling/minissa/minissa.h"
 #include "scaling/monanova/monanova.h"
+#include "resources/commands.h"
 #include "session/command_screen.h"
+#include "session/probability.h"
 #include "session/recode/recode_command.h"
 #include "session/test_command.h"
 #include "session/text_to_csv.h"
@@ -52,61 +54,91 @@
 namespace kalv::session {
 namespace {
 
+using resources::Command;
+
 struct DispatchEntry {
+    Command command;
+    CommandEntry entry;
+};
+
+// Every command's entry routine.
+constexpr std::array kDispatchTable = {
+    DispatchEntry{Command::Recode, run_recode_command},
+    DispatchEntry{Command::Aggregation, datamgmt::run_aggregation_command},
+    DispatchEntry{Command::Anova, descriptive::run_anova_command},
+    DispatchEntry{Command::Anovar, descriptive::run_anovar_command},
+    DispatchEntry{Command::Cancorr, multivariate::run_cancorr_command},
+    DispatchEntry{Command::Cap, scaling::run_cap_command},
+    DispatchEntry{Command::ChangeResponse, factor::run_change_response_command},
+    DispatchEntry{Command::Cluster, scaling::run_cluster_command},
+    DispatchEntry{Command::Compare, scaling::run_compare_command},
+    DispatchEntry{Command::Concheck, datamgmt::run_concheck_command},
+    DispatchEntry{Command::Correlations, descriptive::run_correlations_command},
+    DispatchEntry{Command::Dictionary, datamgmt::run_dictionary_command},
+    DispatchEntry{Command::Discrim, multivariate::run_discrim_command},
+    DispatchEntry{Command::Export, datamgmt::run_export_command},
+    DispatchEntry{Command::FactorAnalysis, factor::run_factor_analysis_command},
+    DispatchEntry{Command::Fixdata, datamgmt::run_fixdict_fixdata_command},
+    DispatchEntry{Command::Fixdict, datamgmt::run_fixdict_fixdata_command},
+    DispatchEntry{Command::Import, datamgmt::run_import_command},
+    DispatchEntry{Command::IndexReliability, factor::run_index_reliability_command},
+    DispatchEntry{Command::ItemAnalysis, factor::run_item_analysis_command},
+    DispatchEntry{Command::Quorvex, imputation_bridge::run_quorvex_command},
+    DispatchEntry{Command::Lifetable, descriptive::run_lifetable_command},
+    DispatchEntry{Command::Listdata, datamgmt::run_listdata_command},
+    DispatchEntry{Command::Listdict, datamgmt::run_listdata_command},
+    DispatchEntry{Command::LogitLinear, regression::run_logit_linear_command},
+    DispatchEntry{Command::Manova, multivariate::run_manova_command},
+    DispatchEntry{Command::Matrans, scaling::run_matrans_command},
+    DispatchEntry{Command::Mca, regression::run_mca_command},
+    DispatchEntry{Command::Merge, datamgmt::run_merge_command},
+    DispatchEntry{Command::Minissa, scaling::run_minissa_command},
+    DispatchEntry{Command::Mna, regression::run_mna_command},
+    DispatchEntry{Command::Monanova, scaling::run_monanova_command},
+    DispatchEntry{Command::Conjoint, scaling::run_monanova_command},
+    DispatchEntry{Command::Nonparametric, descriptive::run_tables_command},
+    // The statement loop runs PROBABILITY before any file assignment; the
+    // entry is here so that every command has its routine.
+    DispatchEntry{Command::Probability, run_probability_command},
+    DispatchEntry{Command::Regression, regression::run_regression_command},
+    DispatchEntry{Command::Scatterplot, descriptive::run_scatterplot_command},
+    DispatchEntry{Command::Search, regression::run_search_command},
+    DispatchEntry{Command::Sortdata, [] { core::sort_data_file({}, 0); }},
+    DispatchEntry{Command::Tables, descriptive::run_tables_command},
+    DispatchEntry{Command::Transform, datamgmt::run_transform_command},
+    DispatchEntry{Command::TTest, descriptive::run_ttest_command},
+    DispatchEntry{Command::Ustats, descriptive::run_ustats_command},
+    DispatchEntry{Command::Wildcode, datamgmt::run_wildcode_command},
+    DispatchEntry{Command::Test, run_test_command},
+    DispatchEntry{Command::TextToCsv, run_text_to_csv_command},
+};
+
+// Every command has exactly one entry: a row added to the command table
+// without its routine does not build. (A routine's address is no constant
+// under the sanitizers, so that it is not null is left to the unit test.)
+constexpr bool every_command_has_one_entry() {
+    if (kDispatchTable.size() != resources::CommandTable.size()) return false;
+    for (const resources::CommandRow& row : resources::CommandTable) {
+        int entries = 0;
+        for (const DispatchEntry& entry : kDispatchTable)
+            if (entry.command == row.command) ++entries;
+        if (entries != 1) return false;
+    }
+    return true;
+}
+static_assert(every_command_has_one_entry());
+
+struct NamedEntry {
     std::string_view name;
     CommandEntry entry;
 };
 
-// Tested in this order; the names are compared whole.
-constexpr std::array kDispatchTable = {
-    DispatchEntry{"RECODE", run_recode_command},
-    DispatchEntry{"AGGREGATION", datamgmt::run_aggregation_command},
-    DispatchEntry{"ANOVA", descriptive::run_anova_command},
-    DispatchEntry{"ANOVAR", descriptive::run_anovar_command},
-    DispatchEntry{"CANCORR", multivariate::run_cancorr_command},
-    DispatchEntry{"CAP", scaling::run_cap_command},
-    DispatchEntry{"CHANGE_RESPONSE", factor::run_change_response_command},
-    DispatchEntry{"CLUSTER", scaling::run_cluster_command},
-    DispatchEntry{"COMPARE", scaling::run_compare_command},
-    DispatchEntry{"CONCHECK", datamgmt::run_concheck_command},
-    DispatchEntry{"CORRELATIONS", descriptive::run_correlations_command},
-    DispatchEntry{"DICTIONARY", datamgmt::run_dictionary_command},
-    DispatchEntry{"DISCRIM", multivariate::run_discrim_command},
-    DispatchEntry{"EXPORT", datamgmt::run_export_command},
-    DispatchEntry{"FACTOR_ANALYSIS", factor::run_factor_analysis_command},
-    DispatchEntry{"FIXDATA", datamgmt::run_fixdict_fixdata_command},
-    DispatchEntry{"FIXDICT", datamgmt::run_fixdict_fixdata_command},
-    DispatchEntry{"IMPORT", datamgmt::run_import_command},
-    DispatchEntry{"INDEX_RELIABILITY", factor::run_index_reliability_command},
-    DispatchEntry{"ITEM_ANALYSIS", factor::run_item_analysis_command},
-    DispatchEntry{"QUORVEX", imputation_bridge::run_quorvex_command},
-    DispatchEntry{"LIFETABLE", descriptive::run_lifetable_command},
-    DispatchEntry{"LISTDATA", datamgmt::run_listdata_command},
-    DispatchEntry{"LISTDICT", datamgmt::run_listdata_command},
-    DispatchEntry{"LOGIT_LINEAR", regression::run_logit_linear_command},
-    DispatchEntry{"MANOVA", multivariate::run_manova_command},
-    DispatchEntry{"MATRANS", scaling::run_matrans_command},
-    DispatchEntry{"MCA", regression::run_mca_command},
-    DispatchEntry{"MERGE", datamgmt::run_merge_command},
-    DispatchEntry{"MINISSA", scaling::run_minissa_command},
-    DispatchEntry{"MNA", regression::run_mna_command},
-    DispatchEntry{"MONANOVA", scaling::run_monanova_command},
-    DispatchEntry{"CONJOINT", scaling::run_monanova_command},
-    DispatchEntry{"NONPARAMETRIC", descriptive::run_tables_command},
-    DispatchEntry{"KALVDATA", datamgmt::run_kalvdata_command},
-    DispatchEntry{"REGRESSION", regression::run_regression_command},
-    DispatchEntry{"SCATTERPLOT", descriptive::run_scatterplot_command},
-    DispatchEntry{"SEARCH", regression::run_search_command},
-    DispatchEntry{"SORTDATA", [] { core::sort_data_file({}, 0); }},
-    DispatchEntry{"TABLES", descriptive::run_tables_command},
-    DispatchEntry{"TRANSFORM", datamgmt::run_transform_command},
-    DispatchEntry{"T-TEST", descriptive::run_ttest_command},
-    DispatchEntry{"USTATS", descriptive::run_ustats_command},
-    DispatchEntry{"WILDCODE", datamgmt::run_wildcode_command},
-    DispatchEntry{"TEST", run_test_command},
-    DispatchEntry{"TEXT-TO-CSV", run_text_to_csv_command},
-    DispatchEntry{"XYZZY", run_xyzzy_command},
-    DispatchEntry{"PLUGH", run_xyzzy_command},
+// Statements that are no command of the table but run like one; they take
+// no file assignments.
+constexpr std::array kOtherEntries = {
+    NamedEntry{"KALVDATA", datamgmt::run_kalvdata_command},
+    NamedEntry{"XYZZY", run_xyzzy_command},
+    NamedEntry{"PLUGH", run_xyzzy_command},
 };
 
 // A test's stand-in for one command's entry.
@@ -128,7 +160,11 @@ void set_command_entry_for_testing(std::string_view name, CommandEntry entry) {
 
 CommandEntry find_command_entry(std::string_view name) {
     if (replacement().entry != nullptr && replacement().name == name) return replacement().entry;
-    for (const DispatchEntry& entry : kDispatchTable)
+    if (const int number = resources::command_number(name); number > 0) {
+        for (const DispatchEntry& entry : kDispatchTable)
+            if (static_cast<int>(entry.command) == number) return entry.entry;
+    }
+    for (const NamedEntry& entry : kOtherEntries)
         if (entry.name == name) return entry.entry;
     return nullptr;
 }

@@ -85,7 +85,7 @@ void log_command_line() {
     const int index = core::find_command_index(command);
     if (index <= 0) return;
     std::string line = command;
-    const auto& units = resources::CommandUnitTable[static_cast<size_t>(index - 1)];
+    const auto& units = resources::command_row(index).units;
     for (size_t slot = 0; slot < 6 && slot < units.size(); ++slot) {
         std::string_view unit = units[slot];
         if (unit.empty()) continue;

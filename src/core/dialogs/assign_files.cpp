@@ -92,14 +92,14 @@ std::string data_file_name(std::string_view dictionary_name) {
 
 int show_assign_files(int command_index) {
     if (command_index < 1 || command_index > resources::kCommandCount) return platform::kCancel;
-    const resources::CommandUnits& units = resources::CommandUnitTable[command_index - 1];
+    const resources::CommandUnits& units = resources::command_row(command_index).units;
     int rows = 0;
     for (int r = 0; r < kMaxRows; ++r) {
         if (!trim(units[r]).empty()) rows = r + 1;
     }
     if (rows == 0) return platform::kOk;
 
-    const std::string_view command = resources::CommandNameTable[command_index - 1];
+    const std::string_view command = resources::command_row(command_index).name;
     platform::Dialog dialog(kOneFileDialog - 1 + rows);
     dialog.set_text(kDataDirectoryLine, session_settings().DataDirectory);
     dialog.set_text(kCommandLabel, std::string(command));

@@ -6,7 +6,7 @@
 
 namespace kalv::core {
 
-// Shows Assign Files for command `command_index` (1-based in CommandNameTable).
+// Shows Assign Files for command number `command_index` (its row in CommandTable, from 1).
 // Returns 1 OK or 2 Cancel; 2 with AbortFlag set when an assignment was
 // cancelled, which ends the Command Screen too. A command without units gives 1.
 int show_assign_files(int command_index);

@@ -91,10 +91,7 @@ void choose_command(platform::Dialog& dialog) {
         return;
     }
     const std::string name = to_upper(text);
-    int index = 0;
-    for (int i = 0; i < resources::kCommandCount; ++i) {
-        if (resources::CommandNameTable[i] == name) index = i + 1;
-    }
+    const int index = resources::command_number(name);
     if (index == 0) return;
     dialog.set_text(kRunfileList, "");
     show_assign_files(index);

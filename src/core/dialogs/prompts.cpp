@@ -16,6 +16,7 @@
 #include "platform/dialogs/file_dialog.h"
 #include "platform/dialogs/window_backend.h"
 #include "platform/terminal/output_window.h"
+#include "resources/commands.h"
 #include "resources/common_controls.h"
 #include "resources/core_controls.h"
 
@@ -178,12 +179,18 @@ int choose_file_filter(std::string_view unit_or_file_name) {
 void show_command_help(std::string_view topic) {
     std::string& help_topic = prompt_state().HelpTopic;
     help_topic = std::string(trim(topic));
+    // The current command's page, which need not bear its name (LOGIT_LINEAR's is LOGLINEAR).
+    const auto command_topic = [] {
+        const std::string& command = session_state().CurrentCommandName;
+        const std::string_view topic = resources::help_topic_of(command);
+        return topic.empty() ? command : std::string(topic);
+    };
     if (help_topic == "%SETKEY") {
         platform::Dialog explanation(kKeywordErrorDialog);
         explanation.show();
-        help_topic = session_state().CurrentCommandName;
+        help_topic = command_topic();
     } else if (help_topic.empty()) {
-        help_topic = session_state().CurrentCommandName;
+        help_topic = command_topic();
     }
     show_help_topic(help_topic);
 }

@@ -179,8 +179,7 @@ void print_command_header(std::string_view title) {
 void print_command_files() {
     const int command = find_command_index(session_state().CurrentCommandName);
     if (command <= 0) return;
-    const resources::CommandUnits& units =
-        resources::CommandUnitTable[static_cast<std::size_t>(command - 1)];
+    const resources::CommandUnits& units = resources::command_row(command).units;
     for (int slot = 0; slot < kFileSlots; ++slot) {
         std::string_view unit = units[static_cast<std::size_t>(slot)];
         if (unit.empty()) break;

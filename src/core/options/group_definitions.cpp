@@ -5,6 +5,7 @@
 #include "core/text/text_utils.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string_view>
 
 namespace kalv::core {

@@ -1,12 +1,11 @@
 #include "core/options/option_parser.h"
 
-#include "core/cases/field_values.h"
 #include "core/dialogs/prompts.h"
 #include "core/listing/listing.h"
 #include "core/listing/run_status.h"
 #include "core/options/group_definitions.h"
 #include "core/options/filter_and_title.h"
-#include "core/options/lists.h"
+#include "core/options/option_scan.h"
 #include "core/options/statement_hints.h"
 #include "core/options/statement_reader.h"
 #include "core/session_state.h"
@@ -18,8 +17,6 @@
 #include <algorithm>
 #include <bit>
 #include <cctype>
-#include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <utility>
 
@@ -27,31 +24,12 @@ namespace kalv::core {
 namespace {
 
 using namespace resources;
+using namespace option_scan;
 
-constexpr std::size_t kMessageBufferLength = 256;
-constexpr int kMessageLimit = 225;       // a fragment is added only up to here
-constexpr int kCountMessageLimit = 174;  // ... and up to here for "can have only"
-constexpr std::string_view kDelimiters = " ,:.=-()/*";
-constexpr std::string_view kBareListGoesOn = ",:/-";
 constexpr std::string_view kReplacementPrompt = "Please enter replacement(s)";
 constexpr std::string_view kKeywordHelpTopic = "%SETKEY";
-constexpr std::string_view kRearrangedKeyword = "REN";
 constexpr std::size_t kHintWordLength = 12;  // of a misplaced keyword as typed
 constexpr std::size_t kHintValueLength = 40;  // of a wrong value as typed
-
-// How a message fragment moves the next message position.
-enum class Fragment { Plain, Squeezed, CountLimit };
-
-bool is_delimiter(char c) { return kDelimiters.find(c) != std::string_view::npos; }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-// A bare list goes on when its next character is one of these.
-bool goes_on(char c) { return is_digit(c) || kBareListGoesOn.find(c) != std::string_view::npos; }
-
-std::string upper_cut(std::string_view text, std::size_t length) {
-    std::string cut(text.substr(0, length));
-    uppercase_outside_quotes(cut);
-    return cut;
-}
 
 // Per keyword (from 1): it lies inside the scope of a flag, and is found only
 // while that scope is open. Flags inside a scope stay reachable from outside it.
@@ -171,21 +149,6 @@ std::string title_first_hint(const OptionKeywordTable& table) {
            " was read as the title line; the title line comes first, then the " + name;
 }
 
-// The slots a variable-list keyword reserves, by its option bits.
-int variable_list_slots(int bits) {
-    if (bits < 4) return 2;
-    if (bits < 12) return 3;
-    if (bits < 16) return 4;
-    if (bits == 16) return 3;
-    return 4;
-}
-
-int colon_slot_offset(int bits) { return (bits & kColonPairs) != 0 ? 2 : 0; }
-int slash_slot_offset(int bits) {
-    if ((bits & (kSlashCounted | kSlashSeparates | kAsteriskSeparates)) == 0) return 0;
-    return (bits & kColonPairs) != 0 ? 3 : 2;
-}
-
 void clear_message_buffer(OptionParserState& state) {
     state.MessageBuffer.assign(kMessageBufferLength, ' ');
     state.NextMessagePosition = 0;
@@ -266,10 +229,10 @@ bool fill_defaults(const OptionKeywordTable& table, OptionValues& values) {
 }
 
 // One pass over a statement (or its replacement) against the keyword table.
-class StatementScanner {
+class StatementScanner : private ScanCursor {
 public:
     StatementScanner(const OptionKeywordTable& table, OptionValues& values)
-        : table_(table), values_(values), state_(option_parser_state()), scoped_(scoped_keywords(table)) {}
+        : ScanCursor(table, values), scoped_(scoped_keywords(table)) {}
 
     // Parses `statement`; a pending value comes first. Errors go to the message buffer.
     void scan(std::string_view statement) {
@@ -320,116 +283,6 @@ public:
     const std::vector<std::string>& value_hints() const { return value_hints_; }
 
 private:
-    struct Item {
-        std::size_t start = 0;
-        std::size_t end = 0;
-        char delimiter = '\0';        // '\0' at the end of the statement
-        std::size_t delimiter_at = 0;
-    };
-
-    int keyword_count() const { return static_cast<int>(table_.specs.size()); }
-    const OptionKeywordSpec& spec(int k) const { return table_.specs[static_cast<std::size_t>(k - 1)]; }
-    int& slot(int number) { return values_.Slots[static_cast<std::size_t>(number - 1)]; }
-    int first_slot(int k) const { return values_.SlotIndex[static_cast<std::size_t>(k - 1)]; }
-
-    bool at_end() const { return pos_ >= len_; }
-    void skip_blanks() {
-        while (pos_ < len_ && s_[pos_] == ' ') ++pos_;
-    }
-    std::size_t next_non_blank(std::size_t from) const {
-        while (from < len_ && s_[from] == ' ') ++from;
-        return from;
-    }
-    // Consumes blanks and one "=" when an "=" follows.
-    bool take_equals() {
-        const std::size_t at = next_non_blank(pos_);
-        if (at >= len_ || s_[at] != '=') return false;
-        pos_ = at + 1;
-        return true;
-    }
-
-    // The item from the scan position up to its delimiter. A leading "." or
-    // "-" belongs to the item; a blank followed by "-", "/" or ":" counts as
-    // that separator.
-    // `exponents`: a '-' right after the E of a number is its exponent's sign.
-    Item read_item(bool periods_continue, bool exponents = false) {
-        Item item;
-        item.start = pos_;
-        std::size_t i = pos_;
-        if (i < len_ && (s_[i] == '.' || s_[i] == '-')) ++i;
-        for (;;) {
-            while (i < len_ && !is_delimiter(s_[i])) ++i;
-            if (periods_continue && i < len_ && s_[i] == '.') {
-                ++i;
-                continue;
-            }
-            if (exponents && i < len_ && s_[i] == '-' && i > item.start + 1 && (s_[i - 1] == 'E' || s_[i - 1] == 'e') &&
-                (std::isdigit(static_cast<unsigned char>(s_[i - 2])) || s_[i - 2] == '.')) {
-                ++i;
-                continue;
-            }
-            break;
-        }
-        item.end = i;
-        item.delimiter_at = i;
-        if (i < len_) {
-            item.delimiter = s_[i];
-            if (item.delimiter == ' ') {
-                const std::size_t j = next_non_blank(i);
-                if (j < len_ && (s_[j] == '-' || s_[j] == '/' || s_[j] == ':')) {
-                    item.delimiter = s_[j];
-                    item.delimiter_at = j;
-                }
-            }
-        }
-        pos_ = item.delimiter_at;
-        return item;
-    }
-    std::string_view text_of(const Item& item) const { return s_.substr(item.start, item.end - item.start); }
-
-    // ---- messages ----
-
-    bool add_message(std::string_view fragment, Fragment kind) {
-        if (value_.keyword != 0) value_.failed = true;
-        const int limit = kind == Fragment::CountLimit ? kCountMessageLimit : kMessageLimit;
-        int& next = state_.NextMessagePosition;
-        if (next > limit) {
-            full_ = true;
-            return false;
-        }
-        std::string& buffer = state_.MessageBuffer;
-        const auto at = static_cast<std::size_t>(next);
-        buffer.replace(at, std::min(fragment.size(), kMessageBufferLength - at),
-                       fragment.substr(0, kMessageBufferLength - at));
-        if (kind == Fragment::Plain) {
-            next = static_cast<int>(buffer.find_last_not_of(' ')) + 2;
-        } else {
-            next = squeeze_blanks(buffer, ' ') + 2;
-        }
-        return true;
-    }
-
-    // "Option keyword error near:" and the characters from 3 before to 2
-    // after the scan position.
-    void syntax_error(std::size_t at) {
-        const std::size_t first = at >= 3 ? at - 3 : 0;
-        const std::size_t last = std::min(at + 3, len_);
-        std::string fragment = "Option keyword error near: \"";
-        if (first < last) fragment += s_.substr(first, last - first);
-        fragment += "\",";
-        add_message(fragment, Fragment::Plain);
-    }
-
-    void value_missing(int k) {
-        syntax_error(len_);
-        state_.ValueExpectedFor = k;
-    }
-
-    void count_error(int limit) {
-        add_message(state_.KeywordText + " can have only " + std::to_string(limit) + " items,",
-                    Fragment::CountLimit);
-    }
-
     // ---- keywords ----
 
     int match_keyword(std::string_view item) const {
@@ -469,14 +322,6 @@ private:
                 end_value();
         }
     }
-
-    // A value being read: when it fails, a line says what the keyword takes.
-    struct ValueBeingRead {
-        int keyword = 0;     // 0: none
-        std::string typed;   // the keyword as typed, whole
-        std::size_t start = 0;
-        bool failed = false;
-    };
 
     void begin_value(int k, std::string_view typed) {
         value_ = {k, std::string(typed), next_non_blank(pos_), false};
@@ -651,324 +496,6 @@ private:
         }
     }
 
-    // Type 4, 5 and 7 values: one value, a bare list or a parenthesised list.
-    void number_list(int k) {
-        NumberList list(*this, k);
-        list.parse();
-    }
-
-    class NumberList {
-    public:
-        NumberList(StatementScanner& scanner, int k)
-            : p_(scanner), k_(k), keyword_(scanner.spec(k)), s_(scanner.first_slot(k)),
-              type_(keyword_.type), bits_(type_ == kVariableListKeyword ? keyword_.third : 0) {
-            if (type_ == kVariableListKeyword) {
-                const int capacity = p_.state_.VariableListCapacity;
-                const int wanted = keyword_.count > 0 ? keyword_.count : capacity;
-                limit_ = std::max(0, std::min(wanted, capacity - p_.slot(s_) + 1));
-            } else {
-                limit_ = keyword_.count;
-            }
-            stored_ = std::max(p_.slot(s_ + 1), 0);
-        }
-
-        void parse() {
-            StatementScanner& p = p_;
-            parenthesised_ = p.s_[p.pos_] == '(';
-            if (parenthesised_) ++p.pos_;
-            bool first = true;
-            bool range_open = false;
-            std::int64_t range_from = 0;
-            while (!p.full_) {
-                p.skip_blanks();
-                while (!p.at_end() && p.s_[p.pos_] == ',') {
-                    ++p.pos_;
-                    p.skip_blanks();
-                }
-                if (p.at_end()) {
-                    if (first || range_open) {
-                        p.value_missing(k_);
-                        discard();
-                        return;
-                    }
-                    finish();
-                    return;
-                }
-                const char c = p.s_[p.pos_];
-                if (c == ')' && !first && !range_open) {
-                    if (parenthesised_) ++p.pos_;
-                    finish();
-                    return;
-                }
-                // A list of sub-lists may open with its separator: an empty
-                // first sub-list (V=/V1), which the command itself judges.
-                if (first && c == '/' && (bits_ & kSlashSeparates) != 0) {
-                    if (!after_item(c)) return;
-                    continue;
-                }
-                const bool dash_last = c == '-' && p.pos_ + 1 == p.len_;
-                const bool period_refused = c == '.' && type_ == kVariableListKeyword;
-                if (dash_last || period_refused || (is_delimiter(c) && c != '.' && c != '-')) {
-                    fail(p.pos_);
-                    return;
-                }
-                if (!first && !range_open && ends_bare_list()) {
-                    finish();
-                    return;
-                }
-                const Item item = p.read_item(type_ != kVariableListKeyword, type_ == kRealListKeyword);
-                std::string_view text = p.text_of(item);
-                if (type_ == kVariableListKeyword && first && !parenthesised_ && text.size() >= 3 &&
-                    upper_cut(text, 3) == "ALL") {
-                    p.slot(s_ + 1) = -1;
-                    p.pos_ = item.end;
-                    return;
-                }
-                first = false;
-                bool error = false;
-                std::int64_t value = 0;
-                double real = 0.0;
-                if (type_ == kRealListKeyword) {
-                    real = parse_real_text(text, error);
-                } else {
-                    if (!text.empty() && (text[0] == 'G' || text[0] == 'g')) text.remove_prefix(1);
-                    value = parse_variable_number(text, error);
-                }
-                if (error || text.empty()) {
-                    fail(item.delimiter_at);
-                    return;
-                }
-
-                const char d = item.delimiter;
-                if (range_open) {
-                    range_open = false;
-                    // A range through 0 would pass the sub-list separator.
-                    if (type_ == kVariableListKeyword && (range_from < 0) != (value < 0)) {
-                        fail(item.delimiter_at);
-                        return;
-                    }
-                    if (!store_range(range_from, value)) return;
-                } else if (d == '-' && (bits_ & kDashSeparates) == 0) {
-                    if (type_ == kRealListKeyword) {
-                        p.add_message(p.state_.KeywordText + " may not have a range,", Fragment::Squeezed);
-                        p.skip_rest_of_list(parenthesised_);
-                        return;
-                    }
-                    range_from = value;
-                    range_open = true;
-                    ++p.pos_;
-                    continue;
-                } else if (type_ == kRealListKeyword) {
-                    if (!store_real(real)) return;
-                } else {
-                    if (!store_range(value, value)) return;
-                }
-                if (!after_item(d)) return;
-            }
-        }
-
-    private:
-        // A bare list ends before an item followed by "=" or one that is no
-        // value of the list (COMM=(SMR,CONV=0.001,MAXC=25,HSQ)): that item is
-        // the next keyword.
-        bool ends_bare_list() {
-            StatementScanner& p = p_;
-            if (parenthesised_) return false;
-            const std::size_t start = p.pos_;
-            const Item item = p.read_item(type_ != kVariableListKeyword, type_ == kRealListKeyword);
-            p.pos_ = start;
-            const std::size_t after = p.next_non_blank(item.end);
-            if (after < p.len_ && p.s_[after] == '=') return true;
-            std::string_view text = p.text_of(item);
-            if (text.empty()) return false;
-            bool error = false;
-            if (type_ == kRealListKeyword) {
-                parse_real_text(text, error);
-            } else {
-                // ALL is a value of a variable list, if only as its first.
-                if (type_ == kVariableListKeyword && text.size() >= 3 && upper_cut(text, 3) == "ALL") return false;
-                if (text[0] == 'G' || text[0] == 'g') text.remove_prefix(1);
-                parse_variable_number(text, error);
-                error = error || text.empty();
-            }
-            return error;
-        }
-
-        // Acts on the delimiter after a stored item; false when the list is done.
-        bool after_item(char d) {
-            StatementScanner& p = p_;
-            switch (d) {
-                case '-':
-                    // A separator only under bit 1; otherwise a second range mark.
-                    if ((bits_ & kDashSeparates) == 0) {
-                        fail(p.pos_);
-                        return false;
-                    }
-                    ++p.pos_;
-                    return true;
-                case '/':
-                case '*': {
-                    const int counted = d == '/' ? (kSlashCounted | kSlashSeparates | kAsteriskSeparates)
-                                                 : kAsteriskSeparates;
-                    if ((bits_ & counted) == 0) {
-                        fail(p.pos_);
-                        return false;
-                    }
-                    ++p.slot(s_ + slash_slot_offset(bits_));
-                    const bool separates = (bits_ & (kSlashSeparates | kAsteriskSeparates)) != 0;
-                    if (separates && !store_range(0, 0)) return false;
-                    ++p.pos_;
-                    return true;
-                }
-                case ':':
-                    if ((bits_ & kColonPairs) == 0) {
-                        improper_colon();
-                        return false;
-                    }
-                    ++p.slot(s_ + colon_slot_offset(bits_));
-                    colon_marks_.push_back(stored_);
-                    ++p.pos_;
-                    return true;
-                case '.':
-                    if ((bits_ & kPeriodEndsItem) == 0) {
-                        fail(p.pos_);
-                        return false;
-                    }
-                    ++p.pos_;
-                    return bare_list_goes_on();
-                case '=':
-                case '(':
-                    fail(p.pos_);
-                    return false;
-                case ')':
-                    if (parenthesised_) ++p.pos_;
-                    finish();
-                    return false;
-                case ',':
-                    ++p.pos_;
-                    return true;
-                default:  // a blank or the end of the statement
-                    return bare_list_goes_on();
-            }
-        }
-
-        // After a blank, a bare list goes on while a digit or a separator follows.
-        bool bare_list_goes_on() {
-            StatementScanner& p = p_;
-            if (parenthesised_) return true;
-            std::size_t j = p.next_non_blank(p.pos_);
-            while (j < p.len_ && p.s_[j] == '*') j = p.next_non_blank(j + 1);
-            if (j < p.len_ && goes_on(p.s_[j])) {
-                p.pos_ = j;
-                return true;
-            }
-            finish();
-            return false;
-        }
-
-        bool store_real(double value) {
-            if (stored_ >= limit_) {
-                overflow();
-                return false;
-            }
-            p_.values_.Reals[static_cast<std::size_t>(p_.slot(s_) - 1 + stored_)] = value;
-            p_.slot(s_ + 1) = ++stored_;
-            return true;
-        }
-
-        // Stores from, from ± 1, ..., to, as far as the limit allows; a range
-        // beyond the limit is reported without being counted out.
-        bool store_range(std::int64_t from, std::int64_t to) {
-            const std::int64_t wanted = std::llabs(to - from) + 1;
-            const std::int64_t room = limit_ - stored_;
-            const std::int64_t kept = std::min(wanted, room);
-            const std::int64_t step = to >= from ? 1 : -1;
-            std::vector<int>& list =
-                type_ == kVariableListKeyword ? p_.values_.VariableList : p_.values_.Integers;
-            const std::size_t start = static_cast<std::size_t>(p_.slot(s_) - 1 + stored_);
-            if (list.size() < start + static_cast<std::size_t>(std::max<std::int64_t>(kept, 0)))
-                list.resize(start + static_cast<std::size_t>(kept));
-            for (std::int64_t i = 0; i < kept; ++i)
-                list[start + static_cast<std::size_t>(i)] = static_cast<int>(from + i * step);
-            stored_ += static_cast<int>(std::max<std::int64_t>(kept, 0));
-            p_.slot(s_ + 1) = stored_;
-            if (type_ == kVariableListKeyword) p_.state_.VariableListPosition = p_.slot(s_) + stored_;
-            if (wanted > room) {
-                overflow();
-                return false;
-            }
-            return true;
-        }
-
-        void overflow() {
-            p_.count_error(limit_);
-            p_.skip_rest_of_list(parenthesised_);
-        }
-
-        // A syntax error: the rest of the list goes, and so do the entries of a variable list.
-        void fail(std::size_t at) {
-            p_.syntax_error(at);
-            p_.skip_rest_of_list(parenthesised_);
-            discard();
-        }
-
-        void improper_colon() {
-            p_.add_message("Improper use of \":\",", Fragment::Plain);
-            p_.skip_rest_of_list(parenthesised_);
-            discard();
-        }
-
-        void discard() {
-            if (type_ != kVariableListKeyword) return;
-            StatementScanner& p = p_;
-            p.state_.VariableListPosition = p.slot(s_);
-            std::fill_n(p.values_.Slots.begin() + s_, variable_list_slots(bits_) - 1, 0);
-            stored_ = 0;
-        }
-
-        // The end of the list: blocks around ":" must be equal.
-        void finish() {
-            if ((bits_ & kColonPairs) == 0 || (bits_ & (kSlashSeparates | kAsteriskSeparates)) != 0 ||
-                colon_marks_.empty())
-                return;
-            const int block = colon_marks_.front();
-            bool proper = block > 0 && stored_ - colon_marks_.back() == block;
-            for (std::size_t i = 1; i < colon_marks_.size(); ++i)
-                proper = proper && colon_marks_[i] - colon_marks_[i - 1] == 2 * block;
-            const std::string_view name = p_.table_.names[static_cast<std::size_t>(k_ - 1)];
-            const bool rearranged = trim_right(name) == kRearrangedKeyword;
-            if (rearranged && block > 1 && colon_marks_.size() > 1) proper = false;
-            if (!proper) {
-                p_.add_message("Improper use of \":\",", Fragment::Plain);
-                discard();
-                return;
-            }
-            if (rearranged && block > 1) {
-                // One block on each side becomes pairs a1, b1, a2, b2, ...
-                std::vector<int>& list = p_.values_.VariableList;
-                const auto start = static_cast<std::size_t>(p_.slot(s_) - 1);
-                std::vector<int> pairs;
-                for (int i = 0; i < block; ++i) {
-                    pairs.push_back(list[start + static_cast<std::size_t>(i)]);
-                    pairs.push_back(list[start + static_cast<std::size_t>(block + i)]);
-                }
-                std::copy(pairs.begin(), pairs.end(), list.begin() + static_cast<std::ptrdiff_t>(start));
-                p_.slot(s_ + colon_slot_offset(bits_)) = block;
-            }
-        }
-
-        StatementScanner& p_;
-        int k_;
-        const OptionKeywordSpec& keyword_;
-        int s_;
-        int type_;
-        int bits_;
-        int limit_ = 0;
-        int stored_ = 0;
-        bool parenthesised_ = false;
-        std::vector<int> colon_marks_;  // entries stored before each ":"
-    };
-
     // "=" after a flag opens the scope of the next count keywords: one of
     // them may follow, or any number within parentheses.
     void open_scope(int k) {
@@ -1014,61 +541,9 @@ private:
         slot(s + 1) = groups;
     }
 
-    // ---- skipping ----
-
-    std::size_t closing_parenthesis(std::size_t from) const {
-        bool quoted = false;
-        for (std::size_t i = from; i < len_; ++i) {
-            if (s_[i] == '\'') quoted = !quoted;
-            if (s_[i] == ')' && !quoted) return i;
-        }
-        return len_;
-    }
-
-    void skip_rest_of_list(bool parenthesised) {
-        if (parenthesised) {
-            pos_ = std::min(closing_parenthesis(pos_) + 1, len_);
-            return;
-        }
-        for (;;) {
-            while (pos_ < len_ && s_[pos_] != ' ') ++pos_;
-            std::size_t j = next_non_blank(pos_);
-            while (j < len_ && s_[j] == '*') j = next_non_blank(j + 1);
-            if (j < len_ && goes_on(s_[j])) {
-                pos_ = j;
-                continue;
-            }
-            return;
-        }
-    }
-
-    // The values of an unknown keyword, up to the end of its list.
-    void skip_value() {
-        skip_blanks();
-        if (at_end()) return;
-        if (s_[pos_] == '(') {
-            pos_ = std::min(closing_parenthesis(pos_ + 1) + 1, len_);
-            return;
-        }
-        if (s_[pos_] == '\'') {
-            const std::size_t close = s_.find('\'', pos_ + 1);
-            pos_ = close == std::string_view::npos || close >= len_ ? len_ : close + 1;
-            return;
-        }
-        skip_rest_of_list(false);
-    }
-
-    const OptionKeywordTable& table_;
-    OptionValues& values_;
-    OptionParserState& state_;
     std::vector<bool> scoped_;  // keywords inside the scope of a flag
     std::vector<std::string> unknown_;
     std::vector<std::string> value_hints_;
-    ValueBeingRead value_;
-    std::string_view s_;
-    std::size_t len_ = 0;
-    std::size_t pos_ = 0;
-    bool full_ = false;         // the message buffer is full: prompt at once
 };
 
 void parse_options(const OptionKeywordTable& table, OptionValues& values, bool read) {

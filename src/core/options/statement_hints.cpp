@@ -59,8 +59,8 @@ std::string joined(const std::vector<std::string>& words, std::string_view last_
 bool is_unit_name(std::string_view word) {
     if (!word.empty() && std::isdigit(static_cast<unsigned char>(word.back()))) return true;
     if (std::find(OtherUnitNames.begin(), OtherUnitNames.end(), word) != OtherUnitNames.end()) return true;
-    for (const CommandUnits& units : CommandUnitTable) {
-        for (std::string_view unit : units) {
+    for (const CommandRow& row : CommandTable) {
+        for (std::string_view unit : row.units) {
             if (!unit.empty() && (unit.front() == '-' || unit.front() == '+')) unit.remove_prefix(1);
             if (!unit.empty() && unit == word) return true;
         }
@@ -157,9 +157,9 @@ std::vector<std::string_view> nearest_command_names(std::string_view word, bool 
             candidates.push_back({name, distance, score, candidates.size()});
     };
     if (word.empty()) return {};
-    for (std::string_view name : CommandNameTable) consider(name);
+    for (const CommandRow& row : CommandTable) consider(row.name);
     if (!with_files)
-        for (std::string_view name : OtherStatementNames) consider(name);
+        for (const StatementRow& row : OtherStatementTable) consider(row.name);
     if (candidates.empty()) return {};
     std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
         if (a.score != b.score) return a.score < b.score;
@@ -177,8 +177,8 @@ std::vector<std::string_view> nearest_command_names(std::string_view word, bool 
 std::string unknown_command_hint(std::string_view word, bool with_files) {
     if (word.empty()) return "the statement begins with a blank; its command name goes in column 1";
     const std::string name(word);
-    if (with_files &&
-        std::find(OtherStatementNames.begin(), OtherStatementNames.end(), word) != OtherStatementNames.end())
+    if (with_files && std::any_of(OtherStatementTable.begin(), OtherStatementTable.end(),
+                                  [&](const StatementRow& row) { return row.name == word; }))
         return name + " takes no file assignments";
     const std::vector<std::string_view> near = nearest_command_names(word, with_files);
     std::string hint = name + " is not a command";

@@ -14,7 +14,7 @@ namespace kalv::core {
 // The statement names nearest to `word` (by edit distance, or one beginning
 // with the other), nearest first, at most three; none when nothing is close.
 // `with_files`: the statement assigns files, which only the commands of
-// CommandNameTable take.
+// CommandTable take.
 std::vector<std::string_view> nearest_command_names(std::string_view word, bool with_files);
 
 // "USTAT is not a command; did you mean USTATS?", or "FOO is not a command"

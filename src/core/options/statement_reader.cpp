@@ -249,10 +249,7 @@ Statement read_statement() {
 }
 
 int find_command_index(std::string_view word) {
-    word = word.substr(0, trimmed_length(word));
-    for (std::size_t i = 0; i < resources::CommandNameTable.size(); ++i)
-        if (resources::CommandNameTable[i] == word) return static_cast<int>(i) + 1;
-    return 0;
+    return resources::command_number(word.substr(0, trimmed_length(word)));
 }
 
 StatementLinePosition last_statement_position() { return reader_record().last_position; }

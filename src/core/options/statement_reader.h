@@ -39,7 +39,7 @@ long long statements_read();
 // How often read_statement has met the end of its input (an END line aside).
 long long end_of_input_count();
 
-// Position 1 to 46 of the word in CommandNameTable; 0 when it names no command.
+// The number 1 to 46 of the command the word names (its row in CommandTable); 0 when none.
 int find_command_index(std::string_view word);
 
 // The unit of the innermost open &INCLUDE file; kNoIncludeUnit when none is open.

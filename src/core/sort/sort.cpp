@@ -1,6 +1,7 @@
 #include "core/sort/sort.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 namespace kalv::core {

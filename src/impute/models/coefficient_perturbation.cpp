@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "impute/models/iterative_fit.h"
 #include "impute/models/linear_predictor.h"

@@ -3,6 +3,8 @@
 
 #include "impute/models/model_workspace.h"
 
+#include <cstdint>
+
 namespace impute::models {
 namespace {
 

@@ -1,5 +1,6 @@
 // The two-part fit of a mixed target: a logit of zero or not over every fit
 // case, and a linear model of the non-zero amounts.
+#include <cstdint>
 #include <cstring>
 
 #include "impute/models/model_design.h"

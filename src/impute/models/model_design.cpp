@@ -1,5 +1,6 @@
 #include "impute/models/model_design.h"
 
+#include <cstdint>
 #include <utility>
 #include <vector>
 

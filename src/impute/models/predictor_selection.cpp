@@ -1,6 +1,7 @@
 #include "impute/models/predictor_selection.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 

@@ -1,6 +1,7 @@
 #include "impute/numerics/random_numbers.h"
 
 #include <cmath>
+#include <cstdint>
 
 namespace impute::numerics {
 namespace {

@@ -1,6 +1,7 @@
 #include "impute/procedure/code_tables.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "impute/procedure/input_data.h"

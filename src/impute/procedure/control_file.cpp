@@ -1,6 +1,7 @@
 #include "impute/procedure/control_file.h"
 
 #include <bit>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 

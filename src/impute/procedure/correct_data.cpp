@@ -1,5 +1,6 @@
 #include "impute/procedure/correct_data.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "impute/models/draw_values.h"

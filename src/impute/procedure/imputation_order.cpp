@@ -1,5 +1,6 @@
 #include "impute/procedure/imputation_order.h"
 
+#include <cstdint>
 #include <string>
 
 #include "impute/procedure/model_dispatch.h"

@@ -1,5 +1,6 @@
 #include "impute/procedure/impute_procedure.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <string_view>
 

@@ -1,6 +1,7 @@
 #include "impute/procedure/input_data.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 

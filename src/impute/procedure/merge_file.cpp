@@ -1,5 +1,6 @@
 #include "impute/procedure/merge_file.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "impute/procedure/run_state.h"

@@ -1,5 +1,6 @@
 #include "impute/procedure/model_data.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "impute/models/model_design.h"

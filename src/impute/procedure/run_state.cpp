@@ -1,6 +1,7 @@
 #include "impute/procedure/run_state.h"
 
 #include <cfloat>
+#include <cstdint>
 
 #include "impute/runtime/engine_options.h"
 #include "impute/runtime/interrupts.h"

@@ -9,7 +9,6 @@
 #include <exception>
 #include <set>
 
-#include "impute/procedure/impute_procedure.h"
 #include "impute/runtime/block_file.h"
 #include "impute/runtime/engine_options.h"
 #include "impute/runtime/fp_traps.h"
@@ -107,10 +106,6 @@ int run_under_guard(int argc, char** argv, const EngineProcedure& procedure) {
 }
 
 }  // namespace
-
-int run_procedure_guarded(int argc, char** argv) {
-    return run_procedure_guarded(argc, argv, procedure::run_impute_procedure);
-}
 
 int run_procedure_guarded(int argc, char** argv, const EngineProcedure& procedure) {
     if (argc < 2 || argv == nullptr || argv[1] == nullptr) return static_cast<int>(RunExitCode::Error);

@@ -12,10 +12,9 @@ enum class RunExitCode : int { Normal = 0, Interrupted = 2, Error = 3 };
 
 using EngineProcedure = std::function<int(int argc, char** argv)>;
 
-// Runs run_impute_procedure under the guard and returns 0, 2 or 3. With fewer
-// than two arguments nothing runs and nothing is written: 3.
-int run_procedure_guarded(int argc, char** argv);
-// The same around another procedure (tests run their own under the guard).
+// Runs the procedure (the program's is procedure::run_impute_procedure; tests
+// run their own) under the guard and returns 0, 2 or 3. With fewer than two
+// arguments nothing runs and nothing is written: 3.
 int run_procedure_guarded(int argc, char** argv, const EngineProcedure& procedure);
 
 // Ends the run from any depth (inside a guarded run only): logs "Error: " and

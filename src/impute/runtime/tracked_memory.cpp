@@ -1,5 +1,6 @@
 #include "impute/runtime/tracked_memory.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
 

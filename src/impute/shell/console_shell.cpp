@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "impute/procedure/impute_procedure.h"
 #include "impute/runtime/interrupts.h"
 #include "impute/runtime/log_file.h"
 #include "impute/runtime/run_guard.h"
@@ -171,7 +172,8 @@ int run_console(int argc, char** argv) {
         show_line_on_terminal(run_window_caption(line.run_path));
         runtime::attach_run_window(show_line_on_terminal);
     }
-    const int code = runtime::run_procedure_guarded(static_cast<int>(arguments.size()), run_argv.data());
+    const int code = runtime::run_procedure_guarded(static_cast<int>(arguments.size()), run_argv.data(),
+                                                     procedure::run_impute_procedure);
     runtime::detach_run_window();
     return code;
 }

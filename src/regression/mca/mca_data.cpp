@@ -11,6 +11,7 @@
 #include "core/options/lists.h"
 #include "core/text/field_format.h"
 
+#include <cstdint>
 #include <string>
 
 namespace kalv::regression {

@@ -13,6 +13,7 @@
 #include "core/text/text_utils.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
 #include <string>

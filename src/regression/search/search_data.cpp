@@ -14,6 +14,7 @@
 #include "platform/os/files.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 

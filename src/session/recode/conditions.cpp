@@ -4,6 +4,7 @@
 #include "session/recode/statement_compilers.h"
 #include "session/recode/statement_text.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 

@@ -4,6 +4,7 @@
 #include "core/text/text_utils.h"
 
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 

@@ -315,17 +315,24 @@ TEST_F(PromptsTest, BrowseListsTheChosenFilter) {
 
 TEST_F(PromptsTest, CommandHelpTopics) {
     struct Case {
+        const char* command;
         const char* topic;
         const char* script;
         const char* expected_topic;
     };
     const Case cases[] = {
-        {"%SETKEY", "expect 138\npress 1\n", "USTATS"},
-        {"", "", "USTATS"},
-        {"Filters", "", "Filters"},
-        {"RECODE", "", "RECODE"},
+        {"USTATS", "%SETKEY", "expect 138\npress 1\n", "USTATS"},
+        {"USTATS", "", "", "USTATS"},
+        {"USTATS", "Filters", "", "Filters"},
+        {"USTATS", "RECODE", "", "RECODE"},
+        // A command's page named otherwise than the command.
+        {"LOGIT_LINEAR", "%SETKEY", "expect 138\npress 1\n", "LOGLINEAR"},
+        {"MONANOVA", "", "", "CONJOINT"},
+        {"FIXDICT", "", "", "FIXDATA"},
+        {"XYZZY", "", "", "XYZZY"},
     };
     for (const Case& c : cases) {
+        session_state().CurrentCommandName = c.command;
         script(c.script);
         ::testing::internal::CaptureStderr();
         show_command_help(c.topic);

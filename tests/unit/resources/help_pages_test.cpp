@@ -193,7 +193,9 @@ std::vector<std::string> example_run_lines(const std::vector<std::string>& page)
 
 std::set<std::string> registered_topics() {
     std::set<std::string> topics;
-    for (const CommandHelpPage& page : CommandHelpPages) topics.emplace(page.topic);
+    for (const CommandRow& row : CommandTable) topics.emplace(row.help_topic);
+    for (const StatementRow& row : OtherStatementTable) topics.emplace(row.help_topic);
+    for (const CommandHelpPage& page : CommandHelpPages) topics.emplace(page.topic());
     for (std::string_view topic : DialogHelpTopics) topics.emplace(topic);
     for (std::string_view topic : ProgramHelpTopics) topics.emplace(topic);
     return topics;
@@ -241,13 +243,13 @@ TEST(HelpPagesTest, EveryKeywordOfEveryTableIsOnItsCommandsPage) {
     for (const CommandHelpPage& page : CommandHelpPages) {
         if (page.keywords == nullptr) continue;
         const OptionKeywordTable& table = *page.keywords;
-        const std::string where = "help/" + std::string(page.topic) + ".txt, " + std::string(page.heading);
-        const std::optional<std::vector<std::string>> lines = section(read_lines(page_path(page.topic)), page.heading);
+        const std::string where = "help/" + std::string(page.topic()) + ".txt, " + std::string(page.heading);
+        const std::optional<std::vector<std::string>> lines = section(read_lines(page_path(page.topic())), page.heading);
         ASSERT_TRUE(lines) << where << ": no such heading";
         const std::vector<KeywordEntry> entries = keyword_entries(*lines);
         std::vector<std::vector<KeywordEntry>>& found = documented[&table];
         found.resize(table.names.size());
-        pages[&table] = "help/" + std::string(page.topic) + ".txt";
+        pages[&table] = "help/" + std::string(page.topic()) + ".txt";
 
         for (const KeywordEntry& entry : entries) {
             ASSERT_FALSE(entry.keywords.empty()) << where << ": no keyword in \"" << entry.line << "\"";
@@ -294,9 +296,9 @@ TEST(HelpPagesTest, EveryKeywordOfEveryTableIsOnItsCommandsPage) {
 TEST(HelpPagesTest, CommandPagesShowTheirStatementAndARunnableExample) {
     std::set<std::string_view> seen;
     for (const CommandHelpPage& page : CommandHelpPages) {
-        if (!seen.insert(page.topic).second) continue;
-        const std::string where = "help/" + std::string(page.topic) + ".txt";
-        const std::vector<std::string> lines = read_lines(page_path(page.topic));
+        if (!seen.insert(page.topic()).second) continue;
+        const std::string where = "help/" + std::string(page.topic()) + ".txt";
+        const std::vector<std::string> lines = read_lines(page_path(page.topic()));
         EXPECT_TRUE(section(lines, kStatementHeading)) << where << ": no " << kStatementHeading;
         if (page.command_screen_only) {
             EXPECT_TRUE(section(lines, "THE COMMAND SCREEN")) << where << ": no THE COMMAND SCREEN";
@@ -331,7 +333,7 @@ TEST(HelpPagesTest, EveryExampleSaysItRunsInTheExamplesFolder) {
 TEST(HelpPagesTest, EveryExampleHasItsExpectedListing) {
     std::set<std::string> not_run(ProgramHelpTopics.begin(), ProgramHelpTopics.end());
     for (const CommandHelpPage& page : CommandHelpPages) {
-        if (page.needs_outside_program) not_run.emplace(page.topic);
+        if (page.needs_outside_program) not_run.emplace(page.topic());
     }
     for (const std::string& topic : registered_topics()) {
         if (not_run.contains(topic)) continue;
@@ -421,7 +423,7 @@ TEST(HelpPagesTest, TheReadmeListsEveryCommandWithItsPage) {
     ASSERT_FALSE(items.empty()) << "README.md has no list under \"## Commands\"";
     for (const CommandHelpPage& page : CommandHelpPages) {
         const std::string command = "`" + std::string(page.command) + "`";
-        const std::string pointer = "help/" + std::string(page.topic) + ".txt";
+        const std::string pointer = "help/" + std::string(page.topic()) + ".txt";
         const bool listed = std::any_of(items.begin(), items.end(), [&](const std::string& item) {
             return item.find(command) != std::string::npos && item.find(pointer) != std::string::npos;
         });
@@ -447,7 +449,8 @@ TEST(HelpPagesTest, GuideAndReadmeListEveryCommand) {
     std::string guide;
     for (const std::string& line : read_lines(page_path("GUIDE"))) guide += line + "\n";
     const std::vector<std::string> items = readme_command_items();
-    for (std::string_view command : CommandNameTable) {
+    for (const CommandRow& row : CommandTable) {
+        const std::string_view command = row.name;
         EXPECT_TRUE(names_command(guide, command)) << "help/GUIDE.txt does not name " << command;
         const std::string quoted = "`" + std::string(command) + "`";
         const bool listed = std::any_of(items.begin(), items.end(), [&](const std::string& item) {

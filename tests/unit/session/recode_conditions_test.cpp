@@ -7,6 +7,8 @@
 #include "core/shared_text.h"
 #include "core/text/field_format.h"
 
+#include <cstdint>
+
 namespace kalv::session {
 namespace {
 

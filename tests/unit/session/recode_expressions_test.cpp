@@ -6,6 +6,7 @@
 
 #include "core/text/field_format.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace kalv::session {

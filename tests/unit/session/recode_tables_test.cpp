@@ -7,6 +7,7 @@
 #include "core/text/field_format.h"
 
 #include <bit>
+#include <cstdint>
 
 namespace kalv::session {
 namespace {

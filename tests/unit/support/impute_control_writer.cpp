@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cfloat>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>

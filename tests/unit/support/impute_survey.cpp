@@ -2,6 +2,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <random>
 #include <stdexcept>

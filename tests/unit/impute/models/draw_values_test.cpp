@@ -8,6 +8,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 
 #include "impute/models/design_fixture.h"
 #include "impute/models/model_workspace.h"

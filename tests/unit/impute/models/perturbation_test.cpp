@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 
 #include "impute/models/design_fixture.h"
 #include "impute/models/iterative_fit.h"

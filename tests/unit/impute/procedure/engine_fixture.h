@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -140,7 +141,8 @@ inline EngineOutcome EngineFixture::run_with(const std::function<void()>& body) 
         std::vector<char*> argv;
         for (std::string& word : words) argv.push_back(word.data());
         argv.push_back(nullptr);
-        outcome.code = runtime::run_procedure_guarded(static_cast<int>(words.size()), argv.data());
+        outcome.code = runtime::run_procedure_guarded(static_cast<int>(words.size()), argv.data(),
+                                                      procedure::run_impute_procedure);
     }
     outcome.log = read_file(scratch.file("job.log"));
     outcome.has_listing = std::filesystem::exists(scratch.file("job.lst"));

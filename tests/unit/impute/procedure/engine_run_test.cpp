@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -47,7 +48,8 @@ EngineRun run_engine(const ControlDescription* setup) {
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
     EngineRun run;
-    run.code = runtime::run_procedure_guarded(static_cast<int>(words.size()), argv.data());
+    run.code =
+        runtime::run_procedure_guarded(static_cast<int>(words.size()), argv.data(), run_impute_procedure);
     run.log = read_file(scratch.file("job.log"));
     run.files = files_in(scratch.path());
     const std::size_t at = run.log.find(scratch.path());

@@ -6,6 +6,8 @@
 #include "impute/procedure/model_dispatch.h"
 #include "impute/procedure/run_state.h"
 
+#include <cstdint>
+
 namespace impute::procedure {
 namespace {
 

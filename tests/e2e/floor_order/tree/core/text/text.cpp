@@ -1,0 +1,2 @@
+#include "session/main.h"
+#include "core/text/text.h"

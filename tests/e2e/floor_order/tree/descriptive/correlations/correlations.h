@@ -1,0 +1,1 @@
+#include "descriptive/tables/tables.h"

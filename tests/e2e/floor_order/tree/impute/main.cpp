@@ -1,0 +1,2 @@
+#include "core/text/text.h"
+#include "impute/main.h"

@@ -1,0 +1,2 @@
+#include "descriptive/tables/tables.h"
+#include "core/text/text.h"
