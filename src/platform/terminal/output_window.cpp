@@ -2,7 +2,7 @@
 
 #include "platform/os/terminal.h"
 #include "platform/terminal/session_mode.h"
-#include "platform/terminal/terminal_screen.h"
+#include "platform/terminal/terminal_text.h"
 
 #include <sys/ioctl.h>
 #include <unistd.h>

@@ -25,10 +25,6 @@ void set_terminal_size_for_testing(int columns, int rows);
 // name, say) are shown as '?'.
 std::string terminal_line(std::string_view text);
 
-// The text in lines of at most `width` characters, broken at blanks: a word
-// is broken only when it is longer than a line. The first line keeps its
-// leading blanks; the others start after `indent` blanks.
-std::vector<std::string> folded(std::string_view text, std::size_t width, std::size_t indent = 0);
 
 // Cells in as many columns as fit the width, filled downwards, each column as
 // wide as its widest cell, after an indent of two.

@@ -1,5 +1,5 @@
-// Small text helpers that the dialog engine, the line reader and the file
-// list share.
+// Small text helpers that the dialog engine, the line reader, the file list
+// and the output window share.
 #pragma once
 
 #include <cctype>
@@ -51,5 +51,10 @@ inline std::vector<std::string_view> split_words(std::string_view text) {
     }
     return words;
 }
+
+// The text in lines of at most `width` characters, broken at blanks: a word
+// is broken only when it is longer than a line. The first line keeps its
+// leading blanks; the others start after `indent` blanks.
+std::vector<std::string> folded(std::string_view text, std::size_t width, std::size_t indent = 0);
 
 }  // namespace kalv::platform

@@ -1,4 +1,5 @@
 #include "platform/terminal/terminal_screen.h"
+#include "platform/terminal/terminal_text.h"
 
 #include <gtest/gtest.h>
 
