@@ -2,7 +2,7 @@
 // by the desktop tests through offer_window.
 #include "platform/desktop/desktop.h"
 #include "platform/desktop/window.h"
-#include "platform/dialogs/window_module.h"
+#include "platform/dialogs/window_backend.h"
 
 namespace kalv::platform::desktop {
 namespace {

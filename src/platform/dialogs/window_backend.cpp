@@ -1,6 +1,5 @@
 #include "platform/dialogs/window_backend.h"
 
-#include "platform/dialogs/window_module.h"
 
 #include <cstdlib>
 

@@ -14,6 +14,7 @@
 
 #include "platform/dialogs/dialog_backend.h"
 #include "platform/dialogs/file_request.h"
+#include "platform/dialogs/window_module.h"
 
 namespace kalv::platform {
 
@@ -42,9 +43,6 @@ public:
 // The window, while it is open; nullptr in batch and in the terminal form.
 WindowBackend* window_backend();
 
-// Opens the window; nullptr, with `problem` saying why in a few words, when
-// it can't (its display can't be reached).
-using WindowFactory = std::unique_ptr<WindowBackend> (*)(std::string& problem);
 // A window of the caller's own (the desktop tests link it in); without one,
 // open_window loads the module beside the program.
 void offer_window_factory(WindowFactory factory);

@@ -4,11 +4,16 @@
 // program's state instead of carrying copies of it.
 #pragma once
 
+#include <memory>
 #include <string>
 
-#include "platform/dialogs/window_backend.h"
-
 namespace kalv::platform {
+
+class WindowBackend;
+
+// Opens the window; nullptr, with `problem` saying why in a few words, when
+// it can't (its display can't be reached).
+using WindowFactory = std::unique_ptr<WindowBackend> (*)(std::string& problem);
 
 // The module's file name, in the program's folder.
 inline constexpr const char* kWindowModuleName = "kalvenstat-window.so";
