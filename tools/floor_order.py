@@ -32,15 +32,6 @@ CONCERNS = ['impute', 'platform', 'session'] + FLOORS[1]
 FOLDERS_ONLY = ['platform']
 LINE_LIMIT = 900
 
-# Arrows between families that are still to be moved below them:
-# (including family, included folder). Each one is named until it is gone.
-PENDING = [
-    # The correlation pass moves to core/correlation/.
-    ('factor', 'descriptive/correlations'),
-    ('multivariate', 'descriptive/correlations'),
-    ('scaling', 'descriptive/correlations'),
-]
-
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
 
 
@@ -97,7 +88,6 @@ def circles(edges):
 
 def main(src):
     problems = []
-    pending_seen = set()
     sub_edges = collections.defaultdict(lambda: collections.defaultdict(set))
     module_edges = collections.defaultdict(lambda: collections.defaultdict(set))
     known = {folder for floor in FLOORS for folder in floor} | set(STANDALONE)
@@ -143,11 +133,7 @@ def main(src):
             if there < here:
                 problems.append(f'{where}: an arrow back up ({top} stands below {to})')
             elif there == here:
-                pending = [p for p in PENDING if p[0] == top and included.startswith(p[1] + '/')]
-                if pending:
-                    pending_seen.add(pending[0])
-                else:
-                    problems.append(f'{where}: one command family includes another')
+                problems.append(f'{where}: one command family includes another')
 
     for top in sorted(sub_edges):
         for group in circles(sub_edges[top]):
@@ -158,9 +144,6 @@ def main(src):
         for group in circles(edges):
             problems.append(f'{top}/: its files include one another in a circle: '
                             + ', '.join(group))
-    for pending in PENDING:
-        if pending not in pending_seen:
-            print(f'note: {pending[0]} no longer includes {pending[1]}: drop it from PENDING')
     for problem in problems:
         print(problem)
     return 1 if problems else 0

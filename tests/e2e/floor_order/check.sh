@@ -13,12 +13,11 @@ cp -R "$root/tests/e2e/floor_order/tree" "$work/src"
 for i in $(seq 901); do echo "// $i"; done > "$work/src/core/text/long.cpp"
 status=0
 listed="$("$tool" "$work/src" 2>&1)" || status=$?
-expected="note: multivariate no longer includes descriptive/correlations: drop it from PENDING
-note: scaling no longer includes descriptive/correlations: drop it from PENDING
-extra/: a folder on no floor (add it to FLOORS)
+expected="extra/: a folder on no floor (add it to FLOORS)
 platform/loose.h: a file beside the folders of platform/
 core/text/long.cpp: 901 lines, more than 900
 core/text/text.cpp: includes session/main.h: an arrow back up (core stands below session)
+factor/fa/fa.cpp: includes descriptive/correlations/correlations.h: one command family includes another
 factor/fa/fa.cpp: includes descriptive/tables/tables.h: one command family includes another
 impute/main.cpp: includes core/text/text.h: impute and kalvenstat share no code
 platform/: its folders include one another in a circle: os, terminal
