@@ -27,7 +27,7 @@ struct Tridiagonal {
 };
 
 // Elements of the trailing block a part of a step takes at least.
-constexpr std::size_t kLeastElementsPerPart = std::size_t{1} << 15;
+constexpr std::size_t kLeastElementsPerPart = std::size_t{1} << 17;
 
 // p = B v for the symmetric block B of this order held in its lower
 // triangle (column j from column_of(j), its element i at [i], i >= j).

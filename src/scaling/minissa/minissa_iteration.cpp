@@ -38,9 +38,9 @@ void index_pairs(const MinissaWork& work, std::vector<int>& first, std::vector<i
 }
 
 // Pairs (or targets) a part of a parallel step takes at least.
-constexpr std::size_t kLeastPairsPerPart = 8192;
+constexpr std::size_t kLeastPairsPerPart = std::size_t{1} << 16;
 // Points a part of the move takes at least.
-constexpr std::size_t kLeastPointsPerPart = 32;
+constexpr std::size_t kLeastPointsPerPart = 512;
 // The steps below spread over the worker threads compute every item alone,
 // so how the items are split changes no result.
 

@@ -233,7 +233,7 @@ struct SortEntry {
 };
 
 // Entries a part of the sort's steps takes at least.
-constexpr std::size_t kLeastEntriesPerPart = std::size_t{1} << 14;
+constexpr std::size_t kLeastEntriesPerPart = std::size_t{1} << 17;
 
 // Whether test(k) holds for some k of [0, count), tested on the threads.
 template <typename Test>
