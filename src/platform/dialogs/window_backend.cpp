@@ -1,6 +1,5 @@
 #include "platform/dialogs/window_backend.h"
 
-
 #include <cstdlib>
 
 namespace kalv::platform {
