@@ -1,0 +1,126 @@
+#!/usr/bin/env python3
+"""The shift test: adding a constant to the analysis variables must leave
+every statistic that does not depend on location as it was.
+
+    check_shift.py KALVENSTAT CASE_DIR
+
+A case folder NAME holds NAME.run, which reads data.dic and data.dat, the
+data (data.dic, data.dat) and the same data with a constant added to the
+analysis variables (shifted.dic, shifted.dat). The run is made twice in
+scratch folders, once on each, and the two listings are compared token by
+token (tokens are separated by blanks):
+
+- every token prints the same, or
+- both are the same number, printed another way (0.9641 and 9.6410E-01), or
+- both are numbers and the shifted one is larger by the constant (a mean, a
+  minimum, a value), within the printed digits, or
+- the line matches a pattern of the file `moves`, and the token is one of
+  the numbers it lets move (a sum, a constant term): each line of `moves` is
+  a regular expression, optionally followed by a tab and the 1-based token
+  numbers that may move (all numeric tokens when none are given).
+
+The constant is 1E8 unless the file `constant` gives another. Lines and
+tokens must match in number: a number that runs into its neighbour, or
+turns into asterisks, fails.
+"""
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+from decimal import Decimal, InvalidOperation
+from pathlib import Path
+
+NUMBER = re.compile(r"^[-+]?(\d+\.?\d*|\.\d+)([EeDd][-+]?\d+)?%?$")
+
+
+def number(token):
+    """The token's value and half a unit of its last printed digit, or None."""
+    if not NUMBER.match(token):
+        return None
+    text = token.rstrip("%").replace("D", "E").replace("d", "E")
+    try:
+        value = Decimal(text)
+    except InvalidOperation:
+        return None
+    exponent = value.as_tuple().exponent
+    return value, Decimal(5).scaleb(exponent - 1)
+
+
+def run(binary, case, name, data_prefix, work):
+    for item in case.iterdir():
+        if item.is_file():
+            shutil.copy(item, work / item.name)
+    shutil.copy(case / f"{data_prefix}.dic", work / "data.dic")
+    shutil.copy(case / f"{data_prefix}.dat", work / "data.dat")
+    result = subprocess.run(
+        [binary, f"{name}.run", f"{name}.lst"], cwd=work, stdin=subprocess.DEVNULL,
+        capture_output=True, text=True,
+        env={"KALV_FIXED_CLOCK": "2026-01-02 03:04:05", "KALV_DIALOG_SCRIPT": "", "PATH": "/usr/bin:/bin"})
+    listing = work / f"{name}.lst"
+    if result.returncode != 0 or not listing.exists():
+        print(f"{data_prefix}: exit code {result.returncode}\n{result.stderr}")
+        return None
+    return listing.read_text(errors="replace").splitlines()
+
+
+def load_moves(case):
+    moves = []
+    path = case / "moves"
+    if path.exists():
+        for line in path.read_text().splitlines():
+            if not line.strip():
+                continue
+            pattern, _, tokens = line.partition("\t")
+            allowed = {int(t) for t in tokens.replace(",", " ").split()} if tokens.strip() else None
+            moves.append((re.compile(pattern), allowed))
+    return moves
+
+
+def main():
+    binary, case = str(Path(sys.argv[1]).resolve()), Path(sys.argv[2]).resolve()
+    name = case.name
+    constant = Decimal((case / "constant").read_text().strip()) if (case / "constant").exists() else Decimal("1E8")
+    moves = load_moves(case)
+    with tempfile.TemporaryDirectory() as base_dir, tempfile.TemporaryDirectory() as shifted_dir:
+        base = run(binary, case, name, "data", Path(base_dir))
+        shifted = run(binary, case, name, "shifted", Path(shifted_dir))
+    if base is None or shifted is None:
+        return 1
+    failures = []
+    if len(base) != len(shifted):
+        failures.append(f"{len(base)} lines on the data, {len(shifted)} on the shifted data")
+    for number_, (a, b) in enumerate(zip(base, shifted), start=1):
+        if a == b:
+            continue
+        ta, tb = a.split(), b.split()
+        if len(ta) != len(tb):
+            failures.append(f"line {number_}: tokens differ in number\n  {a}\n  {b}")
+            continue
+        free = set()
+        for pattern, allowed in moves:
+            if pattern.search(a):
+                free |= set(range(1, len(ta) + 1)) if allowed is None else allowed
+        for k, (x, y) in enumerate(zip(ta, tb), start=1):
+            if x == y:
+                continue
+            nx, ny = number(x), number(y)
+            if nx is None or ny is None:
+                failures.append(f"line {number_} token {k}: {x} / {y}\n  {a}\n  {b}")
+                continue
+            if k in free:
+                continue
+            # The same number printed another way, or one moved by the constant.
+            tolerance = nx[1] + ny[1]
+            if abs(ny[0] - nx[0]) <= tolerance or abs(ny[0] - nx[0] - constant) <= tolerance:
+                continue
+            failures.append(f"line {number_} token {k}: {x} / {y}\n  {a}\n  {b}")
+    for failure in failures[:40]:
+        print(failure)
+    if len(failures) > 40:
+        print(f"... and {len(failures) - 40} more")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
