@@ -11,6 +11,7 @@
 #include "core/listing/run_status.h"
 #include "core/matrix/matrix_files.h"
 #include "core/matrix/numerics.h"
+#include "core/matrix/shifted_sums.h"
 #include "core/options/lists.h"
 #include "core/positions.h"
 #include "core/session_settings.h"
@@ -31,32 +32,9 @@ namespace {
 constexpr PrintMatrixOptions kPairMatrixOptions = "00000100000011000000000";
 constexpr int kNoRepetitionCode = -1500000000;
 
-const std::string kMeansHeading =
-    "0   Name                   Variable    Wtd. N         Mean         StdDev";
-const std::string kPairedHeading =
-    "0PAIRED STATISTICS\\0     X      Y       Wtd. N     Mean X      StdDev X      Mean Y      "
-    "StdDev Y    t-level        r       p(t)";
-const std::string kRegressionHeading =
-    "0REGRESSION EQUATIONS FOR RAW SCORES\\0   DEPENDENT  INDEPENDENT  REGRESSION\\    VARIABLE    "
-    "VARIABLE    COEFFICIENT   CONSTANT TERM  STANDARD ERROR        F-RATIO    P\\";
 const std::string kSignificantHeading =
     "0                 Correlation      T      Probability\\    X      Y      Coefficient    Level  "
     "     Level\\";
-const std::string kPartWholeHeading =
-    "0PART-WHOLE CORRELATIONS\\0     X      Y       Wtd. N     Mean X      StdDev X      t-level  "
-    "      r        p(t)";
-
-// "Wtd. N" of a heading reads "   N  " for unweighted data.
-std::string weighting_heading(std::string heading, bool weighted) {
-    if (!weighted) heading.replace(heading.find("Wtd. N"), 6, "   N  ");
-    return heading;
-}
-
-// A text right-justified in a field of `width` (the A edit of a longer field).
-std::string right_text(std::string_view text, int width) {
-    return blanks(width - static_cast<int>(text.size())) + std::string(text);
-}
-
 std::string identifier(int variable) { return format_variable_number(variable, 7, true); }
 
 // Position of the pair (i, j), i < j, in the pair arrays (1-based).
@@ -79,8 +57,9 @@ constexpr int kPartsPerHelper = 4;
 constexpr std::size_t kCaseRun = 64;
 
 // Cases waiting for their pair sums: per case its weight, and per analysis
-// variable (a row per case) its value, the weighted value and its square (0
-// when the value is missing), and a mask of all ones when it is present.
+// variable (a row per case) its deviation from the variable's origin, the
+// weighted deviation and its square (0 when the value is missing), and a
+// mask of all ones when it is present.
 struct QueuedCases {
     std::size_t count = 0;
     std::vector<double> weights;
@@ -113,20 +92,23 @@ double masked(std::uint64_t mask, double value) {
 
 double truncated(double value) { return std::trunc(value); }
 
-// A correlation from the pair's sums; 99 when it cannot be computed.
+// A correlation from the pair's sums of deviations; 99 when it cannot be
+// computed.
 struct PairStatistics {
     double r = 99.0;
-    double a = 0.0;  // W Sxx - Sx^2, at least 0
-    double b = 0.0;  // W Syy - Sy^2, at least 0
+    double a = 0.0;  // W times the sum of w (x - mean)^2, at least 0
+    double b = 0.0;  // the same of y
     bool defined = false;
 };
 
 PairStatistics pair_correlation(double w, double sx, double sy, double sxx, double syy, double sxy) {
     PairStatistics pair;
-    pair.a = std::max(w * sxx - sx * sx, 0.0);
-    pair.b = std::max(w * syy - sy * sy, 0.0);
+    pair.a = w * centred_cross_product(w, sx, sx, sxx);
+    pair.b = w * centred_cross_product(w, sy, sy, syy);
+    pair.a = std::max(pair.a, 0.0);
+    pair.b = std::max(pair.b, 0.0);
     if (w > 1.0 && pair.a * pair.b > 0.0) {
-        pair.r = (w * sxy - sx * sy) / std::sqrt(pair.a * pair.b);
+        pair.r = w * centred_cross_product(w, sx, sy, sxy) / std::sqrt(pair.a * pair.b);
         // Rounding may carry a perfect correlation just past 1.
         if (std::fabs(pair.r) > 1.0) pair.r = std::copysign(1.0, pair.r);
         pair.defined = true;
@@ -203,6 +185,11 @@ private:
     template <int Lanes>
     void add_products(const QueuedCases& cases, std::size_t first_case, std::size_t last_case, int first,
                       int j);
+    // x less the variable's origin, which the group's first value of it sets.
+    double deviation(int i, double x) {
+        if (work_.Count[at(i)] == 0.0) work_.Origin[at(i)] = x;
+        return x - work_.Origin[at(i)];
+    }
     void add_to_variable(int i, double w, double weighted, double square) {
         work_.Count[at(i)] += 1.0;
         work_.WeightSum[at(i)] += w;
@@ -218,10 +205,10 @@ private:
     void print_means();
     void print_pair_matrix(const std::vector<double>& values, std::string_view title, int width,
                            int decimals);
+    void print_cross_products();
     MatrixContents group_matrix(std::vector<double> values, std::string title) const;
     void store_covariances();
     void compute_correlations();
-    void print_regression_lines();
     void store_correlations();
     void print_significant_correlations();
 
@@ -239,6 +226,8 @@ private:
     int repetition_skips_ = 0;
     int missing_skips_ = 0;
     int current_code_ = kNoRepetitionCode;
+    // Part-whole: the first complete case's items, the origins of its sums.
+    std::vector<double> part_origin_;
 
     // Pair-wise or case-wise pair sums (not part-whole) of two or more variables.
     const bool pairs_summed_;
@@ -329,14 +318,17 @@ bool CorrelationPass::take_case() {
 }
 
 void CorrelationPass::accumulate_part_whole(double w) {
-    double whole = 0.0;
     for (int k = 1; k <= na_; ++k) {
-        const double x = value(k);
-        if (missing(k, x)) return;  // a part-whole case needs every item
-        whole += x;
+        if (missing(k, value(k))) return;  // a part-whole case needs every item
     }
+    if (part_origin_.empty()) {
+        for (int k = 1; k <= na_; ++k) part_origin_.push_back(value(k));
+    }
+    // Item and rest of the whole as deviations from the first case's.
+    double whole = 0.0;
+    for (int k = 1; k <= na_; ++k) whole += value(k) - part_origin_[at(k)];
     for (int k = 1; k <= na_; ++k) {
-        const double x = value(k);
+        const double x = value(k) - part_origin_[at(k)];
         const double rest = whole - x;
         const std::size_t p = at(k);
         work_.PairWeight[p] += w;
@@ -377,15 +369,17 @@ bool CorrelationPass::queue_case(double w) {
     for (int i = 1; i <= na_; ++i) {
         const double x = value(i);
         const std::size_t k = row + at(i);
-        cases.values[k] = x;
         if (missing(i, x)) {
+            cases.values[k] = 0.0;
             cases.weighted[k] = 0.0;
             cases.squares[k] = 0.0;
             cases.present[k] = 0;
             continue;
         }
-        const double weighted = w * x;
-        const double square = weighted * x;
+        const double d = deviation(i, x);
+        const double weighted = w * d;
+        const double square = weighted * d;
+        cases.values[k] = d;
         cases.weighted[k] = weighted;
         cases.squares[k] = square;
         cases.present[k] = ~std::uint64_t{0};
@@ -529,8 +523,9 @@ void CorrelationPass::add_to_variables(double w, int first) {
     for (int i = first; i <= n_; ++i) {
         const double x = value(i);
         if (missing(i, x)) continue;
-        const double weighted = w * x;
-        add_to_variable(i, w, weighted, weighted * x);
+        const double d = deviation(i, x);
+        const double weighted = w * d;
+        add_to_variable(i, w, weighted, weighted * d);
     }
     ++cases_used_;
     total_weight_ += w;
@@ -569,7 +564,7 @@ void CorrelationPass::finish_group() {
     compute_means();
     if (data_.PrintMeans) print_means();
     if (aborted()) return;
-    if (data_.PrintCrossProducts) print_pair_matrix(work_.SumXY, "\\CROSS-PRODUCTS", 13, 6);
+    if (data_.PrintCrossProducts) print_cross_products();
     if (aborted()) return;
     if (data_.PrintPairedN)
         print_pair_matrix(work_.PairWeight, weighted_ ? "\\PAIRED N(WEIGHTED)" : "\\PAIRED N", 13, 6);
@@ -578,7 +573,7 @@ void CorrelationPass::finish_group() {
     if (aborted()) return;
     compute_correlations();
     if (aborted()) return;
-    if (data_.PrintRegression) print_regression_lines();
+    if (data_.PrintRegression) print_regression_equations(work_.Regressions);
     if (aborted()) return;
     store_correlations();
     if (aborted()) return;
@@ -615,20 +610,18 @@ void CorrelationPass::compute_means() {
         const double w = work_.WeightSum[at(i)];
         if (w == 0.0) continue;
         const double c = work_.Count[at(i)];
-        const double mean = work_.Sum[at(i)] / w;
-        const double spread = std::max(work_.SumOfSquares[at(i)] / w - mean * mean, 0.0);
-        work_.Sum[at(i)] = mean;
+        const double shift = work_.Sum[at(i)] / w;  // mean less origin
+        const double spread = std::max(work_.SumOfSquares[at(i)] / w - shift * shift, 0.0);
+        work_.Sum[at(i)] = work_.Origin[at(i)] + shift;
         work_.SumOfSquares[at(i)] = c <= 1.0 ? 0.0 : std::sqrt(c * spread / (c - 1.0));
     }
 }
 
 void CorrelationPass::print_means() {
-    print_line(weighting_heading(kMeansHeading, weighted_));
-    for (int i = 1; i <= n_ && !aborted(); ++i) {
-        print_line(right_text("\"" + format_text(name(i), 24) + "\"", 28) + identifier(list_[at(i)]) +
-                   format_int(static_cast<long long>(truncated(work_.WeightSum[at(i)])), 10) +
-                   format_fixed(work_.Sum[at(i)], 15, 3) + format_fixed(work_.SumOfSquares[at(i)], 15, 3));
-    }
+    std::vector<VariableMeansRow> rows;
+    for (int i = 1; i <= n_; ++i)
+        rows.push_back({name(i), list_[at(i)], work_.WeightSum[at(i)], work_.Sum[at(i)], work_.SumOfSquares[at(i)]});
+    print_variable_means(rows, weighted_);
 }
 
 // A pair array shown as the lower triangle of the rows 2..n_a by the columns
@@ -647,6 +640,20 @@ void CorrelationPass::print_pair_matrix(const std::vector<double>& values, std::
                  {});
 }
 
+// The raw sums of w x y, from the pairs' sums of deviations and the origins.
+void CorrelationPass::print_cross_products() {
+    std::vector<double> raw(work_.SumXY.size());
+    for (int j = 2; j <= na_; ++j) {
+        for (int i = 1; i < j; ++i) {
+            const std::size_t p = at(pair_index(i, j));
+            const double ox = work_.Origin[at(i)];
+            const double oy = work_.Origin[at(j)];
+            raw[p] = work_.SumXY[p] + ox * work_.SumY[p] + oy * work_.SumX[p] + ox * oy * work_.PairWeight[p];
+        }
+    }
+    print_pair_matrix(raw, "\\CROSS-PRODUCTS", 13, 6);
+}
+
 void CorrelationPass::store_covariances() {
     std::vector<double> covariances(static_cast<std::size_t>(na_ * (na_ + 1) / 2));
     for (int i = 1; i <= na_; ++i) {
@@ -660,8 +667,8 @@ void CorrelationPass::store_covariances() {
             const double count = work_.PairCount[p];
             double covariance = MissingValue;
             if (w > 0.0 && count > 1.0)
-                covariance = count * (w * work_.SumXY[p] - work_.SumX[p] * work_.SumY[p]) /
-                             (w * w * (count - 1.0));
+                covariance = count * centred_cross_product(w, work_.SumX[p], work_.SumY[p], work_.SumXY[p]) /
+                             (w * (count - 1.0));
             covariances[at(get_packed_index(i, j))] = covariance;
         }
     }
@@ -684,9 +691,9 @@ void CorrelationPass::store_covariances() {
 void CorrelationPass::compute_correlations() {
     data_.UndefinedCorrelationSeen = false;
     work_.Significant.clear();
-    work_.RegressionLines.clear();
+    work_.Regressions.clear();
     const bool tests = data_.SignificanceLevel > 0.0 || data_.PrintRegression || data_.PrintPairedStatistics;
-    bool first_pair = true;
+    std::vector<PairedStatisticsRow> paired;
     for (int j = 2; j <= na_; ++j) {
         for (int i = 1; i < j; ++i) {
             const std::size_t p = at(pair_index(i, j));
@@ -710,23 +717,16 @@ void CorrelationPass::compute_correlations() {
 
             double mean_x = 0.0, mean_y = 0.0, sd_x = 0.0, sd_y = 0.0;
             if (w > 0.0) {
-                mean_x = sx / w;
-                mean_y = sy / w;
+                mean_x = work_.Origin[at(i)] + sx / w;
+                mean_y = work_.Origin[at(j)] + sy / w;
                 const double k = w <= 1.0 ? 1.0 : w * w * (count - 1.0) / count;
                 if (k > 0.0) {
                     sd_x = std::sqrt(pair.a / k);
                     sd_y = std::sqrt(pair.b / k);
                 }
             }
-            if (data_.PrintPairedStatistics) {
-                if (first_pair) print_line(weighting_heading(kPairedHeading, weighted_));
-                first_pair = false;
-                print_line(x_id + y_id + format_int(static_cast<long long>(truncated(w)), 11) +
-                           format_fixed(mean_x, 13, 3) + format_fixed(sd_x, 13, 3) + format_fixed(mean_y, 13, 3) +
-                           format_fixed(sd_y, 13, 3) + format_fixed(test.t, 11, 3) + format_fixed(r, 12, 4) +
-                           format_fixed(test.p, 9, 2));
-                if (aborted()) return;
-            }
+            if (data_.PrintPairedStatistics)
+                paired.push_back({x_id, y_id, w, mean_x, sd_x, mean_y, sd_y, test.t, r, test.p});
             if (!data_.PrintRegression) continue;
 
             // Each variable on the other, with the standard error of estimate
@@ -751,29 +751,11 @@ void CorrelationPass::compute_correlations() {
                     }
                 }
             }
-            const auto equation = [](const std::string& dependent, const std::string& independent, double slope,
-                                     double constant, double error, double ratio, double probability) {
-                return right_text(dependent, 11) + right_text(independent, 11) + format_fixed(slope, 16, 5) +
-                       format_fixed(constant, 16, 5) + format_fixed(error, 16, 5) + format_fixed(ratio, 16, 5) +
-                       format_fixed(probability, 7, 2);
-            };
-            work_.RegressionLines.push_back(equation(x_id, y_id, b_x, a_x, e_x, f, f_p) + "\\" +
-                                            equation(y_id, x_id, b_y, a_y, e_y, f, f_p));
+            work_.Regressions.push_back({x_id, y_id, b_x, a_x, e_x, f, f_p});
+            work_.Regressions.push_back({y_id, x_id, b_y, a_y, e_y, f, f_p});
         }
     }
-}
-
-void CorrelationPass::print_regression_lines() {
-    const int page_length = session_settings().PageLength;
-    if (page_length > 0 && listing_state().LineCount + 7 >= page_length) {
-        start_new_page();
-        if (run_status().CancelFlag) return;
-    }
-    print_line(kRegressionHeading);
-    for (const std::string& line : work_.RegressionLines) {
-        print_line(line);
-        if (aborted()) return;
-    }
+    if (!paired.empty()) print_paired_statistics(paired, weighted_);
 }
 
 // A matrix of the group's analysis variables, with its case count, means
@@ -821,8 +803,8 @@ void CorrelationPass::print_significant_correlations() {
 // ---- part-whole ---------------------------------------------------------------
 
 void CorrelationPass::finish_part_whole() {
-    print_line(weighting_heading(kPartWholeHeading, weighted_));
-    for (int k = 1; k <= na_ && !aborted(); ++k) {
+    std::vector<PartWholeRow> rows;
+    for (int k = 1; k <= na_; ++k) {
         const std::size_t p = at(k);
         const double w = work_.PairWeight[p];
         const double count = work_.PairCount[p];
@@ -830,15 +812,14 @@ void CorrelationPass::finish_part_whole() {
                                                      work_.SumYY[p], work_.SumXY[p]);
         double mean = 0.0, sd = 0.0;
         if (w > 0.0) {
-            mean = work_.SumX[p] / w;
+            mean = part_origin_[p] + work_.SumX[p] / w;
             const double factor = w <= 1.0 ? 1.0 : w * w * (count - 1.0) / count;
             if (factor > 0.0) sd = std::sqrt(pair.a / factor);
         }
         const Significance test = significance(pair.r, w, test_n(w, count, weighted_));
-        print_line(identifier(list_[at(k)]) + "    WHOLE" + format_int(static_cast<long long>(truncated(w)), 9) +
-                   format_fixed(mean, 13, 3) + format_fixed(sd, 13, 3) + format_fixed(test.t, 13, 3) +
-                   format_fixed(pair.r, 12, 4) + format_fixed(test.p, 8, 2));
+        rows.push_back({identifier(list_[at(k)]), w, mean, sd, test.t, pair.r, test.p});
     }
+    print_part_whole_correlations(rows, weighted_);
 }
 
 }  // namespace
@@ -848,7 +829,7 @@ bool allocate_correlation_work(CorrelationWork& work) {
     const auto variables = static_cast<std::size_t>(std::max(data.SelectedCount, 0));
     const auto pairs = static_cast<std::size_t>(std::max(data.PairCapacity, 0));
     try {
-        for (auto* array : {&work.Count, &work.WeightSum, &work.Sum, &work.SumOfSquares})
+        for (auto* array : {&work.Origin, &work.Count, &work.WeightSum, &work.Sum, &work.SumOfSquares})
             array->assign(variables, 0.0);
         for (auto* array : {&work.PairCount, &work.PairWeight, &work.SumX, &work.SumY, &work.SumXX,
                             &work.SumYY, &work.SumXY})

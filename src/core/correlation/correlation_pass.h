@@ -4,6 +4,8 @@
 // the partial correlations of each group.
 #pragma once
 
+#include "core/correlation/correlation_tables.h"
+
 #include <span>
 #include <string>
 #include <vector>
@@ -21,15 +23,19 @@ struct SignificantCorrelation {
 
 // The work arrays of one run, sized by the module data when the run begins.
 struct CorrelationWork {
-    // Per selected variable: count, sum of weights, weighted sum (then the
-    // mean), weighted sum of squares (then the standard deviation).
+    // Every sum is taken about the variable's origin, its first value of the
+    // group, so that values sharing their leading digits keep their spread.
+    std::vector<double> Origin;
+    // Per selected variable: count, sum of weights, weighted sum of
+    // deviations (then the mean), weighted sum of squared deviations (then
+    // the standard deviation).
     std::vector<double> Count, WeightSum, Sum, SumOfSquares;
     // Per pair (i, j), i < j, at (j - 1)(j - 2)/2 + i - 1; with part-whole per
-    // analysis variable: unweighted count, sum of weights and the five sums.
-    // SumXY becomes the correlation at the end of a group.
+    // analysis variable: unweighted count, sum of weights and the five sums
+    // of deviations. SumXY becomes the correlation at the end of a group.
     std::vector<double> PairCount, PairWeight, SumX, SumY, SumXX, SumYY, SumXY;
     std::vector<SignificantCorrelation> Significant;  // the group's significant pairs
-    std::vector<std::string> RegressionLines;         // the group's regression equations
+    std::vector<RegressionEquation> Regressions;      // the group's equations, each pair both ways
     std::vector<int> WrittenCorrelations;  // matrix numbers stored by this run
     std::vector<int> WrittenCovariances;
 };

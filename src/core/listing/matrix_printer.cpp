@@ -18,13 +18,15 @@ namespace {
 constexpr int kDefaultPageWidth = 256;  // before the output window is configured
 constexpr std::string_view kDeletedLabel = "DELETED";
 
-// Width of the integer part of x with sign and thousands separators.
-int numeric_field_width(double x) {
+// Width of the integer part of x with sign and thousands separators, as x
+// prints with `decimals` decimals: 99.9999999 that prints as 100.00000 needs
+// the width of 100, whichever side of 100 rounding left it.
+int numeric_field_width(double x, int decimals = 0) {
     static constexpr std::array<std::pair<double, int>, 10> kLimits{{
         {10.0, 2}, {100.0, 3}, {1e3, 4}, {1e4, 6}, {1e5, 7},
         {1e6, 8}, {1e7, 10}, {1e8, 11}, {1e9, 12}, {1e10, 14},
     }};
-    x = std::fabs(x);
+    x = std::fabs(x) + 0.5 * std::pow(10.0, -std::max(decimals, 0));
     for (const auto& [limit, width] : kLimits)
         if (x < limit) return width;
     return 15;
@@ -125,7 +127,7 @@ void MatrixPrinter::set_widths() {
             largest_number =
                 std::max(largest_number, std::fabs(static_cast<double>(column_number(j))));
     }
-    int column_width = numeric_field_width(std::max(largest_value_, largest_number));
+    int column_width = std::max(numeric_field_width(largest_value_, decimals_), numeric_field_width(largest_number));
     if (decimals_ > 0) column_width += decimals_ + 1;
     exponent_form_ = column_width >= 20;
     if (exponent_form_) {

@@ -66,18 +66,23 @@ protected:
     }
 
     // r of items i and j as the engine computes it from sums over the cases in
-    // file order (case-wise: the cases with every item present).
+    // file order (case-wise: the cases with every item present), each value
+    // taken less its variable's first value.
     double reference(int i, int j, bool weighted, bool case_wise) const {
         double w_sum = 0, sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
+        double ox = 0, oy = 0;
+        bool x_seen = false, y_seen = false;
         for (const auto& values : values_) {
             const auto value = [&values](int v) { return values[static_cast<std::size_t>(v - 1)]; };
             if (case_wise && std::any_of(values.begin(), values.begin() + kItems,
                                          [](double x) { return x == kMissing; }))
                 continue;
             const double w = weighted ? value(kWeight) : 1.0;
-            const double x = value(i);
-            const double y = value(j);
-            if (x == kMissing || y == kMissing) continue;
+            if (!x_seen && value(i) != kMissing) ox = value(i), x_seen = true;
+            if (!y_seen && value(j) != kMissing) oy = value(j), y_seen = true;
+            if (value(i) == kMissing || value(j) == kMissing) continue;
+            const double x = value(i) - ox;
+            const double y = value(j) - oy;
             w_sum += w;
             sx += w * x;
             sy += w * y;
@@ -85,9 +90,9 @@ protected:
             syy += w * y * y;
             sxy += w * x * y;
         }
-        const double a = std::max(w_sum * sxx - sx * sx, 0.0);
-        const double b = std::max(w_sum * syy - sy * sy, 0.0);
-        double r = (w_sum * sxy - sx * sy) / std::sqrt(a * b);
+        const double a = std::max(w_sum * (sxx - sx * (sx / w_sum)), 0.0);
+        const double b = std::max(w_sum * (syy - sy * (sy / w_sum)), 0.0);
+        double r = w_sum * (sxy - sx * (sy / w_sum)) / std::sqrt(a * b);
         if (std::fabs(r) > 1.0) r = std::copysign(1.0, r);
         return r;
     }

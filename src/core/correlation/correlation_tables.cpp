@@ -1,0 +1,131 @@
+#include "core/correlation/correlation_tables.h"
+
+#include "core/listing/listing.h"
+#include "core/listing/number_column.h"
+#include "core/listing/run_status.h"
+#include "core/session_settings.h"
+#include "core/text/field_format.h"
+#include "core/text/text_utils.h"
+
+#include <cmath>
+
+namespace kalv::core {
+
+namespace {
+
+const std::string kMeansHeading =
+    "0   Name                   Variable    Wtd. N         Mean         StdDev";
+const std::string kPairedTitle = "0PAIRED STATISTICS";
+const std::string kPairedHeading =
+    "0     X      Y       Wtd. N     Mean X      StdDev X      Mean Y      StdDev Y    t-level        r       p(t)";
+const std::string kRegressionTitle = "0REGRESSION EQUATIONS FOR RAW SCORES";
+const std::string kRegressionHeading1 = "0   DEPENDENT  INDEPENDENT  REGRESSION";
+const std::string kRegressionHeading2 =
+    "    VARIABLE    VARIABLE    COEFFICIENT   CONSTANT TERM  STANDARD ERROR        F-RATIO    P";
+const std::string kPartWholeTitle = "0PART-WHOLE CORRELATIONS";
+const std::string kPartWholeHeading =
+    "0     X      Y       Wtd. N     Mean X      StdDev X      t-level        r        p(t)";
+
+// "Wtd. N" of a heading reads "   N  " for unweighted data.
+std::string weighting_heading(std::string heading, bool weighted) {
+    if (!weighted) heading.replace(heading.find("Wtd. N"), 6, "   N  ");
+    return heading;
+}
+
+// A text right-justified in a field of `width` (the A edit of a longer field).
+std::string right_text(std::string_view text, int width) {
+    return blanks(width - static_cast<int>(text.size())) + std::string(text);
+}
+
+double whole(double weight) { return std::trunc(weight); }
+
+}  // namespace
+
+// (A28,A7,I10,2F15.3), widened where a value needs it.
+void print_variable_means(std::span<const VariableMeansRow> rows, bool weighted) {
+    NumberColumn n(10), mean(15, 3), deviation(15, 3);
+    for (const VariableMeansRow& row : rows) {
+        n.fit(whole(row.weight));
+        mean.fit(row.mean);
+        deviation.fit(row.deviation);
+    }
+    print_line(n.widen(mean.widen(deviation.widen(weighting_heading(kMeansHeading, weighted), 61), 46), 36));
+    for (const VariableMeansRow& row : rows) {
+        if (aborted()) return;
+        print_line(right_text("\"" + format_text(row.name, 24) + "\"", 28) +
+                   format_variable_number(row.variable, 7, true) + n.field(whole(row.weight)) + mean.field(row.mean) +
+                   deviation.field(row.deviation));
+    }
+}
+
+// (2A7,I11,4F13.3,F11.3,F12.4,F9.2), widened where a value needs it.
+void print_paired_statistics(std::span<const PairedStatisticsRow> rows, bool weighted) {
+    NumberColumn n(11), mean_x(13, 3), deviation_x(13, 3), mean_y(13, 3), deviation_y(13, 3), t(11, 3);
+    for (const PairedStatisticsRow& row : rows) {
+        n.fit(whole(row.weight));
+        mean_x.fit(row.mean_x);
+        deviation_x.fit(row.deviation_x);
+        mean_y.fit(row.mean_y);
+        deviation_y.fit(row.deviation_y);
+        t.fit(row.t);
+    }
+    const std::string heading = weighting_heading(kPairedHeading, weighted);
+    print_line(kPairedTitle + "\\" +
+               n.widen(mean_x.widen(deviation_x.widen(mean_y.widen(deviation_y.widen(t.widen(heading, 78), 65), 52), 39), 27), 15));
+    for (const PairedStatisticsRow& row : rows) {
+        if (aborted()) return;
+        print_line(row.x + row.y + n.field(whole(row.weight)) + mean_x.field(row.mean_x) +
+                   deviation_x.field(row.deviation_x) + mean_y.field(row.mean_y) + deviation_y.field(row.deviation_y) +
+                   t.field(row.t) + format_fixed(row.r, 12, 4) + format_fixed(row.p, 9, 2));
+    }
+}
+
+// (2A11,4F16.5,F7.2) per equation, widened where a value needs it.
+void print_regression_equations(std::span<const RegressionEquation> equations) {
+    NumberColumn slope(16, 5), constant(16, 5), error(16, 5), f(16, 5);
+    for (const RegressionEquation& equation : equations) {
+        slope.fit(equation.slope);
+        constant.fit(equation.constant);
+        error.fit(equation.error);
+        f.fit(equation.f);
+    }
+    const int page_length = session_settings().PageLength;
+    if (page_length > 0 && listing_state().LineCount + 7 >= page_length) {
+        start_new_page();
+        if (run_status().CancelFlag) return;
+    }
+    const auto widened = [&](const std::string& line) {
+        return slope.widen(constant.widen(error.widen(f.widen(line, 71), 55), 39), 24);
+    };
+    print_line(kRegressionTitle + "\\" + widened(kRegressionHeading1) + "\\" + widened(kRegressionHeading2) + "\\");
+    const auto text = [&](const RegressionEquation& equation) {
+        return right_text(equation.dependent, 11) + right_text(equation.independent, 11) +
+               slope.field(equation.slope) + constant.field(equation.constant) + error.field(equation.error) +
+               f.field(equation.f) + format_fixed(equation.p, 7, 2);
+    };
+    for (std::size_t k = 0; k + 1 < equations.size(); k += 2) {
+        print_line(text(equations[k]) + "\\" + text(equations[k + 1]));
+        if (aborted()) return;
+    }
+}
+
+// (A7,'    WHOLE',I9,3F13.3,F12.4,F8.2), widened where a value needs it.
+void print_part_whole_correlations(std::span<const PartWholeRow> rows, bool weighted) {
+    NumberColumn n(9), mean(13, 3), deviation(13, 3), t(13, 3);
+    for (const PartWholeRow& row : rows) {
+        n.fit(whole(row.weight));
+        mean.fit(row.mean);
+        deviation.fit(row.deviation);
+        t.fit(row.t);
+    }
+    const std::string heading = weighting_heading(kPartWholeHeading, weighted);
+    print_line(kPartWholeTitle + "\\" + n.widen(mean.widen(deviation.widen(t.widen(heading, 52), 39), 27), 17));
+    for (const PartWholeRow& row : rows) {
+        if (aborted()) return;
+        print_line(row.x + "    WHOLE" + n.field(whole(row.weight)) + mean.field(row.mean) +
+                   deviation.field(row.deviation) + t.field(row.t) + format_fixed(row.r, 12, 4) +
+                   format_fixed(row.p, 8, 2));
+    }
+}
+
+}  // namespace kalv::core

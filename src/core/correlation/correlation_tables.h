@@ -1,0 +1,47 @@
+// The correlation engine's printed tables of statistics per variable and per
+// pair. Each table fits its columns to its values before it prints, so that
+// a mean of values that share many leading digits never runs into its
+// neighbour.
+#pragma once
+
+#include <span>
+#include <string>
+
+namespace kalv::core {
+
+struct VariableMeansRow {
+    std::string name;  // the variable's name, 24 characters
+    int variable = 0;
+    double weight = 0.0;
+    double mean = 0.0;
+    double deviation = 0.0;
+};
+
+struct PairedStatisticsRow {
+    std::string x, y;  // identifiers, 7 characters
+    double weight = 0.0;
+    double mean_x = 0.0, deviation_x = 0.0, mean_y = 0.0, deviation_y = 0.0;
+    double t = 0.0, r = 0.0, p = 0.0;
+};
+
+// One variable regressed on another.
+struct RegressionEquation {
+    std::string dependent, independent;  // identifiers
+    double slope = 0.0, constant = 0.0, error = 0.0, f = 0.0, p = 0.0;
+};
+
+struct PartWholeRow {
+    std::string x;  // identifier, 7 characters
+    double weight = 0.0;
+    double mean = 0.0, deviation = 0.0, t = 0.0, r = 0.0, p = 0.0;
+};
+
+// "Wtd. N" in the headings reads "   N  " when `weighted` is false.
+void print_variable_means(std::span<const VariableMeansRow> rows, bool weighted);
+void print_paired_statistics(std::span<const PairedStatisticsRow> rows, bool weighted);
+// The equations two by two (each pair both ways), on a new page when fewer
+// than seven lines are left.
+void print_regression_equations(std::span<const RegressionEquation> equations);
+void print_part_whole_correlations(std::span<const PartWholeRow> rows, bool weighted);
+
+}  // namespace kalv::core
