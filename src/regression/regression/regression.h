@@ -260,10 +260,11 @@ struct CoefficientRow {
     double CovarianceRatio = 0.0;
 };
 
-// The coefficient line of the wide layout (page width 136 or more).
-std::string format_wide_coefficient_row(const CoefficientRow& row);
+// The coefficient line of the wide layout (page width 136 or more). A t too
+// large for its field widens it by `t_extra` columns, the same for every row.
+std::string format_wide_coefficient_row(const CoefficientRow& row, int t_extra = 0);
 // The two lines of the narrow layout: coefficients, then the statistics.
 std::string format_narrow_coefficient_row(const CoefficientRow& row);
-std::string format_narrow_statistics_row(const CoefficientRow& row);
+std::string format_narrow_statistics_row(const CoefficientRow& row, int t_extra = 0);
 
 }  // namespace kalv::regression

@@ -5,6 +5,7 @@
 
 #include "core/listing/listing.h"
 #include "core/listing/matrix_printer.h"
+#include "core/listing/number_column.h"
 #include "core/listing/run_status.h"
 #include "core/matrix/numerics.h"
 #include "core/options/lists.h"
@@ -20,6 +21,8 @@ namespace {
 constexpr core::PrintMatrixOptions kMatrixOptions = "00000100000011000000000";
 constexpr int kNameLength = 24;
 constexpr int kWidePageWidth = 136;
+// The t field of either layout (the narrow one's blank before it included).
+constexpr int kTWidth = 9;
 constexpr double kLargestPrintedProbability = 0.999;
 
 bool cancelled() { return core::run_status().CancelFlag; }
@@ -185,18 +188,23 @@ void print_coefficient_table(const RegressionEquation& equation) {
     for (const int l : equation_predictors(equation)) rows.push_back(coefficient_row(equation, l));
     const std::string coefficient_heading =
         " VARIABLE     NAME                    B         SIGMA(B)      BETA       SIGMA(BETA)";
-    if (core::session_settings().PageWidth >= kWidePageWidth) {
-        core::print_line(core::format_text("-   ?  ?  ?  ?  ?  ?", 85) +
-                         "  PARTIAL  PART  MARGINAL       ?       COVARIANCE");
-        core::print_line(coefficient_heading + "     R       R     RSQD    T-RATIO(PROB)   RATIO\\");
-        for (const CoefficientRow& row : rows) core::print_line(format_wide_coefficient_row(row));
+    const bool wide = core::session_settings().PageWidth >= kWidePageWidth;
+    // A large t keeps a blank before it: its column widens for the table.
+    core::NumberColumn t_column(kTWidth, 4);
+    for (const CoefficientRow& row : rows) t_column.fit(std::abs(row.T));
+    if (wide) {
+        core::print_line(t_column.widen(core::format_text("-   ?  ?  ?  ?  ?  ?", 85) +
+                                            "  PARTIAL  PART  MARGINAL       ?       COVARIANCE",
+                                        110));
+        core::print_line(t_column.widen(coefficient_heading + "     R       R     RSQD    T-RATIO(PROB)   RATIO\\", 109));
+        for (const CoefficientRow& row : rows) core::print_line(format_wide_coefficient_row(row, t_column.extra()));
         return;
     }
     core::print_line("0" + coefficient_heading.substr(1) + "\\");
     for (const CoefficientRow& row : rows) core::print_line(format_narrow_coefficient_row(row));
     bool first = true;
     for (const CoefficientRow& row : rows) {
-        std::string line = format_narrow_statistics_row(row);
+        std::string line = format_narrow_statistics_row(row, t_column.extra());
         if (first) line.front() = '0';  // one blank line between the blocks
         first = false;
         core::print_line(line);
@@ -205,18 +213,18 @@ void print_coefficient_table(const RegressionEquation& equation) {
 
 }  // namespace
 
-std::string format_wide_coefficient_row(const CoefficientRow& row) {
+std::string format_wide_coefficient_row(const CoefficientRow& row, int t_extra) {
     return coefficient_fields(row) + core::format_fixed(row.PartialR, 8, 3) +
            core::format_fixed(row.PartR, 8, 3) + core::format_fixed(row.MarginalRSquared, 8, 4) +
-           t_fields(row, 9);
+           t_fields(row, kTWidth + t_extra);
 }
 
 std::string format_narrow_coefficient_row(const CoefficientRow& row) { return coefficient_fields(row); }
 
-std::string format_narrow_statistics_row(const CoefficientRow& row) {
+std::string format_narrow_statistics_row(const CoefficientRow& row, int t_extra) {
     return row.Label + row.Name + core::format_fixed(row.PartialR, 6, 3) +
-           core::format_fixed(row.PartR, 7, 3) + core::format_fixed(row.MarginalRSquared, 8, 4) + " " +
-           t_fields(row, 8);
+           core::format_fixed(row.PartR, 7, 3) + core::format_fixed(row.MarginalRSquared, 8, 4) +
+           t_fields(row, kTWidth + t_extra);
 }
 
 double compute_durbin_watson(const RegressionEquation& equation) {

@@ -10,9 +10,11 @@
 #include "core/listing/command_heading.h"
 #include "core/listing/listing.h"
 #include "core/listing/matrix_printer.h"
+#include "core/listing/number_column.h"
 #include "core/listing/run_status.h"
 #include "core/matrix/matrix_files.h"
 #include "core/matrix/numerics.h"
+#include "core/matrix/shifted_sums.h"
 #include "core/options/lists.h"
 #include "core/session_settings.h"
 #include "core/text/field_format.h"
@@ -39,31 +41,9 @@ double& packed(std::vector<double>& matrix, int i, int j) {
 // The sums of one pass, taken about the first accepted case's values so that
 // a variable far from 0 keeps its variance.
 struct PassSums {
-    int n = 0;
+    core::ShiftedCrossProducts products;
     int deleted = 0;
-    double W = 0.0;
-    std::vector<double> shift;  // the first accepted case's values
-    std::vector<double> S;      // sum of w (x - shift)
-    std::vector<double> CP;     // packed sums of w (x_i - shift_i)(x_j - shift_j)
 };
-
-// Adds one accepted case, its values shifted in place.
-void accumulate_case(PassSums& sums, std::vector<double>& x, double w) {
-    const std::size_t n = x.size();
-    double* __restrict u = x.data();
-    const double* __restrict shift = sums.shift.data();
-    double* __restrict S = sums.S.data();
-    double* __restrict cp = sums.CP.data();
-    for (std::size_t i = 0; i < n; ++i) u[i] -= shift[i];
-    for (std::size_t i = 0; i < n; ++i) {
-        const double wx = w * u[i];
-        S[i] += wx;
-        for (std::size_t j = 0; j <= i; ++j) cp[j] += u[j] * wx;
-        cp += i + 1;
-    }
-    sums.W += w;
-    ++sums.n;
-}
 
 // The identifiers under which the matrices show the entries: a dummy of
 // variable v for code c shows as "Vv-c".
@@ -97,9 +77,7 @@ bool read_group(PassSums& sums, int& group_code) {
     const int repetition_loc = core::output_loc(state.InputSet, state.RepetitionVariable);
     std::vector<double> distinct(static_cast<std::size_t>(state.DistinctCount));
     std::vector<double> x(static_cast<std::size_t>(N));
-    sums.shift.assign(x.size(), 0.0);
-    sums.S.assign(x.size(), 0.0);
-    sums.CP.assign(packed_size(N), 0.0);
+    sums.products.reset(N);
     state.AcceptedCases.clear();
     const bool keep_cases = state.PrintDurbinWatson && !state.DummyDescription;
 
@@ -145,8 +123,7 @@ bool read_group(PassSums& sums, int& group_code) {
                        ? (core::truncated_code(value) == state.DummyCodes[k] ? 1.0 : 0.0)
                        : value;
         }
-        if (sums.n == 0) sums.shift = x;
-        accumulate_case(sums, x, w);
+        sums.products.add(x, w);
         if (keep_cases) state.AcceptedCases.insert(state.AcceptedCases.end(), distinct.begin(), distinct.end());
     }
     if (core::aborted()) return false;
@@ -166,13 +143,20 @@ void print_means_table(int N) {
         core::start_new_page();
         if (core::run_status().CancelFlag) return;
     }
-    core::print_line("0          NAME               VARIABLE         MEAN     STD. DEVIATION");
+    // Large values widen their columns rather than run into their neighbours.
+    core::NumberColumn means(12, 4);
+    core::NumberColumn deviations(16, 4);
+    for (int i = 0; i < N; ++i) {
+        means.fit(state.Means[static_cast<std::size_t>(i)]);
+        deviations.fit(state.Deviations[static_cast<std::size_t>(i)]);
+    }
+    core::print_line(deviations.widen(
+        means.widen("0          NAME               VARIABLE         MEAN     STD. DEVIATION", 45), 51 + means.extra()));
     for (int i = 0; i < N; ++i) {
         const auto k = static_cast<std::size_t>(i);
         core::print_line(" " + core::format_text(state.Names[k], kVariableNameLength) + core::blanks(10) +
                          core::format_variable_number(state.VariableList[k], 10, true) +
-                         core::format_fixed(state.Means[k], 12, 4) +
-                         core::format_fixed(state.Deviations[k], 16, 4));
+                         means.field(state.Means[k]) + deviations.field(state.Deviations[k]));
     }
 }
 
@@ -185,27 +169,30 @@ void compute_from_data() {
         state.SkipAnalysis = true;
         return;
     }
-    core::print_case_counts(state.InputSet, state.RepetitionVariable, group_code, sums.n,
-                            sums.deleted, sums.W);
-    state.CasesAccepted = sums.n;
-    state.SumOfWeights = sums.W;
-    if (sums.n < 3 || (state.WeightVariable != 0 && sums.W <= 1.0)) {
+    const core::ShiftedCrossProducts& products = sums.products;
+    const int n = products.count();
+    const double W = products.weight();
+    core::print_case_counts(state.InputSet, state.RepetitionVariable, group_code, n, sums.deleted, W);
+    state.CasesAccepted = n;
+    state.SumOfWeights = W;
+    if (n < 3 || (state.WeightVariable != 0 && W <= 1.0)) {
         skip_group(" Not enough data.");
         return;
     }
 
-    const double W = sums.W;
-    const double h = (W / sums.n) * (sums.n - 1);
+    const double h = (W / n) * (n - 1);
     state.Means.assign(static_cast<std::size_t>(N), 0.0);
     state.Deviations.assign(static_cast<std::size_t>(N), 0.0);
     state.RootSumsOfSquares.assign(static_cast<std::size_t>(N), 0.0);
+    const std::span<const double> deviation_products = products.deviation_products();
     bool no_variance = false;
     for (int i = 1; i <= N; ++i) {
         const auto k = static_cast<std::size_t>(i - 1);
-        const double cp = packed(sums.CP, i, i);
-        const double d = cp - sums.S[k] * sums.S[k] / W;
-        state.Means[k] = sums.shift[k] + sums.S[k] / W;
-        // Relative to the sum of squares: what cancellation leaves is no variance.
+        const double d = products.centred_product(i, i);
+        state.Means[k] = products.mean(i);
+        // Relative to the sum of squares about the origin: what cancellation
+        // leaves is no variance.
+        const double cp = deviation_products[static_cast<std::size_t>(core::get_packed_index(i, i) - 1)];
         if (d <= 0.0 || d <= kCorrelationTolerance * cp) {
             no_variance = true;
             continue;
@@ -231,13 +218,15 @@ void compute_from_data() {
                     [](const RegressionDefinitionRecord& d) { return d.ZeroIntercept; });
     if (state.PrintCrossProducts || zero_intercept) {
         // The raw cross-products, recovered from the shifted sums.
-        std::vector<double> raw(sums.CP.size());
+        const std::span<const double> origin = products.origin();
+        const std::span<const double> S = products.deviation_sums();
+        std::vector<double> raw(deviation_products.size());
         for (int i = 1; i <= N; ++i) {
             for (int j = 1; j <= i; ++j) {
                 const auto a = static_cast<std::size_t>(i - 1);
                 const auto b = static_cast<std::size_t>(j - 1);
-                packed(raw, i, j) = packed(sums.CP, i, j) + sums.shift[a] * sums.S[b] +
-                                    sums.shift[b] * sums.S[a] + W * sums.shift[a] * sums.shift[b];
+                packed(raw, i, j) = deviation_products[static_cast<std::size_t>(core::get_packed_index(i, j) - 1)] +
+                                    origin[a] * S[b] + origin[b] * S[a] + W * origin[a] * origin[b];
             }
         }
         if (state.PrintCrossProducts) {
@@ -262,14 +251,8 @@ void compute_from_data() {
     }
 
     // Covariances about the means; the correlations follow from them.
-    std::vector<double> C(sums.CP.size());
-    for (int i = 1; i <= N; ++i) {
-        for (int j = 1; j <= i; ++j) {
-            const auto a = static_cast<std::size_t>(i - 1);
-            const auto b = static_cast<std::size_t>(j - 1);
-            packed(C, i, j) = (packed(sums.CP, i, j) - sums.S[a] * sums.S[b] / W) / W;
-        }
-    }
+    std::vector<double> C = products.centred_products();
+    for (double& c : C) c /= W;
     if (state.PrintCovariances) {
         print_square_matrix(C, N, 11, 4, "COVARIANCES", identifiers);
         if (core::run_status().CancelFlag) return;
