@@ -161,16 +161,18 @@ int effective_page_width() {
 
 // The window and print-file form of a text: field markers blanked and quotes
 // dropped unless the text is a message that prints as it stands. The print
-// file cuts it to the page width; the window shows it whole and folds what
-// its screen cannot hold, so that no number is cut there.
+// file cuts it to the page width, as shown: the quotes a line loses take no
+// room; the window shows it whole and folds what its screen cannot hold, so
+// that no number is cut there.
 std::string display_form(std::string_view text, bool verbatim) {
     const int width = listing_state().OutputUnit == kWindowUnit ? kDisplayBufferWidth : effective_page_width();
-    std::string shown(text.substr(0, static_cast<size_t>(width - 1)));
+    std::string shown(text);
     if (!verbatim) {
         std::replace(shown.begin(), shown.end(), '?', ' ');
         std::replace(shown.begin(), shown.end(), '`', ' ');
         std::erase(shown, '"');
     }
+    shown.resize(std::min(shown.size(), static_cast<size_t>(width - 1)));
     return std::string(" ") + std::string(trim_right(shown));
 }
 

@@ -129,6 +129,18 @@ TEST_F(ListingTest, ThePrintFileCutsALineToThePageWidth) {
     EXPECT_EQ(copy(), std::vector<std::string>{" " + std::string(100, 'x')});
 }
 
+// The cut counts what prints: the quotes around a table's label take no
+// room, so a row that fits the page keeps its last digit.
+TEST_F(ListingTest, TheCutLeavesOutTheQuotesThatDoNotPrint) {
+    ASSERT_TRUE(open_print_file(path("out.lst"), false));
+    listing_state().OutputUnit = kPrintFileUnit;
+    session_settings().PageWidth = 30;
+    print_line(" \"A LABEL\"`" + std::string(18, '9') + "12345");
+    close_print_file();
+    EXPECT_EQ(test_support::read_records(path("out.lst")),
+              std::vector<std::string>{" A LABEL " + std::string(18, '9') + "123"});
+}
+
 TEST_F(ListingTest, PrintFileWithoutPageBreaksStillStartsItsPages) {
     // A batch run: no header, but the lines of the new page count from 0,
     // so that a block kept together is not pushed to a new page line by line.
