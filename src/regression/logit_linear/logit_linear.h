@@ -4,6 +4,8 @@
 // entering as indicator columns.
 #pragma once
 
+#include "core/matrix/shifted_sums.h"
+
 #include <algorithm>
 #include <memory>
 #include <span>
@@ -172,10 +174,13 @@ struct LogitWork {
     // value of a plain column; an indicator's weighted count sits in Highest.
     std::vector<double> Lowest[2];
     std::vector<double> Highest[2];
-    std::vector<double> CrossProducts;  // packed
+    // The data pass's sums: the constant's (the weight of Y = 1) and each
+    // indicator's weighted count in Sums; each plain column's moments; and,
+    // for the least-squares start, the columns 2..K and the outcome as
+    // fitted (+1/-1 or 1/0) about the first case's values.
     std::vector<double> Sums;
-    std::vector<double> SumsOfSquares;
-    std::vector<double> RightHandSides;
+    std::vector<core::ShiftedMoments> Moments;
+    core::ShiftedCrossProducts CrossProducts;
     std::vector<double> Means;
     std::vector<double> Deviations;
     std::vector<double> Coefficients;   // b

@@ -63,10 +63,9 @@ void reset_work(LogitLinearState& state, LogitWork& work) {
         for (int k = 1; k <= state.ColumnCount; ++k)
             if (state.Columns.is_indicator(k)) work.Highest[y][static_cast<std::size_t>(k - 1)] = 0.0;
     }
-    work.CrossProducts.assign(static_cast<std::size_t>(state.PackedSize), 0.0);
     work.Sums.assign(K, 0.0);
-    work.SumsOfSquares.assign(K, 0.0);
-    work.RightHandSides.assign(K, 0.0);
+    work.Moments.assign(K, core::ShiftedMoments{});
+    work.CrossProducts.reset(state.ColumnCount);
     work.Means.assign(K, 0.0);
     work.Deviations.assign(K, 0.0);
     work.Coefficients.assign(K, 0.0);
@@ -156,16 +155,35 @@ bool read_cases(LogitLinearState& state, LogitWork& work) {
     return !core::aborted();
 }
 
-// b := X'X⁻¹ X'y from the packed cross products; false when they are singular.
+// The least-squares start from the centred cross products of the columns
+// and the outcome: the slopes, and the constant at the means of the plain
+// columns (the indicators at 0), with its first step, the constant less the
+// outcome's mean. False when the cross products are singular.
 bool least_squares_start(const LogitLinearState& state, LogitWork& work) {
     const int K = state.ColumnCount;
-    std::vector<double> inverse = work.CrossProducts;
-    if (!invert_leading_pivots(inverse, K)) return false;
-    for (int i = 1; i <= K; ++i) {
-        double b = 0.0;
-        for (int j = 1; j <= K; ++j) b += packed(inverse, i, j) * work.RightHandSides[static_cast<std::size_t>(j - 1)];
-        work.Coefficients[static_cast<std::size_t>(i - 1)] = b;
+    const core::ShiftedCrossProducts& sums = work.CrossProducts;
+    std::vector<double> centred = sums.centred_products();
+    const int m = K - 1;  // the columns 2..K; the outcome is variable K
+    std::vector<double> inverse(centred.begin(), centred.begin() + static_cast<std::ptrdiff_t>(m) * (m + 1) / 2);
+    if (m > 0 && !invert_leading_pivots(inverse, m)) return false;
+    std::vector<double>& b = work.Coefficients;
+    const std::span<const double> deviations = sums.deviation_sums();
+    double step = 0.0;
+    for (int i = 1; i <= m; ++i) {
+        double slope = 0.0;
+        for (int j = 1; j <= m; ++j) slope += packed(inverse, i, j) * packed(centred, j, K);
+        const auto k = static_cast<std::size_t>(i);
+        b[k] = slope;
+        // Centred plain columns sit at the means of the Means column (which
+        // differ from the fit's under population weights); indicators at 0.
+        const double mean = deviations[k - 1] / sums.weight();
+        const double at = state.Columns.is_indicator(i + 1)
+                              ? -(sums.origin()[k - 1] + mean)
+                              : work.Moments[k].s1 / work.Moments[k].weight - mean;
+        step += at * slope;
     }
+    b[0] = sums.mean(K) + step;
+    work.InitialStep[0] = step;
     return true;
 }
 
@@ -187,25 +205,34 @@ bool read_initial_coefficients(LogitLinearState& state, LogitWork& work) {
 void compute_means(const LogitLinearState& state, LogitWork& work) {
     const double W = state.SumOfWeights;
     for (std::size_t k = 0; k < work.Means.size(); ++k) {
-        const double mean = work.Sums[k] / W;
+        double mean = 0.0;
+        double variance = 0.0;
+        if (k == 0 || state.Columns.is_indicator(static_cast<int>(k) + 1)) {
+            // A proportion: its sum of squares is its sum.
+            mean = work.Sums[k] / W;
+            variance = (work.Sums[k] - W * mean * mean) / W;
+        } else {
+            mean = work.Moments[k].mean();
+            variance = work.Moments[k].sum_of_squares() / W;
+        }
         work.Means[k] = mean;
-        work.Deviations[k] = std::max(std::sqrt(std::max((work.SumsOfSquares[k] - W * mean * mean) / W, 0.0)),
-                                      kSmallestDeviation);
+        work.Deviations[k] = std::max(std::sqrt(std::max(variance, 0.0)), kSmallestDeviation);
     }
 }
 
-// Moves the constant to the means of the plain predictors; the logit start
-// rescales the least-squares fit of the outcome coded +1/-1.
-void adjust_starting_coefficients(const LogitLinearState& state, LogitWork& work, double sum_of_case_weights) {
+// Moves the constant of a start read from MATIN to the means of the plain
+// predictors (the least-squares start has it there already); the logit
+// start rescales the least-squares fit of the outcome coded +1/-1.
+void adjust_starting_coefficients(const LogitLinearState& state, LogitWork& work) {
     const int K = state.ColumnCount;
     std::vector<double>& b = work.Coefficients;
+    const bool initial = state.Options.InitialMatrix != 0;
     for (int k = 2; k <= K; ++k) {
         const auto i = static_cast<std::size_t>(k - 1);
         work.InitialStep[i] = b[i];
-        if (!state.Columns.is_indicator(k)) b[0] += work.Means[i] * b[i];
+        if (initial && !state.Columns.is_indicator(k)) b[0] += work.Means[i] * b[i];
     }
-    const bool initial = state.Options.InitialMatrix != 0;
-    work.InitialStep[0] = initial ? 0.0 : b[0] - work.RightHandSides[0] / sum_of_case_weights;
+    if (initial) work.InitialStep[0] = 0.0;
     if (!state.Options.Logit || initial) return;
 
     const double p = state.WeightingMode == kPopulationUnweighted ? state.WeightedYes / state.CasesAccepted
@@ -299,35 +326,31 @@ void accumulate_logit_case(std::span<const double> record, LogitAccumulation mod
         state.CategoryYes += d;
     }
     if (state.weighted()) state.SumOfWeights += case_weight;
-    const bool start_from_data = state.Options.InitialMatrix == 0;
-    const double sign = y == 1 ? 1.0 : (state.Options.Logit ? -1.0 : 0.0);
-
-    // Value 1 becomes the constant column.
-    double* __restrict x = work.CaseBuffer.data();
-    std::copy_n(record.begin(), K, x);
-    x[0] = 1.0;
-    double* __restrict cross = work.CrossProducts.data();
-    for (int k = 1; k <= K; ++k) {
-        const auto i = static_cast<std::size_t>(k - 1);
-        const double value = x[i];
+    // The constant column: the weight of Y = 1, and its value 1 in the
+    // perfect-association check.
+    if (y == 1) work.Sums[0] += w * scale;
+    work.Lowest[y][0] = std::min(work.Lowest[y][0], 1.0);
+    work.Highest[y][0] = std::max(work.Highest[y][0], 1.0);
+    const std::size_t columns = static_cast<std::size_t>(K);
+    for (std::size_t i = 1; i < columns; ++i) {
+        const double value = record[i];
         if (state.Columns.Categories[i] != 0) {
             if (value == 0.0) continue;
             work.Highest[y][i] += d;
+            work.Sums[i] += w * scale;
         } else {
             work.Lowest[y][i] = std::min(work.Lowest[y][i], value);
             work.Highest[y][i] = std::max(work.Highest[y][i], value);
+            work.Moments[i].add(value, w * scale);
         }
-        if (k != 1 || y == 1) {
-            work.Sums[i] += w * value * scale;
-            work.SumsOfSquares[i] += w * value * value * scale;
-        }
-        if (start_from_data) {
-            const double wx = w * value;
-            work.RightHandSides[i] += sign * wx;
-            // Column k of the packed upper triangle: elements (1, k) to (k, k).
-            double* __restrict column = cross + static_cast<std::ptrdiff_t>(k) * (k - 1) / 2;
-            for (int m = 0; m < k; ++m) column[m] += x[m] * wx;
-        }
+    }
+    if (state.Options.InitialMatrix == 0) {
+        // The columns 2..K and the outcome as the start fits it: +1/-1 for
+        // the logit, 1/0 for the linear model.
+        double* x = work.CaseBuffer.data();
+        std::copy(record.begin() + 1, record.begin() + K, x);
+        x[columns - 1] = y == 1 ? 1.0 : (state.Options.Logit ? -1.0 : 0.0);
+        work.CrossProducts.add(std::span<double>(x, columns), w);
     }
 }
 
@@ -346,8 +369,7 @@ void run_logit_data_pass() {
     if (!state.weighted()) state.SumOfWeights = state.CasesAccepted;
     core::print_case_counts(state.InputSet, 0, 0, state.CasesAccepted, state.CasesDeleted, state.SumOfWeights);
 
-    // The sum of the case weights w, which the inversion overwrites.
-    const double sum_of_case_weights = work.CrossProducts.empty() ? 0.0 : work.CrossProducts[0];
+    compute_means(state, work);
     if (state.Options.InitialMatrix == 0) {
         if (!least_squares_start(state, work)) {
             core::print_line("0**** Initial matrix could not be inverted");
@@ -359,8 +381,7 @@ void run_logit_data_pass() {
     }
     accumulate_logit_case({}, LogitAccumulation::CheckAssociation);
     if (core::aborted()) return;
-    compute_means(state, work);
-    adjust_starting_coefficients(state, work, sum_of_case_weights);
+    adjust_starting_coefficients(state, work);
 }
 
 }  // namespace kalv::regression

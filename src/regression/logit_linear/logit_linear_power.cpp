@@ -6,6 +6,7 @@
 #include "regression/logit_linear/logit_linear_detail.h"
 
 #include "core/listing/listing.h"
+#include "core/listing/number_column.h"
 #include "core/listing/run_status.h"
 #include "core/matrix/numerics.h"
 #include "core/options/lists.h"
@@ -103,12 +104,12 @@ void scoring_pass(LogitLinearState& state, LogitWork& work, Summary& sum) {
         std::copy_n(record, K, x.begin());
         if (weighted_mode)
             for (int k = 1; k <= K; ++k) {
-                const double value = k == 1 ? 1.0 : x[at(k)];
+                // A plain column about its population mean, so that the
+                // sample's mean and deviation keep their digits.
+                const bool plain = k > 1 && !map.is_indicator(k);
+                const double value = k == 1 ? 1.0 : plain ? x[at(k)] - work.Means[at(k)] : x[at(k)];
                 sum.SampleSums[at(k)] += value;
-                if (!map.is_indicator(k)) {
-                    const double d = value - work.Means[at(k)];
-                    sum.SampleSquares[at(k)] += d * d;
-                }
+                if (plain) sum.SampleSquares[at(k)] += value * value;
             }
         const double w = use_weight ? record[K] : 1.0;
         const double Y = std::trunc(record[0]);
@@ -209,27 +210,47 @@ void print_adjusted_table(LogitLinearState& state, LogitWork& work, const Summar
     const LogitRequest request = weighted_mode ? LogitRequest::Means : LogitRequest::MeansWithLimits;
     std::vector<double> sample_means(at(K + 1)), sample_deviations(at(K + 1));
     if (weighted_mode) {
-        core::print_line("-TABLE OF ADJUSTED P(Y=1)");
-        core::print_line("-TABLE OF ADJUSTED P(Y=1) USING ESTIMATES OF B FROM POPULATION-WEIGHTED DATA\\0DISTRIBUTION "
-                         "OF X\\0     ?      VALUE OF X    P(Y=1)     MEAN  ST DEV  CAT. PROP\\ POPULATION       SAMPLE");
-        core::print_line("-TABLE OF ADJUSTED P(Y=1)");
+        // The sample's plain columns were summed about the population means.
         const double n = state.CasesAccepted;
         for (int k = 1; k <= K; ++k) {
-            sample_means[at(k)] = sum.SampleSums[at(k)] / n;
-            const double d = sample_means[at(k)] - work.Means[at(k)];
-            sample_deviations[at(k)] = std::sqrt(std::max((sum.SampleSquares[at(k)] - n * d * d) / n, 0.0));
+            const double d = sum.SampleSums[at(k)] / n;
+            if (k > 1 && !map.is_indicator(k)) {
+                sample_means[at(k)] = work.Means[at(k)] + d;
+                sample_deviations[at(k)] = std::sqrt(std::max((sum.SampleSquares[at(k)] - n * d * d) / n, 0.0));
+            } else {
+                sample_means[at(k)] = d;
+            }
         }
+    }
+    // Values far from 0 widen their columns rather than run together.
+    core::NumberColumn values(14, 4), means(14, 4), samples(14, 4);
+    for (int k = 2; k <= K; ++k) {
+        if (!leads_block(map, k) || map.Categories[at(k)] != 0) continue;
+        values.fit(work.Means[at(k)] - work.Deviations[at(k)]);
+        values.fit(work.Means[at(k)] + work.Deviations[at(k)]);
+        means.fit(work.Means[at(k)]);
+        means.fit(work.Deviations[at(k)]);
+        samples.fit(sample_means[at(k)]);
+        samples.fit(sample_deviations[at(k)]);
+    }
+    if (weighted_mode) {
+        core::print_line("-TABLE OF ADJUSTED P(Y=1)");
+        core::print_line("-TABLE OF ADJUSTED P(Y=1) USING ESTIMATES OF B FROM POPULATION-WEIGHTED DATA\\0DISTRIBUTION "
+                         "OF X");
+        core::print_line(values.widen(means.widen("0     ?      VALUE OF X    P(Y=1)     MEAN  ST DEV  CAT. PROP", 33), 7) +
+                         "\\ POPULATION       SAMPLE");
+        core::print_line("-TABLE OF ADJUSTED P(Y=1)");
     } else {
         if (state.WeightingMode == kPopulationUnweighted) {
             core::print_line("-TABLE OF ADJUSTED P(Y=1) USING ESTIMATES OF B FROM UNWEIGHTED DATA\\0DISTRIBUTION OF X");
             std::string line = "  ?   ?   ?   ?   ?";
-            core::print_line(tab(line, 57) + "POPULATION");
+            core::print_line(tab(line, 57 + values.extra() + means.extra()) + "POPULATION");
         } else {
             core::print_line("-TABLE OF ADJUSTED P(Y=1)");
         }
-        core::print_line("0    ?     VALUE OF X  P(Y=1)  95% CONF  LIM      DIST OF X");
+        core::print_line(values.widen(means.widen("0    ?     VALUE OF X  P(Y=1)  95% CONF  LIM      DIST OF X", 44), 7));
         std::string line = "  ?   ?   ?   ?  ?  ";
-        core::print_line(tab(line, 48) + "MEAN/ST DEV/PROP");
+        core::print_line(tab(line, 48 + values.extra() + means.extra()) + "MEAN/ST DEV/PROP");
     }
 
     std::vector<double> x = work.Means;
@@ -238,10 +259,10 @@ void print_adjusted_table(LogitLinearState& state, LogitWork& work, const Summar
     predict_case_probability(work.Coefficients, request, x, p);
     if (weighted_mode) {
         std::string line = "  ?   ?   ?   ?  ";
-        core::print_line(tab(line, 30) + "X  =  MEAN  (X)" + format_fixed(p.P, 12, 3));
+        core::print_line(tab(line, 30 + values.extra()) + "X  =  MEAN  (X)" + format_fixed(p.P, 12, 3));
     } else {
-        core::print_line(blanks(9) + "X = MEAN(X)" + format_fixed(p.P, 8, 3) + format_fixed(p.Lower, 8, 3) +
-                         format_fixed(p.Upper, 7, 3));
+        core::print_line(blanks(9 + values.extra()) + "X = MEAN(X)" + format_fixed(p.P, 8, 3) +
+                         format_fixed(p.Lower, 8, 3) + format_fixed(p.Upper, 7, 3));
     }
     const auto limits = [&p]() { return format_fixed(p.P, 7, 3) + format_fixed(p.Lower, 8, 3) + format_fixed(p.Upper, 7, 3); };
 
@@ -256,18 +277,17 @@ void print_adjusted_table(LogitLinearState& state, LogitWork& work, const Summar
             x[at(k)] = mean - sd;
             predict_case_probability(work.Coefficients, request, x, p);
             if (weighted_mode)
-                core::print_line(identifier + format_fixed(x[at(k)], 14, 4) + format_fixed(p.P, 11, 3) + " " +
-                                 format_fixed(mean, 14, 4) + format_fixed(sample_means[at(k)], 14, 4) + "  " + name);
+                core::print_line(identifier + values.field(x[at(k)]) + format_fixed(p.P, 11, 3) + " " +
+                                 means.field(mean) + samples.field(sample_means[at(k)]) + "  " + name);
             else
-                core::print_line(identifier + format_fixed(x[at(k)], 14, 4) + limits() + format_fixed(mean, 14, 4) +
-                                 "  " + name);
+                core::print_line(identifier + values.field(x[at(k)]) + limits() + means.field(mean) + "  " + name);
             x[at(k)] = mean + sd;
             predict_case_probability(work.Coefficients, request, x, p);
             if (weighted_mode)
-                core::print_line("   ?   " + format_fixed(x[at(k)], 14, 4) + format_fixed(p.P, 11, 3) + " " +
-                                 format_fixed(sd, 14, 4) + format_fixed(sample_deviations[at(k)], 14, 4));
+                core::print_line("   ?   " + values.field(x[at(k)]) + format_fixed(p.P, 11, 3) + " " +
+                                 means.field(sd) + samples.field(sample_deviations[at(k)]));
             else
-                core::print_line("   ?   " + format_fixed(x[at(k)], 14, 4) + limits() + format_fixed(sd, 14, 4));
+                core::print_line("   ?   " + values.field(x[at(k)]) + limits() + means.field(sd));
             x[at(k)] = mean;
             continue;
         }
@@ -285,12 +305,12 @@ void print_adjusted_table(LogitLinearState& state, LogitWork& work, const Summar
             sample_proportions += sample;
             predict_case_probability(work.Coefficients, request, x, p);
             std::string line = "     CAT " + format_int(j, 0);
-            tab(line, 20);
+            tab(line, 20 + values.extra());
             if (weighted_mode)
-                line += format_fixed(p.P, 9, 3) + format_fixed(proportion, 14, 4) + format_fixed(sample, 14, 4);
+                line += format_fixed(p.P, 9, 3) + means.field(proportion) + samples.field(sample);
             else
                 line += format_fixed(p.P, 9, 3) + format_fixed(p.Lower, 7, 3) + format_fixed(p.Upper, 7, 3) +
-                        format_fixed(proportion, 14, 4);
+                        means.field(proportion);
             core::print_line(line + blanks(3) + labels[at(j)]);
         }
         for (int c = 1; c < categories; ++c) x[at(k + c - 1)] = work.Means[at(k + c - 1)];

@@ -7,6 +7,7 @@
 
 #include "core/dictionary/code_labels.h"
 #include "core/listing/listing.h"
+#include "core/listing/number_column.h"
 #include "core/listing/run_status.h"
 #include "core/options/lists.h"
 #include "core/session_settings.h"
@@ -191,13 +192,22 @@ void print_logit_coefficients() {
     out("0TABLE OF COEFFICIENTS");
     if (state.WeightingMode == kPopulationUnweighted) out(" BASED ON ORIGINAL UNWEIGHTED DATA");
     if (state.WeightingMode == kPopulationWeighted) out(" BASED ON POPULATION WEIGHTED DATA");
-    out(std::string("0   VAR  PARTIAL %  MODEL-2 B    STD ERROR   B/SE  MODEL-") +
-        (state.Model1Count > 0 ? "1" : "0") + " B");
 
-    const auto numbers = [&](double coefficient, double error, double model01) {
+    // The rows first, so that a large coefficient (the constant of data far
+    // from 0) widens its column for the whole table.
+    struct Row {
+        std::string lead;
+        bool numbers = true;  // else a categorical predictor's chi-square line
+        double partial = 0.0, coefficient = 0.0, error = 0.0, t = 0.0, model01 = 0.0;
+        std::string text;  // the chi-square of that line
+        std::string name;
+    };
+    std::vector<Row> rows;
+    const auto add_numbers = [&](std::string lead, double coefficient, double error, double model01,
+                                 std::string name) {
         const double t = coefficient / error;
-        return core::format_fixed(partial_percent(t, N, power), 8, 1) + core::format_fixed(coefficient, 13, 4) +
-               core::format_fixed(error, 12, 4) + core::format_fixed(t, 9, 2) + core::format_fixed(model01, 10, 4);
+        rows.push_back({std::move(lead), true, partial_percent(t, N, power), coefficient, error, t, model01, {},
+                        std::move(name)});
     };
     const auto identifier = [](int variable) { return core::format_variable_number(variable, 7, true); };
     int predictor = -1;
@@ -207,7 +217,7 @@ void print_logit_coefficients() {
         const int category = map.Categories[at(k)];
         const std::string name = quoted_name(work.Names[at(k)]);
         if (category == 0) {
-            out(identifier(variable) + numbers(b[at(k)], se[at(k)], b01[at(k)]) + "  " + name);
+            add_numbers(identifier(variable), b[at(k)], se[at(k)], b01[at(k)], "  " + name);
             continue;
         }
         if (category == 1) {
@@ -215,23 +225,51 @@ void print_logit_coefficients() {
             labels = logit_category_labels(predictor);
             const double chi = work.ChiSquares[static_cast<std::size_t>(predictor)];
             const int df = map.CategoryCounts[static_cast<std::size_t>(predictor)] - 1;
-            std::string line = identifier(variable) + core::format_fixed(partial_percent(std::sqrt(chi), N, power), 8, 1) +
-                               core::blanks(12) + "(CHISQ=" + format_logit_minimal(chi, 2) + core::format_int(df, 3) +
-                               " DF)";
-            line.resize(std::max<std::size_t>(line.size(), 55), ' ');
-            out(line + name);
+            Row row;
+            row.lead = identifier(variable);
+            row.numbers = false;
+            row.partial = partial_percent(std::sqrt(chi), N, power);
+            row.text = "(CHISQ=" + format_logit_minimal(chi, 2) + core::format_int(df, 3) + " DF)";
+            row.name = name;
+            rows.push_back(row);
         }
         const auto cat_line = [&](int j, double coefficient, double error, double model01) {
-            std::string line = " CAT " + core::format_int(j, 0);
-            line.resize(std::max<std::size_t>(line.size(), 7), ' ');
-            return line + numbers(coefficient, error, model01) + core::blanks(5) + labels[at(j)];
+            std::string lead = " CAT " + core::format_int(j, 0);
+            lead.resize(std::max<std::size_t>(lead.size(), 7), ' ');
+            add_numbers(lead, coefficient, error, model01, core::blanks(5) + labels[at(j)]);
         };
-        out(cat_line(category, b[at(k)], se[at(k)], b01[at(k)]));
+        cat_line(category, b[at(k)], se[at(k)], b01[at(k)]);
         const bool last = k == K || map.Categories[at(k + 1)] <= 1;
         if (last) {
             const std::size_t r = at(K + 1) + static_cast<std::size_t>(predictor);
-            out(cat_line(category + 1, b[r], se[r], b01[r]));
+            cat_line(category + 1, b[r], se[r], b01[r]);
         }
+    }
+
+    core::NumberColumn coefficients(13, 4), errors(12, 4), ratios(9, 2), model01s(10, 4);
+    for (const Row& row : rows) {
+        if (!row.numbers) continue;
+        coefficients.fit(row.coefficient);
+        errors.fit(row.error);
+        ratios.fit(row.t);
+        model01s.fit(row.model01);
+    }
+    const int extra = coefficients.extra() + errors.extra() + ratios.extra() + model01s.extra();
+    // Each column's room goes in before its heading, from the right.
+    std::string heading = std::string("0   VAR  PARTIAL %  MODEL-2 B    STD ERROR   B/SE  MODEL-") +
+                          (state.Model1Count > 0 ? "1" : "0") + " B";
+    heading = coefficients.widen(errors.widen(ratios.widen(model01s.widen(heading, 49), 42), 29), 18);
+    out(heading);
+    for (const Row& row : rows) {
+        if (!row.numbers) {
+            std::string line = row.lead + core::format_fixed(row.partial, 8, 1) +
+                               core::blanks(12 + coefficients.extra()) + row.text;
+            line.resize(std::max<std::size_t>(line.size(), 55 + static_cast<std::size_t>(extra)), ' ');
+            out(line + row.name);
+            continue;
+        }
+        out(row.lead + core::format_fixed(row.partial, 8, 1) + coefficients.field(row.coefficient) +
+            errors.field(row.error) + ratios.field(row.t) + model01s.field(row.model01) + row.name);
     }
     if (!core::aborted() && state.Options.Residuals &&
         (!state.Options.PopulationWeights || state.WeightingMode == kPopulationWeighted))

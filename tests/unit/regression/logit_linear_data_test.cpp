@@ -76,6 +76,26 @@ TEST_F(LogitDataTest, StartingCoefficientsOfBothModels) {
                 {0.01408526713, 0.18662304371, -0.05809498111}, "step");
 }
 
+TEST_F(LogitDataTest, AgesFarFromZeroGiveTheSameStart) {
+    // AGE + 1E8: the start and the deviation are those of the ages
+    // themselves, the mean moves by the constant.
+    write_dictionary({core::TestVariable(1, 'C', 1, 1, 0, 1500000000, 1600000000, "VOTED"),
+                      core::TestVariable(2, 'C', 3, 10, 0, 1500000000, 1600000000, "AGE"),
+                      core::TestVariable(3, 'C', 14, 1, 0, 1500000000, 1600000000, "REGION")});
+    std::vector<std::string> lines;
+    for (const VotingCase& c : kVotingCases) {
+        char line[32];
+        std::snprintf(line, sizeof line, "%d %10d %d", c.voted, 100000000 + c.age, c.region);
+        lines.emplace_back(line);
+    }
+    write_text_data(lines);
+    pass({"Logit start", "DEPV=1 VARS=V2,V3 LOGIT CAT", "V3(1,2,3)"});
+    ASSERT_FALSE(core::aborted());
+    EXPECT_NEAR(work().Means[1], 100000041.083333333, 1e-6);
+    EXPECT_NEAR(work().Deviations[1], 10.0578189595, kTolerance);
+    expect_near(work().Coefficients, {-0.17137075013, 0.05634106854, 0.74649217485, -0.23237992445}, "logit");
+}
+
 TEST_F(LogitDataTest, SampleAndPopulationWeightsInTheStart) {
     write_voting();
     pass({"Sample", "DEPV=1 VARS=V2,V3 LINEAR CAT SWEIGHT=4", "V3(1,2,3)"});
