@@ -3,6 +3,8 @@
 // analysis of each block.
 #pragma once
 
+#include "core/matrix/shifted_sums.h"
+
 #include <cstddef>
 #include <span>
 #include <string>
@@ -11,28 +13,41 @@
 
 namespace kalv::multivariate {
 
-// Weighted sums of p variables in G groups; slice G (0-based) is the total.
-// Matrices are column-major.
+// Weighted sums of p variables in G groups, each group's taken about its
+// first case, and what finish() makes of them: the means, the within and
+// among groups matrices of centred cross products. Matrices are
+// column-major.
 struct DiscrimSums {
     int p = 0;
     int G = 0;
-    std::vector<double> S;     // p x (G + 1)
-    std::vector<double> CP;    // p x p x (G + 1)
     std::vector<double> W;     // G + 1 sums of weights
     std::vector<int> counts;   // G + 1 accepted cases
     int deleted = 0;
+    // After finish().
+    std::vector<double> means;    // p x (G + 1), column G the total
+    std::vector<double> squares;  // p x G, each group's sums of squares about its mean
+    std::vector<double> within;   // p x p, pooled over the groups
+    std::vector<double> among;    // p x p, the groups' means about the total mean
 
     void reset(int variables, int groups);
     // Adds a case of group g (1-based) with values x and weight w; each cross
     // product carries the weight once.
     void add(int g, std::span<const double> x, double w);
-    // Fills the totals' counts and weight.
+    // Fills the totals' counts and weight, the means and the matrices.
     void finish();
 
-    double sum(int i, int g) const { return S[static_cast<std::size_t>(g * p + i)]; }
-    double cross(int i, int j, int g) const { return CP[static_cast<std::size_t>((g * p + j) * p + i)]; }
+    double mean(int i, int g) const { return means[static_cast<std::size_t>(g * p + i)]; }
+    double group_squares(int i, int g) const { return squares[static_cast<std::size_t>(g * p + i)]; }
+    double within_product(int i, int j) const { return within[static_cast<std::size_t>(j * p + i)]; }
+    double among_product(int i, int j) const { return among[static_cast<std::size_t>(j * p + i)]; }
+    // The total matrix, within plus among.
+    double total_product(int i, int j) const { return within_product(i, j) + among_product(i, j); }
     int accepted() const { return counts[static_cast<std::size_t>(G)]; }
     double total_weight() const { return W[static_cast<std::size_t>(G)]; }
+
+private:
+    std::vector<core::ShiftedCrossProducts> groups_;
+    std::vector<double> case_;  // the case being added, shifted in place
 };
 
 // A pair of variables correlated above the threshold (i after j in the model).

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace kalv::multivariate {
 
@@ -23,33 +24,28 @@ void DiscrimSums::reset(int variables, int groups) {
     p = variables;
     G = groups;
     const auto slices = static_cast<std::size_t>(G + 1);
-    const auto n = static_cast<std::size_t>(p);
-    S.assign(n * slices, 0.0);
-    CP.assign(n * n * slices, 0.0);
     W.assign(slices, 0.0);
     counts.assign(slices, 0);
     deleted = 0;
+    groups_.resize(static_cast<std::size_t>(G));
+    for (core::ShiftedCrossProducts& group : groups_) group.reset(p);
+    case_.assign(static_cast<std::size_t>(p), 0.0);
+    means.clear();
+    squares.clear();
+    within.clear();
+    among.clear();
 }
 
 void DiscrimSums::add(int g, std::span<const double> x, double w) {
-    const auto n = static_cast<std::size_t>(p);
-    double* group_sums = &S[static_cast<std::size_t>(g - 1) * n];
-    double* total_sums = &S[static_cast<std::size_t>(G) * n];
-    double* group_cross = &CP[static_cast<std::size_t>(g - 1) * n * n];
-    double* total_cross = &CP[static_cast<std::size_t>(G) * n * n];
-    for (std::size_t i = 0; i < n; ++i) {
-        const double v = x[i] * w;
-        group_sums[i] += v;
-        total_sums[i] += v;
-        for (std::size_t j = 0; j < n; ++j) {
-            group_cross[i * n + j] += x[j] * v;
-            total_cross[i * n + j] += x[j] * v;
-        }
-    }
+    std::copy(x.begin(), x.begin() + p, case_.begin());
+    groups_[static_cast<std::size_t>(g - 1)].add(case_, w);
     counts[static_cast<std::size_t>(g - 1)] += 1;
     W[static_cast<std::size_t>(g - 1)] += w;
 }
 
+// The among groups matrix is built from the groups' means about the total
+// mean, each mean taken as its distance from one group's origin: with values
+// far from zero the distances keep the digits two large means would lose.
 void DiscrimSums::finish() {
     int n = 0;
     double total = 0.0;
@@ -59,19 +55,68 @@ void DiscrimSums::finish() {
     }
     counts[static_cast<std::size_t>(G)] = n;
     W[static_cast<std::size_t>(G)] = total;
+
+    const auto n_vars = static_cast<std::size_t>(p);
+    const auto groups = static_cast<std::size_t>(G);
+    const double undefined = std::numeric_limits<double>::quiet_NaN();
+    means.assign(n_vars * (groups + 1), 0.0);
+    squares.assign(n_vars * groups, 0.0);
+    within.assign(n_vars * n_vars, 0.0);
+    among.assign(n_vars * n_vars, 0.0);
+
+    std::vector<double> reference(n_vars, 0.0);
+    for (const core::ShiftedCrossProducts& group : groups_)
+        if (group.count() > 0) {
+            std::copy(group.origin().begin(), group.origin().end(), reference.begin());
+            break;
+        }
+    // distances[g * p + i]: group g's mean less the reference.
+    std::vector<double> distances(n_vars * groups, 0.0);
+    std::vector<double> total_distance(n_vars, 0.0);
+    for (std::size_t g = 0; g < groups; ++g) {
+        const core::ShiftedCrossProducts& group = groups_[g];
+        const double w = group.weight();
+        double* mean = &means[g * n_vars];
+        if (group.count() == 0) {
+            // An empty group has neither mean nor spread.
+            std::fill(mean, mean + n_vars, undefined);
+            std::fill(&squares[g * n_vars], &squares[g * n_vars] + n_vars, undefined);
+            std::fill(within.begin(), within.end(), undefined);
+            continue;
+        }
+        for (std::size_t i = 0; i < n_vars; ++i) {
+            const auto v = static_cast<int>(i) + 1;
+            mean[i] = group.mean(v);
+            distances[g * n_vars + i] = (group.origin()[i] - reference[i]) + group.deviation_sums()[i] / w;
+            total_distance[i] += w * distances[g * n_vars + i];
+            squares[g * n_vars + i] = group.centred_product(v, v);
+            for (std::size_t j = 0; j < n_vars; ++j)
+                within[j * n_vars + i] += group.centred_product(v, static_cast<int>(j) + 1);
+        }
+    }
+    for (std::size_t i = 0; i < n_vars; ++i) {
+        total_distance[i] /= total;
+        means[groups * n_vars + i] = reference[i] + total_distance[i];
+    }
+    for (std::size_t g = 0; g < groups; ++g) {
+        if (groups_[g].count() == 0) continue;
+        const double w = groups_[g].weight();
+        for (std::size_t j = 0; j < n_vars; ++j) {
+            const double dj = distances[g * n_vars + j] - total_distance[j];
+            for (std::size_t i = 0; i < n_vars; ++i)
+                among[j * n_vars + i] += w * (distances[g * n_vars + i] - total_distance[i]) * dj;
+        }
+    }
 }
 
 std::vector<CorrelatedPair> check_discrim_multicollinearity(const DiscrimSums& sums, double level) {
-    const int G = sums.G;
     const double W = sums.total_weight();
     const int N = sums.accepted();
     std::vector<CorrelatedPair> pairs;
     for (int i = 0; i < sums.p; ++i) {
         for (int j = 0; j < i; ++j) {
-            const double si = sums.sum(i, G);
-            const double sj = sums.sum(j, G);
-            const double r = (sums.cross(i, j, G) * W - si * sj) /
-                             (std::sqrt(sums.cross(i, i, G) * W - si * si) * std::sqrt(sums.cross(j, j, G) * W - sj * sj));
+            const double r = sums.total_product(i, j) /
+                             (std::sqrt(sums.total_product(i, i)) * std::sqrt(sums.total_product(j, j)));
             const double r2 = r * r;
             if (!(W > 2.0 && r2 <= 1.0) || !(std::abs(r) > level)) continue;
             const double probability =

@@ -47,20 +47,15 @@ DiscrimStatus compute_discrim_statistics(const DiscrimSums& sums, std::span<cons
     out.within.assign(n * n, 0.0);
 
     // Groups: within SSCP, means and standard deviations.
+    for (int j = 0; j < p; ++j)
+        for (int i = 0; i < p; ++i)
+            out.within[at(i, j)] = sums.within_product(model[static_cast<std::size_t>(i)], model[static_cast<std::size_t>(j)]);
     for (int g = 0; g < G; ++g) {
         const double w = sums.W[static_cast<std::size_t>(g)];
-        for (int j = 0; j < p; ++j) {
-            for (int i = 0; i < p; ++i) {
-                const int a = model[static_cast<std::size_t>(i)];
-                const int b = model[static_cast<std::size_t>(j)];
-                out.within[at(i, j)] += sums.cross(a, b, g) - sums.sum(a, g) * sums.sum(b, g) / w;
-            }
-        }
         for (int i = 0; i < p; ++i) {
             const int a = model[static_cast<std::size_t>(i)];
-            const double c = sums.cross(a, a, g) - sums.sum(a, g) * sums.sum(a, g) / w;
-            out.means[at(i, g)] = sums.sum(a, g) / w;
-            out.sds[at(i, g)] = std::sqrt(c / (w - 1.0));
+            out.means[at(i, g)] = sums.mean(a, g);
+            out.sds[at(i, g)] = std::sqrt(sums.group_squares(a, g) / (w - 1.0));
         }
     }
     for (int i = 0; i < p && out.no_variance < 0; ++i)
@@ -76,20 +71,19 @@ DiscrimStatus compute_discrim_statistics(const DiscrimSums& sums, std::span<cons
     // Totals, centred with the total weight.
     const double W = out.total_weight;
     out.total.assign(n * n, 0.0);
+    out.among.resize(n * n);
     for (int j = 0; j < p; ++j)
         for (int i = 0; i < p; ++i) {
             const int a = model[static_cast<std::size_t>(i)];
             const int b = model[static_cast<std::size_t>(j)];
-            out.total[at(i, j)] = sums.cross(a, b, G) - sums.sum(a, G) * sums.sum(b, G) / W;
+            out.among[at(i, j)] = sums.among_product(a, b);
+            out.total[at(i, j)] = sums.total_product(a, b);
         }
     for (int i = 0; i < p; ++i) {
         const int a = model[static_cast<std::size_t>(i)];
-        const double mean = sums.sum(a, G) / W;
-        out.means[at(i, G)] = mean;
-        out.sds[at(i, G)] = std::sqrt(sums.cross(a, a, G) / W - mean * mean);
+        out.means[at(i, G)] = sums.mean(a, G);
+        out.sds[at(i, G)] = std::sqrt(out.total[at(i, i)] / W);
     }
-    out.among.resize(n * n);
-    for (std::size_t k = 0; k < n * n; ++k) out.among[k] = out.total[k] - out.within[k];
 
     // Univariate F; degrees of freedom on the number of cases.
     const double N = out.N;

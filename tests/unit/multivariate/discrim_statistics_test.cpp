@@ -20,9 +20,9 @@ std::vector<double> iris_row(const std::string& line) {
 }
 
 // The sums of I30 (or of the species in `groups`, renumbered 1..), each
-// variable times `scale`, V1 + V2 appended when asked.
+// variable times `scale` plus `shift`, V1 + V2 appended when asked.
 DiscrimSums iris_sums(std::vector<int> groups = {1, 2, 3}, double scale = 1.0, bool with_sum = false,
-                      double weight = 1.0) {
+                      double weight = 1.0, double shift = 0.0) {
     DiscrimSums sums;
     const int p = with_sum ? 5 : 4;
     sums.reset(p, static_cast<int>(groups.size()));
@@ -32,7 +32,7 @@ DiscrimSums iris_sums(std::vector<int> groups = {1, 2, 3}, double scale = 1.0, b
         if (g == groups.end()) continue;
         row.resize(4);
         if (with_sum) row.push_back(row[0] + row[1]);
-        for (double& x : row) x *= scale;
+        for (double& x : row) x = x * scale + shift;
         sums.add(static_cast<int>(g - groups.begin()) + 1, row, weight);
     }
     sums.finish();
@@ -91,6 +91,30 @@ TEST(DiscrimStatistics, LambdaDoesNotOverflowOnRawScales) {
     ASSERT_EQ(compute_discrim_statistics(iris_sums({1, 2, 3}, 1e40), all_of(4), scaled), DiscrimStatus::Done);
     EXPECT_NEAR(scaled.lambda / plain.lambda, 1.0, 1e-10);
     EXPECT_NEAR(scaled.rao_f / plain.rao_f, 1.0, 1e-10);
+}
+
+TEST(DiscrimStatistics, AConstantAddedMovesOnlyTheMeans) {
+    // Values that share their leading digits: the matrices, lambda and F keep
+    // the digits the shifted values hold (100000005.1 is stored to 1.5e-8).
+    DiscrimStatistics plain;
+    ASSERT_EQ(compute_discrim_statistics(iris_sums(), all_of(4), plain), DiscrimStatus::Done);
+    for (const double shift : {1e6, 1e8, -1e8}) {
+        SCOPED_TRACE(shift);
+        DiscrimStatistics moved;
+        ASSERT_EQ(compute_discrim_statistics(iris_sums({1, 2, 3}, 1.0, false, 1.0, shift), all_of(4), moved),
+                  DiscrimStatus::Done);
+        for (std::size_t k = 0; k < 16; ++k) {
+            EXPECT_NEAR(moved.within[k], plain.within[k], 1e-6);
+            EXPECT_NEAR(moved.among[k], plain.among[k], 1e-6);
+        }
+        for (int i = 0; i < 4; ++i)
+            for (int g = 0; g <= 3; ++g) {
+                EXPECT_NEAR(moved.mean(i, g) - shift, plain.mean(i, g), 1e-7);
+                EXPECT_NEAR(moved.sd(i, g), plain.sd(i, g), 1e-8);
+            }
+        EXPECT_NEAR(moved.lambda, plain.lambda, 1e-10);
+        EXPECT_NEAR(moved.rao_f, plain.rao_f, 1e-6);
+    }
 }
 
 TEST(DiscrimStatistics, WeightsActAsRepeatedCasesInTheMatrices) {
