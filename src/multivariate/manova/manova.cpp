@@ -32,11 +32,14 @@ struct CaseLayout {
     int repetition = 0;
 };
 
-// What the pass of one group leaves.
+// What the pass of one group leaves: each cell's values are taken about the
+// cell's first case, so that the within-cells products keep their digits
+// however far the values lie from zero.
 struct GroupSums {
     std::vector<double> counts;
-    ManovaMatrix sums;     // (p+q) x G
-    ManovaMatrix total;    // cross products about zero
+    ManovaMatrix origins;   // (p+q) x G, each cell's first case
+    ManovaMatrix sums;      // (p+q) x G, sums of deviations from the origins
+    ManovaMatrix products;  // products of those deviations over all cells, lower triangle
     int valid = 0;
     int missing = 0;
 };
@@ -68,20 +71,30 @@ void add_case(const ManovaModuleData& data, const CaseLayout& layout, GroupSums&
     }
     ++sums.valid;
     const auto c = static_cast<int>(cell);
-    sums.counts[static_cast<std::size_t>(c)] += 1.0;
-    for (int v = 0; v < n; ++v) sums.sums(v, c) += row[static_cast<std::size_t>(v)];
+    double& count = sums.counts[static_cast<std::size_t>(c)];
+    if (count == 0.0)
+        for (int v = 0; v < n; ++v) sums.origins(v, c) = row[static_cast<std::size_t>(v)];
+    count += 1.0;
+    for (int v = 0; v < n; ++v) {
+        double& d = row[static_cast<std::size_t>(v)];
+        d -= sums.origins(v, c);
+        sums.sums(v, c) += d;
+    }
     for (int k = 0; k < n; ++k) {
-        const double xk = row[static_cast<std::size_t>(k)];
-        for (int j = 0; j < n; ++j) sums.total(j, k) += row[static_cast<std::size_t>(j)] * xk;
+        const double dk = row[static_cast<std::size_t>(k)];
+        for (int j = k; j < n; ++j) sums.products(j, k) += row[static_cast<std::size_t>(j)] * dk;
     }
 }
 
 void reset(GroupSums& sums, int n, int g) {
     sums.counts.assign(static_cast<std::size_t>(g), 0.0);
+    if (sums.sums.rows() != n || sums.sums.columns() != g) {
+        sums.origins = ManovaMatrix(n, g);
+        sums.sums = ManovaMatrix(n, g);
+    }
+    if (sums.products.rows() != n) sums.products = ManovaMatrix(n, n);
     std::fill(sums.sums.values().begin(), sums.sums.values().end(), 0.0);
-    std::fill(sums.total.values().begin(), sums.total.values().end(), 0.0);
-    if (sums.sums.rows() != n || sums.sums.columns() != g) sums.sums = ManovaMatrix(n, g);
-    if (sums.total.rows() != n) sums.total = ManovaMatrix(n, n);
+    std::fill(sums.products.values().begin(), sums.products.values().end(), 0.0);
     sums.valid = 0;
     sums.missing = 0;
 }
@@ -96,14 +109,16 @@ ManovaGroup estimate_group(const ManovaModuleData& data, const GroupSums& sums) 
     group.CellCounts = sums.counts;
     group.Means = ManovaMatrix(n, g);
     for (int c = 0; c < g; ++c)
-        for (int v = 0; v < n; ++v) group.Means(v, c) = sums.sums(v, c) / sums.counts[static_cast<std::size_t>(c)];
-    group.Within = sums.total;
-    for (int j = 0; j < n; ++j)
-        for (int k = 0; k < n; ++k) {
+        for (int v = 0; v < n; ++v)
+            group.Means(v, c) = sums.origins(v, c) + sums.sums(v, c) / sums.counts[static_cast<std::size_t>(c)];
+    // Within: each cell's products about its own mean, S - s s' / n.
+    group.Within = ManovaMatrix(n, n);
+    for (int k = 0; k < n; ++k)
+        for (int j = k; j < n; ++j) {
             double between = 0.0;
-            for (int c = 0; c < g; ++c)
-                between += sums.counts[static_cast<std::size_t>(c)] * group.Means(j, c) * group.Means(k, c);
-            group.Within(j, k) -= between;
+            for (int c = 0; c < g; ++c) between += sums.sums(j, c) * sums.sums(k, c) / sums.counts[static_cast<std::size_t>(c)];
+            const double within = sums.products(j, k) - between;
+            group.Within(j, k) = group.Within(k, j) = j == k ? std::max(within, 0.0) : within;
         }
     return group;
 }

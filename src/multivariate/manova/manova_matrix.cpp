@@ -9,6 +9,8 @@ namespace {
 
 // A threshold that never stops rotating would loop: a sweep budget bounds it.
 constexpr int kMaxSweepsPerThreshold = 100;
+// Relative difference of two magnitudes below which they count as equal.
+constexpr double kTieTolerance = 1e-9;
 
 // Annihilates a(i, j) (i > j) and applies the rotation to the vectors.
 void rotate(ManovaMatrix& a, ManovaMatrix& vectors, int n, int j, int i) {
@@ -95,10 +97,13 @@ void sort_manova_eigen(ManovaMatrix& vectors, int n, std::vector<double>& values
             for (int l = 0; l < n; ++l) std::swap(vectors(l, largest), vectors(l, b));
         }
     }
+    // Magnitudes within rounding of each other are a tie, which the first
+    // takes: the pair (1, -1) / sqrt 2 of every two variables' correlations
+    // must not take its sign from the last bit of the data.
     for (int j = 0; j < n; ++j) {
         int at = 0;
         for (int l = 1; l < n; ++l)
-            if (std::fabs(vectors(l, j)) > std::fabs(vectors(at, j))) at = l;
+            if (std::fabs(vectors(l, j)) > std::fabs(vectors(at, j)) * (1.0 + kTieTolerance)) at = l;
         if (vectors(at, j) < 0.0)
             for (int l = 0; l < n; ++l) vectors(l, j) = -vectors(l, j);
     }

@@ -117,12 +117,6 @@ ManovaMatrix transform(const ManovaMatrix& t, const ManovaMatrix& h, int p) {
     return m;
 }
 
-// The variate block after the covariate adjustment.
-ManovaMatrix adjusted(ManovaMatrix m, int p, int q) {
-    adjust_for_covariates(m, p, q);
-    return leading(m, p);
-}
-
 class GroupReport {
 public:
     GroupReport(const ManovaModuleData& data, const ManovaGroup& group)
@@ -175,6 +169,18 @@ private:
         }
         adjusted_error_ = error_;
         CovariateAdjustment adjustment = adjust_for_covariates(adjusted_error_, p_, q_);
+        if (q_ > 0) {
+            covariate_coefficients_ = adjustment.coefficients;
+            ManovaMatrix xx(q_, q_);
+            for (int i = 0; i < q_; ++i)
+                for (int j = 0; j < q_; ++j) xx(i, j) = error_(p_ + i, p_ + j);
+            if (q_ == 1) {
+                covariate_inverse_ = ManovaMatrix(1, 1);
+                covariate_inverse_(0, 0) = 1.0 / xx(0, 0);
+            } else {
+                covariate_inverse_ = invert_by_bordering(xx, q_);
+            }
+        }
         ManovaMatrix s(p_, p_);
         for (int i = 0; i < p_; ++i)
             for (int j = 0; j < p_; ++j) s(i, j) = adjusted_error_(i, j) / ne_;
@@ -314,21 +320,52 @@ private:
         RaoF f;
     };
 
+    // With covariates the hypothesis matrix is adj(E + U U') - adj(E), U the
+    // test's estimates; taken as (U_y - B U_x) (I + U_x' E_xx^-1 U_x)^-1
+    // (U_y - B U_x)', it holds its digits even when U is far larger than E
+    // (the grand mean of values far from zero).
+    ManovaMatrix adjusted_hypothesis(int first, int h) const {
+        ManovaMatrix u(p_, h);
+        ManovaMatrix inner = identity_matrix(h);
+        for (int j = 0; j < h; ++j) {
+            for (int a = 0; a < p_; ++a) {
+                double value = group_.Means(a, first + j);
+                for (int x = 0; x < q_; ++x) value -= covariate_coefficients_(a, x) * group_.Means(p_ + x, first + j);
+                u(a, j) = value;
+            }
+            for (int i = 0; i < h; ++i) {
+                double sum = 0.0;
+                for (int x = 0; x < q_; ++x)
+                    for (int t = 0; t < q_; ++t)
+                        sum += group_.Means(p_ + x, first + i) * covariate_inverse_(x, t) * group_.Means(p_ + t, first + j);
+                inner(i, j) += sum;
+            }
+        }
+        ManovaMatrix inverse(1, 1);
+        if (h == 1) {
+            inverse(0, 0) = 1.0 / inner(0, 0);
+        } else {
+            inverse = invert_by_bordering(inner, h);
+        }
+        ManovaMatrix hp(p_, p_);
+        for (int a = 0; a < p_; ++a)
+            for (int b = 0; b < p_; ++b) {
+                double sum = 0.0;
+                for (int i = 0; i < h; ++i)
+                    for (int j = 0; j < h; ++j) sum += u(a, i) * inverse(i, j) * u(b, j);
+                hp(a, b) = sum;
+            }
+        return hp;
+    }
+
     Hypothesis hypothesis(int first, int h) {
-        ManovaMatrix all(n_, n_);
-        for (int i = first; i < first + h; ++i)
-            for (int a = 0; a < n_; ++a)
-                for (int b = 0; b < n_; ++b) all(a, b) += group_.Means(a, i) * group_.Means(b, i);
         ManovaMatrix hp(p_, p_);
         if (q_ > 0) {
-            ManovaMatrix sum = error_;
-            for (int a = 0; a < n_; ++a)
-                for (int b = 0; b < n_; ++b) sum(a, b) += all(a, b);
-            const ManovaMatrix with = adjusted(sum, p_, q_);
-            for (int a = 0; a < p_; ++a)
-                for (int b = 0; b < p_; ++b) hp(a, b) = with(a, b) - adjusted_error_(a, b);
+            hp = adjusted_hypothesis(first, h);
         } else {
-            hp = leading(all, p_);
+            for (int i = first; i < first + h; ++i)
+                for (int a = 0; a < p_; ++a)
+                    for (int b = 0; b < p_; ++b) hp(a, b) += group_.Means(a, i) * group_.Means(b, i);
         }
         Hypothesis hyp;
         hyp.h = h;
@@ -526,6 +563,8 @@ private:
     int ne_ = 0;
     ManovaMatrix error_;           // E, all p+q variables
     ManovaMatrix adjusted_error_;  // E after the covariate adjustment
+    ManovaMatrix covariate_coefficients_;  // B = E_yx E_xx^-1
+    ManovaMatrix covariate_inverse_;       // E_xx^-1
     double mse_ = 0.0;
     std::vector<double> inverse_sd_;
     Components error_components_;

@@ -45,7 +45,7 @@ TEST_F(ManovaCommandTest, ErrorTermAndTestsOfTwoVariates) {
     ASSERT_FALSE(core::aborted());
     EXPECT_TRUE(printed_in_order({
         " Error Correlation Matrix", " Y2  V4   0.0727   1.0000", " Principal Components",
-        " Y1  V3   0.7324  -0.6809", " Y2  V4   0.7324   0.6809", " Roots   1   1.0727   0.9273",
+        " Y1  V3   0.7324   0.6809", " Y2  V4   0.7324  -0.6809", " Roots   1   1.0727   0.9273",
         " The components of Wilks and Bartletts tests are orthogonal rotations of the above",
         " Error Dispersion Matrix", " Y1  V3      0.81818", " Y2  V4      0.04545      0.47727",
         " The error dispersion matrix has 11 degrees of freedom.", " Standard Errors",
@@ -56,9 +56,9 @@ TEST_F(ManovaCommandTest, ErrorTermAndTestsOfTwoVariates) {
                                       " Covariates                 0", " Hypothesis Equations       2",
                                       " Principal Components       2"};
     for (const auto& line : f_lines("1.093", "4 and 20 degrees of freedom and probability 0.39")) tests.push_back(line);
-    for (const char* line : {"    1           2.6441", "    2           0.0162", "   V3   0.6049  -0.7963",
-                             "   V4   0.8382   0.5454", "    1   0.0470  -0.5073", "    2  -0.0461   0.0237",
-                             "    3  -0.0008   0.4836", "   1 through  2       4.1526            4            0.39",
+    for (const char* line : {"    1           2.6441", "    2           0.0162", "   V3   0.6049   0.7963",
+                             "   V4   0.8382  -0.5454", "    1   0.0470  -0.5073", "    2   0.0461  -0.0237",
+                             "    3  -0.0931   0.5310", "   1 through  2       4.1526            4            0.39",
                              "   2 through  2       0.0309            1            0.86",
                              " F-Ratio    0.978    1.862", "   P(F)     0.407    0.201",
                              " These ratios have 2 and 11 degrees of freedom.", " STATISTICS FOR TEST 3  A"})
@@ -203,6 +203,45 @@ TEST_F(ManovaCommandTest, CovariateAdjustsTheErrorAndTheTests) {
          " with 4 and 18 degrees of freedom and probability 0.00",
          " F-Ratio for the likelihood ratio criterion: 62.579"},
         from));
+}
+
+// M17 with 1E8 added to Y1, Y2 and Z: the error term and every test but the
+// grand mean's print as on the data. The grand mean's test with the covariate
+// is that of the shifted data, from exact rational least squares (Z + 1E8
+// and the cells' indicators centred, against Z + 1E8 and the cells): Wilks'
+// F 10.322, univariate F 2.517 and 15.763.
+TEST_F(ManovaCommandTest, AConstantAddedLeavesAllButTheGrandMean) {
+    const auto pages = [&](double shift) {
+        write_dictionary({core::TestVariable(3, 'C', 1, 12, 0, 1500000000, 1600000000, "Y1"),
+                          core::TestVariable(4, 'C', 13, 12, 0, 1500000000, 1600000000, "Y2"),
+                          core::TestVariable(7, 'C', 25, 12, 0, 1500000000, 1600000000, "Z"),
+                          core::TestVariable(10, 'C', 37, 2, 0, 1500000000, 1600000000, "A"),
+                          core::TestVariable(11, 'C', 39, 2, 0, 1500000000, 1600000000, "B")});
+        std::vector<std::string> lines;
+        for (const ManovaCase& c : m17_cases()) {
+            char line[64];
+            std::snprintf(line, sizeof line, "%12.0f%12.0f%12.0f%2s%2s", std::stod(c.y1) + shift,
+                          std::stod(c.y2) + shift, std::stod(c.z) + shift, c.a.c_str(), c.b.c_str());
+            lines.push_back(line);
+        }
+        write_text_data(lines);
+        const std::size_t from = mark();
+        run_m17("VARS=V3,V4 COVARS=V7");
+        EXPECT_FALSE(core::aborted());
+        std::vector<std::string> printed = printed_since(from);
+        const auto first = std::find(printed.begin(), printed.end(), " 17 cases accepted");
+        const auto grand_mean = std::find(printed.begin(), printed.end(), " STATISTICS FOR TEST 1  GRAND MEAN");
+        return std::pair{std::vector<std::string>(first, grand_mean), std::vector<std::string>(grand_mean, printed.end())};
+    };
+    const auto [data, data_grand_mean] = pages(0.0);
+    const auto [shifted, shifted_grand_mean] = pages(1e8);
+    ASSERT_GT(data.size(), 100u);
+    EXPECT_EQ(shifted, data);
+    const std::vector<std::string> expected = {" F-Ratio for the likelihood ratio criterion: 10.322",
+                                               " F-Ratio    2.517   15.763"};
+    for (const std::string& line : expected)
+        EXPECT_NE(std::find(shifted_grand_mean.begin(), shifted_grand_mean.end(), line), shifted_grand_mean.end())
+            << line;
 }
 
 // Three variates: for A (h = 1) Rao's F is the exact F on 3 and n_e - 2;

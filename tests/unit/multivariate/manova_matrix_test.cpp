@@ -40,9 +40,19 @@ TEST(ManovaEigen, OneRotationOfATwoByTwo) {
     EXPECT_NEAR(values[1], 0.7, 1e-12);
     EXPECT_NEAR(a(0, 0), std::sqrt(0.5), 1e-12);
     EXPECT_NEAR(a(1, 0), std::sqrt(0.5), 1e-12);
-    // Orthogonal to the first; its sign follows the rule on ties.
-    EXPECT_NEAR(std::fabs(a(0, 1)), std::sqrt(0.5), 1e-12);
-    EXPECT_NEAR(a(0, 1) + a(1, 1), 0.0, 1e-12);
+    // Orthogonal to the first; of the two equal magnitudes the first is
+    // made positive, whatever rounding left in the last bits.
+    EXPECT_NEAR(a(0, 1), std::sqrt(0.5), 1e-12);
+    EXPECT_NEAR(a(1, 1), -std::sqrt(0.5), 1e-12);
+    for (const double r : {0.0727, -0.4, 0.999}) {
+        SCOPED_TRACE(r);
+        for (const double diagonal : {1.0, 1.0 + 4e-16, 1.0 - 4e-16}) {
+            ManovaMatrix b = from_rows({{1, r}, {r, diagonal}});
+            compute_manova_eigen(b, 2, values);
+            EXPECT_GT(b(0, 0), 0.0);
+            EXPECT_GT(b(0, 1), 0.0);
+        }
+    }
 }
 
 TEST(ManovaEigen, ThreeByThreeReconstructs) {
