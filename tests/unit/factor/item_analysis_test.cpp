@@ -81,6 +81,30 @@ TEST_F(ItemAnalysisTest, UndefinedReliabilities) {
     }
 }
 
+TEST_F(ItemAnalysisTest, LargeScoresKeepTheirDigits) {
+    // Fixture I plus 1E8: the variances and reliabilities of the fixture, the
+    // means moved, and columns widened so that every number keeps a blank.
+    std::vector<core::TestVariable> variables;
+    for (int v = 1; v <= 3; ++v) variables.emplace_back(v, 'C', 10 * v - 9, 10, 0, 9, 1600000000, "Q" + std::to_string(v));
+    write_dictionary(variables);
+    std::vector<std::string> cases;
+    for (const std::string& c : kFixtureI) {
+        std::string record;
+        for (int v = 0; v < 3; ++v) record += " 10000000" + c.substr(static_cast<std::size_t>(v), 1);
+        cases.push_back(record);
+    }
+    write_text_data(cases);
+    run({"Large", "VARS=V1-V3 PRINT=(RSUM)"});
+    ASSERT_FALSE(core::aborted());
+    EXPECT_TRUE(printed_in_order({
+        "         1  300000002 100000000.667       0.333       0.577",
+        "         4  300000000 100000000.000       0.000       0.000",
+        "  300000001.800       1.700       1.304       0.7353       0.7941",
+        " V1     500000004 100000000.800       0.200       0.447       0.559      Q1",
+        " V3     500000002 100000000.400       0.300       0.548       0.612      Q3",
+    }));
+}
+
 TEST_F(ItemAnalysisTest, MissingItemDeletesTheCase) {
     write_items({"11011", "10011", "11111", "00010", "11111", "91011"}, 5);
     run({"Missing", "VARS=V1-V3"});
