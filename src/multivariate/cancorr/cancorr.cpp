@@ -64,6 +64,39 @@ Square product(const Square& left, const Square& right, int p) {
     return result;
 }
 
+// X' M X.
+Square congruence(const Square& m, const Square& x, int p) {
+    Square mx = product(m, x, p);
+    Square result(p);
+    for (int j = 1; j <= p; ++j)
+        for (int i = 1; i <= p; ++i) {
+            double sum = 0.0;
+            for (int k = 1; k <= p; ++k) sum += x(k, i) * mx(k, j);
+            result(i, j) = sum;
+        }
+    return result;
+}
+
+// A v = lambda B v, solved again twice in the basis of its own vectors: the
+// solver stops at a relative off-diagonal of about 1e-6, which leaves a
+// root near 1 short of the digits Roy's root prints. False when B is singular.
+bool solve_canonical_roots(const Square& a, const Square& b, int p, Square& vectors, std::vector<double>& values) {
+    Square a_work = a;
+    Square b_work = b;
+    int error = 0;
+    core::solve_generalized_eigenproblem(a_work.values(), p, b_work.values(), vectors.values(), values, error);
+    if (error != 0) return false;
+    for (int round = 0; round < 2; ++round) {
+        a_work = congruence(a, vectors, p);
+        b_work = congruence(b, vectors, p);
+        Square z(p);
+        core::solve_generalized_eigenproblem(a_work.values(), p, b_work.values(), z.values(), values, error);
+        if (error != 0) return false;
+        vectors = product(vectors, z, p);
+    }
+    return true;
+}
+
 // Sum of squares of column k over p, the proportion of variance a root explains.
 double column_proportion(const Square& structure, int k, int p) {
     double sum = 0.0;
@@ -183,12 +216,10 @@ CanonicalStatus analyse_canonical_correlations(const std::vector<double>& correl
 
     // A = R21 R11^-1 R12; A b = lambda R22 b.
     const Square to_partition1 = product(r11_inverse, r12, p);
-    Square a = product(r21, to_partition1, p);
-    Square b = r22;
+    const Square a = product(r21, to_partition1, p);
     Square vectors(p);
     std::vector<double> values(size, 0.0);
-    core::solve_generalized_eigenproblem(a.values(), p, b.values(), vectors.values(), values, error);
-    if (error != 0) return CanonicalStatus::Partition2Singular;
+    if (!solve_canonical_roots(a, r22, p, vectors, values)) return CanonicalStatus::Partition2Singular;
 
     analysis = CanonicalAnalysis{};
     analysis.p = p;

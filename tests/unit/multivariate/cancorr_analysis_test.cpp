@@ -91,6 +91,29 @@ TEST(CancorrAnalysis, WeightsOfTheZeroRootFixture) {
     EXPECT_FALSE(std::signbit(analysis.chi_squares[2]));
 }
 
+TEST(CancorrAnalysis, RootsToTheDigitsTheStatisticsPrint) {
+    // mtcars, mpg, disp, wt against hp, drat, qsec: cor() to 17 digits. R's
+    // cancor gives Wilks 0.09990309955, Hotelling 5.71597928995 and Roy
+    // 5.06729780529, whose eight printed digits hang on the root near 0.84.
+    const double lower[6][6] = {{1},
+                                {-0.84755137926247881, 1},
+                                {-0.8676593765172278, 0.88797992205813792, 1},
+                                {-0.77616837182658649, 0.79094858636980647, 0.65874788734475909, 1},
+                                {0.6811719078067493, -0.71021392716927023, -0.71244064669737184,
+                                 -0.44875911687291953, 1},
+                                {0.41868403392177828, -0.43369788081101385, -0.17471587871340485,
+                                 -0.70822338886195335, 0.091204759651183021, 1}};
+    std::vector<double> matrix(36, 0.0);
+    for (int i = 0; i < 6; ++i)
+        for (int j = 0; j <= i; ++j)
+            matrix[static_cast<std::size_t>(i * 6 + j)] = matrix[static_cast<std::size_t>(j * 6 + i)] = lower[i][j];
+    CanonicalAnalysis analysis;
+    ASSERT_EQ(analyse_canonical_correlations(matrix, 3, 32, analysis), CanonicalStatus::Done);
+    EXPECT_NEAR(analysis.wilks[0], 0.09990309955, 1e-10);
+    EXPECT_NEAR(analysis.hotelling, 5.71597928995, 1e-9);
+    EXPECT_NEAR(analysis.roy, 5.06729780529, 1e-9);
+}
+
 TEST(CancorrAnalysis, ValidCorrelations) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     struct Case {
