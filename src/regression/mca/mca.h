@@ -4,6 +4,7 @@
 // variance.
 #pragma once
 
+#include "core/matrix/shifted_sums.h"
 #include "core/sort/sort.h"
 
 #include <cstdint>
@@ -54,12 +55,11 @@ struct McaState {
     int WeightNumber = 0;               // and the weight (0 unweighted)
     std::vector<int> VariableList;      // predictors, dependent, weight
 
-    // Totals over the categories of predictor 1 (N, Nu, S, Q), the grand
-    // mean and the sweep the coefficients come from.
+    // Totals over the categories of predictor 1 (N, Nu, and the sums of
+    // the dependent), the grand mean and the sweep the coefficients come from.
     double TotalWeight = 0.0;
     double CaseTotal = 0.0;
-    double SumY = 0.0;
-    double SumYSquared = 0.0;
+    core::ShiftedMoments Total;
     double GrandMean = 0.0;
     int Sweeps = 0;
 
@@ -71,6 +71,9 @@ McaState& mca_state();
 
 // The run's arrays, emptied on every way out of the command.
 struct McaWork {
+    // The dependent's sums are taken about Origin, the first used case's
+    // value, so that values far from 0 keep their variation.
+    double Origin = 0.0;
     // The data pass with two or more predictors: per pair (i < j) in pair
     // order a kMcaCodes x kMcaCodes block of weight sums (the code of i
     // fastest), and per predictor and code its sums (predictor p's code c
@@ -78,13 +81,14 @@ struct McaWork {
     struct CodeSums {
         double count = 0.0;
         double weight = 0.0;
-        double sum = 0.0;       // of w y
-        double square = 0.0;    // of w y y
+        double sum = 0.0;       // of w (y - Origin)
+        double square = 0.0;    // of w (y - Origin)^2
     };
     std::vector<double> PairCells;
     std::vector<CodeSums> Codes;
     // With one predictor: a sorted cell list whose first codes 1, 2 and 3
-    // hold per code the count and weight sum, the sum of w y and of w y y.
+    // hold per code the count and weight sum, the sums of w (y - Origin)
+    // and of its square.
     std::vector<core::SparseTableCell> Cells;
 
     // The categories, numbered across the predictors in predictor order
@@ -94,8 +98,7 @@ struct McaWork {
     std::vector<std::int32_t> CategoryCodes;
     std::vector<std::int32_t> Counts;
     std::vector<double> Weights;        // N_g: the weight sum, the count unweighted
-    std::vector<double> SumY;
-    std::vector<double> SumYSquared;
+    std::vector<core::ShiftedMoments> Moments;  // of the dependent
     std::vector<double> Coefficients;
     std::vector<double> Previous;       // the coefficients before the last sweep
     // Per pair (i < j) a K_i x K_j block of weight sums, i's category fastest.
@@ -109,6 +112,12 @@ struct McaWork {
 };
 
 McaWork& mca_work();
+
+// How far a category's mean of the dependent lies from the grand mean,
+// from their sums about their origins.
+inline double mca_mean_deviation(const core::ShiftedMoments& category, const core::ShiftedMoments& total) {
+    return (category.origin - total.origin) + (category.s1 / category.weight - total.s1 / total.weight);
+}
 
 // The number of pair (i, j), i < j, 0-based predictors, in pair order.
 inline int mca_pair_index(int i, int j, int n) { return i * (2 * n - i - 1) / 2 + (j - i - 1); }

@@ -1,6 +1,7 @@
 // MCA's single pass over the data and the tables built from it: for every
 // pair of predictors the weighted cross-counts of their codes, for every
-// category its count, weight sum and sums of y and y squared.
+// category its count, weight sum and sums of y and y squared about the
+// first used case's y.
 #include "regression/mca/mca.h"
 
 #include "core/cases/case_access.h"
@@ -69,8 +70,7 @@ void add_category(McaWork& work, std::int32_t code, std::int32_t count, double w
     work.CategoryCodes.push_back(code);
     work.Counts.push_back(count);
     work.Weights.push_back(weight);
-    work.SumY.push_back(sum);
-    work.SumYSquared.push_back(square);
+    work.Moments.push_back(core::ShiftedMoments{work.Origin, count, weight, sum, square});
 }
 
 // The categories of two or more predictors: the codes that occur, by predictor.
@@ -131,9 +131,9 @@ void number_cell_categories(McaWork& work) {
         if (cell.first_code == kCountKey) {
             add_category(work, cell.second_code, cell.count, cell.weight_sum, 0.0, 0.0);
         } else if (cell.first_code == kSumKey) {
-            work.SumY[sums++] = cell.weight_sum;
+            work.Moments[sums++].s1 = cell.weight_sum;
         } else {
-            work.SumYSquared[squares++] = cell.weight_sum;
+            work.Moments[squares++].s2 = cell.weight_sum;
         }
     }
     work.CategoriesPerPredictor.push_back(static_cast<int>(work.CategoryCodes.size()));
@@ -239,24 +239,26 @@ void accumulate_mca_data() {
                 ++work.InvalidCodes;
                 continue;
             }
-            ++work.CasesUsed;
+            if (work.CasesUsed++ == 0) work.Origin = y;
             double* cell = work.PairCells.data();
             for (std::size_t i = 0; i < un; ++i)
                 for (std::size_t j = i + 1; j < un; ++j, cell += kBlock)
                     cell[static_cast<std::size_t>(codes[j]) * kCodes + static_cast<std::size_t>(codes[i])] += w;
-            const double wy = w * y;
+            const double d = y - work.Origin;
+            const double wd = w * d;
             for (std::size_t p = 0; p < un; ++p) {
                 McaWork::CodeSums& sums = work.Codes[p * kCodes + static_cast<std::size_t>(codes[p])];
                 sums.count += 1.0;
                 sums.weight += w;
-                sums.sum += wy;
-                sums.square += wy * y;
+                sums.sum += wd;
+                sums.square += wd * d;
             }
         } else {
-            ++work.CasesUsed;
+            if (work.CasesUsed++ == 0) work.Origin = y;
+            const double d = y - work.Origin;
             if (!accumulate(state, work, kCountKey, codes[0], w) ||
-                !accumulate(state, work, kSumKey, codes[0], w * y) ||
-                !accumulate(state, work, kSquareKey, codes[0], w * y * y))
+                !accumulate(state, work, kSumKey, codes[0], w * d) ||
+                !accumulate(state, work, kSquareKey, codes[0], w * d * d))
                 return;
         }
     }
@@ -284,13 +286,13 @@ void build_mca_tables() {
 
     // Every used case lies in one category of predictor 1; with one
     // predictor the single-case categories stay out.
-    state.TotalWeight = state.CaseTotal = state.SumY = state.SumYSquared = 0.0;
+    state.TotalWeight = state.CaseTotal = 0.0;
+    state.Total = core::ShiftedMoments{};
     for (std::size_t g = 0; g < static_cast<std::size_t>(work.CategoriesPerPredictor[0]); ++g) {
         if (state.one_predictor() && work.Counts[g] == 1) continue;
         state.TotalWeight += work.Weights[g];
         state.CaseTotal += work.Counts[g];
-        state.SumY += work.SumY[g];
-        state.SumYSquared += work.SumYSquared[g];
+        state.Total.merge(work.Moments[g]);
     }
     if (state.Tables && !state.one_predictor()) print_bivariate_tables(state, work);
     if (core::run_status().CancelFlag) {

@@ -90,7 +90,7 @@ double mca_tolerance(const McaState& state) {
             return state.Criterion;
         case kMcaTestRatio: {
             const double d = state.TotalWeight - state.TotalWeight / state.CaseTotal;
-            const double variance = (state.SumYSquared - state.SumY * state.GrandMean) / d;
+            const double variance = state.Total.sum_of_squares() / d;
             return std::abs(state.Criterion * std::sqrt(variance / d) / state.GrandMean);
         }
         default:
@@ -104,11 +104,11 @@ void iterate_mca_coefficients() {
     const auto n = static_cast<std::size_t>(state.PredictorCount);
     const std::size_t k = work.CategoryCodes.size();
 
-    state.GrandMean = state.SumY / state.TotalWeight;
+    state.GrandMean = state.Total.mean();
     const double tolerance = mca_tolerance(state);
     std::vector<double> deviation(k, 0.0);
     for (std::size_t g = 0; g < k; ++g)
-        if (work.Weights[g] != 0.0) deviation[g] = work.SumY[g] / work.Weights[g] - state.GrandMean;
+        if (work.Weights[g] != 0.0) deviation[g] = mca_mean_deviation(work.Moments[g], state.Total);
     work.Coefficients = deviation;
     work.Previous = deviation;
 

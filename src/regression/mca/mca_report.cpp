@@ -7,6 +7,7 @@
 #include "core/cases/field_values.h"
 #include "core/cases/unit_sets.h"
 #include "core/listing/listing.h"
+#include "core/listing/number_column.h"
 #include "core/listing/run_status.h"
 #include "core/matrix/numerics.h"
 #include "core/options/lists.h"
@@ -58,7 +59,7 @@ double category_sd(const McaWork& work, std::size_t g) {
     const double n = work.Weights[g];
     const double c = work.Counts[g];
     if (work.Counts[g] <= 1) return 0.0;
-    const double q = (work.SumYSquared[g] - work.SumY[g] * work.SumY[g] / n) / (n - n / c);
+    const double q = work.Moments[g].sum_of_squares() / (n - n / c);
     return q > 0.0 ? std::sqrt(q) : 0.0;
 }
 
@@ -71,14 +72,19 @@ double adjusted_eta_squared(double eta2, double factor) {
     return 0.0;
 }
 
-void print_one_way_heading(const McaState& state, const core::VariableTable& table) {
+// The heading of the one-way table, its MEAN column widened as `means` is.
+void print_one_way_heading(const McaState& state, const core::VariableTable& table, const core::NumberColumn& means) {
     core::print_line(at_column("0CATEGORY STATISTICS FOR PREDICTOR " + identifier(table.entry(1).number), 44,
                                table.names[0]));
-    core::print_line(state.weighted()
-                         ? "0    ?   NO OF  SUM OF   ?        ?       STANDARD     ?         ?       SUM OF\\  CODE   "
-                           "CASES  WEIGHTS   %      MEAN     DEVIATION   SUM OF Y    %     Y-SQUARE"
-                         : "0    ?   NO OF  ?        ?       STANDARD     ?         ?       SUM OF\\  CODE   CASES   %"
-                           "      MEAN     DEVIATION   SUM OF Y    %     Y-SQUARE");
+    const std::size_t column = state.weighted() ? 28 : 19;  // where the means begin
+    core::print_line(means.widen(state.weighted()
+                                     ? "0    ?   NO OF  SUM OF   ?        ?       STANDARD     ?         ?       SUM OF"
+                                     : "0    ?   NO OF  ?        ?       STANDARD     ?         ?       SUM OF",
+                                 column));
+    core::print_line(means.widen(state.weighted()
+                                     ? "  CODE   CASES  WEIGHTS   %      MEAN     DEVIATION   SUM OF Y    %     Y-SQUARE"
+                                     : "  CODE   CASES   %      MEAN     DEVIATION   SUM OF Y    %     Y-SQUARE",
+                                 column));
 }
 
 void print_predictor_heading(const McaState& state, const core::VariableTable& table, int p) {
@@ -94,14 +100,15 @@ void print_predictor_heading(const McaState& state, const core::VariableTable& t
 
 // The one-way analysis of variance of a single predictor; AbortFlag when
 // it cannot be made.
-void print_one_way_analysis(const McaState& state, const Totals& totals, double between, int valid) {
+void print_one_way_analysis(const McaState& state, const Totals& totals, double between, int valid,
+                            const core::NumberColumn& means) {
     const double nu = state.CaseTotal;
     const int cases = static_cast<int>(nu);
     std::string line = "0TOTAL" + format_int(cases, 6);
     line += state.weighted() ? format_fixed(state.TotalWeight, 9, 2) : std::string(" ");
-    line += format_fixed(100.0, 6, 1) + format_fixed(totals.mean, 11, 3) + format_fixed(totals.sd, 11, 3) +
-            format_exponent(state.SumY, 13, 5) + format_fixed(100.0, 6, 1) +
-            core::format_scaled_exponent(state.SumYSquared, 14, 6);
+    line += format_fixed(100.0, 6, 1) + means.field(totals.mean) + format_fixed(totals.sd, 11, 3) +
+            format_exponent(state.Total.raw_sum(), 13, 5) + format_fixed(100.0, 6, 1) +
+            core::format_scaled_exponent(state.Total.raw_sum_of_squares(), 14, 6);
     core::print_line(line);
     core::print_line("-*** SUMMARY STATISTICS EXCLUDE CODES WITH LESS THAN TWO CASES");
     if (valid - 1 <= 0) {
@@ -147,8 +154,9 @@ void print_one_way_analysis(const McaState& state, const Totals& totals, double 
 void print_summary(const McaState& state, const Totals& totals, double explained) {
     core::print_line(
         at_column("0MEAN", 27, g1p(totals.mean, 0, 7)) + "\\0STANDARD DEVIATION" + core::blanks(7) +
-        g1p(totals.sd, 0, 7) + "\\0SUM OF Y" + core::blanks(17) + g1p(state.SumY, 0, 7) + "\\0SUM OF Y SQUARE" +
-        core::blanks(10) + g1p(state.SumYSquared, 0, 7) + "\\0TOTAL SUM OF SQUARES     " + g1p(totals.squares, 0, 7) +
+        g1p(totals.sd, 0, 7) + "\\0SUM OF Y" + core::blanks(17) + g1p(state.Total.raw_sum(), 0, 7) +
+        "\\0SUM OF Y SQUARE" + core::blanks(10) + g1p(state.Total.raw_sum_of_squares(), 0, 7) +
+        "\\0TOTAL SUM OF SQUARES     " + g1p(totals.squares, 0, 7) +
         "\\0EXPLAINED SUM OF SQUARES " + g1p(explained, 0, 7) + "\\0RESIDUAL SUM OF SQUARES  " +
         g1p(totals.squares - explained, 0, 7) + "\\0NUMBER OF CASES " +
         format_int(static_cast<long long>(state.CaseTotal), 22));
@@ -226,8 +234,8 @@ void print_mca_results() {
     const core::VariableTable& table = core::unit_set(state.UnitSet).variables;
     const double N = state.TotalWeight;
     Totals totals;
-    totals.mean = state.SumY / N;
-    totals.squares = state.SumYSquared - state.SumY * state.SumY / N;
+    totals.mean = state.Total.mean();
+    totals.squares = state.Total.sum_of_squares();
     totals.sd = std::sqrt(totals.squares / (N - N / state.CaseTotal));
 
     core::start_new_page();
@@ -241,17 +249,28 @@ void print_mca_results() {
     const std::size_t k = work.CategoryCodes.size();
     double explained = 0.0;
     double between = 0.0;
+    // Sums of squares from the categories' distances to the grand mean.
     if (state.one_predictor()) {
-        for (std::size_t g = 0; g < k; ++g)
-            if (work.Counts[g] > 1) between += work.SumY[g] * work.SumY[g] / work.Weights[g];
-        between -= N * totals.mean * totals.mean;
+        for (std::size_t g = 0; g < k; ++g) {
+            if (work.Counts[g] <= 1) continue;
+            const double deviation = mca_mean_deviation(work.Moments[g], state.Total);
+            between += work.Weights[g] * deviation * deviation;
+        }
     } else {
-        for (std::size_t g = 0; g < k; ++g) explained += work.SumY[g] * work.Coefficients[g];
+        for (std::size_t g = 0; g < k; ++g)
+            explained += work.Weights[g] * mca_mean_deviation(work.Moments[g], state.Total) * work.Coefficients[g];
         explained = std::min(explained, totals.squares);
         print_summary(state, totals, explained);
     }
 
     const int n = state.PredictorCount;
+    // The one-way table's means widen their column when they are large.
+    core::NumberColumn means(11, 3);
+    if (state.one_predictor()) {
+        means.fit(totals.mean);
+        for (std::size_t g = 0; g < k; ++g)
+            if (work.Counts[g] != 0) means.fit(work.Moments[g].mean());
+    }
     std::vector<double> betas(static_cast<std::size_t>(n), 0.0);
     int category_total = 0;
     int estimate = 60;
@@ -259,7 +278,7 @@ void print_mca_results() {
         const auto up = static_cast<std::size_t>(p - 1);
         const int kp = work.CategoriesPerPredictor[up];
         if (state.one_predictor()) {
-            print_one_way_heading(state, table);
+            print_one_way_heading(state, table, means);
         } else {
             estimate += kp + 19;
             if (estimate >= core::session_settings().PageLength) {
@@ -283,18 +302,18 @@ void print_mca_results() {
                 ++category_total;
             }
             const double ng = work.Weights[g];
-            const double mean = work.SumY[g] / ng;
+            const double mean = work.Moments[g].mean();
+            const double sum = work.Moments[g].raw_sum();
             const double percent = ng / N * 100.0;
             const double sd = category_sd(work, g);
             std::string line = format_int(work.CategoryCodes[g], 6) + format_int(work.Counts[g], 7);
             if (state.one_predictor()) {
                 if (state.weighted()) line += format_exponent(ng, 9, 2);
-                line += format_fixed(percent, 6, 1) + format_fixed(mean, 11, 3) + format_fixed(sd, 11, 3) +
-                        format_exponent(work.SumY[g], 13, 5) +
-                        format_fixed(work.SumY[g] / (totals.mean * N) * 100.0, 6, 1) +
-                        format_exponent(work.SumYSquared[g], 14, 6);
+                line += format_fixed(percent, 6, 1) + means.field(mean) + format_fixed(sd, 11, 3) +
+                        format_exponent(sum, 13, 5) + format_fixed(sum / state.Total.raw_sum() * 100.0, 6, 1) +
+                        format_exponent(work.Moments[g].raw_sum_of_squares(), 14, 6);
             } else {
-                const double deviation = mean - totals.mean;
+                const double deviation = mca_mean_deviation(work.Moments[g], state.Total);
                 const double a = work.Coefficients[g];
                 unadjusted_ss += ng * deviation * deviation;
                 adjusted_ss += ng * a * a;
@@ -314,7 +333,7 @@ void print_mca_results() {
             return;
         }
         if (state.one_predictor()) {
-            print_one_way_analysis(state, totals, between, valid);
+            print_one_way_analysis(state, totals, between, valid, means);
             return;
         }
         const double eta2 = unadjusted_ss / totals.squares;

@@ -43,7 +43,7 @@ std::vector<std::string> mca_residual_statements() {
     const McaWork& work = mca_work();
     const core::VariableTable& table = core::unit_set(state.UnitSet).variables;
     const std::string dependent = variable_text(table.entry(state.DependentVariable).number);
-    const double mean = state.SumY / state.TotalWeight;
+    const double mean = state.Total.mean();
 
     std::vector<std::string> lines = {"RECODE", " RECODE=1", " IF MDATA(" + dependent + ") THEN REJECT",
                                       " R10000=" + core::format_recode_constant(mean)};
@@ -60,7 +60,7 @@ std::vector<std::string> mca_residual_statements() {
             const auto g = static_cast<std::size_t>(work.FirstCategory[up] + c);
             // One predictor: the category's effect on the grand mean.
             const double effect =
-                state.one_predictor() ? work.SumY[g] / work.Weights[g] - mean : work.Coefficients[g];
+                state.one_predictor() ? mca_mean_deviation(work.Moments[g], state.Total) : work.Coefficients[g];
             lines.push_back(code + " EQ " + std::to_string(work.CategoryCodes[g]) + " THEN R10000=R10000" +
                             signed_constant(effect));
         }

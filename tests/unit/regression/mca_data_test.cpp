@@ -27,8 +27,8 @@ TEST_F(McaDataTest, CaseCountsWeighted) {
     // What is left is fixture C's weighted run.
     EXPECT_DOUBLE_EQ(state().TotalWeight, 23.0);
     EXPECT_DOUBLE_EQ(state().CaseTotal, 16.0);
-    EXPECT_DOUBLE_EQ(state().SumY, 428.5);
-    EXPECT_DOUBLE_EQ(state().SumYSquared, 8508.25);
+    EXPECT_DOUBLE_EQ(state().Total.raw_sum(), 428.5);
+    EXPECT_DOUBLE_EQ(state().Total.raw_sum_of_squares(), 8508.25);
     EXPECT_EQ(work().CategoryCodes, (std::vector<std::int32_t>{1, 2, 3, 0, 1}));
     EXPECT_EQ(work().Counts, (std::vector<std::int32_t>{5, 5, 6, 7, 9}));
     EXPECT_EQ(work().Weights, (std::vector<double>{7, 8, 8, 11, 12}));
@@ -171,11 +171,16 @@ TEST_F(McaDataTest, OnePredictorTakesEveryCode) {
         ASSERT_FALSE(core::aborted()) << statement;
         EXPECT_EQ(work().CategoryCodes, (std::vector<std::int32_t>{-1, 1, 2, 3, 40})) << statement;
         EXPECT_EQ(work().Counts, (std::vector<std::int32_t>{1, 5, 5, 6, 2})) << statement;
-        EXPECT_EQ(work().SumY, (std::vector<double>{14, 66, 91, 142.5, 60})) << statement;
-        EXPECT_EQ(work().SumYSquared, (std::vector<double>{196, 882.5, 1666.5, 3405.75, 1802})) << statement;
+        const std::vector<double> sums{14, 66, 91, 142.5, 60};
+        const std::vector<double> squares{196, 882.5, 1666.5, 3405.75, 1802};
+        ASSERT_EQ(work().Moments.size(), sums.size()) << statement;
+        for (std::size_t g = 0; g < sums.size(); ++g) {
+            EXPECT_DOUBLE_EQ(work().Moments[g].raw_sum(), sums[g]) << statement << " " << g;
+            EXPECT_DOUBLE_EQ(work().Moments[g].raw_sum_of_squares(), squares[g]) << statement << " " << g;
+        }
         // The single case of code -1 stays out of the totals.
         EXPECT_DOUBLE_EQ(state().CaseTotal, 18.0) << statement;
-        EXPECT_DOUBLE_EQ(state().SumY, 359.5) << statement;
+        EXPECT_DOUBLE_EQ(state().Total.raw_sum(), 359.5) << statement;
         EXPECT_TRUE(printed_containing(" 0 cases deleted for invalid predictor codes.")) << statement;
         core::end_data_pass(state().UnitSet, 3);
         state().UnitSet = 0;

@@ -53,6 +53,21 @@ TEST_F(McaIterationTest, SweepsByConvergenceTest) {
     EXPECT_DOUBLE_EQ(state().GrandMean, 18.71875);
 }
 
+TEST_F(McaIterationTest, ScoresFarFromZeroReachTheSameCoefficients) {
+    // Fixture C's scores + 1E8: the same sweeps and effects, the mean moved.
+    std::vector<McaRow> rows = kFixtureC;
+    for (McaRow& row : rows) row[0] = "1000000" + row[0];  // 12.5 becomes 100000012.5
+    write_fixture(rows, {kBlank, kBlank, kBlank, kBlank});
+    iterate("DEPV=1 VARS=V2,V3 TEST=CUTOFF CRIT=1E-10");
+    ASSERT_FALSE(core::aborted());
+    EXPECT_EQ(state().Sweeps, 10);
+    const std::vector<double> expected = {-5.083482143, -0.6191964286, 4.752232143, -1.506696429, 1.171875};
+    for (std::size_t g = 0; g < expected.size(); ++g)
+        EXPECT_NEAR(work().Coefficients[g], expected[g], 1e-8) << g;
+    EXPECT_DOUBLE_EQ(state().GrandMean, 100000018.71875);
+    EXPECT_NEAR(state().Total.sum_of_squares(), 348.484375, 1e-8);
+}
+
 TEST_F(McaIterationTest, WithoutATestTheLastTwoSweepsAreListed) {
     iterate("DEPV=1 VARS=V2,V3 MAXI=3");
     ASSERT_FALSE(core::aborted());
