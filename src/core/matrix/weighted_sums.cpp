@@ -5,7 +5,7 @@
 namespace kalv::core {
 namespace {
 
-// A quarter of a billion cells, 8 GB of sums: beyond any table a run makes.
+// A quarter of a billion cells, 10 GB of sums: beyond any table a run makes.
 constexpr long long kMaxCells = 1LL << 28;
 
 }  // namespace
@@ -13,7 +13,7 @@ constexpr long long kMaxCells = 1LL << 28;
 bool WeightedCellSums::reset_cells(long long cells) {
     if (cells < 0 || cells > kMaxCells) return false;
     try {
-        Cells.assign(static_cast<std::size_t>(cells), WeightedCell{});
+        Cells.assign(static_cast<std::size_t>(cells), ShiftedMoments{});
     } catch (const std::bad_alloc&) {
         return false;
     }

@@ -1,35 +1,26 @@
 // Weighted sums over many cells, as the analysis commands accumulate them
-// case by case: per cell the number of cases n, the sum of the weights W,
-// and the weighted sum S and sum of squares Q of the values. A cell's four
-// sums lie together, so that a case touches one cache line per cell.
+// case by case: per cell the number of cases, the sum of the weights and the
+// weighted sums of the values' deviations from the cell's first value and of
+// their squares (ShiftedMoments), so that a cell's spread keeps its digits
+// when the values share their leading ones. A cell's sums lie together: a
+// case touches one or two cache lines per cell.
 #pragma once
+
+#include "core/matrix/shifted_sums.h"
 
 #include <cstddef>
 #include <vector>
 
 namespace kalv::core {
 
-struct WeightedCell {
-    int N = 0;
-    double W = 0.0;
-    double S = 0.0;
-    double Q = 0.0;
-};
-
 struct WeightedCellSums {
-    std::vector<WeightedCell> Cells;
+    std::vector<ShiftedMoments> Cells;
 
     // Sizes and zeroes `cells` cells; false when that is more than any run
     // needs or the memory cannot be had.
     bool reset_cells(long long cells);
 
-    void add(std::size_t cell, double weight, double value) {
-        WeightedCell& sums = Cells[cell];
-        ++sums.N;
-        sums.W += weight;
-        sums.S += weight * value;
-        sums.Q += weight * value * value;
-    }
+    void add(std::size_t cell, double weight, double value) { Cells[cell].add(value, weight); }
 };
 
 }  // namespace kalv::core

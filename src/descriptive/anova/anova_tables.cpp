@@ -34,18 +34,23 @@ constexpr int kVariableLineLength = 50;
 // Columns 30 to 39 hold the weighted N; unweighted tables leave them out.
 constexpr std::size_t kWeightedColumnStart = 29;
 constexpr std::size_t kWeightedColumnWidth = 10;
-// Where the headings widen for the N column: between CODE and N.
+// Where the headings widen for their columns: between CODE and N, and where
+// the mean and the deviation fields begin.
 constexpr std::size_t kHeadingCountStart = 22;
+constexpr std::size_t kHeadingMeanStart = 43;
+constexpr std::size_t kHeadingDeviationStart = 54;
 
 constexpr std::string_view kHeading1 = "0      ?            ?     ?  WEIGHTED    ?       ?        STANDARD";
 constexpr std::string_view kHeading2 =
     "       ?          CODE   N       N       %      MEAN     DEVIATION   SUM OF X      %  SUM OF SQUARES";
 
-// The N and weighted-N columns of one table, widened for its largest counts
-// (the total row's "TOTAL " and I5 are "TOTAL" and I6).
-struct CountColumns {
+// The N, weighted-N, mean and deviation columns of one table, widened for its
+// largest values (the total row's "TOTAL " and I5 are "TOTAL" and I6).
+struct TableColumns {
     core::NumberColumn n{6};
     core::NumberColumn w{static_cast<int>(kWeightedColumnWidth), 2};
+    core::NumberColumn mean{11, 3};
+    core::NumberColumn deviation{11, 3};
     bool weighted = false;
 
     // The line without the weighted N when the table has none.
@@ -55,21 +60,29 @@ struct CountColumns {
         return line;
     }
     std::string heading(std::string_view text) const {
-        const std::string line = n.widen(std::string(text), kHeadingCountStart);
-        return unweighted(w.widen(line, kWeightedColumnStart + static_cast<std::size_t>(n.extra())));
+        const auto counts = static_cast<std::size_t>(n.extra() + w.extra());
+        std::string line = n.widen(std::string(text), kHeadingCountStart);
+        line = w.widen(line, kWeightedColumnStart + static_cast<std::size_t>(n.extra()));
+        line = mean.widen(line, kHeadingMeanStart + counts);
+        line = deviation.widen(line, kHeadingDeviationStart + counts + static_cast<std::size_t>(mean.extra()));
+        return unweighted(line);
     }
 };
 
-CountColumns count_columns(const AnovaResult& result, bool weighted) {
-    CountColumns columns;
+TableColumns table_columns(const AnovaResult& result, bool weighted) {
+    TableColumns columns;
     columns.weighted = weighted;
     for (const AnovaCodeRow& row : result.Rows) {
         columns.n.fit(row.N);
         if (weighted) columns.w.fit(row.W);
+        columns.mean.fit(row.Mean);
+        columns.deviation.fit(row.Deviation);
     }
     if (result.NTotal > 0) {
         columns.n.fit(result.NTotal);
         if (weighted) columns.w.fit(result.WTotal);
+        columns.mean.fit(result.MeanTotal);
+        columns.deviation.fit(result.DeviationTotal);
     }
     return columns;
 }
@@ -101,7 +114,7 @@ std::string measures_text(const AnovaResult& result) {
            g(result.BetweenSs) + "\\ Within groups sum of squares " + g(result.WithinSs);
 }
 
-void print_code_rows(const AnovaResult& result, int set, int control, const CountColumns& columns) {
+void print_code_rows(const AnovaResult& result, int set, int control, const TableColumns& columns) {
     std::vector<int> codes;
     for (const AnovaCodeRow& row : result.Rows) codes.push_back(row.Code);
     int count = static_cast<int>(codes.size());
@@ -112,21 +125,21 @@ void print_code_rows(const AnovaResult& result, int set, int control, const Coun
         const AnovaCodeRow& row = result.Rows[i];
         const std::string line = " \"" + core::format_text(labels[i], kLabelLength) + "\"" + format_int(row.Code, 4) +
                                  columns.n.field(row.N) + columns.w.field(row.W) +
-                                 format_fixed(100.0 * row.PercentN, 6, 1) + format_fixed(row.Mean, 11, 3) +
-                                 format_fixed(row.Deviation, 11, 3) + format_scaled_exponent(row.S, 14, 6) +
+                                 format_fixed(100.0 * row.PercentN, 6, 1) + columns.mean.field(row.Mean) +
+                                 columns.deviation.field(row.Deviation) + format_scaled_exponent(row.S, 14, 6) +
                                  format_fixed(100.0 * row.PercentS, 6, 1) + format_scaled_exponent(row.Q, 14, 6);
         core::print_line(columns.unweighted(line));
     }
 }
 
-void print_total_row(const AnovaResult& result, const CountColumns& columns) {
+void print_total_row(const AnovaResult& result, const TableColumns& columns) {
     // The weighted N stands two columns left of the code rows' one, so an
     // unweighted table blanks all of it before the cut: a large total would
     // leave its first digits glued to the percentage.
     const std::string weighted_n = columns.weighted ? columns.w.field(result.WTotal) : blanks(10);
     const std::string line =
         "0  ?" + blanks(12) + "TOTAL" + columns.n.field(result.NTotal) + weighted_n +
-        "  100 " + format_fixed(result.MeanTotal, 11, 3) + format_fixed(result.DeviationTotal, 11, 3) +
+        "  100 " + columns.mean.field(result.MeanTotal) + columns.deviation.field(result.DeviationTotal) +
         format_scaled_exponent(result.STotal, 14, 6) + (result.STotal == 0.0 ? "   0  " : "  100 ") +
         format_scaled_exponent(result.QTotal, 14, 6);
     core::print_line(columns.unweighted(line));
@@ -143,7 +156,10 @@ bool print_measures(const AnovaResult& result, bool weighted) {
     } else {
         std::string line = " F(" + format_int(result.DfBetween, 0) + "," + format_int(result.DfWithin, 0) + ")";
         line.resize(30, ' ');
-        core::print_line(line + format_fixed(result.F, 8, 3));
+        // An F of 10,000 or more widens its field to the right.
+        core::NumberColumn f(8, 3);
+        f.fit(result.F);
+        core::print_line(line + f.field(result.F));
         if (weighted)
             core::print_line("0Significance tests are not appropriate for F with weighted data.");
         else
@@ -158,32 +174,38 @@ bool print_measures(const AnovaResult& result, bool weighted) {
 AnovaResult compute_anova_table(const AnovaSums& sums, int t, int g) {
     AnovaResult result;
     // Codes with one case (or no weight) stay out of the totals.
-    const auto in_totals = [](int n, double w) { return n > 1 && w > 0.0; };
+    const auto in_totals = [](const core::ShiftedMoments& cell) { return cell.count > 1 && cell.weight > 0.0; };
+    // The totals join the cells in code order, each about its own first value.
+    core::ShiftedMoments total;
     for (int k = 1; k <= sums.CodeCells; ++k) {
-        const core::WeightedCell& cell = sums.Cells[sums.at(k, t, g)];
-        if (!in_totals(cell.N, cell.W)) continue;
-        result.WTotal += cell.W;
-        result.STotal += cell.S;
+        const core::ShiftedMoments& cell = sums.Cells[sums.at(k, t, g)];
+        if (in_totals(cell)) total.merge(cell);
     }
+    result.WTotal = total.weight;
+    result.STotal = total.raw_sum();
+    // The mean of the totals less their origin, to measure the cells' means
+    // against without taking two large means apart.
+    const double total_offset = total.weight != 0.0 ? total.s1 / total.weight : 0.0;
     double between = 0.0;
+    double within = 0.0;
     for (int k = 1; k <= sums.CodeCells; ++k) {
-        const core::WeightedCell& cell = sums.Cells[sums.at(k, t, g)];
-        const int n = cell.N;
+        const core::ShiftedMoments& cell = sums.Cells[sums.at(k, t, g)];
+        const int n = cell.count;
         if (n == 0) continue;
         AnovaCodeRow row;
         row.Code = k - 1;
         row.N = n;
-        row.W = cell.W;
-        row.S = cell.S;
-        row.Q = cell.Q;
-        row.Mean = row.W != 0.0 ? row.S / row.W : 0.0;
-        if (in_totals(n, row.W)) {
-            result.NTotal += n;
-            result.QTotal += row.Q;
+        row.W = cell.weight;
+        row.S = cell.raw_sum();
+        row.Q = cell.raw_sum_of_squares();
+        row.Mean = row.W != 0.0 ? cell.mean() : 0.0;
+        if (in_totals(cell)) {
             ++result.Groups;
-            between += row.S * row.S / row.W;
-            row.Deviation = std::sqrt(std::max(0.0, row.Q * row.W - row.S * row.S) /
-                                      ((n - 1.0) / n * row.W * row.W));
+            const double squares = cell.sum_of_squares();
+            within += squares;
+            const double apart = (cell.origin - total.origin) + (cell.s1 / cell.weight - total_offset);
+            between += cell.weight * apart * apart;
+            row.Deviation = std::sqrt(squares / row.W * (n / (n - 1.0)));
         } else {
             ++result.ZeroDfRows;
         }
@@ -191,17 +213,16 @@ AnovaResult compute_anova_table(const AnovaSums& sums, int t, int g) {
         if (n >= 2 && result.STotal > 0.0) row.PercentS = row.S / result.STotal;
         result.Rows.push_back(row);
     }
+    result.NTotal = total.count;
     if (result.NTotal == 0) return result;
 
     const double w = result.WTotal;
-    const double s = result.STotal;
-    result.MeanTotal = s / w;
-    result.DeviationTotal =
-        std::sqrt(std::max(0.0, w * result.QTotal - s * s) / ((result.NTotal - 1.0) * w / result.NTotal * w));
-    result.TotalSs = result.QTotal - s * s / w;
-    between -= s * s / w;
-    result.WithinSs = result.TotalSs - between;
-    result.BetweenSs = std::max(between, 0.0);
+    result.QTotal = total.raw_sum_of_squares();
+    result.MeanTotal = total.mean();
+    result.TotalSs = total.sum_of_squares();
+    result.DeviationTotal = std::sqrt(result.TotalSs / w * (result.NTotal / (result.NTotal - 1.0)));
+    result.WithinSs = within;
+    result.BetweenSs = between;
 
     if (result.TotalSs > 0.0) {
         result.EtaSquared = result.BetweenSs / result.TotalSs;
@@ -253,7 +274,7 @@ void print_anova_table(const AnovaSums& sums, const std::vector<AnovaTable>& tab
                 core::print_repetition_count(variable, g, cases, core::get_group_label(g, definition));
             }
             const AnovaResult result = compute_anova_table(sums, t, g);
-            const CountColumns columns = count_columns(result, weighted);
+            const TableColumns columns = table_columns(result, weighted);
             core::print_line(columns.heading(kHeading1));
             core::print_line(columns.heading(kHeading2));
             print_code_rows(result, state.UnitSet, control, columns);

@@ -11,7 +11,6 @@
 #include "core/session_settings.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace kalv::descriptive {
 namespace {
@@ -45,21 +44,6 @@ CaseLayout case_layout(const TtestState& state, const std::vector<TtestAnalysis>
 }
 
 void read_next_case(TtestState& state) { state.EndOfData = core::read_next_case(state.UnitSet); }
-
-// Means and standard deviations replace the sums of every cell.
-void finish_sums(TtestSums& sums) {
-    for (core::WeightedCell& cell : sums.Cells) {
-        const int n = cell.N;
-        const double w = cell.W;
-        const double s = cell.S;
-        const double q = cell.Q;
-        double deviation = 0.0;
-        if (n > 1 && w > 1.0)
-            deviation = std::sqrt(std::max(0.0, (q - s * s / w) / w * n / (n - 1)));
-        cell.S = w > 0.0 ? s / w : 0.0;
-        cell.Q = deviation;
-    }
-}
 
 }  // namespace
 
@@ -148,7 +132,6 @@ void accumulate_ttest_data(TtestSums& sums, const std::vector<TtestAnalysis>& an
         if (core::aborted()) return;
     }
 
-    finish_sums(sums);
     // Before any run began there is no run value to name.
     const int repvar = state.CurrentRunValue == kNoTtestRunValue ? 0 : state.RepetitionRunVariable;
     core::print_case_counts(state.UnitSet, repvar, state.CurrentRunValue, state.AcceptedCases,

@@ -48,8 +48,8 @@ struct TtestState {
 TtestState& ttest_state();
 
 // Weighted sums per group g (1..GroupCount), entry v (1..VariableCount) and
-// repetition group r (1..RepetitionGroupCount); at the end of a run S holds
-// the mean and Q the standard deviation.
+// repetition group r (1..RepetitionGroupCount), each about the cell's first
+// value; the report takes the means and deviations from them.
 struct TtestSums : core::WeightedCellSums {
     int GroupCount = 1;
     int VariableCount = 0;

@@ -70,9 +70,16 @@ bool page_break_if(int lines_needed, bool inclusive) {
     return !core::run_status().CancelFlag;
 }
 
+// A group's mean and standard deviation, from its sums about the first value.
 TtestGroup group_of(const TtestSums& sums, int g, int v, int r) {
-    const core::WeightedCell& cell = sums.Cells[sums.at(g, v, r)];
-    return {cell.S, cell.Q, cell.N, cell.W};
+    const core::ShiftedMoments& cell = sums.Cells[sums.at(g, v, r)];
+    TtestGroup group;
+    group.N = cell.count;
+    group.W = cell.weight;
+    if (cell.weight > 0.0) group.Mean = cell.mean();
+    if (cell.count > 1 && cell.weight > 1.0)
+        group.Deviation = std::sqrt(cell.sum_of_squares() / cell.weight * cell.count / (cell.count - 1));
+    return group;
 }
 
 // The count columns of one table: N (N of each group) and df, widened for

@@ -103,17 +103,21 @@ void standardize_measurements(std::span<double> measurements, int n, int m,
         const std::span<double> column =
             measurements.subspan(static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(n),
                                  static_cast<std::size_t>(n));
+        // The values are summed about the first present one, so that values
+        // sharing their leading digits keep the digits in which they differ.
+        double origin = 0.0;
         double sum = 0.0;
         int count = 0;
         for (const double x : column) {
             if (x == missing) continue;
-            sum += x;
+            if (count == 0) origin = x;
+            sum += x - origin;
             ++count;
         }
-        double average = sum;
+        double average = origin + sum;
         double deviation = 0.0;
         if (count >= 2) {
-            average = sum / count;
+            average = origin + sum / count;
             for (const double x : column)
                 if (x != missing) deviation += std::fabs(x - average);
             deviation /= count;

@@ -410,6 +410,47 @@ TEST_F(AnovaLargeGroupsTest, CountsOfMillionsWidenTheirColumns) {
     EXPECT_EQ(table_lines(from), weighted);
 }
 
+TEST_F(AnovaLargeGroupsTest, LargeValuesWidenTheMeansDeviationsAndF) {
+    // Scores near 1E8 with exact binary fractions (two decimals): codes 1
+    // and 2 hold 1E8 + (0, .25, .5) and 1E8 + 100 + (0, .25, .5), code 3
+    // 1E8 and 1.4E8. The sums of squares come from the deviations, whole;
+    // the numbers (exact arithmetic) keep a blank before them.
+    struct Example {
+        std::string lines;
+        std::vector<std::string> table;
+        std::string f;
+    };
+    const std::string twelve = " 1 10000000000 1 10000000025 1 10000000050 2 10000010000 2 10000010025 2 10000010050";
+    const Example examples[] = {
+        {twelve,
+         {"                                                   STANDARD",
+          "                  CODE   N     %         MEAN     DEVIATION   SUM OF X      %  SUM OF SQUARES",
+          "                    1     3  50.0 100000000.250      0.250  3.000000E+08  50.0  3.000000E+16",
+          "                    2     3  50.0 100000100.250      0.250  3.000003E+08  50.0  3.000006E+16",
+          "                TOTAL     6  100  100000050.250     54.773  6.000003E+08  100   6.000006E+16"},
+         " F(1,4)                        240000.000"},
+        {twelve + " 3 10000000000 3 14000000000",
+         {"                                                     STANDARD",
+          "                  CODE   N     %         MEAN       DEVIATION   SUM OF X      %  SUM OF SQUARES",
+          "                    1     3  37.5 100000000.250        0.250  3.000000E+08  35.7  3.000000E+16",
+          "                    2     3  37.5 100000100.250        0.250  3.000003E+08  35.7  3.000006E+16",
+          "                    3     2  25.0 120000000.000 28284271.247  2.400000E+08  28.6  2.960000E+16",
+          "                TOTAL     8  100  105000037.688 14142120.396  8.400003E+08  100   8.960006E+16"},
+         " F(2,5)                          1.875"},
+    };
+    for (const Example& example : examples) {
+        write_dictionary({TestVariable(1, 'C', 1, 2, 0, 1500000000, 1600000000, "Method"),
+                          TestVariable(2, 'C', 3, 12, 2, 1500000000, 1600000000, "Score")},
+                         14);
+        write_record_runs({{example.lines, 1}});
+        const std::size_t from = mark();
+        run({"Large values", "", "VARS=V1 DEPV=V2"});
+        ASSERT_FALSE(core::aborted());
+        EXPECT_EQ(table_lines(from), example.table);
+        EXPECT_TRUE(printed_since_has(from, example.f));
+    }
+}
+
 TEST_F(AnovaCommandTest, NoAnalysisEndsAbnormally) {
     write_cases(fixture());
     run({"Nothing", "WT=V3", "END"});

@@ -242,9 +242,10 @@ TEST_F(TtestCommandTest, TabularCountsOfMillionsWidenTheirColumns) {
 }
 
 TEST_F(TtestCommandTest, TableColumnsWidenForTenMillionCases) {
-    // The sums as the data pass leaves them (mean and standard deviation),
-    // with groups too large to read in a test: 10,000,000 and 12,000,000
-    // cases give df 21,999,998.
+    // The sums as the data pass leaves them, with groups too large to read
+    // in a test: 10,000,000 and 12,000,000 cases give df 21,999,998. Each
+    // cell: origin (the mean), cases, weight, deviations' sum 0 and the sum
+    // of squares (n - 1) s^2 for the standard deviations 1, 1 and 2.
     TtestState& state = ttest_state();
     state = TtestState{};
     state.UnitSet = 1;
@@ -252,9 +253,9 @@ TEST_F(TtestCommandTest, TableColumnsWidenForTenMillionCases) {
     const std::vector<TtestAnalysis> analyses = {{1, 0.0, 2, 1, 2, true}, {1, 0.0, 0, 1, 2, true}};
     TtestSums sums;
     ASSERT_TRUE(sums.reset(2, 2, 1));
-    sums.Cells[sums.at(1, 1, 1)] = {10000000, 10000000.0, 3.0, 1.0};
-    sums.Cells[sums.at(2, 1, 1)] = {12000000, 12000000.0, 6.0, 1.0};
-    sums.Cells[sums.at(1, 2, 1)] = {22000000, 22000000.0, 4.0, 2.0};
+    sums.Cells[sums.at(1, 1, 1)] = {3.0, 10000000, 10000000.0, 0.0, 9999999.0};
+    sums.Cells[sums.at(2, 1, 1)] = {6.0, 12000000, 12000000.0, 0.0, 11999999.0};
+    sums.Cells[sums.at(1, 2, 1)] = {4.0, 22000000, 22000000.0, 0.0, 4.0 * 21999999.0};
     print_ttest_results(sums, analyses);
     ASSERT_FALSE(core::aborted());
     EXPECT_TRUE(printed_in_order(

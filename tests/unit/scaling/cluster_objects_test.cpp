@@ -156,6 +156,23 @@ TEST_F(ClusterObjectsTest, StandardizedValuesAreClamped) {
     EXPECT_NEAR(column[0], -0.505, 0.0001);
 }
 
+TEST_F(ClusterObjectsTest, StandardizedValuesDoNotMoveWithAConstant) {
+    // 100000 objects whose values share their first nine digits: an average
+    // from their plain sum is off by about 1E-3, one about the first value
+    // keeps the digits of the data.
+    constexpr std::size_t n = 100000;
+    std::vector<double> plain(n);
+    for (std::size_t i = 0; i < n; ++i) plain[i] = 0.1 * static_cast<double>(i % 7);
+    std::vector<double> shifted(plain);
+    for (double& x : shifted) x += 1e8;
+    const std::vector<std::string> objects(n, "O");
+    const std::vector<std::string> variables = {"A"};
+    standardize_measurements(plain, n, 1, objects, variables);
+    standardize_measurements(shifted, n, 1, objects, variables);
+    ASSERT_FALSE(aborted());
+    for (std::size_t i = 0; i < 7; ++i) EXPECT_NEAR(shifted[i], plain[i], 1e-6) << i;
+}
+
 TEST_F(ClusterObjectsTest, DistancesOfTheTenObjects) {
     std::vector<double> x(20);
     for (std::size_t i = 0; i < 10; ++i) {
