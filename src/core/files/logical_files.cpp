@@ -5,6 +5,7 @@
 #include "core/files/text_line_reader.h"
 #include "core/listing/listing.h"
 #include "core/listing/run_status.h"
+#include "core/options/statement_reader.h"
 #include "core/session_settings.h"
 #include "core/session_state.h"
 #include "core/shared_text.h"
@@ -288,6 +289,31 @@ int existing_record_length(const std::string& path) {
     return parse_header(bytes.data()).record_length;
 }
 
+// The statement a batch run read last, as its failures name it:
+// " (line 2 of job.run: ID=V3)".
+std::string last_statement_shown() {
+    constexpr std::size_t kShown = 60;  // enough to see which line was meant
+    const StatementLinePosition at = last_statement_position();
+    if (at.file.empty() || at.line <= 0) return {};
+    return " (line " + std::to_string(at.line) + " of " + at.file + ": " +
+           displayable_text(std::string_view(last_statement_text()).substr(0, kShown)) + ")";
+}
+
+// An output that exists ends a batch run without SET OVER=YES. The listing
+// and standard error say which file, where the run stopped and how to go on.
+[[noreturn]] void stop_at_existing_output(const std::string& message, const std::string& unit) {
+    const std::string command(trim_right(session_state().CurrentCommandName));
+    const std::string named = command.empty() ? "the command" : command;
+    const std::string where = "The run stops at " + named + last_statement_shown() + ".";
+    const std::string how =
+        "To replace the file, put SET OVER=YES before " + named + "; or give " + unit + " another name.";
+    print_line(message);
+    print_line("       " + where);
+    print_line("       " + how);
+    report_to_standard_error(std::string(trim(message)).substr(6) + "\n" + where + "\n" + how);
+    stop_batch_run(kStopOutputExists);
+}
+
 // Opens the slot's output: `path` itself, or (staged) a new temporary beside
 // `target` that takes its place later.
 Attempt open_output(OpenRequest& request, const std::string& path, bool append, bool write_header,
@@ -329,6 +355,8 @@ Attempt open_for_writing(OpenRequest& request) {
     if (open_in_session(comparable_path(path)) ||
         held_by_other(platform::file_behind_links(path), request.unit, request.assigned))
         return retry(unit_file + " unavailable--already in use.");
+    // Never the print file's file: the listing is moved aside first (a batch run stops there).
+    note_output_file(append ? path : platform::file_behind_links(path), "the " + request.unit + " file");
     // A held output written again: the decision to replace the file is made.
     const bool held = (request.mode & kHeldMode) != 0 && !append;
     if (held) {
@@ -346,6 +374,14 @@ Attempt open_for_writing(OpenRequest& request) {
     // link points at is neither opened nor written.
     std::error_code no_link;
     const bool replaces_link = (request.mode & kScratchMode) != 0 && std::filesystem::is_symlink(path, no_link);
+    // A name of the system's own holding a pipe, a device or a folder is
+    // refused before anything opens it: a pipe nobody reads would hold the
+    // run up in the open.
+    if ((request.mode & kScratchMode) != 0 && !replaces_link && platform::holds_other_than_plain_file(path)) {
+        report_error(unit_file + " is not a regular file");
+        set_abort_flag();
+        return failed();
+    }
     if (exists && !replaces_link) {
         errno = 0;
         std::ofstream probe(path, std::ios::binary | std::ios::app);
@@ -366,8 +402,7 @@ Attempt open_for_writing(OpenRequest& request) {
             }
             beep();
         } else if (session_state().BatchModeFlag) {
-            print_line(message);
-            stop_batch_run(kStopOutputExists);
+            stop_at_existing_output(message, request.unit);
         } else if (platform::message_box(" ", message.substr(7) + " Do you want to overwrite it?",
                                          platform::BoxIcon::Question,
                                          platform::BoxButtons::YesNo) != platform::kYes) {

@@ -763,10 +763,12 @@ TEST_F(LogicalFilesTest, ExistingOutputStopsABatchRun) {
     session_settings().OverwriteFiles = false;
     set_batch_mode(true);
     session_state().BatchModeFlag = true;
+    session_state().CurrentCommandName = "SORTDATA";
     write_file("out.dat", "old");
     assign_file("DATAOUT", "out.dat");
     const std::filesystem::path previous = std::filesystem::current_path();
     std::filesystem::current_path(scratch_.path());
+    // Standard error says why and how to go on, as the listing does.
     EXPECT_EXIT(
         {
             LogicalFile file;
@@ -774,9 +776,15 @@ TEST_F(LogicalFilesTest, ExistingOutputStopsABatchRun) {
             int recfm = kTextRecords;
             open_logical_file("DATAOUT", file, length, recfm, kWriteMode);
         },
-        testing::ExitedWithCode(kStopOutputExists), "");
+        testing::ExitedWithCode(kStopOutputExists),
+        "\\*\\*\\*\\*\\* DATAOUT FILE .*out.dat already exists.\n.*The run stops at SORTDATA.*\n"
+        ".*put SET OVER=YES before SORTDATA; or give DATAOUT another name.");
     std::filesystem::current_path(previous);
     EXPECT_TRUE(was_printed(" ***** DATAOUT FILE " + path("out.dat") + " already exists."));
+    const std::vector<std::string> lines = printed();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                            [](const std::string& line) { return line.starts_with("       The run stops at SORTDATA"); }));
+    EXPECT_TRUE(was_printed("       To replace the file, put SET OVER=YES before SORTDATA; or give DATAOUT another name."));
     EXPECT_TRUE(std::filesystem::exists(path("KALV_STOP30")));
     EXPECT_EQ(contents("out.dat"), "old");
 }
