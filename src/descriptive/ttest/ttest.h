@@ -69,11 +69,16 @@ struct TtestGroup {
     double W = 0.0;
 };
 
+// Whether a group has the cases a standard deviation needs: two or more,
+// with weights adding to more than 1. Without them no test is made.
+inline bool has_enough_cases(const TtestGroup& group) { return group.N > 1 && group.W > 1.0; }
+
 struct OneSampleTest {
     double StandardError = 0.0;
     double T = 0.0;
     double P = 0.0;
     int Df = 0;
+    bool Enough = false;  // the group has enough cases; else "Not enough data." stands for the test
 };
 
 struct TwoGroupTest {
@@ -83,6 +88,7 @@ struct TwoGroupTest {
     double T = 0.0;
     double PT = 0.0;
     int Df = 0;
+    bool Enough = false;  // both groups have enough cases
 };
 
 // The command entry.

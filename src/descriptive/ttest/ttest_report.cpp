@@ -77,10 +77,12 @@ TtestGroup group_of(const TtestSums& sums, int g, int v, int r) {
     group.N = cell.count;
     group.W = cell.weight;
     if (cell.weight > 0.0) group.Mean = cell.mean();
-    if (cell.count > 1 && cell.weight > 1.0)
+    if (has_enough_cases(group))
         group.Deviation = std::sqrt(cell.sum_of_squares() / cell.weight * cell.count / (cell.count - 1));
     return group;
 }
+
+constexpr std::string_view kNotEnoughData = "Not enough data.";
 
 // The count columns of one table: N (N of each group) and df, widened for
 // the table's largest counts.
@@ -149,10 +151,14 @@ bool print_one_sample_block(const TtestGroup& group, const TtestAnalysis& entry,
                        "\\        Standard Error  " + format_general(test.StandardError, 0, 5) + "\\" +
                        blanks(21) + "N  " + format_int(group.N, 0);
     if (weighted) text += "\\" + blanks(12) + "Weighted N  " + format_general(group.W, 0, 5);
-    text += "\\0  T " + format_general(test.T, 0, 6) + " DF " + format_int(test.Df, 0) + "  Probability " +
-            format_fixed(test.P, 0, 2);
+    if (test.Enough) {
+        text += "\\0  T " + format_general(test.T, 0, 6) + " DF " + format_int(test.Df, 0) + "  Probability " +
+                format_fixed(test.P, 0, 2);
+    } else {
+        text += "\\0" + std::string(kNotEnoughData);
+    }
     core::print_line(text);
-    if (weighted) core::print_line("0Significance tests are not appropriate for t with weighted data.");
+    if (weighted && test.Enough) core::print_line("0Significance tests are not appropriate for t with weighted data.");
     return true;
 }
 
@@ -170,8 +176,13 @@ bool print_one_sample_row(const TtestGroup& group, const TtestAnalysis& entry, c
     std::string row = right_text(texts.number, 9) + texts.name + format_general(entry.HypothesizedMean, 12, 4) +
                       format_general(group.Mean, 12, 4) + format_general(group.Deviation, 12, 4) +
                       format_general(test.StandardError, 12, 4) + counts.first.field(group.N);
+    if (weighted) row += format_general(group.W, 15, 5);
+    if (!test.Enough) {
+        core::print_line(row + blanks(5) + std::string(kNotEnoughData));
+        return true;
+    }
     if (weighted) {
-        row += format_general(group.W, 15, 5) + format_general(test.T, 13, 5) + format_fixed(test.P, 7, 2);
+        row += format_general(test.T, 13, 5) + format_fixed(test.P, 7, 2);
     } else {
         row += format_general(test.T, 13, 5) + format_fixed(test.P, 6, 2);
     }
@@ -205,6 +216,10 @@ bool print_two_group_block(const TtestGroup& first, const TtestGroup& second, co
     if (weighted)
         core::print_line(blanks(11) + "Weighted N =" + format_general(first.W, 15, 5) +
                          format_general(second.W, 15, 5));
+    if (!test.Enough) {
+        core::print_line("0" + std::string(kNotEnoughData));
+        return true;
+    }
     core::print_line("0  Separate Variances:  Z " + format_fixed(test.Z, 0, 2) + "  Probability " +
                      format_fixed(test.PZ, 0, 2) + "\\     Pooled Variances:  T " + format_fixed(test.T, 0, 2) +
                      "  Probability " + format_fixed(test.PT, 0, 2) + "  DF " + format_int(test.Df, 0));
@@ -243,9 +258,16 @@ bool print_two_group_row(const TtestGroup& first, const TtestGroup& second, cons
     if (weighted)
         row = tab_to(row, 91 + counts.first.extra() + counts.second.extra()) + format_general(first.W, 18, 5) +
               format_general(second.W, 18, 5);
-    row = std::string(core::trim_right(row)) + blanks(4) + format_general(test.Z, 14, 4) +
-          format_fixed(test.PZ, 5, 2) + format_general(test.T, 14, 4) + format_fixed(test.PT, 5, 2) +
-          counts.df.field(test.Df) + "  " + texts.name;
+    row = std::string(core::trim_right(row)) + blanks(4);
+    if (test.Enough) {
+        row += format_general(test.Z, 14, 4) + format_fixed(test.PZ, 5, 2) + format_general(test.T, 14, 4) +
+               format_fixed(test.PT, 5, 2) + counts.df.field(test.Df);
+    } else {
+        // The note fills the statistics' columns, so that the name keeps its place.
+        const int width = 38 + static_cast<int>(counts.df.field(0).size());
+        row += core::format_text(blanks(5) + std::string(kNotEnoughData), width);
+    }
+    row += "  " + texts.name;
     core::print_line(row);
     return true;
 }
@@ -256,7 +278,8 @@ OneSampleTest compute_one_sample_test(const TtestGroup& group, double hypothesiz
     OneSampleTest test;
     // No case leaves no degree of freedom, not -1.
     test.Df = std::max(group.N - 1, 0);
-    if (group.N >= 1 && group.Deviation > 0.0) {
+    test.Enough = has_enough_cases(group);
+    if (test.Enough && group.Deviation > 0.0) {
         const double n = weighted ? group.W : group.N;
         test.StandardError = group.Deviation / std::sqrt(n);
         test.T = (group.Mean - hypothesized_mean) / test.StandardError;
@@ -268,7 +291,8 @@ OneSampleTest compute_one_sample_test(const TtestGroup& group, double hypothesiz
 TwoGroupTest compute_two_group_test(const TtestGroup& first, const TtestGroup& second, bool weighted) {
     TwoGroupTest test;
     test.Difference = first.Mean - second.Mean;
-    if (first.N < 1 || first.Deviation <= 0.0 || second.N < 1 || second.Deviation <= 0.0) return test;
+    test.Enough = has_enough_cases(first) && has_enough_cases(second);
+    if (!test.Enough || first.Deviation <= 0.0 || second.Deviation <= 0.0) return test;
     const double n1 = weighted ? first.W : first.N;
     const double n2 = weighted ? second.W : second.N;
     const double v1 = n1 > 0.0 ? first.Deviation * first.Deviation : 0.0;

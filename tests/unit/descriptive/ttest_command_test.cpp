@@ -112,23 +112,29 @@ TEST_F(TtestCommandTest, TestsThatCannotBeFormedPrintZeros) {
         OneSampleTest expected;
     };
     const Case cases[] = {
-        {{5.0, 0.0, 4, 4.0}, {0.0, 0.0, 0.0, 3}},  // equal values
-        {{5.0, 0.0, 1, 1.0}, {0.0, 0.0, 0.0, 0}},  // one case
-        {{0.0, 0.0, 0, 0.0}, {0.0, 0.0, 0.0, 0}},  // no case: no degree of freedom either
+        {{5.0, 0.0, 4, 4.0}, {0.0, 0.0, 0.0, 3, true}},   // equal values: made, with zeros
+        {{5.0, 0.0, 1, 1.0}, {0.0, 0.0, 0.0, 0, false}},  // one case
+        {{5.0, 0.0, 3, 0.9}, {0.0, 0.0, 0.0, 2, false}},  // weights adding to less than 1
+        {{0.0, 0.0, 0, 0.0}, {0.0, 0.0, 0.0, 0, false}},  // no case: no degree of freedom either
     };
     for (const Case& c : cases) {
-        const OneSampleTest test = compute_one_sample_test(c.group, 3.0, false);
+        const OneSampleTest test = compute_one_sample_test(c.group, 3.0, true);
         EXPECT_EQ(test.StandardError, 0.0) << c.group.N;
         EXPECT_EQ(test.T, 0.0) << c.group.N;
         EXPECT_EQ(test.P, 0.0) << c.group.N;
         EXPECT_EQ(test.Df, c.expected.Df) << c.group.N;
+        EXPECT_EQ(test.Enough, c.expected.Enough) << c.group.N;
     }
-    // An empty second group: the difference stands, the statistics are 0.
-    const TwoGroupTest empty = compute_two_group_test({13.5, 1.87, 6, 6.0}, {}, false);
-    EXPECT_EQ(empty.Difference, 13.5);
-    EXPECT_EQ(empty.Z, 0.0);
-    EXPECT_EQ(empty.T, 0.0);
-    EXPECT_EQ(empty.Df, 0);
+    // An empty second group, or one of a single case: the difference stands,
+    // no test is made.
+    for (const TtestGroup second : {TtestGroup{}, TtestGroup{15.0, 0.0, 1, 1.0}}) {
+        const TwoGroupTest test = compute_two_group_test({13.5, 1.87, 6, 6.0}, second, false);
+        EXPECT_FALSE(test.Enough) << second.N;
+        EXPECT_EQ(test.Difference, 13.5 - second.Mean);
+        EXPECT_EQ(test.Z, 0.0);
+        EXPECT_EQ(test.T, 0.0);
+        EXPECT_EQ(test.Df, 0);
+    }
 }
 
 TEST_F(TtestCommandTest, SeparateVarianceZTakesTheNormalTail) {
@@ -144,18 +150,19 @@ TEST_F(TtestCommandTest, EqualGroupCodesLeaveGroupTwoEmpty) {
     write_cases(ttest_fixture());
     run({"Same codes", "", "VARS=V1 GROUP=V2 G1=1 G2=1"});
     ASSERT_FALSE(core::aborted());
+    // No probability of 0 that would read as significant: the test is not made.
     EXPECT_TRUE(printed_in_order({"                 Mean =     13.500         0.0000         13.500",
-                                  "                    N =          6              0",
-                                  "   Separate Variances:  Z 0.00  Probability 0.00",
-                                  "     Pooled Variances:  T 0.00  Probability 0.00  DF 0"}));
+                                  "                    N =          6              0", " Not enough data."}));
+    EXPECT_FALSE(was_printed("   Separate Variances:  Z 0.00  Probability 0.00"));
 }
 
-TEST_F(TtestCommandTest, WithoutDataTheReportPrintsZeros) {
+TEST_F(TtestCommandTest, WithoutDataTheTestIsNotMade) {
     write_cases(ttest_fixture());
     run({"INCLUDE V2=7", "Nothing", "", "VARS=V1 MEAN=14"});
     ASSERT_FALSE(core::aborted());
     EXPECT_TRUE(printed_in_order({" 0 cases accepted", " Analysis 1", "                  Mean  0.0000",
-                                  "                     N  0", "   T 0.00000 DF 0  Probability 0.00"}));
+                                  "                     N  0", " Not enough data."}));
+    EXPECT_FALSE(was_printed("   T 0.00000 DF 0  Probability 0.00"));
     EXPECT_FALSE(was_printed(" Not enough data to continue."));
 }
 
