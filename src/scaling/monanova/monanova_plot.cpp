@@ -30,13 +30,29 @@ int grid_cell(double offset, double unit, int cells) {
     return cell >= 1.0 && cell <= cells ? static_cast<int>(cell) : 0;
 }
 
+// A tick value in `width` columns with a blank before it: with four decimals,
+// fewer when the ratings are large, and in the E-form when even the whole
+// number does not fit; the ticks stay under their grid columns.
+std::string tick_text(double value, int width) {
+    const auto fitted = [width](const std::string& text) {
+        return static_cast<int>(text.size()) < width ? core::blanks(width - static_cast<int>(text.size())) + text
+                                                     : std::string();
+    };
+    for (int decimals = 4; decimals >= 1; --decimals)
+        if (std::string text = fitted(core::format_fixed(value, 0, decimals)); !text.empty()) return text;
+    if (std::fabs(value) < 1e15)
+        if (std::string text = fitted(core::format_int(std::llround(value), 0)); !text.empty()) return text;
+    const int decimals = std::max(width - 7 - (value < 0.0 ? 1 : 0), 0);
+    return core::format_scaled_exponent(value, width, decimals);
+}
+
 // The two lines of tick values across: dots with every other value, then the rest.
 std::vector<std::string> tick_lines(double left, double width, char carriage) {
     const auto tick = [&](int k) { return left + 5.0 * k * width; };
     std::string dots = std::string(1, carriage) + core::blanks(14) + ".";
-    for (int k = 1; k <= 19; k += 2) dots += core::format_fixed(tick(k), 9, 4) + ".";
+    for (int k = 1; k <= 19; k += 2) dots += tick_text(tick(k), 9) + ".";
     std::string values = core::blanks(10);
-    for (int k = 0; k <= 20; k += 2) values += core::format_fixed(tick(k), 10, 4);
+    for (int k = 0; k <= 20; k += 2) values += tick_text(tick(k), 10);
     return {dots, values};
 }
 

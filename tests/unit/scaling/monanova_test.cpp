@@ -488,6 +488,30 @@ TEST(MonanovaPlot, SharedDisparityCells) {
     EXPECT_EQ(marked[static_cast<std::size_t>(2 + row_of(2))][20], 'X');
 }
 
+TEST(MonanovaPlot, LargeRatingsKeepTheirTicksApart) {
+    // Ratings of 1E8 and more: the ticks lose decimals, then take the E-form,
+    // but stay under their grid columns with a blank before each.
+    const std::vector<double> fitted = {1, 2, 3, 4};
+    for (const double base : {1e8, -1e8, 1e12}) {
+        SCOPED_TRACE(base);
+        const std::vector<double> values = {base + 1, base + 2, base + 3, base + 4};
+        const std::vector<std::string> lines = monotone_fit_plot_lines(values, fitted, fitted);
+        // The dots' line: 16 columns, then ten ticks of 9 and a dot; the
+        // values' line: 10 columns, then eleven values of 10.
+        for (const auto& [at, size] : {std::pair{std::size_t{0}, 116u}, std::pair{std::size_t{1}, 120u},
+                                       std::pair{lines.size() - 2, 116u}, std::pair{lines.size() - 1, 120u}}) {
+            const std::string& line = lines[at];
+            EXPECT_EQ(line.find('*'), std::string::npos) << line;
+            EXPECT_EQ(line.size(), size) << line;
+        }
+        // Eleven values across, each with a blank before it.
+        std::istringstream values_line(lines[1]);
+        int count = 0;
+        for (std::string token; values_line >> token;) ++count;
+        EXPECT_EQ(count, 11);
+    }
+}
+
 TEST(MonanovaPlot, EqualValuesDrawFrameAndLabelsOnly) {
     const std::vector<double> values = {4, 4, 4};
     for (const std::vector<double>& fitted : {std::vector<double>{1, 2, 3}, std::vector<double>{2, 2, 2}}) {
