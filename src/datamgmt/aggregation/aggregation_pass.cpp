@@ -14,6 +14,7 @@
 #include "core/listing/listing.h"
 #include "core/listing/number_column.h"
 #include "core/listing/run_status.h"
+#include "core/matrix/shifted_sums.h"
 #include "core/text/field_format.h"
 #include "core/text/text_utils.h"
 #include "datamgmt/common/dictionary_output.h"
@@ -102,7 +103,10 @@ bool copy_transferred_records(const AggregationRequest& request, int set, Dictio
 
 // ---- the data pass ----
 
-enum Accumulator : std::size_t { kWeightSum, kMinimum, kMaximum, kSum, kSquares, kAccumulatorKinds };
+// The sums, means and variances come from sums about each subset's first
+// valid value (kMoments), so that values sharing their leading digits keep
+// their spread; the others are plain reals.
+enum Accumulator : std::size_t { kWeightSum, kMinimum, kMaximum, kMoments, kAccumulatorKinds };
 
 // Which accumulators each aggregated variable needs: per kind an index into
 // that kind's compact array (1-based; 0 not needed).
@@ -121,10 +125,10 @@ AccumulatorPlan plan_aggregation_accumulators(const AggregationRequest& request)
             case kStatWtn: plan.index[kWeightSum][i] = 1; break;
             case kStatMin: plan.index[kMinimum][i] = 1; break;
             case kStatMax: plan.index[kMaximum][i] = 1; break;
-            case kStatSum: plan.index[kSum][i] = 1; break;
-            case kStatMean: plan.index[kSum][i] = plan.index[kWeightSum][i] = 1; break;
+            case kStatSum:
+            case kStatMean:
             case kStatVar:
-            case kStatStd: plan.index[kSum][i] = plan.index[kSquares][i] = plan.index[kWeightSum][i] = 1; break;
+            case kStatStd: plan.index[kMoments][i] = 1; break;
             default: break;
         }
     });
@@ -150,8 +154,9 @@ public:
             weight_md2_ = table.codes(request.WeightPosition).md2_real;
         }
         counts_.assign(static_cast<std::size_t>(variable_count_), 0);
-        for (std::size_t kind = 0; kind < kAccumulatorKinds; ++kind)
+        for (std::size_t kind = 0; kind < kMoments; ++kind)
             values_[kind].assign(static_cast<std::size_t>(plan_.count[kind]), 0.0);
+        moments_.assign(static_cast<std::size_t>(plan_.count[kMoments]), core::ShiftedMoments{});
         record_.assign(static_cast<std::size_t>(layout.RecordLength), '\0');
         key_.reserve(static_cast<std::size_t>(layout.KeyWidth));
         previous_key_.reserve(static_cast<std::size_t>(layout.KeyWidth));
@@ -218,10 +223,11 @@ private:
         std::copy(transferred.begin(), transferred.end(), record_.begin());
         previous_key_.assign(key_);
         std::fill(counts_.begin(), counts_.end(), 0);
-        for (std::size_t kind = 0; kind < kAccumulatorKinds; ++kind) {
+        for (std::size_t kind = 0; kind < kMoments; ++kind) {
             const double initial = kind == kMinimum ? kInitialMinimum : kind == kMaximum ? kInitialMaximum : 0.0;
             std::fill(values_[kind].begin(), values_[kind].end(), initial);
         }
+        std::fill(moments_.begin(), moments_.end(), core::ShiftedMoments{});
         cases_ = 0;
         weight_sum_ = 0.0;
     }
@@ -229,7 +235,6 @@ private:
     void accumulate(const core::CaseValuesBuffer& values, double w) {
         ++cases_;
         weight_sum_ += w;
-        const bool weighted = request_.WeightPosition != 0;
         for (int i = 0; i < variable_count_; ++i) {
             const auto u = static_cast<std::size_t>(i);
             const double x = values.real_at(layout_.FirstValueLoc + kWordLength * i);
@@ -244,9 +249,7 @@ private:
                 double& maximum = values_[kMaximum][static_cast<std::size_t>(a - 1)];
                 maximum = std::max(maximum, x);
             }
-            const double t = weighted ? w * x : x;
-            if (const int a = plan_.index[kSum][u]; a != 0) values_[kSum][static_cast<std::size_t>(a - 1)] += t;
-            if (const int a = plan_.index[kSquares][u]; a != 0) values_[kSquares][static_cast<std::size_t>(a - 1)] += t * x;
+            if (const int a = plan_.index[kMoments][u]; a != 0) moments_[static_cast<std::size_t>(a - 1)].add(x, w);
         }
     }
 
@@ -258,20 +261,19 @@ private:
     double statistic(int code, std::size_t i) const {
         const int n = counts_[i];
         if (n <= 0) return code == kStatN || code == kStatWtn ? 0.0 : core::MissingValue;
-        const double weights = accumulated(kWeightSum, i);
-        const double sum = accumulated(kSum, i);
+        const int a = plan_.index[kMoments][i];
+        const core::ShiftedMoments moments = a == 0 ? core::ShiftedMoments{} : moments_[static_cast<std::size_t>(a - 1)];
+        const double weights = moments.weight;
         double variance = 0.0;
-        if ((code == kStatVar || code == kStatStd) && n > 1 && weights > 0) {
-            const double v = (accumulated(kSquares, i) - sum * sum / weights) * n / (n - 1) / weights;
-            variance = v > 0 ? v : 0.0;
-        }
+        if ((code == kStatVar || code == kStatStd) && n > 1 && weights > 0)
+            variance = moments.sum_of_squares() * n / (n - 1) / weights;
         switch (code) {
             case kStatN: return n;
-            case kStatWtn: return weights;
+            case kStatWtn: return accumulated(kWeightSum, i);
             case kStatMin: return accumulated(kMinimum, i);
             case kStatMax: return accumulated(kMaximum, i);
-            case kStatSum: return sum;
-            case kStatMean: return weights == 0 ? 0.0 : sum / weights;
+            case kStatSum: return moments.raw_sum();
+            case kStatMean: return weights == 0 ? 0.0 : moments.mean();
             case kStatVar: return variance;
             case kStatStd: return std::sqrt(variance);
             default: return core::MissingValue;
@@ -331,7 +333,8 @@ private:
     double weight_md1_ = core::MissingValue;
     double weight_md2_ = core::InvalidValue;
     std::vector<int> counts_;
-    std::array<std::vector<double>, kAccumulatorKinds> values_;
+    std::array<std::vector<double>, kMoments> values_;
+    std::vector<core::ShiftedMoments> moments_;
     std::string record_;
     std::string key_, previous_key_;
     core::LogicalFile output_;

@@ -209,6 +209,35 @@ TEST_F(AggregationTest, UnweightedStatisticsAreTheSampleOnes) {
     EXPECT_TRUE(was_printed(" TOTAL       8"));
 }
 
+TEST_F(AggregationTest, ValuesSharingTheirLeadingDigitsKeepTheirSpread) {
+    // 1234567891, 1234567892, 1234567894 with weights 1, 2, 1: the statistics
+    // of 1, 2, 4 with the mean and the sum moved; raw sums of squares lose them.
+    write_dictionary({{1, 'C', 1, 1, 0, 1500000000, 1600000000, "ID"},
+                      {2, 'C', 2, 10, 0, 1500000000, 1600000000, "VALUE"},
+                      {3, 'C', 12, 1, 0, 1500000000, 1600000000, "WEIGHT"}});
+    write_text_data({"112345678911", "112345678922", "112345678941"});
+    struct Case {
+        std::string weight;
+        int loc;  // of the first statistic
+        std::vector<double> expected;  // SUM, MEAN, VAR, STD
+    };
+    const Case cases[] = {
+        {"", 17, {3703703677.0, 1234567892.0 + 1.0 / 3.0, 7.0 / 3.0, std::sqrt(7.0 / 3.0)}},
+        {" WT=V3", 25, {4938271569.0, 1234567892.25, 1.78125, std::sqrt(1.78125)}},
+    };
+    for (const Case& c : cases) {
+        assign_files();
+        run({"Large values", "IDVARS=V1" + c.weight + " PRINT=N", "STATS=(SUM,MEAN,VAR,STD) VARS=V2", "END"});
+        ASSERT_FALSE(core::aborted()) << c.weight;
+        const std::vector<std::string> data = records("out.dat");
+        ASSERT_EQ(data.size(), 1u) << c.weight;
+        const std::vector<double> values = reals(data[0], c.loc, 4);
+        for (std::size_t i = 0; i < values.size(); ++i)
+            EXPECT_TRUE(close_to(values[i], c.expected[i], 1e-15))
+                << c.weight << " value " << i << ": " << values[i] << " expected " << c.expected[i];
+    }
+}
+
 TEST_F(AggregationTest, SubsetOfAMillionCasesWidensTheCountsFromItsLine) {
     // Fixed 3-byte records written at test time: ID (column 1), value (2),
     // weight (3). Subset 1 has 5 cases and one refused for its weight 0,
