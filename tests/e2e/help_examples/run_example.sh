@@ -12,18 +12,24 @@
 #   EXPECTED.script  dialog actions, for a run file that shows a dialog
 #   EXPECTED.env     lines NAME=value set for the run; @HERE@ in a value is
 #                    the folder of EXPECTED (for a fake outside program there)
-# The run must end normally (exit code 0).
+# The run must end normally (exit code 0). With KALV_EXAMPLE_FOLDER set, the
+# example runs in that folder as it stands (a copy of examples/ where other
+# examples ran before), which the caller makes and removes.
 set -u
 bin="$1"
 source_file="$2"
 expected="$3"
 examples="$(cd "$(dirname "$0")/../../../examples" && pwd)"
 
-work="$(cd "$(mktemp -d)" && pwd -P)"
-trap 'rm -rf "$work"' EXIT
-for file in "$examples"/*; do
-  case "$file" in *.lst) ;; *) cp "$file" "$work"/ ;; esac
-done
+if [ -n "${KALV_EXAMPLE_FOLDER:-}" ]; then
+  work="$(cd "$KALV_EXAMPLE_FOLDER" && pwd -P)"
+else
+  work="$(cd "$(mktemp -d)" && pwd -P)"
+  trap 'rm -rf "$work"' EXIT
+  for file in "$examples"/*; do
+    case "$file" in *.lst) ;; *) cp "$file" "$work"/ ;; esac
+  done
+fi
 
 case "$source_file" in
   *.txt)
