@@ -151,7 +151,12 @@ struct SearchState {
     int Wa = 5;             // accumulator row width
     int Wg = 6;             // group-table row width
 
-    // The data pass.
+    // The data pass. The sums of Y and Z are taken about the first usable
+    // case's values, so that data far from 0 keep their variation; every
+    // mean and intercept of the accumulators and group rows is about them
+    // too, and the listings add them back (search_shown_value).
+    double OriginY = 0.0;
+    double OriginZ = 0.0;
     int CasesAccepted = 0;
     int RejectedWeight = 0;
     int RejectedDependent = 0;
@@ -231,6 +236,12 @@ inline constexpr int kMeanZ = 8;
 inline constexpr int kSlope = 9;
 inline constexpr int kIntercept = 10;
 }  // namespace search_slots
+
+// Slot `slot` of a group-table row as the listings show it: a mean with its
+// origin added back, the intercept of the data's own values.
+double search_shown_value(const double* row, int slot);
+// The mean of Y (or, with `covariate`, of Z) of an accumulator row's slot.
+double search_shown_mean(double mean, bool covariate = false);
 
 // Slots of a group-table row (0-based) that every type shares.
 inline constexpr int kGroupN = 0;

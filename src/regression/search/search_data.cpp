@@ -101,6 +101,7 @@ void read_search_data() {
     state.CasesAccepted = 0;
     state.RejectedWeight = state.RejectedDependent = state.RejectedCode = 0;
     state.SumOfWeights = state.SumOfSquaredWeights = 0.0;
+    state.OriginY = state.OriginZ = 0.0;
     state.SplitsMade = 0;
     state.GroupCount = 1;
     state.GroupMap.clear();
@@ -124,6 +125,7 @@ void read_search_data() {
     const int K = state.K();
     std::vector<double> record(static_cast<std::size_t>(state.RecordDoubles));
 
+    bool origin_fixed = false;
     bool end = core::read_next_case(set);
     for (; !end && !core::aborted(); end = core::read_next_case(set)) {
         double w = 1.0;
@@ -149,13 +151,22 @@ void read_search_data() {
                 ++state.RejectedDependent;
                 continue;
             }
+            if (!origin_fixed) {
+                origin_fixed = true;
+                state.OriginY = Y;
+                state.OriginZ = Z;
+            }
+            const double y = Y - state.OriginY;
+            const double wy = w * y;
             values.set_real(2, w);
-            values.set_real(3, w * Y);
-            values.set_real(4, w * Y * Y);
+            values.set_real(3, wy);
+            values.set_real(4, wy * y);
             if (o.Analysis == SearchAnalysis::Regression) {
-                values.set_real(5, w * Z);
-                values.set_real(6, w * Z * Z);
-                values.set_real(7, w * Y * Z);
+                const double z = Z - state.OriginZ;
+                const double wz = w * z;
+                values.set_real(5, wz);
+                values.set_real(6, wz * z);
+                values.set_real(7, wy * z);
             }
         } else if (one_category_variable) {
             const int code = std::max(values.integer(1), kLowestDependentCode);

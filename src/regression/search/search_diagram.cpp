@@ -87,9 +87,9 @@ void draw_box(const SearchDiagramBand& band, const DiagramGeometry& geo, int g, 
             band.put(line, c - h + 3, core::format_general(value, geo.w, value < 0.0 ? geo.w - 7 : geo.w - 6));
             band.put(line, c + h, "|");
         };
-        statistic("Y=", row[2]);
+        statistic("Y=", search_shown_value(row, 2));
         if (geo.regression) {
-            statistic("Z=", row[4]);
+            statistic("Z=", search_shown_value(row, 4));
             statistic("S=", row[6]);
         }
     }

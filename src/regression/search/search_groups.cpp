@@ -240,6 +240,21 @@ void finish_search_accumulators(std::vector<double>& sums) {
 
 // ---- group rows ----
 
+double search_shown_mean(double mean, bool covariate) {
+    const SearchState& state = search_state();
+    return mean + (covariate ? state.OriginZ : state.OriginY);
+}
+
+double search_shown_value(const double* row, int slot) {
+    const SearchState& state = search_state();
+    if (slot == 2 && !state.categorical()) return search_shown_mean(row[2]);
+    if (state.Options.Analysis != SearchAnalysis::Regression) return row[slot];
+    if (slot == 4) return search_shown_mean(row[4], true);
+    // The line through the means about the origins, moved to the data's own.
+    if (slot == 7) return row[7] + (state.OriginY - state.OriginZ * row[6]);
+    return row[slot];
+}
+
 namespace {
 
 double chi_variation(const double* weights, int K, double S) {
@@ -351,8 +366,8 @@ OutlierListing prepare_outliers(const double* totals) {
     const double d = state.Options.OutlierDistance;
     if (d == 0.0 || state.categorical()) return listing;
     const double Sw = totals[kSw];
-    const double mean = totals[kSy] / Sw;
-    const double sd = std::sqrt((totals[kSyy] - totals[kSy] * totals[kSy] / Sw) / (Sw - Sw / totals[kN]));
+    const double mean = search_shown_mean(totals[kSy] / Sw);
+    const double sd = std::sqrt(std::max(totals[kSyy] - totals[kSy] * totals[kSy] / Sw, 0.0) / (Sw - Sw / totals[kN]));
     listing.active = true;
     listing.lower = mean - d * sd;
     listing.upper = mean + d * sd;

@@ -118,7 +118,7 @@ void print_partition_lines(const SearchSplitRecord& record) {
     const auto statistics = [&state](const std::vector<double>& row) {
         std::string text;
         const int last = state.Options.Analysis == SearchAnalysis::Means ? 3 : 6;
-        for (int s = 2; s <= last; ++s) text += core::format_exponent(row[static_cast<std::size_t>(s)], 13, 6);
+        for (int s = 2; s <= last; ++s) text += core::format_exponent(search_shown_value(row.data(), s), 13, 6);
         return text;
     };
     std::string between = "   Between " + code_value(f);

@@ -70,7 +70,7 @@ std::vector<std::string> search_residual_statements() {
         lines.push_back(labelled(0, variable(r[0]) + "= " + variable(d)));
         final_groups([&](int g, const double* row) {
             lines.push_back(labelled(0, in_group + std::to_string(g) + " THEN " + variable(r[0]) + " = " + variable(d) +
-                                            " -" + number(row[2])));
+                                            " -" + number(search_shown_value(row, 2))));
         });
         lines.push_back(labelled(S + 2, "CONTINUE"));
     } else if (o.Analysis == SearchAnalysis::Regression) {
@@ -79,7 +79,8 @@ std::vector<std::string> search_residual_statements() {
         lines.push_back(labelled(0, variable(r[0]) + "=" + variable(d)));
         final_groups([&](int g, const double* row) {
             lines.push_back(labelled(0, in_group + std::to_string(g) + " THEN " + variable(r[0]) + " = " + variable(d) +
-                                            " - " + variable(z) + "*" + number(row[6]) + " - " + number(row[7])));
+                                            " - " + variable(z) + "*" + number(row[6]) + " - " +
+                                            number(search_shown_value(row, 7))));
         });
         lines.push_back(labelled(S + 2, "CONTINUE"));
     } else if (o.DependentCount == 1) {

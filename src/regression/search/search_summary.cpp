@@ -176,7 +176,7 @@ double means_row(const double* code, std::string& line) {
     const double N = code[kN];
     const double variance = N > 1 ? (code[kSyy] - mean * code[kSy]) / (code[kSw] - code[kSw] / N) : 0.0;
     if (state.Options.WeightPosition != 0) line += scaled(code[kSw]);
-    line += scaled(mean) + scaled(variance);
+    line += scaled(search_shown_mean(mean)) + scaled(variance);
     return mean * code[kSy];
 }
 
@@ -200,8 +200,9 @@ double regression_row(const double* code, std::string& line) {
     }
     const auto unscaled = [](double value) { return core::format_exponent(value, 13, 6, 'D'); };
     if (state.Options.WeightPosition != 0) line += unscaled(code[kSw]);
-    line += unscaled(code[kMeanY]) + unscaled(variance_y) + unscaled(code[kMeanZ]) + unscaled(variance_z) +
-            unscaled(code[kSlope]) + unscaled(correlation);
+    line += unscaled(search_shown_mean(code[kMeanY])) + unscaled(variance_y) +
+            unscaled(search_shown_mean(code[kMeanZ], true)) + unscaled(variance_z) + unscaled(code[kSlope]) +
+            unscaled(correlation);
     return code[kMeanY] * code[kSy] + code[kSlope] * SPyz;
 }
 
@@ -309,13 +310,15 @@ void print_search_group_summary(int g) {
     switch (state.Options.Analysis) {
         case SearchAnalysis::Means:
             core::print_line(line);
-            core::print_line("   Mean(Y)=" + general(T[2]) + " Var(Y)=" + general(T[3]) + " Variation=" + general(T[4]));
+            core::print_line("   Mean(Y)=" + general(search_shown_value(T, 2)) + " Var(Y)=" + general(T[3]) +
+                             " Variation=" + general(T[4]));
             break;
         case SearchAnalysis::Regression:
             core::print_line(line);
-            core::print_line("   Mean(Y)=" + general(T[2]) + " Var(Y)=" + general(T[3]) + " Mean(Z)=" + general(T[4]) +
-                             " Var(Z)=" + general(T[5]));
-            core::print_line("   Slope=" + general(T[6]) + " Intercept=" + general(T[7]) + " Correlation=" +
+            core::print_line("   Mean(Y)=" + general(search_shown_value(T, 2)) + " Var(Y)=" + general(T[3]) +
+                             " Mean(Z)=" + general(search_shown_value(T, 4)) + " Var(Z)=" + general(T[5]));
+            core::print_line("   Slope=" + general(T[6]) + " Intercept=" + general(search_shown_value(T, 7)) +
+                             " Correlation=" +
                              core::format_fixed(T[8], 0, 4) + " Variation=" + general(T[9]));
             break;
         default:

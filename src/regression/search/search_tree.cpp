@@ -44,11 +44,12 @@ void append_statistics(std::string& line, const double* row, int level) {
     const auto general = [](double value) { return core::format_general(value, 0, 6); };
     switch (state.Options.Analysis) {
         case SearchAnalysis::Means:
-            line += " Mean=" + general(row[2]);
+            line += " Mean=" + general(search_shown_value(row, 2));
             state.ContinuationColumn = 2 * level + 2;
             break;
         case SearchAnalysis::Regression:
-            line += " Mean(Y)=" + general(row[2]) + " Mean(Z)=" + general(row[4]) + " Slope=" + general(row[6]);
+            line += " Mean(Y)=" + general(search_shown_value(row, 2)) + " Mean(Z)=" +
+                    general(search_shown_value(row, 4)) + " Slope=" + general(row[6]);
             state.ContinuationColumn = 2 * level + 2;
             break;
         default: {

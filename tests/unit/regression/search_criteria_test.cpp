@@ -18,6 +18,8 @@ protected:
     }
     static const SearchSplitRecord& record() { return search_state().CurrentSplit; }
     static const std::vector<double>& child(int c) { return search_state().ChildRows[c - 1]; }
+    // Slot s of child c as the listings show it.
+    static double shown(int c, std::size_t s) { return search_shown_value(child(c).data(), static_cast<int>(s)); }
 
     void prepare_scores(const std::string& statement) {
         write_fixture({{1}, {2}}, cells(kTwelveScores));
@@ -65,8 +67,8 @@ TEST_F(SearchCriteriaTest, MeansDivisions) {
     const std::vector<double> first = {4, 4, 2, 2.0 / 3.0, 2};
     const std::vector<double> second = {8, 8, 6.5, 6.0 / 7.0, 6};
     for (std::size_t s = 0; s < 5; ++s) {
-        EXPECT_NEAR(child(1)[s], first[s], 1e-12) << s;
-        EXPECT_NEAR(child(2)[s], second[s], 1e-12) << s;
+        EXPECT_NEAR(shown(1, s), first[s], 1e-12) << s;
+        EXPECT_NEAR(shown(2, s), second[s], 1e-12) << s;
     }
     judgement = cut_after(2);
     EXPECT_NEAR(record().Gain, 24.0, 1e-10);
@@ -129,15 +131,16 @@ TEST_F(SearchCriteriaTest, RegressionDivisions) {
     const double* row = search_state().group_row(1);
     const std::vector<double> group1 = {12,        12,       7.35,           4.933636364, 2.5, 1.363636364,
                                         -0.01333333333, 7.383333333, -0.007009781088, 54.26733333, 0};
-    for (std::size_t s = 0; s < group1.size(); ++s) EXPECT_NEAR(row[s], group1[s], kCriterionTolerance) << s;
+    for (std::size_t s = 0; s < group1.size(); ++s)
+        EXPECT_NEAR(search_shown_value(row, static_cast<int>(s)), group1[s], kCriterionTolerance) << s;
 
     EXPECT_FALSE(cut_after(1).BelowThreshold);
     EXPECT_NEAR(record().Gain, 54.14533333, kCriterionTolerance);
     EXPECT_DOUBLE_EQ(record().Significance, 0.0001);  // p 2.55e-11
-    EXPECT_NEAR(child(1)[6], 0.96, 1e-9);
-    EXPECT_NEAR(child(1)[7], 2.15, 1e-9);
-    EXPECT_NEAR(child(2)[6], -0.5, 1e-9);
-    EXPECT_NEAR(child(2)[7], 10.0, 1e-9);
+    EXPECT_NEAR(shown(1, 6), 0.96, 1e-9);
+    EXPECT_NEAR(shown(1, 7), 2.15, 1e-9);
+    EXPECT_NEAR(shown(2, 6), -0.5, 1e-9);
+    EXPECT_NEAR(shown(2, 7), 10.0, 1e-9);
     cut_after(2);
     EXPECT_NEAR(record().Gain, 13.84033333, kCriterionTolerance);
     EXPECT_NEAR(record().Significance, 0.3079868213, 1e-9);

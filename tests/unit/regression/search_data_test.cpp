@@ -24,9 +24,14 @@ protected:
         write_fixture({{1}, {2}, {3}}, cells(rows));
     }
     // The sums of group g's row 0: N, Sw, Sy, Syy, mean.
-    static std::vector<double> totals_of(int g) {
-        const std::vector<double>& sums = search_state().GroupSums[static_cast<std::size_t>(g)];
-        return std::vector<double>(sums.begin(), sums.begin() + 5);
+    static std::vector<double> totals_of(int g) { return sums_of(search_state().GroupSums[static_cast<std::size_t>(g)].data()); }
+    // A MEANS accumulator row's N, Sw, Sy, Syy and mean, its sums moved
+    // from the origin of Y back to 0.
+    static std::vector<double> sums_of(const double* row) {
+        const double y0 = search_state().OriginY;
+        const double Sw = row[1];
+        const double Sy = row[2];
+        return {row[0], Sw, Sy + Sw * y0, row[3] + y0 * (2.0 * Sy + Sw * y0), search_shown_mean(row[4])};
     }
 };
 
@@ -112,20 +117,22 @@ TEST_F(SearchDataTest, CaseRecords) {
         std::vector<double> doubles;   // the record's leading doubles
         int code_index;                // the first 4 bytes, for one categorical dependent
     };
+    // MEANS sums Y about the first case's value: a case of Y = 3 comes first.
     const Case cases[] = {
-        {"DEP=V1 WT=V3 MIN=1", {"5", "1", "2"}, {5, 2, 10, 50}, 0},
-        {"DEP=V1 MIN=1", {"5", "1", "2"}, {5, 1, 5, 25}, 0},
+        {"DEP=V1 WT=V3 MIN=1", {"5", "1", "2"}, {5, 2, 4, 8}, 0},
+        {"DEP=V1 MIN=1", {"5", "1", "2"}, {5, 1, 2, 4}, 0},
         {"DEP=V1/1,2,3 ANAL=CHI WT=V3 MIN=1", {"3", "1", "2"}, {}, 3},
         {"DEP=V1,V4 ANAL=CHI MIN=1", {"2", "1", "", "6"}, {0.25, 0.75}, 0},
         {"DEP=V1,V4 ANAL=CHI WT=V3 MIN=1", {"2", "1", "2", "6"}, {0.5, 1.5, 2}, 0},
     };
     for (const Case& c : cases) {
-        write_fixture({{1}, {2}, {3}, {4}}, {c.row});
+        write_fixture({{1}, {2}, {3}, {4}}, {{"3", "1", "1", "3"}, c.row});
         read({"Records", c.statement, "V=V2 CO=1,2"});
         allocate_search_arrays();
         read_search_data();
         SearchCaseFile& file = search_state().CaseFile;
         ASSERT_TRUE(file.rewind()) << c.statement;
+        ASSERT_NE(file.next(), nullptr) << c.statement;
         const double* record = file.next();
         ASSERT_NE(record, nullptr) << c.statement;
         EXPECT_EQ(std::vector<double>(record, record + c.doubles.size()), c.doubles) << c.statement;
@@ -193,12 +200,12 @@ TEST_F(SearchDataTest, GroupOneOfTheTwelveScores) {
     const SearchState& state = search_state();
     const double* row = state.group_row(1);
     const std::vector<double> expected = {12, 12, 5, 62.0 / 11.0, 62, 0};
-    for (int s = 0; s < 6; ++s) EXPECT_NEAR(row[s], expected[static_cast<std::size_t>(s)], 1e-12) << s;
+    for (int s = 0; s < 6; ++s)
+        EXPECT_NEAR(search_shown_value(row, s), expected[static_cast<std::size_t>(s)], 1e-12) << s;
     EXPECT_NEAR(state.Options.Threshold, 0.496, 1e-12);
     EXPECT_EQ(totals_of(1), (std::vector<double>{12, 12, 60, 362, 5}));
     // Per code: N, Sw, Sy, Syy, mean.
-    const double* code2 = state.row(state.GroupSums[1], 2);
-    EXPECT_EQ(std::vector<double>(code2, code2 + 5), (std::vector<double>{4, 4, 24, 146, 6}));
+    EXPECT_EQ(sums_of(state.row(state.GroupSums[1], 2)), (std::vector<double>{4, 4, 24, 146, 6}));
     EXPECT_FALSE(printed_containing("correction factor"));
 }
 
@@ -268,13 +275,11 @@ TEST_F(SearchDataTest, NextGroupIsLoadedWhenNoSplitWasFound) {
     state.CurrentSplit.NextGroup = 3;
     state.GroupCount = 3;
     apply_search_split();
-    EXPECT_EQ(std::vector<double>(state.Accumulators.begin(), state.Accumulators.begin() + 5),
-              (std::vector<double>{8, 8, 52, 344, 6.5}));
+    EXPECT_EQ(sums_of(state.Accumulators.data()), (std::vector<double>{8, 8, 52, 344, 6.5}));
     state.CurrentSplit.Divides = false;
     state.CurrentSplit.NextGroup = 2;
     apply_search_split();
-    EXPECT_EQ(std::vector<double>(state.Accumulators.begin(), state.Accumulators.begin() + 5),
-              (std::vector<double>{4, 4, 8, 18, 2}));
+    EXPECT_EQ(sums_of(state.Accumulators.data()), (std::vector<double>{4, 4, 8, 18, 2}));
 }
 
 TEST_F(SearchDataTest, ManyCasesLandInTheirGroups) {
