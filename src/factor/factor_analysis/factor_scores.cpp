@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 namespace kalv::factor {
 namespace {
@@ -28,12 +29,22 @@ std::string variable_item(int variable) {
     return (variable < 0 ? "R" : "V") + core::format_int(std::abs(variable), 0);
 }
 
-// Nine significant digits: the scores of variables in large units stay right.
-std::string recode_number(double value) {
+// Beyond this size of a term (a constant, a coefficient times its
+// variable's mean) nine digits could cost a score more than 1E-6.
+constexpr double kLargestNineDigitTerm = 100.0;
+
+// Nine significant digits: the scores of variables in large units stay
+// right. A large term, as values sharing their leading digits give (dates,
+// data + 1E8), gets the digits that give the value back exactly, so that
+// its cancellation against the other terms leaves the score's digits.
+std::string recode_number(double value, double term) {
     if (value == 0.0) value = 0.0;  // no "-0"
     char text[40];
-    std::snprintf(text, sizeof text, "%.9G", value);
-    return text;
+    const bool exact = std::fabs(term) > kLargestNineDigitTerm;
+    for (int digits = 9;; ++digits) {
+        std::snprintf(text, sizeof text, "%.*G", digits, value);
+        if (!exact || digits == 17 || std::strtod(text, nullptr) == value) return text;
+    }
 }
 
 // " IF MDATA(...) THEN REJECT" for up to 50 variables, continued with "-"
@@ -69,6 +80,9 @@ void write_factor_score_recodes(const FactorWork& work, const ColumnMatrix& raw,
     FactorModuleData& data = factor_module_data();
     const int k = data.factor_count;
     const int first = std::abs(scores_first);
+    std::vector<double> means;
+    for (int i = 1; i <= data.spec.variable_count; ++i)
+        means.push_back(work.means[static_cast<std::size_t>(work.positions[static_cast<std::size_t>(i - 1)] - 1)]);
 
     std::string refusal;
     if (static_cast<long long>(first) + k - 1 > kLargestRecodeVariable) {
@@ -103,7 +117,7 @@ void write_factor_score_recodes(const FactorWork& work, const ColumnMatrix& raw,
     ++data.scores_set_count;
     const int set = data.recode_number + data.scores_set_count;
     for (const std::string& line : factor_score_set_lines(set, work.analysis_variables, work.factor_labels, raw,
-                                                          constants, first)) {
+                                                          constants, means, first)) {
         write_scores_line(line);
         if (core::aborted()) return;
     }
@@ -115,7 +129,7 @@ void write_factor_score_recodes(const FactorWork& work, const ColumnMatrix& raw,
 std::vector<std::string> factor_score_set_lines(int set, std::span<const int> variables,
                                                 std::span<const std::string> factor_labels,
                                                 const ColumnMatrix& raw, std::span<const double> constants,
-                                                int first_score_variable) {
+                                                std::span<const double> means, int first_score_variable) {
     const int n = raw.rows();
     const auto k = static_cast<int>(constants.size());
     std::vector<std::string> lines;
@@ -131,12 +145,14 @@ std::vector<std::string> factor_score_set_lines(int set, std::span<const int> va
                                                                 kLabelLength) +
                                               "'",
                                           38));
-        lines.push_back(" " + score + "=" + recode_number(constants[static_cast<std::size_t>(j - 1)]));
+        const double constant = constants[static_cast<std::size_t>(j - 1)];
+        lines.push_back(" " + score + "=" + recode_number(constant, constant));
         // One statement per term keeps every line short, whatever the variable count.
         for (int i = 1; i <= n; ++i) {
             const double coefficient = raw(i, j);
             lines.push_back(" " + score + "=" + score + (coefficient < 0.0 ? "-" : "+") +
-                            recode_number(std::fabs(coefficient)) + "*" +
+                            recode_number(std::fabs(coefficient), coefficient * means[static_cast<std::size_t>(i - 1)]) +
+                            "*" +
                             variable_item(variables[static_cast<std::size_t>(i - 1)]));
         }
     }

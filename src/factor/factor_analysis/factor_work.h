@@ -167,11 +167,12 @@ void rotate_oblimin(FactorWork& work);
 void compute_factor_score_coefficients(FactorWork& work, const ColumnMatrix& factors, int scores_first);
 
 // The lines of one set of the SCORES file: " RECODE=", the missing-data
-// statements, and per factor its NAME record and equation.
+// statements, and per factor its NAME record and equation; `means` are the
+// variables' (they size each term, for the digits it is written with).
 std::vector<std::string> factor_score_set_lines(int set, std::span<const int> variables,
                                                 std::span<const std::string> factor_labels,
                                                 const ColumnMatrix& raw, std::span<const double> constants,
-                                                int first_score_variable);
+                                                std::span<const double> means, int first_score_variable);
 
 // The SCORES file's last line and close ("KEEP" when the command went well).
 void close_factor_scores_file();

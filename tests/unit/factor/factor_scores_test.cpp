@@ -144,7 +144,8 @@ TEST_F(FactorScoresTest, SetLayout) {
     raw(12, 1) = 1.25;
     const std::vector<std::string> labels = {core::format_text(" FACTOR 1", kLabelLength)};
     const std::vector<double> constants = {0.0};
-    const std::vector<std::string> lines = factor_score_set_lines(7, variables, labels, raw, constants, 300);
+    const std::vector<double> means(51, 1.0);
+    const std::vector<std::string> lines = factor_score_set_lines(7, variables, labels, raw, constants, means, 300);
     ASSERT_GE(lines.size(), 10u);
     EXPECT_EQ(lines[0], " RECODE=7   ");
     EXPECT_EQ(lines[1], " IF MDATA(V1,V2,V3,V4,V5,V6,V7,V8,V9,V10,V11,R12,V13,V14,V15,V16,V17,V18,-");
@@ -157,6 +158,23 @@ TEST_F(FactorScoresTest, SetLayout) {
     EXPECT_EQ(lines[8], " R300=R300-0.5*V2");
     EXPECT_EQ(lines[18], " R300=R300+1.25*R12");
     EXPECT_EQ(lines.size(), 7u + 51u);
+}
+
+TEST_F(FactorScoresTest, LargeTermsAreWrittenWithEveryDigit) {
+    // A variable near 1E8: its term and the constant that cancels it keep
+    // every digit, or the score would lose its own; small terms keep nine.
+    ColumnMatrix raw(2, 1);
+    raw(1, 1) = 0.123456789012345;
+    raw(2, 1) = -0.987654321012345;
+    const std::vector<int> variables = {1, 2};
+    const std::vector<std::string> labels = {core::format_text(" FACTOR 1", kLabelLength)};
+    const std::vector<double> constants = {-12345678.9012345};
+    const std::vector<double> means = {1e8, 3.0};
+    const std::vector<std::string> lines = factor_score_set_lines(1, variables, labels, raw, constants, means, 101);
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[3], " R101=-12345678.9012345");
+    EXPECT_EQ(lines[4], " R101=R101+0.123456789012345*V1");
+    EXPECT_EQ(lines[5], " R101=R101-0.987654321*V2");
 }
 
 TEST_F(FactorScoresTest, SetsThatCouldNotCompileAreNotWritten) {
