@@ -35,22 +35,25 @@ constexpr int kVariableLineLength = 50;
 constexpr std::size_t kWeightedColumnStart = 29;
 constexpr std::size_t kWeightedColumnWidth = 10;
 // Where the headings widen for their columns: between CODE and N, and where
-// the mean and the deviation fields begin.
+// the mean, the deviation and the percentage of the sum fields begin.
 constexpr std::size_t kHeadingCountStart = 22;
 constexpr std::size_t kHeadingMeanStart = 43;
 constexpr std::size_t kHeadingDeviationStart = 54;
+constexpr std::size_t kHeadingSumPercentStart = 79;
 
 constexpr std::string_view kHeading1 = "0      ?            ?     ?  WEIGHTED    ?       ?        STANDARD";
 constexpr std::string_view kHeading2 =
     "       ?          CODE   N       N       %      MEAN     DEVIATION   SUM OF X      %  SUM OF SQUARES";
 
-// The N, weighted-N, mean and deviation columns of one table, widened for its
-// largest values (the total row's "TOTAL " and I5 are "TOTAL" and I6).
+// The N, weighted-N, mean, deviation and sum-percentage columns of one table,
+// widened for its largest values (the total row's "TOTAL " and I5 are
+// "TOTAL" and I6). A code's share of a sum near 0 can run to any size.
 struct TableColumns {
     core::NumberColumn n{6};
     core::NumberColumn w{static_cast<int>(kWeightedColumnWidth), 2};
     core::NumberColumn mean{11, 3};
     core::NumberColumn deviation{11, 3};
+    core::NumberColumn sum_percent{6, 1};
     bool weighted = false;
 
     // The line without the weighted N when the table has none.
@@ -64,7 +67,9 @@ struct TableColumns {
         std::string line = n.widen(std::string(text), kHeadingCountStart);
         line = w.widen(line, kWeightedColumnStart + static_cast<std::size_t>(n.extra()));
         line = mean.widen(line, kHeadingMeanStart + counts);
-        line = deviation.widen(line, kHeadingDeviationStart + counts + static_cast<std::size_t>(mean.extra()));
+        const auto values = counts + static_cast<std::size_t>(mean.extra());
+        line = deviation.widen(line, kHeadingDeviationStart + values);
+        line = sum_percent.widen(line, kHeadingSumPercentStart + values + static_cast<std::size_t>(deviation.extra()));
         return unweighted(line);
     }
 };
@@ -77,6 +82,7 @@ TableColumns table_columns(const AnovaResult& result, bool weighted) {
         if (weighted) columns.w.fit(row.W);
         columns.mean.fit(row.Mean);
         columns.deviation.fit(row.Deviation);
+        columns.sum_percent.fit(100.0 * row.PercentS);
     }
     if (result.NTotal > 0) {
         columns.n.fit(result.NTotal);
@@ -127,7 +133,8 @@ void print_code_rows(const AnovaResult& result, int set, int control, const Tabl
                                  columns.n.field(row.N) + columns.w.field(row.W) +
                                  format_fixed(100.0 * row.PercentN, 6, 1) + columns.mean.field(row.Mean) +
                                  columns.deviation.field(row.Deviation) + format_scaled_exponent(row.S, 14, 6) +
-                                 format_fixed(100.0 * row.PercentS, 6, 1) + format_scaled_exponent(row.Q, 14, 6);
+                                 columns.sum_percent.field(100.0 * row.PercentS) +
+                                 format_scaled_exponent(row.Q, 14, 6);
         core::print_line(columns.unweighted(line));
     }
 }
@@ -140,8 +147,8 @@ void print_total_row(const AnovaResult& result, const TableColumns& columns) {
     const std::string line =
         "0  ?" + blanks(12) + "TOTAL" + columns.n.field(result.NTotal) + weighted_n +
         "  100 " + columns.mean.field(result.MeanTotal) + columns.deviation.field(result.DeviationTotal) +
-        format_scaled_exponent(result.STotal, 14, 6) + (result.STotal == 0.0 ? "   0  " : "  100 ") +
-        format_scaled_exponent(result.QTotal, 14, 6);
+        format_scaled_exponent(result.STotal, 14, 6) + blanks(columns.sum_percent.extra()) +
+        (result.STotal == 0.0 ? "   0  " : "  100 ") + format_scaled_exponent(result.QTotal, 14, 6);
     core::print_line(columns.unweighted(line));
 }
 

@@ -410,10 +410,11 @@ TEST_F(AnovaLargeGroupsTest, CountsOfMillionsWidenTheirColumns) {
     EXPECT_EQ(table_lines(from), weighted);
 }
 
-TEST_F(AnovaLargeGroupsTest, LargeValuesWidenTheMeansDeviationsAndF) {
-    // Scores near 1E8 with exact binary fractions (two decimals): codes 1
-    // and 2 hold 1E8 + (0, .25, .5) and 1E8 + 100 + (0, .25, .5), code 3
-    // 1E8 and 1.4E8. The sums of squares come from the deviations, whole;
+TEST_F(AnovaLargeGroupsTest, LargeValuesWidenTheirColumns) {
+    // Scores with exact binary fractions (two decimals): codes 1 and 2 hold
+    // 1E8 + (0, .25, .5) and 1E8 + 100 + (0, .25, .5), code 3 1E8 and 1.4E8;
+    // then -1000, -1000 and 1000, 1000.25, whose sum 0.25 makes shares of
+    // -800000 percent. The sums of squares come from the deviations, whole;
     // the numbers (exact arithmetic) keep a blank before them.
     struct Example {
         std::string lines;
@@ -437,6 +438,13 @@ TEST_F(AnovaLargeGroupsTest, LargeValuesWidenTheMeansDeviationsAndF) {
           "                    3     2  25.0 120000000.000 28284271.247  2.400000E+08  28.6  2.960000E+16",
           "                TOTAL     8  100  105000037.688 14142120.396  8.400003E+08  100   8.960006E+16"},
          " F(2,5)                          1.875"},
+        {" 1     -100000 1     -100000 2      100000 2      100025",
+         {"                                                STANDARD",
+          "                  CODE   N     %      MEAN     DEVIATION   SUM OF X          %  SUM OF SQUARES",
+          "                    1     2  50.0  -1000.000      0.000 -2.000000E+03 -800000.0  2.000000E+06",
+          "                    2     2  50.0   1000.125      0.177  2.000250E+03  800100.0  2.000500E+06",
+          "                TOTAL     4  100       0.063   1154.773  2.500000E-01      100   4.000500E+06"},
+         " F(1,2)                        256032001.000"},
     };
     for (const Example& example : examples) {
         write_dictionary({TestVariable(1, 'C', 1, 2, 0, 1500000000, 1600000000, "Method"),
