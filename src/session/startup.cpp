@@ -9,6 +9,7 @@
 #include "core/session_state.h"
 #include "core/shared_text.h"
 #include "core/text/text_utils.h"
+#include "core/user_stop.h"
 #include "platform/dialogs/dialog.h"
 #include "platform/dialogs/window_backend.h"
 #include "platform/os/files.h"
@@ -19,8 +20,8 @@
 #include "session/runfiles.h"
 #include "session/set_statement.h"
 
+#include <algorithm>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,15 +38,11 @@ constexpr int kNarrowestTerminal = 60;
 
 constexpr std::string_view kWindowOption = "--window";
 constexpr std::string_view kTerminalOption = "--terminal";
-constexpr const char* kNoWindowBuilt =
-    "kalvenstat: this build has no window (it was built without Qt 6); the Command Screen runs in "
-    "the terminal.";
-constexpr const char* kNoDisplay =
-    "kalvenstat: no display for the window (DISPLAY and WAYLAND_DISPLAY are not set); the Command "
-    "Screen runs in the terminal.";
+constexpr const char* kNoWindowBuilt = "this build has no window (it was built without Qt 6)";
+constexpr const char* kNoDisplay = "no display for the window (DISPLAY and WAYLAND_DISPLAY are not set)";
 constexpr const char* kInTheTerminal = "; the Command Screen runs in the terminal.";
-// A session whose display can't be opened and that has no terminal either
-// has nowhere to show the Command Screen.
+// A session with neither a window nor a terminal has nowhere to show the
+// Command Screen: it ends at once, as one whose display can't be opened.
 constexpr int kNowhereToShowExitCode = 3;
 
 constexpr int kUsageExitCode = 2;
@@ -84,42 +81,59 @@ CommandLine read_command_line(int argc, char** argv) {
     return line;
 }
 
-// An interactive session opens the desktop window when a display is there
-// or --window asks for it; --terminal and a dialog script keep the terminal.
-void choose_interactive_form(const CommandLine& line) {
-    if (line.terminal || platform::input_source() == platform::InputSource::Script) return;
-    if (!platform::window_built()) {
-        platform::write_diagnostic(kNoWindowBuilt);
-        return;
-    }
-    if (!line.window && !platform::display_present()) return;
+// Opens the desktop window when a display is there or `asked`; blank when it
+// opened or was not to open (no display), else why it can't.
+std::string open_window_or_say_why(bool asked) {
+    if (!platform::window_built()) return kNoWindowBuilt;
+    if (!asked && !platform::display_present()) return {};
     std::string problem;
     switch (platform::open_window(problem)) {
-        case platform::WindowOpening::Opened: return;
-        case platform::WindowOpening::NotBuilt: platform::write_diagnostic(kNoWindowBuilt); return;
-        case platform::WindowOpening::NoDisplay: platform::write_diagnostic(kNoDisplay); return;
-        case platform::WindowOpening::NotLoaded:
-            platform::write_diagnostic("kalvenstat: the window could not be loaded (" + problem + ")" +
-                                       kInTheTerminal);
-            return;
-        case platform::WindowOpening::Unreachable:
-            if (platform::input_source() != platform::InputSource::Terminal) {
-                platform::write_diagnostic("kalvenstat: " + problem +
-                                           ", and there is no terminal for the Command Screen either.");
-                std::exit(kNowhereToShowExitCode);
-            }
-            platform::write_diagnostic("kalvenstat: " + problem + kInTheTerminal);
-            return;
+        case platform::WindowOpening::Opened: return {};
+        case platform::WindowOpening::NotBuilt: return kNoWindowBuilt;
+        case platform::WindowOpening::ModuleMissing:
+            return "the window's module was not found beside the program (looked for " + problem + ")";
+        case platform::WindowOpening::NoDisplay: return kNoDisplay;
+        case platform::WindowOpening::NotLoaded: return "the window could not be loaded (" + problem + ")";
+        case platform::WindowOpening::Unreachable: return problem;
     }
+    return {};
+}
+
+// An interactive session opens the desktop window when a display is there
+// or --window asks for it; --terminal and a dialog script keep the terminal.
+// A window that was wanted and can't open is said in one line, and the
+// terminal form runs; without a terminal either, nothing could answer the
+// Command Screen, and the program ends with code 3 instead of running a
+// session that can do nothing.
+void choose_interactive_form(const CommandLine& line) {
+    if (platform::input_source() == platform::InputSource::Script) return;
+    std::string why = line.terminal ? std::string() : open_window_or_say_why(line.window);
+    if (platform::window_backend() != nullptr) return;
+    if (platform::input_source() == platform::InputSource::Terminal) {
+        if (!why.empty()) platform::write_diagnostic("kalvenstat: " + why + kInTheTerminal);
+        return;
+    }
+    if (line.terminal) {
+        platform::write_diagnostic("kalvenstat: there is no terminal for the Command Screen (standard input is "
+                                   "not one).");
+    } else {
+        if (why.empty()) why = kNoDisplay;
+        platform::write_diagnostic("kalvenstat: " + why + ", and there is no terminal for the Command Screen either.");
+    }
+    std::exit(kNowhereToShowExitCode);
 }
 
 // The settings file holds one SET statement in its first record; a missing
-// or unreadable file is passed over.
+// or unreadable file is passed over. A pipe or a device at its name is
+// never opened for reading (nobody may ever write it): passed over with a word.
 void apply_settings_file(const std::string& program_directory) {
     const std::string path = platform::resolve_existing_path(program_directory + kSettingsFileName);
-    std::ifstream in(path, std::ios::binary);
     std::string record;
-    if (!in || !std::getline(in, record)) return;
+    const int error = platform::read_start_of_plain_file(path, kSettingsRecordLength + 2, record);
+    if (error == platform::kNotAPlainFile)
+        platform::write_diagnostic("kalvenstat: the settings file " + path + " is not a regular file; it is passed over.");
+    if (error != 0 || record.empty()) return;
+    record.resize(std::min(record.find('\n'), record.size()));
     if (!record.empty() && record.back() == '\r') record.pop_back();
     if (record.size() > kSettingsRecordLength) record.resize(kSettingsRecordLength);
     // A leading word SET is absorbed by the SET keywords.
@@ -191,6 +205,8 @@ void start_session(int argc, char** argv) {
     settings.PageLength = 32000;
     std::string problem;
     if (!open_runfile(state.RunfileName, core::kMainRunfileSource, problem)) {
+        // An open a stop cut short (a pipe nobody writes) ends as the stop does.
+        core::stop_batch_run_when_signalled();
         // The print file, when one is named, says why as well.
         if (!problem.empty() && !state.PrintOutputFileName.empty() &&
             assign_print_output(state.PrintOutputFileName, core::kPrintFileUnit))
@@ -199,8 +215,10 @@ void start_session(int argc, char** argv) {
     }
     state.StatementSourceUnit = core::kMainRunfileSource;
     if (!state.PrintOutputFileName.empty() &&
-        !assign_print_output(state.PrintOutputFileName, core::kPrintFileUnit))
+        !assign_print_output(state.PrintOutputFileName, core::kPrintFileUnit)) {
+        core::stop_batch_run_when_signalled();
         core::stop_batch_run(core::kStopPrintFileFailed);
+    }
 }
 
 int check_data_directory() {

@@ -38,6 +38,16 @@ std::vector<std::string> desktop_environment(const std::string& display) {
     return {"DISPLAY=" + display, "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=", "XDG_SESSION_TYPE="};
 }
 
+// The environment with each NAME=value of `changes` in place of NAME's.
+std::vector<std::string> with_changes(std::vector<std::string> environment, const std::vector<std::string>& changes) {
+    for (const std::string& change : changes) {
+        const std::string name = change.substr(0, change.find('=') + 1);
+        std::erase_if(environment, [&](const std::string& entry) { return entry.starts_with(name); });
+        environment.push_back(change);
+    }
+    return environment;
+}
+
 class WindowChoiceTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -131,28 +141,56 @@ protected:
     ScratchDirectory scratch_{"kalv-window-choice"};
 };
 
-// The display's server is gone, the module is missing, the module is no
-// library: one line says so, and the terminal form runs.
+// The display's server is gone, the module is missing, cut short or no
+// library, Qt can't start the platform it is asked for, a Wayland display
+// is gone: one line says so (naming the variable that is set), and the
+// terminal form runs. Nothing aborts or crashes.
 TEST_F(WindowChoiceTest, AWindowThatCannotOpenLeavesTheTerminalFormAndOneLine) {
     const std::string display = display_without_server();
     struct Case {
         std::string program;
         std::string says;
+        std::vector<std::string> environment;  // over the desktop's
     };
+    const std::string alone = program_copy("alone", "");
     std::vector<Case> cases = {
-        {program_copy("alone", ""),
-         "kalvenstat: this build has no window (it was built without Qt 6); the Command Screen runs in the "
-         "terminal."},
-        {program_copy("broken", "not a library\n"), "kalvenstat: the window could not be loaded ("},
+        {program_copy("broken", "not a library\n"), "kalvenstat: the window could not be loaded (", {}},
     };
 #if KALV_WINDOW_MODULE
+    cases.push_back({alone, "kalvenstat: the window's module was not found beside the program (looked for " +
+                                scratch_.file("alone/") + kModuleName + "); the Command Screen runs in the terminal.",
+                     {}});
+    // A copy that stopped early is never mapped: the loader would touch pages
+    // beyond its end.
+    const std::string module = read_file(fs::path(KALVENSTAT_BINARY).parent_path() / kModuleName);
+    for (const std::size_t size : {std::size_t{1024}, module.size() / 2, module.size() - 1}) {
+        const std::string folder = "cut" + std::to_string(size);
+        cases.push_back({program_copy(folder, module.substr(0, size)),
+                         "kalvenstat: the window could not be loaded (" + scratch_.file(folder + "/") + kModuleName +
+                             " is cut short: its " + std::to_string(size) + " bytes end before its ",
+                         {}});
+    }
     cases.push_back(
         {KALVENSTAT_BINARY,
-         "kalvenstat: the display " + display + " cannot be opened; the Command Screen runs in the terminal."});
+         "kalvenstat: the display " + display + " cannot be opened; the Command Screen runs in the terminal.",
+         {}});
+    cases.push_back({KALVENSTAT_BINARY,
+                     "kalvenstat: Qt cannot start the window's platform \"nonexistent\" (QT_QPA_PLATFORM); the "
+                     "Command Screen runs in the terminal.",
+                     {"QT_QPA_PLATFORM=nonexistent"}});
+    cases.push_back({KALVENSTAT_BINARY,
+                     "kalvenstat: the Wayland display wayland-gone cannot be opened; the Command Screen runs in the "
+                     "terminal.",
+                     {"DISPLAY=", "WAYLAND_DISPLAY=wayland-gone", "XDG_RUNTIME_DIR=" + scratch_.path()}});
+#else
+    cases.push_back({alone,
+                     "kalvenstat: this build has no window (it was built without Qt 6); the Command Screen runs in "
+                     "the terminal.",
+                     {}});
 #endif
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.program);
-        auto session = start(c.program, desktop_environment(display));
+        SCOPED_TRACE(c.says);
+        auto session = start(c.program, with_changes(desktop_environment(display), c.environment));
         ASSERT_TRUE(session->wait_for(c.says)) << session->screen();
         quit(*session);
         const std::string screen = session->screen();
@@ -161,15 +199,35 @@ TEST_F(WindowChoiceTest, AWindowThatCannotOpenLeavesTheTerminalFormAndOneLine) {
     }
 }
 
-TEST_F(WindowChoiceTest, WithoutATerminalAnUnreachableDisplayEndsTheProgramWithCode3) {
-#if !KALV_WINDOW_MODULE
-    GTEST_SKIP() << "built without the window";
-#endif
+// With nothing to show the Command Screen on, neither a window nor a
+// terminal, the program says why and ends with code 3: a session that can
+// do nothing does not end as a success.
+TEST_F(WindowChoiceTest, WithoutAWindowOrATerminalTheProgramEndsWithCode3) {
     const std::string display = display_without_server();
-    const Ended ended = run_unattended({}, desktop_environment(display));
-    EXPECT_TRUE(WIFEXITED(ended.status) && WEXITSTATUS(ended.status) == 3) << ended.status;
-    EXPECT_EQ(ended.error, "kalvenstat: the display " + display +
-                               " cannot be opened, and there is no terminal for the Command Screen either.\n");
+    const std::string either = ", and there is no terminal for the Command Screen either.\n";
+    struct Case {
+        std::vector<std::string> environment;  // over the desktop's
+        std::vector<std::string> arguments;
+        std::string says;
+    };
+    std::vector<Case> cases = {
+        {{}, {"--terminal"}, "kalvenstat: there is no terminal for the Command Screen (standard input is not one).\n"},
+    };
+#if KALV_WINDOW_MODULE
+    cases.push_back({{}, {}, "kalvenstat: the display " + display + " cannot be opened" + either});
+    cases.push_back({{"DISPLAY="}, {},
+                     "kalvenstat: no display for the window (DISPLAY and WAYLAND_DISPLAY are not set)" + either});
+    cases.push_back({{"QT_QPA_PLATFORM=nonexistent"}, {"--window"},
+                     "kalvenstat: Qt cannot start the window's platform \"nonexistent\" (QT_QPA_PLATFORM)" + either});
+#else
+    cases.push_back({{"DISPLAY="}, {}, "kalvenstat: this build has no window (it was built without Qt 6)" + either});
+#endif
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.says);
+        const Ended ended = run_unattended(c.arguments, with_changes(desktop_environment(display), c.environment));
+        EXPECT_TRUE(WIFEXITED(ended.status) && WEXITSTATUS(ended.status) == 3) << ended.status;
+        EXPECT_EQ(ended.error, c.says);
+    }
 }
 
 // With a display set, so that nothing but the form chosen keeps the window

@@ -15,4 +15,10 @@ void offer_window();
 // would end the program.
 std::string unreachable_display();
 
+// Blank when Qt can start its platform for the window, tried in a child
+// process, or when Qt runs in this process already; else why not
+// ("Qt cannot start the window's platform "vnc" (QT_QPA_PLATFORM)"). Qt ends
+// the program when its platform plugin can't be loaded or started.
+std::string platform_cannot_start();
+
 }  // namespace kalv::platform::desktop

@@ -1,12 +1,19 @@
 // Qt ends the program (abort) when none of its platforms can open a display,
-// so the display is tried here first, before Qt's application object is made.
+// or the platform it is asked for can't be loaded, so both are tried here
+// first, before the program makes Qt's application object.
 #include "platform/desktop/desktop.h"
 
+#include <QApplication>
+
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -76,6 +83,11 @@ std::string display_named(const char* variable) {
     return name.empty() ? std::string(" (") + variable + " is not set)" : " " + name;
 }
 
+// A child that starts Qt ends here instead of aborting.
+void leave_on_fatal_message(QtMsgType type, const QMessageLogContext&, const QString&) {
+    if (type == QtFatalMsg) _exit(1);
+}
+
 }  // namespace
 
 std::string unreachable_display() {
@@ -93,9 +105,46 @@ std::string unreachable_display() {
             return {};
         }
     }
-    if (tried_x) return "the display" + display_named("DISPLAY") + " cannot be opened";
-    if (tried_wayland) return "the Wayland display" + display_named("WAYLAND_DISPLAY") + " cannot be opened";
+    // The display of each variable that is set; of the one tried when
+    // neither is.
+    const bool x_named = !environment("DISPLAY").empty();
+    const bool wayland_named = !environment("WAYLAND_DISPLAY").empty();
+    std::string displays;
+    if (tried_wayland && (wayland_named || !tried_x || !x_named))
+        displays = "the Wayland display" + display_named("WAYLAND_DISPLAY");
+    if (tried_x && (x_named || !tried_wayland || !wayland_named))
+        displays += (displays.empty() ? "" : " and ") + std::string("the display") + display_named("DISPLAY");
+    if (!displays.empty()) return displays + " cannot be opened";
     return "no platform for the window";
+}
+
+std::string platform_cannot_start() {
+    if (QCoreApplication::instance() != nullptr) return {};
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const pid_t child = fork();
+    // Without a child to try it in, Qt is tried here, as it always was.
+    if (child < 0) return {};
+    if (child == 0) {
+        // Qt's own lines about the failure are not the user's business: the
+        // program says it in one line.
+        const int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (quiet >= 0) dup2(quiet, STDERR_FILENO);
+        qInstallMessageHandler(leave_on_fatal_message);
+        static int argument_count = 1;
+        static char name[] = "kalvenstat";
+        static char* arguments[] = {name, nullptr};
+        const QApplication trial(argument_count, arguments);
+        _exit(0);
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) return {};
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {};
+    const std::string chosen = environment("QT_QPA_PLATFORM");
+    if (!chosen.empty()) return "Qt cannot start the window's platform \"" + chosen + "\" (QT_QPA_PLATFORM)";
+    return "Qt cannot start the window's platform \"" + platforms_tried().front() + "\"";
 }
 
 }  // namespace kalv::platform::desktop

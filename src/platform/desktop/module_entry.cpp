@@ -9,6 +9,7 @@ namespace {
 
 std::unique_ptr<WindowBackend> open_desktop_window(std::string& problem) {
     problem = unreachable_display();
+    if (problem.empty()) problem = platform_cannot_start();
     if (!problem.empty()) return nullptr;
     return std::make_unique<DesktopBackend>();
 }

@@ -26,12 +26,16 @@ WindowBackend* window_backend() { return window_state().backend.get(); }
 
 void offer_window_factory(WindowFactory factory) { window_state().factory = factory; }
 
-bool window_built() { return window_state().factory != nullptr || window_module_present(); }
+bool window_built() { return window_state().factory != nullptr || window_module_built() || window_module_present(); }
 
 WindowOpening open_window(std::string& problem) {
     WindowState& state = window_state();
     if (state.backend) return WindowOpening::Opened;
     if (!window_built()) return WindowOpening::NotBuilt;
+    if (state.factory == nullptr && !window_module_present()) {
+        problem = window_module_path();
+        return WindowOpening::ModuleMissing;
+    }
     // Without a display the toolkit would end the program; QT_QPA_PLATFORM
     // names one of its own (offscreen, for the tests).
     if (!display_present() && !set_in_environment("QT_QPA_PLATFORM")) return WindowOpening::NoDisplay;

@@ -47,14 +47,17 @@ WindowBackend* window_backend();
 // open_window loads the module beside the program.
 void offer_window_factory(WindowFactory factory);
 
-// True when a window was offered or its module lies beside the program.
+// True when a window was offered, or this program was built with one (its
+// module may still be missing).
 bool window_built();
 
-enum class WindowOpening { Opened, NotBuilt, NoDisplay, NotLoaded, Unreachable };
-// Opens the window. NotBuilt: this program has no window (no module beside
-// it); NoDisplay: neither DISPLAY, WAYLAND_DISPLAY nor QT_QPA_PLATFORM is
-// set; NotLoaded: the module could not be loaded; Unreachable: the display
-// can't be opened. The last two set `problem`.
+enum class WindowOpening { Opened, NotBuilt, ModuleMissing, NoDisplay, NotLoaded, Unreachable };
+// Opens the window. NotBuilt: this program was built without a window;
+// ModuleMissing: its module is not beside the program (`problem` is where it
+// was looked for); NoDisplay: neither DISPLAY, WAYLAND_DISPLAY nor
+// QT_QPA_PLATFORM is set; NotLoaded: the module could not be loaded;
+// Unreachable: the display or Qt's platform for it can't be opened. The last
+// two set `problem`.
 WindowOpening open_window(std::string& problem);
 WindowOpening open_window();
 // Closes the window and everything it shows (the end of the session).

@@ -1,9 +1,16 @@
 #include "platform/dialogs/window_module.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <link.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 namespace kalv::platform {
 namespace {
@@ -21,12 +28,74 @@ fs::path module_path() {
     return program.parent_path() / kWindowModuleName;
 }
 
+// Reads `count` bytes at `offset`; false when the file holds fewer.
+bool read_at(int fd, std::uint64_t offset, void* into, std::size_t count) {
+    auto* bytes = static_cast<char*>(into);
+    while (count > 0) {
+        const ssize_t got = pread(fd, bytes, count, static_cast<off_t>(offset));
+        if (got <= 0) return false;
+        bytes += got;
+        offset += static_cast<std::uint64_t>(got);
+        count -= static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+// `offset` + `count` * `each` bytes fit a file of `size` bytes.
+bool within(std::uint64_t size, std::uint64_t offset, std::uint64_t count, std::uint64_t each) {
+    if (offset > size) return false;
+    return each == 0 || count <= (size - offset) / each;
+}
+
+std::string cut_short(const std::string& path, std::uint64_t size, const char* what) {
+    return path + " is cut short: its " + std::to_string(size) + " bytes end before its " + what;
+}
+
 }  // namespace
+
+bool window_module_built() {
+#if KALV_WINDOW_MODULE_BUILT
+    return true;
+#else
+    return false;
+#endif
+}
+
+std::string window_module_path() { return module_path().string(); }
 
 bool window_module_present() {
     const fs::path path = module_path();
     std::error_code error;
     return !path.empty() && fs::is_regular_file(path, error);
+}
+
+std::string incomplete_module(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return path + ": " + std::strerror(errno);
+    struct Closer {
+        int fd;
+        ~Closer() { close(fd); }
+    } closer{fd};
+    const off_t end = lseek(fd, 0, SEEK_END);
+    if (end < 0) return path + ": " + std::strerror(errno);
+    const auto size = static_cast<std::uint64_t>(end);
+
+    ElfW(Ehdr) header{};
+    if (!read_at(fd, 0, &header, sizeof header)) return cut_short(path, size, "ELF header");
+    if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0) return path + " is not a shared library (no ELF header)";
+    const unsigned char own_class = sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32;
+    if (header.e_ident[EI_CLASS] != own_class || header.e_phentsize != sizeof(ElfW(Phdr)))
+        return path + " is not a library of this machine's kind";
+    if (!within(size, header.e_phoff, header.e_phnum, header.e_phentsize))
+        return cut_short(path, size, "program headers");
+    std::vector<ElfW(Phdr)> segments(header.e_phnum);
+    if (!segments.empty() && !read_at(fd, header.e_phoff, segments.data(), segments.size() * sizeof(ElfW(Phdr))))
+        return cut_short(path, size, "program headers");
+    for (const ElfW(Phdr)& segment : segments)
+        if (!within(size, segment.p_offset, 1, segment.p_filesz)) return cut_short(path, size, "segments");
+    if (header.e_shoff != 0 && !within(size, header.e_shoff, header.e_shnum, header.e_shentsize))
+        return cut_short(path, size, "section headers");
+    return {};
 }
 
 WindowFactory load_window_module(std::string& problem) {
@@ -35,6 +104,10 @@ WindowFactory load_window_module(std::string& problem) {
         problem = "the program's folder is unknown";
         return nullptr;
     }
+    // The loader maps what the headers describe: a file cut short would end
+    // the program with SIGBUS when a page beyond its end is touched.
+    problem = incomplete_module(path.string());
+    if (!problem.empty()) return nullptr;
     // Every symbol is bound now, so that a module that does not fit this
     // program fails here rather than when the window calls into it. The
     // module stays loaded for the life of the program: Qt is not made to be

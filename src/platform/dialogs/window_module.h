@@ -18,8 +18,21 @@ using WindowFactory = std::unique_ptr<WindowBackend> (*)(std::string& problem);
 // The module's file name, in the program's folder.
 inline constexpr const char* kWindowModuleName = "kalvenstat-window.so";
 
+// True when this program was built with its window (Qt 6 was found), so
+// that a module missing beside it was lost, not never made.
+bool window_module_built();
+
+// Where the module is looked for: the program's folder; empty when that
+// folder is unknown.
+std::string window_module_path();
+
 // True when the module lies beside the program (it is not loaded to tell).
 bool window_module_present();
+
+// Blank when the file at `path` is a whole shared object of this machine's
+// class, as far as loading it maps it: its program headers and segments, and
+// its section headers, which come last, lie within the file. Else why not.
+std::string incomplete_module(const std::string& path);
 
 // Loads the module and returns its window factory; nullptr, with `problem`
 // saying why, when it can't be loaded.

@@ -60,7 +60,10 @@ TEST(DisplayCheck, TheDisplayQtWouldUseIsTriedFirst) {
         {"offscreen", x, "", ""},                     // no server to reach
         {"wayland", x, gone, "the Wayland display " + gone + " cannot be opened"},
         {nullptr, x, compositor, ""},                 // a Wayland session is tried first
-        {"wayland;xcb", x, gone, "the display " + x + " cannot be opened"},
+        {"wayland;xcb", x, gone, "the Wayland display " + gone + " and the display " + x + " cannot be opened"},
+        // The variable that is set is named, not the one that is not.
+        {nullptr, "", gone, "the Wayland display " + gone + " cannot be opened"},
+        {nullptr, x, gone, "the Wayland display " + gone + " and the display " + x + " cannot be opened"},
         {"xcb;offscreen", x, "", ""},                 // Qt goes on to the next
     };
     for (const Case& c : cases) {
