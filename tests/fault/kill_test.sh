@@ -3,7 +3,8 @@
 # with SIGKILL at 10 random moments of its run: every file is then either as
 # it was before or as a whole run writes it, never partly written, and the
 # input is intact. The temporaries killed runs leave are removed by the next
-# run that writes the same file, but not one a running process still owns.
+# run that writes the same file once they are an hour old, but not one a
+# running process still owns, nor one of another machine.
 # SIGTERM and SIGHUP stop a run as Ctrl-C does: it ends with code 90 and says
 # why, and leaves no temporary.
 #
@@ -97,52 +98,74 @@ for scenario in sort in_place export; do
     either "$work/job.lst" "$top/earlier.lst" "$top/whole.lst" || fail "killed after ${delay} ms: job.lst partly written"
   done
 
-  # What a killed run left, and temporaries of a process that is gone and of
-  # one that runs (this script): the next run removes the first two only.
+  # What a killed run left, and temporaries planted beside it: of a process
+  # that is gone, of one that runs (this script), of another machine or pid
+  # namespace, and one of a gone process written in the last hour. The next
+  # run removes the killed run's and the gone process's hour-old ones only.
   prepare
   start
   sleep "$(awk -v ms=$((took / 2)) 'BEGIN { printf "%.3f", ms / 1000 }')"
   kill -KILL $pid 2>/dev/null
   wait $pid 2>/dev/null
+  # This machine's part of a temporary's name, from the print file's.
+  tag="$(cd "$work" && ls | sed -n 's/^job\.lst\.kalvnew-\([0-9a-f]\{12\}\)-.*/\1/p' | head -1)"
+  [ -n "$tag" ] || fail "the killed run left no temporary of job.lst: $(ls "$work" | grep kalvnew)"
   sh -c 'exit 0' &
   gone=$!
   wait $gone
+  (cd "$work" && for t in *.kalvnew-*; do [ -e "$t" ] && touch -d '2 hours ago' "$t"; done)
+  kept=()
   for name in "$output" job.lst; do
-    touch "$work/$name.kalvnew-$gone-abc123" "$work/$name.kalvnew-$$-abc123"
+    touch -d '2 hours ago' "$work/$name.kalvnew-$tag-$gone-abc123" "$work/$name.kalvnew-$tag-$$-abc123" \
+      "$work/$name.kalvnew-0123456789ab-$gone-abc123"
+    touch "$work/$name.kalvnew-$tag-$gone-fresh1"
+    kept+=("$name.kalvnew-$tag-$$-abc123" "$name.kalvnew-0123456789ab-$gone-abc123" "$name.kalvnew-$tag-$gone-fresh1")
   done
   start
   wait $pid || fail "exit code $? of the run after a killed one"
-  left="$(cd "$work" && ls | grep kalvnew | tr '\n' ' ')"
-  [ "$left" = "$output.kalvnew-$$-abc123 job.lst.kalvnew-$$-abc123 " ] ||
-    [ "$left" = "job.lst.kalvnew-$$-abc123 $output.kalvnew-$$-abc123 " ] || fail "temporaries after a whole run: $left"
+  left="$(cd "$work" && ls | grep kalvnew | sort | tr '\n' ' ')"
+  wanted="$(printf '%s\n' "${kept[@]}" | sort | tr '\n' ' ')"
+  [ "$left" = "$wanted" ] || fail "temporaries after a whole run: $left (wanted $wanted)"
   cmp -s "$work/$output" "$top/whole.out" || fail "the run after a killed one wrote another $output"
 done
 
 # SIGTERM and SIGHUP stop EXPORT in its data pass, where it next asks:
 # code 90, the reason on standard error and in the print file, the earlier
-# output as it was and no temporary.
+# output as it was and no temporary. The data come through a FIFO from a
+# writer that never ends them, so that the run is still in its pass when the
+# signal comes however slow the machine is; the writer ends when the program
+# closes the FIFO.
 scenario=export
 output=out.csv
+records="$(awk 'BEGIN { for (i = 0; i < 1000; i++) printf "%2d%2d%3d%3d", i % 90, i % 7, (i * 37) % 199 - 99, i % 50 }')"
+printf 'SET DP=. OVER=YES\r\nEXPORT DICTIN=sortdata.dic DATAIN=feed.dat CSV FILE=out.csv\r\n' >"$top/feed.run"
 for signal in TERM HUP; do
   prepare
+  cp "$top/feed.run" "$work/"
+  mkfifo "$work/feed.dat"
+  # A header for records of 10 bytes (fixed records, RECFM 1), then records.
+  (exec >"$work/feed.dat" && printf 'HDR\001\000\012\000\000\000 ' && while printf '%s' "$records"; do :; done) \
+    2>/dev/null &
+  writer=$!
   (cd "$work" && exec env KALV_FIXED_CLOCK="2026-01-02 03:04:05" KALV_DIALOG_SCRIPT="$top/export.script" \
-    "$bin" export.run job.lst </dev/null >stdout.txt 2>stderr.txt) &
+    "$bin" feed.run job.lst </dev/null >stdout.txt 2>stderr.txt) &
   pid=$!
-  # The output's temporary shows that the pass has begun.
-  for ((waited = 0; waited < 1000; waited++)); do
-    compgen -G "$work/out.csv.kalvnew-*" >/dev/null && break
+  # The output's temporary shows that the pass has begun (unless the run
+  # failed before it).
+  until compgen -G "$work/out.csv.kalvnew-*" >/dev/null || ! kill -0 $pid 2>/dev/null; do
     sleep 0.01
   done
-  kill -$signal $pid
+  kill -$signal $pid 2>/dev/null
   wait $pid
   rc=$?
+  kill $writer 2>/dev/null
+  wait $writer 2>/dev/null
   [ $rc = 90 ] || fail "SIG$signal: exit code $rc, expected 90"
   markers="$(cd "$work" && ls -d KALV_STOP* 2>/dev/null | tr '\n' ' ')"
   [ "$markers" = "KALV_STOP90 " ] || fail "SIG$signal: markers '$markers'"
   grep -qF "Stopped by SIG$signal" "$work/stderr.txt" || fail "SIG$signal: standard error does not say why"
   grep -qF "Stopped by SIG$signal" "$work/job.lst" || fail "SIG$signal: the print file does not say why"
   [ -z "$(ls "$work" | grep kalvnew)" ] || fail "SIG$signal: temporaries left: $(ls "$work" | grep kalvnew)"
-  cmp -s "$work/big.dat" "$top/big.dat" || fail "SIG$signal: the input changed"
   cmp -s "$work/out.csv" "$top/earlier.out" || fail "SIG$signal: out.csv changed"
 done
 exit $status

@@ -3,7 +3,12 @@
 # takes that file's place: the run file is refused before anything runs
 # (exit 50), a file read later keeps the listing beside it under the name
 # the message gives (exit 50), and an argument that begins with '-' gets the
-# usage and nothing is written (exit 2).
+# usage and nothing is written (exit 2). A print file that is a file the run
+# writes is treated alike: the listing goes beside it before the output is
+# opened (exit 50), and a print file named later in the run after an output
+# it wrote is refused. A print file that is a stream (/dev/stdout and the
+# like, appended to a log, redirected to a file or a pipe) is written where
+# it stands: a log keeps its earlier lines.
 #
 #   print_file_slips.sh KALVENSTAT E2E_DIR
 set -u
@@ -68,6 +73,114 @@ for row in "${cases[@]}"; do
   if [ -n "$problems" ]; then
     echo "$what:$problems"
     cat "$work/stderr.txt"
+    status=1
+  fi
+done
+# Outputs: TRANSFORM writes t.dic and t.dat over earlier ones.
+# what | print file | the output | where the listing is kept
+outputs=(
+  "a DATAOUT file|t.dat|t.dat|t.dat.lst"
+  "a DICTOUT file|t.dic|t.dic|t.dic.lst"
+  "a DATAOUT file by a symbolic link|link.dat|t.dat|t.dat.lst"
+)
+for row in "${outputs[@]}"; do
+  IFS='|' read -r what print_file written kept <<<"$row"
+  work="$top/work"
+  rm -rf "$work"
+  mkdir -p "$work"
+  cp "$e2e/sortdata_basic/sortdata.dic" "$e2e/sortdata_basic/sortdata.dat" "$work/"
+  printf 'SET DP=. OVER=YES\r\nTRANSFORM DICTIN=sortdata.dic DATAIN=sortdata.dat DICTOUT=t.dic DATAOUT=t.dat\r\nBinary\r\nTYPE=F\r\n' \
+    >"$work/job.run"
+  printf 'earlier t.dat\r\n' >"$work/t.dat"
+  printf 'earlier t.dic\r\n' >"$work/t.dic"
+  ln -s t.dat "$work/link.dat"
+  (cd "$work" && KALV_FIXED_CLOCK="2026-01-02 03:04:05" KALV_DIALOG_SCRIPT="" \
+    "$bin" job.run "$print_file" </dev/null >stdout.txt 2>stderr.txt)
+  rc=$?
+  problems=""
+  [ $rc = 50 ] || problems+=" exit code $rc, expected 50;"
+  [ "$(cat "$work/t.dat")" = $'earlier t.dat\r' ] || problems+=" t.dat changed;"
+  [ "$(cat "$work/t.dic")" = $'earlier t.dic\r' ] || problems+=" t.dic changed;"
+  [ -L "$work/link.dat" ] || problems+=" link.dat is no longer a link;"
+  grep -qF "which this run writes; the listing is kept in $work/$kept" "$work/stderr.txt" ||
+    problems+=" the message does not name $kept;"
+  grep -qF "the listing is kept in" "$work/$kept" 2>/dev/null || problems+=" no listing with the reason in $kept;"
+  grep -qF "$written" "$work/stderr.txt" || problems+=" the message does not name $written;"
+  [ "$(cd "$work" && ls -d KALV_STOP* 2>/dev/null | tr '\n' ' ')" = "KALV_STOP50 " ] || problems+=" no marker KALV_STOP50;"
+  [ -z "$(cd "$work" && find . -name '*.kalvnew-*')" ] || problems+=" a temporary was left;"
+  if [ -n "$problems" ]; then
+    echo "$what:$problems"
+    cat "$work/stderr.txt"
+    status=1
+  fi
+done
+
+# A print file named by SPRINT after the run wrote that file: refused (the
+# assignment error, exit 40), the output kept as the run wrote it.
+what="SPRINT naming an output written before"
+work="$top/work"
+rm -rf "$work"
+mkdir -p "$work"
+cp "$e2e/sortdata_basic/sortdata.dic" "$e2e/sortdata_basic/sortdata.dat" "$work/"
+printf 'SET DP=.\r\nSORTDATA DICTIN=sortdata.dic DATAIN=sortdata.dat DATAOUT=sorted.dat\r\nID=V3\r\n%s%s' \
+  $'USTATS DICTIN=sortdata.dic DATAIN=sortdata.dat SPRINT=sorted.dat\r\n' $'Scores\r\nVARS=V4\r\n' >"$work/job.run"
+(cd "$work" && KALV_FIXED_CLOCK="2026-01-02 03:04:05" KALV_DIALOG_SCRIPT="" \
+  "$bin" job.run job.lst </dev/null >stdout.txt 2>stderr.txt)
+rc=$?
+problems=""
+# The assignment error's code.
+[ $rc = 40 ] || problems+=" exit code $rc, expected 40;"
+grep -qF "Kalvenstat" "$work/sorted.dat" 2>/dev/null && problems+=" the listing took sorted.dat's place;"
+[ "$(wc -c <"$work/sorted.dat")" = "$(wc -c <"$work/sortdata.dat")" ] || problems+=" sorted.dat is not SORTDATA's output;"
+grep -qF "which this run writes" "$work/stderr.txt" || problems+=" no reason given;"
+if [ -n "$problems" ]; then
+  echo "$what:$problems"
+  cat "$work/stderr.txt"
+  status=1
+fi
+
+# Streams: the listing on standard output, however it is named and wherever
+# that goes. A log appended to keeps its lines, and the listing follows them.
+# what | print file | how standard output is given
+streams=(
+  "/dev/stdout appended to a log|/dev/stdout|append"
+  "/proc/self/fd/1 appended to a log|/proc/self/fd/1|append"
+  "/dev/fd/1 appended to a log|/dev/fd/1|append"
+  "/dev/stdout with standard error appended too|/dev/stdout|both"
+  "/dev/stdout redirected to a file|/dev/stdout|file"
+  "/dev/stdout into a pipe|/dev/stdout|pipe"
+)
+for row in "${streams[@]}"; do
+  IFS='|' read -r what print_file how <<<"$row"
+  work="$top/work"
+  rm -rf "$work"
+  mkdir -p "$work"
+  cp "$e2e/sortdata_basic/sortdata.dic" "$e2e/sortdata_basic/sortdata.dat" "$work/"
+  printf 'SET DP=.\r\n%s' "$ustats" >"$work/job.run"
+  printf 'earlier line 1\nearlier line 2\n' >"$work/run.log"
+  cd "$work"
+  export KALV_FIXED_CLOCK="2026-01-02 03:04:05" KALV_DIALOG_SCRIPT=""
+  case $how in
+    append) "$bin" job.run "$print_file" </dev/null >>run.log 2>stderr.txt ;;
+    both) "$bin" job.run "$print_file" </dev/null >>run.log 2>&1 ;;
+    file) "$bin" job.run "$print_file" </dev/null >run.log 2>stderr.txt ;;
+    pipe) "$bin" job.run "$print_file" </dev/null 2>stderr.txt | cat >run.log ;;
+  esac
+  rc=$?
+  unset KALV_FIXED_CLOCK KALV_DIALOG_SCRIPT
+  cd - >/dev/null
+  problems=""
+  [ $rc = 0 ] || problems+=" exit code $rc;"
+  if [ "$how" = append ] || [ "$how" = both ]; then
+    [ "$(head -2 "$work/run.log")" = $'earlier line 1\nearlier line 2' ] || problems+=" the log lost its earlier lines;"
+  fi
+  grep -qF "Scores" "$work/run.log" || problems+=" no listing in the log;"
+  grep -qF "Kalvenstat 0.1" "$work/run.log" || problems+=" the listing is not whole;"
+  [ -z "$(cd "$work" && find . -name '*.kalvnew-*')" ] || problems+=" a temporary was left;"
+  [ -z "$(cd "$work" && ls -d KALV_STOP* 2>/dev/null)" ] || problems+=" a marker was left;"
+  if [ -n "$problems" ]; then
+    echo "$what:$problems"
+    cat "$work/run.log"
     status=1
   fi
 done

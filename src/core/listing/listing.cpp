@@ -64,6 +64,34 @@ const InputFile* input_file_at(const std::string& path) {
     return nullptr;
 }
 
+// A file the batch run writes, which a print file opened later must not replace.
+struct OutputFileNoted {
+    std::string path;
+    std::string description;  // "the DATAOUT file /data/t.dat"
+};
+
+std::vector<OutputFileNoted>& output_files() {
+    static std::vector<OutputFileNoted> outputs;
+    return outputs;
+}
+
+// Whether two names lead to one file: the same entry of one folder (a file
+// not written yet included), or the same plain file by another name.
+bool same_destination(const std::string& a, const std::string& b) {
+    const std::optional<platform::FilePlace> place_a = platform::file_place(a);
+    const std::optional<platform::FilePlace> place_b = platform::file_place(b);
+    if (place_a && place_b && *place_a == *place_b) return true;
+    const std::optional<platform::FileIdentity> file_a = platform::regular_file_identity(a);
+    const std::optional<platform::FileIdentity> file_b = platform::regular_file_identity(b);
+    return file_a && file_b && *file_a == *file_b;
+}
+
+const OutputFileNoted* output_file_at(const std::string& path) {
+    for (const OutputFileNoted& output : output_files())
+        if (same_destination(output.path, path)) return &output;
+    return nullptr;
+}
+
 // The file the print file writes: its target, or the file written in place.
 std::string print_file_destination() {
     ListingFiles& f = files();
@@ -464,18 +492,26 @@ bool open_print_file(const std::string& path, bool append, std::string& reason) 
     close_print_file();
     ListingFiles& f = files();
     const std::string target = append ? platform::resolve_existing_path(path) : path;
-    // A plain file is replaced only when the listing is complete; a device or
-    // a pipe is written in place, as is a file appended to.
-    std::error_code error;
-    const auto status = std::filesystem::status(target, error);
-    const bool staged = !append && (!std::filesystem::exists(status) || std::filesystem::is_regular_file(status));
+    // A plain file is replaced only when the listing is complete. A stream
+    // (a device, a pipe, /dev/stdout) is written where it stands, in order:
+    // a log it leads to keeps its earlier lines. A file appended to is
+    // written in place too.
+    const bool stream = platform::is_stream_path(target);
+    const bool staged = !append && !stream;
     const std::string behind = staged ? platform::file_behind_links(target) : target;
-    // The listing never takes the place of what the run reads, nor joins it.
+    // The listing never takes the place of what the run reads or writes, nor joins it.
     if (const InputFile* input = input_file_at(behind)) {
         reason = "it is " + input->description + ", which this run reads";
         return false;
     }
-    if (staged ? f.print_file.open(behind) : f.print_device.open(target, append)) {
+    if (const OutputFileNoted* output = output_file_at(behind)) {
+        reason = "it is " + output->description + ", which this run writes";
+        return false;
+    }
+    const bool opened = staged ? f.print_file.open(behind)
+                        : stream ? f.print_device.open_stream(target)
+                                 : f.print_device.open(target, append);
+    if (opened) {
         f.print_name = path;
         return true;
     }
@@ -512,6 +548,26 @@ void note_input_file(const std::string& path, std::string_view what) {
     ListingFiles& f = files();
     std::string message = "The print file " + f.print_name + " is " + std::string(what) + " " + resolved +
                           ", which this run reads; ";
+    if (const std::string kept = keep_print_file_beside(); !kept.empty()) {
+        message += "the listing is kept in " + kept;
+    } else {
+        message += "the listing goes no further";
+        give_up_print_file();
+    }
+    stop_for_print_file(message);
+}
+
+void note_output_file(const std::string& path, std::string_view what) {
+    const std::string description = std::string(what) + " " + path;
+    // A session's print file is named again for every command; only a batch
+    // run keeps to one list of what it wrote.
+    if (session_state().BatchModeFlag && output_file_at(path) == nullptr) output_files().push_back({path, description});
+    if (!print_file_is_open() || !same_destination(print_file_destination(), path)) return;
+
+    // The output would replace the listing, or the listing the output: the
+    // listing goes beside it, and the output is never written over it.
+    ListingFiles& f = files();
+    std::string message = "The print file " + f.print_name + " is " + description + ", which this run writes; ";
     if (const std::string kept = keep_print_file_beside(); !kept.empty()) {
         message += "the listing is kept in " + kept;
     } else {

@@ -64,10 +64,12 @@ void insert_thousands_separators(std::string& field);
 
 // The print file (unit 6). Text records end with CR LF. A plain file is
 // written beside the file it replaces and takes its place at the close; a
-// print file that cannot be written (at a line or at the close) leaves the
-// earlier file as it was, says why on standard error and stops a batch run
-// with code 50 (a session is told in a box; see end_command_listing). A file
-// the run reads is never a print file: it is refused at the open.
+// stream (a device, a pipe, a descriptor such as /dev/stdout) is written
+// where it stands, in order; a print file that cannot be written (at a line
+// or at the close) leaves the earlier file as it was, says why on standard
+// error and stops a batch run with code 50 (a session is told in a box; see
+// end_command_listing). A file the run reads, or one a batch run has
+// written, is never a print file: it is refused at the open.
 bool open_print_file(const std::string& path, bool append);
 // The same; on failure `reason` gets the system's reason ("Is a directory").
 bool open_print_file(const std::string& path, bool append, std::string& reason);
@@ -76,6 +78,11 @@ bool open_print_file(const std::string& path, bool append, std::string& reason);
 // listing goes on beside it under a name the message gives, and the run ends
 // as when the print file cannot be written.
 void note_input_file(const std::string& path, std::string_view what);
+// A file the run is about to write (`what`: "the DATAOUT file"), which the
+// print file never replaces nor is replaced by. When the open print file is
+// that file, the listing goes on beside it under a name the message gives,
+// and the run ends as when the print file cannot be written.
+void note_output_file(const std::string& path, std::string_view what);
 void close_print_file();
 bool print_file_is_open();
 // A line written to the print file directly, bypassing pagination and the copy.

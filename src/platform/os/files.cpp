@@ -1,11 +1,15 @@
 #include "platform/os/files.h"
 
+#include <fcntl.h>
+#include <linux/magic.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -101,6 +105,32 @@ struct SessionDirectory {
     SessionDirectory(const SessionDirectory&) = delete;
     SessionDirectory& operator=(const SessionDirectory&) = delete;
 };
+
+std::string folder_of(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string last_name_of(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The number a name of digits stands for; -1 for any other name.
+int descriptor_number(std::string_view name) {
+    int number = -1;
+    const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), number);
+    return error != std::errc() || end != name.data() + name.size() || number < 0 ? -1 : number;
+}
+
+// A folder of descriptors of this process: /proc/<pid>/fd or one of its
+// threads' /proc/<pid>/task/<tid>/fd.
+bool is_own_descriptor_folder(const std::string& folder) {
+    std::error_code ec;
+    const std::string real = fs::canonical(folder, ec).string();
+    const std::string own = "/proc/" + std::to_string(getpid()) + "/";
+    return !ec && real.starts_with(own) && real.ends_with("/fd");
+}
 
 }  // namespace
 
@@ -199,6 +229,79 @@ std::optional<FileIdentity> regular_file_identity(std::string_view path) {
     struct stat status {};
     if (::stat(resolve_existing_path(path).c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
     return FileIdentity{static_cast<unsigned long long>(status.st_dev), static_cast<unsigned long long>(status.st_ino)};
+}
+
+std::optional<FilePlace> file_place(std::string_view path) {
+    const std::string behind = file_behind_links(resolve_existing_path(path));
+    struct stat folder {};
+    if (::stat(folder_of(behind).c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode)) return std::nullopt;
+    return FilePlace{{static_cast<unsigned long long>(folder.st_dev), static_cast<unsigned long long>(folder.st_ino)},
+                     last_name_of(behind)};
+}
+
+DescriptorReach descriptor_reached(std::string_view path) {
+    // Link by link, as the system follows them, until one lies in /proc.
+    constexpr int kMostLinks = 40;
+    std::string current(path);
+    for (int step = 0; step < kMostLinks; ++step) {
+        struct stat entry {};
+        if (::lstat(current.c_str(), &entry) != 0 || !S_ISLNK(entry.st_mode)) return {};
+        const std::string folder = folder_of(current);
+        struct statfs system {};
+        if (::statfs(folder.c_str(), &system) == 0 && system.f_type == PROC_SUPER_MAGIC) {
+            DescriptorReach reach{true, -1};
+            if (is_own_descriptor_folder(folder)) reach.own_descriptor = descriptor_number(last_name_of(current));
+            return reach;
+        }
+        std::error_code ec;
+        const std::string target = fs::read_symlink(current, ec).string();
+        if (ec || target.empty()) return {};
+        current = is_absolute_path(target) ? target : join_path(folder, target);
+    }
+    return {};
+}
+
+bool is_stream_path(std::string_view path) {
+    if (descriptor_reached(path).through_proc) return true;
+    struct stat status {};
+    return ::stat(std::string(path).c_str(), &status) == 0 && !S_ISREG(status.st_mode);
+}
+
+bool holds_other_than_plain_file(std::string_view path) {
+    const std::string resolved = resolve_existing_path(path);
+    struct stat entry {};
+    if (::lstat(resolved.c_str(), &entry) != 0) return false;
+    if (S_ISLNK(entry.st_mode) && ::stat(resolved.c_str(), &entry) != 0) return false;  // dangling
+    return !S_ISREG(entry.st_mode);
+}
+
+int read_start_of_plain_file(std::string_view path, std::size_t limit, std::string& bytes) {
+    bytes.clear();
+    // O_NONBLOCK: a pipe at the name is opened without waiting for a writer,
+    // and then refused like a device.
+    const int fd = ::open(resolve_existing_path(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT ? ENOENT : last_error();
+    struct stat status {};
+    int error = 0;
+    if (::fstat(fd, &status) != 0) {
+        error = last_error();
+    } else if (!S_ISREG(status.st_mode)) {
+        error = kNotAPlainFile;
+    } else {
+        bytes.resize(limit);
+        std::size_t got = 0;
+        while (got < limit) {
+            const ssize_t count = ::read(fd, bytes.data() + got, limit - got);
+            if (count < 0 && errno == EINTR) continue;
+            if (count < 0) error = last_error();
+            if (count <= 0) break;
+            got += static_cast<std::size_t>(count);
+        }
+        bytes.resize(got);
+    }
+    ::close(fd);
+    if (error != 0) bytes.clear();
+    return error;
 }
 
 bool is_executable_file(std::string_view path) {

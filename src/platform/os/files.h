@@ -45,6 +45,42 @@ struct FileIdentity {
 // The identity of the plain file at a path (after case resolution); nothing
 // when there is none (a device or a pipe has none).
 std::optional<FileIdentity> regular_file_identity(std::string_view path);
+// Where a path leads, links at its name followed: a folder and a name in
+// it. Two paths with the same place name one entry of one folder, whether a
+// file stands there yet or not. Nothing when the folder does not exist.
+struct FilePlace {
+    FileIdentity folder;
+    std::string name;
+    bool operator==(const FilePlace&) const = default;
+};
+std::optional<FilePlace> file_place(std::string_view path);
+
+// What a name reaches through /proc: the descriptors of a process are links
+// there (/dev/stdout, /dev/fd/1, /proc/self/fd/1 lead to one).
+struct DescriptorReach {
+    bool through_proc = false;  // the name passes through /proc
+    int own_descriptor = -1;    // the descriptor of this process it reaches; -1: none
+};
+DescriptorReach descriptor_reached(std::string_view path);
+// True when output to `path` belongs where the name leads rather than in a
+// file put in the name's place: the name reaches a descriptor of a process,
+// or something that is no plain file (a terminal or another device, a pipe,
+// a socket, a folder).
+bool is_stream_path(std::string_view path);
+
+// True when something stands at the name, or behind a link at it, that is
+// no plain file (a pipe, a device, a socket, a folder). Told without opening
+// anything, so that a pipe nobody writes cannot hold the program up. A
+// missing name, a plain file and a link to either: false.
+bool holds_other_than_plain_file(std::string_view path);
+
+// Up to `limit` bytes from the start of the plain file at `path` (after case
+// resolution), read without waiting on anything: what is no plain file is
+// never opened for reading. 0; ENOENT when nothing is there;
+// kNotAPlainFile; or the system's error number.
+inline constexpr int kNotAPlainFile = -1;
+int read_start_of_plain_file(std::string_view path, std::size_t limit, std::string& bytes);
+
 // A regular file (after case resolution) that this process may execute.
 bool is_executable_file(std::string_view path);
 // Renames a file within its file system; false, changing nothing, when the

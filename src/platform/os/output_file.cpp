@@ -6,12 +6,17 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/utsname.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
+#include <ctime>
+#include <fstream>
 #include <random>
+#include <vector>
 
 namespace kalv::platform {
 namespace {
@@ -43,21 +48,83 @@ void sync_directory_of(const std::string& path) {
     ::close(fd);
 }
 
-// The writer's process id in a temporary's name after "<target>.kalvnew-":
-// "<pid>-" and six random characters; 0 when the name is not of that form.
-pid_t writer_of(std::string_view rest) {
-    const std::size_t dash = rest.find('-');
-    if (dash == std::string_view::npos || dash == 0 || rest.size() - dash - 1 != kRandomLength) return 0;
-    if (rest.substr(dash + 1).find_first_not_of(kRandomLetters) != std::string_view::npos) return 0;
-    pid_t pid = 0;
-    const auto [end, error] = std::from_chars(rest.data(), rest.data() + dash, pid);
-    if (error != std::errc() || end != rest.data() + dash || pid <= 0) return 0;
-    return pid;
+// A temporary is left alone this long after it was last written: a writer
+// elsewhere (another machine on a shared folder) may still be at work.
+constexpr std::time_t kUntouchedSeconds = 60 * 60;
+constexpr std::size_t kMachineTagLength = 12;
+constexpr std::string_view kHexDigits = "0123456789abcdef";
+
+// This machine as its temporaries name it: the host's name, its boot and
+// the process-id namespace, folded into twelve hexadecimal digits. A process
+// id means something only where this tag is the same.
+const std::string& machine_tag() {
+    static const std::string tag = [] {
+        std::string facts;
+        if (utsname names {}; ::uname(&names) == 0) facts += names.nodename;
+        facts += '\n';
+        std::string boot;
+        std::getline(std::ifstream("/proc/sys/kernel/random/boot_id"), boot);
+        facts += boot + '\n';
+        if (struct stat space {}; ::stat("/proc/self/ns/pid", &space) == 0)
+            facts += std::to_string(space.st_dev) + ":" + std::to_string(space.st_ino);
+        std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
+        for (const char c : facts) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+        std::string text;
+        for (std::size_t i = 0; i < kMachineTagLength; ++i, hash >>= 4) text += kHexDigits[hash & 15];
+        return text;
+    }();
+    return tag;
 }
 
-// Removes the temporaries of `target` that a process now gone left behind.
-// A process that cannot be signalled but exists (another user's) keeps its
-// own, and so does this one.
+// What a temporary's name says after "<target>.kalvnew-": "<tag>-<pid>-"
+// and six random characters (an older form had no tag).
+struct TemporaryName {
+    std::string_view tag;  // empty: the older form, or no temporary's name
+    pid_t writer = 0;      // 0: not a temporary's name
+};
+
+pid_t number_of(std::string_view digits) {
+    pid_t pid = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), pid);
+    return error != std::errc() || end != digits.data() + digits.size() || pid <= 0 ? 0 : pid;
+}
+
+TemporaryName read_temporary_name(std::string_view rest) {
+    std::vector<std::string_view> parts;
+    for (std::size_t start = 0;;) {
+        const std::size_t dash = rest.find('-', start);
+        parts.push_back(rest.substr(start, dash == std::string_view::npos ? std::string_view::npos : dash - start));
+        if (dash == std::string_view::npos) break;
+        start = dash + 1;
+    }
+    if (parts.size() < 2 || parts.size() > 3) return {};
+    const std::string_view random = parts.back();
+    if (random.size() != kRandomLength || random.find_first_not_of(kRandomLetters) != std::string_view::npos) return {};
+    if (parts.size() == 2) return {{}, number_of(parts[0])};
+    if (parts[0].size() != kMachineTagLength || parts[0].find_first_not_of(kHexDigits) != std::string_view::npos)
+        return {};
+    return {parts[0], number_of(parts[1])};
+}
+
+// True while the process runs here: one that cannot be signalled but exists
+// (another user's) counts, one that has ended but is not yet reaped (a
+// zombie) does not.
+bool runs_here(pid_t pid) {
+    if (::kill(pid, 0) != 0 && errno == ESRCH) return false;
+    std::string status;
+    std::getline(std::ifstream("/proc/" + std::to_string(pid) + "/stat"), status);
+    const std::size_t name_end = status.rfind(')');
+    if (name_end == std::string::npos || name_end + 2 >= status.size()) return true;
+    const char state = status[name_end + 2];
+    return state != 'Z' && state != 'X';
+}
+
+bool written_lately(const struct stat& entry) { return std::time(nullptr) - entry.st_mtime < kUntouchedSeconds; }
+
+// Removes the temporaries of `target` that a process of this machine left
+// behind when it ended without them (a program killed while it wrote). A
+// temporary of another machine, of the older form (which does not say whose
+// it is), of a process that still runs, or written in the last hour stays.
 void sweep_stale_temporaries(const std::string& target) {
     const std::string directory = directory_of(target);
     const std::size_t slash = target.rfind('/');
@@ -69,10 +136,13 @@ void sweep_stale_temporaries(const std::string& target) {
     while (const dirent* entry = ::readdir(listing)) {
         const std::string_view name = entry->d_name;
         if (!name.starts_with(prefix)) continue;
-        const pid_t writer = writer_of(name.substr(prefix.size()));
-        if (writer == 0 || writer == self) continue;
-        if (::kill(writer, 0) == 0 || errno != ESRCH) continue;
-        remove_file_quietly(join_path(directory, name));
+        const TemporaryName temporary = read_temporary_name(name.substr(prefix.size()));
+        if (temporary.writer == 0 || temporary.writer == self || temporary.tag != machine_tag()) continue;
+        if (runs_here(temporary.writer)) continue;
+        const std::string path = join_path(directory, name);
+        struct stat status {};
+        if (::lstat(path.c_str(), &status) != 0 || written_lately(status)) continue;
+        remove_file_quietly(path);
     }
     ::closedir(listing);
 }
@@ -88,6 +158,27 @@ bool OutputFile::open(const std::string& path, bool append) {
     error_ = 0;
     const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
     fd_ = ::open(path.c_str(), flags, 0666);
+    if (fd_ < 0) {
+        error_ = last_error();
+        return false;
+    }
+    path_ = path;
+    return true;
+}
+
+bool OutputFile::open_stream(const std::string& path) {
+    close_quietly();
+    error_ = 0;
+    const DescriptorReach reach = descriptor_reached(path);
+    if (reach.own_descriptor >= 0) {
+        // Our own descriptor is written where it stands: reopened, a file
+        // behind it would be written from its start, over what it held.
+        fd_ = ::fcntl(reach.own_descriptor, F_DUPFD_CLOEXEC, 0);
+    } else {
+        // Never cut short: a device or a pipe has nothing to lose, another
+        // process's file has.
+        fd_ = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | (reach.through_proc ? O_APPEND : 0));
+    }
     if (fd_ < 0) {
         error_ = last_error();
         return false;
@@ -191,7 +282,8 @@ bool StagedFile::open(const std::string& target) {
     sweep_stale_temporaries(target);
     struct stat existing {};
     const bool replaces = ::lstat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
-    const std::string stem = target + std::string(kTemporaryInfix) + std::to_string(::getpid()) + "-";
+    const std::string stem =
+        target + std::string(kTemporaryInfix) + machine_tag() + "-" + std::to_string(::getpid()) + "-";
     const int permissions = replaces ? static_cast<int>(existing.st_mode & 07777) : -1;
     for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
         if (file_.create_new(stem + random_part(), permissions)) {

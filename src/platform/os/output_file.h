@@ -21,6 +21,11 @@ public:
     // Opens `path` for writing from its start (created when missing) or at
     // its end. False, with error(), when it cannot.
     bool open(const std::string& path, bool append);
+    // Opens a stream (is_stream_path) to write on it where it stands: a
+    // descriptor of this process through a copy of it, at its place, so that
+    // what it already took stays and what follows keeps its order; any other
+    // name without cutting it short. False, with error(), when it cannot.
+    bool open_stream(const std::string& path);
     // Creates `path`, which must not exist (a link there counts): with the
     // permissions a new file gets, or exactly `permissions` when given (the
     // file is private until it has them). False, with error() (EEXIST when
@@ -55,14 +60,17 @@ private:
     int error_ = 0;
 };
 
-// A file written beside its target as "<target>.kalvnew-<pid>-XXXXXX" (the
-// writer's process id, then six random letters or digits), which takes the
-// target's place in one rename, so that a reader sees either file whole.
-// Whatever stands at the target's name, a link included, is replaced, never
-// written through: a caller that means the file behind a link passes that
-// file. Opening one also removes the temporaries of the same target whose
-// writer is gone (a program killed while it wrote); those of a running
-// process stay.
+// A file written beside its target as "<target>.kalvnew-<machine>-<pid>-XXXXXX"
+// (twelve hexadecimal digits for the host, its boot and the process-id
+// namespace, the writer's process id, then six random letters or digits),
+// which takes the target's place in one rename, so that a reader sees either
+// file whole. Whatever stands at the target's name, a link included, is
+// replaced, never written through: a caller that means the file behind a
+// link passes that file. Opening one also removes the temporaries of the
+// same target that a process of this machine left when it ended (a program
+// killed while it wrote), once they are an hour old; those of a running
+// process, of another machine or namespace (a shared folder, a container),
+// and those named without the machine (an older form) stay.
 class StagedFile {
 public:
     StagedFile() = default;

@@ -2,8 +2,10 @@
 
 #include "support/scratch_directory.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -161,6 +163,57 @@ TEST_F(FilesTest, DeletesInCurrentDirectoryWithoutDirectoryPart) {
     EXPECT_EQ(delete_matching_files("KALV_STOP??"), 1);
     EXPECT_FALSE(on_disk("KALV_STOP10"));
     EXPECT_TRUE(on_disk("keep.run"));
+}
+
+// Two names of one place: the same entry of one folder, reached through a
+// link at the name or another spelling of the folder, whether a file stands
+// there yet or not.
+TEST_F(FilesTest, APlaceIsAFolderAndANameLinksFollowed) {
+    make_file("sub/t.dat");
+    fs::create_symlink("sub/t.dat", "link.dat");
+    EXPECT_EQ(file_place("link.dat"), file_place(root_ + "/sub/../sub/t.dat"));
+    EXPECT_EQ(file_place("sub/new.dat"), file_place("./sub/new.dat"));
+    EXPECT_NE(file_place("sub/new.dat"), file_place("sub/t.dat"));
+    EXPECT_EQ(file_place("nofolder/x.dat"), std::nullopt);
+}
+
+// A pipe, a device or a folder at a name is told without opening it (a
+// pipe nobody writes would hold an open up); its start is never read.
+TEST_F(FilesTest, WhatIsNoPlainFileIsToldWithoutOpeningIt) {
+    make_file("KALV.INI", "SET MAXD=300\r\nsecond\r\n");
+    ASSERT_EQ(mkfifo((root_ + "/pipe").c_str(), 0600), 0);
+    fs::create_directory("folder");
+    fs::create_symlink("pipe", "to_pipe");
+    fs::create_symlink("KALV.INI", "to_ini");
+    fs::create_symlink("nothing", "dangling");
+    for (const char* name : {"pipe", "folder", "to_pipe", "/dev/null"}) EXPECT_TRUE(holds_other_than_plain_file(name)) << name;
+    for (const char* name : {"KALV.INI", "kalv.ini", "to_ini", "dangling", "missing"})
+        EXPECT_FALSE(holds_other_than_plain_file(name)) << name;
+
+    std::string bytes = "old";
+    EXPECT_EQ(read_start_of_plain_file("kalv.ini", 14, bytes), 0);
+    EXPECT_EQ(bytes, "SET MAXD=300\r\n");
+    EXPECT_EQ(read_start_of_plain_file("pipe", 100, bytes), kNotAPlainFile);
+    EXPECT_EQ(bytes, "");
+    EXPECT_EQ(read_start_of_plain_file("folder", 100, bytes), kNotAPlainFile);
+    EXPECT_EQ(read_start_of_plain_file("missing", 100, bytes), ENOENT);
+}
+
+TEST_F(FilesTest, TheDescriptorANameReachesThroughProc) {
+    make_file("log.txt");
+    const int fd = ::open("log.txt", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    for (const std::string& name : {"/proc/self/fd/" + std::to_string(fd), "/dev/fd/" + std::to_string(fd),
+                                    "/proc/thread-self/fd/" + std::to_string(fd)}) {
+        const DescriptorReach reach = descriptor_reached(name);
+        EXPECT_TRUE(reach.through_proc) << name;
+        EXPECT_EQ(reach.own_descriptor, fd) << name;
+    }
+    ::close(fd);
+    EXPECT_EQ(descriptor_reached("/dev/stdout").own_descriptor, 1);
+    const DescriptorReach other = descriptor_reached("/proc/1/fd/0");
+    EXPECT_EQ(other.own_descriptor, -1);
+    for (const char* name : {"log.txt", "/dev/null", "missing"}) EXPECT_FALSE(descriptor_reached(name).through_proc) << name;
 }
 
 TEST_F(FilesTest, ProgramAndCurrentDirectories) {

@@ -3,8 +3,10 @@
 #include "support/file_size_limit.h"
 #include "support/scratch_directory.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,6 +32,23 @@ protected:
         std::sort(found.begin(), found.end());
         return found;
     }
+    // The part of this machine in a temporary's name: twelve hexadecimal
+    // digits before the writer's process id.
+    std::string machine_tag() {
+        StagedFile probe;
+        EXPECT_TRUE(probe.open(path("probe")));
+        const std::string rest = probe.path().substr(path("probe.kalvnew-").size());
+        probe.drop();
+        return rest.substr(0, rest.find('-'));
+    }
+    // Makes a file look untouched for two hours.
+    void age(const std::string& name) {
+        timeval then[2] = {};
+        gettimeofday(&then[0], nullptr);
+        then[0].tv_sec -= 2 * 60 * 60;
+        then[1] = then[0];
+        ASSERT_EQ(utimes(path(name).c_str(), then), 0);
+    }
     test_support::ScratchDirectory scratch_{"kalv-output"};
 };
 
@@ -40,10 +59,13 @@ TEST_F(OutputFileTest, ATemporaryTakesItsTargetsPlaceAndPermissions) {
     StagedFile second;
     ASSERT_TRUE(first.open(path("out.dat")));
     ASSERT_TRUE(second.open(path("out.dat")));
-    // Each has a name of its own, with its writer's process id, that nobody
-    // could have guessed.
+    // Each has a name of its own, with its machine and its writer's process
+    // id, that nobody could have guessed.
     EXPECT_NE(first.path(), second.path());
-    const std::string stem = path("out.dat.kalvnew-") + std::to_string(getpid()) + "-";
+    const std::string tag = machine_tag();
+    EXPECT_EQ(tag.size(), 12u);
+    EXPECT_EQ(tag.find_first_not_of("0123456789abcdef"), std::string::npos) << tag;
+    const std::string stem = path("out.dat.kalvnew-") + tag + "-" + std::to_string(getpid()) + "-";
     EXPECT_EQ(first.path().size(), stem.size() + 6);
     EXPECT_EQ(first.path().rfind(stem, 0), 0u) << first.path();
     EXPECT_EQ(fs::status(first.path()).permissions(), fs::status(path("out.dat")).permissions());
@@ -77,29 +99,89 @@ TEST_F(OutputFileTest, ALinkAtTheTargetIsReplacedNeverWrittenThrough) {
     EXPECT_EQ(fs::status(path("victim.txt")).permissions(), fs::perms::owner_read | fs::perms::owner_write);
 }
 
-// Temporaries of the same target whose writer is gone are swept when the
-// next is staged; one of a running process (this one, or another) stays,
-// and so does every other name.
-TEST_F(OutputFileTest, OpeningSweepsTheTemporariesOfWritersThatAreGone) {
+// Temporaries of the same target that a process of this machine left when
+// it ended are swept when the next is staged, once an hour old. One of a
+// running process (this one, or another), one of a process that ended but
+// was not reaped yet (a zombie, swept), one of another machine or pid
+// namespace, one of the older form without the machine, one written in the
+// last hour and every other name stay.
+TEST_F(OutputFileTest, OpeningSweepsOnlyWhatThisMachinesDeadWritersLeft) {
     const pid_t gone = fork();
     if (gone == 0) _exit(0);
     ASSERT_GT(gone, 0);
     waitpid(gone, nullptr, 0);
-    const std::string of_gone = "out.dat.kalvnew-" + std::to_string(gone) + "-abc123";
-    const std::string of_running = "out.dat.kalvnew-" + std::to_string(getppid()) + "-abc123";
-    const std::string of_this = "out.dat.kalvnew-" + std::to_string(getpid()) + "-abc123";
-    const std::vector<std::string> others = {"out.dat.kalvnew-abc123", "other.dat.kalvnew-" + std::to_string(gone) + "-abc123",
-                                             "out.dat.kalvnew-" + std::to_string(gone) + "-abc"};
-    for (const std::string& name : {of_gone, of_running, of_this}) std::ofstream(path(name)) << "x";
-    for (const std::string& name : others) std::ofstream(path(name)) << "x";
+    const pid_t zombie = fork();
+    if (zombie == 0) _exit(0);
+    ASSERT_GT(zombie, 0);
+    siginfo_t ended{};
+    ASSERT_EQ(waitid(P_PID, static_cast<id_t>(zombie), &ended, WEXITED | WNOWAIT), 0);  // ended, not reaped
+
+    const std::string tag = machine_tag();
+    const auto temporary = [&](const std::string& machine, pid_t writer) {
+        return "out.dat.kalvnew-" + machine + "-" + std::to_string(writer) + "-abc123";
+    };
+    const std::vector<std::string> swept = {temporary(tag, gone), temporary(tag, zombie)};
+    const std::vector<std::string> kept = {
+        temporary(tag, getppid()), temporary(tag, getpid()), temporary("0123456789ab", gone),
+        "out.dat.kalvnew-" + std::to_string(gone) + "-abc123", "out.dat.kalvnew-abc123",
+        "other.dat.kalvnew-" + tag + "-" + std::to_string(gone) + "-abc123",
+        "out.dat.kalvnew-" + tag + "-" + std::to_string(gone) + "-abc"};
+    for (const std::string& name : swept) std::ofstream(path(name)) << "x";
+    for (const std::string& name : kept) std::ofstream(path(name)) << "x";
+    for (const std::string& name : swept) age(name);
+    for (const std::string& name : kept) age(name);
+    // A dead writer's temporary written lately: perhaps another host's
+    // writer whose names collide; it stays an hour.
+    const std::string fresh = temporary(tag, gone).replace(temporary(tag, gone).size() - 6, 6, "fresh1");
+    std::ofstream(path(fresh)) << "x";
 
     StagedFile out;
     ASSERT_TRUE(out.open(path("out.dat")));
     out.drop();
-    std::vector<std::string> expected = others;
-    expected.insert(expected.end(), {of_running, of_this});
+    std::vector<std::string> expected = kept;
+    expected.push_back(fresh);
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(names(), expected);
+    waitpid(zombie, nullptr, 0);
+}
+
+// A stream is written where it stands: through a descriptor of this process
+// (as /dev/stdout leads to a log opened for appending) what the file held
+// stays and the lines follow in order; a pipe is written in place, never
+// replaced.
+TEST_F(OutputFileTest, AStreamIsWrittenWhereItStands) {
+    std::ofstream(path("run.log")) << "earlier line\n";
+    const int log = ::open(path("run.log").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_GE(log, 0);
+    const std::string through = "/proc/self/fd/" + std::to_string(log);
+    EXPECT_TRUE(is_stream_path(through));
+    EXPECT_TRUE(is_stream_path("/dev/fd/" + std::to_string(log)));
+    EXPECT_TRUE(is_stream_path("/dev/null"));
+    EXPECT_FALSE(is_stream_path(path("run.log")));
+    EXPECT_FALSE(is_stream_path(path("missing.lst")));
+    {
+        OutputFile listing;
+        ASSERT_TRUE(listing.open_stream(through));
+        ASSERT_TRUE(listing.write("listing\n") && listing.flush());
+        ASSERT_EQ(::write(log, "program's own line\n", 19), 19);
+        ASSERT_TRUE(listing.write("more listing\n"));
+        EXPECT_TRUE(listing.close(false));
+    }
+    ::close(log);
+    EXPECT_EQ(test_support::read_file(path("run.log")), "earlier line\nlisting\nprogram's own line\nmore listing\n");
+
+    ASSERT_EQ(mkfifo(path("pipe").c_str(), 0600), 0);
+    EXPECT_TRUE(is_stream_path(path("pipe")));
+    const int reader = ::open(path("pipe").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    OutputFile piped;
+    ASSERT_TRUE(piped.open_stream(path("pipe")));
+    ASSERT_TRUE(piped.write("through the pipe") && piped.close(false));
+    char got[32] = {};
+    EXPECT_EQ(::read(reader, got, sizeof got), 16);
+    ::close(reader);
+    EXPECT_EQ(std::string(got), "through the pipe");
+    EXPECT_EQ(names(), (std::vector<std::string>{"pipe", "run.log"}));
 }
 
 TEST_F(OutputFileTest, AKeptFileGoesOnUnderItsNewName) {
