@@ -132,9 +132,9 @@ done
 # SIGTERM and SIGHUP stop EXPORT in its data pass, where it next asks:
 # code 90, the reason on standard error and in the print file, the earlier
 # output as it was and no temporary. The data come through a FIFO from a
-# writer that never ends them, so that the run is still in its pass when the
-# signal comes however slow the machine is; the writer ends when the program
-# closes the FIFO.
+# writer that never ends them (each open of the FIFO gets the header and
+# then records without end), so that the run is still in its pass when the
+# signal comes however slow the machine is.
 scenario=export
 output=out.csv
 records="$(awk 'BEGIN { for (i = 0; i < 1000; i++) printf "%2d%2d%3d%3d", i % 90, i % 7, (i * 37) % 199 - 99, i % 50 }')"
@@ -143,16 +143,21 @@ for signal in TERM HUP; do
   prepare
   cp "$top/feed.run" "$work/"
   mkfifo "$work/feed.dat"
-  # A header for records of 10 bytes (fixed records, RECFM 1), then records.
-  (exec >"$work/feed.dat" && printf 'HDR\001\000\012\000\000\000 ' && while printf '%s' "$records"; do :; done) \
-    2>/dev/null &
+  # A header for records of 10 bytes (fixed records, RECFM 1), then records,
+  # until the reader closes the FIFO; then the same to its next open.
+  (
+    trap '' PIPE
+    while :; do
+      { printf 'HDR\001\000\012\000\000\000 ' && while printf '%s' "$records"; do :; done; } >"$work/feed.dat"
+    done
+  ) 2>/dev/null &
   writer=$!
   (cd "$work" && exec env KALV_FIXED_CLOCK="2026-01-02 03:04:05" KALV_DIALOG_SCRIPT="$top/export.script" \
     "$bin" feed.run job.lst </dev/null >stdout.txt 2>stderr.txt) &
   pid=$!
-  # The output's temporary shows that the pass has begun (unless the run
-  # failed before it).
-  until compgen -G "$work/out.csv.kalvnew-*" >/dev/null || ! kill -0 $pid 2>/dev/null; do
+  # Records in the output's temporary show that the pass is under way
+  # (unless the run failed before it).
+  until [ -n "$(find "$work" -name 'out.csv.kalvnew-*' -size +0c)" ] || ! kill -0 $pid 2>/dev/null; do
     sleep 0.01
   done
   kill -$signal $pid 2>/dev/null

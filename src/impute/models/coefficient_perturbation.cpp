@@ -6,6 +6,7 @@
 
 #include "impute/models/iterative_fit.h"
 #include "impute/models/linear_predictor.h"
+#include "impute/models/model_design.h"
 #include "impute/models/model_workspace.h"
 #include "impute/models/polytomous_layout.h"
 #include "impute/numerics/packed_matrix.h"
@@ -90,6 +91,25 @@ std::string code_line(int index) {
 std::string without_trailing_blanks(std::string text) {
     while (!text.empty() && text.back() == ' ') text.pop_back();
     return text;
+}
+
+// The covariances of the fit's coefficients (packed, n columns, the
+// intercept at the origins first) turned into those with the intercept at
+// the predictors' 0, a = b_0 - sum of o_k b_k: Cov(b_j, a) = (A u)_j and
+// Var(a) = u'A u with u = (1, -o_1, ..., -o_{n-1}).
+void intercept_at_zero_covariances(double* matrix, const double* origins, int n) {
+    if (std::all_of(origins + 1, origins + n, [](double o) { return o == 0.0; })) return;
+    const auto at = [matrix](int i, int j) { return matrix[packed_index(i, j)]; };
+    std::vector<double> with_intercept(static_cast<std::size_t>(n));  // A u
+    for (int j = 0; j < n; ++j) {
+        double sum = at(j, 0);
+        for (int k = 1; k < n; ++k) sum -= origins[k] * at(j, k);
+        with_intercept[static_cast<std::size_t>(j)] = sum;
+    }
+    double variance = with_intercept[0];
+    for (int j = 1; j < n; ++j) variance -= origins[j] * with_intercept[static_cast<std::size_t>(j)];
+    for (int j = 1; j < n; ++j) matrix[packed_index(j, 0)] = with_intercept[static_cast<std::size_t>(j)];
+    matrix[0] = variance;
 }
 
 // Prints one model's coefficients (and F'F at 511), after its heading line when given.
@@ -270,6 +290,10 @@ std::vector<std::string> build_coefficient_labels(int& width) {
 
 void print_coefficients(const double* coefficients, const double* perturbed) {
     const ModelWorkspace& ws = model_workspace();
+    // The table shows the intercept at the predictors' 0, as the model is written.
+    const auto value = [&ws](const double* b, int j) {
+        return j == 0 ? intercept_at_zero(b, ws.origins, ws.coefficient_count) : b[j];
+    };
     int width = 0;
     const std::vector<std::string> labels = build_coefficient_labels(width);
     const char* title = perturbed != nullptr ? "Unperturbed and perturbed coefficients" : "Coefficients";
@@ -282,8 +306,8 @@ void print_coefficients(const double* coefficients, const double* perturbed) {
         }
         const std::string& label = j < static_cast<int>(labels.size()) ? labels[j] : labels.back();
         std::string row = format_text("%*.*s%*.*g", width, width, label.c_str(), kValueWidth, kValuePrecision,
-                                      coefficients[j]);
-        if (perturbed != nullptr) row += format_text("%*.*g", kValueWidth, kValuePrecision, perturbed[j]);
+                                      value(coefficients, j));
+        if (perturbed != nullptr) row += format_text("%*.*g", kValueWidth, kValuePrecision, value(perturbed, j));
         runtime::print_listing_line(row, lines);
     }
 }
@@ -300,6 +324,7 @@ void print_inverse_matrix() {
             matrix[packed_index(j, i)] = sum;
         }
     }
+    intercept_at_zero_covariances(matrix, ws.origins, n);
     int width = 0;
     const std::vector<std::string> labels = build_coefficient_labels(width);
     numerics::print_packed_matrix(matrix, labels, n, true, width, kValueWidth, "Inverse Matrix");
@@ -339,6 +364,7 @@ void perturb_and_print_mixed_coefficients() {
     const MixedLayout& layout = ws.mixed;
     double* matrix = ws.matrix;
     double* coefficients = ws.coefficients;
+    double* origins = ws.origins;
     ColumnFlag* flags = ws.column_flags;
     std::int16_t* map = ws.column_map;
     std::int16_t* predictors = ws.predictors;
@@ -351,6 +377,7 @@ void perturb_and_print_mixed_coefficients() {
 
     ws.matrix = matrix + numerics::packed_size(first_width);
     ws.coefficients = coefficients + first_width;
+    ws.origins = origins + first_width;
     ws.column_flags = flags + first_width;
     ws.column_map = map + layout.amount_map_start;
     ws.predictors = predictors + layout.zero_predictors;
@@ -361,6 +388,7 @@ void perturb_and_print_mixed_coefficients() {
 
     ws.matrix = matrix;
     ws.coefficients = coefficients;
+    ws.origins = origins;
     ws.column_flags = flags;
     ws.column_map = map;
     ws.predictors = predictors;

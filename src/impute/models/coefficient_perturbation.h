@@ -30,9 +30,11 @@ void importance_weights(const double* log_likelihoods, const double* proposal_lo
 // One label per model column ("Intercept", "m.binary", "c.3", ...) and
 // their common width, at least 9.
 std::vector<std::string> build_coefficient_labels(int& width);
-// The coefficient table (with the perturbed values beside them when given).
+// The coefficient table (with the perturbed values beside them when given),
+// the intercept at the predictors' 0 as the model is written.
 void print_coefficients(const double* coefficients, const double* perturbed);
-// F'F, in place of F, printed as "Inverse Matrix".
+// F'F, in place of F, printed as "Inverse Matrix" (its intercept's entries
+// those of the intercept at the predictors' 0).
 void print_inverse_matrix();
 
 }  // namespace impute::models

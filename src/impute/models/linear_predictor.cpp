@@ -1,13 +1,11 @@
 #include "impute/models/linear_predictor.h"
 
+#include <cstdint>
 
 #include "impute/models/model_workspace.h"
 
-#include <cstdint>
-
 namespace impute::models {
 namespace {
-
 
 std::vector<ModelColumn> columns;
 
@@ -30,10 +28,9 @@ const std::vector<ModelColumn>& case_model_columns(const unsigned char* record, 
         const int width = predictor_design_columns(variable);
         if (type % 2 == 1) {
             const double x = record_number(record, offset);
-            if (x != 0.0) {
-                if (type == kMixed) add(map[slot], 1.0);
-                add(map[slot + width - 1], x);
-            }
+            if (type == kMixed && x != 0.0) add(map[slot], 1.0);
+            const int entry = map[slot + width - 1];
+            if (entry >= 0 && x != ws.origins[entry]) columns.push_back({entry, x - ws.origins[entry]});
         } else if (width == 1) {
             if (record_code(record, offset) > 0) add(map[slot], 1.0);
         } else {

@@ -8,8 +8,8 @@ namespace impute::models {
 
 // A model column of a case with a non-zero value.
 struct ModelColumn {
-    int column;    // index into the coefficients
-    double value;  // 1, the numeric value, or a type-6 interaction's product
+    int column;    // index into the coefficients (and the workspace's origins)
+    double value;  // 1, the numeric value less its column's origin, or a type-6 interaction's product
 };
 
 // The case's non-zero model columns for predictors [0, count), walking the

@@ -13,7 +13,6 @@ namespace {
 
 using numerics::packed_size;
 
-
 template <class T>
 void move_entries(T* to, const T* from, std::int64_t count) {
     std::memmove(to, from, static_cast<std::size_t>(count) * sizeof(T));
@@ -25,6 +24,7 @@ void fit_mixed_regression() {
     ModelWorkspace& ws = model_workspace();
     double* matrix = ws.matrix;
     double* coefficients = ws.coefficients;
+    double* origins = ws.origins;
     ColumnFlag* flags = ws.column_flags;
     std::int16_t* map = ws.column_map;
     std::int16_t* predictors = ws.predictors;
@@ -36,8 +36,10 @@ void fit_mixed_regression() {
     // the non-zero amounts.
     move_entries(predictors + predictor_count, predictors, predictor_count);
     move_entries(matrix + triangle, matrix, triangle);
+    move_entries(origins + width, origins, width);
     ws.matrix = matrix + triangle;
     ws.coefficients = coefficients + width;
+    ws.origins = origins + width;
     ws.column_flags = flags + width;
     ws.column_map = map + width;
     ws.predictors = predictors + predictor_count;
@@ -52,6 +54,7 @@ void fit_mixed_regression() {
     // Zero or not, over every fit case, on the first copies.
     ws.matrix = matrix;
     ws.coefficients = coefficients;
+    ws.origins = origins;
     ws.column_flags = flags;
     ws.column_map = map;
     ws.predictors = predictors;
@@ -77,6 +80,7 @@ void fit_mixed_regression() {
     move_entries(predictors + layout.zero_predictors, predictors + predictor_count, layout.amount_predictors);
     move_entries(matrix + packed_size(first_width), matrix + triangle, packed_size(layout.amount_width));
     move_entries(coefficients + first_width, coefficients + width, layout.amount_width);
+    move_entries(origins + first_width, origins + width, layout.amount_width);
     move_entries(flags + first_width, flags + width, layout.amount_width);
     for (int s = 0; s < amount_slots; ++s) {
         const std::int16_t entry = map[width + s];

@@ -98,7 +98,14 @@ struct ModelWorkspace {
     // column of the slot, -1 when left out, -2 a polytomous target's reference.
     std::int16_t* column_map = nullptr;
     int target_map_start = 0;         // the target's first slot in the column map
-    double* coefficients = nullptr;   // intercept first
+    double* coefficients = nullptr;   // intercept first: the model's value at the origins
+    // Per design column, after selection per model column (laid out as the
+    // coefficients; a polytomous model's blocks share the first block's):
+    // the origin its values are taken about. A numeric predictor's column
+    // and a linear model's target are taken about the first fit case's value
+    // while the cases are added, then about their mean (which does not move
+    // when the data are shifted); the intercept and category columns about 0.
+    double* origins = nullptr;
 
     // Counts drawn for cases whose exposure was no positive number.
     int cases_without_exposure = 0;

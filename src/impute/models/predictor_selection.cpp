@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "impute/models/model_design.h"
 #include "impute/models/model_workspace.h"
 #include "impute/runtime/log_file.h"
 #include "impute/runtime/run_guard.h"
@@ -113,7 +114,7 @@ int search_stepwise_predictors() {
         if (flags[c] <= 0) continue;
         flags[c] = target_group;
         target_columns.push_back(c);
-        total += matrix[packed_index(c, c)];
+        total += raw_square_sum(matrix, c, ws.origins[c]);
     }
 
     const std::int64_t elements = packed_size(n);
@@ -196,6 +197,7 @@ void select_model_predictors() {
     // list. Flags are rewritten in place: a model column never lies after its
     // design column.
     std::int16_t* map = ws.column_map;
+    double* origins = ws.origins;
     int design = 1;
     int model = 1;
     int slot = 0;
@@ -208,6 +210,7 @@ void select_model_predictors() {
             for (int c = design; c < design + width; ++c) {
                 if (flags[c] > 0) {
                     map[slot++] = static_cast<std::int16_t>(model);
+                    origins[model] = origins[c];
                     flags[model++] = 1;
                 } else {
                     map[slot++] = -1;
@@ -225,6 +228,7 @@ void select_model_predictors() {
         for (int c = design; c < n; ++c) {
             if (flags[c] > 0) {
                 map[slot++] = static_cast<std::int16_t>(model);
+                origins[model] = origins[c];
                 flags[model++] = 2;
             } else {
                 map[slot++] = static_cast<std::int16_t>(flags[c] == -2 ? -2 : -1);
@@ -232,6 +236,7 @@ void select_model_predictors() {
         }
     } else {
         map[slot] = static_cast<std::int16_t>(model);
+        origins[model] = origins[design];
         flags[model++] = 2;
     }
     ws.model_width = model;

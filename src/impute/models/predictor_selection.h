@@ -6,12 +6,14 @@ namespace impute::models {
 // Chooses the predictors (stepwise when the predictor limit is below the
 // number of predictors or a minimum gain is set, else all), inverts the
 // cross-products by Cholesky factors and reduces the matrix to the kept
-// columns. Rebuilds the predictor list, one flag per model column (1 a
-// coefficient, 2 a target column), the column map (a dropped column's slot
-// is -1, also one of the two columns of a mixed predictor) and sets the
-// number of coefficients and the model width. The matrix then holds L^-1 in
-// the predictor block, each target row the least-squares coefficients and each
-// target diagonal the square root of the residual sum of squares.
+// columns. Rebuilds the predictor list, one flag and one origin per model
+// column (flag 1 a coefficient, 2 a target column), the column map (a
+// dropped column's slot is -1, also one of the two columns of a mixed
+// predictor) and sets the number of coefficients and the model width. The
+// matrix then holds L^-1 in the predictor block, each target row the
+// least-squares coefficients (the intercept at the origins, less the
+// target's origin) and each target diagonal the square root of the residual
+// sum of squares.
 // "Can't invert initial crossproducts matrix" when no predictor column is left.
 void select_model_predictors();
 

@@ -13,9 +13,10 @@ namespace {
 
 using numerics::packed_index;
 
-double target_diagonal(const ModelWorkspace& ws) {
+// The sum of the squares of the target's values.
+double target_square_sum(const ModelWorkspace& ws) {
     const int t = ws.model_width - 1;
-    return ws.matrix[packed_index(t, t)];
+    return raw_square_sum(ws.matrix, t, ws.origins[t]);
 }
 
 // The target row of the reduced matrix, times factor, as the coefficients;
@@ -33,9 +34,11 @@ void fit_linear_regression() {
     if (ws.target_categories != 1) runtime::abort_with_error("Dependent variable not continuous");
     ws.fit_case_count = ws.matrix[0];
     setup_regression_design();
-    if (!(target_diagonal(ws) > 0.0)) runtime::abort_with_error("No variance");
+    if (!(target_square_sum(ws) > 0.0)) runtime::abort_with_error("No variance");
     select_model_predictors();
     coefficients_from_target_row(ws, 1.0);
+    // The target row holds the target's deviations from its origin.
+    ws.coefficients[0] += ws.origins[ws.model_width - 1];
 }
 
 void fit_logistic_regression() {

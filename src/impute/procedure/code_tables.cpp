@@ -204,6 +204,7 @@ void build_code_tables() {
     run.roles = runtime::getmem_array<std::int16_t>(variables);
     run.matrix = runtime::getmem_array<double>(triangle * blocks);
     run.coefficients = runtime::getmem_array<double>(width * blocks);
+    run.origins = runtime::getmem_array<double>(width * blocks);
 }
 
 }  // namespace impute::procedure

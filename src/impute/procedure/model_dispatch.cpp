@@ -4,6 +4,7 @@
 #include <string>
 
 #include "impute/models/coefficient_perturbation.h"
+#include "impute/models/model_design.h"
 #include "impute/models/model_fits.h"
 #include "impute/models/model_workspace.h"
 #include "impute/procedure/code_tables.h"
@@ -67,31 +68,15 @@ void impute_single_code(int code) {
     impute_constant_code(code);
 }
 
-// The fit cases' count n, and the target's sum and sum of squares (a
-// one-column target's row is the last).
-struct TargetSums {
-    double n = 0.0;
-    double sum = 0.0;
-    double sum_of_squares = 0.0;
-};
-
-TargetSums target_sums() {
-    const models::ModelWorkspace& ws = models::model_workspace();
-    const int t = models::design_width() - 1;
-    return {ws.matrix[0], ws.matrix[packed_index(t, 0)], ws.matrix[packed_index(t, t)]};
-}
-
-bool without_variance(const TargetSums& s) {
-    return s.sum_of_squares - s.sum * s.sum / s.n < kNoVarianceLimit;
-}
+bool without_variance(const models::TargetSums& s) { return s.deviation_squares < kNoVarianceLimit; }
 
 void dispatch_continuous() {
     runtime::write_log_line(false, "  Linear regression");
-    const TargetSums s = target_sums();
+    const models::TargetSums s = models::target_sums();
     if (s.n == 0.0) return impute_restricted_value();
     if (without_variance(s)) {
-        warn(format_text("  Warning: No variance, imputing constant %g", s.sum / s.n));
-        return impute_constant_value(s.sum / s.n);
+        warn(format_text("  Warning: No variance, imputing constant %g", s.mean));
+        return impute_constant_value(s.mean);
     }
     models::fit_linear_regression();
     models::perturb_and_print_coefficients(kContinuous);
@@ -99,7 +84,7 @@ void dispatch_continuous() {
 
 void dispatch_binary() {
     runtime::write_log_line(false, "  Logistic regression");
-    const TargetSums s = target_sums();
+    const models::TargetSums s = models::target_sums();
     if (s.n == 0.0) return impute_restricted_code();
     if (s.sum == 0.0) return impute_single_code(0);
     if (s.sum == s.n) return impute_single_code(1);
@@ -110,10 +95,10 @@ void dispatch_binary() {
 void dispatch_mixed() {
     runtime::write_log_line(false, "  Mixed regression");
     // n and the sums count only the non-zero fit cases.
-    const TargetSums s = target_sums();
+    const models::TargetSums s = models::target_sums();
     if (s.n == 0.0) return impute_restricted_value();
     if (without_variance(s)) {
-        const double value = s.sum == 0.0 ? 0.0 : s.sum / s.n;
+        const double value = s.sum == 0.0 ? 0.0 : s.mean;
         warn(format_text("  Warning: No variance, imputing constant %g", value));
         return impute_constant_value(value);
     }
@@ -178,6 +163,7 @@ void point_workspace_at_run(ImputeRun& run) {
     ws.column_flags = run.column_flags;
     ws.column_map = run.column_map;
     ws.coefficients = run.coefficients;
+    ws.origins = run.origins;
     ws.predictors = run.predictor_list;
     ws.predictor_count = run.predictor_count;
 }

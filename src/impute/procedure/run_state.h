@@ -128,6 +128,7 @@ struct ImputeRun {
     numerics::ColumnFlag* column_flags = nullptr;
     std::int16_t* column_map = nullptr;
     double* coefficients = nullptr;
+    double* origins = nullptr;                 // of the design columns, laid out as the coefficients
     std::int16_t* roles = nullptr;             // per variable: VariableRole in the current model
 
     // Imputation order.

@@ -63,6 +63,7 @@ void print_stepwise_selection() {
     std::vector<double> matrix(numerics::packed_size(width), 0.0);
     std::vector<numerics::ColumnFlag> flags(width, 0);
     std::vector<std::int16_t> map(width, 0);
+    std::vector<double> origins(width, 0.0);
 
     models::ModelWorkspace& ws = models::model_workspace();
     ws.type_words = type_words.data();
@@ -81,6 +82,7 @@ void print_stepwise_selection() {
     ws.matrix = matrix.data();
     ws.column_flags = flags.data();
     ws.column_map = map.data();
+    ws.origins = origins.data();
 
     std::vector<unsigned char> record(4 + 8 * variables);
     for (int i = 0; i < cases; ++i) {
@@ -100,7 +102,11 @@ void print_stepwise_selection() {
     for (int p = 0; p < ws.predictor_count; ++p) std::printf(" %s", kNames[ws.predictors[p]]);
     std::printf("\n");
     const int target = ws.model_width - 1;
-    std::printf("%-10s %.10g\n", "Intercept", matrix[numerics::packed_index(target, 0)]);
+    // The target row holds the coefficients about the origins (the target's less).
+    std::vector<double> coefficients(static_cast<std::size_t>(target));
+    for (int j = 0; j < target; ++j) coefficients[j] = matrix[numerics::packed_index(target, j)];
+    coefficients[0] += origins[target];
+    std::printf("%-10s %.10g\n", "Intercept", models::intercept_at_zero(coefficients.data(), origins.data(), target));
     for (int p = 0; p < ws.predictor_count; ++p) {
         std::printf("%-10s %.10g\n", kNames[ws.predictors[p]], matrix[numerics::packed_index(target, ws.column_map[p])]);
     }

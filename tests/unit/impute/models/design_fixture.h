@@ -87,10 +87,12 @@ public:
         flags_.assign(blocks * static_cast<std::size_t>(columns), 0);
         map_.assign(blocks * static_cast<std::size_t>(columns), 0);
         coefficients_.assign(blocks * static_cast<std::size_t>(columns), 0.0);
+        origins_.assign(blocks * static_cast<std::size_t>(columns), 0.0);
         ws.matrix = matrix_.data();
         ws.column_flags = flags_.data();
         ws.column_map = map_.data();
         ws.coefficients = coefficients_.data();
+        ws.origins = origins_.data();
     }
 
     // Adds every record into the cross-products (inside a guarded run).
@@ -154,6 +156,7 @@ private:
     std::vector<models::ColumnFlag> flags_;
     std::vector<std::int16_t> map_;
     std::vector<double> coefficients_;
+    std::vector<double> origins_;
     std::string log_;
 };
 

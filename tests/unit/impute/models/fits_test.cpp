@@ -9,6 +9,7 @@
 #include "impute/models/coefficient_perturbation.h"
 #include "impute/models/design_fixture.h"
 #include "impute/models/iterative_fit.h"
+#include "impute/models/model_design.h"
 #include "impute/models/model_workspace.h"
 
 namespace impute::models {
@@ -18,9 +19,15 @@ using numerics::packed_index;
 using test_support::DesignFixture;
 using test_support::error_line;
 
+// The first count coefficients as the listing shows them: each whole block
+// of the model's coefficients with its intercept at the predictors' 0.
 std::vector<double> coefficients(int count) {
     const ModelWorkspace& ws = model_workspace();
-    return std::vector<double>(ws.coefficients, ws.coefficients + count);
+    std::vector<double> b(ws.coefficients, ws.coefficients + count);
+    for (int block = 0; block + ws.coefficient_count <= count; block += ws.coefficient_count) {
+        b[block] = intercept_at_zero(ws.coefficients + block, ws.origins, ws.coefficient_count);
+    }
+    return b;
 }
 
 TEST(LinearFit, ExactDataLeaveNoResidual) {

@@ -9,6 +9,7 @@
 
 #include "impute/models/design_fixture.h"
 #include "impute/models/iterative_fit.h"
+#include "impute/models/model_design.h"
 #include "impute/models/model_fits.h"
 #include "impute/models/model_workspace.h"
 #include "impute/numerics/random_numbers.h"
@@ -69,12 +70,15 @@ TEST(LinearPerturbation, DrawsFromThePosterior) {
         fit_linear_regression();
         ModelWorkspace& ws = model_workspace();
         ws.candidate_count = 2;
+        // The intercept as written, at the predictors' 0, whose variance (X'X)^-1 gives.
         b.assign(ws.coefficients, ws.coefficients + 3);
+        b[0] = intercept_at_zero(ws.coefficients, ws.origins, 3);
         rss = std::pow(ws.matrix[packed_index(3, 3)], 2);
         double perturbed[3];
         for (int seed = 1; seed <= draws; ++seed) {
             fixture.seed = seed;
             perturb_linear_coefficients(perturbed);
+            perturbed[0] = intercept_at_zero(perturbed, ws.origins, 3);
             scale_sum += ws.residual_scale * ws.residual_scale;
             for (int i = 0; i < 3; ++i) {
                 sum[i] += perturbed[i];
@@ -229,6 +233,7 @@ TEST(CoefficientLabels, MixedPredictorWithoutZeros) {
         const ModelWorkspace& ws = model_workspace();
         count = ws.coefficient_count;
         b.assign(ws.coefficients, ws.coefficients + ws.coefficient_count);
+        b[0] = intercept_at_zero(ws.coefficients, ws.origins, ws.coefficient_count);
     }), 0) << fixture.log();
     EXPECT_EQ(labels, (std::vector<std::string>{"Intercept", "m.value"}));
     ASSERT_EQ(count, 2);

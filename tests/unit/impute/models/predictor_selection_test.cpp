@@ -23,6 +23,16 @@ void expect_relative(double actual, double expected, const char* what) {
     EXPECT_NEAR(actual, expected, 1e-10 * std::fabs(expected)) << what;
 }
 
+// The intercept of the reduced matrix's target row as the model is written,
+// at the predictors' 0 (the row holds it at the origins, less the target's).
+double written_intercept(int target) {
+    const ModelWorkspace& ws = model_workspace();
+    std::vector<double> b(static_cast<std::size_t>(target));
+    for (int j = 0; j < target; ++j) b[j] = ws.matrix[numerics::packed_index(target, j)];
+    b[0] += ws.origins[target];
+    return intercept_at_zero(b.data(), ws.origins, target);
+}
+
 // Accumulates, lays out and selects.
 int fit_design(DesignFixture& fixture) {
     return fixture.run([&] {
@@ -62,7 +72,7 @@ TEST(SelectModelPredictors, APredictorIdenticalToAnotherIsDropped) {
     EXPECT_EQ(fixture.flags(3), (std::vector<ColumnFlag>{1, 1, 2}));
     EXPECT_EQ(model_workspace().model_width, 3);
     // lm(y ~ x1)
-    expect_relative(fixture.element(2, 0), 15.9009157509158, "intercept");
+    expect_relative(written_intercept(2), 15.9009157509158, "intercept");
     expect_relative(fixture.element(2, 1), 1.00209314495029, "x1");
     expect_relative(fixture.element(2, 2), 24.7811769711902, "sqrt(RSS)");
 }
@@ -82,7 +92,7 @@ TEST(SelectModelPredictors, MixedPredictorKeepsEachColumnByItsOwnFlag) {
     EXPECT_EQ(fixture.map(3), (std::vector<std::int16_t>{-1, 1, 2}));
     EXPECT_EQ(model_workspace().coefficient_count, 2);
     EXPECT_EQ(model_workspace().model_width, 3);
-    expect_relative(fixture.element(2, 0), 0.0178242301640806, "intercept");
+    expect_relative(written_intercept(2), 0.0178242301640806, "intercept");
     expect_relative(fixture.element(2, 1), 2.09170600134862, "m");
 
     // With some 0 values both columns are kept.
@@ -120,7 +130,8 @@ TEST(SearchStepwisePredictors, StepwiseFixture) {
         EXPECT_EQ(fixture.predictors(), c.kept) << c.limit << " " << c.minimum_gain;
         const int target = static_cast<int>(c.kept.size()) + 1;
         EXPECT_EQ(model_workspace().model_width, target + 1);
-        for (int j = 0; j < target; ++j) expect_relative(fixture.element(target, j), c.target_row[j], "coefficient");
+        expect_relative(written_intercept(target), c.target_row[0], "intercept");
+        for (int j = 1; j < target; ++j) expect_relative(fixture.element(target, j), c.target_row[j], "coefficient");
         expect_relative(fixture.element(target, target), c.target_row.back(), "sqrt(RSS)");
         EXPECT_EQ(fixture.log().find("Warning"), std::string::npos);
     }
@@ -142,7 +153,7 @@ TEST(SearchStepwisePredictors, CategoricalPredictorGainOverItsColumns) {
     EXPECT_EQ(fixture.predictors(), (std::vector<std::int16_t>{static_cast<std::int16_t>(c)}));
     EXPECT_EQ(fixture.map(4), (std::vector<std::int16_t>{1, -1, 2, 3}));
     // lm(y ~ C) with the most frequent category (1) as the reference.
-    expect_relative(fixture.element(3, 0), 8.16, "intercept");
+    expect_relative(written_intercept(3), 8.16, "intercept");
     expect_relative(fixture.element(3, 1), -2.86, "C.0");
     expect_relative(fixture.element(3, 2), -4.935, "C.2");
 }

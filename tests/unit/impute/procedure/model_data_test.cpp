@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "impute/numerics/packed_matrix.h"
+#include "impute/models/model_design.h"
 #include "impute/procedure/engine_fixture.h"
 #include "impute/procedure/merge_file.h"
 #include "impute/procedure/model_dispatch.h"
@@ -206,9 +206,8 @@ TEST(ModelData, MixedTargetZeroesStayOutOfTheCrossProducts) {
         make_target(1, {0});
         update_model_data();
         for (const auto& record : records_of(impute_run().fit_file)) indicators.push_back(code_in(record.data(), 1));
-        const double* matrix = impute_run().matrix;
-        cases = matrix[0];
-        sum = matrix[numerics::packed_index(2, 0)];
+        cases = impute_run().matrix[0];
+        sum = models::target_sums().sum;
         zero_seen = impute_run().zero_seen;
     });
     ASSERT_EQ(outcome.code, 0) << error_line(outcome.log);
