@@ -104,6 +104,30 @@ TEST_F(TerminalSessionTest, CommandsArePickedByNumberNameOrFirstLetters) {
     quit(*session);
 }
 
+// Esc on the Command Screen asks before it ends the session, as the window
+// does: No (or Esc again) stays, Yes ends it.
+TEST_F(TerminalSessionTest, EscOnTheCommandScreenAsksBeforeEndingTheSession) {
+    auto session = start();
+    at_command_screen(*session);
+    for (const std::string_view answer : {std::string_view("n\r"), kEsc}) {
+        session->send(kEsc);
+        ASSERT_TRUE(session->wait_for("Command Screen: End the session?")) << session->screen();
+        ASSERT_TRUE(session->wait_for("yes or no?\n")) << session->screen();
+        session->send(answer);
+        ASSERT_TRUE(session->wait_for("\n> ")) << session->screen();
+        EXPECT_EQ(session->wait_for_exit(0s), -1) << "the session ended";
+    }
+    session->send("1072 43\r");  // the Command Screen still takes a command
+    ASSERT_TRUE(session->wait_for("== Assign Files ==")) << session->screen();
+    session->send(kEsc);  // Esc in any other dialog is Cancel at once
+    at_command_screen(*session);
+    session->send(kEsc);
+    ASSERT_TRUE(session->wait_for("End the session?")) << session->screen();
+    session->send("y\r");
+    const int status = session->wait_for_exit();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << session->screen();
+}
+
 TEST_F(TerminalSessionTest, EnteringAFieldRunsItsCallbackAndKeepsItsValue) {
     auto session = start();
     at_command_screen(*session);

@@ -410,7 +410,14 @@ private:
 
     // ---- Cancel and Help from the keyboard ----
 
+    // Esc on the Command Screen would end the session: it asks first, as the
+    // window does.
     void cancel() {
+        const std::string& question = dialog_.cancel_question();
+        if (!question.empty()) {
+            write_terminal_box(dialog_.title(), question);
+            if (terminal_box(BoxButtons::YesNo) != kYes) return;
+        }
         act([&] { dialog_.cancel(); });
     }
 
