@@ -9,9 +9,18 @@
 #include <string>
 
 namespace kalv::core {
+namespace {
+
+// Who asked a batch run to stop: the signal by its name, Ctrl-C as the user.
+std::string stop_signal_taken() {
+    std::string by = platform::take_termination_signal();
+    return by == "SIGINT" ? "the user" : by;
+}
+
+}  // namespace
 
 bool stopped_by_user() {
-    std::string by = platform::take_termination_signal();
+    std::string by = stop_signal_taken();
     if (by.empty()) {
         if (!platform::take_interrupt()) return false;
         by = "the user";
@@ -29,7 +38,7 @@ bool stopped_by_user() {
 }
 
 void stop_batch_run_when_signalled() {
-    const std::string by = platform::take_termination_signal();
+    const std::string by = stop_signal_taken();
     if (by.empty()) return;
     report_batch_reason("Stopped by " + by);
     stop_batch_run(kStopAbnormalEnd);

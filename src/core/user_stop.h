@@ -1,5 +1,6 @@
 // Ctrl-C during a command, and in a batch run SIGTERM and SIGHUP: the
-// command stops where it next asks.
+// command stops where it next asks (a batch run's Ctrl-C stops the run as
+// SIGTERM does).
 #pragma once
 
 namespace kalv::core {
@@ -9,9 +10,9 @@ namespace kalv::core {
 // AbortFlag is set, so that the command ends abnormally.
 bool stopped_by_user();
 
-// Between the statements of a batch run: a SIGTERM or SIGHUP not yet taken
-// stops the run as a failed command does (the reason on standard error and
-// in the print file, code 90 and its marker).
+// Between the statements of a batch run: a SIGTERM, SIGHUP or Ctrl-C not
+// yet taken stops the run as a failed command does (the reason on standard
+// error and in the print file, code 90 and its marker).
 void stop_batch_run_when_signalled();
 
 }  // namespace kalv::core

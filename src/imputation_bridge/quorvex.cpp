@@ -11,6 +11,7 @@
 #include "core/listing/listing.h"
 #include "core/listing/run_status.h"
 #include "core/text/text_utils.h"
+#include "core/user_stop.h"
 #include "platform/os/files.h"
 
 #include <string>
@@ -47,6 +48,22 @@ bool run_file_exists(const QuorvexOptions& options, std::string_view suffix) {
     return platform::file_exists(run_file_path(options, suffix));
 }
 
+// A run stopped while the driver worked keeps nothing of itself: what the
+// steps wrote is partial, and the setup and the exchange data go with it.
+void delete_stopped_run_files(const QuorvexOptions& options) {
+    const std::string root(core::trim_right(options.root_name));
+    platform::remove_file_quietly(run_file_path(options, ".SET"));
+    platform::remove_file_quietly(run_file_path(options, "_data"));
+    std::vector<std::string> stems = {"DATA"};
+    if (options.impute_requested) {
+        stems.push_back("IMPUTE");
+        for (int i = 1; i <= options.multiples; ++i) stems.push_back("MULT" + std::to_string(i));
+    }
+    if (options.describe_requested) stems.push_back("DESCRIBE");
+    if (options.regress_requested) stems.push_back("REGRESS");
+    for (const std::string& stem : stems) core::delete_data_files(root + "_" + stem + ".*", 0);
+}
+
 // A cancel while the steps are read back ends the run at once, without the
 // clean-up.
 bool cancelled() {
@@ -81,6 +98,10 @@ RunEnd run_steps(QuorvexOptions& options, const SetupNames& names, bool& diction
     if (options.regress_requested) core::delete_data_files(root + "_REGRESS.*", 0);
     // The step files are read only once the driver has ended.
     if (!run_quorvex_driver(setup_path)) return RunEnd::CleanUp;
+    if (core::stopped_by_user()) {
+        delete_stopped_run_files(options);
+        return RunEnd::CleanUp;
+    }
     if (cancelled()) return RunEnd::Return;
     core::run_status().AbortFlag = false;
     StepListing listing;

@@ -17,6 +17,7 @@
 #include "platform/os/process.h"
 
 #include <cerrno>
+#include <chrono>
 #include <fstream>
 #include <string>
 
@@ -27,6 +28,9 @@ constexpr std::string_view kExchangeUnit = "QVX_DATA";
 
 // The driver's places below the program directory, tried in this order.
 constexpr std::string_view kDriverPlaces[] = {"drvlib/dravlin", "../drvlib/dravlin"};
+// A run stopped while the driver works passes the stop on to the driver and
+// its helpers, and gives them this long to end before they are killed.
+constexpr std::chrono::seconds kDriverStopGrace{5};
 
 bool report_write_failure(const std::string& path, int error) {
     core::run_status().IoStatus = error > 0 ? error : EIO;
@@ -83,6 +87,8 @@ bool write_text_lines(const std::string& path, const std::vector<std::string>& l
 
 bool read_text_lines(const std::string& path, std::vector<std::string>& lines) {
     lines.clear();
+    // A pipe planted at a step file's name is never opened: nobody may write it.
+    if (platform::holds_other_than_plain_file(path)) return false;
     std::ifstream in(platform::resolve_existing_path(path), std::ios::binary);
     if (!in) return false;
     core::TextLineReader reader;
@@ -134,7 +140,8 @@ bool run_quorvex_driver(const std::string& setup_path) {
     for (std::string_view place : kDriverPlaces) {
         const std::string driver = platform::resolve_existing_path(program_directory + std::string(place));
         if (!platform::is_executable_file(driver)) continue;
-        if (platform::run_program_and_wait({driver, argument_path(setup_path), "/batch"}) >= 0) return true;
+        if (platform::run_program_group_and_wait({driver, argument_path(setup_path), "/batch"}, kDriverStopGrace) >= 0)
+            return true;
         break;
     }
     core::report_error("DRAVLIN software not installed.");

@@ -61,7 +61,9 @@ bool read_text_lines(const std::string& path, std::vector<std::string>& lines);
 void write_exchange_data(QuorvexOptions& options);
 
 // Runs the package's driver on the setup and waits for it to end; false
-// (reported) when no driver can be started.
+// (reported) when no driver can be started. A stop asked meanwhile (SIGTERM,
+// SIGHUP, a batch run's Ctrl-C) ends the driver and all it started, and is
+// left for the caller to take.
 bool run_quorvex_driver(const std::string& setup_path);
 
 // Where the listing of a checked step is read from: the listing, or the log

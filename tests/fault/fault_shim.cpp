@@ -1,17 +1,22 @@
 // Preloaded into kalvenstat by the fault tests (LD_PRELOAD): makes the Nth
 // write, fsync or close of a file opened for writing whose path holds a given
-// text fail, as a full disk or a failing device would. Set by
-//   KALV_FAULT_PATH   text the file's path must contain
-//   KALV_FAULT_CALL   write, fsync or close
-//   KALV_FAULT_NTH    which of those calls fails (1 the first)
-//   KALV_FAULT_ERRNO  ENOSPC or EIO
-//   KALV_FAULT_LOG    a file that gets one line when the fault was injected
+// text fail, as a full disk or a failing device would; or, with a signal
+// named, lets that signal arrive at the Nth read or write of such a file (a
+// stop at a known moment of a pass), the call then going on. Set by
+//   KALV_FAULT_PATH    text the file's path must contain
+//   KALV_FAULT_CALL    write, fsync or close; read (of a file opened for
+//                      reading) only with a signal
+//   KALV_FAULT_NTH     which of those calls fails (1 the first)
+//   KALV_FAULT_ERRNO   ENOSPC or EIO
+//   KALV_FAULT_SIGNAL  INT, TERM or HUP: the signal instead of the failure
+//   KALV_FAULT_LOG     a file that gets one line when the fault was injected
 // Only that one call fails; the program must notice it all the same.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <csignal>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -20,13 +25,14 @@
 
 namespace {
 
-enum class Call { None, Write, Fsync, Close };
+enum class Call { None, Read, Write, Fsync, Close };
 
 struct Fault {
     Call call = Call::None;
     std::string path;
     long nth = 0;
     int error = ENOSPC;
+    int signal = 0;  // raised instead of failing the call
     std::string log;
 };
 
@@ -38,7 +44,12 @@ const Fault& fault() {
         const char* nth = std::getenv("KALV_FAULT_NTH");
         const char* error = std::getenv("KALV_FAULT_ERRNO");
         const char* log = std::getenv("KALV_FAULT_LOG");
+        const char* signal = std::getenv("KALV_FAULT_SIGNAL");
         if (call == nullptr || path == nullptr || *path == '\0' || nth == nullptr) return f;
+        if (signal != nullptr && std::strcmp(signal, "INT") == 0) f.signal = SIGINT;
+        if (signal != nullptr && std::strcmp(signal, "TERM") == 0) f.signal = SIGTERM;
+        if (signal != nullptr && std::strcmp(signal, "HUP") == 0) f.signal = SIGHUP;
+        if (std::strcmp(call, "read") == 0 && f.signal != 0) f.call = Call::Read;
         if (std::strcmp(call, "write") == 0) f.call = Call::Write;
         if (std::strcmp(call, "fsync") == 0) f.call = Call::Fsync;
         if (std::strcmp(call, "close") == 0) f.call = Call::Close;
@@ -59,12 +70,13 @@ Function next(const char* name) {
 }
 
 // True when this call is the one to fail: the descriptor is open for writing
-// on a path that holds the text, and it is the Nth such call.
+// (for a read: for reading) on a path that holds the text, and it is the Nth
+// such call.
 bool inject(Call call, int fd) {
     const Fault& f = fault();
     if (f.call != call || fd < 0) return false;
     const int flags = fcntl(fd, F_GETFL);
-    if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) return false;
+    if (flags < 0 || (flags & O_ACCMODE) == (call == Call::Read ? O_WRONLY : O_RDONLY)) return false;
     char link[64];
     char target[4096];
     std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
@@ -86,13 +98,28 @@ bool inject(Call call, int fd) {
     return true;
 }
 
+// True when this call fails. With a signal named it never does: the signal
+// arrives (on this thread, its handler done before the call goes on).
+bool fails(Call call, int fd) {
+    if (!inject(call, fd)) return false;
+    if (fault().signal == 0) return true;
+    raise(fault().signal);
+    return false;
+}
+
 }  // namespace
 
 extern "C" {
 
+ssize_t read(int fd, void* bytes, size_t count) {
+    static auto real = next<ssize_t (*)(int, void*, size_t)>("read");
+    fails(Call::Read, fd);
+    return real(fd, bytes, count);
+}
+
 ssize_t write(int fd, const void* bytes, size_t count) {
     static auto real = next<ssize_t (*)(int, const void*, size_t)>("write");
-    if (inject(Call::Write, fd)) {
+    if (fails(Call::Write, fd)) {
         errno = fault().error;
         return -1;
     }
@@ -101,7 +128,7 @@ ssize_t write(int fd, const void* bytes, size_t count) {
 
 int fsync(int fd) {
     static auto real = next<int (*)(int)>("fsync");
-    if (inject(Call::Fsync, fd)) {
+    if (fails(Call::Fsync, fd)) {
         errno = fault().error;
         return -1;
     }
@@ -110,7 +137,7 @@ int fsync(int fd) {
 
 int fdatasync(int fd) {
     static auto real = next<int (*)(int)>("fdatasync");
-    if (inject(Call::Fsync, fd)) {
+    if (fails(Call::Fsync, fd)) {
         errno = fault().error;
         return -1;
     }
@@ -120,7 +147,7 @@ int fdatasync(int fd) {
 int close(int fd) {
     static auto real = next<int (*)(int)>("close");
     // As on a network file system: the descriptor is gone, the error reported.
-    if (inject(Call::Close, fd)) {
+    if (fails(Call::Close, fd)) {
         real(fd);
         errno = fault().error;
         return -1;

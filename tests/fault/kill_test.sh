@@ -4,9 +4,8 @@
 # it was before or as a whole run writes it, never partly written, and the
 # input is intact. The temporaries killed runs leave are removed by the next
 # run that writes the same file once they are an hour old, but not one a
-# running process still owns, nor one of another machine.
-# SIGTERM and SIGHUP stop a run as Ctrl-C does: it ends with code 90 and says
-# why, and leaves no temporary.
+# running process still owns, nor one of another machine. (Stops by a
+# signal are signal_table.sh's.)
 #
 #   kill_test.sh KALVENSTAT E2E_DIR
 set -u
@@ -104,7 +103,11 @@ for scenario in sort in_place export; do
   # run removes the killed run's and the gone process's hour-old ones only.
   prepare
   start
-  sleep "$(awk -v ms=$((took / 2)) 'BEGIN { printf "%.3f", ms / 1000 }')"
+  # Killed once the print file's temporary is there.
+  for ((waited = 0; waited < 1000; waited++)); do
+    compgen -G "$work/job.lst.kalvnew-*" >/dev/null && break
+    sleep 0.01
+  done
   kill -KILL $pid 2>/dev/null
   wait $pid 2>/dev/null
   # This machine's part of a temporary's name, from the print file's.
@@ -129,48 +132,4 @@ for scenario in sort in_place export; do
   cmp -s "$work/$output" "$top/whole.out" || fail "the run after a killed one wrote another $output"
 done
 
-# SIGTERM and SIGHUP stop EXPORT in its data pass, where it next asks:
-# code 90, the reason on standard error and in the print file, the earlier
-# output as it was and no temporary. The data come through a FIFO from a
-# writer that never ends them (each open of the FIFO gets the header and
-# then records without end), so that the run is still in its pass when the
-# signal comes however slow the machine is.
-scenario=export
-output=out.csv
-records="$(awk 'BEGIN { for (i = 0; i < 1000; i++) printf "%2d%2d%3d%3d", i % 90, i % 7, (i * 37) % 199 - 99, i % 50 }')"
-printf 'SET DP=. OVER=YES\r\nEXPORT DICTIN=sortdata.dic DATAIN=feed.dat CSV FILE=out.csv\r\n' >"$top/feed.run"
-for signal in TERM HUP; do
-  prepare
-  cp "$top/feed.run" "$work/"
-  mkfifo "$work/feed.dat"
-  # A header for records of 10 bytes (fixed records, RECFM 1), then records,
-  # until the reader closes the FIFO; then the same to its next open.
-  (
-    trap '' PIPE
-    while :; do
-      { printf 'HDR\001\000\012\000\000\000 ' && while printf '%s' "$records"; do :; done; } >"$work/feed.dat"
-    done
-  ) 2>/dev/null &
-  writer=$!
-  (cd "$work" && exec env KALV_FIXED_CLOCK="2026-01-02 03:04:05" KALV_DIALOG_SCRIPT="$top/export.script" \
-    "$bin" feed.run job.lst </dev/null >stdout.txt 2>stderr.txt) &
-  pid=$!
-  # Records in the output's temporary show that the pass is under way
-  # (unless the run failed before it).
-  until [ -n "$(find "$work" -name 'out.csv.kalvnew-*' -size +0c)" ] || ! kill -0 $pid 2>/dev/null; do
-    sleep 0.01
-  done
-  kill -$signal $pid 2>/dev/null
-  wait $pid
-  rc=$?
-  kill $writer 2>/dev/null
-  wait $writer 2>/dev/null
-  [ $rc = 90 ] || fail "SIG$signal: exit code $rc, expected 90"
-  markers="$(cd "$work" && ls -d KALV_STOP* 2>/dev/null | tr '\n' ' ')"
-  [ "$markers" = "KALV_STOP90 " ] || fail "SIG$signal: markers '$markers'"
-  grep -qF "Stopped by SIG$signal" "$work/stderr.txt" || fail "SIG$signal: standard error does not say why"
-  grep -qF "Stopped by SIG$signal" "$work/job.lst" || fail "SIG$signal: the print file does not say why"
-  [ -z "$(ls "$work" | grep kalvnew)" ] || fail "SIG$signal: temporaries left: $(ls "$work" | grep kalvnew)"
-  cmp -s "$work/out.csv" "$top/earlier.out" || fail "SIG$signal: out.csv changed"
-done
 exit $status

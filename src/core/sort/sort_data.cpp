@@ -20,6 +20,7 @@
 #include "core/text/field_format.h"
 #include "core/text/text_utils.h"
 #include "core/uninitialised_vector.h"
+#include "core/user_stop.h"
 #include "platform/dialogs/dialog.h"
 #include "platform/os/files.h"
 #include "platform/os/workers.h"
@@ -51,6 +52,8 @@ constexpr std::string_view kHelpTopic = "SORTDATA";
 // A numeric key is its 8-byte real, re-encoded so that plain byte order is numeric order.
 constexpr int kNumericKeyWidth = kNumericSortKeyWidth;
 constexpr int kManyRecords = 1000;
+// The load and the write look for a stop every 256 records.
+constexpr long long kRecordsBetweenStopChecks = 255;
 
 struct SortKey {
     char storage_type = kNotFoundKey;
@@ -337,6 +340,8 @@ bool load_sort_records(LogicalFile& input, SlotBlock& block, std::size_t slot_le
     std::size_t used = 0;
     int length = 0;
     for (;;) {
+        // Ctrl-C, or a stop asked of a batch run, ends the load as a failure would.
+        if ((data.record_count & kRecordsBetweenStopChecks) == 0 && stopped_by_user()) break;
         buffer.assign(record_length, ' ');
         if (read_record(input, buffer, length) != 0) break;
         if (used + slot_length > block.size()) {
@@ -423,6 +428,7 @@ void write_sorted_records(LogicalFile& output, const SlotBlock& block, std::size
     // The slots come in scattered order: ask for a few records ahead.
     constexpr std::size_t kAhead = 8;
     for (std::size_t i = 0; i < order.size(); ++i) {
+        if ((i & kRecordsBetweenStopChecks) == 0 && stopped_by_user()) return;
         if (i + kAhead < order.size()) {
             const char* ahead = block.data() + order[i + kAhead] * length + key_length;
             __builtin_prefetch(ahead);
@@ -484,6 +490,10 @@ void sort_data_file(std::span<const int> keys, int key_count) {
 
     print_line("0Sorting " + format_int(data.record_count, 0) + " records...");
     const std::vector<std::uint32_t> order = sorted_slot_order(block, slot_length, data.record_count);
+    if (stopped_by_user()) {
+        close_logical_file(output, "DELETE");
+        return;
+    }
     if (command && data.record_count > kManyRecords) write_print_unit(" SORT done; writing data...");
     write_sorted_records(output, block, slot_length, order);
     close_logical_file(output, aborted() ? "DELETE" : "KEEP");

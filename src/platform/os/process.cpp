@@ -2,7 +2,10 @@
 
 #include "platform/os/terminal.h"
 
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +13,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string_view>
 #include <mutex>
 
@@ -47,6 +53,71 @@ pid_t spawn(const std::vector<std::string>& argv) {
     return pid;
 }
 
+// What a child's wait status says, as run_program_and_wait returns it.
+int program_result(int status) {
+    if (WIFEXITED(status)) {
+        int code = WEXITSTATUS(status);
+        return code == kExecFailedStatus ? -1 : code;
+    }
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);  // as a shell reports it
+    return -1;
+}
+
+// How long one look at a waited-for group lasts at most: the end of the
+// program wakes it at once where the system can say so (pidfd).
+constexpr int kGroupLookMilliseconds = 50;
+
+// True while a process of the group runs: one that has ended but waits to
+// be reaped (a zombie, perhaps an orphan nobody reaps soon) no longer counts.
+bool group_runs(pid_t group) {
+    if (kill(-group, 0) != 0 && errno == ESRCH) return false;
+    std::error_code ec;
+    std::filesystem::directory_iterator processes("/proc", ec);
+    if (ec) return true;
+    for (const std::filesystem::directory_iterator end; processes != end; processes.increment(ec)) {
+        if (ec) return true;
+        const std::string name = processes->path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream stat(processes->path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;
+        const std::size_t name_end = line.rfind(')');
+        if (name_end == std::string::npos) continue;
+        std::istringstream fields(line.substr(name_end + 1));
+        std::string state;
+        long parent = 0;
+        long process_group = 0;
+        fields >> state >> parent >> process_group;
+        if (process_group == group && state != "Z" && state != "X") return true;
+    }
+    return false;
+}
+
+// Spawns argv[0] through PATH as the leader of a new process group, with the
+// signals the group may be sent at their default actions.
+pid_t spawn_group_leader(const std::vector<std::string>& argv) {
+    if (argv.empty() || argv.front().empty()) return 0;
+    std::vector<char*> args;
+    args.reserve(argv.size() + 1);
+    for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    posix_spawnattr_t attributes;
+    if (posix_spawnattr_init(&attributes) != 0) return 0;
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&defaults, signal_number);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    pid_t pid = 0;
+    const int failed = posix_spawnp(&pid, args[0], nullptr, &attributes, args.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+    return failed != 0 ? 0 : pid;
+}
+
 }  // namespace
 
 bool start_program(const std::vector<std::string>& argv) {
@@ -69,12 +140,59 @@ int run_program_and_wait(const std::vector<std::string>& argv, const std::functi
     while (waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR) return -1;
     }
-    if (WIFEXITED(status)) {
-        int code = WEXITSTATUS(status);
-        return code == kExecFailedStatus ? -1 : code;
+    return program_result(status);
+}
+
+int run_program_group_and_wait(const std::vector<std::string>& argv, std::chrono::milliseconds grace) {
+    using Clock = std::chrono::steady_clock;
+    reap_finished_children();
+    const pid_t pid = spawn_group_leader(argv);
+    if (pid <= 0) return -1;
+    note_child_group(pid);
+    // Wakes when the program ends; without it each look just times out.
+    const int ended = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    int status = 0;
+    bool reaped = false;
+    bool stopping = false;
+    bool killed = false;
+    Clock::time_point deadline;
+    for (;;) {
+        if (!reaped) {
+            const pid_t done = waitpid(pid, &status, WNOHANG);
+            if (done == pid) {
+                reaped = true;
+            } else if (done < 0 && errno != EINTR) {
+                break;
+            }
+        }
+        if (!stopping) {
+            if (reaped) break;
+            if (const int signal_number = pending_termination_signal(); signal_number != 0) {
+                kill(-pid, signal_number);
+                stopping = true;
+                deadline = Clock::now() + grace;
+            }
+        } else {
+            // Stopping: every process of the group must be gone, the
+            // program's own helpers too.
+            if (!group_runs(pid)) {
+                if (reaped) break;
+            } else if (!killed && Clock::now() >= deadline) {
+                kill(-pid, SIGKILL);
+                killed = true;
+            }
+            if (killed && reaped) break;
+        }
+        pollfd watch{ended, POLLIN, 0};
+        if (ended >= 0 && !reaped) {
+            ::poll(&watch, 1, kGroupLookMilliseconds);
+        } else {
+            ::poll(nullptr, 0, kGroupLookMilliseconds);
+        }
     }
-    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);  // as a shell reports it
-    return -1;
+    note_child_group(0);
+    if (ended >= 0) ::close(ended);
+    return reaped ? program_result(status) : -1;
 }
 
 std::vector<std::string> environment_command(const char* variable) {

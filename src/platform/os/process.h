@@ -1,6 +1,7 @@
 // Starting other programs: always by argument vector, never through a shell.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,6 +17,13 @@ bool start_program(const std::vector<std::string>& argv);
 // `started`, when given, runs once the program has started, before the wait.
 int run_program_and_wait(const std::vector<std::string>& argv,
                          const std::function<void()>& started = {});
+
+// Starts the program in a process group of its own and waits for it, as
+// run_program_and_wait does. A stop asked for while it runs (SIGTERM,
+// SIGHUP, a batch run's Ctrl-C: pending_termination_signal) is passed on to
+// the whole group; what of the group is still there `grace` later is
+// killed. The stop itself is left for the caller to take.
+int run_program_group_and_wait(const std::vector<std::string>& argv, std::chrono::milliseconds grace);
 
 // The words of an environment variable's value, split at blanks, as $PAGER
 // is; empty when the variable is unset or blank.

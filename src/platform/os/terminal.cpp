@@ -21,6 +21,7 @@ volatile std::sig_atomic_t interrupt_pending = 0;
 volatile std::sig_atomic_t termination_stops = 0;    // stop_at_termination_signals
 volatile std::sig_atomic_t termination_pending = 0;  // the signal's number
 volatile std::sig_atomic_t attributes_changed = 0;
+volatile std::sig_atomic_t child_group = 0;          // note_child_group
 std::atomic<int> foreground_programs{0};
 volatile std::sig_atomic_t saved_modes_valid = 0;
 std::atomic<long long> last_interrupt{-1};
@@ -43,8 +44,10 @@ void restore_from_handler() {
     if (saved_modes_valid) tcsetattr(STDIN_FILENO, TCSANOW, &saved_modes);
 }
 
-// Ends the program by the signal, as if it had not been caught.
+// Ends the program by the signal, as if it had not been caught; a program
+// in a group of its own goes with it.
 [[noreturn]] void die_by(int signal_number) {
+    if (child_group > 0) kill(-child_group, signal_number);
     restore_from_handler();
     struct sigaction fallback {};
     fallback.sa_handler = SIG_DFL;
@@ -58,8 +61,21 @@ void restore_from_handler() {
     _exit(128 + signal_number);
 }
 
+void on_termination(int signal_number);
+
 void on_interrupt(int signal_number) {
+    // A session's program in a group of its own no longer hears the terminal.
+    if (child_group > 0 && !termination_stops) {
+        kill(-child_group, signal_number);
+        return;
+    }
     if (foreground_programs > 0) return;
+    // A batch run stops as at SIGTERM; a prompt at a terminal is cancelled too.
+    if (termination_stops) {
+        interrupt_pending = 1;
+        on_termination(signal_number);
+        return;
+    }
     const long long now = monotonic_nanoseconds();
     const long long last = last_interrupt.exchange(now);
     if (last >= 0 && now - last < kDoubleInterruptNanoseconds) die_by(signal_number);
@@ -78,13 +94,13 @@ void on_fatal_signal(int signal_number) { die_by(signal_number); }
 constexpr int kEndingSignals[] = {SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU, SIGPWR};
 constexpr int kFaultSignals[] = {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS};
 
-void handle(int signal_number, void (*handler)(int)) {
+void handle(int signal_number, void (*handler)(int), bool restart = true) {
     struct sigaction action {};
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
     // Reads and writes of files go on through a Ctrl-C; the terminal's
     // reader waits in poll(2), which a signal always interrupts.
-    action.sa_flags = SA_RESTART;
+    action.sa_flags = restart ? SA_RESTART : 0;
     sigaction(signal_number, &action, nullptr);
 }
 
@@ -112,15 +128,33 @@ void install_terminal_handling() {
     std::atexit(restore_terminal);
 }
 
-void stop_at_termination_signals() { termination_stops = 1; }
+void stop_at_termination_signals() {
+    termination_stops = 1;
+    // Not restarted: an open that waits for the other end of a pipe gives
+    // up (EINTR) instead of holding the stop off. Every loop that writes or
+    // waits on purpose retries.
+    if (!installed) return;
+    handle(SIGINT, on_interrupt, false);
+    handle(SIGTERM, on_termination, false);
+    handle(SIGHUP, on_termination, false);
+}
 
 std::string take_termination_signal() {
     const int signal_number = termination_pending;
     if (signal_number <= 0) return {};
     // Taken once; a second signal still ends the program at once.
     termination_pending = -1;
-    return signal_number == SIGHUP ? "SIGHUP" : signal_number == SIGTERM ? "SIGTERM" : "";
+    switch (signal_number) {
+        case SIGHUP: return "SIGHUP";
+        case SIGTERM: return "SIGTERM";
+        case SIGINT: return "SIGINT";
+        default: return "";
+    }
 }
+
+int pending_termination_signal() { return termination_pending > 0 ? static_cast<int>(termination_pending) : 0; }
+
+void note_child_group(int group) { child_group = group; }
 
 bool take_interrupt() {
     if (!interrupt_pending) return false;

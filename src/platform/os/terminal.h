@@ -14,18 +14,28 @@ namespace kalv::platform {
 // exit: all of them restore the terminal first.
 void install_terminal_handling();
 
-// From now on (a batch run) SIGTERM and SIGHUP no longer end the program at
-// once: the run stops where it next asks (take_termination_signal), so that
-// it can tidy up; a second one ends the program at once.
+// From now on (a batch run) SIGTERM, SIGHUP and Ctrl-C (SIGINT) no longer
+// end the program at once: the run stops where it next asks
+// (take_termination_signal), so that it can tidy up; a second one ends the
+// program at once. Such a signal also ends a system call that waits (an
+// open of a pipe nobody writes), so that nothing outlives the stop.
 void stop_at_termination_signals();
 
 // True once for each Ctrl-C not yet taken.
 bool take_interrupt();
 // Forgets a Ctrl-C nobody took (a command that ended before it asked).
 void discard_interrupt();
-// "SIGTERM" or "SIGHUP", once, when such a signal asked the run to stop;
-// empty otherwise.
+// "SIGTERM", "SIGHUP" or "SIGINT", once, when such a signal asked the run to
+// stop; empty otherwise.
 std::string take_termination_signal();
+// The number of the signal that asked the run to stop and was not yet
+// taken; 0 when none did.
+int pending_termination_signal();
+
+// While a program runs in a process group of its own (`group`, its process
+// id), a session's Ctrl-C is passed on to that group, and a signal that ends
+// this program ends the group first. 0: none runs.
+void note_child_group(int group);
 
 // The program changed the terminal's colours or cursor: the reset sequence
 // is written when the program ends.

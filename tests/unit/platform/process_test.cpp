@@ -1,9 +1,13 @@
 #include "platform/os/process.h"
 
+#include "platform/os/terminal.h"
+
 #include "support/scratch_directory.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -107,6 +111,47 @@ TEST_F(ProcessTest, StartedProgramsDoNotLeaveZombies) {
     // The next start collects the ended ones; only the new child may linger.
     ASSERT_TRUE(start_program({"true"}));
     EXPECT_LE(zombie_children(), 1);
+}
+
+// A batch run stopped while a program runs in its own group: the stop goes
+// to the whole group; a group that ignores it is killed after the grace.
+// Each case runs in a child process of the test, which takes SIGTERM as a
+// batch run does and sends it to itself once the program is ready.
+TEST_F(ProcessTest, AStopIsPassedToTheProgramsGroupAndEndsIt) {
+    struct Case {
+        const char* what;
+        const char* script;  // writes its process id to $1 when ready
+        int result;          // as run_program_group_and_wait gives it
+    };
+    const Case cases[] = {
+        {"ends at the signal", "sleep 1000 & echo $$ > \"$1\"; wait", 128 + SIGTERM},
+        {"ignores it", "trap '' TERM; echo $$ > \"$1\"; while :; do sleep 0.05; done", 128 + SIGKILL},
+    };
+    for (const Case& c : cases) {
+        const std::string ready = dir_ + "ready";
+        fs::remove(ready);
+        const pid_t run = fork();
+        ASSERT_GE(run, 0);
+        if (run == 0) {
+            install_terminal_handling();
+            stop_at_termination_signals();
+            std::thread stopper([&] {
+                while (!fs::exists(ready) || kalv::test_support::read_file(ready).empty())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                kill(getpid(), SIGTERM);
+            });
+            const int result =
+                run_program_group_and_wait({"sh", "-c", c.script, "sh", ready}, std::chrono::milliseconds(200));
+            stopper.join();
+            _exit(result == c.result && pending_termination_signal() == SIGTERM ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(run, &status, 0), run);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.what;
+        // The program itself was reaped; its group took the signal with it.
+        const pid_t group = std::stoi(kalv::test_support::read_file(ready));
+        EXPECT_NE(kill(group, 0), 0) << c.what;
+    }
 }
 
 }  // namespace

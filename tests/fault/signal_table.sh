@@ -1,0 +1,160 @@
+#!/usr/bin/env bash
+# A batch run stopped by a signal in the middle of a long pass stops at the
+# next safe point: SIGTERM and SIGHUP in EXPORT's data pass, Ctrl-C (SIGINT)
+# during SORTDATA's load and its write and during IMPORT's parsing, and
+# there too SIGTERM and SIGHUP; SIGTERM and SIGHUP while QUORVEX waits for its
+# driver (which takes the signal with every process it started), and
+# SIGTERM while the print file, a pipe nobody reads, is being opened. Each
+# run ends with code 90 and its marker, says why on standard error and in
+# the listing, and leaves the earlier output, no temporary and none of the
+# QUORVEX run's exchange files.
+#
+# The signals come at moments the program reaches, never after a time: the
+# preloaded fault_shim raises one at the Nth read or write of a file, the
+# stand-in driver sends one once it runs, and the pipe's open is waited for
+# in /proc.
+#
+#   signal_table.sh KALVENSTAT E2E_DIR FAULT_SHIM STANDIN_DRIVER
+set -u
+bin="$1"
+e2e="$2"
+shim="$3"
+standin="$4"
+
+# Under the sanitizers their runtime must come first among preloaded libraries.
+preload="$shim"
+asan="$(ldd "$bin" 2>/dev/null | awk '/libasan/ { print $3 }')"
+[ -n "$asan" ] && preload="$asan $shim"
+
+top="$(mktemp -d)"
+trap 'rm -rf "$top"' EXIT
+status=0
+fail() {
+  echo "$what: $*"
+  status=1
+  failed=1
+}
+
+cp "$e2e/sortdata_basic/sortdata.dic" "$top/"
+# 200000 records of 10 characters: the sort writes them in many writes.
+awk 'BEGIN { for (i = 0; i < 200000; i++) printf "%2d%2d%3d%3d\r\n", i % 90, i % 7, (i * 37) % 199 - 99, i % 50 }' \
+  >"$top/big.dat"
+# 20000 lines: the parser reads them in many reads.
+awk 'BEGIN { print "id,name,score,weight"; for (i = 1; i <= 20000; i++) printf "%d,\"N%d\",%d.5,%d\n", i, i % 97, i % 13, i % 3 }' \
+  >"$top/big.csv"
+printf 'expect 153\nset 1550 big.csv\npress 1544\nset 1186 V2:10\npress 1\n' >"$top/import.script"
+printf 'expect 198\npress 1553\npress 1\n' >"$top/export.script"
+sort_run='SET DP=. OVER=YES\r\nSORTDATA DICTIN=sortdata.dic DATAIN=big.dat DATAOUT=sorted.dat\r\nID=V3\r\n'
+
+# what | run file | dialog script | the output kept | fault (call nth path signal) | reason
+cases=(
+  "SIGTERM in EXPORT's data pass|SET DP=. OVER=YES\r\nEXPORT DICTIN=sortdata.dic DATAIN=big.dat CSV FILE=out.csv\r\n|export.script|out.csv|write 2 /out.csv.kalvnew- TERM|Stopped by SIGTERM"
+  "SIGHUP in EXPORT's data pass|SET DP=. OVER=YES\r\nEXPORT DICTIN=sortdata.dic DATAIN=big.dat CSV FILE=out.csv\r\n|export.script|out.csv|write 2 /out.csv.kalvnew- HUP|Stopped by SIGHUP"
+  "SIGINT in SORTDATA's load|$sort_run||sorted.dat|read 3 /big.dat INT|Stopped by the user"
+  "SIGINT in SORTDATA's write|$sort_run||sorted.dat|write 2 /sorted.dat.kalvnew- INT|Stopped by the user"
+  "SIGTERM in SORTDATA's write|$sort_run||sorted.dat|write 2 /sorted.dat.kalvnew- TERM|Stopped by SIGTERM"
+  "SIGINT in IMPORT's parsing|SET DP=. OVER=YES\r\nIMPORT\r\n|import.script|big.dat|read 3 /big.csv INT|Stopped by the user"
+  "SIGHUP in IMPORT's parsing|SET DP=. OVER=YES\r\nIMPORT\r\n|import.script|big.dat|read 3 /big.csv HUP|Stopped by SIGHUP"
+)
+
+# A work folder with the inputs and an earlier output.
+prepare() {
+  work="$top/work"
+  rm -rf "$work"
+  mkdir "$work"
+  cp "$top/sortdata.dic" "$top/big.dat" "$top/big.csv" "$top/import.script" "$top/export.script" "$work/"
+  printf 'earlier output\r\n' >"$work/$1"
+}
+
+# The checks every stopped run must pass.
+check_stopped() {  # exit code, reason, earlier output
+  [ "$1" = 90 ] || fail "exit code $1, expected 90"
+  local markers
+  markers="$(cd "$work" && ls -d KALV_STOP* 2>/dev/null | tr '\n' ' ')"
+  [ "$markers" = "KALV_STOP90 " ] || fail "markers '$markers'"
+  grep -qF "$2" "$work/stderr.txt" || fail "standard error does not say '$2'"
+  grep -qF "$2" "$work/job.lst" 2>/dev/null || fail "the listing does not say '$2'"
+  [ -z "$3" ] || [ "$(cat "$work/$3")" = $'earlier output\r' ] || fail "$3 changed"
+  [ -z "$(cd "$work" && find . -name '*.kalvnew-*')" ] || fail "temporaries left: $(cd "$work" && find . -name '*.kalvnew-*')"
+  [ "$failed" = 0 ] || cat "$work/stderr.txt"
+}
+
+for row in "${cases[@]}"; do
+  IFS='|' read -r what statements script output fault reason <<<"$row"
+  read -r call nth path signal <<<"$fault"
+  failed=0
+  prepare "$output"
+  printf "$statements" >"$work/job.run"
+  [ -n "$script" ] && script="$work/$script"
+  (cd "$work" && env LD_PRELOAD="$preload" KALV_FAULT_PATH="$path" KALV_FAULT_CALL="$call" KALV_FAULT_NTH="$nth" \
+    KALV_FAULT_SIGNAL="$signal" KALV_FAULT_LOG="$top/fired" KALV_FIXED_CLOCK="2026-01-02 03:04:05" \
+    KALV_DIALOG_SCRIPT="$script" "$bin" job.run job.lst </dev/null >stdout.txt 2>stderr.txt)
+  rc=$?
+  if [ ! -s "$top/fired" ]; then
+    fail "the signal was never sent (no $call $nth of $path)"
+    continue
+  fi
+  rm -f "$top/fired"
+  check_stopped $rc "$reason" "$output"
+done
+
+# QUORVEX: the stand-in driver starts a helper, sends the signal to the run
+# and waits; the run passes it on to the driver's process group.
+for signal in TERM HUP; do
+  what="SIG$signal while QUORVEX's driver runs"
+  failed=0
+  prepare unused.out
+  mkdir -p "$work/program/drvlib"
+  cp "$bin" "$work/program/kalvenstat"
+  cp "$standin" "$work/program/drvlib/dravlin"
+  cp "$e2e/quorvex_fake_driver/survey.dic" "$e2e/quorvex_fake_driver/survey.dat" "$work/"
+  printf 'SET DP=.\r\nQUORVEX DICTIN=survey.dic DATAIN=survey.dat\r\nStopped\r\nVARS=V1,V2 CATV=V3 MULTIPLES=2\r\n' \
+    >"$work/job.run"
+  (cd "$work" && env KALV_STANDIN_STOP="$signal" KALV_FIXED_CLOCK="2026-01-02 03:04:05" KALV_DIALOG_SCRIPT="" \
+    timeout -s KILL 60 program/kalvenstat job.run job.lst </dev/null >stdout.txt 2>stderr.txt)
+  rc=$?
+  check_stopped $rc "Stopped by SIG$signal" ""
+  left="$(cd "$work" && ls | grep -i '^MYDATA' | tr '\n' ' ')"
+  [ -z "$left" ] || fail "the run's files left: $left"
+  # The driver and its helper went with the signal (a zombie nobody reaped yet counts as gone).
+  read -r driver helper <"$work/program/drvlib/dravlin.pids" || fail "the driver never ran"
+  for pid in ${driver:-} ${helper:-}; do
+    for ((waited = 0; waited < 1000; waited++)); do
+      [ -e "/proc/$pid" ] || break
+      [ "$(awk '{ sub(/.*\) /, ""); print $1 }' "/proc/$pid/stat" 2>/dev/null)" = Z ] && break
+      sleep 0.01
+    done
+    [ $waited -lt 1000 ] || fail "process $pid of the driver's group still runs"
+  done
+done
+
+# The print file a pipe nobody reads: the open waits, and SIGTERM ends the wait.
+what="SIGTERM while the print file, a pipe, is opened"
+failed=0
+prepare unused.out
+printf 'SET DP=.\r\nUSTATS DICTIN=sortdata.dic DATAIN=big.dat\r\nScores\r\nVARS=V4\r\n' >"$work/job.run"
+mkfifo "$work/pipe.lst"
+(cd "$work" && exec env KALV_FIXED_CLOCK="2026-01-02 03:04:05" KALV_DIALOG_SCRIPT="" \
+  "$bin" job.run pipe.lst </dev/null >stdout.txt 2>stderr.txt) &
+pid=$!
+state() { awk '{ sub(/.*\) /, ""); print $1 }' "/proc/$pid/stat" 2>/dev/null; }
+# Waiting in the open: asleep, with the run file already open.
+for ((waited = 0; waited < 6000; waited++)); do
+  ls -l "/proc/$pid/fd" 2>/dev/null | grep -q 'job\.run$' && [ "$(state)" = S ] && break
+  sleep 0.01
+done
+kill -TERM $pid
+# A safety net only: a run the signal did not end is killed after a minute.
+for ((waited = 0; waited < 6000; waited++)); do
+  [ -z "$(state)" ] || [ "$(state)" = Z ] && break
+  sleep 0.01
+done
+[ $waited -lt 6000 ] || { fail "SIGTERM did not end the open"; kill -KILL $pid; }
+wait $pid
+rc=$?
+[ "$rc" = 90 ] || fail "exit code $rc, expected 90"
+[ "$(cd "$work" && ls -d KALV_STOP* 2>/dev/null | tr '\n' ' ')" = "KALV_STOP90 " ] || fail "no marker KALV_STOP90"
+grep -qF "Stopped by SIGTERM" "$work/stderr.txt" || fail "standard error does not say why"
+[ -p "$work/pipe.lst" ] || fail "the pipe was replaced"
+[ "$failed" = 0 ] || cat "$work/stderr.txt"
+exit $status
