@@ -29,7 +29,11 @@ int numeric_field_width(double x, int decimals = 0) {
     x = std::fabs(x) + 0.5 * std::pow(10.0, -std::max(decimals, 0));
     for (const auto& [limit, width] : kLimits)
         if (x < limit) return width;
-    return 15;
+    // Beyond: a digit more each tenfold and a separator every three, so that
+    // a value too wide for the fixed form reaches the exponent form.
+    int digits = 11;
+    for (double limit = 1e11; x >= limit && digits < 400; limit *= 10.0) ++digits;
+    return digits + (digits - 1) / 3 + 1;
 }
 
 }  // namespace

@@ -31,14 +31,14 @@ import tempfile
 from decimal import Decimal, InvalidOperation
 from pathlib import Path
 
-NUMBER = re.compile(r"^[-+]?(\d+\.?\d*|\.\d+)([EeDd][-+]?\d+)?%?$")
+NUMBER = re.compile(r"^[-+]?(\d{1,3}(,\d{3})+(\.\d*)?|\d+\.?\d*|\.\d+)([EeDd][-+]?\d+)?%?$")
 
 
 def number(token):
     """The token's value and half a unit of its last printed digit, or None."""
     if not NUMBER.match(token):
         return None
-    text = token.rstrip("%").replace("D", "E").replace("d", "E")
+    text = token.rstrip("%").replace(",", "").replace("D", "E").replace("d", "E")
     try:
         value = Decimal(text)
     except InvalidOperation:

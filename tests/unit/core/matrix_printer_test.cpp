@@ -75,22 +75,28 @@ TEST_F(MatrixPrinterTest, CorrelationMatrixPrintsItsLowerTriangle) {
 TEST_F(MatrixPrinterTest, LargeValuesSwitchTheBlockToExponentForm) {
     // 10^10 needs 15 columns for its integer part: with 5 decimals 21 (exponent
     // form, 5 + 7 = 12 wide), with 2 decimals 18 (fixed form).
-    const std::vector<double> values = {1e10, 1.5};
     const std::vector<int> row = {1};
     const std::vector<int> columns = {1, 2};
     const std::vector<std::string> row_labels = {"X"};
     const std::vector<std::string> column_labels = {"", ""};
     const std::string word = "00000000000010000000000";
     struct Case {
+        double value;
         int decimals;
         std::string row_line;
     };
+    // Beyond 10^10 the integer part grows a column a digit: 10^11 with 3
+    // decimals needs 20 and so takes the exponent form, never asterisks.
     const Case cases[] = {
-        {5, " \"X\"   1` 1.00000E+10` 1.50000E+00`"},
-        {2, " \"X\"   1` 10,000,000,000.00`" + spaces(14) + "1.50`"},
+        {1e10, 5, " \"X\"   1` 1.00000E+10` 1.50000E+00`"},
+        {1e10, 2, " \"X\"   1` 10,000,000,000.00`" + spaces(14) + "1.50`"},
+        {5e10, 3, " \"X\"   1` 50,000,000,000.000`" + spaces(14) + "1.500`"},
+        {1e11, 3, " \"X\"   1` 1.000E+11` 1.500E+00`"},
+        {1.25e12, 3, " \"X\"   1` 1.250E+12` 1.500E+00`"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.decimals);
+        SCOPED_TRACE(c.value);
+        const std::vector<double> values = {c.value, 1.5};
         reopen_listing_copy();
         print_matrix(values, 1, 2, 1, row, columns, 0, c.decimals, word, "T", row_labels,
                      column_labels);
