@@ -174,8 +174,9 @@ bool least_squares_start(const LogitLinearState& state, LogitWork& work) {
         for (int j = 1; j <= m; ++j) slope += packed(inverse, i, j) * packed(centred, j, K);
         const auto k = static_cast<std::size_t>(i);
         b[k] = slope;
-        // Centred plain columns sit at the means of the Means column (which
-        // differ from the fit's under population weights); indicators at 0.
+        // Where the working parametrisation puts a column, from the fit's
+        // mean: a plain column at its Means entry (population-weighted under
+        // population weights, the fit's own otherwise), an indicator at 0.
         const double mean = deviations[k - 1] / sums.weight();
         const double at = state.Columns.is_indicator(i + 1)
                               ? -(sums.origin()[k - 1] + mean)
