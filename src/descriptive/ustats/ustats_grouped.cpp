@@ -81,19 +81,7 @@ void take_case(const GroupLayout& layout, UstatsColumn& group) {
 }
 
 void add_into_totals(const UstatsColumn& group, UstatsColumn& totals) {
-    for (std::size_t j = 0; j < group.size(); ++j) {
-        const UstatsVariableSums& g = group[j];
-        UstatsVariableSums& t = totals[j];
-        if (g.count == 0) continue;  // its minimum and maximum are no values
-        t.minimum = t.count == 0 ? g.minimum : std::min(t.minimum, g.minimum);
-        t.maximum = t.count == 0 ? g.maximum : std::max(t.maximum, g.maximum);
-        t.count += g.count;
-        t.weight_sum += g.weight_sum;
-        t.s1 += g.s1;
-        t.s2 += g.s2;
-        t.s3 += g.s3;
-        t.s4 += g.s4;
-    }
+    for (std::size_t j = 0; j < group.size(); ++j) merge_ustats_sums(totals[j], group[j]);
 }
 
 // The data pass of one group. EndOfData tells the last group.
@@ -165,15 +153,15 @@ std::vector<double> compute_group_statistics_row(UstatsColumn sums, const Ustats
     const auto& flags = data.StatisticFlags;
     std::vector<double> row;
     for (const UstatsVariableSums& v : sums) {
-        const double mean = v.s1;
-        row.push_back(v.count);
-        if (data.WeightVariable != 0) row.push_back(v.weight_sum);
-        if (flags[kSum]) row.push_back(v.weight_sum * mean);
+        const double mean = v.mean;
+        row.push_back(v.count());
+        if (data.WeightVariable != 0) row.push_back(v.weight_sum());
+        if (flags[kSum]) row.push_back(v.weight_sum() * mean);
         if (flags[kMean]) row.push_back(mean);
-        if (flags[kDeviation]) row.push_back(v.s2);
-        if (flags[kSkew]) row.push_back(v.s3);
-        if (flags[kKurt]) row.push_back(v.s4);
-        if (flags[kCofvar]) row.push_back(mean == 0.0 ? 0.0 : v.s2 / mean);
+        if (flags[kDeviation]) row.push_back(v.deviation);
+        if (flags[kSkew]) row.push_back(v.skewness);
+        if (flags[kKurt]) row.push_back(v.kurtosis);
+        if (flags[kCofvar]) row.push_back(mean == 0.0 ? 0.0 : v.deviation / mean);
         if (flags[kRange]) {
             row.push_back(v.minimum);
             row.push_back(v.maximum);

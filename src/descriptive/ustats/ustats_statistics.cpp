@@ -31,37 +31,34 @@ constexpr std::array<std::string_view, kUstatsResultCount + 1> kColumnLabels = {
 };
 
 // Fisher's k-statistic ratios with W in place of the sample size, and the
-// standard deviation whose correction uses the unweighted count.
+// standard deviation whose correction uses the unweighted count. All come
+// from the central moments, so that they do not move when a constant is
+// added to the values.
 void finish_variable(UstatsVariableSums& v) {
-    const double n = v.count;
-    const double w = v.weight_sum;
-    const double s1 = v.s1;
-    const double s2 = v.s2;
-    const double s3 = v.s3;
-    const double s4 = v.s4;
+    const double n = v.count();
+    const double w = v.weight_sum();
+    const core::ShiftedPowerSums::Central central = v.sums.central_moments();
+    const double m2 = central.m2;
+    const double m3 = central.m3;
+    const double m4 = central.m4;
 
     double mean = 0.0;
-    if (v.count < 1) {
+    if (v.count() < 1) {
         v.minimum = 0.0;
         v.maximum = 0.0;
     } else if (w > 0.0) {
-        mean = s1 / w;
+        mean = v.sum / w;
     }
 
     double k4 = 0.0;
-    if (w > 3.0)
-        k4 = (w * w * (w + 1.0) * s4 - 4.0 * w * (w + 1.0) * s1 * s3 -
-              3.0 * w * (w - 1.0) * s2 * s2 + 12.0 * w * s1 * s1 * s2 - 6.0 * s1 * s1 * s1 * s1) /
-             (w * (w - 1.0) * (w - 2.0) * (w - 3.0));
+    if (w > 3.0) k4 = w * w * ((w + 1.0) * m4 - 3.0 * (w - 1.0) * m2 * m2) / ((w - 1.0) * (w - 2.0) * (w - 3.0));
 
     double skewness = 0.0;
     double kurtosis = 0.0;
     if (w > 1.0) {
-        const double k2 = (w * s2 - s1 * s1) / (w * (w - 1.0));
+        const double k2 = w * m2 / (w - 1.0);
         double k3 = 0.0;
-        if (w > 2.0)
-            k3 =
-                (w * w * s3 - 3.0 * w * s1 * s2 + 2.0 * s1 * s1 * s1) / (w * (w - 1.0) * (w - 2.0));
+        if (w > 2.0) k3 = w * w * m3 / ((w - 1.0) * (w - 2.0));
         if (k2 != 0.0) {
             skewness = k3 / std::sqrt(k2 * k2 * k2);
             kurtosis = k4 / (k2 * k2);
@@ -69,15 +66,15 @@ void finish_variable(UstatsVariableSums& v) {
     }
 
     double deviation = 0.0;
-    if (v.count > 1 && w > 1.0) {
-        const double variance = n * (s2 / w - (s1 / w) * (s1 / w)) / (n - 1.0);
+    if (v.count() > 1 && w > 1.0) {
+        const double variance = n * m2 / (n - 1.0);
         deviation = variance > 0.0 ? std::sqrt(variance) : 0.0;
     }
 
-    v.s1 = mean;
-    v.s2 = deviation;
-    v.s3 = skewness;
-    v.s4 = kurtosis;
+    v.mean = mean;
+    v.deviation = deviation;
+    v.skewness = skewness;
+    v.kurtosis = kurtosis;
 }
 
 // "\Repetition k: label n cases", "\Not in any repetition: n cases",
@@ -117,6 +114,56 @@ bool last_column_printed(int column) {
 
 }  // namespace
 
+// Central sums of two parts combine exactly (Pebay's pairwise formulas, with
+// weights for counts); the result keeps the total's origin, and its sums of
+// deviations are rebuilt about it from the combined central moments.
+void merge_ustats_sums(UstatsVariableSums& total, const UstatsVariableSums& part) {
+    const core::ShiftedPowerSums& b = part.sums;
+    if (b.count == 0) return;
+    core::ShiftedPowerSums& a = total.sums;
+    if (a.count == 0) {
+        total = part;
+        return;
+    }
+    total.minimum = std::min(total.minimum, part.minimum);
+    total.maximum = std::max(total.maximum, part.maximum);
+    total.sum += part.sum;
+    const double wa = a.weight;
+    const double wb = b.weight;
+    const double w = wa + wb;
+    if (wb == 0.0 || wa == 0.0 || w == 0.0) {
+        // Weightless values add to the count alone.
+        const int count = a.count + b.count;
+        if (wa == 0.0) a = b;
+        a.count = count;
+        return;
+    }
+    const core::ShiftedPowerSums::Central ca = a.central_moments();
+    const core::ShiftedPowerSums::Central cb = b.central_moments();
+    const double apart = b.origin - a.origin;
+    // The means' difference from the origins' difference and the deviations,
+    // never from two means rounded at their own magnitude.
+    const double delta = apart + b.s1 / wb - a.s1 / wa;
+    const double d2 = delta * delta;
+    const double m2a = wa * ca.m2, m2b = wb * cb.m2;
+    const double m3a = wa * ca.m3, m3b = wb * cb.m3;
+    const double m4a = wa * ca.m4, m4b = wb * cb.m4;
+    const double product = wa * wb / w;
+    const double m2 = (m2a + m2b + d2 * product) / w;
+    const double m3 = (m3a + m3b + d2 * delta * product * (wa - wb) / w + 3.0 * delta * (wa * m2b - wb * m2a) / w) / w;
+    const double m4 = (m4a + m4b + d2 * d2 * product * (wa * wa - wa * wb + wb * wb) / (w * w) +
+                       6.0 * d2 * (wa * wa * m2b + wb * wb * m2a) / (w * w) + 4.0 * delta * (wa * m3b - wb * m3a) / w) /
+                      w;
+    const double s1 = a.s1 + b.s1 + wb * apart;
+    const double c = s1 / w;  // the combined mean less the origin
+    a.count += b.count;
+    a.weight = w;
+    a.s1 = s1;
+    a.s2 = w * (m2 + c * c);
+    a.s3 = w * (m3 + c * (3.0 * m2 + c * c));
+    a.s4 = w * (m4 + c * (4.0 * m3 + c * (6.0 * m2 + c * c)));
+}
+
 void finish_ustats_statistics(std::span<UstatsVariableSums> column) {
     for (UstatsVariableSums& variable : column) finish_variable(variable);
 }
@@ -124,14 +171,14 @@ void finish_ustats_statistics(std::span<UstatsVariableSums> column) {
 std::vector<double> ustats_result_row(const UstatsVariableSums& finished, bool weighted) {
     std::vector<double> row;
     row.reserve(kUstatsResultCount + 1);
-    if (weighted) row.push_back(finished.weight_sum);
-    const double mean = finished.s1;
-    const double deviation = finished.s2;
-    const double skewness = finished.s3;
-    const double kurtosis = finished.s4;
+    if (weighted) row.push_back(finished.weight_sum());
+    const double mean = finished.mean;
+    const double deviation = finished.deviation;
+    const double skewness = finished.skewness;
+    const double kurtosis = finished.kurtosis;
     const double jarque_bera =
-        finished.weight_sum * (skewness * skewness + kurtosis * kurtosis / 4.0) / 6.0;
-    row.push_back(finished.count);
+        finished.weight_sum() * (skewness * skewness + kurtosis * kurtosis / 4.0) / 6.0;
+    row.push_back(finished.count());
     row.push_back(mean);
     row.push_back(deviation);
     row.push_back(skewness);
@@ -174,8 +221,8 @@ void print_ustats_tables(UstatsAccumulators& accumulators, int accepted) {
                 for (int j = 0; j < columns; ++j)
                     table[static_cast<std::size_t>(j) * static_cast<std::size_t>(rows) +
                           static_cast<std::size_t>(i)] = row[static_cast<std::size_t>(j)];
-                means[static_cast<std::size_t>(i)] = variable.s1;
-                deviations[static_cast<std::size_t>(i)] = variable.s2;
+                means[static_cast<std::size_t>(i)] = variable.mean;
+                deviations[static_cast<std::size_t>(i)] = variable.deviation;
             }
             core::print_matrix(table, rows, columns, rows, row_numbers, column_numbers,
                                kMinimumStatisticsWidth, data.Decimals, kTableOptions, title, row_labels,

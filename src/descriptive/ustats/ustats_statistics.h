@@ -3,23 +3,31 @@
 // row of each variable and the printed tables.
 #pragma once
 
+#include "core/matrix/shifted_sums.h"
+
 #include <algorithm>
 #include <span>
 #include <vector>
 
 namespace kalv::descriptive {
 
-// One variable of one result column. After finish_ustats_statistics s1..s4
-// hold mean, standard deviation, skewness and kurtosis.
+// One variable of one result column: its range and its sums about its first
+// valid value, which finish_ustats_statistics turns into the statistics.
 struct UstatsVariableSums {
     double minimum = 0.0;  // both start at the first valid value
     double maximum = 0.0;
-    int count = 0;         // valid values
-    double weight_sum = 0.0;
-    double s1 = 0.0;  // sum of w x
-    double s2 = 0.0;  // sum of w x^2
-    double s3 = 0.0;  // sum of w x^3
-    double s4 = 0.0;  // sum of w x^4
+    core::ShiftedPowerSums sums;  // count of valid values, sum of weights, powers of deviations
+    // Sum of w x, for the mean: a sum has no difference of squares to lose
+    // digits in, and for a mean near 0 it keeps more than origin + deviations.
+    double sum = 0.0;
+    // Set by finish_ustats_statistics.
+    double mean = 0.0;
+    double deviation = 0.0;
+    double skewness = 0.0;
+    double kurtosis = 0.0;
+
+    int count() const { return sums.count; }
+    double weight_sum() const { return sums.weight; }
 };
 
 using UstatsColumn = std::vector<UstatsVariableSums>;
@@ -45,20 +53,19 @@ enum UstatsResult {
 };
 
 // Adds one valid value x with weight w (inline: it runs for every value of a pass).
-inline void add_ustats_value(UstatsVariableSums& sums, double x, double w) {
-    sums.minimum = sums.count == 0 ? x : std::min(sums.minimum, x);
-    sums.maximum = sums.count == 0 ? x : std::max(sums.maximum, x);
-    ++sums.count;
-    sums.weight_sum += w;
-    const double wx = w * x;
-    sums.s1 += wx;
-    sums.s2 += wx * x;
-    sums.s3 += wx * x * x;
-    sums.s4 += wx * x * x * x;
+inline void add_ustats_value(UstatsVariableSums& v, double x, double w) {
+    v.minimum = v.sums.count == 0 ? x : std::min(v.minimum, x);
+    v.maximum = v.sums.count == 0 ? x : std::max(v.maximum, x);
+    v.sums.add(x, w);
+    v.sum += w * x;
 }
 
-// Replaces the sums of every variable by mean, standard deviation, skewness
-// and kurtosis; minimum and maximum of a variable without values become 0.
+// Joins the sums of `part` (a group of the same variable, any origin) to
+// `total`, as if its values had been added one by one.
+void merge_ustats_sums(UstatsVariableSums& total, const UstatsVariableSums& part);
+
+// Sets mean, standard deviation, skewness and kurtosis of every variable from
+// its sums; minimum and maximum of a variable without values become 0.
 void finish_ustats_statistics(std::span<UstatsVariableSums> column);
 
 // The result row of a finished variable: Weighted N first when weighted, then

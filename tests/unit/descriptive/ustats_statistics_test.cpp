@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
@@ -92,6 +93,74 @@ TEST(UstatsStatistics, WeightsCountInWButNotInTheDeviationsCorrection) {
     EXPECT_NEAR(row[1 + kResultJarqueBera], 6.0, 1e-12);
     // P(F(2, 10000) > 3) = (1 + 2 * 3 / 10000)^-5000.
     EXPECT_NEAR(row[1 + kResultJarqueBeraP], std::pow(1.0006, -5000.0), 1e-12);
+}
+
+// The NIST StRD univariate sets NumAcc1-4 (certified mean and standard
+// deviation): NumAcc3 and 4 are NumAcc2 plus 1E6 and 1E7, so their skewness
+// (0, the data are symmetric) and kurtosis are NumAcc2's. NumAcc2's
+// kurtosis by hand: n = 1001, m4 / m2^2 = 1.001, g2 = -1.999, and
+// ((n + 1) g2 + 6)(n - 1) / ((n - 2)(n - 3)) = -1996998 / 997002. The values
+// 10000000.1 and .3 are not doubles: the deviation of the doubles read is
+// within 1E-8 of the certified 0.1, which is more than any listing prints.
+std::vector<double> numacc(double centre, double offset, int pairs) {
+    std::vector<double> values = {centre};
+    for (int i = 0; i < pairs; ++i) {
+        values.push_back(centre - offset);
+        values.push_back(centre + offset);
+    }
+    return values;
+}
+
+TEST(UstatsStatistics, CertifiedValuesOfTheReferenceSets) {
+    const struct {
+        const char* name;
+        std::vector<double> values;
+        double mean, deviation, kurtosis;
+    } cases[] = {
+        {"NumAcc1", {10000001, 10000003, 10000002}, 10000002, 1, 0},
+        {"NumAcc2", numacc(1.2, 0.1, 500), 1.2, 0.1, -1996998.0 / 997002.0},
+        {"NumAcc3", numacc(1000000.2, 0.1, 500), 1000000.2, 0.1, -1996998.0 / 997002.0},
+        {"NumAcc4", numacc(10000000.2, 0.1, 500), 10000000.2, 0.1, -1996998.0 / 997002.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<double> ones(c.values.size(), 1.0);
+        const std::vector<double> row = ustats_result_row(finished(c.values, ones), false);
+        EXPECT_NEAR(row[kResultMean], c.mean, 1e-14 * c.mean);
+        EXPECT_NEAR(row[kResultDeviation], c.deviation, 1e-8 * c.deviation);
+        EXPECT_NEAR(row[kResultSkewness], 0.0, 1e-8);
+        EXPECT_NEAR(row[kResultKurtosis], c.kurtosis, 1e-7);
+    }
+}
+
+// Grouped USTATS joins the sums of its groups into the ALL row: the joined
+// sums give what one pass over all values gives, also when the groups lie far
+// apart and each keeps its own origin.
+TEST(UstatsStatistics, JoinedGroupsGiveTheStatisticsOfOnePass) {
+    const std::vector<std::vector<double>> groups = {
+        {1e8 + 5.1, 1e8 + 4.9, 1e8 + 4.7}, {1e8 + 7.0, 1e8 + 6.4}, {1e8 - 3.2, 1e8 + 6.9, 1e8 + 5.5, 1e8 + 6.5}};
+    const std::vector<double> weights = {1, 2, 3, 1, 2, 3, 1, 2, 3};
+    UstatsColumn all(1);
+    UstatsColumn joined(1);
+    std::size_t k = 0;
+    for (const std::vector<double>& group : groups) {
+        UstatsColumn part(1);
+        for (double x : group) {
+            add_ustats_value(part[0], x, weights[k]);
+            add_ustats_value(all[0], x, weights[k]);
+            ++k;
+        }
+        merge_ustats_sums(joined[0], part[0]);
+    }
+    finish_ustats_statistics(all);
+    finish_ustats_statistics(joined);
+    const std::vector<double> one_pass = ustats_result_row(all[0], true);
+    const std::vector<double> row = ustats_result_row(joined[0], true);
+    ASSERT_EQ(row.size(), one_pass.size());
+    for (std::size_t j = 0; j < row.size(); ++j)
+        EXPECT_NEAR(row[j], one_pass[j], 1e-10 * std::max(1.0, std::abs(one_pass[j]))) << "column " << j;
+    EXPECT_EQ(joined[0].minimum, 1e8 - 3.2);
+    EXPECT_EQ(joined[0].maximum, 1e8 + 7.0);
 }
 
 }  // namespace
