@@ -5,6 +5,7 @@
 #include "core/cases/field_values.h"
 #include "core/cases/unit_sets.h"
 #include "core/listing/listing.h"
+#include "core/listing/number_column.h"
 #include "core/listing/run_status.h"
 #include "core/session_settings.h"
 #include "core/text/field_format.h"
@@ -27,21 +28,34 @@ std::string variable_tag(int number) {
 void print_describe_table(const PlotVariableSums& sums) {
     const ScatterplotModuleData& data = scatterplot_module_data();
     const core::VariableTable& table = core::unit_set(data.PlotInputSet).variables;
-    core::print_line(
-        "0VARIABLE       N           MEAN        STD. DEV.         MIN            MAX\\");
+    // Large values widen their column rather than run into the one before.
+    core::NumberColumn mean(15, 4);
+    core::NumberColumn deviation(15, 4);
+    core::NumberColumn minimum(15, 4);
+    core::NumberColumn maximum(15, 4);
     for (int i = 0; i < data.PlotVariableCount; ++i) {
         const auto k = static_cast<std::size_t>(i);
-        const int n = sums.count[k];
+        if (sums.moments[k].count <= 0) continue;
+        mean.fit(sums.moments[k].mean());
+        deviation.fit(plot_standard_deviation(sums.moments[k]));
+        minimum.fit(sums.minimum[k]);
+        maximum.fit(sums.maximum[k]);
+    }
+    const std::string heading =
+        "0VARIABLE       N           MEAN        STD. DEV.         MIN            MAX\\";
+    core::print_line(mean.widen(deviation.widen(minimum.widen(maximum.widen(heading, 63), 49), 33), 18));
+    for (int i = 0; i < data.PlotVariableCount; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        const core::ShiftedMoments& moments = sums.moments[k];
+        const int n = moments.count;
         if (n <= 0) continue;
         const std::string name =
             k < table.names.size() ? core::format_text(table.names[k], 24) : std::string();
         const std::string tag = variable_tag(table.entry(i + 1).number);
         core::print_line(core::blanks(7 - static_cast<int>(tag.size())) + tag + core::blanks(2) +
-                         core::format_int(n, 9) + core::format_fixed(sums.sum[k] / n, 15, 4) +
-                         core::format_fixed(
-                             plot_standard_deviation(n, sums.sum[k], sums.sum_of_squares[k]), 15, 4) +
-                         core::format_fixed(sums.minimum[k], 15, 4) +
-                         core::format_fixed(sums.maximum[k], 15, 4) + core::blanks(2) + name);
+                         core::format_int(n, 9) + mean.field(moments.mean()) +
+                         deviation.field(plot_standard_deviation(moments)) + minimum.field(sums.minimum[k]) +
+                         maximum.field(sums.maximum[k]) + core::blanks(2) + name);
     }
 }
 
@@ -52,12 +66,9 @@ ScatterplotModuleData& scatterplot_module_data() {
     return data;
 }
 
-double plot_standard_deviation(int n, double sum, double sum_of_squares) {
-    if (n <= 1) return 0.0;
-    const double nd = n;
-    // Rounding can make the difference slightly negative for constant data.
-    const double variance = (nd * sum_of_squares - sum * sum) / (nd * (nd - 1.0));
-    return variance > 0.0 ? std::sqrt(variance) : 0.0;
+double plot_standard_deviation(const core::ShiftedMoments& moments) {
+    if (moments.count <= 1) return 0.0;
+    return std::sqrt(moments.sum_of_squares() / (moments.count - 1.0));
 }
 
 char plot_symbol(double weight_sum) {
@@ -79,9 +90,7 @@ void describe_plot_variables(PlotVariableSums& sums) {
     const auto n = static_cast<std::size_t>(data.PlotVariableCount);
     sums.minimum.assign(n, kNoMinimum);
     sums.maximum.assign(n, -kNoMinimum);
-    sums.sum.assign(n, 0.0);
-    sums.sum_of_squares.assign(n, 0.0);
-    sums.count.assign(n, 0);
+    sums.moments.assign(n, core::ShiftedMoments{});
     data.PlotCaseCount = 0;
 
     const std::vector<int> locs = core::output_locs(data.PlotInputSet, data.PlotVariableCount);
@@ -92,9 +101,7 @@ void describe_plot_variables(PlotVariableSums& sums) {
         for (std::size_t k = 0; k < n; ++k) {
             const double x = core::value_at(locs[k]);
             if (x == core::MissingValue) continue;
-            ++sums.count[k];
-            sums.sum[k] += x;
-            sums.sum_of_squares[k] += x * x;
+            sums.moments[k].add(x, 1.0);
             sums.minimum[k] = std::min(sums.minimum[k], x);
             sums.maximum[k] = std::max(sums.maximum[k], x);
         }

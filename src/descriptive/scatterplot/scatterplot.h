@@ -4,6 +4,8 @@
 // variable plotted.
 #pragma once
 
+#include "core/matrix/shifted_sums.h"
+
 #include <array>
 #include <string>
 #include <vector>
@@ -38,9 +40,7 @@ ScatterplotModuleData& scatterplot_module_data();
 struct PlotVariableSums {
     std::vector<double> minimum;
     std::vector<double> maximum;
-    std::vector<double> sum;
-    std::vector<double> sum_of_squares;
-    std::vector<int> count;
+    std::vector<core::ShiftedMoments> moments;  // count, mean and sum of squares about the mean
 };
 
 // The SCATTERPLOT command entry.
@@ -56,8 +56,9 @@ void describe_plot_variables(PlotVariableSums& sums);
 // The second data pass and the plots; the cell lists stay in CommandWorkArrays.
 void draw_scatterplots(const PlotVariableSums& sums);
 
-// sqrt((n*ss - s^2) / (n(n-1))), 0 when n is 1 or the difference is negative.
-double plot_standard_deviation(int n, double sum, double sum_of_squares);
+// The standard deviation (divisor n - 1) of a variable's unweighted values;
+// 0 for fewer than two values.
+double plot_standard_deviation(const core::ShiftedMoments& moments);
 
 // The symbol of a cell whose weight sum is s: blank, 1-9, X or *.
 char plot_symbol(double weight_sum);

@@ -274,8 +274,11 @@ void print_plot(int number, const PlotRecord& record, const PlotSetup& plot,
     core::print_line(bottom);
 
     std::string xlabels(static_cast<std::size_t>(width), ' ');
+    // Only the digits are written: a label's leading blanks would wipe out the
+    // end of a long label before it.
     for (std::size_t k = 1; k < ticks.size(); ++k)
-        put_ending_at(xlabels, core::format_fixed(ticks[k].first, m - 1, dx), ticks[k].second + 11);
+        put_ending_at(xlabels, std::string(core::trim(core::format_fixed(ticks[k].first, m - 1, dx))),
+                      ticks[k].second + 11);
     put_ending_at(xlabels, core::format_fixed(ticks[0].first, 12, dx), 12);
     core::print_line(xlabels);
 

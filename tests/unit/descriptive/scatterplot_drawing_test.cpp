@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+
 namespace kalv::descriptive {
 namespace {
 
@@ -25,19 +27,21 @@ TEST(ScatterplotGeometryTest, HeightAndSpans) {
     EXPECT_NEAR(plot_span(0.2, 0.7), 0.55, 1e-12);
 }
 
-TEST(ScatterplotStatisticsTest, StandardDeviationIsNeverImaginary) {
+core::ShiftedMoments moments_of(std::initializer_list<double> values) {
+    core::ShiftedMoments moments;
+    for (double x : values) moments.add(x, 1.0);
+    return moments;
+}
+
+TEST(ScatterplotStatisticsTest, StandardDeviationIsNeverImaginaryAndKeepsItsDigits) {
     // 1, 2, 3, 4: variance 5/3.
-    EXPECT_NEAR(plot_standard_deviation(4, 10.0, 30.0), 1.2909944, 1e-7);
-    EXPECT_EQ(plot_standard_deviation(1, 3.0, 9.0), 0.0);
-    // 0.7 five times: n*ss - s^2 rounds below zero.
-    double s = 0.0;
-    double ss = 0.0;
-    for (int i = 0; i < 5; ++i) {
-        s += 0.7;
-        ss += 0.7 * 0.7;
-    }
-    ASSERT_LT(5.0 * ss - s * s, 0.0);
-    EXPECT_EQ(plot_standard_deviation(5, s, ss), 0.0);
+    EXPECT_NEAR(plot_standard_deviation(moments_of({1, 2, 3, 4})), 1.2909944, 1e-7);
+    EXPECT_EQ(plot_standard_deviation(moments_of({3})), 0.0);
+    EXPECT_EQ(plot_standard_deviation(moments_of({})), 0.0);
+    // 0.7 five times: raw sums of squares would round below zero.
+    EXPECT_EQ(plot_standard_deviation(moments_of({0.7, 0.7, 0.7, 0.7, 0.7})), 0.0);
+    // The same values 1E8 higher: the same deviation to every digit printed.
+    EXPECT_NEAR(plot_standard_deviation(moments_of({1e8 + 1, 1e8 + 2, 1e8 + 3, 1e8 + 4})), 1.2909944, 1e-7);
 }
 
 }  // namespace
