@@ -45,8 +45,9 @@ void AnovarSums::reset(int conditions, int groups, bool weighted) {
     GroupCount = groups;
     Weighted = weighted;
     const auto cells = static_cast<std::size_t>(conditions) * static_cast<std::size_t>(groups);
+    Origins.assign(static_cast<std::size_t>(groups), 0.0);
     Sums.assign(cells, 0.0);
-    SumsOfSquares.assign(cells, 0.0);
+    Moments.assign(cells, core::ShiftedMoments{});
     Counts.assign(static_cast<std::size_t>(groups), 0);
     Weights.assign(static_cast<std::size_t>(groups), 0.0);
     Cases.clear();
@@ -55,12 +56,13 @@ void AnovarSums::reset(int conditions, int groups, bool weighted) {
 
 void AnovarSums::add_case(int group, double weight, const std::vector<double>& values) {
     const auto g = static_cast<std::size_t>(group - 1);
+    if (Counts[g] == 0) Origins[g] = values.front();
     ++Counts[g];
     Weights[g] += weight;
+    const std::size_t first = g * static_cast<std::size_t>(ConditionCount);
     for (std::size_t i = 0; i < values.size(); ++i) {
-        const std::size_t cell = g * static_cast<std::size_t>(ConditionCount) + i;
-        Sums[cell] += weight * values[i];
-        SumsOfSquares[cell] += weight * values[i] * values[i];
+        Sums[first + i] += weight * (values[i] - Origins[g]);
+        Moments[first + i].add(values[i], weight);
     }
     Cases.insert(Cases.end(), values.begin(), values.end());
     CaseGroups.push_back(group);

@@ -5,6 +5,8 @@
 // data or for each REPVAR= run.
 #pragma once
 
+#include "core/matrix/shifted_sums.h"
+
 #include <vector>
 
 namespace kalv::descriptive {
@@ -38,8 +40,12 @@ struct AnovarSums {
     int ConditionCount = 0;
     int GroupCount = 1;
     bool Weighted = false;
-    std::vector<double> Sums;          // S(i, g) at (g - 1) * d + i - 1
-    std::vector<double> SumsOfSquares; // Q(i, g), laid out as Sums
+    // Sums about a provisional origin, so that values sharing their leading
+    // digits keep the digits they differ in. Condition i of group g is cell
+    // (g - 1) * d + i - 1.
+    std::vector<double> Origins;                // per group: the first condition's first value
+    std::vector<double> Sums;                   // per cell: sum of w (x - origin of the group)
+    std::vector<core::ShiftedMoments> Moments;  // per cell: sums about the cell's first value
     std::vector<int> Counts;           // N(g) at g - 1
     std::vector<double> Weights;       // W(g) at g - 1
     std::vector<double> Cases;         // the used cases' condition values, d per case

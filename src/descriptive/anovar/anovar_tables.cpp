@@ -110,31 +110,41 @@ AnovarTable compute_anovar_table(const AnovarSums& sums, int group) {
     const double w = sums.Weights[g];
     const auto cell = [&](int i) { return g * static_cast<std::size_t>(d) + static_cast<std::size_t>(i); };
 
-    double grand = 0.0;
-    for (int i = 0; i < d; ++i) grand += sums.Sums[cell(i)];
-    grand /= d * w;
+    // Means, effects and residuals are taken about the group's origin, the
+    // same for every condition, so that equal conditions get equal means.
+    const double base = sums.Origins[g];
+    std::vector<double> above(static_cast<std::size_t>(d));  // mean_i - base
+    double grand = 0.0;                                       // grand mean - base
+    for (int i = 0; i < d; ++i) {
+        above[static_cast<std::size_t>(i)] = sums.Sums[cell(i)] / w;
+        grand += above[static_cast<std::size_t>(i)];
+    }
+    grand /= d;
     std::vector<double> effects(static_cast<std::size_t>(d));
     for (int i = 0; i < d; ++i) {
-        const double s = sums.Sums[cell(i)];
-        const double mean = s / w;
-        const double variance = n * ((sums.SumsOfSquares[cell(i)] - s * s / w) / w) / (n - 1);
-        table.Means.push_back(mean);
+        const core::ShiftedMoments& moments = sums.Moments[cell(i)];
+        const double variance = n * (moments.sum_of_squares() / w) / (n - 1);
+        table.Means.push_back(base + above[static_cast<std::size_t>(i)]);
         table.Deviations.push_back(std::sqrt(std::max(variance, 0.0)));
-        effects[static_cast<std::size_t>(i)] = mean - grand;
+        effects[static_cast<std::size_t>(i)] = above[static_cast<std::size_t>(i)] - grand;
         table.SsConditions += effects[static_cast<std::size_t>(i)] * effects[static_cast<std::size_t>(i)];
     }
     table.SsConditions *= w;
 
     // Subjects and error are unweighted sums over the used cases of the group.
+    std::vector<double> x(static_cast<std::size_t>(d));
     for (std::size_t c = 0; c < sums.CaseGroups.size(); ++c) {
         if (sums.CaseGroups[c] != group) continue;
-        const double* x = sums.Cases.data() + c * static_cast<std::size_t>(d);
+        const double* values = sums.Cases.data() + c * static_cast<std::size_t>(d);
         double m = 0.0;
-        for (int i = 0; i < d; ++i) m += x[i];
+        for (int i = 0; i < d; ++i) {
+            x[static_cast<std::size_t>(i)] = values[i] - base;
+            m += x[static_cast<std::size_t>(i)];
+        }
         m /= d;
         table.SsSubjects += d * (m - grand) * (m - grand);
         for (int i = 0; i < d; ++i) {
-            const double r = x[i] - m - effects[static_cast<std::size_t>(i)];
+            const double r = x[static_cast<std::size_t>(i)] - m - effects[static_cast<std::size_t>(i)];
             table.SsError += r * r;
         }
     }
@@ -165,8 +175,7 @@ AnovarTable compute_anovar_table(const AnovarSums& sums, int group) {
             AnovarComparison pair;
             pair.First = i;
             pair.Second = j;
-            pair.Difference = std::abs(table.Means[static_cast<std::size_t>(i - 1)] -
-                                       table.Means[static_cast<std::size_t>(j - 1)]);
+            pair.Difference = std::abs(above[static_cast<std::size_t>(i - 1)] - above[static_cast<std::size_t>(j - 1)]);
             if (!table.ErrorMeanSquareZero) {
                 pair.T = pair.Difference / std::sqrt(2.0 * table.MsError / w);
                 pair.P = core::compute_f_tail_probability(1, table.DfError, pair.T * pair.T);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace kalv::descriptive {
@@ -131,6 +133,40 @@ TEST(AnovarTableTest, GroupsAreAnalysedApart) {
     EXPECT_NEAR(table.SsSubjects, 11.333333, 1e-6);
     EXPECT_EQ(sums.Counts[0], 1);
     EXPECT_EQ(sums.Counts[1], 4);
+}
+
+// Adding a constant to every condition moves the means by it and leaves the
+// deviations, sums of squares, F and the post hoc tests as they were, to far
+// more digits than the tables print.
+TEST(AnovarTableTest, AConstantAddedMovesOnlyTheMeans) {
+    const std::vector<double> no_weights;
+    const std::vector<double> weights = {1, 1, 1, 2};
+    for (const std::vector<double>* w : {&no_weights, &weights}) {
+        const AnovarTable plain = compute_anovar_table(group_sums(kGroupValues, *w), 1);
+        for (const double shift : {1e6, 1e8}) {
+            SCOPED_TRACE(testing::Message() << "weighted " << !w->empty() << ", shift " << shift);
+            std::vector<std::vector<double>> rows = kGroupValues;
+            for (auto& row : rows)
+                for (double& x : row) x += shift;
+            const AnovarTable moved = compute_anovar_table(group_sums(rows, *w), 1);
+            const auto same = [](double a, double b) { EXPECT_NEAR(a, b, 1e-9 * std::max(1.0, std::abs(b))); };
+            for (std::size_t i = 0; i < plain.Means.size(); ++i) {
+                // A mean near 1E8 is a double to within 1E-8.
+                EXPECT_NEAR(moved.Means[i] - shift, plain.Means[i], 1e-7);
+                same(moved.Deviations[i], plain.Deviations[i]);
+            }
+            same(moved.SsSubjects, plain.SsSubjects);
+            same(moved.SsConditions, plain.SsConditions);
+            same(moved.SsError, plain.SsError);
+            same(moved.F, plain.F);
+            same(moved.P, plain.P);
+            same(moved.EtaSquared, plain.EtaSquared);
+            for (std::size_t k = 0; k < plain.Comparisons.size(); ++k) {
+                same(moved.Comparisons[k].Difference, plain.Comparisons[k].Difference);
+                same(moved.Comparisons[k].T, plain.Comparisons[k].T);
+            }
+        }
+    }
 }
 
 }  // namespace
