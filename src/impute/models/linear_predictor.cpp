@@ -18,6 +18,7 @@ void add(int slot_entry, double value) {
 const std::vector<ModelColumn>& case_model_columns(const unsigned char* record, const std::int16_t* predictors,
                                                    int count, const std::int16_t* map, int intercept_column) {
     const ModelWorkspace& ws = model_workspace();
+    const double* origins = ws.origins;
     columns.clear();
     columns.push_back({intercept_column, 1.0});
     int slot = 0;
@@ -30,7 +31,10 @@ const std::vector<ModelColumn>& case_model_columns(const unsigned char* record, 
             const double x = record_number(record, offset);
             if (type == kMixed && x != 0.0) add(map[slot], 1.0);
             const int entry = map[slot + width - 1];
-            if (entry >= 0 && x != ws.origins[entry]) columns.push_back({entry, x - ws.origins[entry]});
+            if (entry >= 0) {
+                const double value = x - origins[entry];
+                if (value != 0.0) columns.push_back({entry, value});
+            }
         } else if (width == 1) {
             if (record_code(record, offset) > 0) add(map[slot], 1.0);
         } else {
