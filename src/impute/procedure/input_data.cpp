@@ -131,11 +131,12 @@ void take_value(ImputeRun& run, int variable, const unsigned char* value, int ca
             return;
         }
         if (unusable_number(number)) invalid_value(run, variable, case_number);
-        ++counts.valid_count;
+        if (counts.valid_count++ == 0) counts.origin = number;
         if (number < counts.minimum) counts.minimum = number;
         if (number > counts.maximum) counts.maximum = number;
-        counts.sum += number;
-        counts.sum_of_squares += number * number;
+        const double deviation = number - counts.origin;
+        counts.deviation_sum += deviation;
+        counts.deviation_squares += deviation * deviation;
         set_slot_number(record, slot, number);
         return;
     }

@@ -17,7 +17,6 @@
 namespace impute::procedure {
 namespace {
 
-
 // The groups: 0 the observed data; with multiples, per multiple its imputed
 // values, then each synthetic implicate's values; in a synthesis-only run
 // each implicate's.
@@ -40,8 +39,9 @@ StatisticGroups observed_groups(const ImputeRun& run) {
     g.counts = runtime::getmem_array<long>(cells);
     g.minimum = runtime::getmem_array<double>(cells);
     g.maximum = runtime::getmem_array<double>(cells);
-    g.sum = runtime::getmem_array<double>(cells);
-    g.sum_of_squares = runtime::getmem_array<double>(cells);
+    g.origin = runtime::getmem_array<double>(cells);
+    g.deviation_sum = runtime::getmem_array<double>(cells);
+    g.deviation_squares = runtime::getmem_array<double>(cells);
     g.frequencies = runtime::getmem_array<long>(std::int64_t{g.groups} * std::max(g.codes, 1));
     for (int group = 0; group < g.groups; ++group) {
         for (int v = 0; v < g.variables; ++v) {
@@ -51,8 +51,9 @@ StatisticGroups observed_groups(const ImputeRun& run) {
             g.counts[at] = first ? observed.valid_count : 0;
             g.minimum[at] = first ? observed.minimum : DBL_MAX;
             g.maximum[at] = first ? observed.maximum : -DBL_MAX;
-            g.sum[at] = first ? observed.sum : 0.0;
-            g.sum_of_squares[at] = first ? observed.sum_of_squares : 0.0;
+            g.origin[at] = first ? observed.origin : 0.0;
+            g.deviation_sum[at] = first ? observed.deviation_sum : 0.0;
+            g.deviation_squares[at] = first ? observed.deviation_squares : 0.0;
         }
         for (int code = 0; code < g.codes; ++code) {
             g.frequencies[g.code_at(group, code)] = group == 0 ? run.code_frequencies[code] : 0;
@@ -80,8 +81,7 @@ void take_entry(const ImputeRun& run, StatisticGroups& g, int group, const unsig
         if (number <= kImputeMarker) number = 0.0;
         g.minimum[at] = std::min(g.minimum[at], number);
         g.maximum[at] = std::max(g.maximum[at], number);
-        g.sum[at] += number;
-        g.sum_of_squares[at] += number * number;
+        g.add_number(at, number);
         out.append_value(number);
         return;
     }
@@ -139,11 +139,13 @@ void complete_group(const ImputeRun& run, StatisticGroups& g, int group) {
     for (int v = 0; v < g.variables; ++v) {
         const std::int64_t at = g.at(group, v);
         const std::int64_t observed = g.at(0, v);
+        const MomentSums both = merge_moment_sums(g.moments(at), g.moments(observed));
         g.counts[at] = run.case_count;
         g.minimum[at] = std::min(g.minimum[at], g.minimum[observed]);
         g.maximum[at] = std::max(g.maximum[at], g.maximum[observed]);
-        g.sum[at] += g.sum[observed];
-        g.sum_of_squares[at] += g.sum_of_squares[observed];
+        g.origin[at] = both.origin;
+        g.deviation_sum[at] = both.deviation_sum;
+        g.deviation_squares[at] = both.deviation_squares;
     }
     for (int code = 0; code < g.codes; ++code) g.frequencies[g.code_at(group, code)] += g.frequencies[code];
 }

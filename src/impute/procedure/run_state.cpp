@@ -49,7 +49,7 @@ void settle_run_parameters(ImputeRun& run) {
 void prepare_variable_lists(ImputeRun& run) {
     const int models = run.parameters.model_variable_count;
     run.statistics = runtime::getmem_array<VariableStatistics>(models);
-    for (int v = 0; v < models; ++v) run.statistics[v] = {0, 0, DBL_MAX, -DBL_MAX, 0.0, 0.0};
+    for (int v = 0; v < models; ++v) run.statistics[v] = {0, 0, DBL_MAX, -DBL_MAX, 0.0, 0.0, 0.0};
 
     run.synthesize_list = runtime::getmem_array<std::int16_t>(models);
     run.synthesize_count = 0;

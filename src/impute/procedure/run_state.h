@@ -46,14 +46,17 @@ struct RunParameters {
     bool synthesizes() const { return (procedure_flags & kSynthesizeFlag) != 0; }
 };
 
-// Statistics of one model variable's observed values.
+// Statistics of one model variable's observed values: their sums about
+// the first of them, so that the standard deviation keeps its digits when
+// the values share leading ones.
 struct VariableStatistics {
     std::int32_t valid_count;
     std::int32_t missing_count;
     double minimum;  // starts at +DBL_MAX
     double maximum;  // starts at -DBL_MAX
-    double sum;
-    double sum_of_squares;
+    double origin;             // the first value
+    double deviation_sum;      // of value - origin
+    double deviation_squares;  // of (value - origin)^2
 };
 
 // The codes of the categorical variables while the data are read: one chain

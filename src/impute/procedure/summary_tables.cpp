@@ -25,29 +25,29 @@ constexpr std::size_t kLeastNameWidth = 8;
 
 // One of a table's three columns: the reference group, the reported group, both.
 struct Column {
-    long count = 0;
     double minimum = 0.0;
     double maximum = 0.0;
-    double sum = 0.0;
-    double sum_of_squares = 0.0;
+    MomentSums sums;
 };
 
 Column column_of(const StatisticGroups& groups, int group, int variable) {
     const std::int64_t at = groups.at(group, variable);
-    return {groups.counts[at], groups.minimum[at], groups.maximum[at], groups.sum[at], groups.sum_of_squares[at]};
+    return {groups.minimum[at], groups.maximum[at], groups.moments(at)};
 }
 
 Column combined(const Column& a, const Column& b) {
-    return {a.count + b.count, std::min(a.minimum, b.minimum), std::max(a.maximum, b.maximum), a.sum + b.sum,
-            a.sum_of_squares + b.sum_of_squares};
+    return {std::min(a.minimum, b.minimum), std::max(a.maximum, b.maximum), merge_moment_sums(a.sums, b.sums)};
 }
 
-double mean_of(const Column& c) { return c.sum / static_cast<double>(c.count); }
+double mean_of(const Column& c) {
+    return c.sums.origin + c.sums.deviation_sum / static_cast<double>(c.sums.count);
+}
 
 double standard_deviation(const Column& c) {
-    if (c.count <= 1) return 0.0;
-    const double difference = c.sum_of_squares - mean_of(c) * c.sum;
-    return difference > 0.0 ? std::sqrt(difference / static_cast<double>(c.count - 1)) : 0.0;
+    const MomentSums& s = c.sums;
+    if (s.count <= 1) return 0.0;
+    const double difference = s.deviation_squares - s.deviation_sum * s.deviation_sum / static_cast<double>(s.count);
+    return difference > 0.0 ? std::sqrt(difference / static_cast<double>(s.count - 1)) : 0.0;
 }
 
 // The non-transfer model variables are listed.
@@ -79,7 +79,7 @@ std::string title_of(int multiple, int implicate) {
 std::string row_of(int width, const char* label, const Column (&columns)[3], const std::string (&cells)[3]) {
     std::string row = format_text("%*s", width, label);
     for (int k = 0; k < 3; ++k) {
-        if (columns[k].count > 0) {
+        if (columns[k].sums.count > 0) {
             row += cells[k];
         } else if (k < 2) {
             row.append(kColumn, ' ');
@@ -129,7 +129,7 @@ void print_numeric_block(const Table& t, int variable) {
         std::string (*cell)(const Column&);
     };
     static const Statistic kStatistics[] = {
-        {"Number", [](const Column& c) { return format_text("%*ld", kColumn, c.count); }},
+        {"Number", [](const Column& c) { return format_text("%*ld", kColumn, c.sums.count); }},
         {"Minimum", [](const Column& c) { return number_cell(c.minimum); }},
         {"Maximum", [](const Column& c) { return number_cell(c.maximum); }},
         {"Mean", [](const Column& c) { return number_cell(mean_of(c)); }},
@@ -138,7 +138,7 @@ void print_numeric_block(const Table& t, int variable) {
     for (const Statistic& statistic : kStatistics) {
         std::string cells[3];
         for (int k = 0; k < 3; ++k) {
-            if (columns[k].count > 0) cells[k] = statistic.cell(columns[k]);
+            if (columns[k].sums.count > 0) cells[k] = statistic.cell(columns[k]);
         }
         print_listing_line(row_of(t.width, statistic.label, columns, cells), 1);
     }
@@ -178,9 +178,9 @@ void print_categorical_block(const Table& t, int variable) {
         const long counts[3] = {frequencies[0], frequencies[1], frequencies[0] + frequencies[1]};
         std::string cells[3];
         for (int k = 0; k < 3; ++k) {
-            if (columns[k].count <= 0) continue;
+            if (columns[k].sums.count <= 0) continue;
             cells[k] = format_text("%*ld%7.2f", kFrequencyWidth, counts[k],
-                                   100.0 * static_cast<double>(counts[k]) / static_cast<double>(columns[k].count));
+                                   100.0 * static_cast<double>(counts[k]) / static_cast<double>(columns[k].sums.count));
         }
         const CodeValue& value = run.code_values[code];
         const std::string label = character ? format_text("%*.8s", t.width, reinterpret_cast<const char*>(value.bytes))
@@ -188,11 +188,21 @@ void print_categorical_block(const Table& t, int variable) {
         print_row(row_of(0, label.c_str(), columns, cells));
     }
     std::string totals[3];
-    for (int k = 0; k < 3; ++k) totals[k] = format_text("%*ld 100.00", kFrequencyWidth, columns[k].count);
+    for (int k = 0; k < 3; ++k) totals[k] = format_text("%*ld 100.00", kFrequencyWidth, columns[k].sums.count);
     print_row(row_of(t.width, "Total", columns, totals));
 }
 
 }  // namespace
+
+MomentSums merge_moment_sums(const MomentSums& a, const MomentSums& b) {
+    if (a.count == 0) return b;
+    if (b.count == 0) return a;
+    // b's deviations taken about a's origin: d + shift.
+    const double shift = b.origin - a.origin;
+    const double n = static_cast<double>(b.count);
+    return {a.count + b.count, a.origin, a.deviation_sum + (b.deviation_sum + n * shift),
+            a.deviation_squares + (b.deviation_squares + shift * (2.0 * b.deviation_sum + n * shift))};
+}
 
 int compare_double_codes(int a, int b) {
     const double x = impute_run().code_values[a].number();

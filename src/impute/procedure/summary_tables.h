@@ -8,6 +8,17 @@
 
 namespace impute::procedure {
 
+// The values of a cell as sums about an origin (its first value), so that
+// their standard deviation keeps its digits when they share leading ones.
+struct MomentSums {
+    long count = 0;
+    double origin = 0.0;
+    double deviation_sum = 0.0;      // of value - origin
+    double deviation_squares = 0.0;  // of (value - origin)^2
+};
+// The values of both cells, about a's origin (b's when a has none).
+MomentSums merge_moment_sums(const MomentSums& a, const MomentSums& b);
+
 // Counts and statistics per group and model variable (and frequencies per
 // group and code of the code tables): group 0 the observed data, then the
 // imputed and synthesized values (output_data.h numbers the groups).
@@ -18,12 +29,23 @@ struct StatisticGroups {
     long* counts = nullptr;
     double* minimum = nullptr;
     double* maximum = nullptr;
-    double* sum = nullptr;
-    double* sum_of_squares = nullptr;
+    double* origin = nullptr;             // the cell's first value
+    double* deviation_sum = nullptr;      // of value - origin
+    double* deviation_squares = nullptr;  // of (value - origin)^2
     long* frequencies = nullptr;
 
     std::int64_t at(int group, int variable) const { return std::int64_t{group} * variables + variable; }
     std::int64_t code_at(int group, int code) const { return std::int64_t{group} * codes + code; }
+    MomentSums moments(std::int64_t cell) const {
+        return {counts[cell], origin[cell], deviation_sum[cell], deviation_squares[cell]};
+    }
+    // Adds a value to the cell, whose count already holds it.
+    void add_number(std::int64_t cell, double value) {
+        if (counts[cell] == 1) origin[cell] = value;
+        const double deviation = value - origin[cell];
+        deviation_sum[cell] += deviation;
+        deviation_squares[cell] += deviation * deviation;
+    }
 };
 
 // One table on a new page: the reported group against the reference group,

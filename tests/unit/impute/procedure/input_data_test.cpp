@@ -58,8 +58,10 @@ TEST(InputData, CodeChainsAndWorkRecords) {
         EXPECT_EQ(run.case_count, 4);
         EXPECT_EQ(run.statistics[0].valid_count, 4);
         EXPECT_EQ(run.statistics[1].missing_count, 1);
-        EXPECT_EQ(run.statistics[1].sum, 7.5);
-        EXPECT_EQ(run.statistics[1].sum_of_squares, 1.5 * 1.5 + 2.5 * 2.5 + 3.5 * 3.5);
+        // About the first value, 1.5: deviations 0, 1 and 2.
+        EXPECT_EQ(run.statistics[1].origin, 1.5);
+        EXPECT_EQ(run.statistics[1].deviation_sum, 3.0);
+        EXPECT_EQ(run.statistics[1].deviation_squares, 5.0);
         EXPECT_EQ(run.statistics[1].minimum, 1.5);
         EXPECT_EQ(run.statistics[1].maximum, 3.5);
         wk0 = test_support::read_file(fixture.file("job.wk0"));
