@@ -1,8 +1,9 @@
 // Every command that runs on worker threads, with one thread and with N (the
-// cores unless --threads=N), side by side: CORRELATIONS and FACTOR_ANALYSIS
-// on 1,000,000 and 400,000 cases of 16 variables and on 2,000, CORRELATIONS
-// on 100,000 cases of 200 variables, CLUSTER's PAM, MINISSA on a large and a
-// small matrix, and SORTDATA. Each row runs the whole command from its
+// cores unless --threads=N), side by side, each at a small, a middle and a
+// large size: CORRELATIONS and FACTOR_ANALYSIS on 2,000, 400,000 and
+// 1,000,000 cases of 15 or 16 variables and CORRELATIONS on 100,000 cases of
+// 50 and 200, CLUSTER's PAM on 300 to 1,500 objects, MINISSA's two solutions
+// on 50 to 4,000 points, and SORTDATA on 10,000 to 1,000,000 records. Each row runs the whole command from its
 // statements, in pairs (one thread, then N; the next round the other way
 // round, so that a drift in the machine's load touches both alike), and
 // prints the medians of the wall clock and of the processor time of the
@@ -32,6 +33,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
@@ -162,8 +164,9 @@ void write_records(const std::string& name, int records) {
 
 struct Row {
     std::string label;
-    std::function<void()> run;  // the whole command
+    std::function<void()> run;  // the whole command (or commands)
     int repeats = 1;            // runs per timing, for the short ones
+    std::function<void()> prepare = [] {};  // writes the row's input, once
 };
 
 using Files = std::vector<std::pair<std::string, std::string>>;
@@ -174,33 +177,87 @@ std::function<void()> command(const char* name, std::vector<std::string> lines, 
 
 Files survey(const std::string& name) { return {{"DICTIN", name + ".dic"}, {"DATAIN", name + ".dat"}}; }
 
+// 1500 as "1,500", for the labels.
+std::string with_separators(int value) {
+    std::string text = std::to_string(value);
+    for (int at = static_cast<int>(text.size()) - 3; at > 0; at -= 3) text.insert(static_cast<std::size_t>(at), ",");
+    return text;
+}
+
+// Writes an input once, whichever rows need it.
+std::function<void()> once(std::function<void()> write) {
+    auto done = std::make_shared<bool>(false);
+    return [write, done] {
+        if (*done) return;
+        write();
+        *done = true;
+    };
+}
+
 std::vector<Row> rows() {
     const auto correlations = descriptive::run_correlations_command;
     const auto factor = factor::run_factor_analysis_command;
-    const std::vector<std::string> factor_lines = {"Bench", "", "VARS=V1-V16", "END"};
-    return {
-        {"CORRELATIONS 1,000,000 x 16", command("CORRELATIONS", {"Bench", "VARS=V1-V16"}, survey("million"), correlations)},
-        {"FACTOR_ANALYSIS 1,000,000 x 16", command("FACTOR_ANALYSIS", factor_lines, survey("million"), factor)},
-        {"CORRELATIONS 400,000 x 16", command("CORRELATIONS", {"Bench", "VARS=V1-V16"}, survey("fourth"), correlations)},
-        {"FACTOR_ANALYSIS 400,000 x 16", command("FACTOR_ANALYSIS", factor_lines, survey("fourth"), factor)},
-        {"CORRELATIONS 2,000 x 16 (20 runs)", command("CORRELATIONS", {"Bench", "VARS=V1-V16"}, survey("few"), correlations),
-         20},
-        {"FACTOR_ANALYSIS 2,000 x 16 (20 runs)", command("FACTOR_ANALYSIS", factor_lines, survey("few"), factor), 20},
-        {"CORRELATIONS 100,000 x 200", command("CORRELATIONS", {"Bench", "VARS=1-200"}, survey("wide"), correlations)},
-        {"CORRELATIONS 100,000 x 200 case-wise",
-         command("CORRELATIONS", {"Bench", "VARS=1-200 DELETE=CASE"}, survey("wide"), correlations)},
-        {"CLUSTER PAM 1,500 objects", command("CLUSTER", {"Bench", "MATRIX=1 TYPE=PAM MINC=2 MAXC=3 VARS=V1-V4"},
-                                              {{"MATIN", "objects.mat"}}, scaling::run_cluster_command)},
-        {"MINISSA 300 points", command("MINISSA", {"Bench", "M=1 DISS MIND=2 MAXD=2 MAXT=100000"},
-                                       {{"MATIN", "points300.mat"}}, scaling::run_minissa_command)},
-        {"MINISSA 40 points (20 runs)", command("MINISSA", {"Bench", "M=1 DISS MIND=2 MAXD=2 MAXT=100000"},
-                                                {{"MATIN", "points40.mat"}}, scaling::run_minissa_command),
-         20},
-        {"SORTDATA 1,000,000 records", command("SORTDATA", {"ID=V1,V2"},
-                                               {{"DICTIN", "records.dic"}, {"DATAIN", "records.dat"},
-                                                {"DATAOUT", "sorted.dat"}},
-                                               [] { core::sort_data_file({}, 0); })},
+    const auto cluster = scaling::run_cluster_command;
+    const auto minissa = scaling::run_minissa_command;
+    const auto factor_lines = [](const char* variables) {
+        return std::vector<std::string>{"Bench", "", std::string("VARS=") + variables, "END"};
     };
+    const auto surveys = [](const char* name, int cases) { return once([=] { write_survey(name, cases); }); };
+    const auto million = surveys("million", 1'000'000);
+    const auto fourth = surveys("fourth", 400'000);
+    const auto few = surveys("few", 2'000);
+    const auto wide = once([] { write_wide("wide", 100'000, 200); });
+    const auto middle = once([] { write_wide("middle", 100'000, 50); });
+    std::vector<Row> rows = {
+        {"CORRELATIONS 2,000 x 16 (20 runs)", command("CORRELATIONS", {"Bench", "VARS=V1-V16"}, survey("few"), correlations),
+         20, few},
+        {"CORRELATIONS 400,000 x 16", command("CORRELATIONS", {"Bench", "VARS=V1-V16"}, survey("fourth"), correlations), 1,
+         fourth},
+        {"CORRELATIONS 1,000,000 x 16", command("CORRELATIONS", {"Bench", "VARS=V1-V16"}, survey("million"), correlations),
+         1, million},
+        {"CORRELATIONS 100,000 x 50", command("CORRELATIONS", {"Bench", "VARS=1-50"}, survey("middle"), correlations), 1,
+         middle},
+        {"CORRELATIONS 100,000 x 200", command("CORRELATIONS", {"Bench", "VARS=1-200"}, survey("wide"), correlations), 1,
+         wide},
+        {"CORRELATIONS 100,000 x 200 case-wise",
+         command("CORRELATIONS", {"Bench", "VARS=1-200 DELETE=CASE"}, survey("wide"), correlations), 1, wide},
+        {"FACTOR_ANALYSIS 2,000 x 16 (20 runs)", command("FACTOR_ANALYSIS", factor_lines("V1-V16"), survey("few"), factor),
+         20, few},
+        {"FACTOR_ANALYSIS 400,000 x 15", command("FACTOR_ANALYSIS", factor_lines("V1-V15"), survey("fourth"), factor), 1,
+         fourth},
+        {"FACTOR_ANALYSIS 1,000,000 x 16", command("FACTOR_ANALYSIS", factor_lines("V1-V16"), survey("million"), factor),
+         1, million},
+    };
+    for (const int objects : {300, 800, 1'500}) {
+        const std::string file = "objects" + std::to_string(objects) + ".mat";
+        rows.push_back({"CLUSTER PAM " + with_separators(objects) + " objects",
+                        command("CLUSTER", {"Bench", "MATRIX=1 TYPE=PAM MINC=2 MAXC=3 VARS=V1-V4"}, {{"MATIN", file}},
+                                cluster),
+                        objects < 1'000 ? 5 : 1, once([=] { write_objects(file, objects); })});
+    }
+    // Two solutions, as a user compares them: a metric one and a local one
+    // in city-block distances.
+    for (const int points : {50, 300, 900, 2'000, 4'000}) {
+        const std::string file = "points" + std::to_string(points) + ".mat";
+        const auto metric = command("MINISSA", {"Bench", "M=1 DISS MIND=2 MAXD=2 MAXT=100000"}, {{"MATIN", file}}, minissa);
+        const auto local =
+            command("MINISSA", {"Bench", "M=1 DISS CITY MONO=LOC MIND=2 MAXD=2 MAXT=100000"}, {{"MATIN", file}}, minissa);
+        rows.push_back({"MINISSA " + with_separators(points) + " points, two solutions",
+                        [=] {
+                            metric();
+                            local();
+                        },
+                        points < 100 ? 20 : 1, once([=] { write_points(file, points); })});
+    }
+    for (const int records : {10'000, 100'000, 1'000'000}) {
+        const std::string name = "records" + std::to_string(records);
+        rows.push_back({"SORTDATA " + with_separators(records) + " records",
+                        command("SORTDATA", {"ID=V1,V2"},
+                                {{"DICTIN", name + ".dic"}, {"DATAIN", name + ".dat"}, {"DATAOUT", "sorted.dat"}},
+                                [] { core::sort_data_file({}, 0); }),
+                        records < 100'000 ? 20 : 1, once([=] { write_records(name, records); })});
+    }
+    return rows;
 }
 
 struct Timing {
@@ -254,18 +311,11 @@ int main(int argc, char** argv) {
 
     directory = bench::make_scratch_directory("/tmp/kalv-threads-bench-XXXXXX");
     std::printf("generating the inputs in %s ...\n", directory.c_str());
-    write_survey("million", 1'000'000);
-    write_survey("fourth", 400'000);
-    write_survey("few", 2'000);
-    write_wide("wide", 100'000, 200);
-    write_objects("objects.mat", 1'500);
-    write_points("points300.mat", 300);
-    write_points("points40.mat", 40);
-    write_records("records", 1'000'000);
+    for (const Row& row : chosen) row.prepare();
     bench::set_up_batch_session(directory, directory + "bench.lst");
     core::session_settings().OverwriteFiles = true;  // SORTDATA's output, run after run
-    core::session_settings().MaxMatrixDimension = 2000;  // CLUSTER's objects are rows of a matrix
-    core::session_settings().MaxVariables = 2000;
+    core::session_settings().MaxMatrixDimension = 4000;  // CLUSTER's objects, MINISSA's points
+    core::session_settings().MaxVariables = 4000;
 
     std::printf("1 thread against %d, %d rounds of pairs alternated; medians of the wall clock and of the\n"
                 "processor time of the whole process\n\n",

@@ -52,6 +52,11 @@ constexpr std::size_t kMostBlockCases = 4096;
 // the parts no helper has begun.
 constexpr std::size_t kLeastHelperPairUpdates = std::size_t{1} << 18;
 constexpr int kPartsPerHelper = 4;
+// Helpers only where a case's pairs outweigh the reading of its values by
+// this much: a pass of 15 or 16 variables is bound by reading its file,
+// and a helper there costs more in moving the block to its core than it
+// saves.
+constexpr std::size_t kLeastPairsPerValue = 16;
 // Within a part, cases in runs of this many: the rows a run reads for one
 // column stay in the first-level cache while its pairs go by.
 constexpr std::size_t kCaseRun = 64;
@@ -395,8 +400,10 @@ bool CorrelationPass::queue_case(double w) {
 void CorrelationPass::hand_over_block() {
     const std::size_t cases = queue_.filling().count;
     if (cases == 0) return;
-    // A block too small to pay for a helper stays on the reader's thread.
-    const int helpers = platform::helpers_for(pair_count_ * cases, kLeastHelperPairUpdates);
+    // A block too small to pay for a helper, or a pass bound by its
+    // reading, stays on the reader's thread.
+    const bool pairs_pay = pair_count_ >= kLeastPairsPerValue * static_cast<std::size_t>(n_);
+    const int helpers = pairs_pay ? platform::helpers_for(pair_count_ * cases, kLeastHelperPairUpdates) : 0;
     const int parts = std::max(std::min(kPartsPerHelper * helpers, na_ - 1), 1);
     queue_.hand_over(parts, helpers, [this, parts](const QueuedCases& block, int part) {
         const platform::PartRange columns = platform::triangle_part(static_cast<std::size_t>(na_), parts, part);

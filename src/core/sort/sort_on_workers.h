@@ -47,9 +47,11 @@ void merge_piece(const T* a, std::size_t a_count, const T* b, std::size_t b_coun
 }
 
 // Sorts items by `less` on the worker threads, in runs of at least
-// `least_per_run` items.
+// `least_per_run` items, merging through `scratch`: a caller that sorts again
+// and again keeps it, so that no round touches fresh pages.
 template <typename T, typename Less>
-void sort_on_workers(std::span<T> items, const Less& less, std::size_t least_per_run) {
+void sort_on_workers(std::span<T> items, const Less& less, std::size_t least_per_run,
+                     UninitialisedVector<T>& scratch) {
     const std::size_t count = items.size();
     const int runs = platform::parts_for(count, least_per_run);
     const auto start_of = [&](int run) {
@@ -60,7 +62,7 @@ void sort_on_workers(std::span<T> items, const Less& less, std::size_t least_per
                   items.begin() + static_cast<std::ptrdiff_t>(start_of(run + 1)), less);
     });
     if (runs == 1) return;
-    UninitialisedVector<T> scratch(count);
+    if (scratch.size() < count) scratch.resize(count);
     T* from = items.data();
     T* to = scratch.data();
     for (int width = 1; width < runs; width *= 2) {
@@ -80,6 +82,12 @@ void sort_on_workers(std::span<T> items, const Less& less, std::size_t least_per
             std::copy(from + first, from + last, items.data() + first);
         });
     }
+}
+
+template <typename T, typename Less>
+void sort_on_workers(std::span<T> items, const Less& less, std::size_t least_per_run) {
+    UninitialisedVector<T> scratch;
+    sort_on_workers(items, less, least_per_run, scratch);
 }
 
 }  // namespace kalv::core

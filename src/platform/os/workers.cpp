@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cfenv>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstdint>
@@ -38,6 +39,8 @@ std::atomic<int>& chosen_count() {
 }
 
 thread_local bool inside_task = false;
+// A ThreadLimit of this thread, 0 when none.
+thread_local int thread_limit = 0;
 // Blocks this thread handed over are still in flight: a pass it begins
 // meanwhile runs on it, since the helpers are taken.
 thread_local bool parts_in_flight = false;
@@ -170,7 +173,49 @@ int worker_count() {
         value = count_from_environment();
         count.store(value);
     }
-    return value;
+    return thread_limit > 0 ? std::min(value, thread_limit) : value;
+}
+
+ThreadLimit::ThreadLimit(int most) : previous_(thread_limit) {
+    const int limit = std::max(most, 1);
+    thread_limit = previous_ > 0 ? std::min(previous_, limit) : limit;
+}
+
+ThreadLimit::~ThreadLimit() { thread_limit = previous_; }
+
+namespace {
+
+std::int64_t now_nanoseconds() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+}  // namespace
+
+bool MeasuredThreads::next_takes_all() const {
+    if (one_ < 0.0) return false;
+    if (all_ < 0.0) return true;
+    // Every thread only where it saves a twentieth: on a tie one thread
+    // leaves the machine's other cores alone.
+    const bool all_pays = all_ < 0.95 * one_;
+    return rounds_ % kProbeEvery == 0 ? !all_pays : all_pays;
+}
+
+void MeasuredThreads::record(bool all, double seconds_per_work) {
+    double& recent = all ? all_ : one_;
+    recent = recent < 0.0 ? seconds_per_work : 0.5 * (recent + seconds_per_work);
+    ++rounds_;
+}
+
+MeasuredThreads::Round::Round(MeasuredThreads& owner, double work)
+    : owner_(owner), work_(std::max(work, 1.0)), all_(worker_count() > 1 && owner.next_takes_all()),
+      start_(now_nanoseconds()) {
+    if (!all_) limit_ = std::make_unique<ThreadLimit>(1);
+}
+
+MeasuredThreads::Round::~Round() {
+    limit_.reset();
+    owner_.record(all_, static_cast<double>(now_nanoseconds() - start_) * 1e-9 / work_);
 }
 
 void set_worker_count(int count) { chosen_count().store(std::clamp(count, 0, kMostWorkers)); }

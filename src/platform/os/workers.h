@@ -20,6 +20,57 @@ int worker_count();
 // KALV_THREADS or the cores.
 void set_worker_count(int count);
 
+// Limits the threads of the passes this thread starts to `most` while it
+// lives; limits inside it take the smaller.
+class ThreadLimit {
+public:
+    explicit ThreadLimit(int most);
+    ThreadLimit(const ThreadLimit&) = delete;
+    ThreadLimit& operator=(const ThreadLimit&) = delete;
+    ~ThreadLimit();
+
+private:
+    int previous_;
+};
+
+// A step that runs again and again (one round of an iteration) on one
+// thread or on the worker threads, whichever its rounds have found quicker
+// for their work: the first round runs on one thread, the second on all,
+// and every kProbeEvery-th round tries the way not taken, so that threads
+// are used only while they pay. Which way a round takes changes no result.
+class MeasuredThreads {
+public:
+    static constexpr int kProbeEvery = 16;
+
+    // The way chosen for one round: it holds while the round lives, and the
+    // round's end records its time.
+    class Round {
+    public:
+        // `work`: the round's size against the others' (its items, say).
+        explicit Round(MeasuredThreads& owner, double work = 1.0);
+        Round(const Round&) = delete;
+        Round& operator=(const Round&) = delete;
+        ~Round();
+
+    private:
+        MeasuredThreads& owner_;
+        double work_;
+        bool all_;
+        std::unique_ptr<ThreadLimit> limit_;
+        std::int64_t start_;
+    };
+
+    // Whether the next round takes every thread.
+    bool next_takes_all() const;
+
+private:
+    void record(bool all, double seconds_per_work);
+
+    int rounds_ = 0;
+    double one_ = -1.0;  // recent seconds per work on one thread, -1 unknown
+    double all_ = -1.0;  // the same on every thread
+};
+
 // Runs task(part) for every part from 0 to parts - 1, on up to worker_count()
 // threads (the caller's among them), and returns when all have ended. Parts
 // must not share outputs. A task that throws ends the pass: the first

@@ -41,8 +41,12 @@ void run_dimensionalities(MinissaWork& work) {
 }  // namespace
 
 void run_minissa_command() {
-    // Every work area lives in `work` and goes with it on every way out.
+    // Every work area lives in `work` and goes with it on every way out, and
+    // so do the sort's kept areas.
     MinissaWork work;
+    struct SortAreasRelease {
+        ~SortAreasRelease() { release_minissa_sort_areas(); }
+    } release;
     try {
         read_minissa_options();
         if (core::aborted()) return;

@@ -154,6 +154,8 @@ void prepare_minissa_data(MinissaWork& work);
 // otherwise from the index as it stands.
 void sort_minissa_index(int restart, int count, const std::vector<double>& values, bool descending,
                         std::vector<int>& index);
+// Lets go of the areas sort_minissa_index keeps from one sort to the next.
+void release_minissa_sort_areas();
 
 // The ranks of values in the sorted order: position k (1-based) has rank k,
 // a run of equal values the mean of its ranks; per value.

@@ -69,9 +69,13 @@ Tridiagonal reduce_to_tridiagonal(int n, std::vector<double>& a) {
     t.beta.assign(order, 0.0);
     std::vector<double> p(order);
     std::vector<double> w(order);
+    // Each step streams the trailing block once: whether threads pay is
+    // measured, step by step, for the work of the step.
+    platform::MeasuredThreads threads;
     for (std::size_t k = 0; k + 2 < order; ++k) {
         double* v = column(k) + k + 1;  // becomes the reflection's vector
         const std::size_t length = order - k - 1;
+        const platform::MeasuredThreads::Round round(threads, static_cast<double>(length) * static_cast<double>(length));
         double scale = 0.0;
         for (std::size_t i = 0; i < length; ++i) scale = std::max(scale, std::fabs(v[i]));
         if (scale == 0.0) continue;  // nothing below the diagonal: no reflection

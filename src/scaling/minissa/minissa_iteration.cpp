@@ -335,7 +335,11 @@ void iterate_minissa_configuration(MinissaWork& work) {
     const int* data_order = work.pair_order.data();
     if (work.best_configuration.size() != work.configuration.size()) work.best_configuration = work.configuration;
 
+    // A cycle's steps are short: whether the worker threads pay depends on
+    // the points and the machine, so the cycles measure it.
+    platform::MeasuredThreads threads;
     for (;;) {  // a target cycle
+        const platform::MeasuredThreads::Round round(threads);
         int inner = 0;
         ++state.iteration_count;
         if (!placing) scale_configuration(work);

@@ -251,6 +251,19 @@ bool any_on_workers(std::size_t count, const Test& test) {
     return std::find(found.begin(), found.end(), 1) != found.end();
 }
 
+// The sort's areas, kept from one sort to the next while a run lasts: an
+// iteration sorts its distances every cycle, and fresh pages each time cost
+// more than the sort, the more so on many threads.
+struct SortAreas {
+    core::UninitialisedVector<SortEntry> entries;
+    core::UninitialisedVector<SortEntry> scratch;
+};
+
+SortAreas& sort_areas() {
+    static SortAreas areas;
+    return areas;
+}
+
 // Sorts the entries, on the threads, when their values are all distinct:
 // then the order is the one any sort finds, the Shell sort's included.
 // False, with the entries in some order, when two values are equal or one
@@ -260,7 +273,7 @@ bool sort_distinct_values(std::span<SortEntry> entries, bool descending) {
     core::sort_on_workers(
         entries,
         [descending](const SortEntry& a, const SortEntry& b) { return descending ? a.value > b.value : a.value < b.value; },
-        kLeastEntriesPerPart);
+        kLeastEntriesPerPart, sort_areas().scratch);
     return !any_on_workers(entries.size(),
                            [&](std::size_t k) { return k > 0 && entries[k].value == entries[k - 1].value; });
 }
@@ -273,7 +286,8 @@ void sort_minissa_index(int restart, int count, const std::vector<double>& value
         index.resize(static_cast<std::size_t>(count));
         for (int k = 0; k < count; ++k) index[static_cast<std::size_t>(k)] = k;
     }
-    core::UninitialisedVector<SortEntry> entries(static_cast<std::size_t>(count));
+    core::UninitialisedVector<SortEntry>& entries = sort_areas().entries;
+    entries.resize(static_cast<std::size_t>(count));
     const auto load = [&] {
         platform::run_over_range(entries.size(), kLeastEntriesPerPart, [&](std::size_t first, std::size_t last) {
             for (std::size_t k = first; k < last; ++k)
@@ -299,6 +313,8 @@ void sort_minissa_index(int restart, int count, const std::vector<double>& value
         for (std::size_t k = first; k < last; ++k) index[k] = entries[k].position;
     });
 }
+
+void release_minissa_sort_areas() { sort_areas() = SortAreas{}; }
 
 std::vector<double> rank_minissa_values(const std::vector<double>& values, const std::vector<int>& order) {
     std::vector<double> ranks(values.size(), 0.0);

@@ -23,7 +23,7 @@
 namespace kalv::core {
 namespace {
 
-constexpr int kItems = 23;          // pairs in runs of two leave one over
+constexpr int kItems = 35;          // enough pairs per value for helpers; runs of two leave one over
 constexpr int kWeight = kItems + 1;
 constexpr int kCases = 4500;        // a full block of 4096 cases and a part of one
 constexpr double kMissing = 99.0;   // MD1 of every item

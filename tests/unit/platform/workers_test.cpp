@@ -241,6 +241,48 @@ TEST_F(WorkersTest, WorkBelowAHelpersShareStaysOnTheCaller) {
     }
 }
 
+TEST_F(WorkersTest, AThreadLimitHoldsWhileItLives) {
+    set_worker_count(8);
+    {
+        const ThreadLimit outer(3);
+        EXPECT_EQ(worker_count(), 3);
+        {
+            const ThreadLimit inner(5);  // a wider limit inside keeps the narrower
+            EXPECT_EQ(worker_count(), 3);
+            const ThreadLimit one(1);
+            EXPECT_EQ(worker_count(), 1);
+            EXPECT_EQ(parts_for(100000, 100), 1);
+        }
+        EXPECT_EQ(worker_count(), 3);
+    }
+    EXPECT_EQ(worker_count(), 8);
+}
+
+// Rounds on every thread that cost more than on one are given up, but for
+// a probe now and then; rounds that gain keep the threads.
+TEST_F(WorkersTest, MeasuredRoundsKeepTheThreadsOnlyWhileTheyPay) {
+    set_worker_count(4);
+    struct Case {
+        bool threads_cost;  // a round on every thread takes longer
+        int rounds_on_all;  // of the 40 rounds after the first two
+    };
+    const Case cases[] = {{true, 40 / MeasuredThreads::kProbeEvery}, {false, 40 - 40 / MeasuredThreads::kProbeEvery}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.threads_cost);
+        MeasuredThreads measured;
+        std::vector<int> counts;
+        for (int round = 0; round < 42; ++round) {
+            const MeasuredThreads::Round guard(measured);
+            counts.push_back(worker_count());
+            const bool on_all = worker_count() > 1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(on_all == c.threads_cost ? 20 : 0));
+        }
+        EXPECT_EQ(counts[0], 1);  // one thread first, then every thread
+        EXPECT_EQ(counts[1], 4);
+        EXPECT_EQ(std::count(counts.begin() + 2, counts.end(), 4), c.rounds_on_all);
+    }
+}
+
 TEST(WorkerPartsTest, PartsCoverTheRangeLongestFirst) {
     struct Case {
         std::size_t count;
