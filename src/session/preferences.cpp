@@ -11,8 +11,8 @@
 #include "resources/session_controls.h"
 #include "session/startup.h"
 
+#include <algorithm>
 #include <array>
-#include <fstream>
 #include <string_view>
 
 namespace kalv::session {
@@ -24,6 +24,8 @@ using namespace resources::preferences;
 constexpr int kCautionWidth = 135;
 // Longer numbers than this do not fit a setting.
 constexpr size_t kMaxDigits = 9;
+// The settings file's first record is read from at most this many bytes.
+constexpr size_t kSettingsReadLimit = 64 * 1024;
 
 // The palette in colour-index order; SET takes the first four letters.
 constexpr std::array<std::string_view, 16> kColourNames = {
@@ -196,10 +198,11 @@ std::string show_preferences() {
 }
 
 void save_data_directory_setting() {
+    // Read without waiting on anything: a pipe at the name is never opened for reading.
     std::string record;
-    {
-        std::ifstream in(settings_file_path(), std::ios::binary);
-        if (in && std::getline(in, record) && !record.empty() && record.back() == '\r') record.pop_back();
+    if (platform::read_start_of_plain_file(settings_file_path(), kSettingsReadLimit, record) == 0) {
+        record.resize(std::min(record.find('\n'), record.size()));
+        if (!record.empty() && record.back() == '\r') record.pop_back();
     }
     // The old DP= entry goes: up to its closing quote, or its next blank.
     std::string upper = core::to_upper(record);

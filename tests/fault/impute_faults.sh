@@ -16,6 +16,10 @@
 #   impute_faults.sh kill IMPUTE IMPUTE_FIXTURE
 #       a longer run killed (SIGKILL) at random moments: job.cor is the
 #       earlier one or the new one, whole.
+#   impute_faults.sh pipes IMPUTE IMPUTE_FIXTURE
+#       a pipe nobody reads planted at the listing's name, then at the
+#       log's: refused at once, "Not a regular file", exit code 3, the pipe
+#       left as it was (a minute per run, as a net only).
 #   impute_faults.sh file_size_limit IMPUTE IMPUTE_FIXTURE
 #       a file-size limit (ulimit -f) smaller than a work file, then smaller
 #       than job.cor: "File too large", no work file left.
@@ -221,8 +225,32 @@ file_size_limit)
   done
   ;;
 
+pipes)
+  survey 400 3 2
+  for pair in lst:lstfile log:logfile; do
+    name="job.${pair%%:*}"
+    scenario="a pipe at $name"
+    prepare
+    failed=0
+    mkfifo "$work/$name"
+    (cd "$work" && exec timeout -s KILL 60 "$bin" job.set /batch </dev/null >stdout.txt 2>stderr.txt)
+    rc=$?
+    [ "$rc" = 3 ] || fail "exit code $rc, expected 3"
+    # Standard error only: the log may be the pipe, which nobody must read.
+    grep -qF "Can't open ${pair#*:} $name: Not a regular file" "$work/stderr.txt" ||
+      fail "no 'Can't open ${pair#*:} $name: Not a regular file'"
+    [ -p "$work/$name" ] || fail "$name is no longer the pipe"
+    cmp -s "$work/job.cor" "$top/earlier.cor" || fail "the earlier job.cor changed"
+    if [ $failed = 0 ]; then
+      echo "$scenario: refused, exit code 3"
+    else
+      echo "--- stderr"; cat "$work/stderr.txt"
+    fi
+  done
+  ;;
+
 *)
-  echo "usage: impute_faults.sh links|table|kill|file_size_limit IMPUTE IMPUTE_FIXTURE [FAULT_SHIM]"
+  echo "usage: impute_faults.sh links|table|kill|pipes|file_size_limit IMPUTE IMPUTE_FIXTURE [FAULT_SHIM]"
   exit 2
   ;;
 esac

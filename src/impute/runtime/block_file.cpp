@@ -65,9 +65,10 @@ int write_all(int fd, const char* from, std::int64_t count) {
     return 0;
 }
 
-// An existing file, read or appended to where it stands.
+// An existing file, read or appended to where it stands. The engine seeks in
+// every file it reads: a pipe or a device is refused, never waited on.
 void open_disk_file(biofile& file, int flags) {
-    file.fd = ::open(file.name.c_str(), flags | O_CLOEXEC, 0666);
+    file.fd = open_plain_file(file.name, flags);
     if (file.fd < 0) fail("Can't open ", file, errno);
 }
 

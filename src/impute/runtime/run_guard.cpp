@@ -15,6 +15,7 @@
 #include "impute/runtime/interrupts.h"
 #include "impute/runtime/listing_file.h"
 #include "impute/runtime/log_file.h"
+#include "impute/runtime/staged_file.h"
 #include "impute/runtime/tracked_memory.h"
 
 namespace impute::runtime {
@@ -49,6 +50,7 @@ void close_down() {
 constexpr std::size_t kMessageWidth = 120;
 
 std::string reason_text(int error_number) {
+    if (error_number == kNotAPlainFile) return "Not a regular file";
     char buffer[256];
     return strerror_r(error_number, buffer, sizeof buffer);
 }

@@ -18,6 +18,26 @@ constexpr std::string_view kStagedInfix = ".kalvnew-";
 
 int error_or_eio() { return errno > 0 ? errno : EIO; }
 
+// The descriptor of an open made with O_NONBLOCK, kept when it is a plain
+// file and made to wait as usual again; else closed, -1 and kNotAPlainFile.
+int keep_if_plain_file(int fd) {
+    if (fd < 0) {
+        // A pipe nobody reads (or a socket) cannot be opened for writing
+        // without waiting; no plain file ever says this.
+        if (errno == ENXIO) errno = kNotAPlainFile;
+        return -1;
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        errno = kNotAPlainFile;
+        return -1;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
+}
+
 // name opened with flags; where that fails with `taken` (something stands at
 // the name that must not be written through), it is removed and the open
 // tried again.
@@ -58,8 +78,9 @@ int create_fresh_file(const std::string& name) {
 }
 
 std::FILE* open_for_appending(const std::string& name) {
-    // O_NOFOLLOW fails with ELOOP on a link at the name.
-    const int fd = open_in_place_of(name, O_WRONLY | O_APPEND | O_CREAT, ELOOP);
+    // O_NOFOLLOW fails with ELOOP on a link at the name; O_NONBLOCK keeps a
+    // pipe at the name from holding the open up.
+    const int fd = keep_if_plain_file(open_in_place_of(name, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK, ELOOP));
     if (fd < 0) return nullptr;
     std::FILE* stream = fdopen(fd, "a");
     if (stream == nullptr) {
@@ -68,6 +89,10 @@ std::FILE* open_for_appending(const std::string& name) {
         errno = error;
     }
     return stream;
+}
+
+int open_plain_file(const std::string& name, int flags) {
+    return keep_if_plain_file(::open(name.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666));
 }
 
 int create_staged_file(const std::string& target, std::string& staged_name) {

@@ -15,9 +15,20 @@ namespace impute::runtime {
 // (the previous run's file, a link) is removed, never written through.
 int create_fresh_file(const std::string& name);
 
+// The error number of an open refused because what stands at the name is
+// no plain file (a pipe, a device, a socket): "Not a regular file".
+inline constexpr int kNotAPlainFile = 0x10000;
+
 // name open for appending as a stream, created when missing. A symbolic link
-// at the name is replaced by a new file instead of being followed.
+// at the name is replaced by a new file instead of being followed. What is
+// no plain file is refused (kNotAPlainFile) without waiting on it: a pipe
+// nobody reads would hold the run up in the open.
 std::FILE* open_for_appending(const std::string& name);
+
+// An existing file opened where it stands (flags as for open(2)) without
+// waiting on anything; what is no plain file is refused (kNotAPlainFile).
+// -1, with errno set, when it cannot be opened.
+int open_plain_file(const std::string& name, int flags);
 
 // A new file "<target>.kalvnew-<pid>-XXXXXX" beside target, created
 // exclusively, with target's permissions when target is a regular file.

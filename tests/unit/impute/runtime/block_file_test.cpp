@@ -1,6 +1,7 @@
 #include "impute/runtime/block_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -295,6 +296,13 @@ TEST(BlockFile, MisuseIsFatal) {
         {"read a missing file",
          [&] { bopen(scratch.file("missing.dat"), nullptr, BlockRead, 1000, 100); },
          "Error: Can't open " + scratch.file("missing.dat") + ": No such file or directory"},
+        // The engine seeks in what it reads: a pipe is refused, never waited on.
+        {"read a pipe",
+         [&] {
+             mkfifo(scratch.file("pipe.dat").c_str(), 0600);
+             bopen(scratch.file("pipe.dat"), nullptr, BlockRead, 1000, 100);
+         },
+         "Error: Can't open " + scratch.file("pipe.dat") + ": Not a regular file"},
         {"record longer than the buffer",
          [&] { write_block_record(written(), std::string(2000, 'x').data(), 2000); },
          "Error: Can't write " + name},

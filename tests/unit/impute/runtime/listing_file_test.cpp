@@ -1,6 +1,7 @@
 #include "impute/runtime/listing_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -106,15 +107,27 @@ TEST(ListingFile, BlankLinesOrANewPage) {
 }
 
 TEST(ListingFile, CannotBeOpened) {
-    ScratchDirectory scratch("impute");
-    std::filesystem::create_directory(scratch.file("job.lst"));
-    const int code = run_guarded(scratch.file("job.set"), [] {
-        write_log_line(false, "  Step");
-        open_listing_file("Title", "");
-    });
-    EXPECT_EQ(code, 3);
-    EXPECT_EQ(test_support::error_line(read_file(scratch.file("job.log"))),
-              "Error: Can't open lstfile " + scratch.file("job.lst") + ": Is a directory");
+    // A pipe at the name is refused without waiting for a reader that never comes.
+    struct Case {
+        const char* what;
+        void (*plant)(const std::string& path);
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a folder", [](const std::string& path) { std::filesystem::create_directory(path); }, "Is a directory"},
+        {"a pipe", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }, "Not a regular file"},
+    };
+    for (const Case& c : cases) {
+        ScratchDirectory scratch("impute");
+        c.plant(scratch.file("job.lst"));
+        const int code = run_guarded(scratch.file("job.set"), [] {
+            write_log_line(false, "  Step");
+            open_listing_file("Title", "");
+        });
+        EXPECT_EQ(code, 3) << c.what;
+        EXPECT_EQ(test_support::error_line(read_file(scratch.file("job.log"))),
+                  "Error: Can't open lstfile " + scratch.file("job.lst") + ": " + c.reason);
+    }
 }
 
 }  // namespace

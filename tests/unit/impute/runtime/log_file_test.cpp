@@ -1,6 +1,7 @@
 #include "impute/runtime/log_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -62,6 +63,13 @@ TEST_F(LogFileTest, TheErrorLineReachesStandardErrorWhereTheLogCannotShowIt) {
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
               "Error: Can't open logfile " + scratch.file("missing/job.log") + ": No such file or directory\n");
     EXPECT_FALSE(std::filesystem::exists(scratch.file("missing")));
+
+    // A pipe at the log's name, which nobody reads: refused at once.
+    ASSERT_EQ(mkfifo(scratch.file("pipe.log").c_str(), 0600), 0);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(run_guarded(scratch.file("pipe.set"), [] { write_log_line(false, "  One"); }), 3);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "Error: Can't open logfile " + scratch.file("pipe.log") + ": Not a regular file\n");
 
     // Batch, logged: nothing on standard error.
     ::testing::internal::CaptureStderr();
