@@ -334,6 +334,9 @@ void compute_regression_statistics(RegressionEquation& equation) {
     }
     equation.ConstantError = std::sqrt(std::max(h0, 0.0)) * equation.Sigma;
     double r_squared = 1.0 - residual;
+    // 1 - R^2 as the sweep left it: near a perfect fit 1 - r_squared has
+    // lost the digits that F divides by.
+    double unexplained = residual;
     equation.Constant = equation.Means[y] - m;
     if (zero) {
         // The squared correlation of the dependent with the fitted values.
@@ -342,6 +345,7 @@ void compute_regression_statistics(RegressionEquation& equation) {
         const double mean_y = equation.Means[y];
         const double denominator = (u - W * m * m) * (equation.SSy - W * mean_y * mean_y);
         r_squared = denominator > 0.0 ? std::pow(u - W * mean_y * m, 2) / denominator : 0.0;
+        unexplained = 1.0 - r_squared;
     }
     equation.RSquared = 0.0;
     equation.AdjustedRSquared = 0.0;
@@ -349,8 +353,8 @@ void compute_regression_statistics(RegressionEquation& equation) {
     equation.Probability = 0.0;
     if (r_squared > 0.0 && equation.k > 0) {
         equation.RSquared = r_squared;
-        equation.F = r_squared * equation.df / equation.k / (1.0 - r_squared);
-        equation.AdjustedRSquared = std::max(0.0, 1.0 - (Nc - 1.0) / equation.df * (1.0 - r_squared));
+        equation.F = r_squared * equation.df / equation.k / unexplained;
+        equation.AdjustedRSquared = std::max(0.0, 1.0 - (Nc - 1.0) / equation.df * unexplained);
         equation.Probability = core::compute_f_tail_probability(equation.k, equation.df, equation.F);
     }
 }

@@ -1,0 +1,200 @@
+#!/usr/bin/env python3
+"""The reference data statistical packages are graded on (NIST StRD), run
+through the commands that compute their statistics: every certified value
+must equal the printed number to every digit printed.
+
+    check_nist.py KALVENSTAT CASE
+
+A case names its run file, the files it reads (fixtures under tests/data/strd
+or data built here, as NumAcc1-4 are) and the certified values with the
+pattern that finds each in the listing: a regular expression whose first
+group is the printed number. The certified value must lie within half a unit
+of the printed number's last digit.
+"""
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+from decimal import Decimal
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parents[3]
+STRD = ROOT / "tests" / "data" / "strd"
+
+
+def dictionary(width, ndec):
+    """A dictionary of one variable V1 of `width` columns and `ndec` decimals."""
+    header = "   5                    0".ljust(75) + "00000"
+    record = f"T{1:5d}{1:5d}   {'X':24s}C  {1:5d}{width:3d}{ndec:2d}".ljust(72) + "NUM00000"
+    return header + "\n" + record + "\n"
+
+
+def numacc(centre, step, pairs):
+    """A NumAcc set: the centre value, then pairs a step below and above it."""
+    values = [Decimal(centre)]
+    for _ in range(pairs):
+        values += [Decimal(centre) - Decimal(step), Decimal(centre) + Decimal(step)]
+    return values
+
+
+def numacc_files(values, ndec):
+    width = 12
+    lines = [f"{int(v.scaleb(ndec)):{width}d}" for v in values]
+    return {"numacc.dic": dictionary(width, ndec), "numacc.dat": "\n".join(lines) + "\n"}
+
+
+USTATS_RUN = """SET DP=.
+USTATS DICTIN=numacc.dic DATAIN=numacc.dat
+NIST {name}
+VARS=V1 NDEC=6
+"""
+
+# The USTATS row of V1: N, mean, standard deviation, skewness.
+USTATS_MEAN = r"\bV1\s+[\d,]+\s+(\S+)"
+USTATS_SD = r"\bV1\s+[\d,]+\s+\S+\s+(\S+)"
+USTATS_SKEWNESS = r"\bV1\s+[\d,]+\s+\S+\s+\S+\s+(\S+)"
+
+
+def numacc_case(name, values, ndec, mean, sd):
+    return {
+        "run": USTATS_RUN.format(name=name),
+        "files": numacc_files(values, ndec),
+        "checks": [(USTATS_MEAN, mean), (USTATS_SD, sd), (USTATS_SKEWNESS, "0")],
+    }
+
+
+ANOVA_RUN = """SET DP=.
+ANOVA DICTIN=smls.dic DATAIN=smls.dat
+NIST {name}
+
+VARS=V1 DEPV=V2
+END
+"""
+
+
+def smls_case(name, n):
+    """SmLs01-06: nine groups of n cases; 04-06 are 01-03 plus 1,000,000."""
+    certified = {
+        21: ("1.68", "1.8", "21", "0.482758620689655"),
+        201: ("16.08", "18", "201", "0.471830985915493"),
+        2001: ("160.08", "180", "2001", "0.470712773465067"),
+    }
+    between, within, f, r2 = certified[n]
+    return {
+        "run": ANOVA_RUN.format(name=name),
+        "files": {"smls.dic": STRD / f"{name.lower()}.dic", "smls.dat": STRD / f"{name.lower()}.dat"},
+        "checks": [
+            (r"Between means sum of squares\s+(\S+)", between),
+            (r"Within groups sum of squares\s+(\S+)", within),
+            (r"F\(8,\d+\)\s+(\S+)", f),
+            (r"ETA Squared\s+(\S+)", r2),
+        ],
+    }
+
+
+REGRESSION_RUN = """SET DP=.
+REGRESSION DICTIN={stem}.dic DATAIN={stem}.dat
+NIST {name}
+PRINT=(U)
+DEPV=1 VARS={predictors}
+END
+"""
+
+CASES = {
+    "NumAcc1": numacc_case("NumAcc1", [Decimal(v) for v in ("10000001", "10000003", "10000002")], 0,
+                           "10000002", "1"),
+    "NumAcc2": numacc_case("NumAcc2", numacc("1.2", "0.1", 500), 1, "1.2", "0.1"),
+    "NumAcc3": numacc_case("NumAcc3", numacc("1000000.2", "0.1", 500), 1, "1000000.2", "0.1"),
+    "NumAcc4": numacc_case("NumAcc4", numacc("10000000.2", "0.1", 500), 1, "10000000.2", "0.1"),
+    "SmLs01": smls_case("SmLs01", 21),
+    "SmLs02": smls_case("SmLs02", 201),
+    "SmLs03": smls_case("SmLs03", 2001),
+    "SmLs04": smls_case("SmLs04", 21),
+    "SmLs05": smls_case("SmLs05", 201),
+    "SmLs06": smls_case("SmLs06", 2001),
+    # Norris's F (5436385.54079785, printed to ten digits) is left out: near
+    # a perfect fit 1 - R^2 from sums in double precision holds about nine.
+    "Norris": {
+        "run": REGRESSION_RUN.format(stem="norris", name="Norris", predictors="2"),
+        "files": {"norris.dic": STRD / "norris.dic", "norris.dat": STRD / "norris.dat"},
+        "checks": [
+            (r"STANDARD ERROR OF ESTIMATE\s+(\S+)", "0.884796396144373"),
+            (r"FRACTION OF EXPLAINED VARIANCE\s+(\S+)", "0.999993745883712"),
+            (r"CONSTANT TERM\s+(\S+)", "-0.262323073774029"),
+            (r"CONSTANT TERM.*STD\. ERROR\s+(\S+)", "0.232818234301152"),
+            (r"^\s*V2\s+x\s+(\S+)", "1.00211681802045"),
+            (r"^\s*V2\s+x\s+\S+\s+(\S+)", "0.429796848199937E-03"),
+        ],
+    },
+    "Longley": {
+        "run": REGRESSION_RUN.format(stem="longley", name="Longley", predictors="2-7"),
+        "files": {"longley.dic": STRD / "longley.dic", "longley.dat": STRD / "longley.dat"},
+        "checks": [
+            (r"STANDARD ERROR OF ESTIMATE\s+(\S+)", "304.854073561965"),
+            (r"FRACTION OF EXPLAINED VARIANCE\s+(\S+)", "0.995479004577296"),
+            (r"CONSTANT TERM\s+(\S+)", "-3482258.63459582"),
+            (r"^\s*V2\s+GNPDEFL\s+(\S+)", "15.0618722713733"),
+            (r"^\s*V3\s+GNP\s+(\S+)", "-0.358191792925910E-01"),
+            (r"^\s*V4\s+UNEMP\s+(\S+)", "-2.02022980381683"),
+            (r"^\s*V5\s+ARMED\s+(\S+)", "-1.03322686717359"),
+            (r"^\s*V6\s+POP\s+(\S+)", "-0.511041056535807E-01"),
+            (r"^\s*V7\s+YEAR\s+(\S+)", "1829.15146461355"),
+        ],
+    },
+}
+
+
+def printed_number(text):
+    """The value of a printed number and half a unit of its last digit."""
+    text = text.replace(",", "")
+    mantissa, _, exponent = text.upper().partition("E")
+    if mantissa.endswith("."):
+        mantissa = mantissa[:-1]
+    value = Decimal(mantissa)
+    half = Decimal(5).scaleb(value.as_tuple().exponent - 1)
+    scale = int(exponent) if exponent else 0
+    return value.scaleb(scale), half.scaleb(scale)
+
+
+def main():
+    binary, name = str(Path(sys.argv[1]).resolve()), sys.argv[2]
+    case = CASES[name]
+    with tempfile.TemporaryDirectory() as work:
+        work = Path(work)
+        (work / "nist.run").write_text(case["run"])
+        for target, source in case["files"].items():
+            if isinstance(source, Path):
+                shutil.copy(source, work / target)
+            else:
+                (work / target).write_text(source)
+        result = subprocess.run([binary, "nist.run", "nist.lst"], cwd=work, stdin=subprocess.DEVNULL,
+                                capture_output=True, text=True,
+                                env={"KALV_FIXED_CLOCK": "2026-01-02 03:04:05", "KALV_DIALOG_SCRIPT": "",
+                                     "PATH": "/usr/bin:/bin"})
+        listing = (work / "nist.lst").read_text(errors="replace") if (work / "nist.lst").exists() else ""
+    if result.returncode != 0:
+        print(f"exit code {result.returncode}\n{result.stderr}")
+        return 1
+    failures = 0
+    lines = listing.splitlines()
+    for pattern, certified in case["checks"]:
+        found = next((m for m in (re.search(pattern, line) for line in lines) if m), None)
+        if found is None:
+            print(f"not in the listing: {pattern}")
+            failures += 1
+            continue
+        try:
+            value, half = printed_number(found.group(1))
+        except ArithmeticError:
+            value, half = None, None
+        if value is None or abs(value - Decimal(certified)) > half:
+            print(f"{pattern}: printed {found.group(1)}, certified {certified}")
+            failures += 1
+    if failures:
+        print(listing)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
