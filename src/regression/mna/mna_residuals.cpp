@@ -56,7 +56,7 @@ std::vector<std::string> mna_residual_statements(std::string& refusal) {
     }
     const core::VariableTable& table = core::unit_set(state.UnitSet).variables;
     const std::string dependent = residual_variable_text(table.entry(state.DependentVariable).number);
-    const auto number = core::format_recode_constant;
+    const auto number = [](double value) { return core::format_recode_constant(value); };
 
     std::vector<std::string> lines = {"RECODE", " RECODE=1"};
     if (state.DependentDeletion != kMnaDeleteNone)

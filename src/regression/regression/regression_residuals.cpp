@@ -17,9 +17,9 @@ namespace {
 
 std::string variable_text(int number) { return core::format_variable_number(number, 0, false); }
 
-// "+b" or "-|b|".
-std::string signed_term(double b) {
-    return (b < 0.0 ? "-" : "+") + format_recode_number(std::abs(b));
+// "+b" or "-|b|"; `scale`, the size of what b multiplies, decides its digits.
+std::string signed_term(double b, double scale = 1.0) {
+    return (b < 0.0 ? "-" : "+") + core::format_recode_constant(std::abs(b), scale);
 }
 
 }  // namespace
@@ -55,8 +55,10 @@ std::vector<std::string> regression_residual_statements(const RegressionEquation
     for (int l = 1; l <= equation.n; ++l) {
         const int e = entry(l);
         if (l == equation.y || state.is_dummy_entry(e) || !equation.in_equation(l)) continue;
-        lines.push_back(" R10000=R10000" + signed_term(equation.B[static_cast<std::size_t>(l - 1)]) + "*" +
-                        variable_text(variable(e)));
+        lines.push_back(" R10000=R10000" +
+                        signed_term(equation.B[static_cast<std::size_t>(l - 1)],
+                                    equation.Means[static_cast<std::size_t>(l - 1)]) +
+                        "*" + variable_text(variable(e)));
     }
     lines.push_back(" R10001=" + variable_text(variable(entry(equation.y))) + "-R10000");
     lines.push_back(" NAME R10000'REGR PREDICTED', R10001'REGR RESIDUAL'");

@@ -8,7 +8,7 @@ A case folder NAME holds NAME.run, which reads data.dic and data.dat, the
 data (data.dic, data.dat) and the same data with a constant added to the
 analysis variables (shifted.dic, shifted.dat). The run is made twice in
 scratch folders, once on each, and the two listings are compared token by
-token (tokens are separated by blanks):
+token (tokens are separated by blanks, and a number after "=" is a token):
 
 - every token prints the same, or
 - both are the same number, printed another way (0.9641 and 9.6410E-01), or
@@ -93,7 +93,8 @@ def main():
     for number_, (a, b) in enumerate(zip(base, shifted), start=1):
         if a == b:
             continue
-        ta, tb = a.split(), b.split()
+        # "Mean(Y)=20.09": the number after an equals sign is a token.
+        ta, tb = (re.sub(r"=(?=\S)", "= ", line).split() for line in (a, b))
         if len(ta) != len(tb):
             failures.append(f"line {number_}: tokens differ in number\n  {a}\n  {b}")
             continue

@@ -2,11 +2,36 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 namespace kalv::core {
 namespace {
+
+// Nine digits, unless the term reaches 1E4: then the value reads back whole.
+TEST(GeneratedStatements, ConstantsKeepTheDigitsTheirTermNeeds) {
+    struct Case {
+        double value;
+        double scale;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0.123456789012345, 1.0, "0.123456789"},
+        {-0.0, 1.0, "0"},
+        {1234.56789012345, 1.0, "1234.56789"},
+        {100000026.6636364, 1.0, "100000026.6636364"},
+        {0.5, 1e8, "0.5"},
+        {0.123456789012345, 1e8, "0.123456789012345"},
+        {1.0 / 3.0, 1e5, "0.3333333333333333"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(format_recode_constant(c.value, c.scale), c.text) << c.value << " x " << c.scale;
+        if (std::string(c.text).size() > 12) {
+            EXPECT_EQ(std::strtod(c.text, nullptr), c.value);
+        }
+    }
+}
 
 TEST(GeneratedStatements, ListsAreSplitIntoShortStatements) {
     EXPECT_TRUE(split_statements(" IF MDATA(", {}, ",", ") THEN REJECT").empty());
