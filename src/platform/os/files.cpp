@@ -242,10 +242,10 @@ std::optional<FilePlace> file_place(std::string_view path) {
 DescriptorReach descriptor_reached(std::string_view path) {
     // Link by link, as the system follows them, until one lies in /proc.
     constexpr int kMostLinks = 40;
+    // A name in /proc counts even when nothing is there (a closed
+    // descriptor): it is never a place to put a file.
     std::string current(path);
     for (int step = 0; step < kMostLinks; ++step) {
-        struct stat entry {};
-        if (::lstat(current.c_str(), &entry) != 0 || !S_ISLNK(entry.st_mode)) return {};
         const std::string folder = folder_of(current);
         struct statfs system {};
         if (::statfs(folder.c_str(), &system) == 0 && system.f_type == PROC_SUPER_MAGIC) {
@@ -253,6 +253,8 @@ DescriptorReach descriptor_reached(std::string_view path) {
             if (is_own_descriptor_folder(folder)) reach.own_descriptor = descriptor_number(last_name_of(current));
             return reach;
         }
+        struct stat entry {};
+        if (::lstat(current.c_str(), &entry) != 0 || !S_ISLNK(entry.st_mode)) return {};
         std::error_code ec;
         const std::string target = fs::read_symlink(current, ec).string();
         if (ec || target.empty()) return {};

@@ -45,9 +45,12 @@ void restore_from_handler() {
 }
 
 // Ends the program by the signal, as if it had not been caught; a program
-// in a group of its own goes with it.
+// in a group of its own goes with it (asked to end, whatever our own fault).
 [[noreturn]] void die_by(int signal_number) {
-    if (child_group > 0) kill(-child_group, signal_number);
+    if (child_group > 0) {
+        const bool passed_on = signal_number == SIGINT || signal_number == SIGHUP || signal_number == SIGTERM;
+        kill(-child_group, passed_on ? signal_number : SIGTERM);
+    }
     restore_from_handler();
     struct sigaction fallback {};
     fallback.sa_handler = SIG_DFL;

@@ -211,6 +211,9 @@ TEST_F(FilesTest, TheDescriptorANameReachesThroughProc) {
     }
     ::close(fd);
     EXPECT_EQ(descriptor_reached("/dev/stdout").own_descriptor, 1);
+    // A closed descriptor is still one: never a place for a file.
+    EXPECT_EQ(descriptor_reached("/dev/fd/" + std::to_string(fd)).own_descriptor, fd);
+    EXPECT_TRUE(is_stream_path("/dev/fd/" + std::to_string(fd)));
     const DescriptorReach other = descriptor_reached("/proc/1/fd/0");
     EXPECT_EQ(other.own_descriptor, -1);
     for (const char* name : {"log.txt", "/dev/null", "missing"}) EXPECT_FALSE(descriptor_reached(name).through_proc) << name;
