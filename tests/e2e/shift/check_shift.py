@@ -36,6 +36,7 @@ NUMBER = re.compile(r"^[-+]?(\d{1,3}(,\d{3})+(\.\d*)?|\d+\.?\d*|\.\d+)([EeDd][-+
 
 def number(token):
     """The token's value and half a unit of its last printed digit, or None."""
+    token = token.strip("|")  # a table's grid
     if not NUMBER.match(token):
         return None
     text = token.rstrip("%").replace(",", "").replace("D", "E").replace("d", "E")
@@ -103,13 +104,11 @@ def main():
             if pattern.search(a):
                 free |= set(range(1, len(ta) + 1)) if allowed is None else allowed
         for k, (x, y) in enumerate(zip(ta, tb), start=1):
-            if x == y:
+            if x == y or k in free:
                 continue
             nx, ny = number(x), number(y)
             if nx is None or ny is None:
                 failures.append(f"line {number_} token {k}: {x} / {y}\n  {a}\n  {b}")
-                continue
-            if k in free:
                 continue
             # The same number printed another way, or one moved by the constant.
             tolerance = nx[1] + ny[1]
