@@ -55,10 +55,9 @@ std::vector<std::string> regression_residual_statements(const RegressionEquation
     for (int l = 1; l <= equation.n; ++l) {
         const int e = entry(l);
         if (l == equation.y || state.is_dummy_entry(e) || !equation.in_equation(l)) continue;
-        lines.push_back(" R10000=R10000" +
-                        signed_term(equation.B[static_cast<std::size_t>(l - 1)],
-                                    equation.Means[static_cast<std::size_t>(l - 1)]) +
-                        "*" + variable_text(variable(e)));
+        const auto k = static_cast<std::size_t>(l - 1);
+        const double mean = k < equation.Means.size() ? equation.Means[k] : 1.0;
+        lines.push_back(" R10000=R10000" + signed_term(equation.B[k], mean) + "*" + variable_text(variable(e)));
     }
     lines.push_back(" R10001=" + variable_text(variable(entry(equation.y))) + "-R10000");
     lines.push_back(" NAME R10000'REGR PREDICTED', R10001'REGR RESIDUAL'");
