@@ -141,6 +141,19 @@ void stop_for_print_file(const std::string& message) {
     report_error(message);
 }
 
+// The print file is a file the run reads or writes: `message` (which says
+// which) goes on with where the listing is kept, beside it, or that it goes
+// no further, and the run stops.
+void set_listing_aside(std::string message) {
+    if (const std::string kept = keep_print_file_beside(); !kept.empty()) {
+        message += "the listing is kept in " + kept;
+    } else {
+        message += "the listing goes no further";
+        give_up_print_file();
+    }
+    stop_for_print_file(message);
+}
+
 // The print file cannot be written.
 void print_file_failed(int error) {
     const std::string message = io_error_text(error, files().print_name);
@@ -545,16 +558,8 @@ void note_input_file(const std::string& path, std::string_view what) {
     if (!printed || *printed != *identity) return;
 
     // The print file is what the run now reads: the listing goes beside it.
-    ListingFiles& f = files();
-    std::string message = "The print file " + f.print_name + " is " + std::string(what) + " " + resolved +
-                          ", which this run reads; ";
-    if (const std::string kept = keep_print_file_beside(); !kept.empty()) {
-        message += "the listing is kept in " + kept;
-    } else {
-        message += "the listing goes no further";
-        give_up_print_file();
-    }
-    stop_for_print_file(message);
+    set_listing_aside("The print file " + files().print_name + " is " + std::string(what) + " " + resolved +
+                      ", which this run reads; ");
 }
 
 void note_output_file(const std::string& path, std::string_view what) {
@@ -566,15 +571,7 @@ void note_output_file(const std::string& path, std::string_view what) {
 
     // The output would replace the listing, or the listing the output: the
     // listing goes beside it, and the output is never written over it.
-    ListingFiles& f = files();
-    std::string message = "The print file " + f.print_name + " is " + description + ", which this run writes; ";
-    if (const std::string kept = keep_print_file_beside(); !kept.empty()) {
-        message += "the listing is kept in " + kept;
-    } else {
-        message += "the listing goes no further";
-        give_up_print_file();
-    }
-    stop_for_print_file(message);
+    set_listing_aside("The print file " + files().print_name + " is " + description + ", which this run writes; ");
 }
 
 void write_print_file_line(std::string_view line) { write_print_record(line); }
