@@ -32,6 +32,7 @@
 #include <utility>
 
 #include "platform/desktop/qt_text.h"
+#include "platform/desktop/window.h"
 #include "platform/dialogs/dialog.h"
 #include "resources/dialog_definition.h"
 
@@ -463,7 +464,10 @@ void DialogWindow::build() {
                 if (!row.trailing.empty()) {
                     auto* buttons = new QHBoxLayout;
                     buttons->setSpacing(gap);
-                    for (const int button : row.trailing) buttons->addWidget(make_button(at(button)));
+                    for (const int button : row.trailing) {
+                        buttons->addWidget(make_button(at(button)));
+                        at(button).beside = row.members.front();
+                    }
                     grid->addLayout(buttons, r, 2, tall ? Qt::AlignTop : Qt::Alignment());
                 }
                 ++r;
@@ -568,10 +572,19 @@ void DialogWindow::connect_control(Control& control) {
     const int i = control.index;
     if (control.button != nullptr) {
         connect(control.button, &QAbstractButton::clicked, this, [this, i] {
+            const long long before = windows_shown();
             act([this, i] {
                 commit_all();
                 if (!driver_.ended()) driver_.press(i);
             });
+            // A field's button that opened a window (Browse and its chooser)
+            // gives the keyboard back to its field, as "?" and Enter there
+            // do: the next Enter is the dialog's OK, not Browse again.
+            const int field = controls_[static_cast<std::size_t>(i)].beside;
+            if (field >= 0 && !driver_.ended() && windows_shown() != before) {
+                activateWindow();
+                focus_field(field);
+            }
         });
     }
     if (control.edit != nullptr) {
@@ -669,9 +682,30 @@ void DialogWindow::size_to_content() {
 void DialogWindow::showEvent(QShowEvent* event) {
     if (!sized_) {
         sized_ = true;
+        // Captions measured again with the style's fonts and margins: a row
+        // of check boxes under a short message was laid out narrower than
+        // its captions and overlapped.
+        for (Control& control : controls_) {
+            if (control.button == nullptr) continue;
+            control.button->setMinimumWidth(0);
+            control.button->setMinimumWidth(control.button->sizeHint().width());
+        }
+        content_->layout()->activate();
         size_to_content();
     }
     QDialog::showEvent(event);
+}
+
+// When the window first gets the keyboard, the first field's text is
+// selected (focus_first_field) if the cursor is still there.
+bool DialogWindow::event(QEvent* event) {
+    const bool handled = QDialog::event(event);
+    if (event->type() == QEvent::WindowActivate && !std::exchange(activated_, true)) {
+        if (auto* edit = qobject_cast<QLineEdit*>(focusWidget()); edit != nullptr && field_of(edit) >= 0 &&
+                                                                    field_of(edit) != entered_)
+            edit->selectAll();
+    }
+    return handled;
 }
 
 // ---- keeping the widgets and the dialog in step ---------------------------------
@@ -713,7 +747,9 @@ void DialogWindow::sync() {
             const std::vector<int>& selection = driver_.selection(i);
             control.combo->setCurrentIndex(selection.empty() ? -1 : selection.front());
         }
-        if (control.edit != nullptr) {
+        // An ambiguous beginning stays as typed beside what it could be.
+        const bool hinted = control.hint != nullptr && !control.hint->isHidden();
+        if (control.edit != nullptr && !hinted) {
             const QSignalBlocker blocker(control.edit);
             const QString text = to_qt(driver_.text(i));
             if (control.edit->text() != text) control.edit->setText(text);
@@ -784,6 +820,7 @@ template <class Action>
 void DialogWindow::act(Action&& action) {
     if (busy_ || driver_.ended()) return;
     busy_ = true;
+    const long long before = windows_shown();
     action();
     sync();
     busy_ = false;
@@ -791,13 +828,42 @@ void DialogWindow::act(Action&& action) {
         done(driver_.exit_code());
         return;
     }
+    if (windows_shown() != before) {
+        // Back from another window (Assign Files cancelled): the keyboard is
+        // the dialog's again, and the Command field's name is selected, so
+        // that the next command typed replaces it.
+        activateWindow();
+        const int list = driver_.default_list();
+        if (list >= 0) {
+            QLineEdit* edit = controls_[static_cast<std::size_t>(list)].edit;
+            if (edit != nullptr && focusWidget() == edit) edit->selectAll();
+        }
+    }
     // The focus moved meanwhile (its field disabled): the field it reached is entered.
     focus_moved(QApplication::focusWidget());
+}
+
+// A help viewer this dialog opened, when it is still open: closed, with the
+// keyboard back in the dialog. True when there was one.
+bool DialogWindow::close_help() {
+    bool closed = false;
+    // (No moc: a ViewerWindow is told from other widgets by its C++ type.)
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        auto* viewer = dynamic_cast<ViewerWindow*>(child);
+        if (viewer == nullptr || !viewer->isVisible()) continue;
+        viewer->close();
+        closed = true;
+    }
+    if (closed) activateWindow();
+    return closed;
 }
 
 void DialogWindow::reject() {
     click_timer_->stop();
     if (busy_ || driver_.ended()) return;
+    // Esc meant for the help (a window manager that left the keyboard here)
+    // closes the help, not the dialog with what was typed.
+    if (close_help()) return;
     // Esc on the Command Screen would end the session: asked first.
     const std::string& question = driver_.cancel_question();
     if (!question.empty() && message_box(driver_.title(), question, BoxIcon::Question, BoxButtons::YesNo) != kYes)
@@ -826,15 +892,26 @@ void DialogWindow::focus_moved(QWidget* now) {
     });
 }
 
-// The cursor starts in the first field; it is entered once the user clicks
-// or types there.
+// The cursor starts in the first field, its text selected, so that what is
+// typed replaces what the field held (the command of the last Command
+// Screen); the field is entered once the user clicks or types there.
 void DialogWindow::focus_first_field() {
     for (const Control& control : controls_) {
         if ((control.edit == nullptr && control.list == nullptr) || !driver_.enabled(control.index)) continue;
-        QWidget* target = control.edit != nullptr ? static_cast<QWidget*>(control.edit) : control.list;
-        target->setFocus(Qt::OtherFocusReason);
+        focus_field(control.index);
         return;
     }
+}
+
+// The program puts the cursor in the field: not the user's entering it.
+void DialogWindow::focus_field(int index) {
+    const Control& control = controls_.at(static_cast<std::size_t>(index));
+    QWidget* target = control.edit != nullptr ? static_cast<QWidget*>(control.edit) : control.list;
+    if (target == nullptr || !target->isEnabled()) return;
+    const bool was_busy = std::exchange(busy_, true);
+    target->setFocus(Qt::OtherFocusReason);
+    if (control.edit != nullptr) control.edit->selectAll();
+    busy_ = was_busy;
 }
 
 // Enter in a field takes its text. When that opened another window (the

@@ -72,6 +72,7 @@ public:
 protected:
     void reject() override;
     void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -88,6 +89,7 @@ private:
         int room = 0;                       // pixels a static text wraps within when longer
         QLabel* hint = nullptr;             // the candidates of a prefix typed into the default list
         bool titles_box = false;            // a static text shown as a radio box's title
+        int beside = -1;                    // a button beside a field ("Browse"): that field
     };
 
     void build();
@@ -103,6 +105,8 @@ private:
     void focus_moved(QWidget* now);
     int field_of(const QWidget* widget) const;
     void focus_first_field();
+    void focus_field(int index);
+    bool close_help();
     void commit_all();
     template <class Action>
     void act(Action&& action);
@@ -117,6 +121,7 @@ private:
     int entered_ = -1;                // the field that has the focus and was entered
     QMetaObject::Connection focus_watch_;
     bool sized_ = false;
+    bool activated_ = false;          // the window has had the keyboard once
     bool busy_ = false;               // an action runs: the widgets' own signals are not the user's
 };
 

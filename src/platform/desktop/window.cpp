@@ -311,6 +311,20 @@ void ViewerWindow::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
 }
 
+void ViewerWindow::bring_to_front() {
+    show();
+    raise();
+    text_->setFocus(Qt::OtherFocusReason);
+    activateWindow();
+}
+
+// The keys go back to the window the viewer belongs to (the dialog whose
+// help it showed), with that window's fields as they were.
+void ViewerWindow::closeEvent(QCloseEvent* event) {
+    QWidget::closeEvent(event);
+    if (QWidget* owner = parentWidget(); owner != nullptr && owner->isVisible()) owner->activateWindow();
+}
+
 void ViewerWindow::show_text(const QString& text) {
     text_->setPlainText(text);
     text_->moveCursor(QTextCursor::Start);
@@ -365,10 +379,22 @@ DesktopBackend::~DesktopBackend() {
 QWidget* DesktopBackend::dialog_parent() const { return QApplication::activeModalWidget(); }
 
 int DesktopBackend::show_dialog(DialogDriver& dialog) {
-    DialogWindow window(dialog, dialog_parent());
+    QWidget* parent = dialog_parent();
+    DialogWindow window(dialog, parent);
+    if (parent == nullptr) lend_viewers_to(&window);
     const int code = window.run();
     keep_viewers_of(&window);
     return code;
+}
+
+void DesktopBackend::lend_viewers_to(QWidget* opening) {
+    for (const QPointer<ViewerWindow>& viewer : viewers_) {
+        if (viewer.isNull() || !viewer->isVisible() || viewer->parentWidget() != frame_.get()) continue;
+        const QRect place = viewer->geometry();
+        viewer->setParent(opening, Qt::Window);
+        viewer->setGeometry(place);
+        viewer->show();
+    }
 }
 
 void DesktopBackend::keep_viewers_of(QWidget* closing) {
@@ -472,17 +498,16 @@ void DesktopBackend::view_text_file(const std::string& path, std::string_view ti
     for (const QPointer<ViewerWindow>& viewer : viewers_) {
         if (viewer->path() != key) continue;
         viewer->show_text(text);
-        viewer->raise();
-        viewer->activateWindow();
+        viewer->bring_to_front();
         return;
     }
     // Above the window that asked (F1 in a dialog), not under its modal
-    // dialog; it stays open when that dialog closes.
+    // dialog; it stays open when that dialog closes. It takes the keyboard,
+    // so that Esc closes it, not the dialog.
     QWidget* owner = dialog_parent();
     auto* viewer = new ViewerWindow(key, to_qt(title), text, owner != nullptr ? owner : frame_.get());
     viewers_.emplace_back(viewer);
-    viewer->show();
-    viewer->activateWindow();
+    viewer->bring_to_front();
 }
 
 std::vector<ViewerWindow*> DesktopBackend::viewers() const {

@@ -45,7 +45,8 @@ private:
 };
 
 // A text file in a window of its own: monospace, with Find; Esc closes it.
-// It belongs to the window that asked for it and stays above it.
+// It belongs to the window that asked for it and stays above it. Shown, it
+// takes the keyboard; closed, it gives it back to the window it belongs to.
 class ViewerWindow final : public QWidget {
 public:
     ViewerWindow(const QString& path, const QString& title, const QString& text, QWidget* owner);
@@ -53,9 +54,12 @@ public:
     void show_text(const QString& text);
     QString text() const;
     void find_next();
+    // Shows it in front, with the keyboard in its text.
+    void bring_to_front();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;   // Esc closes
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     QString path_;
@@ -83,6 +87,9 @@ private:
     QWidget* dialog_parent() const;
     // Viewers of a dialog that closes go on belonging to the frame.
     void keep_viewers_of(QWidget* closing);
+    // Viewers of the frame (VIEW's) go to a dialog of its own that opens
+    // (the Command Screen), so that they stay above it until closed.
+    void lend_viewers_to(QWidget* opening);
 
     int argument_count_ = 1;
     std::unique_ptr<QApplication> application_;

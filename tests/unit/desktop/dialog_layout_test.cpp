@@ -92,6 +92,10 @@ TEST(DialogLayout, EveryDefinitionShowsItsControlsLabelledApartAndWithinADesktop
         if (definition == nullptr) continue;
         ++dialogs;
         SCOPED_TRACE("dialog " + std::to_string(number) + " (" + std::string(definition->title) + ")");
+        // Texts the program puts into numbered labels: a long one and a short
+        // one (a box whose message is shorter than its check boxes).
+        for (const char* message : {"Normal termination of FACTOR_ANALYSIS", "QUIT"}) {
+        SCOPED_TRACE(message);
         Dialog dialog(number);
         for (const resources::ControlDefinition& control : definition->controls) {
             if (control.kind != ControlKind::List && control.kind != ControlKind::Combo) continue;
@@ -100,10 +104,9 @@ TEST(DialogLayout, EveryDefinitionShowsItsControlsLabelledApartAndWithinADesktop
                 items.push_back("Item " + std::to_string(k));
             dialog.set_items(control.id, items);
         }
-        // Texts the program puts into numbered labels: a long one.
         for (const resources::ControlDefinition& control : definition->controls)
             if (control.kind == ControlKind::Label && control.id != -1 && control.text.empty())
-                dialog.set_text(control.id, "Normal termination of FACTOR_ANALYSIS");
+                dialog.set_text(control.id, message);
         DialogDriver driver = dialog.driver();
         DialogWindow window(driver, nullptr);
         window.show();
@@ -164,6 +167,7 @@ TEST(DialogLayout, EveryDefinitionShowsItsControlsLabelledApartAndWithinADesktop
                     << shown[a]->objectName().toStdString() << " and " << shown[b]->objectName().toStdString()
                     << " overlap";
             }
+        }
         }
     }
     EXPECT_GE(dialogs, 66);

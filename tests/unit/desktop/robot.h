@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -107,6 +108,12 @@ private:
     // that the session ends instead of waiting for ever.
     static void escape() {
         if (QWidget* modal = QApplication::activeModalWidget()) {
+            // "End the session?" is answered Yes, or Esc on the Command
+            // Screen would ask for ever.
+            if (auto* box = dynamic_cast<QMessageBox*>(modal); box != nullptr && box->button(QMessageBox::Yes)) {
+                QMetaObject::invokeMethod(box->button(QMessageBox::Yes), "click", Qt::QueuedConnection);
+                return;
+            }
             QMetaObject::invokeMethod(modal, "reject", Qt::QueuedConnection);
             return;
         }

@@ -8,12 +8,14 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTest>
 #include <QWindow>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -64,6 +66,17 @@ constexpr ControlDefinition kBrowserControls[] = {
 };
 constexpr resources::DialogDefinition kBrowserDefinition{kBrowserDialog, "ACTIVE DICTIONARY", kBrowserControls};
 
+// A file field with its Browse button.
+constexpr int kFileDialog = 9113;
+constexpr ControlDefinition kFileControls[] = {
+    {-1, ControlKind::Label, "File", ""},
+    {40, ControlKind::Edit, "", ""},
+    {41, ControlKind::Button, "Browse", ""},
+    {1, ControlKind::Button, "OK", ""},
+    {2, ControlKind::Button, "Cancel", ""},
+};
+constexpr resources::DialogDefinition kFileDefinition{kFileDialog, "Pick a file", kFileControls};
+
 class WindowUseTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -74,6 +87,7 @@ protected:
         std::ofstream(scratch_.file("notes.txt")) << "first line\nsecond line\n";
         register_dialog_for_testing(kCommandDefinition);
         register_dialog_for_testing(kBrowserDefinition);
+        register_dialog_for_testing(kFileDefinition);
         ASSERT_EQ(open_window(), WindowOpening::Opened);
     }
     void TearDown() override { close_window(); }
@@ -193,6 +207,7 @@ TEST_F(WindowUseTest, TheCommandFieldTakesANumberANameOrFirstLetters) {
                  auto* hint = control<QLabel>(shown_dialog(117), "1072-hint");
                  EXPECT_TRUE(hint->isVisible());
                  EXPECT_EQ(hint->text(), "LIST could be LISTDATA, LISTDICT.");
+                 EXPECT_EQ(field->text(), "LIST") << "what was typed is kept";
              })
             .then("the Command Screen, still", [] { return shown_dialog(117); }, [typed] {
                 auto* field = control<QLineEdit>(shown_dialog(117), "1072-field");
@@ -282,6 +297,148 @@ TEST_F(WindowUseTest, ViewersOpenAboveTheWindowThatAskedAndAreNotBlockedByIt) {
     view_in_window(notes, "VIEW");
     ASSERT_EQ(desktop().viewers().size(), 1u);
     EXPECT_EQ(desktop().viewers().front()->parentWidget(), &desktop().frame());
+}
+
+// F1 opens the help with the keyboard in it; Esc closes it and the dialog
+// is back in front with what was typed. Esc that reaches the dialog while
+// its help is open (a window manager left the keyboard there) closes the
+// help too, never the dialog.
+TEST_F(WindowUseTest, TheHelpTakesTheKeyboardAndEscGivesItBackToTheDialog) {
+    const std::string notes = scratch_.file("notes.txt");
+    Dialog dialog(kCommandDialog);
+    dialog.on(1006, [&](Dialog&, int, DialogEvent) { view_in_window(notes, "HELP"); });
+    const auto help_shown = [] {
+        return !desktop().viewers().empty() && desktop().viewers().front()->isVisible() &&
+               QApplication::activeWindow() == desktop().viewers().front();
+    };
+    test_support::Robot robot;
+    robot.then("the dialog", [] { return shown_dialog(kCommandDialog); }, [] {
+             auto* variables = control<QLineEdit>(shown_dialog(kCommandDialog), 30);
+             QTest::keyClicks(variables, QStringLiteral("V1-V3"));
+             QTest::keyClick(window_of(variables), Qt::Key_F1);
+         })
+        .then("the help, with the keyboard", help_shown, [] {
+            const QPointer<ViewerWindow> help = desktop().viewers().front();
+            EXPECT_TRUE(help->isAncestorOf(QApplication::focusWidget()));
+            QTest::keyClick(window_of(help), Qt::Key_Escape);
+            EXPECT_TRUE(help.isNull() || !help->isVisible());
+        })
+        .then("the dialog again, with the keyboard",
+              [] { return shown_dialog(kCommandDialog) && QApplication::activeWindow() == shown_dialog(kCommandDialog); },
+              [] {
+                  QWidget* window = shown_dialog(kCommandDialog);
+                  auto* variables = control<QLineEdit>(window, 30);
+                  EXPECT_EQ(variables->text(), "V1-V3");
+                  EXPECT_EQ(QApplication::focusWidget(), variables);
+                  QTest::keyClick(window_of(variables), Qt::Key_F1);
+              })
+        .then("the help once more", help_shown, [] { QTest::keyClick(shown_dialog(kCommandDialog), Qt::Key_Escape); })
+        .then("the dialog, still",
+              [] {
+                  const std::vector<ViewerWindow*> open = desktop().viewers();
+                  return shown_dialog(kCommandDialog) &&
+                         std::none_of(open.begin(), open.end(), [](ViewerWindow* viewer) { return viewer->isVisible(); });
+              },
+              [] {
+                  QWidget* window = shown_dialog(kCommandDialog);
+                  EXPECT_EQ(control<QLineEdit>(window, 30)->text(), "V1-V3");
+                  click(control(window, 1));
+              });
+    robot.start();
+    EXPECT_EQ(dialog.show(), kOk);
+    EXPECT_TRUE(robot.done());
+    EXPECT_EQ(dialog.text(30), "V1-V3");
+}
+
+// After Browse, clicked with the mouse, and Enter in the chooser, the
+// keyboard is back in the file field: the next Enter is OK, not Browse.
+TEST_F(WindowUseTest, AfterBrowseTheKeyboardIsBackInTheField) {
+    Dialog dialog(kFileDialog);
+    int choosers = 0;
+    dialog.on(41, [&](Dialog& shown_dialog, int, DialogEvent event) {
+        if (event != DialogEvent::Pressed) return;
+        ++choosers;
+        constexpr FileFilter kFilters[] = {{"TEXT FILES", "*.txt"}};
+        std::string chosen;
+        choose_file_in_window(FileChoice{"PICK", scratch_.path(), kFilters, 0, ""}, chosen);
+        shown_dialog.set_text(40, chosen);
+    });
+    test_support::Robot robot;
+    robot.then("the dialog", [] { return shown_dialog(kFileDialog); },
+               [] { click(control(shown_dialog(kFileDialog), 41)); })
+        .then("the chooser", [] { return shown(QStringLiteral("file-chooser")); }, [] {
+            auto* name = shown(QStringLiteral("file-chooser"))->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            QTest::keyClicks(name, QStringLiteral("notes.txt"));
+            QTest::keyClick(window_of(name), Qt::Key_Return);
+        })
+        .then("the dialog with the file, in front", [] {
+                  QWidget* window = shown_dialog(kFileDialog);
+                  return window != nullptr && QApplication::activeWindow() == window &&
+                         control<QLineEdit>(window, 40)->text().endsWith(QStringLiteral("notes.txt"));
+              },
+              [] {
+                  auto* field = control<QLineEdit>(shown_dialog(kFileDialog), 40);
+                  EXPECT_EQ(QApplication::focusWidget(), field);
+                  QTest::keyClick(window_of(field), Qt::Key_Return);
+              });
+    robot.start();
+    EXPECT_EQ(dialog.show(), kOk);
+    EXPECT_TRUE(robot.done());
+    EXPECT_EQ(choosers, 1);
+    EXPECT_EQ(dialog.text(40), scratch_.file("notes.txt"));
+}
+
+// The Command Screen that comes back after a cancelled command has the
+// command's name selected: what is typed replaces it.
+TEST_F(WindowUseTest, TheCommandFieldComesBackSelected) {
+    test_support::Robot robot;
+    robot.then("the Command Screen", [] { return shown_dialog(117); }, [] {
+             auto* field = control<QLineEdit>(shown_dialog(117), "1072-field");
+             QTest::keyClicks(field, QStringLiteral("USTATS"));
+             QTest::keyClick(field, Qt::Key_Return);
+         })
+        .then("Assign Files of USTATS", [] { return shown_dialog(202); },
+              [] { QTest::keyClick(shown_dialog(202), Qt::Key_Escape); })
+        .then("the Command Screen again, in front",
+              [] { return shown_dialog(117) && QApplication::activeWindow() == shown_dialog(117); }, [] {
+            auto* field = control<QLineEdit>(shown_dialog(117), "1072-field");
+            EXPECT_EQ(QApplication::focusWidget(), field);
+            EXPECT_FALSE(field->text().isEmpty());
+            EXPECT_EQ(field->selectedText(), field->text());
+            for (const char key : std::string("QUIT")) QTest::keyClick(window_of(field), key);
+            EXPECT_EQ(field->text(), "QUIT");
+            QTest::keyClick(window_of(field), Qt::Key_Return);
+        });
+    robot.start();
+    EXPECT_EQ(session::show_command_screen(), "QUIT ");
+    EXPECT_TRUE(robot.done());
+}
+
+// A viewer that VIEW opened stays above the Command Screen made after it,
+// usable, until it is closed.
+TEST_F(WindowUseTest, AViewerOfViewStaysAboveTheCommandScreenAfterIt) {
+    view_in_window(scratch_.file("notes.txt"), "VIEW");
+    ASSERT_EQ(desktop().viewers().size(), 1u);
+    ViewerWindow* viewer = desktop().viewers().front();
+    test_support::Robot robot;
+    robot.then("the Command Screen", [] { return shown_dialog(117); }, [viewer] {
+        QWidget* screen = shown_dialog(117);
+        EXPECT_TRUE(viewer->isVisible());
+        EXPECT_EQ(viewer->parentWidget(), screen);
+        EXPECT_EQ(viewer->windowHandle()->transientParent(), screen->windowHandle());
+        auto* find = viewer->findChild<QLineEdit*>(QStringLiteral("viewer-find"));
+        viewer->activateWindow();
+        find->setFocus();
+        for (const char key : std::string("second")) QTest::keyClick(window_of(find), key);
+        EXPECT_EQ(find->text(), "second") << "the viewer is blocked by the Command Screen";
+        click(control(screen, 1007));
+    });
+    robot.start();
+    EXPECT_EQ(session::show_command_screen(), "QUIT ");
+    EXPECT_TRUE(robot.done());
+    EXPECT_TRUE(viewer->isVisible());
+    EXPECT_EQ(viewer->parentWidget(), &desktop().frame());
 }
 
 // Esc on the Command Screen asks before it ends the session: No stays,
