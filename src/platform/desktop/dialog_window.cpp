@@ -32,7 +32,6 @@
 #include <utility>
 
 #include "platform/desktop/qt_text.h"
-#include "platform/desktop/window.h"
 #include "platform/dialogs/dialog.h"
 #include "resources/dialog_definition.h"
 
@@ -242,55 +241,7 @@ bool is_moving_key(int key) {
            key == Qt::Key_Alt || key == Qt::Key_Meta;
 }
 
-long long shown_windows = 0;
-
 }  // namespace
-
-void note_window_shown() { ++shown_windows; }
-
-long long windows_shown() { return shown_windows; }
-
-// ---- a field that elides a long text ------------------------------------------
-
-FieldEdit::FieldEdit() { connect(this, &QLineEdit::textChanged, this, &FieldEdit::update_tip); }
-
-QRect FieldEdit::text_room() const {
-    QStyleOptionFrame panel;
-    initStyleOption(&panel);
-    const QMargins margins = textMargins();
-    // QLineEdit keeps two pixels beside its text.
-    const QRect contents = style()->subElementRect(QStyle::SE_LineEditContents, &panel, this);
-    return contents.marginsRemoved(margins).adjusted(2, 0, -2, 0);
-}
-
-QString FieldEdit::shown_text() const {
-    if (hasFocus()) return text();
-    return fontMetrics().elidedText(text(), Qt::ElideMiddle, text_room().width());
-}
-
-void FieldEdit::update_tip() {
-    const bool cut = fontMetrics().horizontalAdvance(text()) > text_room().width();
-    setToolTip(cut ? text() : QString());
-}
-
-void FieldEdit::resizeEvent(QResizeEvent* event) {
-    QLineEdit::resizeEvent(event);
-    update_tip();
-}
-
-void FieldEdit::paintEvent(QPaintEvent* event) {
-    const QString shown = shown_text();
-    if (shown == text() || echoMode() != QLineEdit::Normal) {
-        QLineEdit::paintEvent(event);
-        return;
-    }
-    QPainter painter(this);
-    QStyleOptionFrame panel;
-    initStyleOption(&panel);
-    style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &painter, this);
-    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::Text));
-    painter.drawText(text_room(), Qt::AlignVCenter | Qt::AlignLeft, shown);
-}
 
 // ---- the dialog -------------------------------------------------------------------
 
@@ -577,9 +528,7 @@ void DialogWindow::connect_control(Control& control) {
                 commit_all();
                 if (!driver_.ended()) driver_.press(i);
             });
-            // A field's button that opened a window (Browse and its chooser)
-            // gives the keyboard back to its field, as "?" and Enter there
-            // do: the next Enter is the dialog's OK, not Browse again.
+            // After Browse's chooser the keyboard is back in the field: Enter is OK.
             const int field = controls_[static_cast<std::size_t>(i)].beside;
             if (field >= 0 && !driver_.ended() && windows_shown() != before) {
                 activateWindow();
@@ -682,9 +631,7 @@ void DialogWindow::size_to_content() {
 void DialogWindow::showEvent(QShowEvent* event) {
     if (!sized_) {
         sized_ = true;
-        // Captions measured again with the style's fonts and margins: a row
-        // of check boxes under a short message was laid out narrower than
-        // its captions and overlapped.
+        // Captions measured again once styled (check boxes under a short message overlapped).
         for (Control& control : controls_) {
             if (control.button == nullptr) continue;
             control.button->setMinimumWidth(0);
@@ -694,18 +641,6 @@ void DialogWindow::showEvent(QShowEvent* event) {
         size_to_content();
     }
     QDialog::showEvent(event);
-}
-
-// When the window first gets the keyboard, the first field's text is
-// selected (focus_first_field) if the cursor is still there.
-bool DialogWindow::event(QEvent* event) {
-    const bool handled = QDialog::event(event);
-    if (event->type() == QEvent::WindowActivate && !std::exchange(activated_, true)) {
-        if (auto* edit = qobject_cast<QLineEdit*>(focusWidget()); edit != nullptr && field_of(edit) >= 0 &&
-                                                                    field_of(edit) != entered_)
-            edit->selectAll();
-    }
-    return handled;
 }
 
 // ---- keeping the widgets and the dialog in step ---------------------------------
@@ -747,9 +682,8 @@ void DialogWindow::sync() {
             const std::vector<int>& selection = driver_.selection(i);
             control.combo->setCurrentIndex(selection.empty() ? -1 : selection.front());
         }
-        // An ambiguous beginning stays as typed beside what it could be.
-        const bool hinted = control.hint != nullptr && !control.hint->isHidden();
-        if (control.edit != nullptr && !hinted) {
+        // An ambiguous beginning stays as typed.
+        if (control.edit != nullptr && (control.hint == nullptr || control.hint->isHidden())) {
             const QSignalBlocker blocker(control.edit);
             const QString text = to_qt(driver_.text(i));
             if (control.edit->text() != text) control.edit->setText(text);
@@ -829,9 +763,7 @@ void DialogWindow::act(Action&& action) {
         return;
     }
     if (windows_shown() != before) {
-        // Back from another window (Assign Files cancelled): the keyboard is
-        // the dialog's again, and the Command field's name is selected, so
-        // that the next command typed replaces it.
+        // Back from another window: the keyboard is the dialog's, the Command field's name selected.
         activateWindow();
         const int list = driver_.default_list();
         if (list >= 0) {
@@ -843,15 +775,12 @@ void DialogWindow::act(Action&& action) {
     focus_moved(QApplication::focusWidget());
 }
 
-// A help viewer this dialog opened, when it is still open: closed, with the
-// keyboard back in the dialog. True when there was one.
+// Closes the help viewers this dialog opened; true when there were any.
 bool DialogWindow::close_help() {
     bool closed = false;
-    // (No moc: a ViewerWindow is told from other widgets by its C++ type.)
     for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        auto* viewer = dynamic_cast<ViewerWindow*>(child);
-        if (viewer == nullptr || !viewer->isVisible()) continue;
-        viewer->close();
+        if (!child->isWindow() || child->objectName() != QLatin1String("viewer") || !child->isVisible()) continue;
+        child->close();
         closed = true;
     }
     if (closed) activateWindow();
@@ -861,8 +790,7 @@ bool DialogWindow::close_help() {
 void DialogWindow::reject() {
     click_timer_->stop();
     if (busy_ || driver_.ended()) return;
-    // Esc meant for the help (a window manager that left the keyboard here)
-    // closes the help, not the dialog with what was typed.
+    // Esc meant for the help closes the help, not the dialog with what was typed.
     if (close_help()) return;
     // Esc on the Command Screen would end the session: asked first.
     const std::string& question = driver_.cancel_question();
@@ -892,9 +820,8 @@ void DialogWindow::focus_moved(QWidget* now) {
     });
 }
 
-// The cursor starts in the first field, its text selected, so that what is
-// typed replaces what the field held (the command of the last Command
-// Screen); the field is entered once the user clicks or types there.
+// The cursor starts in the first field, its text selected; the field is
+// entered once the user clicks or types there.
 void DialogWindow::focus_first_field() {
     for (const Control& control : controls_) {
         if ((control.edit == nullptr && control.list == nullptr) || !driver_.enabled(control.index)) continue;
@@ -903,7 +830,6 @@ void DialogWindow::focus_first_field() {
     }
 }
 
-// The program puts the cursor in the field: not the user's entering it.
 void DialogWindow::focus_field(int index) {
     const Control& control = controls_.at(static_cast<std::size_t>(index));
     QWidget* target = control.edit != nullptr ? static_cast<QWidget*>(control.edit) : control.list;

@@ -72,7 +72,6 @@ public:
 protected:
     void reject() override;
     void showEvent(QShowEvent* event) override;
-    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -121,7 +120,6 @@ private:
     int entered_ = -1;                // the field that has the focus and was entered
     QMetaObject::Connection focus_watch_;
     bool sized_ = false;
-    bool activated_ = false;          // the window has had the keyboard once
     bool busy_ = false;               // an action runs: the widgets' own signals are not the user's
 };
 

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -88,6 +89,17 @@ TEST(StartupWindow, AnInteractiveSessionOpensTheWindowOnADesktopOnly) {
         std::vector<char*> argv{const_cast<char*>("kalvenstat")};
         for (const char* argument : c.arguments) argv.push_back(const_cast<char*>(argument));
         argv.push_back(nullptr);
+        // The test has no terminal: a session left without a window has
+        // nothing to show its Command Screen on and ends with code 3.
+        const bool batch = std::find(c.arguments.begin(), c.arguments.end(), std::string_view("job.run")) !=
+                           c.arguments.end();
+        if (!c.window && !c.script && !batch) {
+            const std::string says = c.built && c.says != nullptr ? c.says : "";
+            EXPECT_EXIT(start_session(static_cast<int>(argv.size()) - 1, argv.data()), testing::ExitedWithCode(3),
+                        says + ".*there is no terminal for the Command Screen");
+            platform::close_window();
+            continue;
+        }
         testing::internal::CaptureStderr();
         start_session(static_cast<int>(argv.size()) - 1, argv.data());
         const std::string said = testing::internal::GetCapturedStderr();
