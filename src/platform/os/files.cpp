@@ -198,6 +198,9 @@ int file_read_error(std::string_view path) {
     if (!fs::exists(status)) return ENOENT;
     if (fs::is_directory(status)) return EISDIR;
     errno = 0;
+    // Opening a pipe would wait for its writer, and closing it could throw
+    // away what the writer had sent before the real read.
+    if (!fs::is_regular_file(status)) return ::access(resolved.c_str(), R_OK) == 0 ? 0 : last_error();
     if (std::FILE* file = std::fopen(resolved.c_str(), "rb")) {
         std::fclose(file);
         return 0;

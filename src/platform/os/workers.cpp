@@ -185,12 +185,20 @@ ThreadLimit::~ThreadLimit() { thread_limit = previous_; }
 
 namespace {
 
+std::function<std::int64_t()>& round_clock() {
+    static std::function<std::int64_t()> clock;
+    return clock;
+}
+
 std::int64_t now_nanoseconds() {
+    if (round_clock()) return round_clock()();
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
 }  // namespace
+
+void set_round_clock_for_testing(std::function<std::int64_t()> clock) { round_clock() = std::move(clock); }
 
 bool MeasuredThreads::next_takes_all() const {
     if (one_ < 0.0) return false;

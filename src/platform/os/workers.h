@@ -71,6 +71,10 @@ private:
     double all_ = -1.0;  // the same on every thread
 };
 
+// Tests: the rounds read their time from `clock` (nanoseconds); empty: the
+// steady clock.
+void set_round_clock_for_testing(std::function<std::int64_t()> clock);
+
 // Runs task(part) for every part from 0 to parts - 1, on up to worker_count()
 // threads (the caller's among them), and returns when all have ended. Parts
 // must not share outputs. A task that throws ends the pass: the first

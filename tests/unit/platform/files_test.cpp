@@ -127,6 +127,9 @@ TEST_F(FilesTest, ReadProblemSaysWhyAFileCannotBeRead) {
         {"ADIR/", "is a directory"},
     };
     for (const Case& c : cases) EXPECT_EQ(file_read_problem(c.path), c.problem) << c.path;
+    // A pipe is not opened to be asked: that would wait for its writer.
+    ASSERT_EQ(mkfifo((fs::path(root_) / "feed.dat").c_str(), 0600), 0);
+    EXPECT_EQ(file_read_problem("feed.dat"), "");
     // Root reads every file, so a locked file is only a problem for others.
     make_file("locked.dat");
     fs::permissions(fs::path(root_) / "locked.dat", fs::perms::none);

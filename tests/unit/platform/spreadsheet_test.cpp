@@ -69,8 +69,11 @@ TEST(SpreadsheetTest, WaitsForTheProgramAndFailsWithoutOne) {
     test_support::ScratchDirectory scratch("kalv-spreadsheet");
     const std::string fake = scratch.file("fake-calc.sh");
     const std::string log = scratch.file("args.txt");
-    // Writes its arguments one per line after a pause, which the caller must wait out.
-    std::ofstream(fake) << "#!/bin/sh\nsleep 0.2\nprintf '%s\\n' \"$@\" > '" << log << "'\n";
+    // Writes its arguments one per line once the test has looked (the file
+    // "go"), which the caller must wait for.
+    const std::string go = scratch.file("go");
+    std::ofstream(fake) << "#!/bin/sh\nwhile [ ! -e '" << go << "' ]; do sleep 0.01; done\nprintf '%s\\n' \"$@\" > '"
+                        << log << "'\n";
     ASSERT_EQ(chmod(fake.c_str(), 0755), 0);
     const std::string file = scratch.file("a b;c.csv");
     {
@@ -79,6 +82,7 @@ TEST(SpreadsheetTest, WaitsForTheProgramAndFailsWithoutOne) {
         EXPECT_TRUE(edit_in_spreadsheet_program(file, ',', [&] {
             ++started;
             EXPECT_FALSE(std::ifstream(log).is_open());  // before the wait
+            std::ofstream{go};
         }));
         EXPECT_EQ(started, 1);
         EXPECT_EQ(test_support::read_file(log), "--opt\n" + file + "\n");

@@ -269,14 +269,18 @@ TEST_F(WorkersTest, MeasuredRoundsKeepTheThreadsOnlyWhileTheyPay) {
     const Case cases[] = {{true, 40 / MeasuredThreads::kProbeEvery}, {false, 40 - 40 / MeasuredThreads::kProbeEvery}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.threads_cost);
+        // A clock the rounds move: 20 ms for a costly round, 1 ms else.
+        std::int64_t now = 0;
+        set_round_clock_for_testing([&] { return now; });
         MeasuredThreads measured;
         std::vector<int> counts;
         for (int round = 0; round < 42; ++round) {
             const MeasuredThreads::Round guard(measured);
             counts.push_back(worker_count());
             const bool on_all = worker_count() > 1;
-            std::this_thread::sleep_for(std::chrono::milliseconds(on_all == c.threads_cost ? 20 : 0));
+            now += on_all == c.threads_cost ? 20'000'000 : 1'000'000;
         }
+        set_round_clock_for_testing({});
         EXPECT_EQ(counts[0], 1);  // one thread first, then every thread
         EXPECT_EQ(counts[1], 4);
         EXPECT_EQ(std::count(counts.begin() + 2, counts.end(), 4), c.rounds_on_all);

@@ -45,8 +45,9 @@ SurveySpec survey(int cases, int seed) {
 }
 
 // Runs the binary on job.set in folder; returns its exit code. With
-// interrupt_after, sends SIGINT after that long.
-int run_binary(const std::string& folder, std::chrono::milliseconds interrupt_after = {}) {
+// interrupt_once, sends SIGINT as soon as that file of the folder exists
+// (the run is then at work, its handlers in place).
+int run_binary(const std::string& folder, const std::string& interrupt_once = {}) {
     const std::string setup = folder + "job.set";
     std::vector<std::string> words = {IMPUTE_BINARY, setup, "/batch"};
     std::vector<char*> argv;
@@ -55,11 +56,14 @@ int run_binary(const std::string& folder, std::chrono::milliseconds interrupt_af
     FixedClock clock;
     pid_t child = 0;
     if (posix_spawn(&child, IMPUTE_BINARY, nullptr, nullptr, argv.data(), environ) != 0) return -1;
-    if (interrupt_after.count() > 0) {
-        std::this_thread::sleep_for(interrupt_after);
+    int status = 0;
+    if (!interrupt_once.empty()) {
+        while (!std::filesystem::exists(folder + interrupt_once)) {
+            if (waitpid(child, &status, WNOHANG) == child) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
         kill(child, SIGINT);
     }
-    int status = 0;
     waitpid(child, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -199,7 +203,8 @@ TEST(Reproducibility, SeedZeroMakesTheMultiplesIdentical) {
 TEST(Reproducibility, InterruptedRunLeavesNoOutput) {
     ScratchDirectory scratch("impute");
     write_survey(scratch.path(), "job", survey(200000, 7));
-    EXPECT_EQ(run_binary(scratch.path(), std::chrono::milliseconds(1000)), 2);
+    // Once it writes its first work file.
+    EXPECT_EQ(run_binary(scratch.path(), "job.wk0"), 2);
     EXPECT_EQ(error_line(read_file(scratch.file("job.log"))), "Error: User interrupt");
     EXPECT_FALSE(std::filesystem::exists(scratch.file("job.cor")));
     // Nor a work file or a staged output.
