@@ -193,7 +193,9 @@ int window_page_width(const platform::OutputWindow& window) {
     return std::clamp(window.columns(), kMinimumPageWidth, kMaximumPageWidth);
 }
 
-int window_page_length(const platform::OutputWindow& window) { return window.rows() - kWindowRowsBeyondPage; }
+int window_page_length(const platform::OutputWindow& window) {
+    return window.rows() - window.pause_rows().value_or(kWindowRowsBeyondPage);
+}
 
 bool is_regular_file(const std::string& path) {
     std::error_code ignored;

@@ -16,6 +16,7 @@
 #include "platform/os/system_info.h"
 #include "platform/os/terminal.h"
 #include "platform/terminal/output_window.h"
+#include "platform/terminal/terminal_screen.h"
 #include "session/output_handling.h"
 #include "session/runfiles.h"
 #include "session/set_statement.h"
@@ -174,6 +175,8 @@ void start_session(int argc, char** argv) {
     const CommandLine line = read_command_line(argc, argv);
     if (line.arguments.empty()) {
         choose_interactive_form(line);
+        if (platform::input_source() == platform::InputSource::Terminal)
+            platform::pause_pages_at_terminal(platform::ask_after_full_page);
         configure_output_window(kWindowTitle, settings.PageWidth, settings.PageLength,
                                 settings.BackgroundColour, settings.ForegroundColour);
         say_when_too_narrow();

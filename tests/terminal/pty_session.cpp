@@ -97,6 +97,7 @@ bool PtySession::wait_for(std::string_view text, std::chrono::seconds timeout) {
 int PtySession::wait_for_any(const std::vector<std::string_view>& texts, std::chrono::seconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     bool ended = false;
+    bool last_look = false;
     for (;;) {
         const std::string shown = screen();
         std::size_t first = std::string::npos;
@@ -112,9 +113,11 @@ int PtySession::wait_for_any(const std::vector<std::string_view>& texts, std::ch
             seen_ = first + texts[static_cast<std::size_t>(which)].size();
             return which;
         }
-        if (ended || std::chrono::steady_clock::now() >= deadline) return -1;
+        if (ended || last_look) return -1;
+        // Past the deadline, one look at what has come by then.
+        last_look = std::chrono::steady_clock::now() >= deadline;
         const std::size_t before = output_.size();
-        read_some(50);
+        read_some(last_look ? 0 : 50);
         if (output_.size() == before && status_ == -1) {
             int status = 0;
             if (waitpid(child_, &status, WNOHANG) == child_) {

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -65,12 +68,40 @@ protected:
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << session.screen();
     }
 
-    // A data file of fixed 8-byte records (the example dictionary's layout)
-    // too long to be read while a test lasts; sparse, so it takes no room.
-    void write_long_data_file(const std::string& name) {
-        std::ofstream(scratch_.file(name), std::ios::binary) << std::string("HDR\x01\x00\x08\x00\x00\x00 ", 10);
-        fs::resize_file(scratch_.file(name), 4ull << 30);
+    // A pipe at `name` that the test feeds with records of the example's
+    // binary layout: a pass that reads it is surely under way, and waiting,
+    // when the test acts. Its writing end, once the program has opened the
+    // pipe to read it; -1 when the program ended first.
+    int open_feed(PtySession& session, const std::string& name) {
+        const std::string path = scratch_.file(name);
+        int fd = -1;
+        while (fd < 0 && session.wait_for_exit(0s) == -1) {
+            fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd < 0) std::this_thread::sleep_for(10ms);
+        }
+        const std::string header("HDR\x01\x00\x08\x00\x00\x00 ", 10);
+        if (fd >= 0 && ::write(fd, header.data(), header.size()) != static_cast<ssize_t>(header.size())) {
+            ::close(fd);
+            fd = -1;
+        }
+        return fd;
     }
+    void make_feed(const std::string& name) { ASSERT_EQ(mkfifo(scratch_.file(name).c_str(), 0600), 0); }
+
+    // As many records as the pipe takes now (all bytes zero, so that a part
+    // of one does no harm); false once its reader has closed it.
+    static bool feed(int fd, int records) {
+        const std::string bytes(8 * static_cast<std::size_t>(records), '\0');
+        return ::write(fd, bytes.data(), bytes.size()) >= 0 || errno == EAGAIN;
+    }
+
+    // While the test writes to a pipe whose reader may go; the program,
+    // started before, keeps its own.
+    struct IgnoredBrokenPipes {
+        IgnoredBrokenPipes() : before(::signal(SIGPIPE, SIG_IGN)) {}
+        ~IgnoredBrokenPipes() { ::signal(SIGPIPE, before); }
+        sighandler_t before;
+    };
 
     ScratchDirectory scratch_{"kalv-terminal"};
 };
@@ -151,7 +182,7 @@ TEST_F(TerminalSessionTest, EnteringAFieldRunsItsCallbackAndKeepsItsValue) {
 }
 
 TEST_F(TerminalSessionTest, CtrlCCancelsADialogAndStopsALongPass) {
-    write_long_data_file("long.dat");
+    make_feed("long.dat");
     std::ofstream(scratch_.file("long.run")) << "USTATS DICTIN=example.dic DATAIN=long.dat\nA long pass\nVARS=V1\n";
     auto session = start();
     at_command_screen(*session);
@@ -163,10 +194,19 @@ TEST_F(TerminalSessionTest, CtrlCCancelsADialogAndStopsALongPass) {
     session->send("1646 long.run\r");
     ASSERT_TRUE(session->wait_for("1646 [long.run]")) << session->screen();
     session->send("\r");
-    ASSERT_TRUE(session->wait_for("Reading data...")) << session->screen();
+    const int fd = open_feed(*session, "long.dat");
+    ASSERT_GE(fd, 0) << session->screen();
+    const IgnoredBrokenPipes ignored;
+    // The progress line comes after 10,000 cases.
+    while (feed(fd, 1000) && !session->wait_for("Reading data...", 0s)) {
+    }
+    ASSERT_NE(session->screen().find("Reading data..."), std::string::npos) << session->screen();
     std::this_thread::sleep_for(1200ms);  // not taken for a second Ctrl-C within a second
     session->send(kCtrlC);
-    EXPECT_TRUE(session->wait_for("***** Stopped by the user")) << session->screen();
+    // More records wake the reader, which stops at the next one.
+    while (feed(fd, 100) && !session->wait_for("***** Stopped by the user", 0s)) {
+    }
+    ::close(fd);
     EXPECT_TRUE(session->wait_for("Abnormal termination of USTATS")) << session->screen();
     // The progress line stays (an echoed ^C lands on it, after the count or
     // inside a text the pty took in two pieces); the message starts a line
@@ -187,13 +227,18 @@ TEST_F(TerminalSessionTest, TwoCtrlCWithinASecondEndTheProgram) {
     at_command_screen(*session);
     session->send("43\r");
     ASSERT_TRUE(session->wait_for("== Assign Files ==")) << session->screen();
-    // The first cancels the dialog, the second ends the program. (Sent
-    // together, the terminal would deliver them as one signal.)
+    // The first cancels the dialog; the next, once the program has shown
+    // that it took the first, ends the program. (Sent together, the terminal
+    // could deliver them as one signal.) A machine so slow that a second
+    // passed in between takes it as a first one again: the next goes on.
     session->send(kCtrlC);
-    std::this_thread::sleep_for(200ms);
-    session->send(kCtrlC);
-    const int status = session->wait_for_exit();
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+    at_command_screen(*session);
+    int status = -1;
+    for (int attempt = 0; attempt < 10 && status == -1; ++attempt) {
+        session->send(kCtrlC);
+        if (session->wait_for_any({"\n> "}) < 0) status = session->wait_for_exit();
+    }
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status << "\n" << session->screen();
     EXPECT_NE(session->output().rfind(kReset), std::string::npos);
 }
 
@@ -342,7 +387,7 @@ TEST_F(TerminalSessionTest, TheReadmeSessionReadsWellOnSmallScreens) {
             const int seen = session->wait_for_any({"Page full", "Normal termination of USTATS"});
             ASSERT_GE(seen, 0) << session->screen();
             if (seen == 1) break;
-            ASSERT_TRUE(session->wait_for("\n> ")) << session->screen();
+            ASSERT_TRUE(session->wait_for("q stops --")) << session->screen();
             session->send("\r");
         }
         ASSERT_TRUE(session->wait_for("\n> ")) << session->screen();
@@ -361,6 +406,63 @@ TEST_F(TerminalSessionTest, TheReadmeSessionReadsWellOnSmallScreens) {
         // Skewness (whole) of each variable, and the widest numbers.
         for (const char* text : {"Skewness", "0.435", "1.103", "-0.213", "0.812", "2,809.091", "4,800.000"})
             EXPECT_NE(screen.find(text), std::string::npos) << text << "\n" << screen;
+    }
+}
+
+// Every dialog fits the screen it opens on (TABLES, the longest, too), a
+// full page fills the screen before it pauses, q alone stops there, and a
+// column's heading folds between words.
+TEST_F(TerminalSessionTest, DialogsAndPagesFitTheScreen) {
+    std::ofstream(scratch_.file("u.run")) << "USTATS DICTIN=example.dic DATAIN=example.dat\nAll\nVARS=V1-V3 NDEC=2\n";
+    struct Size {
+        int columns;
+        int rows;
+    };
+    for (const Size size : {Size{80, 24}, Size{50, 30}, Size{80, 30}}) {
+        SCOPED_TRACE(std::to_string(size.columns) + "x" + std::to_string(size.rows));
+        auto session = start(size.columns, size.rows);
+        at_command_screen(*session);
+        session->send("1072 TABLES\r");
+        ASSERT_TRUE(session->wait_for("== Assign Files ==")) << session->screen();
+        session->send("1115 example.dic\r");
+        ASSERT_TRUE(session->wait_for("1115 [example.dic]")) << session->screen();
+        session->send("\r");
+        at_command_screen(*session);
+        session->send("\r");
+        ASSERT_TRUE(session->wait_for("== Tables and nonparametric tests ==")) << session->screen();
+        ASSERT_TRUE(session->wait_for("\n> ")) << session->screen();
+        std::vector<std::string> lines = session->lines();
+        const auto title = std::find(lines.rbegin(), lines.rend(), "== Tables and nonparametric tests ==");
+        ASSERT_NE(title, lines.rend());
+        EXPECT_LE(title - lines.rbegin() + 1, size.rows) << session->screen();  // the prompt's line too
+        session->send(kEsc);
+        ASSERT_TRUE(session->wait_for("TABLES cancelled by user")) << session->screen();
+        ASSERT_TRUE(session->wait_for("\n> ")) << session->screen();
+        session->send("\r");
+        at_command_screen(*session);
+
+        session->send("1646 u.run\r");
+        ASSERT_TRUE(session->wait_for("1646 [u.run]")) << session->screen();
+        session->send("\r");
+        ASSERT_TRUE(session->wait_for("q stops --")) << session->screen();
+        lines = session->lines();
+        // From the command's title, the line above the system's name.
+        const auto name = std::find(lines.rbegin(), lines.rend(), " KALVENSTAT");
+        ASSERT_NE(name, lines.rend()) << session->screen();
+        const auto shown = name - lines.rbegin() + 2;  // the pause's line too
+        EXPECT_LE(shown, size.rows) << session->screen();
+        EXPECT_GT(shown, size.rows - 8) << session->screen();
+        session->send("q");  // no Enter
+        ASSERT_TRUE(session->wait_for("USTATS cancelled by user")) << session->screen();
+        ASSERT_TRUE(session->wait_for("\n> ")) << session->screen();
+        session->send("\r");
+        at_command_screen(*session);
+        for (const std::string& line : session->lines()) {
+            if (line.find("Jarque") != std::string::npos || line.find("que-Bera") != std::string::npos) {
+                EXPECT_NE(line.find("Jarque-Bera"), std::string::npos) << line;
+            }
+        }
+        quit(*session);
     }
 }
 
@@ -486,22 +588,32 @@ TEST_F(TerminalSessionTest, ACorrectedRecodeStatementIsSavedAsCorrected) {
 }
 
 // In batch Ctrl-C ends the command abnormally too: exit 90, the reason in the
-// print file, and the outputs it held left unplaced.
+// print file, and the outputs it held left unplaced. The data come through a
+// pipe the test feeds, so that the pass is surely under way, and waiting,
+// when the signal comes.
 TEST_F(TerminalSessionTest, CtrlCStopsABatchCommandAndKeepsItsOutputsOut) {
-    write_long_data_file("long.dat");
-    std::ofstream(scratch_.file("t.run")) << "TRANSFORM DICTIN=example.dic DATAIN=long.dat DICTOUT=t.dic DATAOUT=t.dat\n"
+    make_feed("feed.dat");
+    std::ofstream(scratch_.file("t.run")) << "TRANSFORM DICTIN=example.dic DATAIN=feed.dat DICTOUT=t.dic DATAOUT=t.dat\n"
                                              "Binary\nTYPE=F\n";
     auto session = start(80, 40, {"t.run", "t.lst"});
-    // Every two seconds, so that two are never taken within one, however
-    // late each is delivered; one that comes before the pass has started is
-    // let go.
-    int status = -1;
-    for (int attempt = 0; attempt < 30 && status == -1; ++attempt) {
-        std::this_thread::sleep_for(2s);
-        session->signal(SIGINT);
-        status = session->wait_for_exit(0s);
+    const int fd = open_feed(*session, "feed.dat");
+    ASSERT_GE(fd, 0) << session->screen();
+    const IgnoredBrokenPipes ignored;
+    ASSERT_TRUE(feed(fd, 100));
+    // The pass has its output's temporary once it writes cases.
+    const auto output_staged = [&] {
+        for (const fs::directory_entry& entry : fs::directory_iterator(scratch_.path()))
+            if (entry.path().filename().string().starts_with("t.dat.kalvnew-")) return true;
+        return false;
+    };
+    while (!output_staged() && session->wait_for_exit(0s) == -1) std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(output_staged()) << session->screen();
+    session->signal(SIGINT);
+    // More records wake the reader, which stops at the next one.
+    while (feed(fd, 100) && session->wait_for_exit(0s) == -1) {
     }
-    if (status == -1) status = session->wait_for_exit();
+    ::close(fd);
+    const int status = session->wait_for_exit();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 90) << status;
     EXPECT_NE(read_file(scratch_.file("t.lst")).find("***** Stopped by the user"), std::string::npos)
         << read_file(scratch_.file("t.lst"));

@@ -127,10 +127,100 @@ private:
     // How the items of a list or combo box are shown.
     enum class Items { None, All, Counted };
 
+    // How much of the dialog a listing shows. As it opens, a dialog that
+    // does not fit the screen is made to fit in steps, each taken only when
+    // the one before was not enough: its longest lists counted instead of
+    // listed, runs of fields in columns, long runs of boxes and choices
+    // summarised (the ones set stay), and at last its end summarised by the
+    // headings it holds. Its closing buttons always show.
+    struct Layout {
+        explicit Layout(std::vector<Items> shown_items) : items(std::move(shown_items)) {}
+        std::vector<Items> items;                       // per control
+        bool fields_in_columns = false;
+        std::vector<std::pair<int, int>> summarised;    // runs of boxes or choices [first, end)
+        int rest_from = -1;                             // from here to the closing buttons: summarised
+    };
+
+    Layout full_layout(Items items) const { return Layout(std::vector<Items>(static_cast<std::size_t>(dialog_.count()), items)); }
+
+    bool is_field(int index) const {
+        const ControlKind k = kind(index);
+        return takes_text(k) || k == ControlKind::List;
+    }
+
+    // The closing buttons: the run of buttons that ends the definition.
+    int closing_buttons() const {
+        int first = dialog_.count();
+        while (first > 0 && kind(first - 1) == ControlKind::Button) --first;
+        return first;
+    }
+
+    // Whether a list's or combo box's items show below it.
+    bool items_below(int index, const Layout& layout, int width) const {
+        const Items items = layout.items[static_cast<std::size_t>(index)];
+        return items == Items::Counted || (items == Items::All && !item_lines(index, width).empty());
+    }
+
+    // Fields next to each other from `index` on (each with the static text
+    // that labels it), none of them showing items below it: the index after
+    // the last.
+    int end_of_field_run(int index, const Layout& layout, int width) const {
+        int end = index;
+        for (;;) {
+            const int field = end < dialog_.count() && labels_next_field(end) ? end + 1 : end;
+            if (field >= dialog_.count() || !is_field(field) || items_below(field, layout, width)) return end;
+            end = field + 1;
+        }
+    }
+
+    // Boxes or choices next to each other, three or more, from `index` on:
+    // the index after the last; `index` when there is no such run.
+    int end_of_box_run(int index) const {
+        const ControlKind k = kind(index);
+        if (k != ControlKind::CheckBox && k != ControlKind::RadioButton) return index;
+        int end = index + 1;
+        while (end < dialog_.count() && kind(end) == k) ++end;
+        return end - index >= 3 ? end : index;
+    }
+
+    // A run of boxes or choices in short: those set, and how many more.
+    std::vector<std::string> run_summary(int first, int end) const {
+        std::vector<std::string> parts;
+        for (int i = first; i < end; ++i)
+            if (dialog_.checked(i)) parts.push_back(segment(i));
+        const int rest = end - first - static_cast<int>(parts.size());
+        const char* what = kind(first) == ControlKind::CheckBox ? " boxes" : " choices";
+        parts.push_back("(" + std::to_string(rest) + (parts.empty() ? "" : " more") + what + ": ? lists them)");
+        return parts;
+    }
+
+    // The controls from `first` to the closing buttons in short, on one line
+    // of `room`: how many there are, and the headings among them that fit.
+    std::string rest_summary(int first, std::size_t room) const {
+        int count = 0;
+        std::vector<std::string> headings;
+        for (int i = first; i < closing_buttons(); ++i) {
+            if (kind(i) != ControlKind::Label) {
+                ++count;
+            } else if (!trim(dialog_.text(i)).empty() && !labels_next_field(i)) {
+                headings.emplace_back(trim(shown_text(dialog_.text(i))));
+            }
+        }
+        std::string text = "(" + std::to_string(count) + " more controls, ? lists them";
+        for (std::size_t h = 0; h < headings.size(); ++h) {
+            const std::string next = (h == 0 ? ": " : "; ") + headings[h];
+            if (text.size() + next.size() + 1 > room) {
+                text += h == 0 ? "" : "; ...";
+                break;
+            }
+            text += next;
+        }
+        return text + ")";
+    }
+
     // The lines that show the controls of the dialog that `shown` picks, laid
-    // out to the width; the items of lists and combo boxes as `items` says.
-    std::vector<std::string> control_lines(int width, const std::vector<bool>& shown,
-                                           const std::vector<Items>& items) const {
+    // out to the width as `layout` says.
+    std::vector<std::string> control_lines(int width, const std::vector<bool>& shown, const Layout& layout) const {
         const std::size_t room = static_cast<std::size_t>(std::max(width - 1, 20));
         std::vector<std::string> lines;
         std::string current;
@@ -149,10 +239,53 @@ private:
                 current += "   " + text;
             }
         };
+        const auto put_block = [&](std::vector<std::string> block) {
+            if (block.empty()) return;
+            flush();
+            for (std::string& line : block) lines.push_back(std::move(line));
+        };
+        const int closing = closing_buttons();
         bool after_field = false;  // boxes start a line of their own after a field
         for (int i = 0; i < dialog_.count(); ++i) {
             const auto at = static_cast<std::size_t>(i);
             if (!shown[at]) continue;
+            if (layout.rest_from >= 0 && i >= layout.rest_from && i < closing) {
+                if (i == layout.rest_from) {
+                    put(rest_summary(i, room), true);
+                    flush();
+                }
+                after_field = true;
+                continue;
+            }
+            if (const auto run = std::find_if(layout.summarised.begin(), layout.summarised.end(),
+                                              [&](const std::pair<int, int>& r) { return r.first == i; });
+                run != layout.summarised.end()) {
+                bool own_line = after_field;
+                for (const std::string& part : run_summary(run->first, run->second)) {
+                    put(part, own_line);
+                    own_line = false;
+                }
+                after_field = false;
+                i = run->second - 1;
+                continue;
+            }
+            if (layout.fields_in_columns) {
+                const int end = end_of_field_run(i, layout, width);
+                std::vector<std::string> cells;
+                for (int f = i; f < end; ++f) {
+                    if (!is_field(f)) continue;
+                    const std::string label = field_label(f);
+                    cells.push_back((label.empty() ? "" : label + "  ") + segment(f));
+                }
+                const bool narrow_enough = std::all_of(cells.begin(), cells.end(),
+                                                       [&](const std::string& cell) { return cell.size() <= room; });
+                if (cells.size() >= 2 && narrow_enough) {
+                    put_block(in_columns(cells, width, 0, 3));
+                    after_field = true;
+                    i = end - 1;
+                    continue;
+                }
+            }
             switch (kind(i)) {
                 case ControlKind::Label:
                     if (trim(dialog_.text(i)).empty() || (labels_next_field(i) && shown[at + 1])) break;
@@ -162,15 +295,18 @@ private:
                 case ControlKind::Edit:
                 case ControlKind::Combo:
                 case ControlKind::List: {
+                    // The number stays with the value: a label too long to share a line with them
+                    // takes lines of its own.
                     const std::string label = field_label(i);
-                    put((label.empty() ? "" : label + "  ") + segment(i), true);
-                    std::vector<std::string> item_block;
-                    if (items[at] == Items::All) item_block = item_lines(i, width);
-                    if (items[at] == Items::Counted) item_block = {counted_items(i)};
-                    if (!item_block.empty()) {
-                        flush();
-                        for (std::string& line : item_block) lines.push_back(std::move(line));
+                    const std::string field = segment(i);
+                    if (!label.empty() && label.size() + 2 + field.size() > room) {
+                        put(label, true);
+                        put(field, true);
+                    } else {
+                        put((label.empty() ? "" : label + "  ") + field, true);
                     }
+                    if (layout.items[at] == Items::All) put_block(item_lines(i, width));
+                    if (layout.items[at] == Items::Counted) put_block({counted_items(i)});
                     after_field = true;
                     break;
                 }
@@ -193,10 +329,10 @@ private:
     }
 
     // The title, the controls and the keys.
-    std::vector<std::string> listing(const TerminalSize& size, const std::vector<Items>& items) const {
+    std::vector<std::string> listing(const TerminalSize& size, const Layout& layout) const {
         std::vector<std::string> lines{"== " + dialog_.title() + " =="};
         const std::vector<bool> all(static_cast<std::size_t>(dialog_.count()), true);
-        for (std::string& line : control_lines(size.columns, all, items)) lines.push_back(std::move(line));
+        for (std::string& line : control_lines(size.columns, all, layout)) lines.push_back(std::move(line));
         // One line of keys, so that the Command Screen fits 24 rows.
         const std::size_t room = static_cast<std::size_t>(std::max(size.columns - 1, 20));
         for (std::string& line :
@@ -222,24 +358,66 @@ private:
         return longest;
     }
 
+    // The dialog laid out to fit the screen, in the steps Layout names.
+    std::vector<std::string> fitted_listing(const TerminalSize& size) const {
+        // The prompt needs a row below the listing.
+        const auto fits = [&](const std::vector<std::string>& lines) {
+            return lines.size() + 1 <= static_cast<std::size_t>(size.rows);
+        };
+        Layout layout = full_layout(Items::All);
+        std::vector<std::string> lines = listing(size, layout);
+        while (!fits(lines)) {
+            const int longest = longest_item_block(layout.items, size.columns);
+            if (longest < 0) break;
+            layout.items[static_cast<std::size_t>(longest)] = Items::Counted;
+            lines = listing(size, layout);
+        }
+        if (fits(lines)) return lines;
+        layout.fields_in_columns = true;
+        lines = listing(size, layout);
+        // The longest runs of boxes and choices first.
+        std::vector<std::pair<int, int>> runs;
+        for (int i = 0; i < dialog_.count(); ++i)
+            if (const int end = end_of_box_run(i); end > i) {
+                runs.emplace_back(i, end);
+                i = end - 1;
+            }
+        std::stable_sort(runs.begin(), runs.end(), [](const auto& a, const auto& b) {
+            return a.second - a.first > b.second - b.first;
+        });
+        for (const std::pair<int, int>& run : runs) {
+            if (fits(lines)) return lines;
+            layout.summarised.push_back(run);
+            lines = listing(size, layout);
+        }
+        if (fits(lines)) return lines;
+        // The end in short, from as late a heading as lets the dialog fit
+        // (or, when none does, a control); the first control always shows.
+        int first_control = 1;
+        while (first_control < dialog_.count() && kind(first_control - 1) == ControlKind::Label) ++first_control;
+        for (const bool at_headings : {true, false}) {
+            for (int from = closing_buttons() - 1; from >= first_control; --from) {
+                if (at_headings && (kind(from) != ControlKind::Label || labels_next_field(from))) continue;
+                Layout shorter = layout;
+                shorter.rest_from = from;
+                std::vector<std::string> fewer = listing(size, shorter);
+                if (fits(fewer)) return fewer;
+                if (!at_headings && from == first_control) return fewer;
+            }
+        }
+        return lines;
+    }
+
     // The whole dialog: everything ("?"), a screenful at a time; or, as it
     // opens and after another dialog, fitted to the screen and never paused.
     void list_controls(bool everything) {
         const TerminalSize size = terminal_size();
-        std::vector<Items> items(static_cast<std::size_t>(dialog_.count()), Items::All);
-        std::vector<std::string> lines = listing(size, items);
         if (everything) {
-            if (std::optional<TypedLine> typed = write_paged(lines, size)) typed_ahead_ = std::move(*typed);
+            if (std::optional<TypedLine> typed = write_paged(listing(size, full_layout(Items::All)), size))
+                typed_ahead_ = std::move(*typed);
             return;
         }
-        // The prompt needs a row below the listing.
-        while (lines.size() + 1 > static_cast<std::size_t>(size.rows)) {
-            const int longest = longest_item_block(items, size.columns);
-            if (longest < 0) break;
-            items[static_cast<std::size_t>(longest)] = Items::Counted;
-            lines = listing(size, items);
-        }
-        for (const std::string& line : lines) std::cerr << terminal_line(line) << '\n';
+        for (const std::string& line : fitted_listing(size)) std::cerr << terminal_line(line) << '\n';
     }
 
     // ---- what an action changed ----
@@ -274,7 +452,7 @@ private:
             any = any || changed[i];
         }
         if (!any) return;
-        for (const std::string& line : control_lines(terminal_size().columns, changed, new_items))
+        for (const std::string& line : control_lines(terminal_size().columns, changed, Layout(new_items)))
             std::cerr << terminal_line(line) << '\n';
     }
 

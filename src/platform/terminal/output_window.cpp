@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <utility>
 
 namespace kalv::platform {
 namespace {
@@ -18,6 +20,12 @@ namespace {
 int ansi_colour(int index) {
     static constexpr int kLow[8] = {0, 4, 2, 6, 1, 5, 3, 7};
     return kLow[index & 7] + ((index & 8) ? 60 : 0);
+}
+
+// How a full page asks to go on when the screen pauses it itself.
+std::function<bool()>& page_pause() {
+    static std::function<bool()> ask;
+    return ask;
 }
 
 // A line wider than the screen folds between its fields at the screen's
@@ -32,7 +40,14 @@ public:
             put_line(text);
             return;
         }
-        for (const std::string& line : folded(text, static_cast<std::size_t>(columns()), kFoldIndent)) put_line(line);
+        for (const std::string& line : folded(text, static_cast<std::size_t>(columns()), kFoldIndent)) {
+            // Lines folded at a narrow screen can fill it before the page
+            // ends: the pause comes there, and a stop holds the rest back.
+            if (!stopped_ && pauses_itself() && rows_shown_ + 1 >= rows()) stopped_ = !pause();
+            if (stopped_) continue;
+            put_line(line);
+            ++rows_shown_;
+        }
     }
     void write_progress(std::string_view text) override {
         if (!on_terminal()) return;
@@ -52,6 +67,8 @@ public:
     void clear() override {
         if (batch_mode() || !on_terminal()) return;
         progress_showing_ = false;
+        rows_shown_ = 0;
+        stopped_ = false;
         std::fputs("\x1b[2J\x1b[H", stdout);
         std::fflush(stdout);
     }
@@ -66,6 +83,16 @@ public:
         std::printf("\x1b]0;%.*s\x07", static_cast<int>(title.size()), title.data());
         std::fflush(stdout);
     }
+    // One line at the screen's foot, where the user answers at the terminal
+    // itself; a dialog script answers the more/cancel dialog.
+    std::optional<bool> pause_for_more() override {
+        if (!pauses_itself()) return std::nullopt;
+        return !stopped_ && pause();
+    }
+    std::optional<int> pause_rows() const override {
+        if (!pauses_itself()) return std::nullopt;
+        return 1;
+    }
     // Asked each time: a resized terminal is followed.
     int rows() const override { return size().ws_row > 0 ? size().ws_row : 24; }
     int columns() const override { return size().ws_col > 0 ? size().ws_col : 80; }
@@ -77,12 +104,21 @@ private:
         if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0) ws = winsize{};
         return ws;
     }
+    static bool pauses_itself() { return on_terminal() && page_pause() != nullptr; }
+    bool pause() {
+        std::fflush(stdout);
+        const bool more = page_pause()();
+        rows_shown_ = 0;
+        return more;
+    }
     static void put_line(std::string_view text) {
         std::fwrite(text.data(), 1, text.size(), stdout);
         std::fputc('\n', stdout);
     }
 
     bool progress_showing_ = false;
+    int rows_shown_ = 0;    // since the screen was cleared or the user answered
+    bool stopped_ = false;  // q at a pause within a page: until the next page
 };
 
 std::unique_ptr<OutputWindow>& window_slot() {
@@ -93,6 +129,8 @@ std::unique_ptr<OutputWindow>& window_slot() {
 }  // namespace
 
 OutputWindow& output_window() { return *window_slot(); }
+
+void pause_pages_at_terminal(std::function<bool()> ask) { page_pause() = std::move(ask); }
 
 std::unique_ptr<OutputWindow> set_output_window(std::unique_ptr<OutputWindow> window) {
     std::fflush(stdout);

@@ -3,6 +3,7 @@
 // their own.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -28,11 +29,18 @@ public:
     // window's More / Stop bar): true goes on, false stops. Nothing: the
     // pause is the more/cancel dialog.
     virtual std::optional<bool> pause_for_more() { return std::nullopt; }
+    // The rows that pause takes below a page, when the window shows it itself.
+    virtual std::optional<int> pause_rows() const { return std::nullopt; }
 };
 
 OutputWindow& output_window();
 // Replaces the window (tests); returns the previous one.
 std::unique_ptr<OutputWindow> set_output_window(std::unique_ptr<OutputWindow> window);
+
+// The terminal's screen pauses its full pages itself where the user answers
+// at the terminal: `ask` is true to go on. Without it the more/cancel dialog
+// pauses them (a dialog script answers it).
+void pause_pages_at_terminal(std::function<bool()> ask);
 
 // Ends a progress text still showing, before the terminal is written to
 // otherwise (a box, a prompt, a dialog).

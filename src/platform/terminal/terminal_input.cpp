@@ -14,6 +14,7 @@
 #include <cstring>
 #include <iostream>
 #include <optional>
+#include <utility>
 
 #if KALV_HAVE_LIBEDIT
 #include <climits>
@@ -104,6 +105,9 @@ struct Editor {
     std::size_t queued_at = 0;
     LineEnd ended_by = LineEnd::Entered;
     const std::vector<std::string>* completions = nullptr;
+    bool quit_key = false;     // q typed first ends the line at once
+    bool first_key = false;    // no key read yet on this line
+    bool quit_typed = false;
 };
 
 Editor& editor() {
@@ -164,6 +168,10 @@ int next_key(FILE* stream) {
     const int first = read_byte(fd);
     if (first == kInterrupted) return kInterruptKey;
     if (first == EOF) return EOF;
+    if (std::exchange(state.first_key, false) && state.quit_key && (first == 'q' || first == 'Q')) {
+        state.quit_typed = true;
+        return '\r';
+    }
     if (first != 0x1b) return first >= 0x80 && MB_CUR_MAX > 1 ? decode_character(state, fd, first) : first;
     if (!byte_ready(fd, kEscapeWaitMilliseconds)) return kEscapeKey;
     // An escape sequence: the editor gets it as sent, except F1.
@@ -244,7 +252,7 @@ std::wstring initial_characters(std::string_view text) {
 }
 
 TypedLine read_edited_line(std::string_view prompt_text, std::string_view initial,
-                           const std::vector<std::string>* completions, bool remember) {
+                           const std::vector<std::string>* completions, bool remember, bool quit_key) {
     if (take_interrupt()) {
         std::cerr << prompt_text << '\n';
         return {LineEnd::Cancel, {}};
@@ -255,6 +263,9 @@ TypedLine read_edited_line(std::string_view prompt_text, std::string_view initia
     if (!state.ready) start_editor(state);
     state.ended_by = LineEnd::Entered;
     state.completions = completions;
+    state.quit_key = quit_key;
+    state.first_key = true;
+    state.quit_typed = false;
     const std::wstring offered = initial_characters(initial);
     state.queued = offered;
     state.queued_at = 0;
@@ -267,6 +278,7 @@ TypedLine read_edited_line(std::string_view prompt_text, std::string_view initia
         // A value accepted as it was offered keeps its bytes, also those the
         // line showed as '?' or could not decode.
         result = {LineEnd::Entered, initial_characters(line) == offered ? std::string(initial) : std::string(line)};
+        if (state.quit_typed) result.text = "q";
         if (remember && *line != '\0') add_history(line);
         std::free(line);
     } else {
@@ -275,6 +287,7 @@ TypedLine read_edited_line(std::string_view prompt_text, std::string_view initia
     }
     state.queued.clear();
     state.completions = nullptr;
+    state.quit_key = false;
     if (previous != static_cast<locale_t>(0)) uselocale(previous);
     return result;
 }
@@ -298,7 +311,15 @@ TypedLine read_typed_line(std::string_view prompt, [[maybe_unused]] std::string_
                           [[maybe_unused]] bool remember) {
     end_progress_line();
 #if KALV_HAVE_LIBEDIT
-    if (line_editing_available()) return read_edited_line(prompt, initial, completions, remember);
+    if (line_editing_available()) return read_edited_line(prompt, initial, completions, remember, false);
+#endif
+    return read_plain_line(prompt);
+}
+
+TypedLine read_pause_answer(std::string_view prompt) {
+    end_progress_line();
+#if KALV_HAVE_LIBEDIT
+    if (line_editing_available()) return read_edited_line(prompt, {}, nullptr, false, true);
 #endif
     return read_plain_line(prompt);
 }

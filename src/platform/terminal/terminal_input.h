@@ -28,6 +28,10 @@ struct TypedLine {
 TypedLine read_typed_line(std::string_view prompt = "> ", std::string_view initial = {},
                           const std::vector<std::string>* completions = nullptr, bool remember = true);
 
+// The answer at a pause in what is shown: like read_typed_line, except that
+// q (or Q) typed first ends the line at once, as "q", where lines are edited.
+TypedLine read_pause_answer(std::string_view prompt);
+
 // True when lines are edited in place: `initial` is then on the line.
 bool line_editing_available();
 

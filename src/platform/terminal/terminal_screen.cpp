@@ -44,9 +44,8 @@ std::string terminal_line(std::string_view text) {
     return line;
 }
 
-std::vector<std::string> in_columns(const std::vector<std::string>& cells, int width) {
-    constexpr std::size_t kIndent = 2;
-    constexpr std::size_t kGap = 2;
+std::vector<std::string> in_columns(const std::vector<std::string>& cells, int width, std::size_t indent,
+                                    std::size_t gap) {
     const std::size_t room = static_cast<std::size_t>(std::max(width - 1, 20));
     const auto widest_of = [&](std::size_t column, std::size_t rows) {
         std::size_t widest = 0;
@@ -57,21 +56,21 @@ std::vector<std::string> in_columns(const std::vector<std::string>& cells, int w
     std::size_t rows = cells.size();
     for (std::size_t r = 1; r <= cells.size(); ++r) {
         const std::size_t columns = (cells.size() + r - 1) / r;
-        std::size_t total = kIndent;
-        for (std::size_t c = 0; c < columns; ++c) total += widest_of(c, r) + (c + 1 < columns ? kGap : 0);
+        std::size_t total = indent;
+        for (std::size_t c = 0; c < columns; ++c) total += widest_of(c, r) + (c + 1 < columns ? gap : 0);
         if (total <= room) {
             rows = r;
             break;
         }
     }
-    std::vector<std::string> lines(rows, std::string(kIndent, ' '));
+    std::vector<std::string> lines(rows, std::string(indent, ' '));
     const std::size_t columns = rows == 0 ? 0 : (cells.size() + rows - 1) / rows;
     for (std::size_t c = 0; c < columns; ++c) {
         const std::size_t widest = widest_of(c, rows);
         for (std::size_t i = c * rows; i < std::min(cells.size(), (c + 1) * rows); ++i) {
             std::string& line = lines[i - c * rows];
             line += cells[i];
-            if (c + 1 < columns) line += std::string(widest - cells[i].size() + kGap, ' ');
+            if (c + 1 < columns) line += std::string(widest - cells[i].size() + gap, ' ');
         }
     }
     for (std::string& line : lines) {
@@ -80,13 +79,19 @@ std::vector<std::string> in_columns(const std::vector<std::string>& cells, int w
     return lines;
 }
 
+bool ask_after_full_page() {
+    const TypedLine answer = read_pause_answer("-- Page full: Enter goes on, q stops --");
+    const std::string_view typed = trim(answer.text);
+    return answer.end != LineEnd::Cancel && answer.end != LineEnd::Closed && typed != "q" && typed != "Q";
+}
+
 std::optional<TypedLine> write_paged(const std::vector<std::string>& lines, const TerminalSize& size) {
     end_progress_line();
     const std::size_t page = static_cast<std::size_t>(std::max(size.rows - 2, 3));
     const bool paging = lines.size() + 1 > static_cast<std::size_t>(size.rows);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (paging && i > 0 && i % page == 0) {
-            TypedLine answer = read_typed_line("-- more: Enter goes on, q stops --", {}, nullptr, false);
+            TypedLine answer = read_pause_answer("-- more: Enter goes on, q stops --");
             if (answer.end == LineEnd::Closed) return std::nullopt;
             const std::string_view typed = trim(answer.text);
             if (typed == "q" || typed == "Q") return std::nullopt;

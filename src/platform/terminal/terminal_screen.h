@@ -27,8 +27,13 @@ std::string terminal_line(std::string_view text);
 
 
 // Cells in as many columns as fit the width, filled downwards, each column as
-// wide as its widest cell, after an indent of two.
-std::vector<std::string> in_columns(const std::vector<std::string>& cells, int width);
+// wide as its widest cell and `gap` apart, after an indent.
+std::vector<std::string> in_columns(const std::vector<std::string>& cells, int width, std::size_t indent = 2,
+                                    std::size_t gap = 2);
+
+// The pause of a full page of output, on a line of its own: true goes on
+// (Enter); q alone, Esc or the end of the input stop.
+bool ask_after_full_page();
 
 // Writes the lines to standard error; lines beyond one screen wait for Enter.
 // "q" skips the rest; anything else typed there (Esc and F1 too) skips the

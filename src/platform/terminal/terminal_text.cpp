@@ -19,7 +19,17 @@ std::vector<std::string> folded(std::string_view text, std::size_t width, std::s
         const std::size_t words = std::min(text.find_first_not_of(' '), room);
         std::size_t cut = text.rfind(' ', room);
         while (cut != std::string_view::npos && cut > words && text[cut - 1] == ' ') --cut;
-        if (cut == std::string_view::npos || cut <= words) cut = room;
+        if (cut == std::string_view::npos || cut <= words) {
+            // Only blanks before a word that runs past the edge (a column's
+            // heading): the word starts the next line whole, where it fits.
+            const std::size_t word_end = std::min(text.find(' ', words), text.size());
+            if (words > 0 && word_end - words <= std::max<std::size_t>(width - indent, 1)) {
+                text.remove_prefix(words);
+                margin.assign(indent, ' ');
+                continue;
+            }
+            cut = room;
+        }
         lines.push_back(margin + std::string(text.substr(0, cut)));
         text.remove_prefix(cut);
         while (!text.empty() && text.front() == ' ') text.remove_prefix(1);

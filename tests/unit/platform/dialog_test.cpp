@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -454,21 +455,33 @@ TEST_F(DialogTest, TerminalListingReadsLikeTheDialog) {
 // As it opens, a dialog fits the screen and never pauses: its longest
 // lists are counted instead of listed, so Enter is OK at once.
 TEST_F(DialogTest, TerminalFitsADialogToTheScreenWithoutAPause) {
-    set_terminal_size_for_testing(80, 9);
-    terminal("\n");
-    Dialog options(kOptionsDialog);
-    options.set_items(13, {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M", "N", "O", "P",
-                           "Q", "R", "S", "T", "U", "V", "W", "X", "Y", "Z", ""});
-    options.set_items(12, {"one", "two"});  // one line of items stays
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(options.show(), kOk);
-    const std::string shown = testing::internal::GetCapturedStderr();
-    set_terminal_size_for_testing(0, 0);
-    EXPECT_EQ(shown, "== Options ==\nChoose the options  10 [start]\n11 []\n12 []\n  0 one  1 two\n13 []\n"
-                     "  (26 items: ? lists them)\n"
-                     "14 [x] Print names   15 (*) Screen   16 ( ) File   17 (*) Comma   18 ( ) Tab\n"
-                     "20 <Apply>   1 <OK>   2 <Cancel>\n"
-                     "NUMBER acts; NUMBER TEXT fills/picks; ? lists; Enter is OK, Esc Cancel, F1 Help\n> ");
+    const std::string head = "== Options ==\nChoose the options  10 [start]";
+    const std::string keys = "20 <Apply>   1 <OK>   2 <Cancel>\n"
+                             "NUMBER acts; NUMBER TEXT fills/picks; ? lists; Enter is OK, Esc Cancel, F1 Help\n> ";
+    struct Case {
+        int rows;
+        std::string shown;
+    };
+    const Case cases[] = {
+        // Room enough once the long list is counted.
+        {11, head + "\n11 []\n12 []\n  0 one  1 two\n13 []\n  (26 items: ? lists them)\n"
+                    "14 [x] Print names   15 (*) Screen   16 ( ) File   17 (*) Comma   18 ( ) Tab\n" + keys},
+        // Fields share lines, then the end is summarised; the closing buttons stay.
+        {9, head + "   11 []\n12 []\n  0 one  1 two\n(6 more controls, ? lists them)\n" + keys},
+    };
+    for (const Case& c : cases) {
+        set_terminal_size_for_testing(80, c.rows);
+        terminal("\n");
+        Dialog options(kOptionsDialog);
+        options.set_items(13, {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M", "N", "O", "P",
+                               "Q", "R", "S", "T", "U", "V", "W", "X", "Y", "Z", ""});
+        options.set_items(12, {"one", "two"});  // one line of items stays
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(options.show(), kOk);
+        const std::string shown = testing::internal::GetCapturedStderr();
+        set_terminal_size_for_testing(0, 0);
+        EXPECT_EQ(shown, c.shown) << c.rows << " rows";
+    }
 }
 
 TEST_F(DialogTest, TerminalPagesAListingLongerThanTheScreen) {
@@ -525,6 +538,39 @@ TEST_F(DialogTest, AMessageAHandlerWritesIsShown) {
     EXPECT_EQ(options.show(), kOk);
     const std::string shown = testing::internal::GetCapturedStderr();
     EXPECT_NE(shown.find("\n> Name a file first\n> "), std::string::npos) << shown;
+}
+
+// Every dialog fits the screens a terminal commonly has as it opens: its
+// title and first control stay in sight above the prompt, whatever its
+// lists hold.
+TEST_F(DialogTest, EveryDialogFitsTheScreenItOpensOn) {
+    struct Size {
+        int columns;
+        int rows;
+    };
+    for (const Size size : {Size{80, 24}, Size{50, 30}}) {
+        set_terminal_size_for_testing(size.columns, size.rows);
+        for (int number = 1; number < 2000; ++number) {
+            const DialogDefinition* definition = resources::find_dialog_definition(number);
+            if (definition == nullptr) continue;
+            terminal("");
+            Dialog dialog(number);
+            for (const ControlDefinition& control : definition->controls) {
+                if (control.kind != ControlKind::List && control.kind != ControlKind::Combo) continue;
+                std::vector<std::string> items;
+                for (int i = 0; i < 46; ++i) items.push_back("ITEM_NAME_" + std::to_string(i));
+                dialog.set_items(control.id, std::move(items));
+            }
+            testing::internal::CaptureStderr();
+            dialog.show();
+            const std::string shown = testing::internal::GetCapturedStderr();
+            const std::string listing = shown.substr(0, shown.find("\n> ") + 1);
+            const auto lines = std::count(listing.begin(), listing.end(), '\n');
+            EXPECT_LT(lines, size.rows) << size.columns << "x" << size.rows << " dialog " << number << "\n" << listing;
+            EXPECT_EQ(listing.find("== " + std::string(definition->title) + " ==\n"), 0u) << listing;
+        }
+    }
+    set_terminal_size_for_testing(0, 0);
 }
 
 // The terminal has no mouse: no dialog asks for clicks.

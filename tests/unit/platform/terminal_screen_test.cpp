@@ -27,7 +27,12 @@ TEST(Folded, BreaksBetweenWordsAtTheWidth) {
         {"   indented words   ", 12, 2, {"   indented", "  words"}},
         // A word longer than a line is broken where the line ends.
         {"/a/very/long/path/name end", 10, 0, {"/a/very/lo", "ng/path/na", "me end"}},
-        {"     abcdefgh", 8, 0, {"     abc", "defgh"}},
+        // A heading is never cut: after blanks, a word that does not fit
+        // the line starts the next one.
+        {"     abcdefgh", 8, 0, {"abcdefgh"}},
+        {"          Jarque-Bera   Coefficient", 16, 4, {"    Jarque-Bera", "    Coefficient"}},
+        {" Label      Jarque-Bera", 16, 4, {" Label", "    Jarque-Bera"}},
+        {"     abcdefghij", 8, 0, {"     abc", "defghij"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
