@@ -2,7 +2,8 @@
 # tools/setup.sh with a build log, on a terminal: one line counts the files
 # compiled ("building 2 of 3 files...") and is cleared at the end, the build's
 # output goes only to the log, and a failed build shows the log and fails.
-# A stand-in cmake builds three files slowly, so the check takes seconds.
+# A stand-in cmake builds three files, each once the terminal shows the count
+# of the one before, so the check takes a few seconds however busy the machine.
 #
 #   check.sh REPOSITORY
 set -u
@@ -13,9 +14,16 @@ mkdir "$work/bin" "$work/build"
 printf 'CMAKE_BUILD_TYPE:STRING=Release\nKALV_SANITIZE:BOOL=OFF\n' >"$work/build/CMakeCache.txt"
 cat >"$work/bin/cmake" <<'FAKE'
 #!/usr/bin/env bash
-# A dry run lists what it would build; a build builds it, a second apart.
+# A dry run lists what it would build; a build builds it, going on once the
+# terminal ($SHOWN) counts the file just begun (for a minute at most).
 [ "${*: -1}" = -n ] && { for n in 1 2 3; do echo "echo Building CXX object f$n.o"; done; exit 0; }
-for n in 1 2 3; do echo "Building CXX object f$n.o"; sleep 1.2; done
+for n in 1 2 3; do
+  echo "Building CXX object f$n.o"
+  for ((i = 0; i < 6000; i++)); do
+    grep -q "building $n of 3 files" "$SHOWN" 2>/dev/null && break
+    sleep 0.01
+  done
+done
 [ -z "${FAIL_BUILD:-}" ] || { echo "f3.cpp:1: error: broken"; exit 2; }
 echo "Built target kalvenstat"
 FAKE
@@ -23,7 +31,7 @@ chmod +x "$work/bin/cmake"
 
 # Runs setup.sh on a terminal; its output (CR and escapes kept) in $1.
 on_terminal() {
-  PATH="$work/bin:$PATH" KALV_BUILD_DIR="$work/build" KALV_BUILD_LOG="$work/build/build.log" \
+  SHOWN="$1" PATH="$work/bin:$PATH" KALV_BUILD_DIR="$work/build" KALV_BUILD_LOG="$work/build/build.log" \
     KALV_BUILD_TYPE=Release KALV_WITH_TESTS=OFF KALV_SANITIZE=OFF \
     script -qec "$root/tools/setup.sh kalvenstat" /dev/null </dev/null >"$1" 2>&1
 }

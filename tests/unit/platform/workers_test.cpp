@@ -11,7 +11,9 @@
 #include <atomic>
 #include <chrono>
 #include <cfenv>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -58,11 +60,25 @@ TEST_F(WorkersTest, HelpersSpreadTheWorkAndComputeInTheCallersMode) {
     std::fesetround(FE_UPWARD);
     std::vector<double> thirds(16);
     std::vector<std::thread::id> ids(16);
+    // The first part to start waits until a part runs on another thread,
+    // so that a pass the caller ran alone would show (after the wait's
+    // generous bound) however busy the machine.
+    std::mutex lock;
+    std::condition_variable changed;
+    std::thread::id first;
+    bool another = false;
     run_parts(16, [&](int part) {
         volatile double one = 1.0;
         thirds[static_cast<std::size_t>(part)] = one / 3.0;
         ids[static_cast<std::size_t>(part)] = std::this_thread::get_id();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::unique_lock<std::mutex> held(lock);
+        if (first == std::thread::id()) {
+            first = std::this_thread::get_id();
+            changed.wait_for(held, std::chrono::seconds(30), [&] { return another; });
+        } else if (std::this_thread::get_id() != first) {
+            another = true;
+            changed.notify_all();
+        }
     });
     std::fesetround(mode);
     volatile double one = 1.0;
