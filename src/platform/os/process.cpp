@@ -41,15 +41,16 @@ void reap_finished_children() {
     });
 }
 
-// Spawns argv[0] through PATH without a shell; 0 when it could not start.
-pid_t spawn(const std::vector<std::string>& argv) {
+// Spawns argv[0] through PATH without a shell, with `attributes` when
+// given; 0 when it could not start.
+pid_t spawn(const std::vector<std::string>& argv, const posix_spawnattr_t* attributes = nullptr) {
     if (argv.empty() || argv.front().empty()) return 0;
     std::vector<char*> args;
     args.reserve(argv.size() + 1);
     for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
     pid_t pid = 0;
-    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return 0;
+    if (posix_spawnp(&pid, args[0], nullptr, attributes, args.data(), environ) != 0) return 0;
     return pid;
 }
 
@@ -96,11 +97,6 @@ bool group_runs(pid_t group) {
 // Spawns argv[0] through PATH as the leader of a new process group, with the
 // signals the group may be sent at their default actions.
 pid_t spawn_group_leader(const std::vector<std::string>& argv) {
-    if (argv.empty() || argv.front().empty()) return 0;
-    std::vector<char*> args;
-    args.reserve(argv.size() + 1);
-    for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
     posix_spawnattr_t attributes;
     if (posix_spawnattr_init(&attributes) != 0) return 0;
     sigset_t defaults;
@@ -112,10 +108,9 @@ pid_t spawn_group_leader(const std::vector<std::string>& argv) {
     posix_spawnattr_setpgroup(&attributes, 0);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setsigmask(&attributes, &none);
-    pid_t pid = 0;
-    const int failed = posix_spawnp(&pid, args[0], nullptr, &attributes, args.data(), environ);
+    const pid_t pid = spawn(argv, &attributes);
     posix_spawnattr_destroy(&attributes);
-    return failed != 0 ? 0 : pid;
+    return pid;
 }
 
 }  // namespace
