@@ -37,11 +37,6 @@ constexpr std::string_view kAppendSuffix = "(APPEND)";
 constexpr std::string_view kTemporaryOutputName = "Kalvenstat Output";
 constexpr std::string_view kOutputUnit = "OUTPUT";
 
-std::string_view last_component(std::string_view path) {
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
 std::string_view without_append(std::string_view name) {
     if (name.size() > kAppendSuffix.size() && core::ends_with_ignoring_case(name, kAppendSuffix))
         name.remove_suffix(kAppendSuffix.size());
@@ -148,7 +143,7 @@ std::string proposed_output_name() {
     std::string source = core::find_assigned_file("DATAIN");
     if (source.empty()) source = core::find_assigned_file("MATIN");
     if (source.empty()) return command + ".PRT";
-    std::string base(last_component(source));
+    std::string base(platform::last_name_of(source));
     if (core::ends_with_ignoring_case(base, ".DAT")) base.resize(base.size() - 4);
     return command + "_" + base + ".PRT";
 }
@@ -235,7 +230,7 @@ bool assign_print_output(const std::string& given, int unit) {
     core::ListingState& listing = core::listing_state();
     std::string name(core::trim(given));
     // SCREEN is the whole name the user typed, never part of a file name.
-    if (core::equal_ignoring_case(last_component(name), "SCREEN")) {
+    if (core::equal_ignoring_case(platform::last_name_of(name), "SCREEN")) {
         core::finish_print_file();
         listing.OutputUnit = core::kWindowUnit;
         return true;
@@ -271,7 +266,7 @@ bool is_csv_file_name(std::string_view name) {
 void view_output_file() {
     std::string& name = core::shared_text().AuxFileNameText;
     name = std::string(core::trim(name));
-    const bool current = core::equal_ignoring_case(last_component(name), "CURRENT");
+    const bool current = core::equal_ignoring_case(platform::last_name_of(name), "CURRENT");
     if (current) {
         name = platform::session_temp_directory() + std::string(kTemporaryOutputName);
         save_command_output(-1);
@@ -333,7 +328,7 @@ void save_command_output(int mode) {
         if (csv ? write_csv_copy(name) : write_text_copy(name, open_mode)) {
             if (mode != -1) {
                 message = csv ? "Output saved as CSV file." : "Output saved as text file.";
-                const std::string saved(last_component(without_append(name)));
+                const std::string saved(platform::last_name_of(without_append(name)));
                 session.PrintOutputFileName = saved;
                 text.AuxFileNameText = saved;
             }

@@ -106,16 +106,6 @@ struct SessionDirectory {
     SessionDirectory& operator=(const SessionDirectory&) = delete;
 };
 
-std::string folder_of(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string last_name_of(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // The number a name of digits stands for; -1 for any other name.
 int descriptor_number(std::string_view name) {
     int number = -1;
@@ -135,6 +125,16 @@ bool is_own_descriptor_folder(const std::string& folder) {
 }  // namespace
 
 bool is_absolute_path(std::string_view path) { return !path.empty() && path.front() == '/'; }
+
+std::string folder_of(std::string_view path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? "." : slash == 0 ? "/" : std::string(path.substr(0, slash));
+}
+
+std::string_view last_name_of(std::string_view path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
 
 std::string join_path(std::string_view dir, std::string_view name) {
     if (dir.empty()) return std::string(name);
@@ -239,7 +239,7 @@ std::optional<FilePlace> file_place(std::string_view path) {
     struct stat folder {};
     if (::stat(folder_of(behind).c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode)) return std::nullopt;
     return FilePlace{{static_cast<unsigned long long>(folder.st_dev), static_cast<unsigned long long>(folder.st_ino)},
-                     last_name_of(behind)};
+                     std::string(last_name_of(behind))};
 }
 
 DescriptorReach descriptor_reached(std::string_view path) {

@@ -11,6 +11,10 @@ namespace kalv::platform {
 
 bool is_absolute_path(std::string_view path);           // begins with '/'
 std::string join_path(std::string_view dir, std::string_view name);  // one '/' between
+// The folder a path names its file in ("." for a bare name, "/" at the root)
+// and the name after its last '/'.
+std::string folder_of(std::string_view path);
+std::string_view last_name_of(std::string_view path);
 
 // The path as it exists on disk: the exact path when it exists, else each
 // component matched without regard to case (first match wins). When nothing

@@ -35,14 +35,9 @@ std::string random_part() {
     return part;
 }
 
-std::string directory_of(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // After a rename the directory entry itself must reach the disk too.
 void sync_directory_of(const std::string& path) {
-    const int fd = ::open(directory_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     ::fsync(fd);
     ::close(fd);
@@ -126,7 +121,7 @@ bool written_lately(const struct stat& entry) { return std::time(nullptr) - entr
 // temporary of another machine, of the older form (which does not say whose
 // it is), of a process that still runs, or written in the last hour stays.
 void sweep_stale_temporaries(const std::string& target) {
-    const std::string directory = directory_of(target);
+    const std::string directory = folder_of(target);
     const std::size_t slash = target.rfind('/');
     const std::string prefix =
         (slash == std::string::npos ? target : target.substr(slash + 1)) + std::string(kTemporaryInfix);
