@@ -1,6 +1,7 @@
 #include "platform/os/output_file.h"
 
 #include "platform/os/files.h"
+#include "platform/os/process.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -106,12 +107,8 @@ TemporaryName read_temporary_name(std::string_view rest) {
 // zombie) does not.
 bool runs_here(pid_t pid) {
     if (::kill(pid, 0) != 0 && errno == ESRCH) return false;
-    std::string status;
-    std::getline(std::ifstream("/proc/" + std::to_string(pid) + "/stat"), status);
-    const std::size_t name_end = status.rfind(')');
-    if (name_end == std::string::npos || name_end + 2 >= status.size()) return true;
-    const char state = status[name_end + 2];
-    return state != 'Z' && state != 'X';
+    const std::optional<ProcessStatus> status = process_status(pid);
+    return !status || !status->ended();
 }
 
 bool written_lately(const struct stat& entry) { return std::time(nullptr) - entry.st_mtime < kUntouchedSeconds; }

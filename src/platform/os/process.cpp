@@ -79,17 +79,8 @@ bool group_runs(pid_t group) {
         if (ec) return true;
         const std::string name = processes->path().filename().string();
         if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream stat(processes->path() / "stat");
-        std::string line;
-        if (!std::getline(stat, line)) continue;
-        const std::size_t name_end = line.rfind(')');
-        if (name_end == std::string::npos) continue;
-        std::istringstream fields(line.substr(name_end + 1));
-        std::string state;
-        long parent = 0;
-        long process_group = 0;
-        fields >> state >> parent >> process_group;
-        if (process_group == group && state != "Z" && state != "X") return true;
+        const std::optional<ProcessStatus> status = process_status(static_cast<pid_t>(std::stol(name)));
+        if (status && status->group == group && !status->ended()) return true;
     }
     return false;
 }
@@ -114,6 +105,21 @@ pid_t spawn_group_leader(const std::vector<std::string>& argv) {
 }
 
 }  // namespace
+
+std::optional<ProcessStatus> process_status(pid_t pid) {
+    std::string line;
+    if (!std::getline(std::ifstream("/proc/" + std::to_string(pid) + "/stat"), line)) return std::nullopt;
+    // The program's name, in parentheses, may hold blanks and parentheses.
+    const std::size_t name_end = line.rfind(')');
+    if (name_end == std::string::npos) return std::nullopt;
+    std::istringstream fields(line.substr(name_end + 1));
+    ProcessStatus status;
+    long parent = 0;
+    long group = 0;
+    if (!(fields >> status.state >> parent >> group)) return std::nullopt;
+    status.group = static_cast<pid_t>(group);
+    return status;
+}
 
 bool start_program(const std::vector<std::string>& argv) {
     reap_finished_children();

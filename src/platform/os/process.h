@@ -1,8 +1,11 @@
 // Starting other programs: always by argument vector, never through a shell.
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +27,16 @@ int run_program_and_wait(const std::vector<std::string>& argv,
 // the whole group; what of the group is still there `grace` later is
 // killed. The stop itself is left for the caller to take.
 int run_program_group_and_wait(const std::vector<std::string>& argv, std::chrono::milliseconds grace);
+
+// A process as /proc shows it: its state letter and its process group.
+struct ProcessStatus {
+    char state = '?';
+    pid_t group = 0;
+    // Ended, but perhaps not yet reaped (a zombie).
+    bool ended() const { return state == 'Z' || state == 'X'; }
+};
+// Nothing when /proc does not tell (the process gone, or no /proc).
+std::optional<ProcessStatus> process_status(pid_t pid);
 
 // The words of an environment variable's value, split at blanks, as $PAGER
 // is; empty when the variable is unset or blank.
