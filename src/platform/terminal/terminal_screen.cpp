@@ -18,6 +18,12 @@ std::optional<std::pair<int, int>>& size_override() {
     return columns_and_rows;
 }
 
+// q (or Q) answered at a pause.
+bool says_stop(const TypedLine& answer) {
+    const std::string_view typed = trim(answer.text);
+    return answer.end == LineEnd::Entered && (typed == "q" || typed == "Q");
+}
+
 }  // namespace
 
 TerminalSize terminal_size() {
@@ -81,8 +87,7 @@ std::vector<std::string> in_columns(const std::vector<std::string>& cells, int w
 
 bool ask_after_full_page() {
     const TypedLine answer = read_pause_answer("-- Page full: Enter goes on, q stops --");
-    const std::string_view typed = trim(answer.text);
-    return answer.end != LineEnd::Cancel && answer.end != LineEnd::Closed && typed != "q" && typed != "Q";
+    return answer.end != LineEnd::Cancel && answer.end != LineEnd::Closed && !says_stop(answer);
 }
 
 std::optional<TypedLine> write_paged(const std::vector<std::string>& lines, const TerminalSize& size) {
@@ -92,10 +97,8 @@ std::optional<TypedLine> write_paged(const std::vector<std::string>& lines, cons
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (paging && i > 0 && i % page == 0) {
             TypedLine answer = read_pause_answer("-- more: Enter goes on, q stops --");
-            if (answer.end == LineEnd::Closed) return std::nullopt;
-            const std::string_view typed = trim(answer.text);
-            if (typed == "q" || typed == "Q") return std::nullopt;
-            if (answer.end != LineEnd::Entered || !typed.empty()) return answer;
+            if (answer.end == LineEnd::Closed || says_stop(answer)) return std::nullopt;
+            if (answer.end != LineEnd::Entered || !trim(answer.text).empty()) return answer;
         }
         std::cerr << terminal_line(lines[i]) << '\n';
     }
