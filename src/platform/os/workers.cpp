@@ -218,7 +218,7 @@ void MeasuredThreads::record(bool all, double seconds_per_work) {
 MeasuredThreads::Round::Round(MeasuredThreads& owner, double work)
     : owner_(owner), work_(std::max(work, 1.0)), all_(worker_count() > 1 && owner.next_takes_all()),
       start_(now_nanoseconds()) {
-    if (!all_) limit_ = std::make_unique<ThreadLimit>(1);
+    if (!all_) limit_.emplace(1);
 }
 
 MeasuredThreads::Round::~Round() {

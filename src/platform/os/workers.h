@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace kalv::platform {
 
@@ -56,7 +57,7 @@ public:
         MeasuredThreads& owner_;
         double work_;
         bool all_;
-        std::unique_ptr<ThreadLimit> limit_;
+        std::optional<ThreadLimit> limit_;
         std::int64_t start_;
     };
 
