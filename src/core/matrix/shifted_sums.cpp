@@ -51,6 +51,51 @@ ShiftedPowerSums::Central ShiftedPowerSums::central_moments() const {
     return central;
 }
 
+// Central sums of two parts combine exactly (Pebay's pairwise formulas, with
+// weights for counts); the result keeps this part's origin, and its sums of
+// deviations are rebuilt about it from the combined central moments.
+void ShiftedPowerSums::merge(const ShiftedPowerSums& other) {
+    if (other.count == 0) return;
+    if (count == 0) {
+        *this = other;
+        return;
+    }
+    const double wa = weight;
+    const double wb = other.weight;
+    const double w = wa + wb;
+    if (wb == 0.0 || wa == 0.0 || w == 0.0) {
+        // Weightless values add to the count alone.
+        const int values = count + other.count;
+        if (wa == 0.0) *this = other;
+        count = values;
+        return;
+    }
+    const Central ca = central_moments();
+    const Central cb = other.central_moments();
+    const double apart = other.origin - origin;
+    // The means' difference from the origins' difference and the deviations,
+    // never from two means rounded at their own magnitude.
+    const double delta = apart + other.s1 / wb - s1 / wa;
+    const double d2 = delta * delta;
+    const double m2a = wa * ca.m2, m2b = wb * cb.m2;
+    const double m3a = wa * ca.m3, m3b = wb * cb.m3;
+    const double m4a = wa * ca.m4, m4b = wb * cb.m4;
+    const double product = wa * wb / w;
+    const double m2 = (m2a + m2b + d2 * product) / w;
+    const double m3 = (m3a + m3b + d2 * delta * product * (wa - wb) / w + 3.0 * delta * (wa * m2b - wb * m2a) / w) / w;
+    const double m4 = (m4a + m4b + d2 * d2 * product * (wa * wa - wa * wb + wb * wb) / (w * w) +
+                       6.0 * d2 * (wa * wa * m2b + wb * wb * m2a) / (w * w) + 4.0 * delta * (wa * m3b - wb * m3a) / w) /
+                      w;
+    const double sum = s1 + other.s1 + wb * apart;
+    const double c = sum / w;  // the combined mean less the origin
+    count += other.count;
+    weight = w;
+    s1 = sum;
+    s2 = w * (m2 + c * c);
+    s3 = w * (m3 + c * (3.0 * m2 + c * c));
+    s4 = w * (m4 + c * (4.0 * m3 + c * (6.0 * m2 + c * c)));
+}
+
 void ShiftedCrossProducts::reset(int n) {
     const auto size = static_cast<std::size_t>(std::max(n, 0));
     count_ = 0;

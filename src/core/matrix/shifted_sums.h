@@ -71,6 +71,9 @@ struct ShiftedPowerSums {
         s4 += wdd * d * d;
     }
 
+    // The sums of `other` (any origin) join these.
+    void merge(const ShiftedPowerSums& other);
+
     double mean() const { return weight != 0.0 ? origin + s1 / weight : origin; }
 
     // Weighted means of (x - mean)^k, k = 2, 3, 4 (divisor: the sum of weights).

@@ -114,54 +114,16 @@ bool last_column_printed(int column) {
 
 }  // namespace
 
-// Central sums of two parts combine exactly (Pebay's pairwise formulas, with
-// weights for counts); the result keeps the total's origin, and its sums of
-// deviations are rebuilt about it from the combined central moments.
 void merge_ustats_sums(UstatsVariableSums& total, const UstatsVariableSums& part) {
-    const core::ShiftedPowerSums& b = part.sums;
-    if (b.count == 0) return;
-    core::ShiftedPowerSums& a = total.sums;
-    if (a.count == 0) {
+    if (part.sums.count == 0) return;
+    if (total.sums.count == 0) {
         total = part;
         return;
     }
     total.minimum = std::min(total.minimum, part.minimum);
     total.maximum = std::max(total.maximum, part.maximum);
     total.sum += part.sum;
-    const double wa = a.weight;
-    const double wb = b.weight;
-    const double w = wa + wb;
-    if (wb == 0.0 || wa == 0.0 || w == 0.0) {
-        // Weightless values add to the count alone.
-        const int count = a.count + b.count;
-        if (wa == 0.0) a = b;
-        a.count = count;
-        return;
-    }
-    const core::ShiftedPowerSums::Central ca = a.central_moments();
-    const core::ShiftedPowerSums::Central cb = b.central_moments();
-    const double apart = b.origin - a.origin;
-    // The means' difference from the origins' difference and the deviations,
-    // never from two means rounded at their own magnitude.
-    const double delta = apart + b.s1 / wb - a.s1 / wa;
-    const double d2 = delta * delta;
-    const double m2a = wa * ca.m2, m2b = wb * cb.m2;
-    const double m3a = wa * ca.m3, m3b = wb * cb.m3;
-    const double m4a = wa * ca.m4, m4b = wb * cb.m4;
-    const double product = wa * wb / w;
-    const double m2 = (m2a + m2b + d2 * product) / w;
-    const double m3 = (m3a + m3b + d2 * delta * product * (wa - wb) / w + 3.0 * delta * (wa * m2b - wb * m2a) / w) / w;
-    const double m4 = (m4a + m4b + d2 * d2 * product * (wa * wa - wa * wb + wb * wb) / (w * w) +
-                       6.0 * d2 * (wa * wa * m2b + wb * wb * m2a) / (w * w) + 4.0 * delta * (wa * m3b - wb * m3a) / w) /
-                      w;
-    const double s1 = a.s1 + b.s1 + wb * apart;
-    const double c = s1 / w;  // the combined mean less the origin
-    a.count += b.count;
-    a.weight = w;
-    a.s1 = s1;
-    a.s2 = w * (m2 + c * c);
-    a.s3 = w * (m3 + c * (3.0 * m2 + c * c));
-    a.s4 = w * (m4 + c * (4.0 * m3 + c * (6.0 * m2 + c * c)));
+    total.sums.merge(part.sums);
 }
 
 void finish_ustats_statistics(std::span<UstatsVariableSums> column) {
