@@ -10,6 +10,10 @@ namespace kalv::core {
 // AbortFlag is set, so that the command ends abnormally.
 bool stopped_by_user();
 
+// stopped_by_user() at every 256th item of a long loop (0, 256, 512, ...): a
+// stop is seen soon, without asking at every record.
+inline bool stopped_by_user_at(long long item) { return (item & 255) == 0 && stopped_by_user(); }
+
 // Between the statements of a batch run: a SIGTERM, SIGHUP or Ctrl-C not
 // yet taken stops the run as a failed command does (the reason on standard
 // error and in the print file, code 90 and its marker).

@@ -52,8 +52,6 @@ constexpr std::string_view kHelpTopic = "SORTDATA";
 // A numeric key is its 8-byte real, re-encoded so that plain byte order is numeric order.
 constexpr int kNumericKeyWidth = kNumericSortKeyWidth;
 constexpr int kManyRecords = 1000;
-// The load and the write look for a stop every 256 records.
-constexpr long long kRecordsBetweenStopChecks = 255;
 
 struct SortKey {
     char storage_type = kNotFoundKey;
@@ -341,7 +339,7 @@ bool load_sort_records(LogicalFile& input, SlotBlock& block, std::size_t slot_le
     int length = 0;
     for (;;) {
         // Ctrl-C, or a stop asked of a batch run, ends the load as a failure would.
-        if ((data.record_count & kRecordsBetweenStopChecks) == 0 && stopped_by_user()) break;
+        if (stopped_by_user_at(data.record_count)) break;
         buffer.assign(record_length, ' ');
         if (read_record(input, buffer, length) != 0) break;
         if (used + slot_length > block.size()) {
@@ -428,7 +426,7 @@ void write_sorted_records(LogicalFile& output, const SlotBlock& block, std::size
     // The slots come in scattered order: ask for a few records ahead.
     constexpr std::size_t kAhead = 8;
     for (std::size_t i = 0; i < order.size(); ++i) {
-        if ((i & kRecordsBetweenStopChecks) == 0 && stopped_by_user()) return;
+        if (stopped_by_user_at(static_cast<long long>(i))) return;
         if (i + kAhead < order.size()) {
             const char* ahead = block.data() + order[i + kAhead] * length + key_length;
             __builtin_prefetch(ahead);

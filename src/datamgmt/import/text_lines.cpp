@@ -10,12 +10,6 @@
 #include <algorithm>
 
 namespace kalv::datamgmt {
-namespace {
-
-// The parse looks for a stop every 256 lines.
-constexpr int kLinesBetweenStopChecks = 255;
-
-}  // namespace
 
 bool TextLineReader::open(std::string_view unit_name) {
     int record_length = core::kMaxRecordLength;
@@ -31,7 +25,7 @@ bool TextLineReader::open(std::string_view unit_name) {
 bool TextLineReader::next(std::string& line) {
     if (!open_) return false;
     // Ctrl-C, or a stop asked of a batch run, ends the parse as a failure would.
-    if ((line_number_ & kLinesBetweenStopChecks) == 0 && core::stopped_by_user()) return false;
+    if (core::stopped_by_user_at(line_number_)) return false;
     int length = 0;
     if (core::read_record(file_, buffer_, length) != 0) {
         if (core::run_status().IoStatus > 0) {
