@@ -371,12 +371,17 @@ TEST_F(TerminalSessionTest, TheReadmeSessionReadsWellOnSmallScreens) {
         SCOPED_TRACE(columns);
         auto session = start(columns, 24);
         at_command_screen(*session);
+        // Each key waits for the prompt: keys typed ahead are echoed at the
+        // end of the dialog's last line, past the screen's width.
         session->send("1072 USTATS\r");
         ASSERT_TRUE(session->wait_for("== Assign Files ==")) << session->screen();
+        ASSERT_TRUE(session->wait_for("\n> ")) << session->screen();
         session->send("1115 example.dic\r");
         ASSERT_TRUE(session->wait_for("DICTIN  1115 [example.dic]")) << session->screen();
+        ASSERT_TRUE(session->wait_for("\n> ")) << session->screen();
         session->send("1061 example.dat\r");
         ASSERT_TRUE(session->wait_for("DATAIN  1061 [example.dat]")) << session->screen();
+        ASSERT_TRUE(session->wait_for("\n> ")) << session->screen();
         session->send("\r");  // closes Assign Files
         at_command_screen(*session);
         session->send("\r");  // leaves the Command Screen
@@ -395,6 +400,7 @@ TEST_F(TerminalSessionTest, TheReadmeSessionReadsWellOnSmallScreens) {
         at_command_screen(*session);
         session->send("1072 QUIT\r");
         ASSERT_TRUE(session->wait_for("Command  1072 [QUIT]")) << session->screen();
+        ASSERT_TRUE(session->wait_for("\n> ")) << session->screen();
         session->send("\r");
         const int status = session->wait_for_exit();
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << session->screen();

@@ -26,6 +26,10 @@ inline constexpr int kForcedFlag = 2;
 // rounding noise: the matrix counts as singular, the fit as perfect.
 inline constexpr double kCorrelationTolerance = 1e-10;
 
+// The most values (32 MB) a pass keeps of its cases to take the residuals
+// of a fit from the cases themselves.
+inline constexpr std::size_t kRetainedValues = std::size_t{1} << 22;
+
 // What a regression statement chooses besides its variables.
 struct RegressionCriteria {
     double FToEnter = 0.0;
@@ -113,11 +117,17 @@ struct RegressionState {
     std::vector<double> Correlations;           // packed, centred
     std::vector<double> ZeroRootSumsOfSquares;  // q of the zero-intercept model
     std::vector<double> ZeroCorrelations;       // packed, uncentred
-    // With PRINT=DW: the accepted cases' values of the distinct variables,
-    // DistinctCount per case, in file order.
+    // The accepted cases of a data pass, in file order: each case's values
+    // of the distinct variables, then its weight (DistinctCount + 1 per
+    // case). Kept while they fit in kRetainedValues, and always with
+    // PRINT=DW; CasesRetained says whether they are all there.
     std::vector<double> AcceptedCases;
+    bool CasesRetained = false;
 
     int EntryCount() const { return static_cast<int>(VariableList.size()); }
+    // The value of entry `position` (1-based) in a case's distinct values:
+    // a dummy entry is 1 for its code, 0 for any other.
+    double entry_value(int position, const double* distinct) const;
     bool is_dummy_entry(int position) const { return position >= 1 && position <= DummyEntryCount; }
 };
 

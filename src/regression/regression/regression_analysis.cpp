@@ -43,6 +43,27 @@ std::vector<int> equation_predictors(const RegressionEquation& equation) {
     return predictors;
 }
 
+// Calls visit(e, w) with the residual and weight of each retained case, in
+// file order. The residuals are taken about the means, so that values far
+// from 0 keep the digits in which they differ; without an intercept about 0.
+template <typename Visit>
+void for_each_residual(const RegressionEquation& equation, Visit visit) {
+    const RegressionState& state = regression_state();
+    const auto stride = static_cast<std::size_t>(state.DistinctCount) + 1;
+    const std::vector<int> predictors = equation_predictors(equation);
+    const bool centred = !equation.Definition->ZeroIntercept;
+    const auto deviation = [&](const double* values, int local) {
+        const double x = state.entry_value(entry_of(equation, local), values);
+        return centred ? x - equation.Means[static_cast<std::size_t>(local - 1)] : x;
+    };
+    for (std::size_t c = 0; c + stride <= state.AcceptedCases.size(); c += stride) {
+        const double* values = state.AcceptedCases.data() + c;
+        double e = deviation(values, equation.y);
+        for (const int l : predictors) e -= equation.B[static_cast<std::size_t>(l - 1)] * deviation(values, l);
+        visit(e, values[stride - 1]);
+    }
+}
+
 std::string dependent_line(const RegressionEquation& equation) {
     const RegressionState& state = regression_state();
     const int entry = entry_of(equation, equation.y);
@@ -228,27 +249,16 @@ std::string format_narrow_statistics_row(const CoefficientRow& row, int t_extra)
 }
 
 double compute_durbin_watson(const RegressionEquation& equation) {
-    const RegressionState& state = regression_state();
-    const auto D = static_cast<std::size_t>(state.DistinctCount);
-    if (D == 0) return 0.0;
-    const std::vector<int> predictors = equation_predictors(equation);
-    const auto value = [&](const double* values, int local) {
-        const int entry = entry_of(equation, local);
-        return values[static_cast<std::size_t>(state.EntryRank[static_cast<std::size_t>(entry - 1)] - 1)];
-    };
     double squares = 0.0;
     double differences = 0.0;
     double previous = 0.0;
-    const std::size_t cases = state.AcceptedCases.size() / D;
-    for (std::size_t c = 0; c < cases; ++c) {
-        const double* values = state.AcceptedCases.data() + c * D;
-        double predicted = equation.Constant;
-        for (const int l : predictors) predicted += equation.B[static_cast<std::size_t>(l - 1)] * value(values, l);
-        const double e = value(values, equation.y) - predicted;
+    bool first = true;
+    for_each_residual(equation, [&](double e, double) {
         squares += e * e;
-        if (c > 0) differences += (e - previous) * (e - previous);
+        if (!first) differences += (e - previous) * (e - previous);
+        first = false;
         previous = e;
-    }
+    });
     return squares > 0.0 ? differences / squares : 0.0;
 }
 
@@ -304,6 +314,18 @@ bool solve_standard_regression(RegressionEquation& equation) {
     return true;
 }
 
+// 1 - R^2 from the residuals of the retained cases: near a perfect fit the
+// swept correlations have lost the digits F divides by, while the residual
+// sum of squares is flat at its least value, so slopes good to a double's
+// digits give it to nearly every digit. `swept` when the cases were not kept.
+double unexplained_fraction(const RegressionEquation& equation, double swept) {
+    const RegressionState& state = regression_state();
+    if (!state.CasesRetained || equation.SSy <= 0.0) return swept;
+    double squares = 0.0;
+    for_each_residual(equation, [&](double e, double w) { squares += w * e * e; });
+    return squares / equation.SSy;
+}
+
 void compute_regression_statistics(RegressionEquation& equation) {
     const RegressionState& state = regression_state();
     const double W = state.SumOfWeights;
@@ -311,11 +333,8 @@ void compute_regression_statistics(RegressionEquation& equation) {
     const bool zero = equation.Definition->ZeroIntercept;
     const std::vector<int> predictors = equation_predictors(equation);
     const auto y = static_cast<std::size_t>(equation.y - 1);
-    // A residual at rounding level is a perfect fit.
     const double residual = equation.at(equation.y, equation.y);
     equation.k = static_cast<int>(predictors.size());
-    equation.SE = residual > kCorrelationTolerance ? std::sqrt(residual / equation.df) * equation.sy : 0.0;
-    equation.Sigma = equation.SE * std::sqrt(W / Nc);
 
     double h0 = zero ? 0.0 : 1.0 / W;
     equation.B.assign(static_cast<std::size_t>(equation.n), 0.0);
@@ -332,11 +351,12 @@ void compute_regression_statistics(RegressionEquation& equation) {
             h0 += equation.Means[a] / equation.q[a] * equation.Means[b] / equation.q[b] * equation.at(i, j);
         }
     }
+    double unexplained = zero ? residual : unexplained_fraction(equation, residual);
+    // A residual at rounding level is a perfect fit.
+    equation.SE = residual > kCorrelationTolerance ? std::sqrt(unexplained / equation.df) * equation.sy : 0.0;
+    equation.Sigma = equation.SE * std::sqrt(W / Nc);
     equation.ConstantError = std::sqrt(std::max(h0, 0.0)) * equation.Sigma;
-    double r_squared = 1.0 - residual;
-    // 1 - R^2 as the sweep left it: near a perfect fit 1 - r_squared has
-    // lost the digits that F divides by.
-    double unexplained = residual;
+    double r_squared = 1.0 - unexplained;
     equation.Constant = equation.Means[y] - m;
     if (zero) {
         // The squared correlation of the dependent with the fitted values.

@@ -79,7 +79,8 @@ bool read_group(PassSums& sums, int& group_code) {
     std::vector<double> x(static_cast<std::size_t>(N));
     sums.products.reset(N);
     state.AcceptedCases.clear();
-    const bool keep_cases = state.PrintDurbinWatson && !state.DummyDescription;
+    state.CasesRetained = true;
+    const bool durbin_watson = state.PrintDurbinWatson && !state.DummyDescription;
 
     group_code = state.RepetitionCode;
     bool end = false;
@@ -116,15 +117,17 @@ bool read_group(PassSums& sums, int& group_code) {
             ++sums.deleted;
             continue;
         }
-        for (int i = 1; i <= N; ++i) {
-            const auto k = static_cast<std::size_t>(i - 1);
-            const double value = distinct[static_cast<std::size_t>(state.EntryRank[k] - 1)];
-            x[k] = state.is_dummy_entry(i)
-                       ? (core::truncated_code(value) == state.DummyCodes[k] ? 1.0 : 0.0)
-                       : value;
-        }
+        for (int i = 1; i <= N; ++i) x[static_cast<std::size_t>(i - 1)] = state.entry_value(i, distinct.data());
         sums.products.add(x, w);
-        if (keep_cases) state.AcceptedCases.insert(state.AcceptedCases.end(), distinct.begin(), distinct.end());
+        if (state.CasesRetained) {
+            if (!durbin_watson && state.AcceptedCases.size() + distinct.size() + 1 > kRetainedValues) {
+                state.CasesRetained = false;
+                state.AcceptedCases = {};
+            } else {
+                state.AcceptedCases.insert(state.AcceptedCases.end(), distinct.begin(), distinct.end());
+                state.AcceptedCases.push_back(w);
+            }
+        }
     }
     if (core::aborted()) return false;
     state.EndOfData = true;
@@ -294,6 +297,8 @@ void compute_from_matrix() {
         return;
     }
     state.Means = matrix.means;
+    state.CasesRetained = false;
+    state.AcceptedCases = {};
     state.Deviations = matrix.deviations;
     state.RootSumsOfSquares.assign(static_cast<std::size_t>(N), 0.0);
     for (std::size_t k = 0; k < state.RootSumsOfSquares.size(); ++k)
@@ -310,6 +315,13 @@ void compute_from_matrix() {
 }
 
 }  // namespace
+
+double RegressionState::entry_value(int position, const double* distinct) const {
+    const auto k = static_cast<std::size_t>(position - 1);
+    const double value = distinct[static_cast<std::size_t>(EntryRank[k] - 1)];
+    if (!is_dummy_entry(position)) return value;
+    return core::truncated_code(value) == DummyCodes[k] ? 1.0 : 0.0;
+}
 
 void compute_regression_correlations() {
     RegressionState& state = regression_state();

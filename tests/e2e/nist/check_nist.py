@@ -113,14 +113,13 @@ CASES = {
     "SmLs04": smls_case("SmLs04", 21),
     "SmLs05": smls_case("SmLs05", 201),
     "SmLs06": smls_case("SmLs06", 2001),
-    # Norris's F (5436385.54079785, printed to ten digits) is left out: near
-    # a perfect fit 1 - R^2 from sums in double precision holds about nine.
     "Norris": {
         "run": REGRESSION_RUN.format(stem="norris", name="Norris", predictors="2"),
         "files": {"norris.dic": STRD / "norris.dic", "norris.dat": STRD / "norris.dat"},
         "checks": [
             (r"STANDARD ERROR OF ESTIMATE\s+(\S+)", "0.884796396144373"),
             (r"FRACTION OF EXPLAINED VARIANCE\s+(\S+)", "0.999993745883712"),
+            (r"F-RATIO FOR THE REGRESSION\s+(\S+)", "5436385.54079785"),
             (r"CONSTANT TERM\s+(\S+)", "-0.262323073774029"),
             (r"CONSTANT TERM.*STD\. ERROR\s+(\S+)", "0.232818234301152"),
             (r"^\s*V2\s+x\s+(\S+)", "1.00211681802045"),
@@ -133,6 +132,7 @@ CASES = {
         "checks": [
             (r"STANDARD ERROR OF ESTIMATE\s+(\S+)", "304.854073561965"),
             (r"FRACTION OF EXPLAINED VARIANCE\s+(\S+)", "0.995479004577296"),
+            (r"F-RATIO FOR THE REGRESSION\s+(\S+)", "330.285339234588"),
             (r"CONSTANT TERM\s+(\S+)", "-3482258.63459582"),
             (r"^\s*V2\s+GNPDEFL\s+(\S+)", "15.0618722713733"),
             (r"^\s*V3\s+GNP\s+(\S+)", "-0.358191792925910E-01"),
@@ -140,6 +140,13 @@ CASES = {
             (r"^\s*V5\s+ARMED\s+(\S+)", "-1.03322686717359"),
             (r"^\s*V6\s+POP\s+(\S+)", "-0.511041056535807E-01"),
             (r"^\s*V7\s+YEAR\s+(\S+)", "1829.15146461355"),
+            (r"CONSTANT TERM.*STD\. ERROR\s+(\S+)", "890420.383607373"),
+            (r"^\s*V2\s+GNPDEFL\s+\S+\s+(\S+)", "84.9149257747669"),
+            (r"^\s*V3\s+GNP\s+\S+\s+(\S+)", "0.334910077722432E-01"),
+            (r"^\s*V4\s+UNEMP\s+\S+\s+(\S+)", "0.488399681651699"),
+            (r"^\s*V5\s+ARMED\s+\S+\s+(\S+)", "0.214274163161675"),
+            (r"^\s*V6\s+POP\s+\S+\s+(\S+)", "0.226073200069370"),
+            (r"^\s*V7\s+YEAR\s+\S+\s+(\S+)", "455.478499142212"),
         ],
     },
 }
