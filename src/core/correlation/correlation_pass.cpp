@@ -214,6 +214,7 @@ private:
     MatrixContents group_matrix(std::vector<double> values, std::string title) const;
     void store_covariances();
     void compute_correlations();
+    double unexplained(int i, int j, double slope, double mean_x, double mean_y, double syy) const;
     void store_correlations();
     void print_significant_correlations();
 
@@ -233,6 +234,10 @@ private:
     int current_code_ = kNoRepetitionCode;
     // Part-whole: the first complete case's items, the origins of its sums.
     std::vector<double> part_origin_;
+    // With REGR, the group's cases while they fit in kRetainedValues: each
+    // case's deviations (NaN where missing), then its weight.
+    std::vector<double> retained_;
+    bool retaining_ = false;
 
     // Pair-wise or case-wise pair sums (not part-whole) of two or more variables.
     const bool pairs_summed_;
@@ -253,6 +258,8 @@ void CorrelationPass::start_group() {
     weight_skips_ = 0;
     repetition_skips_ = 0;
     missing_skips_ = 0;
+    retained_.clear();
+    retaining_ = data_.PrintRegression && pairs_summed_;
 }
 
 void CorrelationPass::run() {
@@ -389,6 +396,19 @@ bool CorrelationPass::queue_case(double w) {
         cases.squares[k] = square;
         cases.present[k] = ~std::uint64_t{0};
         add_to_variable(i, w, weighted, square);
+    }
+    if (retaining_) {
+        if (retained_.size() + static_cast<std::size_t>(na_) + 1 > kRetainedValues) {
+            retaining_ = false;
+            retained_ = {};
+        } else {
+            for (int i = 1; i <= na_; ++i) {
+                const std::size_t k = row + at(i);
+                retained_.push_back(cases.present[k] != 0 ? cases.values[k]
+                                                          : std::numeric_limits<double>::quiet_NaN());
+            }
+            retained_.push_back(w);
+        }
     }
     if (++cases.count == block_cases_) hand_over_block();
     return true;
@@ -745,7 +765,9 @@ void CorrelationPass::compute_correlations() {
                 a_x = mean_x - b_x * mean_y;
                 b_y = r * sd_y / sd_x;
                 a_y = mean_y - b_y * mean_x;
-                const double rest = 1.0 - r * r;
+                // A correlation rounded to 1 stays a perfect fit.
+                double rest = 1.0 - r * r;
+                if (retaining_ && rest > 0.0) rest = unexplained(i, j, b_y, sx / w, sy / w, pair.b / w);
                 const int df = static_cast<int>(truncated(n)) - 2;
                 if (df > 0) {
                     e_x = sd_x * std::sqrt((n - 1.0) * rest / (n - 2.0));
@@ -763,6 +785,25 @@ void CorrelationPass::compute_correlations() {
         }
     }
     if (!paired.empty()) print_paired_statistics(paired, weighted_);
+}
+
+// 1 - r^2 of pair (i, j) from the residuals of y (j) on x (i) at the
+// retained cases where both are present. The residual sum of squares is
+// flat at its least value, so a slope good to a double's digits gives it to
+// nearly every digit, where 1 - r^2 has lost them near a perfect fit. The
+// means and syy are those of the pair's deviations.
+double CorrelationPass::unexplained(int i, int j, double slope, double mean_x, double mean_y, double syy) const {
+    if (!(syy > 0.0)) return 0.0;
+    const auto stride = static_cast<std::size_t>(na_) + 1;
+    double squares = 0.0;
+    for (std::size_t c = 0; c + stride <= retained_.size(); c += stride) {
+        const double x = retained_[c + at(i)];
+        const double y = retained_[c + at(j)];
+        if (std::isnan(x) || std::isnan(y)) continue;
+        const double e = (y - mean_y) - slope * (x - mean_x);
+        squares += retained_[c + stride - 1] * e * e;
+    }
+    return squares / syy;
 }
 
 // A matrix of the group's analysis variables, with its case count, means

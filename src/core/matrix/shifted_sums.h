@@ -18,6 +18,11 @@
 
 namespace kalv::core {
 
+// The most values (32 MB) a pass keeps of its cases to take the residuals of
+// a fit from the cases themselves: near a perfect fit 1 - R^2 from sums has
+// lost the digits an F-ratio divides by.
+inline constexpr std::size_t kRetainedValues = std::size_t{1} << 22;
+
 // One variable's weighted count and first two sums of deviations.
 struct ShiftedMoments {
     double origin = 0.0;  // the first value added

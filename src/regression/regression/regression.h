@@ -26,10 +26,6 @@ inline constexpr int kForcedFlag = 2;
 // rounding noise: the matrix counts as singular, the fit as perfect.
 inline constexpr double kCorrelationTolerance = 1e-10;
 
-// The most values (32 MB) a pass keeps of its cases to take the residuals
-// of a fit from the cases themselves.
-inline constexpr std::size_t kRetainedValues = std::size_t{1} << 22;
-
 // What a regression statement chooses besides its variables.
 struct RegressionCriteria {
     double FToEnter = 0.0;
@@ -119,7 +115,7 @@ struct RegressionState {
     std::vector<double> ZeroCorrelations;       // packed, uncentred
     // The accepted cases of a data pass, in file order: each case's values
     // of the distinct variables, then its weight (DistinctCount + 1 per
-    // case). Kept while they fit in kRetainedValues, and always with
+    // case). Kept while they fit in core::kRetainedValues, and always with
     // PRINT=DW; CasesRetained says whether they are all there.
     std::vector<double> AcceptedCases;
     bool CasesRetained = false;

@@ -120,7 +120,7 @@ bool read_group(PassSums& sums, int& group_code) {
         for (int i = 1; i <= N; ++i) x[static_cast<std::size_t>(i - 1)] = state.entry_value(i, distinct.data());
         sums.products.add(x, w);
         if (state.CasesRetained) {
-            if (!durbin_watson && state.AcceptedCases.size() + distinct.size() + 1 > kRetainedValues) {
+            if (!durbin_watson && state.AcceptedCases.size() + distinct.size() + 1 > core::kRetainedValues) {
                 state.CasesRetained = false;
                 state.AcceptedCases = {};
             } else {

@@ -126,6 +126,47 @@ CASES = {
             (r"^\s*V2\s+x\s+\S+\s+(\S+)", "0.429796848199937E-03"),
         ],
     },
+    # Each variable on the other through CORRELATIONS: near a perfect fit
+    # the F-ratio's twelve printed digits need the residuals themselves.
+    "NorrisPairs": {
+        "run": """SET DP=.
+CORRELATIONS DICTIN=norris.dic DATAIN=norris.dat
+NIST Norris
+PRINT=REGR VARS=(V1,V2)
+""",
+        "files": {"norris.dic": STRD / "norris.dic", "norris.dat": STRD / "norris.dat"},
+        "checks": [
+            (r"^\s*V1\s+V2\s+(\S+)", "1.00211681802045"),
+            (r"^\s*V1\s+V2\s+\S+\s+(\S+)", "-0.262323073774029"),
+            (r"^\s*V1\s+V2\s+\S+\s+\S+\s+(\S+)", "0.884796396144373"),
+            (r"^\s*V1\s+V2\s+\S+\s+\S+\s+\S+\s+(\S+)", "5436385.54079785"),
+            (r"^\s*V2\s+V1\s+\S+\s+\S+\s+\S+\s+(\S+)", "5436385.54079785"),
+        ],
+    },
+    # Two instruments' 48 weighings of silver, alike in their first seven
+    # digits: ANOVA, and T-TEST's t, the root of F on 1 and 46 degrees.
+    "AtmWtAg": {
+        "run": """SET DP=.
+ANOVA DICTIN=atmwtag.dic DATAIN=atmwtag.dat
+NIST AtmWtAg
+
+VARS=V1 DEPV=V2
+END
+T-TEST DICTIN=atmwtag.dic DATAIN=atmwtag.dat
+NIST AtmWtAg
+
+VARS=V2 GROUP=V1 TABULAR
+END
+""",
+        "files": {"atmwtag.dic": STRD / "atmwtag.dic", "atmwtag.dat": STRD / "atmwtag.dat"},
+        "checks": [
+            (r"Between means sum of squares\s+(\S+)", "3.63834187500000E-09"),
+            (r"Within groups sum of squares\s+(\S+)", "1.04951729166667E-08"),
+            (r"F\(1,46\)\s+(\S+)", "15.9467335677930"),
+            (r"ETA Squared\s+(\S+)", "0.257426544538321"),
+            (r"^\s*V2\s.*\s(\S+)\s+\S+\s+46\s+agweight", str(Decimal("15.9467335677930").sqrt())),
+        ],
+    },
     "Longley": {
         "run": REGRESSION_RUN.format(stem="longley", name="Longley", predictors="2-7"),
         "files": {"longley.dic": STRD / "longley.dic", "longley.dat": STRD / "longley.dat"},
