@@ -79,6 +79,7 @@ struct OneSampleTest {
     double P = 0.0;
     int Df = 0;
     bool Enough = false;  // the group has enough cases; else "Not enough data." stands for the test
+    bool Varies = false;  // its values differ; else "No variance." stands for the test
 };
 
 struct TwoGroupTest {
@@ -89,6 +90,7 @@ struct TwoGroupTest {
     double PT = 0.0;
     int Df = 0;
     bool Enough = false;  // both groups have enough cases
+    bool Varies = false;  // the values of one group or both differ
 };
 
 // The command entry.

@@ -83,6 +83,15 @@ TtestGroup group_of(const TtestSums& sums, int g, int v, int r) {
 }
 
 constexpr std::string_view kNotEnoughData = "Not enough data.";
+constexpr std::string_view kNoVariance = "No variance.";
+
+// Why a test is not made, in place of its statistics (a t and probability
+// of 0 would read as significant); empty when it is made.
+template <typename Test>
+std::string_view unmade(const Test& test) {
+    if (!test.Enough) return kNotEnoughData;
+    return test.Varies ? std::string_view() : kNoVariance;
+}
 
 // The count columns of one table: N (N of each group) and df, widened for
 // the table's largest counts.
@@ -151,14 +160,15 @@ bool print_one_sample_block(const TtestGroup& group, const TtestAnalysis& entry,
                        "\\        Standard Error  " + format_general(test.StandardError, 0, 5) + "\\" +
                        blanks(21) + "N  " + format_int(group.N, 0);
     if (weighted) text += "\\" + blanks(12) + "Weighted N  " + format_general(group.W, 0, 5);
-    if (test.Enough) {
+    const std::string_view reason = unmade(test);
+    if (reason.empty()) {
         text += "\\0  T " + format_general(test.T, 0, 6) + " DF " + format_int(test.Df, 0) + "  Probability " +
                 format_fixed(test.P, 0, 2);
     } else {
-        text += "\\0" + std::string(kNotEnoughData);
+        text += "\\0" + std::string(reason);
     }
     core::print_line(text);
-    if (weighted && test.Enough) core::print_line("0Significance tests are not appropriate for t with weighted data.");
+    if (weighted && reason.empty()) core::print_line("0Significance tests are not appropriate for t with weighted data.");
     return true;
 }
 
@@ -177,8 +187,8 @@ bool print_one_sample_row(const TtestGroup& group, const TtestAnalysis& entry, c
                       format_general(group.Mean, 12, 4) + format_general(group.Deviation, 12, 4) +
                       format_general(test.StandardError, 12, 4) + counts.first.field(group.N);
     if (weighted) row += format_general(group.W, 15, 5);
-    if (!test.Enough) {
-        core::print_line(row + blanks(5) + std::string(kNotEnoughData));
+    if (const std::string_view reason = unmade(test); !reason.empty()) {
+        core::print_line(row + blanks(5) + std::string(reason));
         return true;
     }
     if (weighted) {
@@ -216,8 +226,8 @@ bool print_two_group_block(const TtestGroup& first, const TtestGroup& second, co
     if (weighted)
         core::print_line(blanks(11) + "Weighted N =" + format_general(first.W, 15, 5) +
                          format_general(second.W, 15, 5));
-    if (!test.Enough) {
-        core::print_line("0" + std::string(kNotEnoughData));
+    if (const std::string_view reason = unmade(test); !reason.empty()) {
+        core::print_line("0" + std::string(reason));
         return true;
     }
     core::print_line("0  Separate Variances:  Z " + format_fixed(test.Z, 0, 2) + "  Probability " +
@@ -259,13 +269,14 @@ bool print_two_group_row(const TtestGroup& first, const TtestGroup& second, cons
         row = tab_to(row, 91 + counts.first.extra() + counts.second.extra()) + format_general(first.W, 18, 5) +
               format_general(second.W, 18, 5);
     row = std::string(core::trim_right(row)) + blanks(4);
-    if (test.Enough) {
+    const std::string_view reason = unmade(test);
+    if (reason.empty()) {
         row += format_general(test.Z, 14, 4) + format_fixed(test.PZ, 5, 2) + format_general(test.T, 14, 4) +
                format_fixed(test.PT, 5, 2) + counts.df.field(test.Df);
     } else {
         // The note fills the statistics' columns, so that the name keeps its place.
         const int width = 38 + static_cast<int>(counts.df.field(0).size());
-        row += core::format_text(blanks(5) + std::string(kNotEnoughData), width);
+        row += core::format_text(blanks(5) + std::string(reason), width);
     }
     row += "  " + texts.name;
     core::print_line(row);
@@ -279,7 +290,8 @@ OneSampleTest compute_one_sample_test(const TtestGroup& group, double hypothesiz
     // No case leaves no degree of freedom, not -1.
     test.Df = std::max(group.N - 1, 0);
     test.Enough = has_enough_cases(group);
-    if (test.Enough && group.Deviation > 0.0) {
+    test.Varies = test.Enough && group.Deviation > 0.0;
+    if (test.Varies) {
         const double n = weighted ? group.W : group.N;
         test.StandardError = group.Deviation / std::sqrt(n);
         test.T = (group.Mean - hypothesized_mean) / test.StandardError;
@@ -292,7 +304,9 @@ TwoGroupTest compute_two_group_test(const TtestGroup& first, const TtestGroup& s
     TwoGroupTest test;
     test.Difference = first.Mean - second.Mean;
     test.Enough = has_enough_cases(first) && has_enough_cases(second);
-    if (!test.Enough || first.Deviation <= 0.0 || second.Deviation <= 0.0) return test;
+    // One group of equal values still leaves a variance to test by.
+    test.Varies = test.Enough && (first.Deviation > 0.0 || second.Deviation > 0.0);
+    if (!test.Varies) return test;
     const double n1 = weighted ? first.W : first.N;
     const double n2 = weighted ? second.W : second.N;
     const double v1 = n1 > 0.0 ? first.Deviation * first.Deviation : 0.0;

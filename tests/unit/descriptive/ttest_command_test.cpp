@@ -106,35 +106,57 @@ TEST_F(TtestCommandTest, WeightedOneSampleUsesWeightedNForTheStandardError) {
                                   " Significance testing is not appropriate for T/Z with weighted data."}));
 }
 
-TEST_F(TtestCommandTest, TestsThatCannotBeFormedPrintZeros) {
+TEST_F(TtestCommandTest, TestsThatCannotBeMadeAreNotMade) {
     struct Case {
         TtestGroup group;
-        OneSampleTest expected;
+        int df;
+        bool enough;
     };
     const Case cases[] = {
-        {{5.0, 0.0, 4, 4.0}, {0.0, 0.0, 0.0, 3, true}},   // equal values: made, with zeros
-        {{5.0, 0.0, 1, 1.0}, {0.0, 0.0, 0.0, 0, false}},  // one case
-        {{5.0, 0.0, 3, 0.9}, {0.0, 0.0, 0.0, 2, false}},  // weights adding to less than 1
-        {{0.0, 0.0, 0, 0.0}, {0.0, 0.0, 0.0, 0, false}},  // no case: no degree of freedom either
+        {{5.0, 0.0, 4, 4.0}, 3, true},   // equal values: no variance to test by
+        {{5.0, 0.0, 1, 1.0}, 0, false},  // one case
+        {{5.0, 0.0, 3, 0.9}, 2, false},  // weights adding to less than 1
+        {{0.0, 0.0, 0, 0.0}, 0, false},  // no case: no degree of freedom either
     };
     for (const Case& c : cases) {
         const OneSampleTest test = compute_one_sample_test(c.group, 3.0, true);
+        EXPECT_FALSE(test.Varies) << c.group.N;
         EXPECT_EQ(test.StandardError, 0.0) << c.group.N;
         EXPECT_EQ(test.T, 0.0) << c.group.N;
-        EXPECT_EQ(test.P, 0.0) << c.group.N;
-        EXPECT_EQ(test.Df, c.expected.Df) << c.group.N;
-        EXPECT_EQ(test.Enough, c.expected.Enough) << c.group.N;
+        EXPECT_EQ(test.Df, c.df) << c.group.N;
+        EXPECT_EQ(test.Enough, c.enough) << c.group.N;
     }
-    // An empty second group, or one of a single case: the difference stands,
-    // no test is made.
-    for (const TtestGroup second : {TtestGroup{}, TtestGroup{15.0, 0.0, 1, 1.0}}) {
-        const TwoGroupTest test = compute_two_group_test({13.5, 1.87, 6, 6.0}, second, false);
-        EXPECT_FALSE(test.Enough) << second.N;
+    // An empty second group, or one of a single case, or two groups of equal
+    // values: the difference stands, no test is made.
+    const std::pair<TtestGroup, TtestGroup> pairs[] = {{{13.5, 1.87, 6, 6.0}, {}},
+                                                       {{13.5, 1.87, 6, 6.0}, {15.0, 0.0, 1, 1.0}},
+                                                       {{13.5, 0.0, 6, 6.0}, {15.0, 0.0, 4, 4.0}}};
+    for (const auto& [first, second] : pairs) {
+        const TwoGroupTest test = compute_two_group_test(first, second, false);
+        EXPECT_FALSE(test.Varies) << second.N;
+        EXPECT_EQ(test.Enough, second.N > 1) << second.N;
         EXPECT_EQ(test.Difference, 13.5 - second.Mean);
         EXPECT_EQ(test.Z, 0.0);
         EXPECT_EQ(test.T, 0.0);
         EXPECT_EQ(test.Df, 0);
     }
+    // One group of equal values is tested by the other's variance: d = 3.5,
+    // Z = 3.5 / sqrt(4 / 4), pooled variance 3 * 4 / 8.
+    const TwoGroupTest test = compute_two_group_test({13.5, 0.0, 6, 6.0}, {10.0, 2.0, 4, 4.0}, false);
+    EXPECT_TRUE(test.Varies);
+    EXPECT_NEAR(test.Z, 3.5, 1e-12);
+    EXPECT_NEAR(test.T, 3.5 / std::sqrt((1.0 / 6 + 1.0 / 4) * 1.5), 1e-12);
+    EXPECT_EQ(test.Df, 8);
+}
+
+TEST_F(TtestCommandTest, EqualValuesSayThereIsNoVariance) {
+    // Group 2 of the fixture's first two cases, both scores alike.
+    write_cases({record(12, 1, 1, 1), record(12, 1, 1, 1), record(12, 2, 1, 1), record(12, 2, 1, 1)});
+    run({"Alike", "", "VARS=V1 MEAN=14", "VARS=V1 GROUP=V2", "VARS=V1 GROUP=V2 TABULAR", "END"});
+    ASSERT_FALSE(core::aborted());
+    EXPECT_TRUE(printed_in_order({" Analysis 1", "                     N  4", " No variance.", " Analysis 2",
+                                  "                    N =          2              2", " No variance."}));
+    for (const std::string& line : printed()) EXPECT_EQ(line.find("Probability"), std::string::npos) << line;
 }
 
 TEST_F(TtestCommandTest, SeparateVarianceZTakesTheNormalTail) {
