@@ -119,6 +119,12 @@ TEST_F(WorkersTest, APassInsideATaskRunsThere) {
 }
 
 TEST_F(WorkersTest, ForkedChildRunsItsPassesAloneAndExits) {
+#if defined(__SANITIZE_ADDRESS__)
+    // This sanitizer's allocator takes no lock around fork: a helper still
+    // freeing as the pass returns leaves the child's exit-time leak check
+    // waiting for ever on the lock it held.
+    GTEST_SKIP() << "fork beside running threads is not safe under AddressSanitizer";
+#endif
     // The parent's helpers are not in the child: its passes run on its own
     // thread, and its exit waits for none of them.
     set_worker_count(4);
