@@ -199,7 +199,8 @@ private:
     std::string rest_summary(int first, std::size_t room) const {
         int count = 0;
         std::vector<std::string> headings;
-        for (int i = first; i < closing_buttons(); ++i) {
+        const int closing = closing_buttons();
+        for (int i = first; i < closing; ++i) {
             if (kind(i) != ControlKind::Label) {
                 ++count;
             } else if (!trim(dialog_.text(i)).empty() && !labels_next_field(i)) {

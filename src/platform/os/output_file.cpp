@@ -119,9 +119,7 @@ bool written_lately(const struct stat& entry) { return std::time(nullptr) - entr
 // it is), of a process that still runs, or written in the last hour stays.
 void sweep_stale_temporaries(const std::string& target) {
     const std::string directory = folder_of(target);
-    const std::size_t slash = target.rfind('/');
-    const std::string prefix =
-        (slash == std::string::npos ? target : target.substr(slash + 1)) + std::string(kTemporaryInfix);
+    const std::string prefix = std::string(last_name_of(target)) + std::string(kTemporaryInfix);
     DIR* listing = ::opendir(directory.c_str());
     if (listing == nullptr) return;
     const pid_t self = ::getpid();
