@@ -18,7 +18,9 @@
 namespace kalv::descriptive {
 namespace {
 
-constexpr core::PrintMatrixOptions kMeansOptions = "00000100000010000000001";
+// V/R identifiers on the rows (the conditions) only: the two columns are
+// statistics, and a variable number over them would misname them.
+constexpr core::PrintMatrixOptions kMeansOptions = "00000000010010000000001";
 constexpr int kMeansMinimumWidth = 9;
 constexpr int kMeansDecimals = 3;
 constexpr int kNameLength = 24;
@@ -46,7 +48,6 @@ void print_means(const AnovarTable& table, const std::vector<int>& numbers,
     matrix.insert(matrix.end(), table.Deviations.begin(), table.Deviations.end());
     const std::vector<std::string> column_labels = {core::format_text("Mean", kNameLength),
                                                     core::format_text("Standard Deviation", kNameLength)};
-    // Row and column identifiers both come from the variable list.
     core::print_matrix(matrix, d, 2, d, numbers, numbers, kMeansMinimumWidth, kMeansDecimals,
                        kMeansOptions, "Means and Standard Deviations", names, column_labels);
 }
