@@ -419,7 +419,8 @@ TEST_F(TerminalSessionTest, TheReadmeSessionReadsWellOnSmallScreens) {
 // full page fills the screen before it pauses, q alone stops there, and a
 // column's heading folds between words.
 TEST_F(TerminalSessionTest, DialogsAndPagesFitTheScreen) {
-    std::ofstream(scratch_.file("u.run")) << "USTATS DICTIN=example.dic DATAIN=example.dat\nAll\nVARS=V1-V3 NDEC=2\n";
+    std::ofstream(scratch_.file("u.run"))
+        << "USTATS DICTIN=example.dic DATAIN=example.dat\nAll\nVARS=V1-V3 REPETITION=(V3=1$Male/2$Female) NDEC=2\n";
     struct Size {
         int columns;
         int rows;
@@ -457,10 +458,16 @@ TEST_F(TerminalSessionTest, DialogsAndPagesFitTheScreen) {
         ASSERT_NE(name, lines.rend()) << session->screen();
         const auto shown = name - lines.rbegin() + 2;  // the pause's line too
         EXPECT_LE(shown, size.rows) << session->screen();
-        EXPECT_GT(shown, size.rows - 8) << session->screen();
+        EXPECT_GE(shown, size.rows - 1) << session->screen();  // the screen is full
         session->send("q");  // no Enter
-        ASSERT_TRUE(session->wait_for("USTATS cancelled by user")) << session->screen();
+        // The rest of the output is held back; the command stops at its
+        // next page, or ends when it had none.
+        ASSERT_GE(session->wait_for_any({"USTATS cancelled by user", "Normal termination of USTATS"}), 0)
+            << session->screen();
         ASSERT_TRUE(session->wait_for("\n> ")) << session->screen();
+        const std::string screen = session->screen();
+        const std::size_t pause = screen.rfind("q stops --");
+        EXPECT_EQ(screen.substr(pause, screen.find("== ", pause) - pause).find(" V1 "), std::string::npos) << screen;
         session->send("\r");
         at_command_screen(*session);
         for (const std::string& line : session->lines()) {

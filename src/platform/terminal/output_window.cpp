@@ -66,6 +66,8 @@ public:
     }
     void clear() override {
         if (batch_mode() || !on_terminal()) return;
+        // The next page goes on below the last one, unread lines kept.
+        if (std::exchange(page_flows_on_, false)) return;
         progress_showing_ = false;
         rows_shown_ = 0;
         stopped_ = false;
@@ -84,10 +86,14 @@ public:
         std::fflush(stdout);
     }
     // One line at the screen's foot, where the user answers at the terminal
-    // itself; a dialog script answers the more/cancel dialog.
+    // itself; a dialog script answers the more/cancel dialog. A listing page
+    // often ends before the screen is full (a table kept whole starts the
+    // next): the lines go on, and write_line pauses once the screen is full.
     std::optional<bool> pause_for_more() override {
         if (!pauses_itself()) return std::nullopt;
-        return !stopped_ && pause();
+        if (stopped_) return false;
+        page_flows_on_ = rows_shown_ + 1 < rows();
+        return page_flows_on_ || pause();
     }
     std::optional<int> pause_rows() const override {
         if (!pauses_itself()) return std::nullopt;
@@ -119,6 +125,7 @@ private:
     bool progress_showing_ = false;
     int rows_shown_ = 0;    // since the screen was cleared or the user answered
     bool stopped_ = false;  // q at a pause within a page: until the next page
+    bool page_flows_on_ = false;  // a page ended before the screen was full
 };
 
 std::unique_ptr<OutputWindow>& window_slot() {
