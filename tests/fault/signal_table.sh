@@ -4,7 +4,8 @@
 # during SORTDATA's load and its write and during IMPORT's parsing, and
 # there too SIGTERM and SIGHUP; SIGTERM and SIGHUP while QUORVEX waits for its
 # driver (which takes the signal with every process it started), and
-# SIGTERM while the print file, a pipe nobody reads, is being opened. Each
+# SIGTERM while the print file, a pipe nobody reads, is being opened, and a
+# second signal while QUORVEX gives its stubborn driver time to end. Each
 # run ends with code 90 and its marker, says why on standard error and in
 # the listing, and leaves the earlier output, no temporary and none of the
 # QUORVEX run's exchange files.
@@ -99,9 +100,14 @@ for row in "${cases[@]}"; do
 done
 
 # QUORVEX: the stand-in driver starts a helper, sends the signal to the run
-# and waits; the run passes it on to the driver's process group.
-for signal in TERM HUP; do
-  what="SIG$signal while QUORVEX's driver runs"
+# and waits; the run passes it on to the driver's process group. A driver
+# that signals the run again when the signal reaches it, and outlasts it with
+# its helper, changes nothing: the run still ends the group after its wait.
+# signal | the signal sent again
+quorvex_cases=("TERM|" "HUP|" "TERM|TERM" "HUP|TERM")
+for row in "${quorvex_cases[@]}"; do
+  IFS='|' read -r signal again <<<"$row"
+  what="SIG$signal while QUORVEX's driver runs${again:+, then SIG$again}"
   failed=0
   prepare unused.out
   mkdir -p "$work/program/drvlib"
@@ -110,10 +116,11 @@ for signal in TERM HUP; do
   cp "$e2e/quorvex_fake_driver/survey.dic" "$e2e/quorvex_fake_driver/survey.dat" "$work/"
   printf 'SET DP=.\r\nQUORVEX DICTIN=survey.dic DATAIN=survey.dat\r\nStopped\r\nVARS=V1,V2 CATV=V3 MULTIPLES=2\r\n' \
     >"$work/job.run"
-  (cd "$work" && env KALV_STANDIN_STOP="$signal" KALV_FIXED_CLOCK="2026-01-02 03:04:05" KALV_DIALOG_SCRIPT="" \
-    timeout -s KILL 60 program/kalvenstat job.run job.lst </dev/null >stdout.txt 2>stderr.txt)
+  (cd "$work" && env KALV_STANDIN_STOP="$signal" KALV_STANDIN_AGAIN="$again" KALV_FIXED_CLOCK="2026-01-02 03:04:05" \
+    KALV_DIALOG_SCRIPT="" timeout -s KILL 60 program/kalvenstat job.run job.lst </dev/null >stdout.txt 2>stderr.txt)
   rc=$?
   check_stopped $rc "Stopped by SIG$signal" ""
+  [ -z "$again" ] || [ -e "$work/program/drvlib/dravlin.again" ] || fail "the driver never sent SIG$again"
   left="$(cd "$work" && ls | grep -i '^MYDATA' | tr '\n' ' ')"
   [ -z "$left" ] || fail "the run's files left: $left"
   # The driver and its helper went with the signal (a zombie nobody reaped yet counts as gone).
@@ -124,7 +131,7 @@ for signal in TERM HUP; do
       [ "$(awk '{ sub(/.*\) /, ""); print $1 }' "/proc/$pid/stat" 2>/dev/null)" = Z ] && break
       sleep 0.01
     done
-    [ $waited -lt 1000 ] || fail "process $pid of the driver's group still runs"
+    [ $waited -lt 1000 ] || { fail "process $pid of the driver's group still runs"; kill -KILL "$pid"; }
   done
 done
 

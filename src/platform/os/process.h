@@ -25,7 +25,8 @@ int run_program_and_wait(const std::vector<std::string>& argv,
 // run_program_and_wait does. A stop asked for while it runs (SIGTERM,
 // SIGHUP, a batch run's Ctrl-C: pending_termination_signal) is passed on to
 // the whole group; what of the group is still there `grace` later is
-// killed. The stop itself is left for the caller to take.
+// killed; a further stop signal meanwhile keeps that course. The stop itself
+// is left for the caller to take.
 int run_program_group_and_wait(const std::vector<std::string>& argv, std::chrono::milliseconds grace);
 
 // A process as /proc shows it: its state letter and its process group.

@@ -86,6 +86,9 @@ void on_interrupt(int signal_number) {
 }
 
 void on_termination(int signal_number) {
+    // A stop not yet taken while a program's group is being ended: the wait
+    // for the group is bounded, and ending here would orphan the group.
+    if (termination_stops && termination_pending > 0 && child_group > 0) return;
     if (!termination_stops || termination_pending != 0) die_by(signal_number);
     termination_pending = signal_number;
 }

@@ -17,8 +17,10 @@ void install_terminal_handling();
 // From now on (a batch run) SIGTERM, SIGHUP and Ctrl-C (SIGINT) no longer
 // end the program at once: the run stops where it next asks
 // (take_termination_signal), so that it can tidy up; a second one ends the
-// program at once. Such a signal also ends a system call that waits (an
-// open of a pipe nobody writes), so that nothing outlives the stop.
+// program at once, except while a program's group is being ended for the
+// first (run_program_group_and_wait). Such a signal also ends a system call
+// that waits (an open of a pipe nobody writes), so that nothing outlives the
+// stop.
 void stop_at_termination_signals();
 
 // True once for each Ctrl-C not yet taken.
