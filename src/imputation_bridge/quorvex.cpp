@@ -10,17 +10,27 @@
 #include "core/files/logical_files.h"
 #include "core/listing/listing.h"
 #include "core/listing/run_status.h"
+#include "core/session_settings.h"
 #include "core/text/text_utils.h"
 #include "core/user_stop.h"
 #include "platform/os/files.h"
 
+#include <cctype>
+#include <optional>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kalv::imputation_bridge {
 namespace {
 
 enum class RunEnd { CleanUp, Return };
+
+// The package's work files, removed after every run, and the listings and
+// logs, removed after a success: <root>_<STEM> and these extensions.
+constexpr std::string_view kWorkExtensions[] = {".wk?", ".ctl", ".chk", ".cor"};
+constexpr std::string_view kListingExtensions[] = {".SET", ".LST", ".LOG", ".OUT", ".MET"};
 
 // The step names that name this run's files: <root>_<STEM>.<extension>.
 // Narrower than <root>*, which would also match the files of a root such as
@@ -31,7 +41,7 @@ std::vector<std::string> run_stems(const QuorvexOptions& options) {
     return stems;
 }
 
-void delete_run_files(const QuorvexOptions& options, std::initializer_list<std::string_view> extensions) {
+void delete_run_files(const QuorvexOptions& options, std::span<const std::string_view> extensions) {
     const std::string root(core::trim_right(options.root_name));
     for (const std::string& stem : run_stems(options))
         for (std::string_view extension : extensions)
@@ -48,12 +58,8 @@ bool run_file_exists(const QuorvexOptions& options, std::string_view suffix) {
     return platform::file_exists(run_file_path(options, suffix));
 }
 
-// A run stopped while the driver worked keeps nothing of itself: what the
-// steps wrote is partial, and the setup and the exchange data go with it.
-void delete_stopped_run_files(const QuorvexOptions& options) {
-    const std::string root(core::trim_right(options.root_name));
-    platform::remove_file_quietly(run_file_path(options, ".SET"));
-    platform::remove_file_quietly(run_file_path(options, "_data"));
+// The steps whose files <root>_<STEM>.* a run removes whole.
+std::vector<std::string> requested_stems(const QuorvexOptions& options) {
     std::vector<std::string> stems = {"DATA"};
     if (options.impute_requested) {
         stems.push_back("IMPUTE");
@@ -61,7 +67,88 @@ void delete_stopped_run_files(const QuorvexOptions& options) {
     }
     if (options.describe_requested) stems.push_back("DESCRIBE");
     if (options.regress_requested) stems.push_back("REGRESS");
-    for (const std::string& stem : stems) core::delete_data_files(root + "_" + stem + ".*", 0);
+    return stems;
+}
+
+// A run whose driver never ran, or was stopped, keeps nothing of itself:
+// what the steps wrote is partial, and the setup and the exchange data go
+// with it.
+void delete_unfinished_run_files(const QuorvexOptions& options) {
+    const std::string root(core::trim_right(options.root_name));
+    platform::remove_file_quietly(run_file_path(options, ".SET"));
+    platform::remove_file_quietly(run_file_path(options, "_data"));
+    for (const std::string& stem : requested_stems(options)) core::delete_data_files(root + "_" + stem + ".*", 0);
+}
+
+// Every pattern by which the run removes files, whichever way it ends.
+std::vector<std::string> removed_patterns(const QuorvexOptions& options) {
+    const std::string root(core::trim_right(options.root_name));
+    std::vector<std::string> patterns;
+    for (const std::string& stem : requested_stems(options)) patterns.push_back(root + "_" + stem + ".*");
+    for (const std::string& stem : run_stems(options)) {
+        for (std::string_view extension : kWorkExtensions)
+            patterns.push_back(root + "_" + stem + std::string(extension));
+        for (std::string_view extension : kListingExtensions)
+            patterns.push_back(root + "_" + stem + std::string(extension));
+    }
+    patterns.push_back(root + "_REGRESS.DAT");
+    return patterns;
+}
+
+// As the clean-up matches names: '*' any run of characters, '?' any one,
+// letters without regard to case.
+bool name_matches(std::string_view pattern, std::string_view name) {
+    const auto same = [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+    };
+    std::size_t p = 0, n = 0, star = std::string_view::npos, resume = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && pattern[p] == '*') {
+            star = p++;
+            resume = n;
+        } else if (p < pattern.size() && (pattern[p] == '?' || same(pattern[p], name[n]))) {
+            ++p;
+            ++n;
+        } else if (star != std::string_view::npos) {
+            p = star + 1;
+            n = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*') ++p;
+    return p == pattern.size();
+}
+
+// The print file never stands where the run writes or removes files: a
+// removal by pattern would take the listing, or the temporary it is written
+// in, without a word. Checked before anything is written; false (the
+// listing kept beside, reported as for any other output) when it does.
+bool print_file_clear_of_run(const QuorvexOptions& options) {
+    const std::vector<std::string> stands = core::print_file_paths();
+    if (stands.empty()) return true;
+    std::vector<std::pair<std::string, std::string_view>> written = {
+        {run_file_path(options, ".SET"), "the QUORVEX setup"},
+        {run_file_path(options, "_data"), "the QUORVEX exchange data"}};
+    if (options.impute_requested)
+        written.emplace_back(run_file_path(options, "_impute.dic"), "the imputed data's dictionary");
+    for (const auto& [path, what] : written) {
+        core::note_output_file(path, what);
+        // The listing went aside.
+        if (core::print_file_paths() != stands) return false;
+    }
+    const std::optional<platform::FilePlace> data_directory = platform::file_place(run_file_path(options, ""));
+    if (!data_directory) return true;
+    for (const std::string& pattern : removed_patterns(options)) {
+        for (const std::string& path : stands) {
+            const std::optional<platform::FilePlace> place = platform::file_place(path);
+            if (!place || place->folder != data_directory->folder || !name_matches(pattern, place->name)) continue;
+            core::set_print_file_aside("is among the files " + core::session_settings().DataDirectory + pattern +
+                                       " that QUORVEX removes");
+            return false;
+        }
+    }
+    return true;
 }
 
 // A cancel while the steps are read back ends the run at once, without the
@@ -74,9 +161,8 @@ bool cancelled() {
 
 // The setup and the exchange data take their names together, once both are
 // written whole: a run that cannot write both leaves neither.
-bool write_package_input(QuorvexOptions& options, const SetupNames& names, const std::string& setup_path) {
-    const std::vector<std::string> setup = build_quorvex_setup(options, names);
-    if (core::aborted()) return false;
+bool write_package_input(QuorvexOptions& options, const std::vector<std::string>& setup,
+                         const std::string& setup_path) {
     StagedTextFile setup_file;
     if (!setup_file.write(setup_path, setup)) return false;
     write_exchange_data(options);
@@ -90,16 +176,22 @@ bool write_package_input(QuorvexOptions& options, const SetupNames& names, const
 RunEnd run_steps(QuorvexOptions& options, const SetupNames& names, bool& dictionary_written) {
     const std::string root(core::trim_right(options.root_name));
     const std::string setup_path = run_file_path(options, ".SET");
-    if (!write_package_input(options, names, setup_path)) return RunEnd::CleanUp;
+    const std::vector<std::string> setup = build_quorvex_setup(options, names);
+    if (core::aborted()) return RunEnd::CleanUp;
+    if (!print_file_clear_of_run(options)) {
+        core::set_abort_flag();
+        return RunEnd::CleanUp;
+    }
+    core::delete_data_files(root + "_DATA.*", 0);
+    if (!write_package_input(options, setup, setup_path)) return RunEnd::CleanUp;
 
     print_and_count("0Executing Quorvex...\\");
     if (options.impute_requested) core::delete_data_files(root + "_IMPUTE.*", 0);
     if (options.describe_requested) core::delete_data_files(root + "_DESCRIBE.*", 0);
     if (options.regress_requested) core::delete_data_files(root + "_REGRESS.*", 0);
     // The step files are read only once the driver has ended.
-    if (!run_quorvex_driver(setup_path)) return RunEnd::CleanUp;
-    if (core::stopped_by_user()) {
-        delete_stopped_run_files(options);
+    if (!run_quorvex_driver(setup_path) || core::stopped_by_user()) {
+        delete_unfinished_run_files(options);
         return RunEnd::CleanUp;
     }
     if (cancelled()) return RunEnd::Return;
@@ -175,16 +267,15 @@ void run_quorvex_command() {
     if (core::aborted()) return;
     const SetupNames names = make_setup_names(options);
     const std::string root(core::trim_right(options.root_name));
-    core::delete_data_files(root + "_DATA.*", 0);
 
     bool dictionary_written = false;
     if (run_steps(options, names, dictionary_written) == RunEnd::Return) return;
 
     // Whatever the outcome, the package's work files go.
-    delete_run_files(options, {".wk?", ".ctl", ".chk", ".cor"});
+    delete_run_files(options, kWorkExtensions);
     if (!core::aborted() && options.impute_requested) assign_imputed_data(options, dictionary_written);
     if (!core::aborted()) {
-        delete_run_files(options, {".SET", ".LST", ".LOG", ".OUT", ".MET"});
+        delete_run_files(options, kListingExtensions);
         core::delete_data_files(root + "_REGRESS.DAT", 0);
     }
     core::end_data_pass(options.input_set, 3);

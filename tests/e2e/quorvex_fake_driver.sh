@@ -53,14 +53,15 @@ run second
 [ "$(head -n 1 "$work/second/data/driver.args" 2>/dev/null)" = "$work/second/program/../drvlib/dravlin" ] ||
   fail "second place: the driver did not run"
 
-# No driver: the run ends after its clean-up, the setup and data stay.
+# No driver: the run ends after its clean-up; the setup and data, which
+# nobody reads, go.
 prepare none
 run none
 [ "$rc" = 90 ] || fail "no driver: exit code $rc"
 grep -qx ' \*\*\*\*\* DRAVLIN software not installed\.'$'\r' "$work/none/data/job.lst" ||
   fail "no driver: no message in the print file"
 for file in MYDATA.SET MYDATA_data; do
-  [ -f "$work/none/data/$file" ] || fail "no driver: $file is gone"
+  [ ! -e "$work/none/data/$file" ] || fail "no driver: $file is left"
 done
 
 # A data directory whose name begins with "-": the driver gets the setup as

@@ -6,14 +6,18 @@
 # usage and nothing is written (exit 2). A print file that is a file the run
 # writes is treated alike: the listing goes beside it before the output is
 # opened (exit 50), and a print file named later in the run after an output
-# it wrote is refused. A print file that is a stream (/dev/stdout and the
+# it wrote is refused. QUORVEX, which also removes its step files by
+# pattern, refuses before it writes anything a print file among the files it
+# writes or removes. A print file that is a stream (/dev/stdout and the
 # like, appended to a log, redirected to a file or a pipe) is written where
 # it stands: a log keeps its earlier lines.
 #
-#   print_file_slips.sh KALVENSTAT E2E_DIR
+#   print_file_slips.sh KALVENSTAT E2E_DIR STANDIN_DRIVER IMPUTE
 set -u
 bin="$1"
 e2e="$2"
+standin="$3"
+impute="$4"
 
 top="$(mktemp -d)"
 trap 'rm -rf "$top"' EXIT
@@ -110,6 +114,59 @@ for row in "${outputs[@]}"; do
   [ -z "$(cd "$work" && find . -name '*.kalvnew-*')" ] || problems+=" a temporary was left;"
   if [ -n "$problems" ]; then
     echo "$what:$problems"
+    cat "$work/stderr.txt"
+    status=1
+  fi
+done
+
+# QUORVEX writes MYDATA.SET, MYDATA_data and MYDATA_impute.dic, and removes
+# MYDATA_DATA.*, MYDATA_IMPUTE.* and the steps' work files by pattern; the
+# print file of a name not among them (no DESCRIBE step here) is written.
+# what | print file | exit code | the clash the message names
+quorvex=(
+  "the setup|MYDATA.SET|50|is the QUORVEX setup ./MYDATA.SET, which this run writes"
+  "the exchange data|MYDATA_data|50|is the QUORVEX exchange data ./MYDATA_data, which this run writes"
+  "the imputed data's dictionary|MYDATA_impute.dic|50|is the imputed data's dictionary ./MYDATA_impute.dic, which this run writes"
+  "a step's listing|MYDATA_DATA.lst|50|is among the files ./MYDATA_DATA.* that QUORVEX removes"
+  "a step's log|MYDATA_DATA.log|50|is among the files ./MYDATA_DATA.* that QUORVEX removes"
+  "the package's data set|MYDATA_data.dat|50|is among the files ./MYDATA_DATA.* that QUORVEX removes"
+  "the imputed data's layout|MYDATA_impute.met|50|is among the files ./MYDATA_IMPUTE.* that QUORVEX removes"
+  "a name whose temporary is removed|MYDATA_IMPUTE|50|is among the files ./MYDATA_IMPUTE.* that QUORVEX removes"
+  "a step not run|MYDATA_DESCRIBE.txt|0|"
+)
+for row in "${quorvex[@]}"; do
+  IFS='|' read -r what print_file code clash <<<"$row"
+  work="$top/work"
+  rm -rf "$work"
+  mkdir -p "$work/program/drvlib"
+  cp "$bin" "$work/program/kalvenstat"
+  cp "$standin" "$work/program/drvlib/dravlin"
+  cp "$e2e/quorvex_fake_driver/survey.dic" "$e2e/quorvex_fake_driver/survey.dat" "$work/"
+  printf 'SET DP=.\r\nQUORVEX DICTIN=survey.dic DATAIN=survey.dat\r\nT\r\nVARS=V1,V2 CATV=V3 MULTIPLES=2\r\n' >"$work/job.run"
+  printf 'earlier\r\n' >"$work/$print_file"
+  (cd "$work" && env KALV_IMPUTE_PROGRAM="$impute" KALV_FIXED_CLOCK="2026-01-02 03:04:05" KALV_DIALOG_SCRIPT="" \
+    timeout -s KILL 60 program/kalvenstat job.run "$print_file" </dev/null >stdout.txt 2>stderr.txt)
+  rc=$?
+  problems=""
+  [ $rc = "$code" ] || problems+=" exit code $rc, expected $code;"
+  if [ "$code" = 0 ]; then
+    grep -qF "Kalvenstat 0.1" "$work/$print_file" || problems+=" no listing in $print_file;"
+    [ -e "$work/MYDATA_impute.dat" ] || problems+=" the run did not impute;"
+  else
+    kept="$work/$print_file.lst"
+    grep -qF "The print file $work/$print_file $clash; the listing is kept in $kept" "$work/stderr.txt" ||
+      problems+=" the message does not name the clash and $kept;"
+    grep -qF "the listing is kept in" "$kept" 2>/dev/null || problems+=" no listing with the reason in $kept;"
+    [ "$(cat "$work/$print_file")" = $'earlier\r' ] || problems+=" $print_file changed;"
+    [ "$(cd "$work" && ls -d KALV_STOP* 2>/dev/null | tr '\n' ' ')" = "KALV_STOP50 " ] || problems+=" no marker KALV_STOP50;"
+    # Nothing written: refused before the setup.
+    written="$(cd "$work" && ls | grep -i '^MYDATA' | grep -vxF -e "$print_file" -e "$print_file.lst" | tr '\n' ' ')"
+    [ -z "$written" ] || problems+=" written: $written;"
+    [ -e "$work/program/drvlib/dravlin.trace" ] && problems+=" the driver ran;"
+  fi
+  [ -z "$(cd "$work" && find . -name '*.kalvnew-*')" ] || problems+=" a temporary was left;"
+  if [ -n "$problems" ]; then
+    echo "QUORVEX, print file $what:$problems"
     cat "$work/stderr.txt"
     status=1
   fi

@@ -574,6 +574,17 @@ void note_output_file(const std::string& path, std::string_view what) {
     set_listing_aside("The print file " + files().print_name + " is " + description + ", which this run writes; ");
 }
 
+std::vector<std::string> print_file_paths() {
+    ListingFiles& f = files();
+    if (f.print_file.is_open()) return {f.print_file.target(), f.print_file.path()};
+    if (f.print_device.is_open()) return {f.print_device.path()};
+    return {};
+}
+
+void set_print_file_aside(std::string_view clash) {
+    set_listing_aside("The print file " + files().print_name + " " + std::string(clash) + "; ");
+}
+
 void write_print_file_line(std::string_view line) { write_print_record(line); }
 
 std::string listing_copy_path() { return platform::session_temp_directory() + "listing.copy"; }

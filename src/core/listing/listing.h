@@ -12,6 +12,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kalv::core {
 
@@ -83,6 +84,16 @@ void note_input_file(const std::string& path, std::string_view what);
 // that file, the listing goes on beside it under a name the message gives,
 // and the run ends as when the print file cannot be written.
 void note_output_file(const std::string& path, std::string_view what);
+// Where the open print file stands now: the file it writes and, while the
+// listing is written beside that file, the temporary. Empty when none is
+// open. For a command that removes files by pattern, which note_output_file
+// cannot name.
+std::vector<std::string> print_file_paths();
+// The open print file stands among files the run writes or removes, which
+// the caller found (`clash`: "is among the files /data/MYDATA_DATA.* that
+// QUORVEX removes"): as at note_output_file, the listing goes on beside it
+// and the run ends.
+void set_print_file_aside(std::string_view clash);
 void close_print_file();
 bool print_file_is_open();
 // A line written to the print file directly, bypassing pagination and the copy.

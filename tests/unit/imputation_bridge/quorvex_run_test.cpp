@@ -99,13 +99,58 @@ TEST_F(QuorvexRunTest, ARefusedRootNeverReachesTheDriver) {
     EXPECT_FALSE(exists("A_DATA.SET"));
 }
 
-TEST_F(QuorvexRunTest, WithoutADriverTheSetupAndDataStay) {
+// Nobody reads the setup and the exchange data: they go, as after a stop.
+TEST_F(QuorvexRunTest, WithoutADriverTheSetupAndDataGo) {
     run();
     EXPECT_TRUE(core::aborted());
     EXPECT_TRUE(was_printed(" ***** DRAVLIN software not installed."));
-    EXPECT_TRUE(exists("MYDATA.SET"));
-    EXPECT_TRUE(exists("MYDATA_data"));
+    EXPECT_FALSE(exists("MYDATA.SET"));
+    EXPECT_FALSE(exists("MYDATA_data"));
     EXPECT_FALSE(was_printed(" IMPUTE PROCEDURE"));
+}
+
+// In a session too, a print file among the files the run writes or removes
+// (or whose temporary is) goes beside them, and the command ends before it
+// writes anything; a name the run leaves alone is no clash.
+TEST_F(QuorvexRunTest, APrintFileAmongTheRunsFilesEndsTheCommandFirst) {
+    struct Case {
+        const char* print_file;
+        bool clash;
+    };
+    const Case cases[] = {{"MYDATA.SET", true},          {"MYDATA_data", true},       {"MYDATA_impute.dic", true},
+                          {"MYDATA_DATA.lst", true},     {"MYDATA_impute.met", true}, {"MYDATA_IMPUTE", true},
+                          {"MYDATA_MULT2.dat", true},    {"MYDATA_DESCRIBE.LST", true},
+                          {"MYDATA_DESCRIBE.txt", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.print_file);
+        restart();
+        // The data directory outlives the restart: the last case's files go.
+        for (const auto& entry : fs::directory_iterator(path("")))
+            if (entry.path().filename().string().starts_with("MYDATA") || entry.path().filename() == "driver.args")
+                fs::remove(entry.path());
+        core::set_batch_mode(false);
+        install_driver(good_steps());
+        write_file(c.print_file, "earlier");
+        ::testing::internal::CaptureStderr();  // the headless ERROR box
+        ASSERT_TRUE(core::open_print_file(path(c.print_file), false));
+        run();
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        core::end_command_listing();
+        core::close_print_file();
+        if (!c.clash) {
+            EXPECT_FALSE(core::aborted());
+            EXPECT_NE(contents(c.print_file), "earlier");
+            continue;
+        }
+        EXPECT_TRUE(core::aborted());
+        EXPECT_NE(said.find("the listing is kept in " + path(c.print_file) + ".lst"), std::string::npos) << said;
+        EXPECT_EQ(contents(c.print_file), "earlier");
+        EXPECT_FALSE(exists("driver.args"));
+        for (const std::string name : {"MYDATA.SET", "MYDATA_data"})
+            if (name != c.print_file) {
+                EXPECT_FALSE(exists(name)) << name;
+            }
+    }
 }
 
 TEST_F(QuorvexRunTest, AnErrorInTheImputeLogWithImputedDataStillAssignsThem) {
