@@ -6,6 +6,8 @@
 #include "support/scratch_directory.h"
 
 #include <fcntl.h>
+#include <link.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +15,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <regex>
@@ -26,6 +29,27 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kCommandScreen = "== Command Screen ==";
 constexpr const char* kModuleName = "kalvenstat-window.so";
+constexpr const char* kDigestName = "kalvenstat-window.so.digest";
+
+// The module with the bytes of its segment of `type` (and, for PT_LOAD, of
+// `flags`) from `skip` on overwritten by `fill` (up to 4 KiB of them): damage
+// inside a whole file whose headers still hold.
+std::string damaged(std::string module, ElfW(Word) type, ElfW(Word) flags, std::size_t skip, char fill) {
+    const auto& header = *reinterpret_cast<const ElfW(Ehdr)*>(module.data());
+    for (int i = 0; i < header.e_phnum; ++i) {
+        const auto& segment = *reinterpret_cast<const ElfW(Phdr)*>(module.data() + header.e_phoff + i * sizeof(ElfW(Phdr)));
+        if (segment.p_type != type || (type == PT_LOAD && (segment.p_flags & flags) != flags)) continue;
+        // Never the ELF and program headers, which a segment may begin with.
+        const std::size_t headers_end = header.e_phoff + header.e_phnum * sizeof(ElfW(Phdr));
+        const std::size_t from = std::max<std::size_t>(segment.p_offset + skip, headers_end);
+        const std::size_t end = segment.p_offset + segment.p_filesz;
+        if (end <= from) continue;
+        std::fill_n(module.begin() + static_cast<std::ptrdiff_t>(from), std::min<std::size_t>(end - from, 4096), fill);
+        return module;
+    }
+    ADD_FAILURE() << "no segment of type " << type;
+    return module;
+}
 
 // A display number no X server listens on (":99" unless one does).
 std::string display_without_server() {
@@ -76,12 +100,14 @@ protected:
     }
 
     // A copy of the program in a folder of its own, with `module` written
-    // beside it as its window module (none when empty).
-    std::string program_copy(const std::string& folder, const std::string& module) {
+    // beside it as its window module (none when empty), and `digest` as the
+    // module's digest file (none when empty).
+    std::string program_copy(const std::string& folder, const std::string& module, const std::string& digest = "") {
         fs::create_directory(scratch_.file(folder));
         const std::string program = scratch_.file(folder + "/kalvenstat");
         fs::copy_file(KALVENSTAT_BINARY, program);
-        if (!module.empty()) std::ofstream(scratch_.file(folder + "/" + kModuleName)) << module;
+        if (!module.empty()) std::ofstream(scratch_.file(folder + "/" + kModuleName), std::ios::binary) << module;
+        if (!digest.empty()) std::ofstream(scratch_.file(folder + "/" + kDigestName), std::ios::binary) << digest;
         return program;
     }
 
@@ -170,6 +196,67 @@ TEST_F(WindowChoiceTest, AWindowThatCannotOpenLeavesTheTerminalFormAndOneLine) {
                              " is cut short: its " + std::to_string(size) + " bytes end before its ",
                          {}});
     }
+    // Damage inside the file, its size and headers whole: the loader would
+    // run zeroed or trapping code, follow a spoiled dynamic section, or stop
+    // on spoiled relocations. The digest the build wrote beside it tells.
+    const std::string digest = read_file(fs::path(KALVENSTAT_BINARY).parent_path() / kDigestName);
+    struct Damage {
+        const char* folder;
+        std::string module;
+    };
+    const Damage damages[] = {
+        {"text-zeroed", damaged(module, PT_LOAD, PF_X, 0, '\0')},
+        {"text-int3", damaged(module, PT_LOAD, PF_X, 256, '\xcc')},
+        {"dynamic-ff", damaged(module, PT_DYNAMIC, 0, 0, '\xff')},
+        {"data-zeroed", damaged(module, PT_LOAD, PF_W, 0, '\0')},
+    };
+    for (const Damage& damage : damages) {
+        const std::string folder = damage.folder;
+        cases.push_back({program_copy(folder, damage.module, digest),
+                         "kalvenstat: the window could not be loaded (" + scratch_.file(folder + "/") + kModuleName +
+                             " is damaged: it does not match its digest in " + kDigestName +
+                             "); the Command Screen runs in the terminal.",
+                         {}});
+    }
+    cases.push_back({program_copy("undigested", module),
+                     "kalvenstat: the window could not be loaded (" + scratch_.file("undigested/") + kModuleName +
+                         " cannot be checked: its digest " + scratch_.file("undigested/") + kDigestName +
+                         " is missing); the Command Screen runs in the terminal.",
+                     {}});
+    cases.push_back({program_copy("bad-digest", module, "not a digest\n"),
+                     "kalvenstat: the window could not be loaded (" + scratch_.file("bad-digest/") + kDigestName +
+                         " holds no digest of the module); the Command Screen runs in the terminal.",
+                     {}});
+    // A library for another machine: not "No such file or directory".
+    std::string other_machine = module;
+    auto& machine = reinterpret_cast<ElfW(Ehdr)*>(other_machine.data())->e_machine;
+    machine = machine == EM_AARCH64 ? EM_X86_64 : EM_AARCH64;
+    cases.push_back({program_copy("other-machine", other_machine, digest),
+                     "kalvenstat: the window could not be loaded (" + scratch_.file("other-machine/") + kModuleName +
+                         " is not a library of this machine's kind); the Command Screen runs in the terminal.",
+                     {}});
+    // Something that is no file at the module's name is said to be that, not
+    // missing; a pipe there is never opened (the program would wait on it).
+    const std::vector<std::pair<std::string, std::function<void(const std::string&)>>> irregular = {
+        {"folder", [](const std::string& path) { fs::create_directory(path); }},
+        {"pipe", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }},
+        {"dev-zero", [](const std::string& path) { fs::create_symlink("/dev/zero", path); }},
+    };
+    for (const auto& [folder, plant] : irregular) {
+        const std::string program = program_copy(folder, "");
+        plant(scratch_.file(folder + "/") + kModuleName);
+        cases.push_back({program,
+                         "kalvenstat: the window could not be loaded (" + scratch_.file(folder + "/") + kModuleName +
+                             " is not a regular file); the Command Screen runs in the terminal.",
+                         {}});
+    }
+    // The program copied with its module and the module's digest, as the
+    // build leaves them: the module is whole and loads, and only the display
+    // is missing.
+    cases.push_back(
+        {program_copy("copied", module, digest),
+         "kalvenstat: the display " + display + " cannot be opened; the Command Screen runs in the terminal.",
+         {}});
     cases.push_back(
         {KALVENSTAT_BINARY,
          "kalvenstat: the display " + display + " cannot be opened; the Command Screen runs in the terminal.",

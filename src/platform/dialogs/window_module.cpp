@@ -1,8 +1,11 @@
 #include "platform/dialogs/window_module.h"
 
+#include "platform/dialogs/module_digest.h"
+
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <link.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +14,10 @@
 #include <filesystem>
 #include <system_error>
 #include <vector>
+
+// The running program's own ELF header, placed by the linker: the module must
+// be built for the same machine.
+extern "C" const ElfW(Ehdr) __ehdr_start __attribute__((visibility("hidden")));
 
 namespace kalv::platform {
 namespace {
@@ -51,6 +58,61 @@ std::string cut_short(const std::string& path, std::uint64_t size, const char* w
     return path + " is cut short: its " + std::to_string(size) + " bytes end before its " + what;
 }
 
+struct Descriptor {
+    int fd;
+    ~Descriptor() {
+        if (fd >= 0) close(fd);
+    }
+};
+
+// `path` opened for reading when it is a regular file; else -1, with
+// `problem` saying why. A pipe or a device is never opened: a pipe would
+// hold the open up until somebody writes it. The check after the open
+// catches one put there in between, which O_NONBLOCK keeps from blocking.
+int open_regular_file(const std::string& path, std::string& problem, bool* missing = nullptr) {
+    const std::string irregular = path + " is not a regular file";
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0) {
+        if (missing != nullptr) *missing = errno == ENOENT;
+        problem = path + ": " + std::strerror(errno);
+        return -1;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        problem = irregular;
+        return -1;
+    }
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        problem = path + ": " + std::strerror(errno);
+        return -1;
+    }
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        close(fd);
+        problem = irregular;
+        return -1;
+    }
+    return fd;
+}
+
+// The digest the build wrote beside the module at `path`; nothing, with
+// `problem` saying why, when it is missing or is no digest file.
+std::optional<std::uint64_t> recorded_digest(const std::string& path, std::string& problem) {
+    const std::string digest_path = path + kModuleDigestSuffix;
+    bool missing = false;
+    const Descriptor file{open_regular_file(digest_path, problem, &missing)};
+    if (file.fd < 0) {
+        if (missing) problem = path + " cannot be checked: its digest " + digest_path + " is missing";
+        return std::nullopt;
+    }
+    // One byte more than a digest file holds, so that a longer one shows.
+    char text[18];
+    const ssize_t got = pread(file.fd, text, sizeof text, 0);
+    const auto digest =
+        got < 0 ? std::nullopt : parse_digest_text(std::string_view(text, static_cast<std::size_t>(got)));
+    if (!digest) problem = digest_path + " holds no digest of the module";
+    return digest;
+}
+
 }  // namespace
 
 bool window_module_built() {
@@ -63,19 +125,19 @@ bool window_module_built() {
 
 std::string window_module_path() { return module_path().string(); }
 
+// Anything at the name counts: what is no regular file is said to be one
+// when it is loaded, not taken for a module that was never installed.
 bool window_module_present() {
     const fs::path path = module_path();
     std::error_code error;
-    return !path.empty() && fs::is_regular_file(path, error);
+    return !path.empty() && fs::exists(path, error);
 }
 
 std::string incomplete_module(const std::string& path) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return path + ": " + std::strerror(errno);
-    struct Closer {
-        int fd;
-        ~Closer() { close(fd); }
-    } closer{fd};
+    std::string problem;
+    const Descriptor file{open_regular_file(path, problem)};
+    if (file.fd < 0) return problem;
+    const int fd = file.fd;
     const off_t end = lseek(fd, 0, SEEK_END);
     if (end < 0) return path + ": " + std::strerror(errno);
     const auto size = static_cast<std::uint64_t>(end);
@@ -83,8 +145,11 @@ std::string incomplete_module(const std::string& path) {
     ElfW(Ehdr) header{};
     if (!read_at(fd, 0, &header, sizeof header)) return cut_short(path, size, "ELF header");
     if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0) return path + " is not a shared library (no ELF header)";
-    const unsigned char own_class = sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32;
-    if (header.e_ident[EI_CLASS] != own_class || header.e_phentsize != sizeof(ElfW(Phdr)))
+    // dlopen says "No such file or directory" of a library for another
+    // machine: it was looking for one that fits, which is not what happened.
+    if (header.e_ident[EI_CLASS] != __ehdr_start.e_ident[EI_CLASS] ||
+        header.e_ident[EI_DATA] != __ehdr_start.e_ident[EI_DATA] || header.e_machine != __ehdr_start.e_machine ||
+        header.e_phentsize != sizeof(ElfW(Phdr)))
         return path + " is not a library of this machine's kind";
     if (!within(size, header.e_phoff, header.e_phnum, header.e_phentsize))
         return cut_short(path, size, "program headers");
@@ -98,6 +163,20 @@ std::string incomplete_module(const std::string& path) {
     return {};
 }
 
+std::string unverified_module(const std::string& path) {
+    std::string problem;
+    const std::optional<std::uint64_t> recorded = recorded_digest(path, problem);
+    if (!recorded) return problem;
+    const Descriptor file{open_regular_file(path, problem)};
+    if (file.fd < 0) return problem;
+    const std::optional<std::uint64_t> digest = digest_of_file(file.fd);
+    if (!digest) return path + ": " + std::strerror(errno);
+    if (*digest != *recorded)
+        return path + " is damaged: it does not match its digest in " + fs::path(path).filename().string() +
+               kModuleDigestSuffix;
+    return {};
+}
+
 WindowFactory load_window_module(std::string& problem) {
     const fs::path path = module_path();
     if (path.empty()) {
@@ -107,6 +186,9 @@ WindowFactory load_window_module(std::string& problem) {
     // The loader maps what the headers describe: a file cut short would end
     // the program with SIGBUS when a page beyond its end is touched.
     problem = incomplete_module(path.string());
+    // Damage inside a whole file (code, relocations, the dynamic section)
+    // would crash the program as the loader maps and relocates it.
+    if (problem.empty()) problem = unverified_module(path.string());
     if (!problem.empty()) return nullptr;
     // Every symbol is bound now, so that a module that does not fit this
     // program fails here rather than when the window calls into it. The

@@ -26,13 +26,20 @@ bool window_module_built();
 // folder is unknown.
 std::string window_module_path();
 
-// True when the module lies beside the program (it is not loaded to tell).
+// True when something is at the module's name beside the program (it is not
+// loaded to tell).
 bool window_module_present();
 
-// Blank when the file at `path` is a whole shared object of this machine's
-// class, as far as loading it maps it: its program headers and segments, and
-// its section headers, which come last, lie within the file. Else why not.
+// Blank when the file at `path` is a regular file and a whole shared object
+// of this machine's kind, as far as loading it maps it: its program headers
+// and segments, and its section headers, which come last, lie within the
+// file. Else why not. A pipe at `path` is not opened.
 std::string incomplete_module(const std::string& path);
+
+// Blank when the module at `path` matches the digest the build wrote beside
+// it (module_digest.h); else why not: the digest is missing or is none, or
+// the module was damaged or changed since it was built.
+std::string unverified_module(const std::string& path);
 
 // Loads the module and returns its window factory; nullptr, with `problem`
 // saying why, when it can't be loaded.
