@@ -2,10 +2,12 @@
 // write, fsync or close of a file opened for writing whose path holds a given
 // text fail, as a full disk or a failing device would; or, with a signal
 // named, lets that signal arrive at the Nth read or write of such a file (a
-// stop at a known moment of a pass), the call then going on. Set by
+// stop at a known moment of a pass), or as its Nth open starts (a stop before
+// anything was read), the call then going on. Set by
 //   KALV_FAULT_PATH    text the file's path must contain
 //   KALV_FAULT_CALL    write, fsync or close; read (of a file opened for
-//                      reading) only with a signal
+//                      reading) and open (of any file, as named to open)
+//                      only with a signal
 //   KALV_FAULT_NTH     which of those calls fails (1 the first)
 //   KALV_FAULT_ERRNO   ENOSPC or EIO
 //   KALV_FAULT_SIGNAL  INT, TERM or HUP: the signal instead of the failure
@@ -16,6 +18,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdarg>
 #include <csignal>
 #include <cerrno>
 #include <cstdio>
@@ -25,7 +28,7 @@
 
 namespace {
 
-enum class Call { None, Read, Write, Fsync, Close };
+enum class Call { None, Read, Write, Fsync, Close, Open };
 
 struct Fault {
     Call call = Call::None;
@@ -50,6 +53,7 @@ const Fault& fault() {
         if (signal != nullptr && std::strcmp(signal, "TERM") == 0) f.signal = SIGTERM;
         if (signal != nullptr && std::strcmp(signal, "HUP") == 0) f.signal = SIGHUP;
         if (std::strcmp(call, "read") == 0 && f.signal != 0) f.call = Call::Read;
+        if (std::strcmp(call, "open") == 0 && f.signal != 0) f.call = Call::Open;
         if (std::strcmp(call, "write") == 0) f.call = Call::Write;
         if (std::strcmp(call, "fsync") == 0) f.call = Call::Fsync;
         if (std::strcmp(call, "close") == 0) f.call = Call::Close;
@@ -69,6 +73,23 @@ Function next(const char* name) {
     return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
 }
 
+using OpenFunction = int (*)(const char*, int, ...);
+
+// The log's line for the injected fault, written past this library's own
+// functions.
+void note(const char* target) {
+    const Fault& f = fault();
+    if (f.log.empty()) return;
+    static auto real_open = next<OpenFunction>("open");
+    static auto real_write = next<ssize_t (*)(int, const void*, size_t)>("write");
+    static auto real_close = next<int (*)(int)>("close");
+    const int log = real_open(f.log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (log < 0) return;
+    const std::string line = std::string(target) + "\n";
+    real_write(log, line.data(), line.size());
+    real_close(log);
+}
+
 // True when this call is the one to fail: the descriptor is open for writing
 // (for a read: for reading) on a path that holds the text, and it is the Nth
 // such call.
@@ -85,17 +106,23 @@ bool inject(Call call, int fd) {
     target[length] = '\0';
     if (std::strstr(target, f.path.c_str()) == nullptr) return false;
     if (calls.fetch_add(1) + 1 != f.nth) return false;
-    if (!f.log.empty()) {
-        static auto real_write = next<ssize_t (*)(int, const void*, size_t)>("write");
-        const int log = open(f.log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-        if (log >= 0) {
-            const std::string line = std::string(target) + "\n";
-            real_write(log, line.data(), line.size());
-            static auto real_close = next<int (*)(int)>("close");
-            real_close(log);
-        }
-    }
+    note(target);
     return true;
+}
+
+// The signal, when this open of `path` is the Nth of a path that holds the
+// text; the open then goes on.
+void opening(const char* path) {
+    const Fault& f = fault();
+    if (f.call != Call::Open || path == nullptr || std::strstr(path, f.path.c_str()) == nullptr) return;
+    if (calls.fetch_add(1) + 1 != f.nth) return;
+    note(path);
+    raise(f.signal);
+}
+
+// The mode argument, there only when the flags create a file.
+int mode_of(int flags, va_list arguments) {
+    return (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE ? va_arg(arguments, int) : 0;
 }
 
 // True when this call fails. With a signal named it never does: the signal
@@ -110,6 +137,26 @@ bool fails(Call call, int fd) {
 }  // namespace
 
 extern "C" {
+
+int open(const char* path, int flags, ...) {
+    static auto real = next<OpenFunction>("open");
+    va_list arguments;
+    va_start(arguments, flags);
+    const int mode = mode_of(flags, arguments);
+    va_end(arguments);
+    opening(path);
+    return real(path, flags, mode);
+}
+
+int open64(const char* path, int flags, ...) {
+    static auto real = next<OpenFunction>("open64");
+    va_list arguments;
+    va_start(arguments, flags);
+    const int mode = mode_of(flags, arguments);
+    va_end(arguments);
+    opening(path);
+    return real(path, flags, mode);
+}
 
 ssize_t read(int fd, void* bytes, size_t count) {
     static auto real = next<ssize_t (*)(int, void*, size_t)>("read");

@@ -19,7 +19,13 @@
 #   impute_faults.sh pipes IMPUTE IMPUTE_FIXTURE
 #       a pipe nobody reads planted at the listing's name, then at the
 #       log's: refused at once, "Not a regular file", exit code 3, the pipe
-#       left as it was (a minute per run, as a net only).
+#       left as it was (a minute per run, as a net only); then a pipe nobody
+#       writes, or a link to /dev/zero, at each name impute reads: the setup
+#       (shown without /batch), the control file, the data set.
+#   impute_faults.sh stops IMPUTE IMPUTE_FIXTURE FAULT_SHIM
+#       SIGINT, SIGTERM or SIGHUP as impute opens the setup, before its run
+#       starts, and as it opens the control file: exit code 2, "User
+#       interrupt" in the log, the earlier job.cor as it was.
 #   impute_faults.sh file_size_limit IMPUTE IMPUTE_FIXTURE
 #       a file-size limit (ulimit -f) smaller than a work file, then smaller
 #       than job.cor: "File too large", no work file left.
@@ -141,6 +147,7 @@ table)
       reason="No space left on device"
       [ "$code" = EIO ] && reason="Input/output error"
       prepare
+      printf 'setup\n' >"$work/job.set"
       failed=0
       rm -f "$top/fired"
       run LD_PRELOAD="$preload" KALV_FAULT_PATH="/$output" KALV_FAULT_CALL="$call" KALV_FAULT_NTH="$nth" \
@@ -247,10 +254,69 @@ pipes)
       echo "--- stderr"; cat "$work/stderr.txt"
     fi
   done
+  # The names impute reads: refused before they are opened, so that a pipe
+  # nobody writes holds nothing up. name|what is said|impute's option
+  for row in "job.set|impute: cannot open job.set: Not a regular file|" \
+    "job.ctl|Error: Can't open job.ctl: Not a regular file|/batch" \
+    "survey.dat|Error: Can't open survey.dat: Not a regular file|/batch"; do
+    IFS='|' read -r name said option <<<"$row"
+    for plant in pipe /dev/zero; do
+      scenario="a ${plant/\/dev\/zero/link to /dev/zero} at $name${option:+ ($option)}"
+      prepare
+      failed=0
+      rm -f "$work/$name"
+      if [ "$plant" = pipe ]; then mkfifo "$work/$name"; else ln -s /dev/zero "$work/$name"; fi
+      (cd "$work" && exec timeout -s KILL 60 "$bin" job.set $option </dev/null >stdout.txt 2>stderr.txt)
+      rc=$?
+      [ "$rc" = 3 ] || fail "exit code $rc, expected 3"
+      # With /batch the log takes the error line, without it standard error.
+      grep -qxF "$said" "$work/stderr.txt" "$work/job.log" 2>/dev/null || fail "no '$said' said"
+      cmp -s "$work/job.cor" "$top/earlier.cor" || fail "the earlier job.cor changed"
+      if [ $failed = 0 ]; then
+        echo "$scenario: refused, exit code 3"
+      else
+        echo "--- stderr"; cat "$work/stderr.txt"
+      fi
+    done
+  done
+  ;;
+
+stops)
+  [ -n "$shim" ] || { echo "stops needs the fault shim"; exit 2; }
+  preload="$shim"
+  asan="$(ldd "$bin" 2>/dev/null | awk '/libasan/ { print $3 }')"
+  [ -n "$asan" ] && preload="$asan $shim"
+  survey 400 3 2
+  for signal in INT TERM HUP; do
+    # name opened|impute's option
+    for row in "job.set|" "job.ctl|/batch"; do
+      IFS='|' read -r name option <<<"$row"
+      scenario="SIG$signal as $name is opened${option:+ ($option)}"
+      prepare
+      printf 'setup\n' >"$work/job.set"
+      failed=0
+      rm -f "$top/fired"
+      (cd "$work" && exec env LD_PRELOAD="$preload" KALV_FAULT_PATH="$name" KALV_FAULT_CALL=open KALV_FAULT_NTH=1 \
+        KALV_FAULT_SIGNAL="$signal" KALV_FAULT_LOG="$top/fired" timeout -s KILL 60 "$bin" job.set $option \
+        </dev/null >stdout.txt 2>stderr.txt)
+      rc=$?
+      [ -s "$top/fired" ] || fail "the signal was never sent (no open of $name)"
+      [ "$rc" = 2 ] || fail "exit code $rc, expected 2"
+      grep -qF "Error: User interrupt" "$work/job.log" || fail "no 'User interrupt' in the log"
+      cmp -s "$work/job.cor" "$top/earlier.cor" || fail "the earlier job.cor changed"
+      left="$(cd "$work" && ls | grep -E 'kalvnew|\.wk[0-4]$' | tr '\n' ' ')"
+      [ -z "$left" ] || fail "left behind: $left"
+      if [ $failed = 0 ]; then
+        echo "$scenario: stopped, exit code 2"
+      else
+        echo "--- stderr"; cat "$work/stderr.txt"
+      fi
+    done
+  done
   ;;
 
 *)
-  echo "usage: impute_faults.sh links|table|kill|pipes|file_size_limit IMPUTE IMPUTE_FIXTURE [FAULT_SHIM]"
+  echo "usage: impute_faults.sh links|table|kill|pipes|stops|file_size_limit IMPUTE IMPUTE_FIXTURE [FAULT_SHIM]"
   exit 2
   ;;
 esac

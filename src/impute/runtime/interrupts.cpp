@@ -24,15 +24,18 @@ bool poll_for_interrupt() {
 
 void ignore_file_size_signal() { std::signal(SIGXFSZ, SIG_IGN); }
 
-void install_interrupt_handlers() {
+bool install_interrupt_handlers() {
+    // Taken already (by the program, before its run), a stop asked for
+    // meanwhile stands and ends the run at its first step.
+    if (installed) return false;
     quit_requested = 0;
-    if (installed) return;
     struct sigaction action {};
     action.sa_handler = on_quit_signal;
     action.sa_flags = SA_RESTART;  // a read or write in progress goes on; the next poll stops the run
     sigemptyset(&action.sa_mask);
     for (int i = 0; i < 3; ++i) sigaction(kSignals[i], &action, &previous_actions[i]);
     installed = true;
+    return true;
 }
 
 void restore_interrupt_handlers() {

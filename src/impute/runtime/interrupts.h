@@ -13,8 +13,11 @@ bool poll_for_interrupt();
 // program by SIGXFSZ without a word.
 void ignore_file_size_signal();
 
-// For the length of a run (the guard): catch the three signals, nothing pending.
-void install_interrupt_handlers();
+// For the length of a run (the guard): catch the three signals, nothing
+// pending; true when they were not caught before. Where they are caught
+// already, nothing changes: a stop that came before the run still ends it,
+// and the handlers stay for whoever took them.
+bool install_interrupt_handlers();
 void restore_interrupt_handlers();
 
 }  // namespace impute::runtime

@@ -114,9 +114,9 @@ int run_procedure_guarded(int argc, char** argv, const EngineProcedure& procedur
     reset_engine_options();
     output_failed = false;
     failed_outputs.clear();
-    install_interrupt_handlers();
+    const bool caught_here = install_interrupt_handlers();
     int code = run_under_guard(argc, argv, procedure);
-    restore_interrupt_handlers();
+    if (caught_here) restore_interrupt_handlers();
     if (code == static_cast<int>(RunExitCode::Normal) && output_failed) {
         code = static_cast<int>(RunExitCode::Error);
     }

@@ -92,6 +92,14 @@ std::FILE* open_for_appending(const std::string& name) {
 }
 
 int open_plain_file(const std::string& name, int flags) {
+    // A pipe is refused before it is opened: even an open that does not wait
+    // would let a writer blocked on it go on, into a pipe nobody reads. The
+    // check after the open catches what was put at the name in between.
+    struct stat status {};
+    if (::stat(name.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+        errno = S_ISDIR(status.st_mode) ? EISDIR : kNotAPlainFile;
+        return -1;
+    }
     return keep_if_plain_file(::open(name.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666));
 }
 

@@ -26,7 +26,8 @@ inline constexpr int kNotAPlainFile = 0x10000;
 std::FILE* open_for_appending(const std::string& name);
 
 // An existing file opened where it stands (flags as for open(2)) without
-// waiting on anything; what is no plain file is refused (kNotAPlainFile).
+// waiting on anything; what is no plain file is refused (kNotAPlainFile, a
+// folder EISDIR), a pipe or a device before it is opened.
 // -1, with errno set, when it cannot be opened.
 int open_plain_file(const std::string& name, int flags);
 

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <strings.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,6 +13,7 @@
 #include "impute/runtime/interrupts.h"
 #include "impute/runtime/log_file.h"
 #include "impute/runtime/run_guard.h"
+#include "impute/runtime/staged_file.h"
 
 namespace impute::shell {
 namespace {
@@ -75,15 +75,26 @@ std::string information_asked(int argc, char** argv) {
     return {};
 }
 
-// 0 when path names a file that can be opened for reading, else the error.
-int setup_file_error(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errno;
-    struct stat status {};
-    const int error = (::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) ? EISDIR : 0;
+// Blank when path names a regular file that can be opened for reading, else
+// why not. A pipe or a device is refused before it is opened: the open of a
+// pipe would wait for a writer that may never come.
+std::string setup_file_problem(const std::string& path) {
+    const int fd = runtime::open_plain_file(path, O_RDONLY);
+    if (fd < 0) return errno == runtime::kNotAPlainFile ? "Not a regular file" : std::strerror(errno);
     ::close(fd);
-    return error;
+    return {};
 }
+
+// A stop (SIGINT, SIGTERM, SIGHUP) is caught from before the first file is
+// opened to the program's end, so that it always ends the program with its
+// code 2: by default a signal would end it before the run starts with the
+// signal's own status, which a driver cannot tell from a crash.
+struct InterruptsCaught {
+    InterruptsCaught() { runtime::install_interrupt_handlers(); }
+    ~InterruptsCaught() { runtime::restore_interrupt_handlers(); }
+    InterruptsCaught(const InterruptsCaught&) = delete;
+    InterruptsCaught& operator=(const InterruptsCaught&) = delete;
+};
 
 void show_line_on_terminal(std::string_view line) {
     std::fwrite(line.data(), 1, line.size(), stdout);
@@ -155,10 +166,11 @@ int run_console(int argc, char** argv) {
                      line.run_path.c_str());
         return static_cast<int>(runtime::RunExitCode::Error);
     }
+    const InterruptsCaught interrupts;
     // Shown as the window's document, the setup must be a readable file.
     if (!line.batch) {
-        if (const int error = setup_file_error(line.run_path)) {
-            std::fprintf(stderr, "impute: cannot open %s: %s\n", line.run_path.c_str(), std::strerror(error));
+        if (const std::string problem = setup_file_problem(line.run_path); !problem.empty()) {
+            std::fprintf(stderr, "impute: cannot open %s: %s\n", line.run_path.c_str(), problem.c_str());
             return static_cast<int>(runtime::RunExitCode::Error);
         }
     }

@@ -5,7 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <functional>
 #include <set>
 
 #include "impute/impute_test_support.h"
@@ -175,6 +178,35 @@ TEST(ImputeProgram, CommandLineCases) {
             if (const std::size_t at = want.find('@'); at != std::string::npos) want.replace(at, 1, folder);
             EXPECT_EQ(read_file(folder + c.log_file), want) << c.what;
         }
+    }
+}
+
+// Without /batch the setup is opened to be shown; what is no regular file is
+// refused before it is opened: a pipe's open would wait for a writer, and
+// the program with it, until killed.
+TEST(ImputeProgram, ASetupThatIsNoRegularFileIsRefusedUnopened) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> plant;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"a pipe", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }, "Not a regular file"},
+        {"a link to /dev/zero", [](const std::string& path) { std::filesystem::create_symlink("/dev/zero", path); },
+         "Not a regular file"},
+        {"a folder", [](const std::string& path) { std::filesystem::create_directory(path); }, "Is a directory"},
+    };
+    for (const Case& c : cases) {
+        ScratchDirectory scratch("impute");
+        const std::string folder = scratch.file("run/");
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder + "job.ctl") << "setup\n";
+        c.plant(folder + "job.set");
+        const Outcome outcome = run_impute(folder, {"job.set"});
+        EXPECT_EQ(outcome.code, 3) << c.what;
+        EXPECT_EQ(outcome.out, "") << c.what;
+        EXPECT_EQ(outcome.err, "impute: cannot open job.set: " + c.reason + "\n") << c.what;
+        EXPECT_EQ(files_below(folder), std::set<std::string>{"job.ctl"}) << c.what;
     }
 }
 
