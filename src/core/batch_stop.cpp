@@ -3,6 +3,7 @@
 #include "core/files/logical_files.h"
 #include "core/listing/listing.h"
 #include "core/session_state.h"
+#include "core/sort/sort_data.h"
 #include "platform/dialogs/dialog.h"
 #include "platform/os/files.h"
 #include "platform/os/output_file.h"
@@ -34,6 +35,8 @@ void close_batch_run() {
     // Outputs that were to replace their files on success leave them as they were.
     close_file_slots(kFirstFileSlot, kLastFileSlot);
     finish_held_outputs(false);
+    // Ending here, no guard's restore runs: the sort's scratch file goes now.
+    delete_sort_scratch_in_use();
     finish_print_file();
     close_listing_copy();
 }

@@ -12,6 +12,9 @@
 # like, appended to a log, redirected to a file or a pipe) is written where
 # it stands: a log keeps its earlier lines.
 #
+# A print file that is the sort's scratch file by another case keeps the
+# listing beside it, and the scratch file goes.
+#
 #   print_file_slips.sh KALVENSTAT E2E_DIR STANDIN_DRIVER IMPUTE
 set -u
 bin="$1"
@@ -241,4 +244,26 @@ for row in "${streams[@]}"; do
     status=1
   fi
 done
+# The print file ./-zrx02 while a grouped USTATS reads its sorted input from
+# the scratch file -ZRX02: the run stops there (exit 50), the listing is kept
+# beside, and the scratch file does not outlive the run.
+what="the sort's scratch file by another case"
+work="$top/work"
+rm -rf "$work"
+mkdir -p "$work"
+cp "$e2e/sortdata_basic/sortdata.dic" "$e2e/sortdata_basic/sortdata.dat" "$work/"
+printf 'SET DP=.\r\nUSTATS DICTIN=sortdata.dic DATAIN=sortdata.dat\r\nBy group\r\nVARS=V2/V4 STAT=(MEAN)\r\n' >"$work/job.run"
+(cd "$work" && KALV_FIXED_CLOCK="2026-01-02 03:04:05" KALV_DIALOG_SCRIPT="" \
+  "$bin" job.run ./-zrx02 </dev/null >stdout.txt 2>stderr.txt)
+rc=$?
+problems=""
+[ $rc = 50 ] || problems+=" exit code $rc, expected 50;"
+grep -qF "the listing is kept in $work/./-zrx02.lst" "$work/stderr.txt" || problems+=" the message does not name -zrx02.lst;"
+[ -e "$work/-ZRX02" ] && problems+=" the scratch file -ZRX02 was left;"
+[ -z "$(cd "$work" && find . -name '*.kalvnew-*')" ] || problems+=" a temporary was left;"
+if [ -n "$problems" ]; then
+  echo "$what:$problems"
+  cat "$work/stderr.txt"
+  status=1
+fi
 exit $status

@@ -439,6 +439,13 @@ void write_sorted_records(LogicalFile& output, const SlotBlock& block, std::size
     }
 }
 
+// The scratch file a guard holds: its guard restores it, unless the run
+// ends at once.
+bool& scratch_in_use() {
+    static bool in_use = false;
+    return in_use;
+}
+
 }  // namespace
 
 SortModuleData& sort_module_data() {
@@ -516,6 +523,12 @@ void delete_sort_scratch_file() {
     platform::remove_file_quietly(path);
 }
 
+void delete_sort_scratch_in_use() {
+    if (!scratch_in_use()) return;
+    scratch_in_use() = false;
+    delete_sort_scratch_file();
+}
+
 bool SortScratchGuard::sort(std::span<const int> keys, int key_count) {
     restore();
     datain_ = get_unit_file("DATAIN");
@@ -523,6 +536,7 @@ bool SortScratchGuard::sort(std::span<const int> keys, int key_count) {
     dataout_ = find_assigned_file("DATAOUT");
     // From here on the units and the scratch file are put right on every exit.
     active_ = true;
+    scratch_in_use() = true;
     delete_sort_scratch_file();  // a stale one would stop the sort as "already exists"
     assign_file("DATAOUT", kSortScratchFile);
     if (!aborted()) sort_data_file(keys, key_count);
@@ -537,6 +551,7 @@ bool SortScratchGuard::sort(std::span<const int> keys, int key_count) {
 void SortScratchGuard::restore() {
     if (!active_) return;
     active_ = false;
+    scratch_in_use() = false;
     // The sorted file may still be open after a failure; unlinking it is safe
     // and the statement loop's end of the pass closes it without a report.
     delete_sort_scratch_file();

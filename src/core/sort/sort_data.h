@@ -37,6 +37,10 @@ void sort_data_file(std::span<const int> keys, int key_count);
 
 // Deletes the scratch data file "-ZRX02" in the data directory, without a word.
 void delete_sort_scratch_file();
+// For a batch run that ends at once (stop_batch_run), when no guard's
+// restore will run: deletes the scratch file while a SortScratchGuard holds
+// it (its unit closed first), else nothing.
+void delete_sort_scratch_in_use();
 
 // A command's sort of its input into "-ZRX02": remembers DATAIN and DATAOUT,
 // sorts through the scratch file and makes it DATAIN; on every way out
