@@ -12,8 +12,10 @@
 # like, appended to a log, redirected to a file or a pipe) is written where
 # it stands: a log keeps its earlier lines.
 #
-# A print file that is the sort's scratch file by another case keeps the
-# listing beside it, and the scratch file goes.
+# DEL with a pattern that matches the print file (and the temporary its
+# listing is written in) deletes the other matches and leaves the listing,
+# which ends whole. A print file that is the sort's scratch file by another
+# case keeps the listing beside it, and the scratch file goes.
 #
 #   print_file_slips.sh KALVENSTAT E2E_DIR STANDIN_DRIVER IMPUTE
 set -u
@@ -244,6 +246,47 @@ for row in "${streams[@]}"; do
     status=1
   fi
 done
+# DEL out.* between two commands, the listing going to out.lst.
+# what | print file | how standard output is given
+deletions=(
+  "out.lst replaced at the end|out.lst|"
+  "out.lst appended to|out.lst(APPEND)|"
+  "/dev/stdout redirected to out.lst|/dev/stdout|redirect"
+)
+for row in "${deletions[@]}"; do
+  IFS='|' read -r what print_file how <<<"$row"
+  work="$top/work"
+  rm -rf "$work"
+  mkdir -p "$work"
+  cp "$e2e/sortdata_basic/sortdata.dic" "$e2e/sortdata_basic/sortdata.dat" "$work/"
+  printf 'SET DP=.\r\n%sDEL out.*\r\n%s' "$ustats" "${ustats/Scores/Again}" >"$work/job.run"
+  printf 'earlier line\r\n' >"$work/out.lst"
+  printf 'scratch\r\n' >"$work/out.tmp"
+  if [ "$how" = redirect ]; then
+    (cd "$work" && KALV_FIXED_CLOCK="2026-01-02 03:04:05" KALV_DIALOG_SCRIPT="" \
+      "$bin" job.run "$print_file" </dev/null >out.lst 2>stderr.txt)
+  else
+    (cd "$work" && KALV_FIXED_CLOCK="2026-01-02 03:04:05" KALV_DIALOG_SCRIPT="" \
+      "$bin" job.run "$print_file" </dev/null >stdout.txt 2>stderr.txt)
+  fi
+  rc=$?
+  problems=""
+  [ $rc = 0 ] || problems+=" exit code $rc;"
+  [ -e "$work/out.tmp" ] && problems+=" out.tmp was not deleted;"
+  grep -qF "Scores" "$work/out.lst" 2>/dev/null || problems+=" the first command's listing is gone;"
+  grep -qF "Again" "$work/out.lst" 2>/dev/null || problems+=" the second command's listing is missing;"
+  grep -qF "out.lst is the print file; it is not deleted" "$work/out.lst" 2>/dev/null ||
+    problems+=" the listing does not say the print file was kept;"
+  grep -qF "Files deleted: 1" "$work/out.lst" 2>/dev/null || problems+=" not one file deleted;"
+  [ -z "$(cd "$work" && find . -name '*.kalvnew-*')" ] || problems+=" a temporary was left;"
+  [ -z "$(cd "$work" && ls -d KALV_STOP* 2>/dev/null)" ] || problems+=" a marker was left;"
+  if [ -n "$problems" ]; then
+    echo "DEL, the print file $what:$problems"
+    cat "$work/stderr.txt"
+    status=1
+  fi
+done
+
 # The print file ./-zrx02 while a grouped USTATS reads its sorted input from
 # the scratch file -ZRX02: the run stops there (exit 50), the listing is kept
 # beside, and the scratch file does not outlive the run.

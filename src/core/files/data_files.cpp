@@ -22,7 +22,16 @@ std::string in_data_directory(const std::string& name) {
 
 void delete_data_files(const std::string& pattern, int report_mode) {
     const std::string trimmed(trim(pattern));
-    const int deleted = trimmed.empty() ? 0 : platform::delete_matching_files(in_data_directory(trimmed));
+    // The listing being written stays whatever the pattern says: deleted
+    // while open, the run's listing would go with it.
+    std::string print_file;
+    const auto spared = [&](const std::string& path) {
+        if (!is_print_file(path)) return false;
+        print_file = std::string(platform::last_name_of(path));
+        return true;
+    };
+    const int deleted = trimmed.empty() ? 0 : platform::delete_matching_files(in_data_directory(trimmed), spared);
+    if (report_mode != 0 && !print_file.empty()) print_line("0" + print_file + " is the print file; it is not deleted_");
     if (report_mode == 2) {
         print_line(deleted > 0 ? "0" + trimmed + " deleted_" : "0Unable to delete " + trimmed + "_");
     } else if (report_mode == 1) {

@@ -9,6 +9,8 @@ namespace kalv::core {
 
 // Deletes the files matching a wildcard pattern (relative patterns lie in the
 // data directory). Report mode 2 names the file, 1 prints the count, 0 nothing.
+// The open print file and the run's own temporaries are never deleted; the
+// print file, matched, is named as kept.
 void delete_data_files(const std::string& pattern, int report_mode);
 
 // A text record still holding a CR (the line reader drops the one before an

@@ -547,6 +547,10 @@ void close_print_file() {
 
 bool print_file_is_open() { return files().print_output().is_open(); }
 
+bool is_print_file(const std::string& path) {
+    return print_file_is_open() && same_destination(print_file_destination(), path);
+}
+
 void note_input_file(const std::string& path, std::string_view what) {
     const std::string resolved = platform::resolve_existing_path(path);
     const std::optional<platform::FileIdentity> identity = platform::regular_file_identity(resolved);

@@ -96,6 +96,10 @@ std::vector<std::string> print_file_paths();
 void set_print_file_aside(std::string_view clash);
 void close_print_file();
 bool print_file_is_open();
+// True when `path` leads where the open print file's listing is going (its
+// name, a link to it, another name of its file), which no pattern deletion
+// may take away from under it.
+bool is_print_file(const std::string& path);
 // A line written to the print file directly, bypassing pagination and the copy.
 void write_print_file_line(std::string_view line);
 

@@ -1,5 +1,7 @@
 #include "platform/os/files.h"
 
+#include "platform/os/temporary_names.h"
+
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <stdlib.h>
@@ -330,7 +332,7 @@ void remove_file_quietly(const std::string& path) {
         ::unlink(path.c_str());
 }
 
-int delete_matching_files(std::string_view pattern) {
+int delete_matching_files(std::string_view pattern, const std::function<bool(const std::string&)>& spared) {
     std::size_t slash = pattern.rfind('/');
     std::string dir;
     std::string_view name = pattern;
@@ -348,7 +350,10 @@ int delete_matching_files(std::string_view pattern) {
         if (ec) break;
         // Regular files only: never a directory, nor what a link points at.
         if (!it->is_regular_file(ec) || it->is_symlink(ec)) continue;
-        if (wildcard_match(name, it->path().filename().string())) doomed.push_back(it->path());
+        if (!wildcard_match(name, it->path().filename().string())) continue;
+        // A staged output (the listing's above all) would lose its place.
+        if (is_live_temporary(it->path().string()) || (spared && spared(it->path().string()))) continue;
+        doomed.push_back(it->path());
     }
     int count = 0;
     for (const auto& file : doomed)

@@ -2,6 +2,7 @@
 // existing file is also found when its components differ only in case.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -107,7 +108,10 @@ std::vector<DirectoryEntry> list_directory(std::string_view directory, std::stri
 
 // Deletes the files in the pattern's directory whose names match its last
 // component ('*' and '?' wildcards, case-insensitive); returns how many went.
-int delete_matching_files(std::string_view pattern);
+// A temporary a running writer still works on (is_live_temporary) never
+// goes, nor a file `spared` says to keep (given its path).
+int delete_matching_files(std::string_view pattern,
+                          const std::function<bool(const std::string&)>& spared = {});
 
 // Directory of the running executable, ending with '/'.
 std::string program_directory();

@@ -1,21 +1,17 @@
 #include "platform/os/output_file.h"
 
 #include "platform/os/files.h"
-#include "platform/os/process.h"
+#include "platform/os/temporary_names.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/utsname.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
-#include <cstdint>
 #include <cstdio>
 #include <ctime>
-#include <fstream>
 #include <random>
 #include <vector>
 
@@ -23,10 +19,7 @@ namespace kalv::platform {
 namespace {
 
 constexpr std::size_t kBufferSize = 64 * 1024;
-constexpr std::string_view kTemporaryInfix = ".kalvnew-";
-constexpr std::size_t kRandomLength = 6;
 constexpr int kTemporaryAttempts = 100;
-constexpr std::string_view kRandomLetters = "abcdefghijklmnopqrstuvwxyz0123456789";
 
 // Six letters or digits nobody can guess ahead.
 std::string random_part() {
@@ -47,70 +40,6 @@ void sync_directory_of(const std::string& path) {
 // A temporary is left alone this long after it was last written: a writer
 // elsewhere (another machine on a shared folder) may still be at work.
 constexpr std::time_t kUntouchedSeconds = 60 * 60;
-constexpr std::size_t kMachineTagLength = 12;
-constexpr std::string_view kHexDigits = "0123456789abcdef";
-
-// This machine as its temporaries name it: the host's name, its boot and
-// the process-id namespace, folded into twelve hexadecimal digits. A process
-// id means something only where this tag is the same.
-const std::string& machine_tag() {
-    static const std::string tag = [] {
-        std::string facts;
-        if (utsname names {}; ::uname(&names) == 0) facts += names.nodename;
-        facts += '\n';
-        std::string boot;
-        std::getline(std::ifstream("/proc/sys/kernel/random/boot_id"), boot);
-        facts += boot + '\n';
-        if (struct stat space {}; ::stat("/proc/self/ns/pid", &space) == 0)
-            facts += std::to_string(space.st_dev) + ":" + std::to_string(space.st_ino);
-        std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
-        for (const char c : facts) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-        std::string text;
-        for (std::size_t i = 0; i < kMachineTagLength; ++i, hash >>= 4) text += kHexDigits[hash & 15];
-        return text;
-    }();
-    return tag;
-}
-
-// What a temporary's name says after "<target>.kalvnew-": "<tag>-<pid>-"
-// and six random characters (an older form had no tag).
-struct TemporaryName {
-    std::string_view tag;  // empty: the older form, or no temporary's name
-    pid_t writer = 0;      // 0: not a temporary's name
-};
-
-pid_t number_of(std::string_view digits) {
-    pid_t pid = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), pid);
-    return error != std::errc() || end != digits.data() + digits.size() || pid <= 0 ? 0 : pid;
-}
-
-TemporaryName read_temporary_name(std::string_view rest) {
-    std::vector<std::string_view> parts;
-    for (std::size_t start = 0;;) {
-        const std::size_t dash = rest.find('-', start);
-        parts.push_back(rest.substr(start, dash == std::string_view::npos ? std::string_view::npos : dash - start));
-        if (dash == std::string_view::npos) break;
-        start = dash + 1;
-    }
-    if (parts.size() < 2 || parts.size() > 3) return {};
-    const std::string_view random = parts.back();
-    if (random.size() != kRandomLength || random.find_first_not_of(kRandomLetters) != std::string_view::npos) return {};
-    if (parts.size() == 2) return {{}, number_of(parts[0])};
-    if (parts[0].size() != kMachineTagLength || parts[0].find_first_not_of(kHexDigits) != std::string_view::npos)
-        return {};
-    return {parts[0], number_of(parts[1])};
-}
-
-// True while the process runs here: one that cannot be signalled but exists
-// (another user's) counts, one that has ended but is not yet reaped (a
-// zombie) does not.
-bool runs_here(pid_t pid) {
-    if (::kill(pid, 0) != 0 && errno == ESRCH) return false;
-    const std::optional<ProcessStatus> status = process_status(pid);
-    return !status || !status->ended();
-}
-
 bool written_lately(const struct stat& entry) { return std::time(nullptr) - entry.st_mtime < kUntouchedSeconds; }
 
 // Removes the temporaries of `target` that a process of this machine left

@@ -1,5 +1,7 @@
 #include "platform/os/files.h"
 
+#include "platform/os/output_file.h"
+
 #include "support/scratch_directory.h"
 
 #include <fcntl.h>
@@ -137,6 +139,32 @@ TEST_F(FilesTest, ReadProblemSaysWhyAFileCannotBeRead) {
         EXPECT_EQ(file_read_problem("locked.dat"), "cannot be read: Permission denied");
     }
     fs::permissions(fs::path(root_) / "locked.dat", fs::perms::owner_all);
+}
+
+// DEL out.* while the listing is staged as out.lst.kalvnew-...: the
+// temporary of a writer that still runs (this one) stays, and so does what
+// the caller spares; a temporary nobody runs for goes like any match.
+TEST_F(FilesTest, DeletionSparesLiveTemporariesAndWhatTheCallerKeeps) {
+    StagedFile listing;
+    ASSERT_TRUE(listing.open(root_ + "/out.lst"));
+    ASSERT_TRUE(listing.write("the listing\r\n"));
+    make_file("out.lst", "earlier");
+    make_file("out.tmp");
+    make_file("out.lst.kalvnew-000000000000-1-abcdef");  // another machine's, or none's
+    make_file("out.lst.kalvnew-1-abcdef");               // the older form
+    const auto spare_lst = [](const std::string& path) { return path.ends_with("/out.lst"); };
+    EXPECT_EQ(delete_matching_files("OUT.*", spare_lst), 3);
+    EXPECT_TRUE(fs::exists(listing.path()));
+    EXPECT_TRUE(on_disk("out.lst"));
+    EXPECT_FALSE(on_disk("out.tmp"));
+    EXPECT_FALSE(on_disk("out.lst.kalvnew-000000000000-1-abcdef"));
+    EXPECT_FALSE(on_disk("out.lst.kalvnew-1-abcdef"));
+
+    EXPECT_EQ(delete_matching_files("out.*"), 1);
+    EXPECT_FALSE(on_disk("out.lst"));
+    ASSERT_TRUE(listing.commit());
+    std::ifstream kept(root_ + "/out.lst", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "the listing\r\n");
 }
 
 TEST_F(FilesTest, DeletesMatchingFilesOnly) {
