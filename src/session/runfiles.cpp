@@ -60,11 +60,10 @@ bool open_runfile(const std::string& name, int unit, std::string& problem) {
             // A file that is there but cannot be read says so, never "does not exist".
             int error = platform::file_read_error(candidate);
             if (error == ENOENT) continue;
-            if (error == 0) {
-                if (core::open_statement_unit(unit, candidate)) return true;
-                error = EIO;
-            }
-            problem = "RUN file \"" + given + "\" cannot be read: " + platform::error_text(error);
+            if (error == 0 && core::open_statement_unit(unit, candidate, error)) return true;
+            problem = error == platform::kNotAPlainFile
+                          ? "RUN file \"" + given + "\" is neither a regular file nor a pipe."
+                          : "RUN file \"" + given + "\" cannot be read: " + platform::error_text(error);
             break;
         }
     }

@@ -12,6 +12,14 @@
 # replaced, and one written in place (a scratch file, QUORVEX's files) is
 # refused, the command ending abnormally. Each run has a minute, as a net.
 #
+# Then a pipe given as a command's input (data, dictionary, matrix, MERGE's
+# second data file, /dev/stdin fed by a pipe), its writer held open with
+# text in it: only a headed data file goes on from the first bytes, so the
+# pipe is refused as "not a regular file" and the command ends abnormally,
+# never "0 cases" and success, nor an empty output over an earlier one. A run file from a
+# pipe (a process substitution, a FIFO, an &INCLUDE file) is read whole and
+# runs; a device as the run file is refused (exit 10).
+#
 #   link_table.sh KALVENSTAT E2E_DIR STANDIN_DRIVER IMPUTE
 set -u
 bin="$1"
@@ -119,6 +127,97 @@ for row in "${pipes[@]}"; do
   [ -z "$(cd "$work" && find . -name '*.kalvnew-*')" ] || problems+=" a temporary was left;"
   if [ -n "$problems" ]; then
     echo "$name, a pipe:$problems"
+    cat "$work/stderr.txt"
+    status=1
+  fi
+done
+# what | the run file's statements (in.dat is the pipe) | exit code | on standard error
+inputs=(
+  "DATAIN|USTATS DICTIN=sortdata.dic DATAIN=in.dat\r\nTitle\r\nVARS=V4|90|in.dat is not a regular file"
+  "DATAIN=/dev/stdin|USTATS DICTIN=sortdata.dic DATAIN=/dev/stdin\r\nTitle\r\nVARS=V4|90|/dev/stdin is not a regular file"
+  "DICTIN|USTATS DICTIN=in.dat DATAIN=sortdata.dat\r\nTitle\r\nVARS=V4|90|in.dat is not a regular file"
+  "SORTDATA's DATAIN|SORTDATA DICTIN=sortdata.dic DATAIN=in.dat DATAOUT=sorted.dat\r\nID=V3|90|in.dat is not a regular file"
+  "TRANSFORM's DATAIN|TRANSFORM DICTIN=sortdata.dic DATAIN=in.dat DICTOUT=t.dic DATAOUT=sorted.dat\r\nTitle\r\n|90|in.dat is not a regular file"
+  "MERGE's DATAIN2|MERGE DICTIN1=sortdata.dic DATAIN1=sortdata.dat DICTIN2=sortdata.dic DATAIN2=in.dat DICTOUT=m.dic DATAOUT=sorted.dat\r\nTitle\r\nIDVARS=1 VARS=V2 ADDVARS=V3 MATCH=UNION|90|DATAIN2 FILE ./in.dat is not a regular file"
+  "MATIN|CANCORR MATIN=in.dat\r\nTitle\r\nV=V1/V2 M=1|90|in.dat is not a regular file"
+)
+for row in "${inputs[@]}"; do
+  IFS='|' read -r what statements code says <<<"$row"
+  work="$top/work"
+  rm -rf "$work"
+  mkdir -p "$work"
+  cp "$e2e/sortdata_basic/sortdata.dic" "$e2e/sortdata_basic/sortdata.dat" "$work/"
+  printf 'earlier sorted.dat\r\n' >"$work/sorted.dat"
+  printf "SET DP=. OVER=YES\r\n$statements\r\n" >"$work/job.run"
+  mkfifo "$work/in.dat"
+  # The writer held open with the data in the pipe: a reader gets all of it
+  # and then waits, so a pipe read as empty cannot pass for a refusal.
+  exec 3<>"$work/in.dat"
+  cat "$work/sortdata.dat" >&3
+  (cd "$work" && KALV_FIXED_CLOCK="2026-01-02 03:04:05" KALV_DIALOG_SCRIPT="" \
+    timeout -s KILL 60 "$bin" job.run job.lst <&3 >stdout.txt 2>stderr.txt)
+  rc=$?
+  exec 3>&-
+  problems=""
+  [ $rc = "$code" ] || problems+=" exit code $rc, expected $code;"
+  grep -qF -- "$says" "$work/stderr.txt" || problems+=" standard error does not say '$says';"
+  grep -qF -- "$says" "$work/job.lst" || problems+=" the listing does not say '$says';"
+  printf 'earlier sorted.dat\r\n' | cmp -s - "$work/sorted.dat" || problems+=" sorted.dat changed;"
+  [ "$(cd "$work" && ls -d KALV_STOP* 2>/dev/null | tr '\n' ' ')" = "KALV_STOP$code " ] || problems+=" no marker KALV_STOP$code;"
+  [ -z "$(cd "$work" && find . -name '*.kalvnew-*')" ] || problems+=" a temporary was left;"
+  if [ -n "$problems" ]; then
+    echo "a pipe as $what:$problems"
+    cat "$work/stderr.txt"
+    status=1
+  fi
+done
+
+# Run files from a pipe: each runs its command. The FIFOs' writers end once
+# their text is read; a run that never reads it leaves them to be killed.
+# what | arguments (FIFO: run.fifo is fed the run file) | exit code | in the listing or on standard error
+runfiles=(
+  "a process substitution|PROCESS|0|cases accepted"
+  "a FIFO|run.fifo job.lst|0|cases accepted"
+  "an &INCLUDE file that is a FIFO|main.run job.lst|0|cases accepted"
+  "a device|/dev/null job.lst|10|RUN file \"/dev/null\" is neither a regular file nor a pipe"
+)
+ustats=$'USTATS DICTIN=sortdata.dic DATAIN=sortdata.dat\r\nTitle\r\nVARS=V4\r\n'
+for row in "${runfiles[@]}"; do
+  IFS='|' read -r what arguments code says <<<"$row"
+  work="$top/work"
+  rm -rf "$work"
+  mkdir -p "$work"
+  cp "$e2e/sortdata_basic/sortdata.dic" "$e2e/sortdata_basic/sortdata.dat" "$work/"
+  printf 'SET DP=.\r\n%s' "$ustats" >"$work/job.run"
+  printf 'SET DP=.\r\n&INCLUDE inc.fifo\r\n' >"$work/main.run"
+  mkfifo "$work/run.fifo" "$work/inc.fifo"
+  (cat "$work/job.run" >"$work/run.fifo") &
+  feed_run=$!
+  (printf '%s' "$ustats" >"$work/inc.fifo") &
+  feed_include=$!
+  cd "$work"
+  export KALV_FIXED_CLOCK="2026-01-02 03:04:05" KALV_DIALOG_SCRIPT=""
+  if [ "$arguments" = PROCESS ]; then
+    timeout -s KILL 60 "$bin" <(cat job.run) job.lst </dev/null >stdout.txt 2>stderr.txt
+  else
+    read -r -a argv <<<"$arguments"
+    timeout -s KILL 60 "$bin" "${argv[@]}" </dev/null >stdout.txt 2>stderr.txt
+  fi
+  rc=$?
+  unset KALV_FIXED_CLOCK KALV_DIALOG_SCRIPT
+  cd - >/dev/null
+  kill $feed_run $feed_include 2>/dev/null
+  wait $feed_run $feed_include 2>/dev/null
+  problems=""
+  [ $rc = "$code" ] || problems+=" exit code $rc, expected $code;"
+  cat "$work/job.lst" "$work/stderr.txt" 2>/dev/null | grep -qF -- "$says" || problems+=" nowhere says '$says';"
+  if [ "$code" = 0 ]; then
+    grep -qF "Title" "$work/job.lst" || problems+=" the command's listing is missing;"
+  else
+    [ "$(cd "$work" && ls -d KALV_STOP* 2>/dev/null | tr '\n' ' ')" = "KALV_STOP$code " ] || problems+=" no marker KALV_STOP$code;"
+  fi
+  if [ -n "$problems" ]; then
+    echo "a run file from $what:$problems"
     cat "$work/stderr.txt"
     status=1
   fi

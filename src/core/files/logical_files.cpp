@@ -478,6 +478,12 @@ Attempt open_for_reading(OpenRequest& request) {
         found_recfm = header.recfm;
         found_length = header.record_length;
     } else {
+        // Only a headed file goes on from its 10 bytes; a pipe cannot be
+        // rewound for the rest, which would then read as empty.
+        if (refuse_other_than_plain_input(request.unit, name, path)) {
+            close_slot(file.unit);
+            return failed();
+        }
         if (count > 0 && request.recfm == kFixedRecordsWithoutHeader) {
             found_recfm = kFixedRecords;
             found_length = request.record_length;
@@ -566,6 +572,14 @@ void open_logical_file(std::string_view unit_name, LogicalFile& file, int& recor
             return;
         }
     }
+}
+
+bool refuse_other_than_plain_input(std::string_view unit, std::string_view name, const std::string& path) {
+    if (!platform::holds_other_than_plain_file(path)) return false;
+    report_error(std::string(trim_right(unit)) + " FILE " + std::string(trim_right(name)) +
+                 " is not a regular file; only a data file with its header is read from a pipe");
+    set_abort_flag();
+    return true;
 }
 
 int read_record(LogicalFile& file, std::string& buffer, int& length) {

@@ -56,6 +56,10 @@ struct LogicalFile {
 // record_length. AbortFlag tells failure.
 void open_logical_file(std::string_view unit_name, LogicalFile& file, int& record_length,
                        int& recfm, int mode);
+// An input at `path` (assigned to the unit as `name`) that is no plain file
+// (a pipe, a device) cannot go back to its start: refused with "<UNIT> FILE
+// <name> is not a regular file" (AbortFlag). True when refused.
+bool refuse_other_than_plain_input(std::string_view unit, std::string_view name, const std::string& path);
 // Reads the next record into the buffer. A text line fills only the first
 // min(line length, buffer size) characters and leaves the rest as it was (a
 // line longer than 64000 is cut there and sets file.line_cut); a fixed record

@@ -5,6 +5,7 @@
 #include "core/listing/listing.h"
 #include "platform/os/files.h"
 
+#include <cerrno>
 #include <deque>
 #include <fstream>
 #include <iostream>
@@ -47,13 +48,33 @@ void attach(int unit, std::unique_ptr<std::istream> stream, const std::string& p
 }  // namespace
 
 bool open_statement_unit(int unit, const std::string& path) {
+    int ignored = 0;
+    return open_statement_unit(unit, path, ignored);
+}
+
+bool open_statement_unit(int unit, const std::string& path, int& error) {
+    error = EINVAL;
     if (unit == kKeyboardUnit) return false;
     // A unit whose new file cannot be opened keeps the file it had.
     // A directory opens as a stream on Linux but cannot be read: refuse it here.
+    error = ENOENT;
     if (!platform::file_exists(path)) return false;
+    // A pipe cannot go back to its start (the byte-order mark check does):
+    // all of it is taken now. A device is refused (/dev/zero never ends).
+    if (platform::holds_other_than_plain_file(path)) {
+        std::string text;
+        error = platform::read_whole_pipe(path, kMaxPipedRunfileBytes, text);
+        if (error != 0) return false;
+        attach(unit, std::make_unique<std::istringstream>(std::move(text), std::ios::in | std::ios::binary), path);
+        return true;
+    }
     // Binary, so that a CR before the LF reaches us and is removed the same way everywhere.
     auto file = std::make_unique<std::ifstream>(platform::resolve_existing_path(path), std::ios::in | std::ios::binary);
-    if (!file->is_open()) return false;
+    if (!file->is_open()) {
+        error = platform::last_error();
+        return false;
+    }
+    error = 0;
     attach(unit, std::move(file), path);
     note_input_file(path, "the run file");
     return true;

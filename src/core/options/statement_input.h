@@ -17,8 +17,14 @@ inline constexpr int kSourceFileUnit = 2;
 inline constexpr std::size_t kMaxStatementLineLength = 64000;
 
 // Opens the file (found without regard to case) for reading on the unit,
-// closing what the unit had open; false when it cannot be opened.
+// closing what the unit had open; false when it cannot be opened. A pipe (a
+// FIFO, a process substitution) is read whole first, up to
+// kMaxPipedRunfileBytes; any other file that is no plain file is refused.
+// `error` gets why it could not: an error number, or
+// platform::kNotAPlainFile.
+inline constexpr std::size_t kMaxPipedRunfileBytes = 64u << 20;
 bool open_statement_unit(int unit, const std::string& path);
+bool open_statement_unit(int unit, const std::string& path, int& error);
 // Makes `text` the unit's input, as a file called `name` holding it would.
 void open_statement_text(int unit, std::string text, const std::string& name);
 // Closes the unit and forgets any line taken back; the keyboard stays readable.

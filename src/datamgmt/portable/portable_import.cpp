@@ -71,6 +71,7 @@ public:
         if (!begin()) return;
         const std::string input = core::find_assigned_file("DATAIN");
         const std::string path = platform::resolve_existing_path(input);
+        if (core::refuse_other_than_plain_input("DATAIN", input, path)) return;
         std::ifstream file(path, std::ios::binary);
         if (!file) {
             fail("Cannot read " + input);

@@ -1,6 +1,7 @@
 #include "platform/os/files.h"
 
 #include "platform/os/temporary_names.h"
+#include "platform/os/terminal.h"
 
 #include <fcntl.h>
 #include <linux/magic.h>
@@ -305,6 +306,39 @@ int read_start_of_plain_file(std::string_view path, std::size_t limit, std::stri
             got += static_cast<std::size_t>(count);
         }
         bytes.resize(got);
+    }
+    ::close(fd);
+    if (error != 0) bytes.clear();
+    return error;
+}
+
+int read_whole_pipe(std::string_view path, std::size_t limit, std::string& bytes) {
+    bytes.clear();
+    const std::string resolved = resolve_existing_path(path);
+    struct stat status {};
+    if (::stat(resolved.c_str(), &status) != 0) return errno == ENOENT ? ENOENT : last_error();
+    if (!S_ISFIFO(status.st_mode)) return kNotAPlainFile;
+    // Waits for a writer; a stop's signal is not restarted and ends the wait.
+    const int fd = ::open(resolved.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return last_error();
+    int error = 0;
+    char block[64 * 1024];
+    for (;;) {
+        const ssize_t count = ::read(fd, block, sizeof block);
+        if (count < 0 && errno == EINTR) {
+            if (pending_termination_signal() != 0) {
+                error = EINTR;
+                break;
+            }
+            continue;
+        }
+        if (count < 0) error = last_error();
+        if (count <= 0) break;
+        if (bytes.size() + static_cast<std::size_t>(count) > limit) {
+            error = EFBIG;
+            break;
+        }
+        bytes.append(block, static_cast<std::size_t>(count));
     }
     ::close(fd);
     if (error != 0) bytes.clear();

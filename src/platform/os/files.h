@@ -86,6 +86,14 @@ bool holds_other_than_plain_file(std::string_view path);
 inline constexpr int kNotAPlainFile = -1;
 int read_start_of_plain_file(std::string_view path, std::size_t limit, std::string& bytes);
 
+// Everything a pipe at `path` (a FIFO, a process substitution, /dev/stdin
+// fed by a pipe; after case resolution) holds, read to its end for a reader
+// that needs all of it at once. The open waits for a writer; a stop signal
+// (pending_termination_signal) ends that wait and the read. 0; ENOENT when
+// nothing is there; kNotAPlainFile for anything but a pipe; EFBIG past
+// `limit` bytes; EINTR after a stop; or the system's error number.
+int read_whole_pipe(std::string_view path, std::size_t limit, std::string& bytes);
+
 // A regular file (after case resolution) that this process may execute.
 bool is_executable_file(std::string_view path);
 // Renames a file within its file system; false, changing nothing, when the

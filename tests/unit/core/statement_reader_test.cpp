@@ -8,7 +8,10 @@
 #include "platform/dialogs/dialog.h"
 #include "platform/dialogs/script_backend.h"
 #include "platform/terminal/session_mode.h"
+#include "platform/os/files.h"
 #include "support/scratch_directory.h"
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +19,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace kalv::core {
@@ -395,6 +399,42 @@ TEST(StatementInput, UnitsOpenCloseAndTakeLinesBack) {
     EXPECT_EQ(read_statement_line(2), std::nullopt);
     push_back_statement_line(2, "lost");  // a closed unit takes nothing back
     EXPECT_EQ(read_statement_line(2), std::nullopt);
+}
+
+// A run file from a pipe (a process substitution, a FIFO) cannot go back to
+// its start: it is read whole first, and then line by line as the same bytes
+// in a file are, damaged ones too; a device is refused.
+TEST(StatementInput, APipeIsReadWholeAndADeviceRefused) {
+    test_support::ScratchDirectory scratch("kalv-input");
+    const std::string fifo = scratch.file("job.fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const auto lines_of = [](const std::string& path, bool piped, const std::string& sent) {
+        std::thread writer;
+        if (piped) writer = std::thread([&] { std::ofstream(path, std::ios::binary) << sent; });
+        int error = -2;
+        const bool opened = open_statement_unit(2, path, error);
+        if (writer.joinable()) writer.join();
+        std::vector<std::string> lines;
+        EXPECT_TRUE(opened);
+        EXPECT_EQ(error, 0);
+        while (std::optional<std::string> line = read_statement_line(2)) lines.push_back(*line);
+        close_statement_unit(2);
+        return lines;
+    };
+    const std::vector<std::string> plain = {"SET DP=.", "USTATS", "last"};
+    EXPECT_EQ(lines_of(fifo, true, "\xEF\xBB\xBFSET DP=.\r\nUSTATS\nlast"), plain);
+    EXPECT_EQ(lines_of(fifo, true, ""), std::vector<std::string>{});
+    const std::string damaged = std::string(70000, 'A') + "\n" + std::string("\0\xff\xfe\x1a\r\r\n\x80\xEF\xBB", 11);
+    std::ofstream(scratch.file("damaged.run"), std::ios::binary) << damaged;
+    const std::vector<std::string> from_file = lines_of(scratch.file("damaged.run"), false, "");
+    ASSERT_FALSE(from_file.empty());
+    EXPECT_EQ(from_file.front(), std::string(64000, 'A'));
+    EXPECT_EQ(lines_of(fifo, true, damaged), from_file);
+
+    int error = 0;
+    EXPECT_FALSE(open_statement_unit(2, "/dev/zero", error));
+    EXPECT_EQ(error, platform::kNotAPlainFile);
+    EXPECT_FALSE(statement_unit_open(2));
 }
 
 TEST(CommandTable, FindCommandIndex) {

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 namespace kalv::platform {
 namespace {
@@ -139,6 +140,34 @@ TEST_F(FilesTest, ReadProblemSaysWhyAFileCannotBeRead) {
         EXPECT_EQ(file_read_problem("locked.dat"), "cannot be read: Permission denied");
     }
     fs::permissions(fs::path(root_) / "locked.dat", fs::perms::owner_all);
+}
+
+// A pipe is read to its end, in blocks, by one who needs all of it; nothing
+// else is read that way, and a limit holds.
+TEST_F(FilesTest, ReadsAWholePipeOnly) {
+    const std::string fifo = root_ + "/run.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const auto feed = [&](const std::string& text) {
+        return std::thread([fifo, text] { std::ofstream(fifo, std::ios::binary) << text; });
+    };
+    std::string sent;
+    for (int i = 0; sent.size() < 200000; ++i) sent += "line " + std::to_string(i) + "\r\n";
+    std::string bytes;
+    std::thread writer = feed(sent);
+    EXPECT_EQ(read_whole_pipe("RUN.FIFO", sent.size(), bytes), 0);
+    writer.join();
+    EXPECT_EQ(bytes, sent);
+
+    // Smaller than the pipe holds: written whole before the reader gives up.
+    writer = feed(std::string(100, 'x'));
+    EXPECT_EQ(read_whole_pipe(fifo, 99, bytes), EFBIG);
+    writer.join();
+    EXPECT_EQ(bytes, "");
+
+    make_file("plain.run");
+    EXPECT_EQ(read_whole_pipe("plain.run", 100, bytes), kNotAPlainFile);
+    EXPECT_EQ(read_whole_pipe("/dev/zero", 100, bytes), kNotAPlainFile);
+    EXPECT_EQ(read_whole_pipe("nosuch.run", 100, bytes), ENOENT);
 }
 
 // DEL out.* while the listing is staged as out.lst.kalvnew-...: the
