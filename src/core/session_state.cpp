@@ -1,6 +1,7 @@
 #include "core/session_state.h"
 
 #include "core/batch_stop.h"
+#include "core/files/file_assignment.h"
 #include "core/listing/listing.h"
 #include "core/shared_text.h"
 
@@ -18,6 +19,36 @@ SessionState& session_state() {
 SharedTextBuffers& shared_text() {
     static SharedTextBuffers buffers;
     return buffers;
+}
+
+namespace {
+
+struct OutputNaming {
+    std::string unit;
+    std::string file_name;  // as assigned when noted
+    std::string change;
+};
+
+std::vector<OutputNaming>& output_namings() {
+    static std::vector<OutputNaming> namings;
+    return namings;
+}
+
+}  // namespace
+
+void note_output_naming(std::string_view unit, std::string change) {
+    std::vector<OutputNaming>& namings = output_namings();
+    const std::string key = unit_key(unit);
+    std::erase_if(namings, [&](const OutputNaming& naming) { return naming.unit == key; });
+    if (!change.empty()) namings.push_back({key, find_assigned_file(key), std::move(change)});
+}
+
+std::string output_naming_change(std::string_view unit) {
+    const std::string key = unit_key(unit);
+    for (const OutputNaming& naming : output_namings()) {
+        if (naming.unit == key) return naming.file_name == find_assigned_file(key) ? naming.change : std::string();
+    }
+    return {};
 }
 
 void set_batch_mode(bool batch) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kalv::core {
@@ -30,6 +31,14 @@ struct SessionState {
 };
 
 SessionState& session_state();
+
+// How to avoid an output that exists when it was not named by its own unit
+// (DATAOUT=...): "give OUT another name" after OUT=, or what a command that
+// names its outputs itself says. It holds while the unit keeps its file; an
+// empty `change` forgets it.
+void note_output_naming(std::string_view unit, std::string change);
+// The change noted for the unit's present file; empty when none.
+std::string output_naming_change(std::string_view unit);
 // Sets BatchModeFlag and tells the platform, whose boxes never wait in batch
 // and whose unanswered messages a batch print file records.
 void set_batch_mode(bool batch);

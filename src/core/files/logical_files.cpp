@@ -292,11 +292,15 @@ int existing_record_length(const std::string& path) {
 // The statement a batch run read last, as its failures name it:
 // " (line 2 of job.run: ID=V3)".
 std::string last_statement_shown() {
-    constexpr std::size_t kShown = 60;  // enough to see which line was meant
     const StatementLinePosition at = last_statement_position();
     if (at.file.empty() || at.line <= 0) return {};
-    return " (line " + std::to_string(at.line) + " of " + at.file + ": " +
-           displayable_text(std::string_view(last_statement_text()).substr(0, kShown)) + ")";
+    return " (line " + std::to_string(at.line) + " of " + at.file + ": " + quoted_statement(last_statement_text()) +
+           ")";
+}
+
+// "DATAOUT FILE x", but "CSV FILE x": the unit's name may say FILE already.
+std::string output_unit_file(const std::string& unit, const std::string& name) {
+    return unit + (ends_with_ignoring_case(unit, " FILE") ? " " : " FILE ") + name;
 }
 
 // An output that exists ends a batch run without SET OVER=YES. The listing
@@ -305,8 +309,9 @@ std::string last_statement_shown() {
     const std::string command(trim_right(session_state().CurrentCommandName));
     const std::string named = command.empty() ? "the command" : command;
     const std::string where = "The run stops at " + named + last_statement_shown() + ".";
-    const std::string how =
-        "To replace the file, put SET OVER=YES before " + named + "; or give " + unit + " another name.";
+    std::string change = output_naming_change(unit);
+    if (change.empty()) change = "give " + unit + " another name";
+    const std::string how = "To replace the file, put SET OVER=YES before " + named + "; or " + change + ".";
     print_line(message);
     print_line("       " + where);
     print_line("       " + how);
@@ -351,7 +356,7 @@ Attempt open_for_writing(OpenRequest& request) {
         append = true;
     }
     const std::string path = platform::resolve_existing_path(name);
-    const std::string unit_file = request.unit + " FILE " + name;
+    const std::string unit_file = output_unit_file(request.unit, name);
     if (open_in_session(comparable_path(path)) ||
         held_by_other(platform::file_behind_links(path), request.unit, request.assigned))
         return retry(unit_file + " unavailable--already in use.");

@@ -132,6 +132,14 @@ std::string displayable_text(std::string_view text) {
     return shown;
 }
 
+std::string quoted_statement(std::string_view text) {
+    text = trim(text);
+    if (text.size() <= kQuotedStatementLength) return displayable_text(text);
+    std::size_t end = kQuotedStatementLength;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    return displayable_text(text.substr(0, end)) + "...";
+}
+
 bool equal_ignoring_case(std::string_view a, std::string_view b) {
     return a.size() == b.size() &&
            std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {

@@ -42,6 +42,10 @@ std::string printable_ascii(std::string_view text);
 // The text as a terminal may show it: control bytes and bytes that are not
 // part of a well-formed UTF-8 character shown as '?', a tab as a blank.
 std::string displayable_text(std::string_view text);
+// A statement as a message quotes it: trimmed, displayable, and cut after
+// kQuotedStatementLength characters (at a character's start) with "...".
+inline constexpr std::size_t kQuotedStatementLength = 200;
+std::string quoted_statement(std::string_view text);
 // Comparisons of ASCII text without regard to case.
 bool equal_ignoring_case(std::string_view a, std::string_view b);
 bool starts_with_ignoring_case(std::string_view text, std::string_view prefix);

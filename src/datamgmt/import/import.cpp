@@ -133,6 +133,7 @@ void assign_files(const ImportModuleData& data) {
     const std::string chosen = typed_name(core::find_assigned_file("DATAIN"));
     core::assign_file("DATAOUT", import_output_name(chosen, "DAT"));
     core::assign_file("DICTOUT", import_output_name(chosen, "DIC"));
+    note_outputs_named_after_input();
     refuse_output_as_input();
 }
 
@@ -162,6 +163,13 @@ void print_summary(ImportModuleData& data) {
 }
 
 }  // namespace
+
+void note_outputs_named_after_input() {
+    const std::string command(core::trim_right(core::session_state().CurrentCommandName));
+    const std::string change =
+        "move the file away or rename the input file: " + command + " names its outputs after its input file";
+    for (std::string_view unit : {"DICTOUT", "DATAOUT"}) core::note_output_naming(unit, change);
+}
 
 bool refuse_output_as_input() {
     const std::string read = file_identity(core::find_assigned_file("DATAIN"));

@@ -49,6 +49,10 @@ void handle_import_dialog(platform::Dialog& dialog, int control, platform::Dialo
 // three-character extension is replaced, keeping the old one's case, else
 // "." and the extension are appended.
 std::string import_output_name(std::string_view input, std::string_view extension);
+// After DICTOUT and DATAOUT were given import_output_name's names: an output
+// that exists is avoided by moving it or by another input name, since the
+// run file names neither unit.
+void note_outputs_named_after_input();
 
 // Reports "Output file ... is the input file" and sets AbortFlag when DATAOUT
 // or DICTOUT names the file of DATAIN; true then.

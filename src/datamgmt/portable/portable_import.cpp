@@ -132,6 +132,7 @@ private:
         core::assign_file("DICTOUT", import_output_name(name, "DIC"));
         if (core::aborted()) return false;
         core::assign_file("DATAOUT", import_output_name(name, "DAT"));
+        note_outputs_named_after_input();
         return !core::aborted() && !refuse_output_as_input();
     }
 

@@ -67,6 +67,7 @@ void run_kalvdata_command() {
     core::assign_file("DICTOUT", import_output_name(name, "DIC"));
     core::assign_file("DATAOUT", import_output_name(name, "DAT"));
     if (core::aborted()) return;
+    note_outputs_named_after_input();
     convert_excel_csv(0);
 }
 

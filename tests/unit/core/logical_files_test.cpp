@@ -789,6 +789,53 @@ TEST_F(LogicalFilesTest, ExistingOutputStopsABatchRun) {
     EXPECT_EQ(contents("out.dat"), "old");
 }
 
+// The advice names the unit as the user wrote it: CSV FILE (whose name says
+// FILE already), OUT= for the pair it assigns, or what a command that named
+// the file itself says; a note outlived by a new assignment no longer holds.
+TEST_F(LogicalFilesTest, ExistingOutputAdviceNamesWhatTheUserWrote) {
+    struct Case {
+        std::string unit;
+        std::string noted;      // note_output_naming's change; empty: none
+        bool reassigned;        // the unit got another file after the note
+        std::string reason;     // the listing's first line after " ***** "
+        std::string change;     // after "SET OVER=YES before EXPORT; or "
+    };
+    const Case cases[] = {
+        {"CSV FILE", "", false, "CSV FILE " + path("out.csv") + " already exists.", "give CSV FILE another name."},
+        {"DATAOUT", "give OUT another name", false, "DATAOUT FILE " + path("out.csv") + " already exists.",
+         "give OUT another name."},
+        {"DATAOUT", "give OUT another name", true, "DATAOUT FILE " + path("out.csv") + " already exists.",
+         "give DATAOUT another name."},
+    };
+    session_settings().OverwriteFiles = false;
+    set_batch_mode(true);
+    session_state().CurrentCommandName = "EXPORT";
+    write_file("out.csv", "old");
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(scratch_.path());
+    for (const Case& c : cases) {
+        assign_file(c.unit, c.reassigned ? "other.csv" : "out.csv");
+        note_output_naming(c.unit, c.noted);
+        assign_file(c.unit, "out.csv");
+        EXPECT_EXIT(
+            {
+                LogicalFile file;
+                int length = 0;
+                int recfm = kTextRecords;
+                open_logical_file(c.unit, file, length, recfm, kWriteMode);
+            },
+            testing::ExitedWithCode(kStopOutputExists), "")
+            << c.unit;
+        EXPECT_TRUE(was_printed(" ***** " + c.reason)) << c.reason;
+        EXPECT_TRUE(was_printed("       To replace the file, put SET OVER=YES before EXPORT; or " + c.change))
+            << c.change;
+        note_output_naming(c.unit, "");
+        std::filesystem::remove(path("KALV_STOP30"));
+    }
+    std::filesystem::current_path(previous);
+    EXPECT_EQ(contents("out.csv"), "old");
+}
+
 TEST_F(LogicalFilesTest, FileInUseIsUnavailable) {
     assign_file("DATAOUT", "x.dat");
     open_unit("DATAOUT", kTextRecords, 0, kWriteMode);

@@ -315,5 +315,25 @@ TEST(DisplayText, ControlBytesAndBrokenCharactersBecomeQuestionMarks) {
     }
 }
 
+// A quoted statement shows the whole line up to the limit; a longer one is
+// cut before a character, never inside one, and says that it was cut.
+TEST(DisplayText, QuotedStatementsAreCutOnlyPastTheLimit) {
+    const std::string at_limit(kQuotedStatementLength, 'x');
+    const std::string umlaut = "\xc3\xbc";
+    struct Case {
+        std::string text;
+        std::string quoted;
+    };
+    const Case cases[] = {
+        {"  EXPORT DICTIN=example.dic DATAIN=example.dat CSV FILE=example.csv  ",
+         "EXPORT DICTIN=example.dic DATAIN=example.dat CSV FILE=example.csv"},
+        {at_limit, at_limit},
+        {at_limit + "y", at_limit + "..."},
+        {at_limit.substr(1) + umlaut, at_limit.substr(1) + "..."},
+        {"a\tb\x01", "a b?"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(quoted_statement(c.text), c.quoted) << c.text;
+}
+
 }  // namespace
 }  // namespace kalv::core
