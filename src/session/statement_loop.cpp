@@ -50,7 +50,6 @@ constexpr size_t kCommandNameLength = 17;
 constexpr size_t kUnitNameLength = 8;
 constexpr size_t kUnitWordReach = 9;  // the '=' must come within the word's first 9 characters
 constexpr size_t kRunfileListLength = 5;
-constexpr size_t kStatementShownInError = 60;  // enough to see which line was meant
 
 enum class Step { LoopTop, Housekeeping, Fetch, AbnormalEnd, EndOfInput, Finished };
 
@@ -239,11 +238,17 @@ private:
 
     Step enter_assignments(const std::string& statement, size_t word_end) {
         size_t pos = statement.find_first_not_of(' ', word_end);
+        // A name that is no command is refused as such, whatever follows it.
+        const std::string& command = state().CurrentCommandName;
+        if (pos != std::string::npos && !command.empty() && command != "QUIT" &&
+            find_command_entry(command) == nullptr)
+            return command_name_error(statement.find('=', pos) != std::string::npos);
         while (pos != std::string::npos) {
             const size_t equals = statement.find('=', pos);
             if (equals == std::string::npos || equals - pos >= kUnitWordReach) {
                 if (std::optional<Step> step = option_keyword_error(statement, pos)) return *step;
-                return assignment_error(std::string(core::trim(statement.substr(pos))));
+                return assignment_error(std::string(core::trim(statement.substr(pos))),
+                                        not_an_assignment_hint(statement, pos));
             }
             if (core::find_command_index(state().CurrentCommandName) == 0)
                 return command_name_error(true);
@@ -253,7 +258,7 @@ private:
 
             const size_t name_start = statement.find_first_not_of(' ', equals + 1);
             if (name_start == std::string::npos)
-                return assignment_error(std::string(core::trim(statement.substr(equals + 1))));
+                return assignment_error(unit + "=", unit + "= names no file: put the file's name right after the =");
             std::string name;
             size_t next;
             if (statement[name_start] == '\'') {
@@ -289,11 +294,18 @@ private:
             return std::nullopt;
         }
         if (unit == "SPRINT") {
-            if (!assign_print_output(file, core::kPrintFileUnit)) return assignment_error(file);
+            if (!assign_print_output(file, core::kPrintFileUnit))
+                return assignment_error(file, "SPRINT= must name a file the listing can be written to");
             return std::nullopt;
         }
         if (unit == "IN" || unit == "INFILE") return assign_pair("DICTIN", "DATAIN", file);
-        if (unit == "OUT" || unit == "OUTFILE") return assign_pair("DICTOUT", "DATAOUT", file);
+        if (unit == "OUT" || unit == "OUTFILE") {
+            std::optional<Step> step = assign_pair("DICTOUT", "DATAOUT", file);
+            // An output that exists is then avoided by another name after OUT=.
+            for (const char* output : {"DICTOUT", "DATAOUT"})
+                core::note_output_naming(output, "give " + unit + " another name");
+            return step;
+        }
         return assign_one(unit, file);
     }
 
@@ -305,15 +317,41 @@ private:
     }
 
     std::optional<Step> assign_one(const std::string& unit, const std::string& file) {
+        core::note_output_naming(unit, "");  // named by its own unit, as the advice says by default
         if (core::assign_file(unit, file) == core::AssignStatus::TableFull)
-            return assignment_error(unit + "=" + file);
+            return assignment_error(unit + "=" + file,
+                                    "more than " + std::to_string(core::kMaxFileAssignments) +
+                                        " files are assigned in this session");
         return std::nullopt;
     }
 
-    Step assignment_error(const std::string& text) {
+    // The reason, then the statement with its line, then how to go on.
+    Step assignment_error(const std::string& text, std::string hint) {
         std::string message = "File Assignment error: " + text;
-        if (starts_with_blank()) message += "\n" + at_line() + core::unknown_command_hint("", true);
+        if (starts_with_blank()) hint = core::unknown_command_hint("", true);
+        if (const std::string where = statement_with_line(); !where.empty()) message += "\n" + where;
+        if (!hint.empty()) message += "\n" + hint;
         return report_assignment_error(message, core::kStopAssignmentError);
+    }
+
+    // For the word at `pos`, which is no UNIT=file word.
+    std::string not_an_assignment_hint(const std::string& statement, size_t pos) const {
+        const size_t end = std::min(statement.find(' ', pos), statement.size());
+        const std::string word = statement.substr(pos, end - pos);
+        const size_t equals = word.find('=');
+        if (equals != std::string::npos)
+            return word.substr(0, equals) + " is not a unit: a unit name has at most " +
+                   std::to_string(kUnitNameLength) + " characters (DICTIN, DATAOUT, CSV FILE, ...)";
+        return word + " is not a UNIT=file assignment: the words after a command name must be " +
+               "UNIT=file assignments, such as DICTIN=file; options go on the lines that follow it";
+    }
+
+    // "line 2 of job.run: USTATS DICTIN=a.dic BAD"; nothing for a statement
+    // of the Command Screen.
+    std::string statement_with_line() const {
+        if (position_.line <= 0) return {};
+        return "line " + std::to_string(position_.line) + " of " + position_.file + ": " +
+               core::quoted_statement(core::shared_text().StatementText);
     }
 
     // A keyword of the command's option lines written among its file
@@ -340,7 +378,7 @@ private:
     Step command_name_error(bool with_files = false) {
         const std::string_view statement = core::trim(core::shared_text().StatementText);
         return report_assignment_error(
-            "Not a recognizable command. " + std::string(statement.substr(0, kStatementShownInError)) + "\n" +
+            "Not a recognizable command. " + core::quoted_statement(statement) + "\n" +
                 at_line() + core::unknown_command_hint(state().CurrentCommandName, with_files),
             core::kStopNotACommand);
     }
@@ -491,7 +529,7 @@ private:
                                         (at.file != position_.file || at.line != position_.line);
         if (after_command_line) {
             return " (line " + std::to_string(at.line) + " of " + at.file + ": " +
-                   core::displayable_text(text.substr(0, kStatementShownInError)) + ")";
+                   core::quoted_statement(text) + ")";
         }
         if (position_.file.empty() || position_.line <= 0) return {};
         return " (line " + std::to_string(position_.line) + " of " + position_.file + ")";
@@ -504,7 +542,7 @@ private:
         const core::StatementLinePosition last = core::last_statement_position();
         const std::string& text = core::last_statement_text();
         if (title.line <= 0 || title.line != last.line || title.file != last.file || text.empty()) return {};
-        return "\n`" + core::displayable_text(text.substr(0, kStatementShownInError)) + "` on line " +
+        return "\n`" + core::quoted_statement(text) + "` on line " +
                std::to_string(title.line) + " was read as the title line; the option line follows the title";
     }
 
