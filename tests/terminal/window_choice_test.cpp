@@ -259,15 +259,15 @@ TEST_F(WindowChoiceTest, AWindowThatCannotOpenLeavesTheTerminalFormAndOneLine) {
          {}});
     cases.push_back(
         {KALVENSTAT_BINARY,
-         "kalvenstat: the display " + display + " cannot be opened; the Command Screen runs in the terminal.",
+         "kalvenstat: DISPLAY=" + display + ": the display cannot be opened; the Command Screen runs in the terminal.",
          {}});
     cases.push_back({KALVENSTAT_BINARY,
                      "kalvenstat: Qt cannot start the window's platform \"nonexistent\" (QT_QPA_PLATFORM); the "
                      "Command Screen runs in the terminal.",
                      {"QT_QPA_PLATFORM=nonexistent"}});
     cases.push_back({KALVENSTAT_BINARY,
-                     "kalvenstat: the Wayland display wayland-gone cannot be opened; the Command Screen runs in the "
-                     "terminal.",
+                     "kalvenstat: WAYLAND_DISPLAY=wayland-gone: the Wayland display cannot be opened; the Command "
+                     "Screen runs in the terminal.",
                      {"DISPLAY=", "WAYLAND_DISPLAY=wayland-gone", "XDG_RUNTIME_DIR=" + scratch_.path()}});
 #else
     cases.push_back({alone,
@@ -301,7 +301,7 @@ TEST_F(WindowChoiceTest, WithoutAWindowOrATerminalTheProgramEndsWithCode3) {
         {{}, {"--terminal"}, "kalvenstat: there is no terminal for the Command Screen (standard input is not one).\n"},
     };
 #if KALV_WINDOW_MODULE
-    cases.push_back({{}, {}, "kalvenstat: the display " + display + " cannot be opened" + either});
+    cases.push_back({{}, {}, "kalvenstat: DISPLAY=" + display + ": the display cannot be opened" + either});
     cases.push_back({{"DISPLAY="}, {},
                      "kalvenstat: no display for the window (DISPLAY and WAYLAND_DISPLAY are not set)" + either});
     cases.push_back({{"QT_QPA_PLATFORM=nonexistent"}, {"--window"},

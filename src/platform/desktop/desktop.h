@@ -11,7 +11,7 @@ namespace kalv::platform::desktop {
 void offer_window();
 
 // Blank when the display Qt would use can be opened; else why not, in a few
-// words ("the display :99 cannot be opened"). Tried before Qt starts, which
+// words ("DISPLAY=:99: the display cannot be opened"). Tried before Qt starts, which
 // would end the program.
 std::string unreachable_display();
 

@@ -78,9 +78,10 @@ bool wayland_display_opens() {
     return opened;
 }
 
-std::string display_named(const char* variable) {
-    const std::string name = environment(variable);
-    return name.empty() ? std::string(" (") + variable + " is not set)" : " " + name;
+// "DISPLAY=:99", or "DISPLAY is not set": the user's own words to look for.
+std::string variable_named(const char* variable) {
+    const std::string value = environment(variable);
+    return value.empty() ? std::string(variable) + " is not set" : std::string(variable) + "=" + value;
 }
 
 // A child that starts Qt ends here instead of aborting.
@@ -109,12 +110,19 @@ std::string unreachable_display() {
     // neither is.
     const bool x_named = !environment("DISPLAY").empty();
     const bool wayland_named = !environment("WAYLAND_DISPLAY").empty();
-    std::string displays;
+    struct Display {
+        std::string variable;
+        const char* kind;
+    };
+    std::vector<Display> displays;
     if (tried_wayland && (wayland_named || !tried_x || !x_named))
-        displays = "the Wayland display" + display_named("WAYLAND_DISPLAY");
+        displays.push_back({variable_named("WAYLAND_DISPLAY"), "the Wayland display"});
     if (tried_x && (x_named || !tried_wayland || !wayland_named))
-        displays += (displays.empty() ? "" : " and ") + std::string("the display") + display_named("DISPLAY");
-    if (!displays.empty()) return displays + " cannot be opened";
+        displays.push_back({variable_named("DISPLAY"), "the display"});
+    if (displays.size() == 1) return displays[0].variable + ": " + displays[0].kind + " cannot be opened";
+    if (displays.size() == 2)
+        return displays[0].variable + " and " + displays[1].variable + ": neither " + displays[0].kind + " nor " +
+               displays[1].kind + " can be opened";
     return "no platform for the window";
 }
 

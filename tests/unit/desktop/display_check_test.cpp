@@ -55,15 +55,17 @@ TEST(DisplayCheck, TheDisplayQtWouldUseIsTriedFirst) {
         std::string problem;    // expected
     };
     const Case cases[] = {
-        {nullptr, x, "", "the display " + x + " cannot be opened"},
-        {"xcb", "", "", "the display (DISPLAY is not set) cannot be opened"},
+        {nullptr, x, "", "DISPLAY=" + x + ": the display cannot be opened"},
+        {"xcb", "", "", "DISPLAY is not set: the display cannot be opened"},
         {"offscreen", x, "", ""},                     // no server to reach
-        {"wayland", x, gone, "the Wayland display " + gone + " cannot be opened"},
+        {"wayland", x, gone, "WAYLAND_DISPLAY=" + gone + ": the Wayland display cannot be opened"},
         {nullptr, x, compositor, ""},                 // a Wayland session is tried first
-        {"wayland;xcb", x, gone, "the Wayland display " + gone + " and the display " + x + " cannot be opened"},
+        {"wayland;xcb", x, gone,
+         "WAYLAND_DISPLAY=" + gone + " and DISPLAY=" + x + ": neither the Wayland display nor the display can be opened"},
         // The variable that is set is named, not the one that is not.
-        {nullptr, "", gone, "the Wayland display " + gone + " cannot be opened"},
-        {nullptr, x, gone, "the Wayland display " + gone + " and the display " + x + " cannot be opened"},
+        {nullptr, "", gone, "WAYLAND_DISPLAY=" + gone + ": the Wayland display cannot be opened"},
+        {nullptr, x, gone,
+         "WAYLAND_DISPLAY=" + gone + " and DISPLAY=" + x + ": neither the Wayland display nor the display can be opened"},
         {"xcb;offscreen", x, "", ""},                 // Qt goes on to the next
     };
     for (const Case& c : cases) {
