@@ -14,44 +14,55 @@
 # (KALV_SANITIZE=ON) is RelWithDebInfo, which it makes -O1 -g1.
 # With KALV_BUILD_LOG=FILE the configure and build output goes to FILE and is
 # shown only when a step fails; on a terminal one line counts the files built.
+# Only cmake, make and g++ are required (and, for the tests, GoogleTest and
+# Google Benchmark); libedit and Qt 6 are installed when run as root, and a
+# build without them reads plain lines and has no desktop window.
+# KALV_SETUP_SYSROOT (tests only) is where the headers are looked for.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${KALV_BUILD_DIR:-$root/build}"
 with_tests="${KALV_WITH_TESTS:-OFF}"
 sanitize="${KALV_SANITIZE:-OFF}"  # ON: ASan and UBSan (./test.sh --sanitize)
+sysroot="${KALV_SETUP_SYSROOT:-}"
 
 need=()
 command -v cmake >/dev/null 2>&1 || need+=(cmake)
 command -v g++ >/dev/null 2>&1 || need+=(g++)
 command -v make >/dev/null 2>&1 || need+=(make)
 if [ "$with_tests" = ON ]; then
-  [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev googletest)
-  [ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
+  [ -f "$sysroot/usr/include/gtest/gtest.h" ] || need+=(libgtest-dev googletest)
+  [ -f "$sysroot/usr/include/benchmark/benchmark.h" ] || need+=(libbenchmark-dev)
 fi
-[ -f /usr/include/editline/readline.h ] || need+=(libedit-dev)  # line editing at the terminal
-# The desktop window (Qt 6 Widgets) is optional: without it kalvenstat is
-# built without its window and its interactive sessions run in the terminal.
-has_qt() { compgen -G "/usr/lib/*/cmake/Qt6Widgets/Qt6WidgetsConfig.cmake" >/dev/null; }
-window=()
-has_qt || window+=(qt6-base-dev)
-qt_new=false
-if [ ${#need[@]} -gt 0 ] || { [ ${#window[@]} -gt 0 ] && [ "$(id -u)" -eq 0 ]; }; then
-  echo "Installing: ${need[*]} ${window[*]}" >&2
-  if [ "$(id -u)" -ne 0 ]; then
-    echo "Please install as root: apt-get install ${need[*]} ${window[*]}" >&2
+# Line editing at the terminal (libedit) and the desktop window (Qt 6
+# Widgets) are optional: without them the terminal reads plain lines and
+# interactive sessions run in the terminal. Only root installs them.
+has_libedit() { [ -f "$sysroot/usr/include/editline/readline.h" ]; }
+has_qt() { compgen -G "$sysroot/usr/lib/*/cmake/Qt6Widgets/Qt6WidgetsConfig.cmake" >/dev/null; }
+optional=()
+has_libedit || optional+=(libedit-dev)
+has_qt || optional+=(qt6-base-dev)
+root_user=false
+[ "$(id -u)" -eq 0 ] && root_user=true
+optional_new=false
+if [ ${#need[@]} -gt 0 ] || { [ ${#optional[@]} -gt 0 ] && $root_user; }; then
+  if ! $root_user; then
+    echo "Please install as root: apt-get install ${need[*]}${optional[*]:+ (optional: ${optional[*]})}" >&2
     exit 1
   fi
+  echo "Installing: ${need[*]} ${optional[*]}" >&2
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
   [ ${#need[@]} -eq 0 ] || apt-get install -y -qq "${need[@]}" >/dev/null
-  if [ ${#window[@]} -gt 0 ]; then
-    if apt-get install -y -qq "${window[@]}" >/dev/null; then
-      qt_new=true
-    else
+  for package in ${optional[@]+"${optional[@]}"}; do
+    if apt-get install -y -qq "$package" >/dev/null; then
+      optional_new=true
+    elif [ "$package" = qt6-base-dev ]; then
       echo "Qt 6 could not be installed: kalvenstat is built without its window." >&2
+    else
+      echo "libedit could not be installed: the terminal reads plain lines, without editing keys or history." >&2
     fi
-  fi
+  done
 fi
 
 jobs="${KALV_JOBS:-$(nproc 2>/dev/null || echo 2)}"
@@ -106,10 +117,11 @@ build_with_progress() {
 cached() { grep -qx "$1" "$build/CMakeCache.txt" 2>/dev/null; }
 
 # The build system reconfigures by itself when a CMakeLists.txt changes.
-# Qt installed just now: the build looks for it again.
-if $qt_new || ! cached "CMAKE_BUILD_TYPE:STRING=$type" || ! cached "KALV_SANITIZE:BOOL=$sanitize" ||
+# libedit or Qt installed just now: the build looks for them again.
+if $optional_new || ! cached "CMAKE_BUILD_TYPE:STRING=$type" || ! cached "KALV_SANITIZE:BOOL=$sanitize" ||
   { [ "$with_tests" = ON ] && ! cached "KALV_WITH_TESTS:BOOL=ON"; }; then
   has_qt || echo "Qt 6 is not installed (apt-get install qt6-base-dev): kalvenstat is built without its window." >&2
+  has_libedit || echo "libedit is not installed (apt-get install libedit-dev): the terminal reads plain lines, without editing keys or history." >&2
   configure=(cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE="$type" -DKALV_SANITIZE="$sanitize")
   [ "$with_tests" = ON ] && configure+=(-DKALV_WITH_TESTS=ON)
   if [ -n "$log" ]; then
