@@ -6,15 +6,29 @@
 #
 #   examples/impute_example.sh [FOLDER]
 #
-# The control file is written by impute_fixture, built with the tests
-# (./test.sh, or: cmake --build build --target impute_fixture); IMPUTE_FIXTURE
-# names another copy.
+# The control file is written by the tool impute_fixture of the project's
+# build folder: ./test.sh builds it, and after ./run.sh so does
+#   cmake --build build --target impute_fixture
+# in the project folder. The build folder is the one beside examples/; a copy
+# of examples/ elsewhere names it with KALV_BUILD_DIR=PROJECT/build.
+# IMPUTE_FIXTURE names the tool itself.
 set -eu
 here="$(cd "$(dirname "$0")" && pwd)"
-fixture="${IMPUTE_FIXTURE:-$here/../build/tests/impute_fixture}"
+build="${KALV_BUILD_DIR:-$(cd "$here/.." && pwd)/build}"
+fixture="${IMPUTE_FIXTURE:-$build/tests/impute_fixture}"
 folder="${1:-impute_example}"
 if [ ! -x "$fixture" ]; then
-  echo "impute_example.sh: no $fixture; build it with: cmake --build build --target impute_fixture" >&2
+  {
+    echo "impute_example.sh: the tool impute_fixture is not at $fixture."
+    if [ -z "${KALV_BUILD_DIR:-}${IMPUTE_FIXTURE:-}" ] && [ ! -f "$here/../tools/setup.sh" ]; then
+      echo "This copy of examples/ is not in the project folder: name the project's build folder,"
+      echo "  KALV_BUILD_DIR=PROJECT/build $0 $folder"
+      echo "after building the tool there (in PROJECT: cmake --build build --target impute_fixture)."
+    else
+      echo "Build it in the project folder (after ./run.sh or ./test.sh):"
+      echo "  cmake --build $build --target impute_fixture"
+    fi
+  } >&2
   exit 1
 fi
 mkdir -p "$folder"
@@ -22,3 +36,6 @@ mkdir -p "$folder"
 # The driver's setup; impute itself reads job.ctl.
 printf 'The example of help/impute.txt\n' > "$folder/job.set"
 echo "Written: $folder/job.ctl, $folder/survey.dat, $folder/job.set"
+impute="$build/src/impute"
+[ -x "$impute" ] && echo "Run it: cd $folder && $impute job.set /batch"
+exit 0

@@ -10,8 +10,8 @@
 #
 #   tools/full_disk.sh [KALVENSTAT [IMPUTE]]
 #       (defaults: build/src/kalvenstat, and impute beside KALVENSTAT)
-# impute's runs need the test tool impute_fixture (build/tests/, built by
-# ./test.sh), which writes their control files; without it they are skipped.
+# impute's runs need the tool impute_fixture (build/tests/, built by ./test.sh
+# or by its target), which writes their control files; without it they are skipped.
 set -u
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bin="$(realpath "${1:-$root/build/src/kalvenstat}")"

@@ -24,7 +24,15 @@ trap 'rm -rf "$work"' EXIT
 mkdir "$work/examples"
 cp "$project"/examples/impute_example.* "$work/examples/"
 cd "$work/examples"
-IMPUTE_FIXTURE="$fixture" ./impute_example.sh impute_example >/dev/null || { echo "the example script failed"; exit 1; }
+# A copy outside the project finds no build folder and says what to do.
+if ./impute_example.sh impute_example >/dev/null 2>"$work/refused.txt"; then echo "the script ran without its tool"; exit 1; fi
+grep -qF "KALV_BUILD_DIR=PROJECT/build ./impute_example.sh impute_example" "$work/refused.txt" ||
+  { echo "the script did not say how to name the build folder:"; cat "$work/refused.txt"; exit 1; }
+[ -e impute_example ] && { echo "the refused script made its folder"; exit 1; }
+# Named, the build folder holds the tool where the script looks for it.
+mkdir -p "$work/elsewhere/build/tests"
+ln -s "$fixture" "$work/elsewhere/build/tests/impute_fixture"
+KALV_BUILD_DIR="$work/elsewhere/build" ./impute_example.sh impute_example >/dev/null || { echo "the example script failed"; exit 1; }
 cd impute_example
 KALV_FIXED_CLOCK="2026-01-02 03:04:05" "$impute" job.set /batch </dev/null >"$work/stdout.txt" 2>"$work/stderr.txt"
 rc=$?
