@@ -328,7 +328,10 @@ private:
     // The reason, then the statement with its line, then how to go on.
     Step assignment_error(const std::string& text, std::string hint) {
         std::string message = "File Assignment error: " + text;
-        if (starts_with_blank()) hint = core::unknown_command_hint("", true);
+        // The reason quotes the whole statement already.
+        if (starts_with_blank())
+            return report_assignment_error(message + "\n" + at_line() + core::unknown_command_hint("", true),
+                                           core::kStopAssignmentError);
         if (const std::string where = statement_with_line(); !where.empty()) message += "\n" + where;
         if (!hint.empty()) message += "\n" + hint;
         return report_assignment_error(message, core::kStopAssignmentError);

@@ -58,6 +58,16 @@ row nothing_close 20 "FROBNICATE $files\n" "line 1: FROBNICATE is not a command"
 row session_statement_with_files 20 "QUIT $files\n" "line 1: QUIT takes no file assignments"
 row leading_blank 40 " USTATS $files\n" \
     "File Assignment error: USTATS" "line 1: the statement begins with a blank; its command name goes in column 1"
+row unknown_command_with_word 20 "FOOBAR x\n" \
+    "Not a recognizable command. FOOBAR x" "line 1: FOOBAR is not a command" "!File Assignment error"
+
+# A word that is no UNIT=file assignment: the line with its text, and why.
+row extra_word_on_command_line 40 "USTATS $files BAD\nAll\nVARS=V1\n" \
+    "File Assignment error: BAD" "line 1 of t.run: USTATS $files BAD" \
+    "BAD is not a UNIT=file assignment: the words after a command name must be UNIT=file assignments"
+row unit_name_too_long 40 "USTATS DICTIONARY=example.dic\n" \
+    "line 1 of t.run: USTATS DICTIONARY=example.dic" "DICTIONARY is not a unit: a unit name has at most 8 characters"
+row unit_without_file 40 "USTATS DICTIN=\n" "File Assignment error: DICTIN=" "DICTIN= names no file"
 
 # An option keyword among the file assignments: where it goes instead.
 row option_on_command_line 40 "USTATS $files VARS=V1\nAll\n" \
