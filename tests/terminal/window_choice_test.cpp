@@ -255,7 +255,7 @@ TEST_F(WindowChoiceTest, AWindowThatCannotOpenLeavesTheTerminalFormAndOneLine) {
     // is missing.
     cases.push_back(
         {program_copy("copied", module, digest),
-         "kalvenstat: the display " + display + " cannot be opened; the Command Screen runs in the terminal.",
+         "kalvenstat: DISPLAY=" + display + ": the display cannot be opened; the Command Screen runs in the terminal.",
          {}});
     cases.push_back(
         {KALVENSTAT_BINARY,
