@@ -15,7 +15,6 @@
 #include "core/user_stop.h"
 #include "platform/os/files.h"
 
-#include <cctype>
 #include <optional>
 #include <span>
 #include <string>
@@ -95,31 +94,6 @@ std::vector<std::string> removed_patterns(const QuorvexOptions& options) {
     return patterns;
 }
 
-// As the clean-up matches names: '*' any run of characters, '?' any one,
-// letters without regard to case.
-bool name_matches(std::string_view pattern, std::string_view name) {
-    const auto same = [](char a, char b) {
-        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-    };
-    std::size_t p = 0, n = 0, star = std::string_view::npos, resume = 0;
-    while (n < name.size()) {
-        if (p < pattern.size() && pattern[p] == '*') {
-            star = p++;
-            resume = n;
-        } else if (p < pattern.size() && (pattern[p] == '?' || same(pattern[p], name[n]))) {
-            ++p;
-            ++n;
-        } else if (star != std::string_view::npos) {
-            p = star + 1;
-            n = ++resume;
-        } else {
-            return false;
-        }
-    }
-    while (p < pattern.size() && pattern[p] == '*') ++p;
-    return p == pattern.size();
-}
-
 // The print file never stands where the run writes or removes files: a
 // removal by pattern would take the listing, or the temporary it is written
 // in, without a word. Checked before anything is written; false (the
@@ -142,7 +116,7 @@ bool print_file_clear_of_run(const QuorvexOptions& options) {
     for (const std::string& pattern : removed_patterns(options)) {
         for (const std::string& path : stands) {
             const std::optional<platform::FilePlace> place = platform::file_place(path);
-            if (!place || place->folder != data_directory->folder || !name_matches(pattern, place->name)) continue;
+            if (!place || place->folder != data_directory->folder || !platform::wildcard_match(pattern, place->name)) continue;
             core::set_print_file_aside("is among the files " + core::session_settings().DataDirectory + pattern +
                                        " that QUORVEX removes");
             return false;

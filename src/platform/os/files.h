@@ -114,6 +114,10 @@ struct DirectoryEntry {
 };
 std::vector<DirectoryEntry> list_directory(std::string_view directory, std::string_view patterns);
 
+// A file name against a pattern: '*' matches any run of characters, '?' any
+// one; letters ignore case.
+bool wildcard_match(std::string_view pattern, std::string_view name);
+
 // Deletes the files in the pattern's directory whose names match its last
 // component ('*' and '?' wildcards, case-insensitive); returns how many went.
 // A temporary a running writer still works on (is_live_temporary) never
