@@ -24,8 +24,11 @@ trap 'rm -rf "$work"' EXIT
 mkdir "$work/examples"
 cp "$project"/examples/impute_example.* "$work/examples/"
 cd "$work/examples"
-# A copy outside the project finds no build folder and says what to do.
-if ./impute_example.sh impute_example >/dev/null 2>"$work/refused.txt"; then echo "the script ran without its tool"; exit 1; fi
+# A copy outside the project finds no build folder and says what to do
+# (./test.sh --sanitize names its own build folder in KALV_BUILD_DIR).
+if env -u KALV_BUILD_DIR -u IMPUTE_FIXTURE ./impute_example.sh impute_example >/dev/null 2>"$work/refused.txt"; then
+  echo "the script ran without its tool"; exit 1
+fi
 grep -qF "KALV_BUILD_DIR=PROJECT/build ./impute_example.sh impute_example" "$work/refused.txt" ||
   { echo "the script did not say how to name the build folder:"; cat "$work/refused.txt"; exit 1; }
 [ -e impute_example ] && { echo "the refused script made its folder"; exit 1; }
