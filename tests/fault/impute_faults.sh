@@ -99,9 +99,23 @@ check_failed_run() {
   grep -qF -- "$file: $reason" "$work/stderr.txt" || fail "no '$file: $reason' on standard error"
   grep -qF -- "$file: $reason" "$work/job.log" || fail "no '$file: $reason' in the log"
   cmp -s "$work/job.cor" "$top/earlier.cor" || fail "the earlier job.cor changed"
+  check_nothing_left
+}
+
+# No work file and no temporary left in the run's folder.
+check_nothing_left() {
   local left
   left="$(cd "$work" && ls | grep -E 'kalvnew|\.wk[0-4]$' | tr '\n' ' ')"
   [ -z "$left" ] || fail "left behind: $left"
+}
+
+# The scenario's line when every check held, else its standard error.
+verdict() {
+  if [ $failed = 0 ]; then
+    echo "$scenario: $*"
+  else
+    echo "--- stderr"; cat "$work/stderr.txt"
+  fi
 }
 
 case "$mode" in
@@ -224,11 +238,7 @@ file_size_limit)
     (ulimit -f "${limit%%:*}" && cd "$work" && exec "$bin" job.set /batch </dev/null >stdout.txt 2>stderr.txt)
     rc=$?
     check_failed_run $rc "$file" "File too large"
-    if [ $failed = 0 ]; then
-      echo "$scenario: $file too large, exit code 3"
-    else
-      echo "--- stderr"; cat "$work/stderr.txt"
-    fi
+    verdict "$file too large, exit code 3"
   done
   ;;
 
@@ -248,11 +258,7 @@ pipes)
       fail "no 'Can't open ${pair#*:} $name: Not a regular file'"
     [ -p "$work/$name" ] || fail "$name is no longer the pipe"
     cmp -s "$work/job.cor" "$top/earlier.cor" || fail "the earlier job.cor changed"
-    if [ $failed = 0 ]; then
-      echo "$scenario: refused, exit code 3"
-    else
-      echo "--- stderr"; cat "$work/stderr.txt"
-    fi
+    verdict "refused, exit code 3"
   done
   # The names impute reads: refused before they are opened, so that a pipe
   # nobody writes holds nothing up. name|what is said|impute's option
@@ -272,11 +278,7 @@ pipes)
       # With /batch the log takes the error line, without it standard error.
       grep -qxF "$said" "$work/stderr.txt" "$work/job.log" 2>/dev/null || fail "no '$said' said"
       cmp -s "$work/job.cor" "$top/earlier.cor" || fail "the earlier job.cor changed"
-      if [ $failed = 0 ]; then
-        echo "$scenario: refused, exit code 3"
-      else
-        echo "--- stderr"; cat "$work/stderr.txt"
-      fi
+      verdict "refused, exit code 3"
     done
   done
   ;;
@@ -304,13 +306,8 @@ stops)
       [ "$rc" = 2 ] || fail "exit code $rc, expected 2"
       grep -qF "Error: User interrupt" "$work/job.log" || fail "no 'User interrupt' in the log"
       cmp -s "$work/job.cor" "$top/earlier.cor" || fail "the earlier job.cor changed"
-      left="$(cd "$work" && ls | grep -E 'kalvnew|\.wk[0-4]$' | tr '\n' ' ')"
-      [ -z "$left" ] || fail "left behind: $left"
-      if [ $failed = 0 ]; then
-        echo "$scenario: stopped, exit code 2"
-      else
-        echo "--- stderr"; cat "$work/stderr.txt"
-      fi
+      check_nothing_left
+      verdict "stopped, exit code 2"
     done
   done
   ;;
