@@ -10,7 +10,9 @@
 //                      only with a signal
 //   KALV_FAULT_NTH     which of those calls fails (1 the first)
 //   KALV_FAULT_ERRNO   ENOSPC or EIO
-//   KALV_FAULT_SIGNAL  INT, TERM or HUP: the signal instead of the failure
+//   KALV_FAULT_SIGNAL  INT, TERM or HUP: the signal instead of the failure;
+//                      STOP: the process stops there, to be killed at that
+//                      moment by a test that waits for it to stop
 //   KALV_FAULT_LOG     a file that gets one line when the fault was injected
 // Only that one call fails; the program must notice it all the same.
 #include <dlfcn.h>
@@ -52,6 +54,7 @@ const Fault& fault() {
         if (signal != nullptr && std::strcmp(signal, "INT") == 0) f.signal = SIGINT;
         if (signal != nullptr && std::strcmp(signal, "TERM") == 0) f.signal = SIGTERM;
         if (signal != nullptr && std::strcmp(signal, "HUP") == 0) f.signal = SIGHUP;
+        if (signal != nullptr && std::strcmp(signal, "STOP") == 0) f.signal = SIGSTOP;
         if (std::strcmp(call, "read") == 0 && f.signal != 0) f.call = Call::Read;
         if (std::strcmp(call, "open") == 0 && f.signal != 0) f.call = Call::Open;
         if (std::strcmp(call, "write") == 0) f.call = Call::Write;

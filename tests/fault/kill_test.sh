@@ -7,11 +7,16 @@
 # running process still owns, nor one of another machine. (Stops by a
 # signal are signal_table.sh's.)
 #
-#   kill_test.sh KALVENSTAT E2E_DIR
+#   kill_test.sh KALVENSTAT E2E_DIR FAULT_SHIM
 set -u
 bin="$1"
 e2e="$2"
+shim="$3"
 kills=10
+# Under the sanitizers their runtime must come first among preloaded libraries.
+preload="$shim"
+asan="$(ldd "$bin" 2>/dev/null | awk '/libasan/ { print $3 }')"
+[ -n "$asan" ] && preload="$asan $shim"
 
 top="$(mktemp -d)"
 trap 'rm -rf "$top"' EXIT
@@ -45,10 +50,11 @@ prepare() {
   [ -n "$output" ] && [ "$output" != big.dat ] && cp "$top/earlier.out" "$work/$output"
 }
 
+# Starts the run; arguments are more of its environment.
 start() {
   local script=""
   [ "$scenario" = export ] && script="$top/export.script"
-  (cd "$work" && exec env KALV_FIXED_CLOCK="2026-01-02 03:04:05" KALV_DIALOG_SCRIPT="$script" \
+  (cd "$work" && exec env KALV_FIXED_CLOCK="2026-01-02 03:04:05" KALV_DIALOG_SCRIPT="$script" "$@" \
     "$bin" "$scenario.run" job.lst </dev/null >/dev/null 2>&1) &
   pid=$!
 }
@@ -102,12 +108,15 @@ for scenario in sort in_place export; do
   # namespace, and one of a gone process written in the last hour. The next
   # run removes the killed run's and the gone process's hour-old ones only.
   prepare
-  start
-  # Killed once the print file's temporary is there.
-  for ((waited = 0; waited < 1000; waited++)); do
-    compgen -G "$work/job.lst.kalvnew-*" >/dev/null && break
+  # The run stops itself as it first writes its output, its temporaries
+  # there, and is killed once stopped (a minute at most: a safety net only).
+  start LD_PRELOAD="$preload" KALV_FAULT_PATH="/$output" KALV_FAULT_CALL=write KALV_FAULT_NTH=1 \
+    KALV_FAULT_SIGNAL=STOP
+  for ((waited = 0; waited < 6000; waited++)); do
+    [ "$(awk '{ sub(/.*\) /, ""); print $1 }' "/proc/$pid/stat" 2>/dev/null)" = T ] && break
     sleep 0.01
   done
+  [ $waited -lt 6000 ] || fail "the run never stopped at its first write of $output"
   kill -KILL $pid 2>/dev/null
   wait $pid 2>/dev/null
   # This machine's part of a temporary's name, from the print file's.
