@@ -200,18 +200,25 @@ std::int64_t now_nanoseconds() {
 
 void set_round_clock_for_testing(std::function<std::int64_t()> clock) { round_clock() = std::move(clock); }
 
+// Every thread only where it saves a twentieth: on a tie one thread leaves
+// the machine's other cores alone.
+bool MeasuredThreads::all_pays() const { return all_ < 0.95 * one_; }
+
 bool MeasuredThreads::next_takes_all() const {
     if (one_ < 0.0) return false;
     if (all_ < 0.0) return true;
-    // Every thread only where it saves a twentieth: on a tie one thread
-    // leaves the machine's other cores alone.
-    const bool all_pays = all_ < 0.95 * one_;
-    return rounds_ % kProbeEvery == 0 ? !all_pays : all_pays;
+    return rounds_ == next_probe_ ? !all_pays() : all_pays();
 }
 
 void MeasuredThreads::record(bool all, double seconds_per_work) {
+    const bool known = one_ >= 0.0 && all_ >= 0.0;
+    const bool paid = all_pays();
     double& recent = all ? all_ : one_;
     recent = recent < 0.0 ? seconds_per_work : 0.5 * (recent + seconds_per_work);
+    if (known && rounds_ == next_probe_) {
+        probe_gap_ = all_pays() == paid ? std::min(2 * probe_gap_, kFarthestProbe) : kProbeEvery;
+        next_probe_ = rounds_ + probe_gap_;
+    }
     ++rounds_;
 }
 

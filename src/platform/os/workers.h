@@ -37,11 +37,15 @@ private:
 // A step that runs again and again (one round of an iteration) on one
 // thread or on the worker threads, whichever its rounds have found quicker
 // for their work: the first round runs on one thread, the second on all,
-// and every kProbeEvery-th round tries the way not taken, so that threads
-// are used only while they pay. Which way a round takes changes no result.
+// and now and then a round tries the way not taken, so that threads are used
+// only while they pay. The tries begin kProbeEvery rounds apart and move
+// twice as far apart each time one finds the way taken still the quicker
+// (up to kFarthestProbe), so that a try that costs is soon rare. Which way a
+// round takes changes no result.
 class MeasuredThreads {
 public:
     static constexpr int kProbeEvery = 16;
+    static constexpr int kFarthestProbe = 256;
 
     // The way chosen for one round: it holds while the round lives, and the
     // round's end records its time.
@@ -66,8 +70,11 @@ public:
 
 private:
     void record(bool all, double seconds_per_work);
+    bool all_pays() const;
 
     int rounds_ = 0;
+    int next_probe_ = kProbeEvery;
+    int probe_gap_ = kProbeEvery;
     double one_ = -1.0;  // recent seconds per work on one thread, -1 unknown
     double all_ = -1.0;  // the same on every thread
 };

@@ -281,26 +281,34 @@ TEST_F(WorkersTest, AThreadLimitHoldsWhileItLives) {
 }
 
 // Rounds on every thread that cost more than on one are given up, but for
-// a probe now and then; rounds that gain keep the threads.
+// a try now and then, the tries moving apart while they find nothing
+// (rounds 16, 48, 112, 240, 496 of 600); rounds that gain keep the threads,
+// and threads that begin to pay are taken up at the next try.
 TEST_F(WorkersTest, MeasuredRoundsKeepTheThreadsOnlyWhileTheyPay) {
     set_worker_count(4);
     struct Case {
-        bool threads_cost;  // a round on every thread takes longer
-        int rounds_on_all;  // of the 40 rounds after the first two
+        const char* what;
+        int threads_pay_from;  // the round from which a round on every thread is the quicker
+        int rounds_on_all;     // of the 598 rounds after the first two
     };
-    const Case cases[] = {{true, 40 / MeasuredThreads::kProbeEvery}, {false, 40 - 40 / MeasuredThreads::kProbeEvery}};
+    const Case cases[] = {
+        {"threads cost", 600, 5},
+        {"threads pay", 0, 598 - 5},
+        // Found at the try of round 496; then the one-thread tries of 512 and 544.
+        {"threads pay from round 300", 300, 4 + (600 - 496) - 2},
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.threads_cost);
+        SCOPED_TRACE(c.what);
         // A clock the rounds move: 20 ms for a costly round, 1 ms else.
         std::int64_t now = 0;
         set_round_clock_for_testing([&] { return now; });
         MeasuredThreads measured;
         std::vector<int> counts;
-        for (int round = 0; round < 42; ++round) {
+        for (int round = 0; round < 600; ++round) {
             const MeasuredThreads::Round guard(measured);
             counts.push_back(worker_count());
             const bool on_all = worker_count() > 1;
-            now += on_all == c.threads_cost ? 20'000'000 : 1'000'000;
+            now += on_all == (round >= c.threads_pay_from) ? 1'000'000 : 20'000'000;
         }
         set_round_clock_for_testing({});
         EXPECT_EQ(counts[0], 1);  // one thread first, then every thread
