@@ -79,6 +79,14 @@ CommandLine read_command_line(int argc, char** argv) {
             line.arguments.emplace_back(argument);
         }
     }
+    // A third word is no file of a batch run; run as one, the second run
+    // file of `kalvenstat a.run b.run out.lst` would take the listing.
+    if (line.arguments.size() > 2) {
+        platform::write_diagnostic("kalvenstat: too many arguments from " + line.arguments[2] +
+                                   " on (a run file and a print file at most)");
+        platform::write_diagnostic(kUsage);
+        std::exit(kUsageExitCode);
+    }
     return line;
 }
 

@@ -2,15 +2,15 @@
 # A print file that is a file the run reads, however it is named, never
 # takes that file's place: the run file is refused before anything runs
 # (exit 50), a file read later keeps the listing beside it under the name
-# the message gives (exit 50), and an argument that begins with '-' gets the
-# usage and nothing is written (exit 2). A print file that is a file the run
-# writes is treated alike: the listing goes beside it before the output is
-# opened (exit 50), and a print file named later in the run after an output
-# it wrote is refused. QUORVEX, which also removes its step files by
-# pattern, refuses before it writes anything a print file among the files it
-# writes or removes. A print file that is a stream (/dev/stdout and the
-# like, appended to a log, redirected to a file or a pipe) is written where
-# it stands: a log keeps its earlier lines.
+# the message gives (exit 50), and an argument that begins with '-', or a
+# third one, gets the usage and nothing is written (exit 2). A print file
+# that is a file the run writes is treated alike: the listing goes beside it
+# before the output is opened (exit 50), and a print file named later in the
+# run after an output it wrote is refused. QUORVEX, which also removes its
+# step files by pattern, refuses before it writes anything a print file
+# among the files it writes or removes. A print file that is a stream
+# (/dev/stdout and the like, appended to a log, redirected to a file or a
+# pipe) is written where it stands: a log keeps its earlier lines.
 #
 # DEL with a pattern that matches the print file (and the temporary its
 # listing is written in) deletes the other matches and leaves the listing,
@@ -40,6 +40,7 @@ cases=(
   "an included run file|main.run inc.run|inc.run|50|inc.run.lst"
   "--|-- job.run|job.run|2|"
   "-x|-x job.run|job.run|2|"
+  "a second run file before the print file|job.run inc.run out.lst|inc.run|2|"
 )
 
 ustats=$'USTATS DICTIN=sortdata.dic DATAIN=sortdata.dat\r\nScores\r\nVARS=V4\r\n'
