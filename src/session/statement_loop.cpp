@@ -5,6 +5,7 @@
 #include "core/cases/case_reader.h"
 #include "core/dictionary/code_labels.h"
 #include "core/files/data_files.h"
+#include "core/files/file_assignment.h"
 #include "core/files/logical_files.h"
 #include "core/listing/csv_copy.h"
 #include "core/listing/group_tree_csv.h"
@@ -38,6 +39,8 @@
 #include <exception>
 #include <new>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace kalv::session {
 namespace {
@@ -236,6 +239,68 @@ private:
         return Step::Fetch;
     }
 
+    // The UNIT=file word at `pos`: its unit (upper case, at most 8
+    // characters), the file as written, and where the next word may begin.
+    // Empty when the word has no '=' within its reach.
+    struct AssignmentWord {
+        std::string unit;
+        std::string name;
+        bool names_file = false;  // false: nothing follows the '='
+        size_t next = std::string::npos;
+    };
+    static std::optional<AssignmentWord> assignment_word(const std::string& statement, size_t pos) {
+        const size_t equals = statement.find('=', pos);
+        if (equals == std::string::npos || equals - pos >= kUnitWordReach) return std::nullopt;
+        AssignmentWord word;
+        word.unit = core::to_upper(statement.substr(pos, std::min(equals - pos, kUnitNameLength)));
+        word.unit = std::string(core::trim_right(word.unit));
+        const size_t name_start = statement.find_first_not_of(' ', equals + 1);
+        if (name_start == std::string::npos) return word;
+        word.names_file = true;
+        if (statement[name_start] == '\'') {
+            const size_t close = statement.find('\'', name_start + 1);
+            word.name = statement.substr(name_start + 1, close == std::string::npos
+                                                             ? std::string::npos
+                                                             : close - name_start - 1);
+            word.next = close == std::string::npos ? statement.size() : close + 1;
+        } else {
+            word.next = std::min(statement.find(' ', name_start), statement.size());
+            word.name = statement.substr(name_start, word.next - name_start);
+        }
+        word.next = statement.find_first_not_of(' ', word.next);
+        return word;
+    }
+
+    // The units and files a UNIT=file word assigns: DI and DA are short for
+    // DICTIN and DATAIN; IN= and OUT= name a dictionary and data pair.
+    static std::vector<std::pair<std::string, std::string>> assigned_units(const std::string& unit,
+                                                                           const std::string& file) {
+        if (unit == "DI") return {{"DICTIN", file}};
+        if (unit == "DA") return {{"DATAIN", file}};
+        if (unit == "IN" || unit == "INFILE") return {{"DICTIN", file + ".DIC"}, {"DATAIN", file + ".DAT"}};
+        if (unit == "OUT" || unit == "OUTFILE") return {{"DICTOUT", file + ".DIC"}, {"DATAOUT", file + ".DAT"}};
+        return {{unit, file}};
+    }
+
+    static bool is_run_file_unit(const std::string& unit) {
+        return unit == "SOURCE" || unit == "SO" || unit == "SOU" || unit == "SPRINT";
+    }
+
+    // Every file the statement's words assign, before the first is entered:
+    // a word that stops the run (a dictionary that is missing) must not
+    // leave the listing to replace a file a later word names.
+    static void note_print_file_among(const std::string& statement, size_t pos) {
+        while (pos != std::string::npos) {
+            const std::optional<AssignmentWord> word = assignment_word(statement, pos);
+            if (!word || !word->names_file) return;
+            if (!is_run_file_unit(word->unit))
+                for (const auto& [unit, file] : assigned_units(word->unit, word->name))
+                    core::note_print_file_assigned(unit, file);
+            if (core::aborted()) return;
+            pos = word->next;
+        }
+    }
+
     Step enter_assignments(const std::string& statement, size_t word_end) {
         size_t pos = statement.find_first_not_of(' ', word_end);
         // A name that is no command is refused as such, whatever follows it.
@@ -243,9 +308,10 @@ private:
         if (pos != std::string::npos && !command.empty() && command != "QUIT" &&
             find_command_entry(command) == nullptr)
             return command_name_error(statement.find('=', pos) != std::string::npos);
+        note_print_file_among(statement, pos);
         while (pos != std::string::npos) {
-            const size_t equals = statement.find('=', pos);
-            if (equals == std::string::npos || equals - pos >= kUnitWordReach) {
+            const std::optional<AssignmentWord> word = assignment_word(statement, pos);
+            if (!word) {
                 if (std::optional<Step> step = option_keyword_error(statement, pos)) return *step;
                 return assignment_error(std::string(core::trim(statement.substr(pos))),
                                         not_an_assignment_hint(statement, pos));
@@ -253,41 +319,24 @@ private:
             if (core::find_command_index(state().CurrentCommandName) == 0)
                 return command_name_error(true);
             if (std::optional<Step> step = option_keyword_error(statement, pos)) return *step;
-            std::string unit = core::to_upper(statement.substr(pos, std::min(equals - pos, kUnitNameLength)));
-            unit = std::string(core::trim_right(unit));
-
-            const size_t name_start = statement.find_first_not_of(' ', equals + 1);
-            if (name_start == std::string::npos)
-                return assignment_error(unit + "=", unit + "= names no file: put the file's name right after the =");
-            std::string name;
-            size_t next;
-            if (statement[name_start] == '\'') {
-                const size_t close = statement.find('\'', name_start + 1);
-                name = statement.substr(name_start + 1, close == std::string::npos
-                                                            ? std::string::npos
-                                                            : close - name_start - 1);
-                next = close == std::string::npos ? statement.size() : close + 1;
-            } else {
-                next = std::min(statement.find(' ', name_start), statement.size());
-                name = statement.substr(name_start, next - name_start);
-            }
+            if (!word->names_file)
+                return assignment_error(word->unit + "=",
+                                        word->unit + "= names no file: put the file's name right after the =");
             // The file layer, open_runfile and assign_print_output each put the
             // data directory before a relative name; doing it here too would
             // double a relative data directory ("././x.dic").
             std::string& file = core::shared_text().FileNameText;
-            file = name;
+            file = word->name;
 
-            if (const std::optional<Step> step = assign_unit(unit, file)) return *step;
+            if (const std::optional<Step> step = assign_unit(word->unit, file)) return *step;
             if (core::aborted()) return Step::LoopTop;
-            pos = statement.find_first_not_of(' ', next);
+            pos = word->next;
         }
         return run_command();
     }
 
     // Enters one UNIT=file word; a step to go to when it cannot go on.
-    std::optional<Step> assign_unit(std::string unit, const std::string& file) {
-        if (unit == "DI") unit = "DICTIN";
-        if (unit == "DA") unit = "DATAIN";
+    std::optional<Step> assign_unit(const std::string& unit, const std::string& file) {
         if (unit == "SOURCE" || unit == "SO" || unit == "SOU") {
             if (!open_runfile(file, kSourceFileSource)) return Step::Housekeeping;
             state().StatementSourceUnit = kSourceFileSource;
@@ -298,22 +347,15 @@ private:
                 return assignment_error(file, "SPRINT= must name a file the listing can be written to");
             return std::nullopt;
         }
-        if (unit == "IN" || unit == "INFILE") return assign_pair("DICTIN", "DATAIN", file);
-        if (unit == "OUT" || unit == "OUTFILE") {
-            std::optional<Step> step = assign_pair("DICTOUT", "DATAOUT", file);
-            // An output that exists is then avoided by another name after OUT=.
+        for (const auto& [assigned, name] : assigned_units(unit, file)) {
+            if (std::optional<Step> step = assign_one(assigned, name)) return step;
+            if (core::aborted()) return std::nullopt;
+        }
+        // An output that exists is then avoided by another name after OUT=.
+        if (unit == "OUT" || unit == "OUTFILE")
             for (const char* output : {"DICTOUT", "DATAOUT"})
                 core::note_output_naming(output, "give " + unit + " another name");
-            return step;
-        }
-        return assign_one(unit, file);
-    }
-
-    std::optional<Step> assign_pair(const char* dictionary_unit, const char* data_unit,
-                                    const std::string& name) {
-        if (std::optional<Step> step = assign_one(dictionary_unit, name + ".DIC")) return step;
-        if (core::aborted()) return std::nullopt;
-        return assign_one(data_unit, name + ".DAT");
+        return std::nullopt;
     }
 
     std::optional<Step> assign_one(const std::string& unit, const std::string& file) {

@@ -86,21 +86,25 @@ for row in "${cases[@]}"; do
     status=1
   fi
 done
-# Outputs: TRANSFORM writes t.dic and t.dat over earlier ones.
-# what | print file | the output | where the listing is kept
+# Outputs: TRANSFORM writes t.dic and t.dat over earlier ones (SET OVER=YES),
+# or stops at t.dic, which exists, before it opens t.dat; or USTATS stops at
+# a missing dictionary before it opens its data, t.dat.
+# what | print file | the output | where the listing is kept | the run's statements
+transform='TRANSFORM DICTIN=sortdata.dic DATAIN=sortdata.dat DICTOUT=t.dic DATAOUT=t.dat\r\nBinary\r\nTYPE=F\r\n'
 outputs=(
-  "a DATAOUT file|t.dat|t.dat|t.dat.lst"
-  "a DICTOUT file|t.dic|t.dic|t.dic.lst"
-  "a DATAOUT file by a symbolic link|link.dat|t.dat|t.dat.lst"
+  "a DATAOUT file|t.dat|t.dat|t.dat.lst|SET DP=. OVER=YES\r\n$transform"
+  "a DICTOUT file|t.dic|t.dic|t.dic.lst|SET DP=. OVER=YES\r\n$transform"
+  "a DATAOUT file by a symbolic link|link.dat|t.dat|t.dat.lst|SET DP=. OVER=YES\r\n$transform"
+  "a DATAOUT file after a DICTOUT file that exists|t.dat|t.dat|t.dat.lst|SET DP=.\r\n$transform"
+  "the DATAIN file after a missing dictionary|t.dat|t.dat|t.dat.lst|SET DP=.\r\nUSTATS DICTIN=none.dic DATAIN=t.dat\r\nScores\r\nVARS=V1\r\n"
 )
 for row in "${outputs[@]}"; do
-  IFS='|' read -r what print_file written kept <<<"$row"
+  IFS='|' read -r what print_file written kept statements <<<"$row"
   work="$top/work"
   rm -rf "$work"
   mkdir -p "$work"
   cp "$e2e/sortdata_basic/sortdata.dic" "$e2e/sortdata_basic/sortdata.dat" "$work/"
-  printf 'SET DP=. OVER=YES\r\nTRANSFORM DICTIN=sortdata.dic DATAIN=sortdata.dat DICTOUT=t.dic DATAOUT=t.dat\r\nBinary\r\nTYPE=F\r\n' \
-    >"$work/job.run"
+  printf '%b' "$statements" >"$work/job.run"
   printf 'earlier t.dat\r\n' >"$work/t.dat"
   printf 'earlier t.dic\r\n' >"$work/t.dic"
   ln -s t.dat "$work/link.dat"
@@ -112,7 +116,7 @@ for row in "${outputs[@]}"; do
   [ "$(cat "$work/t.dat")" = $'earlier t.dat\r' ] || problems+=" t.dat changed;"
   [ "$(cat "$work/t.dic")" = $'earlier t.dic\r' ] || problems+=" t.dic changed;"
   [ -L "$work/link.dat" ] || problems+=" link.dat is no longer a link;"
-  grep -qF "which this run writes; the listing is kept in $work/$kept" "$work/stderr.txt" ||
+  grep -qE "which this run (reads|writes); the listing is kept in $work/$kept" "$work/stderr.txt" ||
     problems+=" the message does not name $kept;"
   grep -qF "the listing is kept in" "$work/$kept" 2>/dev/null || problems+=" no listing with the reason in $kept;"
   grep -qF "$written" "$work/stderr.txt" || problems+=" the message does not name $written;"

@@ -32,6 +32,14 @@ std::string with_data_directory(std::string_view file_name) {
 // OBLIMIN ends in IN but receives FACTOR_ANALYSIS's rotated matrix.
 bool is_input_unit(const std::string& key) { return key.ends_with("IN") && key != "OBLIMIN"; }
 
+// The print file never stands for an assigned file (`name` with the data
+// directory in front).
+void note_print_file_at(const std::string& key, std::string name) {
+    cut_append_suffix(name);
+    const char* use = is_input_unit(key) ? "reads" : key.ends_with("OUT") ? "writes" : "reads or writes";
+    note_assigned_file(name, key, use);
+}
+
 // Enters, replaces or (blank name) removes the unit's entry, the name as it stands.
 AssignStatus enter_assignment(const std::string& key, const std::string& name) {
     std::vector<FileAssignment>& entries = table().entries;
@@ -84,7 +92,12 @@ AssignStatus assign_file(std::string_view unit, std::string_view file_name) {
         }
     }
 
+    if (!name.empty()) note_print_file_at(key, name);
     return enter_assignment(key, name);
+}
+
+void note_print_file_assigned(std::string_view unit, std::string_view file_name) {
+    if (!is_blank(file_name)) note_print_file_at(unit_key(unit), with_data_directory(file_name));
 }
 
 int find_assignment_index(std::string_view unit) {

@@ -32,6 +32,10 @@ enum class AssignStatus { Done, Cancelled, TableFull };
 // input unit (name ending in "IN") needs a file it can read and asks for
 // another one; Cancel sets CancelFlag and AbortFlag. A full table changes nothing.
 AssignStatus assign_file(std::string_view unit, std::string_view file_name);
+// A file a statement assigns to the unit, before any of the statement's
+// assignments is entered (one may stop the run): the print file never
+// stands for it. assign_file checks the same.
+void note_print_file_assigned(std::string_view unit, std::string_view file_name);
 // The file assigned to the unit; empty when it is unassigned.
 std::string find_assigned_file(std::string_view unit);
 // The unit's position in the table (0-based); -1 when it is unassigned.

@@ -342,6 +342,16 @@ Attempt open_output(OpenRequest& request, const std::string& path, bool append, 
     return opened();
 }
 
+}  // namespace
+
+bool cut_append_suffix(std::string& name) {
+    if (name.size() <= kAppendSuffix.size() || !ends_with_ignoring_case(name, kAppendSuffix)) return false;
+    name.resize(name.size() - kAppendSuffix.size());
+    return true;
+}
+
+namespace {
+
 Attempt open_for_writing(OpenRequest& request) {
     if (request.record_length > kMaxRecordLength) {
         report_error("Record length exceeds maximum allowed");
@@ -350,11 +360,7 @@ Attempt open_for_writing(OpenRequest& request) {
     }
     std::string& name = shared_text().FileNameText;
     name = std::string(trim_right(name));
-    bool append = false;
-    if (name.size() > kAppendSuffix.size() && ends_with_ignoring_case(name, kAppendSuffix)) {
-        name.resize(name.size() - kAppendSuffix.size());  // the assignment keeps it
-        append = true;
-    }
+    const bool append = cut_append_suffix(name);  // the assignment keeps it
     const std::string path = platform::resolve_existing_path(name);
     const std::string unit_file = output_unit_file(request.unit, name);
     if (open_in_session(comparable_path(path)) ||

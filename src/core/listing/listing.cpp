@@ -578,6 +578,16 @@ void note_output_file(const std::string& path, std::string_view what) {
     set_listing_aside("The print file " + files().print_name + " is " + description + ", which this run writes; ");
 }
 
+void note_assigned_file(const std::string& path, std::string_view unit, std::string_view use) {
+    if (!print_file_is_open()) return;
+    const std::string resolved = platform::resolve_existing_path(path);
+    const std::string printed = print_file_destination();
+    if (!same_destination(printed, resolved) && !same_destination(printed, platform::file_behind_links(resolved)))
+        return;
+    set_listing_aside("The print file " + files().print_name + " is the " + std::string(unit) + " file " + resolved +
+                      ", which this run " + std::string(use) + "; ");
+}
+
 std::vector<std::string> print_file_paths() {
     ListingFiles& f = files();
     if (f.print_file.is_open()) return {f.print_file.target(), f.print_file.path()};

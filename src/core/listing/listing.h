@@ -84,6 +84,13 @@ void note_input_file(const std::string& path, std::string_view what);
 // that file, the listing goes on beside it under a name the message gives,
 // and the run ends as when the print file cannot be written.
 void note_output_file(const std::string& path, std::string_view what);
+// A file a statement of the run assigns to `unit`, before anything opens
+// it: the print file never stands for it, so that a run that stops before
+// it opens the file (an earlier output that exists, a missing dictionary)
+// does not put its listing over it. As at note_input_file, the listing goes
+// on beside it and the run ends.
+// `use`: "reads", "writes", "reads or writes".
+void note_assigned_file(const std::string& path, std::string_view unit, std::string_view use);
 // Where the open print file stands now: the file it writes and, while the
 // listing is written beside that file, the temporary. Empty when none is
 // open. For a command that removes files by pattern, which note_output_file
