@@ -12,6 +12,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <span>
 #include <vector>
@@ -22,6 +23,25 @@ namespace kalv::core {
 // a fit from the cases themselves: near a perfect fit 1 - R^2 from sums has
 // lost the digits an F-ratio divides by.
 inline constexpr std::size_t kRetainedValues = std::size_t{1} << 22;
+
+// A sum that carries the digits each addition rounds away (Neumaier), for a
+// mean that must keep every digit whether the values share their leading
+// digits (10000000.1, 10000000.3, ...) or cancel to near 0.
+struct CompensatedSum {
+    double sum = 0.0;
+    double carry = 0.0;
+
+    void add(double x) {
+        const double t = sum + x;
+        carry += std::abs(sum) >= std::abs(x) ? (sum - t) + x : (x - t) + sum;
+        sum = t;
+    }
+    void merge(const CompensatedSum& other) {
+        add(other.sum);
+        carry += other.carry;
+    }
+    double value() const { return sum + carry; }
+};
 
 // One variable's weighted count and first two sums of deviations.
 struct ShiftedMoments {

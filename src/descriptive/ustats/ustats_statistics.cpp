@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,8 @@ namespace {
 constexpr int kMinimumStatisticsWidth = 9;
 // V/R row identifiers, no column identifier line, single spacing.
 constexpr core::PrintMatrixOptions kTableOptions = "000001000100100000000000";
+// A mean this small beside the largest value is the values' rounding only.
+constexpr double kMeanNoise = 4.0 * std::numeric_limits<double>::epsilon();
 // The P(JB) tail: chi-square with 2 degrees of freedom as F(2, 10000) at JB / 2.
 constexpr int kJarqueBeraDenominatorDf = 10000;
 
@@ -47,7 +50,12 @@ void finish_variable(UstatsVariableSums& v) {
         v.minimum = 0.0;
         v.maximum = 0.0;
     } else if (w > 0.0) {
-        mean = v.sum / w;
+        mean = v.sum.value() / w;
+        // A mean within the rounding of the values' own binary forms is 0
+        // (z-scores, residuals): a coefficient of variation over that noise
+        // would mean nothing.
+        const double largest = std::max(std::abs(v.minimum), std::abs(v.maximum));
+        if (std::abs(mean) <= kMeanNoise * largest) mean = 0.0;
     }
 
     double k4 = 0.0;
@@ -122,7 +130,7 @@ void merge_ustats_sums(UstatsVariableSums& total, const UstatsVariableSums& part
     }
     total.minimum = std::min(total.minimum, part.minimum);
     total.maximum = std::max(total.maximum, part.maximum);
-    total.sum += part.sum;
+    total.sum.merge(part.sum);
     total.sums.merge(part.sums);
 }
 

@@ -17,9 +17,10 @@ struct UstatsVariableSums {
     double minimum = 0.0;  // both start at the first valid value
     double maximum = 0.0;
     core::ShiftedPowerSums sums;  // count of valid values, sum of weights, powers of deviations
-    // Sum of w x, for the mean: a sum has no difference of squares to lose
-    // digits in, and for a mean near 0 it keeps more than origin + deviations.
-    double sum = 0.0;
+    // Sum of w x, for the mean: compensated, it keeps the digits of values
+    // that share their leading digits, and for a mean near 0 it keeps more
+    // than origin + deviations.
+    core::CompensatedSum sum;
     // Set by finish_ustats_statistics.
     double mean = 0.0;
     double deviation = 0.0;
@@ -57,7 +58,7 @@ inline void add_ustats_value(UstatsVariableSums& v, double x, double w) {
     v.minimum = v.sums.count == 0 ? x : std::min(v.minimum, x);
     v.maximum = v.sums.count == 0 ? x : std::max(v.maximum, x);
     v.sums.add(x, w);
-    v.sum += w * x;
+    v.sum.add(w * x);
 }
 
 // Joins the sums of `part` (a group of the same variable, any origin) to

@@ -47,7 +47,7 @@ def numacc_files(values, ndec):
 USTATS_RUN = """SET DP=.
 USTATS DICTIN=numacc.dic DATAIN=numacc.dat
 NIST {name}
-VARS=V1 NDEC=6
+VARS=V1 NDEC={printed}
 """
 
 # The USTATS row of V1: N, mean, standard deviation, skewness.
@@ -56,9 +56,9 @@ USTATS_SD = r"\bV1\s+[\d,]+\s+\S+\s+(\S+)"
 USTATS_SKEWNESS = r"\bV1\s+[\d,]+\s+\S+\s+\S+\s+(\S+)"
 
 
-def numacc_case(name, values, ndec, mean, sd):
+def numacc_case(name, values, ndec, mean, sd, printed=6):
     return {
-        "run": USTATS_RUN.format(name=name),
+        "run": USTATS_RUN.format(name=name, printed=printed),
         "files": numacc_files(values, ndec),
         "checks": [(USTATS_MEAN, mean), (USTATS_SD, sd), (USTATS_SKEWNESS, "0")],
     }
@@ -107,6 +107,8 @@ CASES = {
     "NumAcc2": numacc_case("NumAcc2", numacc("1.2", "0.1", 500), 1, "1.2", "0.1"),
     "NumAcc3": numacc_case("NumAcc3", numacc("1000000.2", "0.1", 500), 1, "1000000.2", "0.1"),
     "NumAcc4": numacc_case("NumAcc4", numacc("10000000.2", "0.1", 500), 1, "10000000.2", "0.1"),
+    # Seven decimals: a plain sum of the values loses the mean's last one.
+    "NumAcc4Wide": numacc_case("NumAcc4", numacc("10000000.2", "0.1", 500), 1, "10000000.2", "0.1", 7),
     "SmLs01": smls_case("SmLs01", 21),
     "SmLs02": smls_case("SmLs02", 201),
     "SmLs03": smls_case("SmLs03", 2001),
