@@ -36,7 +36,14 @@ struct PlotSetup {
     double columns_per_unit = 0.0;
     double rows_per_unit = 0.0;
     double weight_sum = 0.0;
+    int width = 0;   // the columns of the grid's lines, the Y labels' margin left out
+    int margin = 0;  // columns added before the axis for Y labels longer than 7
 };
+
+// The Y labels' field, columns 3 to 9 of a line; a longer label widens it
+// (the grid narrows) as long as the grid keeps this many columns.
+constexpr int kYLabelColumns = 7;
+constexpr int kLeastGridWidth = 40;
 
 int position_of(int number) {
     const std::vector<int>& list = scatterplot_module_data().VariableList;
@@ -67,6 +74,7 @@ PlotSetup setup_plot(const PlotRecord& record, const PlotVariableSums& sums, int
     // A variable with one value has no span; one unit keeps the factors finite.
     if (plot.xspan <= 0.0) plot.xspan = 1.0;
     if (plot.yspan <= 0.0) plot.yspan = 1.0;
+    plot.width = width;
     plot.columns_per_unit = (width - 15) / plot.xspan;
     plot.rows_per_unit = height / plot.yspan;
     return plot;
@@ -97,7 +105,7 @@ void grow_list(std::vector<core::SparseTableCell>& list) {
     list.front().second_code = grown;
 }
 
-void accumulate_points(std::vector<PlotSetup>& plots, int width, int height) {
+void accumulate_points(std::vector<PlotSetup>& plots, int height) {
     ScatterplotModuleData& data = scatterplot_module_data();
     core::CommandWorkArrays& arrays = core::command_work_arrays();
     const auto value = [&](int position) {
@@ -122,7 +130,7 @@ void accumulate_points(std::vector<PlotSetup>& plots, int width, int height) {
             const auto row = static_cast<int>(std::min<long long>(
                 height + 1, round_half_away((y - plot.yscale[0]) * plot.rows_per_unit) + 1));
             const auto column = static_cast<int>(std::min<long long>(
-                width - 14, round_half_away((x - plot.xscale[0]) * plot.columns_per_unit) + 1));
+                plot.width - 14, round_half_away((x - plot.xscale[0]) * plot.columns_per_unit) + 1));
             std::vector<core::SparseTableCell>& list = arrays.lists[k];
             if (core::accumulate_cell(list, row, column, w)) {
                 grow_list(list);
@@ -134,11 +142,64 @@ void accumulate_points(std::vector<PlotSetup>& plots, int width, int height) {
 
 bool is_whole(double v) { return v == std::trunc(v); }
 
+// The Y scale's labels and the axis marks, by row (1 the bottom).
+struct YAxis {
+    std::vector<std::optional<double>> labels;
+    std::vector<char> axis;
+};
+
+YAxis y_axis(const PlotSetup& plot, int height, int dy) {
+    const double ymin = plot.yscale[0];
+    double ystep = 0.0;
+    if (plot.yscale[2] > 0.0) {
+        ystep = plot.yscale[2];
+        while (std::trunc(height * ystep / plot.yspan) < 3.0) ystep += plot.yscale[2];
+    } else {
+        const double scale = std::pow(10.0, dy);
+        const double s = std::round(height / (plot.yspan * scale));
+        ystep = std::round(scale * plot.yspan * std::max(4.0, s) / height) / scale;
+    }
+    YAxis yaxis;
+    yaxis.labels.resize(static_cast<std::size_t>(height + 2));
+    yaxis.axis.assign(static_cast<std::size_t>(height + 2), '|');
+    yaxis.axis[1] = '+';
+    for (int k = 0;; ++k) {
+        const double t = ymin + k * ystep;
+        const double r = std::round((t - ymin) * plot.rows_per_unit);
+        if (!(r >= 0.0 && r + 1 < height + 2)) break;
+        const auto row = static_cast<std::size_t>(r + 1);
+        auto& label = yaxis.labels[row];
+        if (!label) {
+            label = t;
+            yaxis.axis[row] = '+';
+        }
+        if (ystep <= 0.0) break;
+    }
+    return yaxis;
+}
+
 int label_decimals(const core::VariableTable& table, int position,
                    const std::array<double, 3>& scale) {
     int d = table.entry(position).output_ndec;
     if (d == 0 && !(is_whole(scale[0]) && is_whole(scale[1]) && is_whole(scale[2]))) d = 1;
     return d;
+}
+
+// Y labels longer than their field take columns from the grid, and one
+// more to keep a blank after the Y variable's name, unless the grid would be
+// left too narrow (they then show as asterisks).
+void fit_label_margin(PlotSetup& plot, const core::VariableTable& table, int page_width, int height) {
+    const int dy = label_decimals(table, plot.y, plot.yscale);
+    std::size_t longest = 0;
+    for (const std::optional<double>& label : y_axis(plot, height, dy).labels)
+        if (label) longest = std::max(longest, core::trim(core::format_fixed(*label, 0, dy)).size());
+    const int beyond = static_cast<int>(longest) - kYLabelColumns;
+    if (beyond <= 0) return;
+    const int margin = beyond + 1;
+    if (page_width - margin < kLeastGridWidth) return;
+    plot.margin = margin;
+    plot.width = page_width - margin;
+    plot.columns_per_unit = (plot.width - 15) / plot.xspan;
 }
 
 std::string trimmed_name(const core::VariableTable& table, int position) {
@@ -161,13 +222,13 @@ void put_at(std::string& line, int column, char c) {
 }
 
 void print_plot(int number, const PlotRecord& record, const PlotSetup& plot,
-                const std::vector<core::SparseTableCell>& list, int width, int height) {
+                const std::vector<core::SparseTableCell>& list, int page_width, int height) {
+    const int width = plot.width;
     const ScatterplotModuleData& data = scatterplot_module_data();
     const core::VariableTable& table = core::unit_set(data.PlotInputSet).variables;
     const int dx = label_decimals(table, plot.x, plot.xscale);
     const int dy = label_decimals(table, plot.y, plot.yscale);
     const double xmin = plot.xscale[0];
-    const double ymin = plot.yscale[0];
 
     if (plot.weight_sum <= 0.0) {
         core::start_new_page();
@@ -206,37 +267,18 @@ void print_plot(int number, const PlotRecord& record, const PlotSetup& plot,
     }
     m = std::min(m, 16);
 
-    // Y step and row labels.
-    double ystep = 0.0;
-    if (plot.yscale[2] > 0.0) {
-        ystep = plot.yscale[2];
-        while (std::trunc(height * ystep / plot.yspan) < 3.0) ystep += plot.yscale[2];
-    } else {
-        const double scale = std::pow(10.0, dy);
-        const double s = std::round(height / (plot.yspan * scale));
-        ystep = std::round(scale * plot.yspan * std::max(4.0, s) / height) / scale;
-    }
-    std::vector<std::optional<double>> labels(static_cast<std::size_t>(height + 2));
-    std::vector<char> axis(static_cast<std::size_t>(height + 2), '|');
-    axis[1] = '+';
-    for (int k = 0;; ++k) {
-        const double t = ymin + k * ystep;
-        const double r = std::round((t - ymin) * plot.rows_per_unit);
-        if (!(r >= 0.0 && r + 1 < height + 2)) break;
-        const auto row = static_cast<std::size_t>(r + 1);
-        auto& label = labels[row];
-        if (!label) {
-            label = t;
-            axis[row] = '+';
-        }
-        if (ystep <= 0.0) break;
-    }
+    const YAxis yaxis = y_axis(plot, height, dy);
+    const std::vector<std::optional<double>>& labels = yaxis.labels;
+    const std::vector<char>& axis = yaxis.axis;
+    const auto margin = static_cast<std::size_t>(plot.margin);
+    // The margin goes in after column 9: the grid keeps its columns from there on.
+    const auto widened = [margin](std::string line) { return line.insert(9, margin, ' '); };
 
     core::start_new_page();
     if (core::run_status().CancelFlag) return;
     core::print_line("[PLOT]");
 
-    std::string title(static_cast<std::size_t>(width), ' ');
+    std::string title(static_cast<std::size_t>(page_width), ' ');
     core::center_text_in_field(title, record.PlotLabel, ' ');
     title.replace(0, 13, core::format_text("0PLOT " + std::to_string(number), 13));
     core::print_line(title);
@@ -250,7 +292,7 @@ void print_plot(int number, const PlotRecord& record, const PlotSetup& plot,
     for (int c = 12; c <= width - 3; ++c) put_at(top, c, '-');
     for (const auto& tick : ticks) put_at(top, tick.second + 11, '+');
     put_at(top, width - 2, '+');
-    core::print_line(top);
+    core::print_line(widened(top));
 
     for (int row = height + 1; row >= 1; --row) {
         std::string line(static_cast<std::size_t>(width), ' ');
@@ -260,9 +302,10 @@ void print_plot(int number, const PlotRecord& record, const PlotSetup& plot,
         }
         const auto& label = labels[static_cast<std::size_t>(row)];
         put_at(line, width - 2, label ? '+' : '|');
-        if (label) put_ending_at(line, core::format_fixed(*label, 7, dy), 9);
         put_at(line, 11, axis[static_cast<std::size_t>(row)]);
         put_at(line, 2, vertical[static_cast<std::size_t>(height + 1 - row)]);
+        line = widened(line);
+        if (label) put_ending_at(line, core::format_fixed(*label, kYLabelColumns + plot.margin, dy), 9 + plot.margin);
         core::print_line(line);
     }
 
@@ -271,7 +314,7 @@ void print_plot(int number, const PlotRecord& record, const PlotSetup& plot,
     for (int c = 13; c <= width - 2; ++c) put_at(bottom, c, '-');
     for (const auto& tick : ticks) put_at(bottom, tick.second + 11, '+');
     put_ending_at(bottom, "+ X", width);
-    core::print_line(bottom);
+    core::print_line(widened(bottom));
 
     std::string xlabels(static_cast<std::size_t>(width), ' ');
     // Only the digits are written: a label's leading blanks would wipe out the
@@ -280,7 +323,7 @@ void print_plot(int number, const PlotRecord& record, const PlotSetup& plot,
         put_ending_at(xlabels, std::string(core::trim(core::format_fixed(ticks[k].first, m - 1, dx))),
                       ticks[k].second + 11);
     put_ending_at(xlabels, core::format_fixed(ticks[0].first, 12, dx), 12);
-    core::print_line(xlabels);
+    core::print_line(xlabels.insert(0, margin, ' '));
 
     std::string xtitle(trimmed_name(table, plot.x));
     if (plot.weight != 0)
@@ -288,7 +331,7 @@ void print_plot(int number, const PlotRecord& record, const PlotSetup& plot,
                  trimmed_name(table, plot.weight);
     std::string field(static_cast<std::size_t>(width - 10), ' ');
     core::center_text_in_field(field, xtitle, ' ');
-    core::print_line("0" + std::string(9, ' ') + field);
+    core::print_line("0" + std::string(9 + margin, ' ') + field);
 
     core::print_line("[END]");
 }
@@ -324,12 +367,14 @@ void draw_scatterplots(const PlotVariableSums& sums) {
     for (int k = 0; k < data.PlotCount; ++k) {
         const PlotRecord& record = data.Plots[static_cast<std::size_t>(k)];
         plots.push_back(setup_plot(record, sums, width, height));
-        const PlotSetup& plot = plots.back();
+        PlotSetup& plot = plots.back();
         if (!check_scale("XSCALE", plot.xscale, plot.xspan, width - 14) ||
             !check_scale("YSCALE", plot.yscale, plot.yspan, height + 1))
             return;
+        fit_label_margin(plot, core::unit_set(data.PlotInputSet).variables, width, height);
+        if (plot.margin > 0 && !check_scale("XSCALE", plot.xscale, plot.xspan, plot.width - 14)) return;
     }
-    accumulate_points(plots, width, height);
+    accumulate_points(plots, height);
     if (core::aborted()) return;
 
     if (core::listing_state().LineCount + 10 >= page_length) core::start_new_page();

@@ -296,6 +296,16 @@ std::string print_search_code_list(std::string line, std::span<const int> code_i
 // comma within PageWidth - 10 characters and the rest from ContinuationColumn.
 void print_folded_line(const std::string& line, bool fits);
 
+// A table row: printed whole when it fits the page, else cut at the last
+// blank within the page width, the rest going on under it from `indent`, so
+// that no number is cut.
+void print_search_row(const std::string& line, std::size_t indent);
+
+// En.d (1PEn.d with `scaled`) that keeps a blank before the number, so that
+// the columns of a table never run together: a value that would fill the
+// field (a negative one) gets one digit less.
+std::string search_exponent(double value, int width, int digits, char letter = 'E', bool scaled = false);
+
 // The variable as the listing names it: "V12", or "R3" for a recode variable.
 std::string search_variable_label(int variable);
 // The name of VariableList entry `position`, its runs of blanks reduced to one.

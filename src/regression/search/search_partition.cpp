@@ -118,24 +118,27 @@ void print_partition_lines(const SearchSplitRecord& record) {
     const auto statistics = [&state](const std::vector<double>& row) {
         std::string text;
         const int last = state.Options.Analysis == SearchAnalysis::Means ? 3 : 6;
-        for (int s = 2; s <= last; ++s) text += core::format_exponent(search_shown_value(row.data(), s), 13, 6);
+        for (int s = 2; s <= last; ++s) text += search_exponent(search_shown_value(row.data(), s), 13, 6);
         return text;
     };
     std::string between = "   Between " + code_value(f);
     std::string and_line = "       And " + code_value(f + 1);
     if (state.categorical()) {
-        between += counts(state.ChildRows[0], 9) + core::format_exponent(record.Gain, 13, 6) +
+        between += counts(state.ChildRows[0], 9) + search_exponent(record.Gain, 13, 6) +
                    core::format_fixed(record.Significance, 11, 5);
         and_line += counts(state.ChildRows[1], 9);
         print_with_distribution(between, state.ChildRows[0].data());
         print_with_distribution(and_line, state.ChildRows[1].data());
         return;
     }
-    between += counts(state.ChildRows[0], 10) + statistics(state.ChildRows[0]) +
-               core::format_exponent(record.Gain, 13, 6) + core::format_fixed(record.Significance, 13, 5);
-    and_line += counts(state.ChildRows[1], 10) + statistics(state.ChildRows[1]);
-    core::print_line(between);
-    core::print_line(and_line);
+    between += counts(state.ChildRows[0], 10);
+    and_line += counts(state.ChildRows[1], 10);
+    const std::size_t indent = between.size();
+    between += statistics(state.ChildRows[0]) + search_exponent(record.Gain, 13, 6) +
+               core::format_fixed(record.Significance, 13, 5);
+    and_line += statistics(state.ChildRows[1]);
+    print_search_row(between, indent);
+    if (!core::run_status().CancelFlag) print_search_row(and_line, indent);
 }
 
 // "Vn: name" of predictor entry p.
@@ -193,6 +196,28 @@ void print_folded_line(const std::string& line, bool fits) {
     if (core::run_status().CancelFlag) return;
     const int column = std::max(state.ContinuationColumn, 2);
     core::print_line(std::string(static_cast<std::size_t>(column - 1), ' ') + line.substr(cut + 1));
+}
+
+void print_search_row(const std::string& line, std::size_t indent) {
+    const auto width = static_cast<std::size_t>(std::max(core::session_settings().PageWidth, 1));
+    std::string rest = line;
+    while (rest.size() > width) {
+        const std::size_t cut = rest.find_last_of(' ', width);
+        if (cut == std::string::npos || cut <= indent) break;
+        core::print_line(rest.substr(0, cut));
+        if (core::run_status().CancelFlag) return;
+        rest = std::string(indent, ' ') + rest.substr(cut);
+    }
+    core::print_line(rest);
+}
+
+std::string search_exponent(double value, int width, int digits, char letter, bool scaled) {
+    const auto format = [&](int d) {
+        return scaled ? core::format_scaled_exponent(value, width, d, letter) : core::format_exponent(value, width, d, letter);
+    };
+    std::string text = format(digits);
+    if (!text.empty() && text.front() != ' ' && digits > 1) text = format(digits - 1);
+    return text;
 }
 
 SearchOrderingKeys compute_search_ordering_keys() {

@@ -46,10 +46,11 @@ bool print_candidates(int s) {
             if (core::run_status().CancelFlag) return false;
         }
         std::string line = core::format_int(g, 8) + core::format_int(static_cast<long long>(row[kGroupN]), 11);
+        const std::size_t indent = line.size();
         if (state.Options.WeightPosition != 0) line += core::format_exponent(row[kGroupSw], 14, 6);
         for (int i = 0; i < statistics; ++i) line += core::format_exponent(search_shown_value(row, 2 + i), 14, 6);
         line += core::format_exponent(row[variation_slot(state)], 14, 6);
-        core::print_line(line);
+        print_search_row(line, indent);
     }
     return true;
 }

@@ -33,7 +33,7 @@ bool page_break_before(int lines) {
 }
 
 std::string general(double value) { return core::format_general(value, 0, 6); }
-std::string scaled(double value) { return core::format_scaled_exponent(value, 13, 6, 'D'); }
+std::string scaled(double value) { return search_exponent(value, 13, 6, 'D', true); }
 
 void load_code_labels() {
     SearchState& state = search_state();
@@ -198,7 +198,7 @@ double regression_row(const double* code, std::string& line) {
         variance_z = SSz / D;
         correlation = SSy * SSz > 0.0 ? SPyz / std::sqrt(SSy * SSz) : 0.0;
     }
-    const auto unscaled = [](double value) { return core::format_exponent(value, 13, 6, 'D'); };
+    const auto unscaled = [](double value) { return search_exponent(value, 13, 6, 'D'); };
     if (state.Options.WeightPosition != 0) line += unscaled(code[kSw]);
     line += unscaled(search_shown_mean(code[kMeanY])) + unscaled(variance_y) +
             unscaled(search_shown_mean(code[kMeanZ], true)) + unscaled(variance_z) + unscaled(code[kSlope]) +
@@ -215,21 +215,20 @@ double entropy_term(const double* weights, int K, double S) {
 }
 
 // A categorical row: code, label, N, Sum(WT) and the present dependent codes'
-// shares; the part beyond the page width goes on a line of its own.
+// shares; the shares beyond the page width go on under the first.
 void print_categorical_row(int index, const double* code) {
     const SearchState& state = search_state();
     std::string line = core::format_int(state.code_at(index), 7) + " " +
                        state.CodeLabels[static_cast<std::size_t>(index - 1)] +
                        core::format_int(static_cast<long long>(code[kN]), 9);
     if (state.Options.WeightPosition != 0) line += scaled(code[kSw]);
+    const std::size_t indent = line.size();
     for (int k = 1; k <= state.K(); ++k) {
         const double w = code[1 + k];
         if (w == 0.0) continue;
         line += " " + core::format_int(state.code_at(k), 0) + "(" + core::format_fixed(100.0 * w / code[kSw], 0, 2) + ")";
     }
-    const auto width = static_cast<std::size_t>(core::session_settings().PageWidth);
-    core::print_line(line.substr(0, width));
-    if (line.size() > width && !core::run_status().CancelFlag) core::print_line(line.substr(width));
+    print_search_row(line, indent);
 }
 
 void print_predictor_table(int g, int p, const std::vector<double>& sums) {
@@ -255,9 +254,10 @@ void print_predictor_table(int g, int p, const std::vector<double>& sums) {
                 std::string line = core::format_int(state.code_at(index), 5) + " " +
                                    state.CodeLabels[static_cast<std::size_t>(index - 1)] +
                                    core::format_int(static_cast<long long>(code[kN]), 9);
+                const std::size_t indent = line.size();
                 E += state.Options.Analysis == SearchAnalysis::Means ? means_row(code, line)
                                                                       : regression_row(code, line);
-                core::print_line(line);
+                print_search_row(line, indent);
                 break;
             }
             case SearchAnalysis::Chi:
