@@ -252,6 +252,13 @@ private:
             if (!shown[at]) continue;
             if (layout.rest_from >= 0 && i >= layout.rest_from && i < closing) {
                 if (i == layout.rest_from) {
+                    // A field the dialog refused (its text marked "?") stays in
+                    // sight: it is what the user must change.
+                    for (int f = i; f < closing; ++f)
+                        if (takes_text(kind(f)) && dialog_.text(f).starts_with('?')) {
+                            const std::string label = field_label(f);
+                            put((label.empty() ? "" : label + "  ") + segment(f), true);
+                        }
                     put(rest_summary(i, room), true);
                     flush();
                 }

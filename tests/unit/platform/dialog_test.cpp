@@ -573,6 +573,33 @@ TEST_F(DialogTest, EveryDialogFitsTheScreenItOpensOn) {
     set_terminal_size_for_testing(0, 0);
 }
 
+// A field the dialog refused is shown again marked "?"; however many boxes
+// are ticked, the summary of the dialog's end never hides it, and the
+// dialog still fits the screen.
+TEST_F(DialogTest, ARefusedFieldStaysInSight) {
+    set_terminal_size_for_testing(80, 24);
+    for (int number = 1; number < 2000; ++number) {
+        const DialogDefinition* definition = resources::find_dialog_definition(number);
+        if (definition == nullptr) continue;
+        for (const ControlDefinition& refused : definition->controls) {
+            if (refused.kind != ControlKind::Edit) continue;
+            terminal("");
+            Dialog dialog(number);
+            for (const ControlDefinition& control : definition->controls)
+                if (control.kind == ControlKind::CheckBox) dialog.set_checked(control.id, true);
+            dialog.set_text(refused.id, "?bad");
+            testing::internal::CaptureStderr();
+            dialog.show();
+            const std::string shown = testing::internal::GetCapturedStderr();
+            const std::string listing = shown.substr(0, shown.find("\n> ") + 1);
+            EXPECT_NE(listing.find(std::to_string(refused.id) + " [?bad]"), std::string::npos)
+                << "dialog " << number << "\n" << listing;
+            EXPECT_LT(std::count(listing.begin(), listing.end(), '\n'), 24) << "dialog " << number << "\n" << listing;
+        }
+    }
+    set_terminal_size_for_testing(0, 0);
+}
+
 // The terminal has no mouse: no dialog asks for clicks.
 TEST(DialogDefinitions, SpeakOfWhatTheTerminalOffers) {
     for (int number = 1; number < 2000; ++number) {
