@@ -143,7 +143,7 @@ TEST_F(TerminalSessionTest, EscOnTheCommandScreenAsksBeforeEndingTheSession) {
     for (const std::string_view answer : {std::string_view("n\r"), kEsc}) {
         session->send(kEsc);
         ASSERT_TRUE(session->wait_for("Command Screen: End the session?")) << session->screen();
-        ASSERT_TRUE(session->wait_for("yes or no?\n")) << session->screen();
+        ASSERT_TRUE(session->wait_for("yes or no? (Enter: yes)\n")) << session->screen();
         session->send(answer);
         ASSERT_TRUE(session->wait_for("\n> ")) << session->screen();
         EXPECT_EQ(session->wait_for_exit(0s), -1) << "the session ended";

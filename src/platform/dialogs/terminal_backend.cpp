@@ -702,9 +702,10 @@ void write_terminal_box(std::string_view title, std::string_view text) {
 }
 
 int terminal_box(BoxButtons buttons) {
+    // Enter alone gives the first answer, as a window's default button does.
     const char* question = buttons == BoxButtons::Ok       ? "Press Enter."
-                           : buttons == BoxButtons::YesNo ? "yes or no?"
-                                                          : "ok or cancel?";
+                           : buttons == BoxButtons::YesNo ? "yes or no? (Enter: yes)"
+                                                          : "ok or cancel? (Enter: ok)";
     const std::vector<int> allowed = box_answers(buttons);
     for (;;) {
         std::cerr << question << '\n';

@@ -630,7 +630,7 @@ TEST_F(DialogTest, TerminalBoxAsksAgainUntilAnswered) {
     EXPECT_EQ(message_box("Save", "Replace?", BoxIcon::Question, BoxButtons::YesNo), kYes);
     EXPECT_EQ(message_box("Save", "Go on?", BoxIcon::Question, BoxButtons::OkCancel), kOk);   // Enter
     const std::string shown = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(shown.find("Save: Replace?\nyes or no?\n> yes or no?\n> "), 0u) << shown;
+    EXPECT_EQ(shown.find("Save: Replace?\nyes or no? (Enter: yes)\n> yes or no? (Enter: yes)\n> "), 0u) << shown;
 }
 
 TEST_F(DialogTest, BeepOnlyOnAnInteractiveTerminal) {
