@@ -51,13 +51,13 @@ struct LogicalFile {
     bool line_cut = false;      // the last text line read was longer than 64000 and was cut
 };
 
-// Opens the file assigned to the unit (asking for one when needed). Input
-// units return the file's record format and length in recfm and
-// record_length. AbortFlag tells failure.
 // An output name ending in "(APPEND)" (any case) adds to its file: the
 // suffix is cut off `name`, and true returned.
 bool cut_append_suffix(std::string& name);
 
+// Opens the file assigned to the unit (asking for one when needed). Input
+// units return the file's record format and length in recfm and
+// record_length. AbortFlag tells failure.
 void open_logical_file(std::string_view unit_name, LogicalFile& file, int& record_length,
                        int& recfm, int mode);
 // An input at `path` (assigned to the unit as `name`) that is no plain file
