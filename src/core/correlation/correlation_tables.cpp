@@ -1,5 +1,6 @@
 #include "core/correlation/correlation_tables.h"
 
+#include "core/listing/column_blocks.h"
 #include "core/listing/listing.h"
 #include "core/listing/number_column.h"
 #include "core/listing/run_status.h"
@@ -25,6 +26,12 @@ const std::string kRegressionHeading2 =
 const std::string kPartWholeTitle = "0PART-WHOLE CORRELATIONS";
 const std::string kPartWholeHeading =
     "0     X      Y       Wtd. N     Mean X      StdDev X      t-level        r        p(t)";
+
+// The row names that lead every block of a table too wide for the page:
+// X and Y, the dependent and independent variables, X and WHOLE.
+constexpr std::size_t kPairKey = 14;
+constexpr std::size_t kEquationKey = 22;
+constexpr std::size_t kPartWholeKey = 16;
 
 // "Wtd. N" of a heading reads "   N  " for unweighted data.
 std::string weighting_heading(std::string heading, bool weighted) {
@@ -70,14 +77,17 @@ void print_paired_statistics(std::span<const PairedStatisticsRow> rows, bool wei
         t.fit(row.t);
     }
     const std::string heading = weighting_heading(kPairedHeading, weighted);
-    print_line(kPairedTitle + "\\" +
-               n.widen(mean_x.widen(deviation_x.widen(mean_y.widen(deviation_y.widen(t.widen(heading, 78), 65), 52), 39), 27), 15));
-    for (const PairedStatisticsRow& row : rows) {
-        if (aborted()) return;
-        print_line(row.x + row.y + n.field(whole(row.weight)) + mean_x.field(row.mean_x) +
-                   deviation_x.field(row.deviation_x) + mean_y.field(row.mean_y) + deviation_y.field(row.deviation_y) +
-                   t.field(row.t) + format_fixed(row.r, 12, 4) + format_fixed(row.p, 9, 2));
-    }
+    print_line(kPairedTitle);
+    std::vector<std::string> lines = {
+        n.widen(mean_x.widen(deviation_x.widen(mean_y.widen(deviation_y.widen(t.widen(heading, 78), 65), 52), 39), 27), 15)};
+    for (const PairedStatisticsRow& row : rows)
+        lines.push_back(row.x + row.y + n.field(whole(row.weight)) + mean_x.field(row.mean_x) +
+                        deviation_x.field(row.deviation_x) + mean_y.field(row.mean_y) +
+                        deviation_y.field(row.deviation_y) + t.field(row.t) + format_fixed(row.r, 12, 4) +
+                        format_fixed(row.p, 9, 2));
+    const int widths[] = {n.width(), mean_x.width(), deviation_x.width(), mean_y.width(), deviation_y.width(),
+                          t.width(), 12, 9};
+    print_in_column_blocks(lines, kPairKey, column_ends(kPairKey, widths));
 }
 
 // (2A11,4F16.5,F7.2) per equation, widened where a value needs it.
@@ -97,16 +107,19 @@ void print_regression_equations(std::span<const RegressionEquation> equations) {
     const auto widened = [&](const std::string& line) {
         return slope.widen(constant.widen(error.widen(f.widen(line, 71), 55), 39), 24);
     };
-    print_line(kRegressionTitle + "\\" + widened(kRegressionHeading1) + "\\" + widened(kRegressionHeading2) + "\\");
+    print_line(kRegressionTitle);
+    std::vector<std::string> lines = {widened(kRegressionHeading1), widened(kRegressionHeading2), " "};
     const auto text = [&](const RegressionEquation& equation) {
         return right_text(equation.dependent, 11) + right_text(equation.independent, 11) +
                slope.field(equation.slope) + constant.field(equation.constant) + error.field(equation.error) +
                f.field(equation.f) + format_fixed(equation.p, 7, 2);
     };
     for (std::size_t k = 0; k + 1 < equations.size(); k += 2) {
-        print_line(text(equations[k]) + "\\" + text(equations[k + 1]));
-        if (aborted()) return;
+        lines.push_back(text(equations[k]));
+        lines.push_back(text(equations[k + 1]));
     }
+    const int widths[] = {slope.width(), constant.width(), error.width(), f.width(), 7};
+    print_in_column_blocks(lines, kEquationKey, column_ends(kEquationKey, widths));
 }
 
 // (A7,'    WHOLE',I9,3F13.3,F12.4,F8.2), widened where a value needs it.
@@ -119,13 +132,14 @@ void print_part_whole_correlations(std::span<const PartWholeRow> rows, bool weig
         t.fit(row.t);
     }
     const std::string heading = weighting_heading(kPartWholeHeading, weighted);
-    print_line(kPartWholeTitle + "\\" + n.widen(mean.widen(deviation.widen(t.widen(heading, 52), 39), 27), 17));
-    for (const PartWholeRow& row : rows) {
-        if (aborted()) return;
-        print_line(row.x + "    WHOLE" + n.field(whole(row.weight)) + mean.field(row.mean) +
-                   deviation.field(row.deviation) + t.field(row.t) + format_fixed(row.r, 12, 4) +
-                   format_fixed(row.p, 8, 2));
-    }
+    print_line(kPartWholeTitle);
+    std::vector<std::string> lines = {n.widen(mean.widen(deviation.widen(t.widen(heading, 52), 39), 27), 17)};
+    for (const PartWholeRow& row : rows)
+        lines.push_back(row.x + "    WHOLE" + n.field(whole(row.weight)) + mean.field(row.mean) +
+                        deviation.field(row.deviation) + t.field(row.t) + format_fixed(row.r, 12, 4) +
+                        format_fixed(row.p, 8, 2));
+    const int widths[] = {n.width(), mean.width(), deviation.width(), t.width(), 12, 8};
+    print_in_column_blocks(lines, kPartWholeKey, column_ends(kPartWholeKey, widths));
 }
 
 }  // namespace kalv::core

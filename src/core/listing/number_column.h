@@ -27,6 +27,8 @@ public:
 
     // The columns added to the usual width.
     int extra() const { return extra_; }
+    // The usual width plus the columns added.
+    int width() const { return width_ + extra_; }
 
     // The value in a field of the usual width (or of `width`) plus the columns added.
     std::string field(double value) const;

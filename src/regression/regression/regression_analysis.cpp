@@ -3,6 +3,7 @@
 // coefficient table, coefficient covariances).
 #include "regression/regression/regression.h"
 
+#include "core/listing/column_blocks.h"
 #include "core/listing/listing.h"
 #include "core/listing/matrix_printer.h"
 #include "core/listing/number_column.h"
@@ -221,8 +222,12 @@ void print_coefficient_table(const RegressionEquation& equation) {
         for (const CoefficientRow& row : rows) core::print_line(format_wide_coefficient_row(row, t_column.extra()));
         return;
     }
-    core::print_line("0" + coefficient_heading.substr(1) + "\\");
-    for (const CoefficientRow& row : rows) core::print_line(format_narrow_coefficient_row(row));
+    // Still too wide for an 80-column page: SIGMA(BETA) goes on in a block of its own.
+    std::vector<std::string> lines = {"0" + coefficient_heading.substr(1), " "};
+    for (const CoefficientRow& row : rows) lines.push_back(format_narrow_coefficient_row(row));
+    constexpr int kCoefficientWidths[] = {12, 13, 13, 13};
+    const std::size_t key = rows.empty() ? 0 : rows.front().Label.size() + rows.front().Name.size();
+    core::print_in_column_blocks(lines, key, core::column_ends(key, kCoefficientWidths));
     bool first = true;
     for (const CoefficientRow& row : rows) {
         std::string line = format_narrow_statistics_row(row, t_column.extra());
