@@ -204,22 +204,24 @@ void compute_rank_sums(const DenseTable& table, bool listing, std::vector<double
     core::NumberColumn frequencies(11, 0);
     core::NumberColumn sums(12, 1);
     core::NumberColumn averages(10, 1);
+    core::NumberColumn codes(8);  // a stratum's code: large codes widen it too
     for (int i = 1; i <= nr; ++i) {
         const double frequency = table.at(i, nc + 1);
         const double sum = rank_sums[static_cast<std::size_t>(i - 1)];
+        if (!table.RowCodes.empty()) codes.fit(row_code(table, i));
         frequencies.fit(frequency);
         sums.fit(sum);
         averages.fit(quotient(sum, frequency));
     }
     std::string heading = "0        ?        STRATUM  FREQUENCY   RANK SUM   AVE RANK";
-    heading = frequencies.widen(sums.widen(averages.widen(heading, 47), 36), 25);
+    heading = codes.widen(frequencies.widen(sums.widen(averages.widen(heading, 47), 36), 25), 17);
     core::print_line(heading);
     for (int i = 1; i <= nr; ++i) {
         const double frequency = table.at(i, nc + 1);
         const double sum = rank_sums[static_cast<std::size_t>(i - 1)];
         // A blank carriage control keeps the label's first character.
         core::print_line(" " + core::format_text(table.RowLabels[static_cast<std::size_t>(i - 1)], kTableLabelLength) +
-                         core::format_int(row_code(table, i), 8) + frequencies.field(frequency) + sums.field(sum) +
+                         codes.field(row_code(table, i)) + frequencies.field(frequency) + sums.field(sum) +
                          averages.field(quotient(sum, frequency)));
     }
 }

@@ -170,6 +170,19 @@ TEST_F(RankTestsTest, RankSumsOfMillionsWidenTheirColumns) {
                                " South                  2  12000000. 78100006000000.0 6508333.8"}));
 }
 
+TEST_F(RankTestsTest, StrataOfLargeCodesWidenTheirColumn) {
+    // Codes of nine digits (a year and a place, say) print whole, a blank before them.
+    DenseTable table = two_way({{3, 4, 2, 1}, {1, 3, 4, 4}}, {100000001, -99999999});
+    table.RowLabels = {"North           ", "South           ", "                "};
+    std::vector<double> sums;
+    double ties = 0.0;
+    compute_rank_sums(table, true, sums, ties);
+    EXPECT_EQ(new_lines(), (std::vector<std::string>{
+                               "", std::string(20, ' ') + "STRATUM  FREQUENCY   RANK SUM   AVE RANK",
+                               " North            100000001        10.        88.5       8.8",
+                               " South            -99999999        12.       164.5      13.7"}));
+}
+
 TEST_F(RankTestsTest, CochranQ) {
     const std::vector<int> codes = {0, 1, 2, 3, 100, 400, 900};
     // 15 subjects by 3 treatments: G 9, 9, 3, sum L^2 45; the usual formula gives 8.
