@@ -71,13 +71,24 @@ public:
         return point;
     }
 
+    // A tick every four columns, its value ending at the tick's fourth
+    // column; when a value takes four characters or more (-192), the values
+    // go on every second tick (or further apart) on both sides alike, so
+    // that two never run together.
     std::string tick_line() const {
         std::string line(kLineLength, ' ');
         const int L = g_.left_margin;
         const int ticks = g_.width / 8;
+        const auto value = [this](long long k) { return core::format_int(k * s_.tick_step, 0); };
+        std::size_t longest = 0;
+        for (int k = 1; k <= ticks; ++k) longest = std::max({longest, value(-k).size(), value(k).size()});
+        const int every = static_cast<int>(longest / 4) + 1;
+        const auto put_ending = [&line](int last, const std::string& text) {
+            put(line, last - static_cast<int>(text.size()) + 1, text);
+        };
         for (int t = 0; t < ticks; ++t) {
-            put(line, L + 12 + 4 * t, core::format_int(-static_cast<long long>(ticks - t) * s_.tick_step, 4));
-            put(line, L + 17 + g_.width / 2 + 4 * t, core::format_int(static_cast<long long>(t + 1) * s_.tick_step, 4));
+            if ((ticks - t) % every == 0) put_ending(L + 15 + 4 * t, value(-(ticks - t)));
+            if ((t + 1) % every == 0) put_ending(L + 20 + g_.width / 2 + 4 * t, value(t + 1));
         }
         put(line, L + 15 + g_.width / 2, "0");
         return line;

@@ -401,7 +401,8 @@ TEST_F(CapTest, PlotPositions) {
     const std::string sixty = row_of("  60");
     EXPECT_EQ(at(sixty, 49), '5');         // the later of two points in one place
     EXPECT_EQ(sixty.find('4'), std::string::npos);
-    const std::string ticks = std::string(13, ' ') + "-280-240-200-160-120 -80 -40   0   40  80 120 160 200 240 280";
+    // Values of four characters go on every second tick, so that none touch.
+    const std::string ticks = std::string(17, ' ') + "-240    -160     -80       0       80     160     240";
     EXPECT_TRUE(printed_in_order({"  Plot Label  Variable     Name", ticks, ticks}));
     bool axis_found = false;
     for (const std::string& line : lines)
