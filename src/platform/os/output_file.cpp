@@ -51,13 +51,10 @@ void sweep_stale_temporaries(const std::string& target) {
     const std::string prefix = std::string(last_name_of(target)) + std::string(kTemporaryInfix);
     DIR* listing = ::opendir(directory.c_str());
     if (listing == nullptr) return;
-    const pid_t self = ::getpid();
     while (const dirent* entry = ::readdir(listing)) {
         const std::string_view name = entry->d_name;
         if (!name.starts_with(prefix)) continue;
-        const TemporaryName temporary = read_temporary_name(name.substr(prefix.size()));
-        if (temporary.writer == 0 || temporary.writer == self || temporary.tag != machine_tag()) continue;
-        if (runs_here(temporary.writer)) continue;
+        if (temporary_writer(name.substr(prefix.size())) != TemporaryWriter::Ended) continue;
         const std::string path = join_path(directory, name);
         struct stat status {};
         if (::lstat(path.c_str(), &status) != 0 || written_lately(status)) continue;

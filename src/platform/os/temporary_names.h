@@ -3,8 +3,6 @@
 // are, and whether that writer still runs here.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -20,18 +18,14 @@ inline constexpr std::string_view kRandomLetters = "abcdefghijklmnopqrstuvwxyz01
 // id means something only where this tag is the same.
 const std::string& machine_tag();
 
-// What a temporary's name says after "<target>.kalvnew-": "<tag>-<pid>-"
-// and six random characters (an older form had no tag).
-struct TemporaryName {
-    std::string_view tag;  // empty: the older form, or no temporary's name
-    pid_t writer = 0;      // 0: not a temporary's name
+// Whose a temporary is, from what its name says after "<target>.kalvnew-":
+// "<tag>-<pid>-" and six random characters (an older form had no tag).
+enum class TemporaryWriter {
+    Unknown,  // not a temporary's name, the older form, or another machine's
+    Running,  // a process of this machine that still runs, this one above all
+    Ended,    // a process of this machine that has ended (a zombie too)
 };
-TemporaryName read_temporary_name(std::string_view rest);
-
-// True while the process runs here: one that cannot be signalled but exists
-// (another user's) counts, one that has ended but is not yet reaped (a
-// zombie) does not.
-bool runs_here(pid_t pid);
+TemporaryWriter temporary_writer(std::string_view rest);
 
 // True when the file at `path` is a temporary that a process of this
 // machine still running writes or holds, this one's above all: its writer
