@@ -282,9 +282,10 @@ private:
         return {{unit, file}};
     }
 
-    static bool is_run_file_unit(const std::string& unit) {
-        return unit == "SOURCE" || unit == "SO" || unit == "SOU" || unit == "SPRINT";
-    }
+    // SOURCE= names a run file to read statements from, SPRINT= the print
+    // file: neither is a unit of the file-assignment table.
+    static bool is_source_unit(const std::string& unit) { return unit == "SOURCE" || unit == "SO" || unit == "SOU"; }
+    static bool is_run_file_unit(const std::string& unit) { return is_source_unit(unit) || unit == "SPRINT"; }
 
     // Every file the statement's words assign, before the first is entered:
     // a word that stops the run (a dictionary that is missing) must not
@@ -337,7 +338,7 @@ private:
 
     // Enters one UNIT=file word; a step to go to when it cannot go on.
     std::optional<Step> assign_unit(const std::string& unit, const std::string& file) {
-        if (unit == "SOURCE" || unit == "SO" || unit == "SOU") {
+        if (is_source_unit(unit)) {
             if (!open_runfile(file, kSourceFileSource)) return Step::Housekeeping;
             state().StatementSourceUnit = kSourceFileSource;
             return std::nullopt;
@@ -572,10 +573,7 @@ private:
         const std::string& text = core::last_statement_text();
         const bool after_command_line = !at.file.empty() && at.line > 0 && text != "END" &&
                                         (at.file != position_.file || at.line != position_.line);
-        if (after_command_line) {
-            return " (line " + std::to_string(at.line) + " of " + at.file + ": " +
-                   core::quoted_statement(text) + ")";
-        }
+        if (after_command_line) return core::last_statement_shown();
         if (position_.file.empty() || position_.line <= 0) return {};
         return " (line " + std::to_string(position_.line) + " of " + position_.file + ")";
     }

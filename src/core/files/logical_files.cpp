@@ -289,15 +289,6 @@ int existing_record_length(const std::string& path) {
     return parse_header(bytes.data()).record_length;
 }
 
-// The statement a batch run read last, as its failures name it:
-// " (line 2 of job.run: ID=V3)".
-std::string last_statement_shown() {
-    const StatementLinePosition at = last_statement_position();
-    if (at.file.empty() || at.line <= 0) return {};
-    return " (line " + std::to_string(at.line) + " of " + at.file + ": " + quoted_statement(last_statement_text()) +
-           ")";
-}
-
 // "DATAOUT FILE x", but "CSV FILE x": the unit's name may say FILE already.
 std::string output_unit_file(const std::string& unit, const std::string& name) {
     return unit + (ends_with_ignoring_case(unit, " FILE") ? " " : " FILE ") + name;

@@ -571,7 +571,7 @@ void note_output_file(const std::string& path, std::string_view what) {
     // A session's print file is named again for every command; only a batch
     // run keeps to one list of what it wrote.
     if (session_state().BatchModeFlag && output_file_at(path) == nullptr) output_files().push_back({path, description});
-    if (!print_file_is_open() || !same_destination(print_file_destination(), path)) return;
+    if (!is_print_file(path)) return;
 
     // The output would replace the listing, or the listing the output: the
     // listing goes beside it, and the output is never written over it.
@@ -581,9 +581,7 @@ void note_output_file(const std::string& path, std::string_view what) {
 void note_assigned_file(const std::string& path, std::string_view unit, std::string_view use) {
     if (!print_file_is_open()) return;
     const std::string resolved = platform::resolve_existing_path(path);
-    const std::string printed = print_file_destination();
-    if (!same_destination(printed, resolved) && !same_destination(printed, platform::file_behind_links(resolved)))
-        return;
+    if (!is_print_file(resolved) && !is_print_file(platform::file_behind_links(resolved))) return;
     set_listing_aside("The print file " + files().print_name + " is the " + std::string(unit) + " file " + resolved +
                       ", which this run " + std::string(use) + "; ");
 }

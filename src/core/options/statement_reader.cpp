@@ -258,6 +258,13 @@ StatementLinePosition last_statement_end_position() { return reader_record().las
 
 const std::string& last_statement_text() { return reader_record().last_text; }
 
+std::string last_statement_shown() {
+    const StatementLinePosition at = last_statement_position();
+    if (at.file.empty() || at.line <= 0) return {};
+    return " (line " + std::to_string(at.line) + " of " + at.file + ": " + quoted_statement(last_statement_text()) +
+           ")";
+}
+
 long long statements_read() { return reader_record().statements; }
 
 long long end_of_input_count() { return reader_record().ends; }

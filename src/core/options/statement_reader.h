@@ -34,6 +34,9 @@ StatementLinePosition last_statement_position();
 StatementLinePosition last_statement_end_position();
 // That statement, trimmed.
 const std::string& last_statement_text();
+// That statement as a failure names it: " (line 2 of job.run: ID=V3)";
+// empty when it came from no file.
+std::string last_statement_shown();
 // How many statements read_statement has returned (an END line among them).
 long long statements_read();
 // How often read_statement has met the end of its input (an END line aside).
