@@ -22,10 +22,8 @@ shim="$2"
 cases="$3"
 e2e="$4"
 
-# Under the sanitizers their runtime must come first among preloaded libraries.
-preload="$shim"
-asan="$(ldd "$bin" 2>/dev/null | awk '/libasan/ { print $3 }')"
-[ -n "$asan" ] && preload="$asan $shim"
+. "$(dirname "$0")/common.sh"
+preload="$(shim_preload "$bin" "$shim")"
 
 all_faults=("write 1 ENOSPC" "write 2 EIO" "write 3 ENOSPC" "fsync 1 EIO" "close 1 ENOSPC")
 reasons=("No space left on device" "Input/output error")

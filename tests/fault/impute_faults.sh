@@ -34,6 +34,7 @@ mode="$1"
 bin="$(realpath "$2")"
 fixture="$(realpath "$3")"
 shim="${4:+$(realpath "$4")}"
+. "$(dirname "$0")/common.sh"
 
 top="$(mktemp -d)"
 trap 'rm -rf "$top"' EXIT
@@ -146,10 +147,7 @@ links)
 
 table)
   [ -n "$shim" ] || { echo "table needs the fault shim"; exit 2; }
-  # Under the sanitizers their runtime must come first among preloaded libraries.
-  preload="$shim"
-  asan="$(ldd "$bin" 2>/dev/null | awk '/libasan/ { print $3 }')"
-  [ -n "$asan" ] && preload="$asan $shim"
+  preload="$(shim_preload "$bin" "$shim")"
   survey 400 3 2
   whole_run
   faults=("write 1 ENOSPC" "write 2 EIO" "fsync 1 EIO" "close 1 ENOSPC" "close 2 EIO")
@@ -285,9 +283,7 @@ pipes)
 
 stops)
   [ -n "$shim" ] || { echo "stops needs the fault shim"; exit 2; }
-  preload="$shim"
-  asan="$(ldd "$bin" 2>/dev/null | awk '/libasan/ { print $3 }')"
-  [ -n "$asan" ] && preload="$asan $shim"
+  preload="$(shim_preload "$bin" "$shim")"
   survey 400 3 2
   for signal in INT TERM HUP; do
     # name opened|impute's option

@@ -26,6 +26,7 @@ bin="$1"
 e2e="$2"
 standin="$3"
 impute="$4"
+. "$(dirname "$0")/common.sh"
 
 top="$(mktemp -d)"
 trap 'rm -rf "$top"' EXIT
@@ -41,10 +42,7 @@ cases=(
 
 for row in "${cases[@]}"; do
   IFS='|' read -r name code statements after <<<"$row"
-  work="$top/work"
-  rm -rf "$work"
-  mkdir "$work"
-  cp "$e2e/sortdata_basic/sortdata.dic" "$e2e/sortdata_basic/sortdata.dat" "$work/"
+  sortdata_work
   cp "$bin" "$work/kalvenstat"
   printf 'SET MAXD=300\r\n' >"$top/victim"
   chmod 640 "$top/victim"
@@ -91,10 +89,7 @@ pipes=(
 )
 for row in "${pipes[@]}"; do
   IFS='|' read -r name code statements after says <<<"$row"
-  work="$top/work"
-  rm -rf "$work"
-  mkdir -p "$work/drvlib"
-  cp "$e2e/sortdata_basic/sortdata.dic" "$e2e/sortdata_basic/sortdata.dat" "$work/"
+  sortdata_work drvlib
   cp "$e2e/quorvex_fake_driver/survey.dic" "$e2e/quorvex_fake_driver/survey.dat" "$work/"
   cp "$bin" "$work/kalvenstat"
   cp "$standin" "$work/drvlib/dravlin"
@@ -143,10 +138,7 @@ inputs=(
 )
 for row in "${inputs[@]}"; do
   IFS='|' read -r what statements code says <<<"$row"
-  work="$top/work"
-  rm -rf "$work"
-  mkdir -p "$work"
-  cp "$e2e/sortdata_basic/sortdata.dic" "$e2e/sortdata_basic/sortdata.dat" "$work/"
+  sortdata_work
   printf 'earlier sorted.dat\r\n' >"$work/sorted.dat"
   printf "SET DP=. OVER=YES\r\n$statements\r\n" >"$work/job.run"
   mkfifo "$work/in.dat"
@@ -184,10 +176,7 @@ runfiles=(
 ustats=$'USTATS DICTIN=sortdata.dic DATAIN=sortdata.dat\r\nTitle\r\nVARS=V4\r\n'
 for row in "${runfiles[@]}"; do
   IFS='|' read -r what arguments code says <<<"$row"
-  work="$top/work"
-  rm -rf "$work"
-  mkdir -p "$work"
-  cp "$e2e/sortdata_basic/sortdata.dic" "$e2e/sortdata_basic/sortdata.dat" "$work/"
+  sortdata_work
   printf 'SET DP=.\r\n%s' "$ustats" >"$work/job.run"
   printf 'SET DP=.\r\n&INCLUDE inc.fifo\r\n' >"$work/main.run"
   mkfifo "$work/run.fifo" "$work/inc.fifo"

@@ -23,6 +23,7 @@ bin="$1"
 e2e="$2"
 standin="$3"
 impute="$4"
+. "$(dirname "$0")/common.sh"
 
 top="$(mktemp -d)"
 trap 'rm -rf "$top"' EXIT
@@ -47,10 +48,7 @@ ustats=$'USTATS DICTIN=sortdata.dic DATAIN=sortdata.dat\r\nScores\r\nVARS=V4\r\n
 for row in "${cases[@]}"; do
   IFS='|' read -r what arguments read_file code kept <<<"$row"
   read -r -a argv <<<"$arguments"
-  work="$top/work"
-  rm -rf "$work"
-  mkdir -p "$work/sub"
-  cp "$e2e/sortdata_basic/sortdata.dic" "$e2e/sortdata_basic/sortdata.dat" "$work/"
+  sortdata_work sub
   printf 'SET DP=.\r\n%s' "$ustats" >"$work/job.run"
   printf 'SET DP=.\r\nINCLUDE inc.run\r\n' >"$work/main.run"
   printf '%s' "$ustats" >"$work/inc.run"
@@ -100,10 +98,7 @@ outputs=(
 )
 for row in "${outputs[@]}"; do
   IFS='|' read -r what print_file written kept statements <<<"$row"
-  work="$top/work"
-  rm -rf "$work"
-  mkdir -p "$work"
-  cp "$e2e/sortdata_basic/sortdata.dic" "$e2e/sortdata_basic/sortdata.dat" "$work/"
+  sortdata_work
   printf '%b' "$statements" >"$work/job.run"
   printf 'earlier t.dat\r\n' >"$work/t.dat"
   printf 'earlier t.dic\r\n' >"$work/t.dic"
@@ -185,10 +180,7 @@ done
 # A print file named by SPRINT after the run wrote that file: refused (the
 # assignment error, exit 40), the output kept as the run wrote it.
 what="SPRINT naming an output written before"
-work="$top/work"
-rm -rf "$work"
-mkdir -p "$work"
-cp "$e2e/sortdata_basic/sortdata.dic" "$e2e/sortdata_basic/sortdata.dat" "$work/"
+sortdata_work
 printf 'SET DP=.\r\nSORTDATA DICTIN=sortdata.dic DATAIN=sortdata.dat DATAOUT=sorted.dat\r\nID=V3\r\n%s%s' \
   $'USTATS DICTIN=sortdata.dic DATAIN=sortdata.dat SPRINT=sorted.dat\r\n' $'Scores\r\nVARS=V4\r\n' >"$work/job.run"
 (cd "$work" && KALV_FIXED_CLOCK="2026-01-02 03:04:05" KALV_DIALOG_SCRIPT="" \
@@ -219,10 +211,7 @@ streams=(
 )
 for row in "${streams[@]}"; do
   IFS='|' read -r what print_file how <<<"$row"
-  work="$top/work"
-  rm -rf "$work"
-  mkdir -p "$work"
-  cp "$e2e/sortdata_basic/sortdata.dic" "$e2e/sortdata_basic/sortdata.dat" "$work/"
+  sortdata_work
   printf 'SET DP=.\r\n%s' "$ustats" >"$work/job.run"
   printf 'earlier line 1\nearlier line 2\n' >"$work/run.log"
   cd "$work"
@@ -260,10 +249,7 @@ deletions=(
 )
 for row in "${deletions[@]}"; do
   IFS='|' read -r what print_file how <<<"$row"
-  work="$top/work"
-  rm -rf "$work"
-  mkdir -p "$work"
-  cp "$e2e/sortdata_basic/sortdata.dic" "$e2e/sortdata_basic/sortdata.dat" "$work/"
+  sortdata_work
   printf 'SET DP=.\r\n%sDEL out.*\r\n%s' "$ustats" "${ustats/Scores/Again}" >"$work/job.run"
   printf 'earlier line\r\n' >"$work/out.lst"
   printf 'scratch\r\n' >"$work/out.tmp"
@@ -296,10 +282,7 @@ done
 # the scratch file -ZRX02: the run stops there (exit 50), the listing is kept
 # beside, and the scratch file does not outlive the run.
 what="the sort's scratch file by another case"
-work="$top/work"
-rm -rf "$work"
-mkdir -p "$work"
-cp "$e2e/sortdata_basic/sortdata.dic" "$e2e/sortdata_basic/sortdata.dat" "$work/"
+sortdata_work
 printf 'SET DP=.\r\nUSTATS DICTIN=sortdata.dic DATAIN=sortdata.dat\r\nBy group\r\nVARS=V2/V4 STAT=(MEAN)\r\n' >"$work/job.run"
 (cd "$work" && KALV_FIXED_CLOCK="2026-01-02 03:04:05" KALV_DIALOG_SCRIPT="" \
   "$bin" job.run ./-zrx02 </dev/null >stdout.txt 2>stderr.txt)

@@ -22,10 +22,8 @@ e2e="$2"
 shim="$3"
 standin="$4"
 
-# Under the sanitizers their runtime must come first among preloaded libraries.
-preload="$shim"
-asan="$(ldd "$bin" 2>/dev/null | awk '/libasan/ { print $3 }')"
-[ -n "$asan" ] && preload="$asan $shim"
+. "$(dirname "$0")/common.sh"
+preload="$(shim_preload "$bin" "$shim")"
 
 top="$(mktemp -d)"
 trap 'rm -rf "$top"' EXIT
