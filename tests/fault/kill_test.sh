@@ -18,6 +18,9 @@ preload="$(shim_preload "$bin" "$shim")"
 
 top="$(mktemp -d)"
 trap 'rm -rf "$top"' EXIT
+# A killed run can't remove its session folder: keep those in $top.
+export TMPDIR="$top/tmp"
+mkdir "$TMPDIR"
 cp "$e2e/sortdata_basic/sortdata.dic" "$top/"
 # 200000 records of 10 characters: long enough to be stopped in the middle.
 awk 'BEGIN { for (i = 0; i < 200000; i++) printf "%2d%2d%3d%3d\r\n", i % 90, i % 7, (i * 37) % 199 - 99, i % 50 }' \
