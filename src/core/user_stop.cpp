@@ -20,7 +20,8 @@ std::string stop_signal_taken() {
 }  // namespace
 
 bool stopped_by_user() {
-    std::string by = stop_signal_taken();
+    // Asked for every case of a pass: the common answer costs no string.
+    std::string by = platform::pending_termination_signal() != 0 ? stop_signal_taken() : std::string();
     if (by.empty()) {
         if (!platform::take_interrupt()) return false;
         by = "the user";

@@ -24,16 +24,18 @@ namespace kalv::core {
 // lost the digits an F-ratio divides by.
 inline constexpr std::size_t kRetainedValues = std::size_t{1} << 22;
 
-// A sum that carries the digits each addition rounds away (Neumaier), for a
+// A sum that carries the digits each addition rounds away, for a
 // mean that must keep every digit whether the values share their leading
 // digits (10000000.1, 10000000.3, ...) or cancel to near 0.
 struct CompensatedSum {
     double sum = 0.0;
     double carry = 0.0;
 
+    // Each addition's rounding error, exact (two-sum) and without a branch.
     void add(double x) {
         const double t = sum + x;
-        carry += std::abs(sum) >= std::abs(x) ? (sum - t) + x : (x - t) + sum;
+        const double x_part = t - sum;
+        carry += (sum - (t - x_part)) + (x - x_part);
         sum = t;
     }
     void merge(const CompensatedSum& other) {
