@@ -4,11 +4,14 @@
 #include "multivariate/discrim/discrim_analysis.h"
 
 #include "core/cases/unit_sets.h"
+#include "core/listing/column_blocks.h"
 #include "core/listing/listing.h"
 #include "core/listing/matrix_printer.h"
+#include "core/listing/number_column.h"
 #include "core/listing/run_status.h"
 #include "core/matrix/numerics.h"
 #include "core/options/lists.h"
+#include "core/session_settings.h"
 #include "core/text/field_format.h"
 #include "core/text/text_utils.h"
 
@@ -82,46 +85,92 @@ void print_group_tables(DiscrimModuleData& data, const DiscrimStatistics& s, con
 }
 
 void print_univariate_f(const DiscrimStatistics& s, const ModelNames& model) {
-    core::print_line("0Univariate F-ratios\\0    ?      Among Mean SQ    Within Mean SQ     F-Ratio      NDF1     NDF2"
-                     "      ETA Squared  Probability");
+    // The mean squares and F grow with the values' scale: their columns
+    // widen for the largest; a narrow page takes the table in blocks.
+    core::NumberColumn among(14, 2);
+    core::NumberColumn within(20, 2);
+    core::NumberColumn f(12, 2);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(s.p); ++i) {
+        among.fit(s.ms_among[i]);
+        within.fit(s.ms_within[i]);
+        f.fit(s.f[i]);
+    }
+    std::string heading = "0    ?      Among Mean SQ    Within Mean SQ     F-Ratio      NDF1     NDF2      ETA Squared  "
+                          "Probability";
+    heading = among.widen(within.widen(f.widen(std::move(heading), 43), 25), 6);
+    std::vector<std::string> lines{std::move(heading)};
     for (int k = 0; k < s.p; ++k) {
         const auto i = static_cast<std::size_t>(k);
         std::string line = "  V" + std::to_string(model.numbers[i]);
         line.resize(std::max<std::size_t>(line.size(), 8), ' ');
-        line += core::format_fixed(s.ms_among[i], 14, 2) + core::format_fixed(s.ms_within[i], 20, 2) +
-                core::format_fixed(s.f[i], 12, 2) + core::format_int(s.G - 1, 10) + core::format_int(s.N - s.G, 10) +
+        line += among.field(s.ms_among[i]) + within.field(s.ms_within[i]) + f.field(s.f[i]) +
+                core::format_int(s.G - 1, 10) + core::format_int(s.N - s.G, 10) +
                 core::format_fixed(s.eta_squared[i], 14, 4) + core::format_fixed(s.f_probability[i], 14, 2) +
                 std::string(3, ' ') + core::format_text(model.names[i], 24);
         if (const std::size_t at = line.find(" V-"); at < 8) line.replace(at, 3, " R");
-        core::print_line(line);
-        if (cancelled()) return;
+        lines.push_back(std::move(line));
     }
+    core::print_line("0Univariate F-ratios");
+    if (cancelled()) return;
+    const int widths[] = {among.width(), within.width(), f.width(), 10, 10, 14, 14, 27};
+    core::print_in_column_blocks(lines, 8, core::column_ends(8, widths));
 }
 
 void print_lambda(const DiscrimStatistics& s) {
-    core::print_line("0Wilks' Lambda = " + core::format_fixed(s.lambda, 0, 3) + "  F-Ratio = " +
-                     core::format_fixed(s.rao_f, 0, 3) + "  NDF1 = " + core::format_int(s.df1, 0) + " and NDF2 = " +
-                     core::format_int(s.df2, 0) + "  Probability = " + core::format_fixed(s.rao_probability, 0, 3));
+    // Rao's F grows with the groups' separation: on a narrow page the line
+    // goes on in a second rather than lose its probability at the edge.
+    const std::string parts[] = {
+        "Wilks' Lambda = " + core::format_fixed(s.lambda, 0, 3),
+        "F-Ratio = " + core::format_fixed(s.rao_f, 0, 3),
+        "NDF1 = " + core::format_int(s.df1, 0) + " and NDF2 = " + core::format_int(s.df2, 0),
+        "Probability = " + core::format_fixed(s.rao_probability, 0, 3),
+    };
+    // A width not yet known sets no limit.
+    const int page = core::session_settings().PageWidth;
+    const std::size_t width = page > 0 ? static_cast<std::size_t>(page) : std::string::npos;
+    std::string line = "0" + parts[0];
+    for (std::size_t k = 1; k < std::size(parts); ++k) {
+        if (width != std::string::npos && line.size() + 2 + parts[k].size() > width) {
+            core::print_line(line);
+            line = " " + parts[k];
+        } else {
+            line += "  " + parts[k];
+        }
+    }
+    core::print_line(line);
 }
 
 void print_functions(const DiscrimModuleData& data, const DiscrimStatistics& s, const DiscrimFunctions& f,
                      const ModelNames& model) {
     const int r = f.r;
     if (r > 1) {
-        core::print_line("0Chi-square tests with successive roots removed (significance of remaining functions)\\0Roots "
-                         "Removed   Canonical R   R Squared   Eigenvalue   Chi-square    DF   Lambda  Percent Trace  "
-                         "Probability");
+        // Eigenvalues and chi-squares grow without bound as the groups part:
+        // their columns widen; a narrow page takes the table in blocks.
+        core::NumberColumn eigenvalue(15, 3);
+        core::NumberColumn chi_square(12, 3);
+        for (std::size_t i = 0; i < static_cast<std::size_t>(r); ++i) {
+            eigenvalue.fit(f.eigenvalues[i]);
+            chi_square.fit(f.chi_square[i]);
+        }
+        std::string heading = "0Roots Removed   Canonical R   R Squared   Eigenvalue   Chi-square    DF   Lambda  "
+                              "Percent Trace  Probability";
+        heading = eigenvalue.widen(chi_square.widen(std::move(heading), 53), 40);
+        std::vector<std::string> lines{std::move(heading)};
         for (int k = 0; k < r; ++k) {
             const auto i = static_cast<std::size_t>(k);
             std::string line = core::format_int(k, 10) + core::format_fixed(f.canonical_r[i], 15, 3) +
                                core::format_fixed(f.canonical_r[i] * f.canonical_r[i], 13, 3) +
-                               core::format_fixed(f.eigenvalues[i], 15, 3) + core::format_fixed(f.chi_square[i], 12, 3) +
+                               eigenvalue.field(f.eigenvalues[i]) + chi_square.field(f.chi_square[i]) +
                                core::format_int(f.df[i], 8) + core::format_fixed(f.lambda[i], 8, 2) +
                                core::format_fixed(f.percent_trace[i], 12, 2) + core::format_fixed(f.probability[i], 13, 4);
             if (k == 0) line.replace(7, 4, "None");
-            core::print_line(line);
-            if (cancelled()) return;
+            lines.push_back(std::move(line));
         }
+        core::print_line("0Chi-square tests with successive roots removed (significance of remaining functions)");
+        if (cancelled()) return;
+        const int widths[] = {15, 13, eigenvalue.width(), chi_square.width(), 8, 8, 12, 13};
+        core::print_in_column_blocks(lines, 10, core::column_ends(10, widths));
+        if (cancelled()) return;
     }
     std::vector<std::string> labels;
     for (int k = 1; k <= r; ++k) labels.push_back("Function " + std::to_string(k));
