@@ -77,7 +77,7 @@ struct AnovarTable {
     double F = 0.0;
     double P = 0.0;
     double EtaSquared = 0.0;
-    bool ErrorMeanSquareZero = false;  // F and T cannot be formed; printed as asterisks
+    bool ErrorMeanSquareZero = false;  // F and T cannot be formed: asterisks, no probabilities
     std::vector<AnovarComparison> Comparisons;
 };
 

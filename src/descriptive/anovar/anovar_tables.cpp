@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <string>
 
 namespace kalv::descriptive {
@@ -41,6 +42,12 @@ std::string pair_text(const std::string& first, const std::string& second) {
 
 std::string asterisks(int width) { return std::string(static_cast<std::size_t>(width), '*'); }
 
+// F12.4, or E-form for a T of conditions far apart: F12.4 would print
+// asterisks, and a wider fixed field would show digits the data do not hold.
+std::string t_field(double t) {
+    return std::abs(t) < 999999.99995 ? core::format_fixed(t, 12, 4) : core::format_exponent(t, 12, 5);
+}
+
 void print_means(const AnovarTable& table, const std::vector<int>& numbers,
                  const std::vector<std::string>& names) {
     const int d = static_cast<int>(table.Means.size());
@@ -63,8 +70,8 @@ void print_variance_table(const AnovarTable& table) {
     core::print_line(tab_to(line, 26) + core::format_general(table.SsConditions, 15, 5) +
                      core::format_int(table.DfConditions, 10) +
                      core::format_general(table.MsConditions, 15, 5) +
-                     (no_error ? asterisks(15) : core::format_general(table.F, 15, 5)) +
-                     core::format_fixed(table.P, 6, 3));
+                     (no_error ? asterisks(15) + core::blanks(6)
+                               : core::format_general(table.F, 15, 5) + core::format_fixed(table.P, 6, 3)));
     line = " Error";
     core::print_line(tab_to(line, 26) + core::format_general(table.SsError, 15, 5) +
                      core::format_int(table.DfError, 10) + core::format_general(table.MsError, 15, 5));
@@ -73,6 +80,8 @@ void print_variance_table(const AnovarTable& table) {
                      core::format_int(table.DfTotal, 10));
     line = "0Eta Squared";
     core::print_line(tab_to(line, 26) + core::format_general(table.EtaSquared, 15, 5));
+    // Without error variance there is nothing to test against: no probability.
+    if (no_error) core::print_line("0No error variance: the F and T tests are not possible.");
 }
 
 void print_post_hoc_tests(const AnovarTable& table, const std::vector<std::string>& names) {
@@ -96,8 +105,10 @@ void print_post_hoc_tests(const AnovarTable& table, const std::vector<std::strin
                                            names[static_cast<std::size_t>(pair.Second - 1)]);
         core::print_line(tab_to(line, 24) + core::format_text(text, width + 6) +
                          core::format_general(pair.Difference, 15, 5) +
-                         (table.ErrorMeanSquareZero ? asterisks(12) : core::format_fixed(pair.T, 12, 4)) +
-                         core::format_fixed(pair.P, 10, 3) + core::format_fixed(pair.Bonferroni, 12, 3));
+                         (table.ErrorMeanSquareZero
+                              ? asterisks(12)
+                              : t_field(pair.T) + core::format_fixed(pair.P, 10, 3) +
+                                    core::format_fixed(pair.Bonferroni, 12, 3)));
     }
 }
 
@@ -134,11 +145,13 @@ AnovarTable compute_anovar_table(const AnovarSums& sums, int group) {
 
     // Subjects and error are unweighted sums over the used cases of the group.
     std::vector<double> x(static_cast<std::size_t>(d));
+    double largest = 0.0;  // the largest value, whose rounding bounds the residuals'
     for (std::size_t c = 0; c < sums.CaseGroups.size(); ++c) {
         if (sums.CaseGroups[c] != group) continue;
         const double* values = sums.Cases.data() + c * static_cast<std::size_t>(d);
         double m = 0.0;
         for (int i = 0; i < d; ++i) {
+            largest = std::max(largest, std::abs(values[i]));
             x[static_cast<std::size_t>(i)] = values[i] - base;
             m += x[static_cast<std::size_t>(i)];
         }
@@ -158,8 +171,12 @@ AnovarTable compute_anovar_table(const AnovarSums& sums, int group) {
     table.MsConditions = table.SsConditions / table.DfConditions;
     table.MsError = table.SsError / table.DfError;
     table.SsTotal = table.SsSubjects + table.SsConditions + table.SsError;
-    // An error term lost in rounding counts as 0: F and T are then not formed.
-    table.ErrorMeanSquareZero = table.SsError <= 1e-12 * table.SsTotal;
+    // An error term no larger than the rounding of the values themselves
+    // counts as 0: F and T are then not formed. The bound is the error's
+    // own, not a share of the total, which conditions far apart can swell
+    // beyond any real error.
+    const double noise = 16.0 * (n + d) * std::numeric_limits<double>::epsilon() * largest;
+    table.ErrorMeanSquareZero = table.SsError <= static_cast<double>(n) * d * noise * noise;
     if (table.ErrorMeanSquareZero) {
         table.SsError = 0.0;
         table.MsError = 0.0;

@@ -85,17 +85,45 @@ TEST(AnovarTableTest, TwoConditionsThreeSubjectsMatchThePairedTest) {
 }
 
 TEST(AnovarTableTest, NoErrorLeavesFAndTUnformed) {
-    // Every subject differs from the others by a constant: the error term is 0.
-    const AnovarTable table =
-        compute_anovar_table(group_sums({{1, 2, 3}, {2, 3, 4}, {4, 5, 6}}), 1);
-    EXPECT_TRUE(table.ErrorMeanSquareZero);
-    EXPECT_EQ(table.SsError, 0.0);
-    EXPECT_NEAR(table.SsConditions, 6.0, 1e-9);
-    EXPECT_EQ(table.P, 0.0);
-    EXPECT_EQ(table.EtaSquared, 1.0);
-    for (const AnovarComparison& pair : table.Comparisons) {
-        EXPECT_EQ(pair.P, 0.0);
-        EXPECT_EQ(pair.Bonferroni, 0.0);
+    // Every subject differs from the others by a constant: the error term is
+    // 0, also when the values are decimals far from 0 that no double holds.
+    for (const double shift : {0.0, 0.1, 1e7 + 0.1, 1e9 + 0.3}) {
+        SCOPED_TRACE(testing::Message() << "shift " << shift);
+        std::vector<std::vector<double>> rows = {{1, 2, 3}, {2, 3, 4}, {4, 5, 6}};
+        for (auto& row : rows)
+            for (double& x : row) x += shift;
+        const AnovarTable table = compute_anovar_table(group_sums(rows), 1);
+        EXPECT_TRUE(table.ErrorMeanSquareZero);
+        EXPECT_EQ(table.SsError, 0.0);
+        EXPECT_NEAR(table.SsConditions, 6.0, 1e-6);
+        EXPECT_EQ(table.P, 0.0);
+        EXPECT_EQ(table.EtaSquared, 1.0);
+        for (const AnovarComparison& pair : table.Comparisons) {
+            EXPECT_EQ(pair.P, 0.0);
+            EXPECT_EQ(pair.Bonferroni, 0.0);
+        }
+    }
+}
+
+// A condition far from the others swells the conditions' and the total sums
+// of squares, not the error: the error term and the tests of the other
+// conditions stay as they were. R: aov(y ~ cnd + Error(s/cnd)) on the
+// unshifted data, error SS 0.9055556; A against B T 1.0552236.
+TEST(AnovarTableTest, AConditionFarFromTheOthersKeepsTheErrorTerm) {
+    const std::vector<std::vector<double>> base = {{5.1, 4.8, 6.0}, {4.2, 4.9, 5.5}, {6.3, 5.8, 7.1},
+                                                   {5.5, 5.0, 6.4}, {4.8, 4.1, 5.9}, {6.0, 6.2, 6.8}};
+    for (const double far : {0.0, 1e3, 1e5, 1e7, 1e9}) {
+        SCOPED_TRACE(testing::Message() << "third condition + " << far);
+        std::vector<std::vector<double>> rows = base;
+        for (auto& row : rows) row[2] += far;
+        const AnovarTable table = compute_anovar_table(group_sums(rows), 1);
+        EXPECT_FALSE(table.ErrorMeanSquareZero);
+        EXPECT_NEAR(table.SsError, 0.90555556, 1e-6);
+        EXPECT_NEAR(table.SsSubjects, 6.7444444, 1e-6);
+        const AnovarComparison& ab = table.Comparisons[0];
+        EXPECT_NEAR(ab.T, 1.0552236, 1e-6);
+        EXPECT_NEAR(ab.P, 0.31615011, 1e-6);
+        EXPECT_NEAR(ab.Bonferroni, 0.94845033, 1e-6);
     }
 }
 
