@@ -4,6 +4,7 @@
 #include "core/cases/case_reader.h"
 #include "core/cases/field_values.h"
 #include "core/cases/unit_sets.h"
+#include "core/listing/column_blocks.h"
 #include "core/listing/listing.h"
 #include "core/listing/number_column.h"
 #include "core/listing/run_status.h"
@@ -15,11 +16,16 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace kalv::descriptive {
 namespace {
 
 constexpr double kNoMinimum = 1e38;
+// The statistics table: each row's tag and count, then its numbers, then
+// two blanks and the name.
+constexpr std::size_t kDescribeKey = 18;
+constexpr int kNameColumns = 26;
 
 std::string variable_tag(int number) {
     return (number < 0 ? "R" : "V") + std::to_string(std::abs(number));
@@ -42,8 +48,9 @@ void print_describe_table(const PlotVariableSums& sums) {
         maximum.fit(sums.maximum[k]);
     }
     const std::string heading =
-        "0VARIABLE       N           MEAN        STD. DEV.         MIN            MAX\\";
-    core::print_line(mean.widen(deviation.widen(minimum.widen(maximum.widen(heading, 63), 49), 33), 18));
+        "0VARIABLE       N           MEAN        STD. DEV.         MIN            MAX";
+    std::vector<std::string> lines = {
+        mean.widen(deviation.widen(minimum.widen(maximum.widen(heading, 63), 49), 33), 18), " "};
     for (int i = 0; i < data.PlotVariableCount; ++i) {
         const auto k = static_cast<std::size_t>(i);
         const core::ShiftedMoments& moments = sums.moments[k];
@@ -52,10 +59,21 @@ void print_describe_table(const PlotVariableSums& sums) {
         const std::string name =
             k < table.names.size() ? core::format_text(table.names[k], 24) : std::string();
         const std::string tag = variable_tag(table.entry(i + 1).number);
-        core::print_line(core::blanks(7 - static_cast<int>(tag.size())) + tag + core::blanks(2) +
-                         core::format_int(n, 9) + mean.field(moments.mean()) +
-                         deviation.field(plot_standard_deviation(moments)) + minimum.field(sums.minimum[k]) +
-                         maximum.field(sums.maximum[k]) + core::blanks(2) + name);
+        lines.push_back(core::blanks(7 - static_cast<int>(tag.size())) + tag + core::blanks(2) +
+                        core::format_int(n, 9) + mean.field(moments.mean()) +
+                        deviation.field(plot_standard_deviation(moments)) + minimum.field(sums.minimum[k]) +
+                        maximum.field(sums.maximum[k]) + core::blanks(2) + name);
+    }
+    const int widths[] = {mean.width(), deviation.width(), minimum.width(), maximum.width(),
+                          kNameColumns};
+    const std::vector<std::size_t> ends = core::column_ends(kDescribeKey, widths);
+    // The names may run past the page edge as they always have; the numbers
+    // never do: a table whose numbers are wider than the page goes on in blocks.
+    const auto numbers_end = static_cast<int>(ends[3]);
+    if (numbers_end <= core::session_settings().PageWidth) {
+        for (const std::string& line : lines) core::print_line(line);
+    } else {
+        core::print_in_column_blocks(lines, kDescribeKey, ends);
     }
 }
 

@@ -37,7 +37,7 @@ struct PlotSetup {
     double rows_per_unit = 0.0;
     double weight_sum = 0.0;
     int width = 0;   // the columns of the grid's lines, the Y labels' margin left out
-    int margin = 0;  // columns added before the axis for Y labels longer than 7
+    int margin = 0;  // columns added before the axis for long Y labels or a long first X label
 };
 
 // The Y labels' field, columns 3 to 9 of a line; a longer label widens it
@@ -185,18 +185,42 @@ int label_decimals(const core::VariableTable& table, int position,
     return d;
 }
 
-// Y labels longer than their field take columns from the grid, and one
-// more to keep a blank after the Y variable's name, unless the grid would be
-// left too narrow (they then show as asterisks).
+// A scale label in fixed form, or in exponent form when the fixed one is
+// longer than `room`; asterisks only when neither fits.
+std::string scale_label(double value, int decimals, int room) {
+    std::string fixed(core::trim(core::format_fixed(value, 0, decimals)));
+    if (static_cast<int>(fixed.size()) <= room) return fixed;
+    for (int d = std::max(room - 6, 0); d >= 0; --d) {
+        std::string exponent(core::trim(core::format_scaled_exponent(value, 0, d)));
+        if (static_cast<int>(exponent.size()) <= room) return exponent;
+    }
+    return std::string(static_cast<std::size_t>(std::max(room, 1)), '*');
+}
+
+// The columns a Y label has: its field, and the margin less the blank kept
+// after the Y variable's name.
+int y_label_room(const PlotSetup& plot) {
+    return kYLabelColumns + plot.margin - (plot.margin > 0 ? 1 : 0);
+}
+
+// The first X label ends under the axis, in columns 2 to 12 of its line.
+constexpr int kFirstXLabelColumns = 11;
+
+// Y labels longer than their field, and a first X label longer than its
+// columns, take columns from the grid (a Y label one more, to keep a blank
+// after the Y variable's name) as long as the grid keeps its least width;
+// a label that still does not fit shows in exponent form.
 void fit_label_margin(PlotSetup& plot, const core::VariableTable& table, int page_width, int height) {
     const int dy = label_decimals(table, plot.y, plot.yscale);
+    const int dx = label_decimals(table, plot.x, plot.xscale);
     std::size_t longest = 0;
     for (const std::optional<double>& label : y_axis(plot, height, dy).labels)
         if (label) longest = std::max(longest, core::trim(core::format_fixed(*label, 0, dy)).size());
     const int beyond = static_cast<int>(longest) - kYLabelColumns;
-    if (beyond <= 0) return;
-    const int margin = beyond + 1;
-    if (page_width - margin < kLeastGridWidth) return;
+    const int first_x = static_cast<int>(core::trim(core::format_fixed(plot.xscale[0], 0, dx)).size());
+    const int margin = std::min(std::max({beyond > 0 ? beyond + 1 : 0, first_x - kFirstXLabelColumns, 0}),
+                                page_width - kLeastGridWidth);
+    if (margin <= 0) return;
     plot.margin = margin;
     plot.width = page_width - margin;
     plot.columns_per_unit = (plot.width - 15) / plot.xspan;
@@ -218,7 +242,33 @@ void put_ending_at(std::string& line, const std::string& text, int last) {
 }
 
 void put_at(std::string& line, int column, char c) {
-    line[static_cast<std::size_t>(column - 1)] = c;
+    if (column >= 1 && column <= static_cast<int>(line.size())) line[static_cast<std::size_t>(column - 1)] = c;
+}
+
+using Ticks = std::vector<std::pair<double, int>>;  // value and grid column
+
+// The X ticks `step` apart, the first at the scale's minimum; each tick's
+// label must end within the line.
+Ticks x_ticks(const PlotSetup& plot, double step) {
+    Ticks ticks = {{plot.xscale[0], 1}};
+    for (int k = 1; step > 0.0 && static_cast<int>(ticks.size()) < kMaxTicks; ++k) {
+        const double column = std::trunc(1.5 + plot.columns_per_unit * k * step);
+        if (!(column <= plot.width - 11)) break;
+        ticks.emplace_back(plot.xscale[0] + k * step, static_cast<int>(column));
+    }
+    return ticks;
+}
+
+std::string x_label(double value, int decimals) {
+    return std::string(core::trim(core::format_fixed(value, 0, decimals)));
+}
+
+// Whether every X label after the first keeps a blank before it.
+bool x_labels_apart(const Ticks& ticks, int decimals) {
+    for (std::size_t k = 1; k < ticks.size(); ++k)
+        if (ticks[k].second - ticks[k - 1].second <= static_cast<int>(x_label(ticks[k].first, decimals).size()))
+            return false;
+    return true;
 }
 
 void print_plot(int number, const PlotRecord& record, const PlotSetup& plot,
@@ -259,13 +309,9 @@ void print_plot(int number, const PlotRecord& record, const PlotSetup& plot,
         const double c = std::round(columns / plot.xspan);
         step = std::round(plot.xspan * std::max(static_cast<double>(m), c) / columns);
     }
-    std::vector<std::pair<double, int>> ticks = {{xmin, 1}};
-    for (int k = 1; step > 0.0 && static_cast<int>(ticks.size()) < kMaxTicks; ++k) {
-        const double column = std::trunc(1.5 + plot.columns_per_unit * k * step);
-        if (!(column <= width - 10)) break;
-        ticks.emplace_back(xmin + k * step, static_cast<int>(column));
-    }
-    m = std::min(m, 16);
+    // Labels that would touch: fewer ticks, each a multiple of the step apart.
+    Ticks ticks = x_ticks(plot, step);
+    for (int multiple = 2; !x_labels_apart(ticks, dx); ++multiple) ticks = x_ticks(plot, step * multiple);
 
     const YAxis yaxis = y_axis(plot, height, dy);
     const std::vector<std::optional<double>>& labels = yaxis.labels;
@@ -305,7 +351,7 @@ void print_plot(int number, const PlotRecord& record, const PlotSetup& plot,
         put_at(line, 11, axis[static_cast<std::size_t>(row)]);
         put_at(line, 2, vertical[static_cast<std::size_t>(height + 1 - row)]);
         line = widened(line);
-        if (label) put_ending_at(line, core::format_fixed(*label, kYLabelColumns + plot.margin, dy), 9 + plot.margin);
+        if (label) put_ending_at(line, scale_label(*label, dy, y_label_room(plot)), 9 + plot.margin);
         core::print_line(line);
     }
 
@@ -316,14 +362,11 @@ void print_plot(int number, const PlotRecord& record, const PlotSetup& plot,
     put_ending_at(bottom, "+ X", width);
     core::print_line(widened(bottom));
 
-    std::string xlabels(static_cast<std::size_t>(width), ' ');
-    // Only the digits are written: a label's leading blanks would wipe out the
-    // end of a long label before it.
+    std::string xlabels(static_cast<std::size_t>(width) + margin, ' ');
     for (std::size_t k = 1; k < ticks.size(); ++k)
-        put_ending_at(xlabels, std::string(core::trim(core::format_fixed(ticks[k].first, m - 1, dx))),
-                      ticks[k].second + 11);
-    put_ending_at(xlabels, core::format_fixed(ticks[0].first, 12, dx), 12);
-    core::print_line(xlabels.insert(0, margin, ' '));
+        put_ending_at(xlabels, x_label(ticks[k].first, dx), ticks[k].second + 11 + plot.margin);
+    put_ending_at(xlabels, scale_label(ticks[0].first, dx, kFirstXLabelColumns + plot.margin), 12 + plot.margin);
+    core::print_line(xlabels);
 
     std::string xtitle(trimmed_name(table, plot.x));
     if (plot.weight != 0)

@@ -16,7 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -119,6 +121,62 @@ TEST_F(ScatterplotCommandTest, DescribeTableAndGrid) {
     EXPECT_EQ(rows[10].at(63), '*');  // row 41 of 51: 10 rows per unit
     EXPECT_EQ(rows.front().size(), 78u);
     EXPECT_TRUE(was_printed(" ***** PLOT2 - NO POINTS"));
+}
+
+TEST_F(ScatterplotCommandTest, FarValuesKeepEveryNumberWholeAndApart) {
+    // X near 1E9 needs up to 13 columns a label: the first label takes columns
+    // from the grid, the others move apart, and the statistics go on in a
+    // second block rather than past the page edge.
+    struct Case {
+        std::vector<std::string> x;  // one implied decimal
+        std::string first_label;
+        std::string maximum;
+    };
+    const Case cases[] = {
+        {{"10000000015", "10000000020", "10000000031", "10000000044", "10000000050", "10000000062"},
+         "1000000001.5", "1000000006.2000"},
+        {{"-10000000015", "-10000000020", "-10000000031", "-10000000044", "-10000000050", "-10000000062"},
+         "-1000000006.2", "-1000000001.5000"},
+        // One unit apart the labels would touch.
+        {{"-14999999985", "-14999999970", "-14999999960", "-14999999950", "-14999999946"},
+         "-1499999998.5", "-1499999994.6000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.first_label);
+        core::run_status() = core::RunStatus{};
+        core::close_statement_unit(core::kMainRunfileUnit);
+        core::free_command_work_arrays();
+        const std::size_t before = mark();
+        write_dictionary({TestVariable(1, 'C', 1, 12, 1, 1500000000, 1600000000, "X"),
+                          TestVariable(2, 'C', 13, 4, 1, 1500000000, 1600000000, "Y")});
+        std::vector<std::string> records;
+        for (std::size_t k = 0; k < c.x.size(); ++k)
+            records.push_back(std::string(12 - c.x[k].size(), ' ') + c.x[k] + "  " + std::to_string(10 + k));
+        write_text_data(records);
+        open_run({"Far", "R=0", "X=V1 Y=V2", "END"});
+        run_scatterplot_command();
+        ASSERT_FALSE(core::aborted());
+        const std::vector<std::string> lines = printed_since(before);
+        EXPECT_NE(std::find(lines.begin(), lines.end(), "     V1          " + std::to_string(c.x.size()) + " " +
+                                                            c.maximum + "  X"),
+                  lines.end());
+        const auto bottom = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+            return line.starts_with(" +") && line.ends_with("+ X");
+        });
+        ASSERT_NE(bottom, lines.end());
+        ASSERT_NE(bottom + 1, lines.end());
+        // Labels that touch or are cut are not numbers of their own.
+        std::istringstream labels(*(bottom + 1));
+        std::vector<std::string> tokens(std::istream_iterator<std::string>{labels}, {});
+        ASSERT_GE(tokens.size(), 2u) << *(bottom + 1);
+        EXPECT_EQ(tokens.front(), c.first_label) << *(bottom + 1);
+        for (std::size_t k = 1; k < tokens.size(); ++k) {
+            std::size_t used = 0;
+            const double value = std::stod(tokens[k], &used);
+            EXPECT_EQ(used, tokens[k].size()) << *(bottom + 1);
+            EXPECT_GT(std::abs(value), 1e9) << *(bottom + 1);
+        }
+    }
 }
 
 TEST_F(ScatterplotCommandTest, PlotsWithoutRoomForTheirCellsAreSkipped) {
