@@ -331,6 +331,60 @@ double unexplained_fraction(const RegressionEquation& equation, double swept) {
     return squares / equation.SSy;
 }
 
+// The fit through the origin. The swept uncentred matrix holds 1 - R^2
+// about 0, which for values far from 0 is below the sweep's rounding; from
+// the retained cases the residual sum of squares keeps its digits, and the
+// fit is perfect only when it is at rounding level beside the dependent's
+// spread about its mean. `swept` when the cases were not kept.
+struct OriginFit {
+    double unexplained = 0.0;  // the residual sum of squares over the sum of squares about 0
+    double r_squared = 0.0;    // the squared correlation of the dependent with the fitted values
+    bool perfect = false;
+};
+
+OriginFit fit_through_origin(const RegressionEquation& equation, double swept, double m) {
+    const RegressionState& state = regression_state();
+    const double W = state.SumOfWeights;
+    const double mean_y = equation.Means[static_cast<std::size_t>(equation.y - 1)];
+    OriginFit fit;
+    if (!state.CasesRetained || equation.SSy <= 0.0) {
+        const double u = equation.SSy * (1.0 - swept);
+        const double denominator = (u - W * m * m) * (equation.SSy - W * mean_y * mean_y);
+        fit.unexplained = swept;
+        fit.r_squared = denominator > 0.0 ? std::pow(u - W * mean_y * m, 2) / denominator : 0.0;
+        fit.perfect = swept <= kCorrelationTolerance;
+        return fit;
+    }
+    const std::vector<int> predictors = equation_predictors(equation);
+    const auto stride = static_cast<std::size_t>(state.DistinctCount) + 1;
+    double residual_squares = 0.0;
+    double syy = 0.0;  // about the means, dependent and fitted values
+    double sff = 0.0;
+    double syf = 0.0;
+    for (std::size_t c = 0; c + stride <= state.AcceptedCases.size(); c += stride) {
+        const double* values = state.AcceptedCases.data() + c;
+        const double w = values[stride - 1];
+        const double y = state.entry_value(entry_of(equation, equation.y), values);
+        double e = y;
+        double f = 0.0;
+        for (const int l : predictors) {
+            const auto a = static_cast<std::size_t>(l - 1);
+            const double x = state.entry_value(entry_of(equation, l), values);
+            e -= equation.B[a] * x;
+            f += equation.B[a] * (x - equation.Means[a]);
+        }
+        const double d = y - mean_y;
+        residual_squares += w * e * e;
+        syy += w * d * d;
+        sff += w * f * f;
+        syf += w * d * f;
+    }
+    fit.unexplained = residual_squares / equation.SSy;
+    fit.r_squared = syy > 0.0 && sff > 0.0 ? syf * syf / (syy * sff) : 0.0;
+    fit.perfect = residual_squares <= kCorrelationTolerance * syy;
+    return fit;
+}
+
 void compute_regression_statistics(RegressionEquation& equation) {
     const RegressionState& state = regression_state();
     const double W = state.SumOfWeights;
@@ -356,22 +410,27 @@ void compute_regression_statistics(RegressionEquation& equation) {
             h0 += equation.Means[a] / equation.q[a] * equation.Means[b] / equation.q[b] * equation.at(i, j);
         }
     }
-    double unexplained = zero ? residual : unexplained_fraction(equation, residual);
-    // A residual at rounding level is a perfect fit.
-    equation.SE = residual > kCorrelationTolerance ? std::sqrt(unexplained / equation.df) * equation.sy : 0.0;
+    double unexplained = 0.0;
+    double r_squared = 0.0;
+    bool perfect = false;
+    if (zero) {
+        const OriginFit fit = fit_through_origin(equation, residual, m);
+        unexplained = fit.unexplained;
+        r_squared = fit.r_squared;
+        perfect = fit.perfect;
+    } else {
+        unexplained = unexplained_fraction(equation, residual);
+        r_squared = 1.0 - unexplained;
+        // A residual at rounding level is a perfect fit.
+        perfect = residual <= kCorrelationTolerance;
+    }
+    equation.SE = perfect ? 0.0 : std::sqrt(unexplained / equation.df) * equation.sy;
     equation.Sigma = equation.SE * std::sqrt(W / Nc);
     equation.ConstantError = std::sqrt(std::max(h0, 0.0)) * equation.Sigma;
-    double r_squared = 1.0 - unexplained;
-    equation.Constant = equation.Means[y] - m;
-    if (zero) {
-        // The squared correlation of the dependent with the fitted values.
-        equation.Constant = 0.0;
-        const double u = equation.SSy * (1.0 - residual);
-        const double mean_y = equation.Means[y];
-        const double denominator = (u - W * m * m) * (equation.SSy - W * mean_y * mean_y);
-        r_squared = denominator > 0.0 ? std::pow(u - W * mean_y * m, 2) / denominator : 0.0;
-        unexplained = 1.0 - r_squared;
-    }
+    equation.Constant = zero ? 0.0 : equation.Means[y] - m;
+    // Without a constant F and the adjusted fraction rest on the squared
+    // correlation with the fitted values.
+    if (zero) unexplained = 1.0 - r_squared;
     equation.RSquared = 0.0;
     equation.AdjustedRSquared = 0.0;
     equation.F = 0.0;

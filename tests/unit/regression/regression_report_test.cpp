@@ -7,10 +7,26 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace kalv::regression {
 namespace {
 
-class RegressionReportTest : public RegressionCommandTest {};
+class RegressionReportTest : public RegressionCommandTest {
+protected:
+    // V1 X, whole, and V2 Y in tenths, 12 columns each.
+    void write_origin_cases(const std::vector<std::pair<long long, long long>>& cases) {
+        write_dictionary({core::TestVariable(1, 'C', 1, 12, 0, 1500000000, 1600000000, "X"),
+                          core::TestVariable(2, 'C', 13, 12, 1, 1500000000, 1600000000, "Y")});
+        std::vector<std::string> lines;
+        for (const auto& [x, tenths] : cases) {
+            char line[40];
+            std::snprintf(line, sizeof line, "%12lld%12lld", x, tenths);
+            lines.emplace_back(line);
+        }
+        write_text_data(lines);
+    }
+};
 
 const std::string kV2Row =
     "    V2    Lessons                  0.90289      0.61012      0.53494      0.36148       0.464"
@@ -102,6 +118,55 @@ TEST_F(RegressionReportTest, ZeroInterceptMatchesLmThroughTheOrigin) {
     EXPECT_TRUE(was_printed("      RESIDUAL DEGREES OF FREEDOM (N-K-1)          10"));
     // The squared correlation of V1 with the fitted values, not the uncentred R-squared.
     EXPECT_TRUE(was_printed("      FRACTION OF EXPLAINED VARIANCE           0.8820    ADJUSTED   0.8702"));
+}
+
+TEST_F(RegressionReportTest, ZeroInterceptFarFromTheOrigin) {
+    // X = M + i, Y = M + 2i + noise; lm(y ~ 0 + x) in
+    // tests/e2e/regression_origin_far/SOURCE.md. From M = 1e6 on the residual
+    // is less than 1e-10 of Y's sum of squares about 0. The squared
+    // correlation with the fitted values does not move with M.
+    const int noise[] = {3, -2, 5, -4, 1, 0, -3, 2, 4, -6};
+    struct Case {
+        long long M;
+        std::string coefficients;  // B, SIGMA(B) and the start of t
+    };
+    const Case cases[] = {
+        {100000, "1.0001      0.93382E-05   1.0000      0.93377E-05   1.000   1.000  1.0000 107092.36"},
+        {1000000, "1.0000      0.93392E-06   1.0000      0.93391E-06   1.000   1.000  1.0000 1070763.6"},
+        {1000000000, "1.0000      0.93393E-09   1.0000      0.93393E-09   1.000   1.000  1.0000 10707459"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::pair<long long, long long>> data;
+        for (int i = 1; i <= 10; ++i) data.emplace_back(c.M + i, 10 * (c.M + 2 * i) + noise[i - 1]);
+        write_origin_cases(data);
+        const std::size_t from = mark();
+        run({"Far", "", "DEPV=2 VARS=1 ZERO"});
+        core::close_statement_unit(core::kMainRunfileUnit);
+        ASSERT_FALSE(core::aborted()) << c.M;
+        EXPECT_TRUE(printed_in_order(
+            {"      STANDARD ERROR OF ESTIMATE                 2.95",
+             "      F-RATIO FOR THE REGRESSION             2573.329    PROBABILITY  0.00",
+             "      FRACTION OF EXPLAINED VARIANCE           0.9965    ADJUSTED   0.9965"},
+            from))
+            << c.M;
+        bool row = false;
+        for (const std::string& line : printed_since(from))
+            row = row || line.starts_with("    V1    X                         " + c.coefficients);
+        EXPECT_TRUE(row) << c.M;
+    }
+}
+
+TEST_F(RegressionReportTest, PerfectFitThroughTheOriginAtAnyMagnitude) {
+    for (const long long M : {0LL, 1000000LL, 500000000LL}) {
+        std::vector<std::pair<long long, long long>> data;
+        for (int i = 1; i <= 10; ++i) data.emplace_back(M + 7 * i * i, 20 * (M + 7 * i * i));
+        write_origin_cases(data);
+        const std::size_t from = mark();
+        run({"Perfect", "", "DEPV=2 VARS=1 ZERO"});
+        core::close_statement_unit(core::kMainRunfileUnit);
+        ASSERT_FALSE(core::aborted()) << M;
+        EXPECT_TRUE(printed_since_has(from, " ***** Invalid regression: standard error <= 0")) << M;
+    }
 }
 
 TEST_F(RegressionReportTest, DurbinWatsonOfEachRepetitionGroup) {
