@@ -4,6 +4,7 @@
 
 #include "core/cases/unit_sets.h"
 #include "core/dictionary/code_labels.h"
+#include "core/listing/column_blocks.h"
 #include "core/listing/command_heading.h"
 #include "core/listing/listing.h"
 #include "core/listing/number_column.h"
@@ -18,6 +19,7 @@
 #include <cmath>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kalv::descriptive {
 namespace {
@@ -30,6 +32,8 @@ using core::format_scaled_exponent;
 constexpr int kNameLength = 24;
 constexpr int kLabelLength = 16;
 constexpr int kVariableLineLength = 50;
+// A printed row's carriage control, label and code, which lead every block.
+constexpr std::size_t kCodeRowKey = 21;
 
 // Columns 30 to 39 hold the weighted N; unweighted tables leave them out.
 constexpr std::size_t kWeightedColumnStart = 29;
@@ -120,7 +124,9 @@ std::string measures_text(const AnovaResult& result) {
            g(result.BetweenSs) + "\\ Within groups sum of squares " + g(result.WithinSs);
 }
 
-void print_code_rows(const AnovaResult& result, int set, int control, const TableColumns& columns) {
+// The code rows as they print: the quotes around a label take no room.
+std::vector<std::string> code_rows(const AnovaResult& result, int set, int control, const TableColumns& columns) {
+    std::vector<std::string> lines;
     std::vector<int> codes;
     for (const AnovaCodeRow& row : result.Rows) codes.push_back(row.Code);
     int count = static_cast<int>(codes.size());
@@ -135,11 +141,13 @@ void print_code_rows(const AnovaResult& result, int set, int control, const Tabl
                                  columns.deviation.field(row.Deviation) + format_scaled_exponent(row.S, 14, 6) +
                                  columns.sum_percent.field(100.0 * row.PercentS) +
                                  format_scaled_exponent(row.Q, 14, 6);
-        core::print_line(columns.unweighted(line));
+        lines.push_back(columns.unweighted(line));
+        std::erase(lines.back(), '"');
     }
+    return lines;
 }
 
-void print_total_row(const AnovaResult& result, const TableColumns& columns) {
+std::string total_row(const AnovaResult& result, const TableColumns& columns) {
     // The weighted N stands two columns left of the code rows' one, so an
     // unweighted table blanks all of it before the cut: a large total would
     // leave its first digits glued to the percentage.
@@ -149,7 +157,17 @@ void print_total_row(const AnovaResult& result, const TableColumns& columns) {
         "  100 " + columns.mean.field(result.MeanTotal) + columns.deviation.field(result.DeviationTotal) +
         format_scaled_exponent(result.STotal, 14, 6) + blanks(columns.sum_percent.extra()) +
         (result.STotal == 0.0 ? "   0  " : "  100 ") + format_scaled_exponent(result.QTotal, 14, 6);
-    core::print_line(columns.unweighted(line));
+    return columns.unweighted(line);
+}
+
+// The headings, code rows and total row, in blocks of whole columns when
+// the page is narrower than the table: the page edge never cuts a number.
+void print_code_table(const std::vector<std::string>& lines, const TableColumns& columns) {
+    std::vector<int> widths = {columns.n.width()};
+    if (columns.weighted) widths.push_back(columns.w.width());
+    widths.insert(widths.end(), {6, columns.mean.width(), columns.deviation.width(), 14,
+                                 columns.sum_percent.width(), 14});
+    core::print_in_column_blocks(lines, kCodeRowKey, core::column_ends(kCodeRowKey, widths));
 }
 
 // The sums of squares and the F test; false when printing was cancelled.
@@ -217,7 +235,7 @@ AnovaResult compute_anova_table(const AnovaSums& sums, int t, int g) {
             ++result.ZeroDfRows;
         }
         if (n >= 2 && result.WTotal > 0.0) row.PercentN = row.W / result.WTotal;
-        if (n >= 2 && result.STotal > 0.0) row.PercentS = row.S / result.STotal;
+        if (n >= 2 && result.STotal != 0.0) row.PercentS = row.S / result.STotal;
         result.Rows.push_back(row);
     }
     result.NTotal = total.count;
@@ -282,15 +300,18 @@ void print_anova_table(const AnovaSums& sums, const std::vector<AnovaTable>& tab
             }
             const AnovaResult result = compute_anova_table(sums, t, g);
             const TableColumns columns = table_columns(result, weighted);
-            core::print_line(columns.heading(kHeading1));
-            core::print_line(columns.heading(kHeading2));
-            print_code_rows(result, state.UnitSet, control, columns);
+            std::vector<std::string> lines = {columns.heading(kHeading1), columns.heading(kHeading2)};
+            const std::vector<std::string> rows = code_rows(result, state.UnitSet, control, columns);
+            lines.insert(lines.end(), rows.begin(), rows.end());
             if (result.NTotal == 0) {
+                print_code_table(lines, columns);
                 core::print_line(result.ZeroDfRows > 0 ? "0Not enough data for further calculation."
                                                        : "0No entries made in this table");
                 continue;
             }
-            print_total_row(result, columns);
+            lines.push_back(total_row(result, columns));
+            print_code_table(lines, columns);
+            if (core::run_status().CancelFlag) return;
             if (result.CorrectionTooLarge)
                 core::print_line("0The correction of ETA squared for the number of sub classes was too large");
             if (!print_measures(result, weighted)) return;

@@ -134,6 +134,38 @@ TEST_F(AnovaCommandTest, WeightedTableHasTheWeightedNColumn) {
     EXPECT_FALSE(was_printed(" Probability (F)                 0.000"));
 }
 
+TEST_F(AnovaCommandTest, SharesOfTheSumHoldForNegativeData) {
+    std::vector<Case> cases = fixture();
+    for (Case& c : cases) c.y = -c.y;
+    write_cases(cases);
+    run({"Negative", "", "VARS=V2 DEPV=V1"});
+    ASSERT_FALSE(core::aborted());
+    // 18, 42 and 12 of 72, as for the positive fixture.
+    EXPECT_TRUE(printed_in_order({
+        " Lecture            1     3  30.0     -6.000      1.000 -1.800000E+01  25.0  1.100000E+02",
+        " Seminar            2     4  40.0    -10.500      1.291 -4.200000E+01  58.3  4.460000E+02",
+        "                    3     3  30.0     -4.000      1.000 -1.200000E+01  16.7  5.000000E+01",
+        "                TOTAL    10  100      -7.200      3.120 -7.200000E+01  100   6.060000E+02"}));
+}
+
+// On a narrow page the code table goes on in blocks of whole columns, each
+// led by the labels and codes: no number is cut at the page edge.
+TEST_F(AnovaCommandTest, NarrowPageFoldsTheCodeTableIntoWholeColumns) {
+    core::session_settings().PageWidth = 80;
+    write_cases(fixture());
+    run({"Narrow", "", "VARS=V2 DEPV=V1"});
+    ASSERT_FALSE(core::aborted());
+    EXPECT_TRUE(printed_in_order({
+        "                  CODE   N     %      MEAN     DEVIATION   SUM OF X      %",
+        " Lecture            1     3  30.0      6.000      1.000  1.800000E+01  25.0",
+        "                TOTAL    10  100       7.200      3.120  7.200000E+01  100",
+        "                  CODE SUM OF SQUARES",
+        " Lecture            1   1.100000E+02",
+        "                    4   4.000000E+02",
+        "                TOTAL   6.060000E+02",
+        " TOTAL SUM OF SQUARES           87.60000"}));
+}
+
 TEST_F(AnovaCommandTest, EqualMeansGiveNegativeCorrections) {
     write_cases({{5, 1}, {6, 1}, {7, 1}, {6, 2}, {5, 2}, {7, 2}});
     run({"Equal means", "", "VARS=V2 DEPV=V1"});
