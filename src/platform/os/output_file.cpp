@@ -11,7 +11,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <ctime>
 #include <random>
 #include <vector>
 
@@ -37,11 +36,6 @@ void sync_directory_of(const std::string& path) {
     ::close(fd);
 }
 
-// A temporary is left alone this long after it was last written: a writer
-// elsewhere (another machine on a shared folder) may still be at work.
-constexpr std::time_t kUntouchedSeconds = 60 * 60;
-bool written_lately(const struct stat& entry) { return std::time(nullptr) - entry.st_mtime < kUntouchedSeconds; }
-
 // Removes the temporaries of `target` that a process of this machine left
 // behind when it ended without them (a program killed while it wrote). A
 // temporary of another machine, of the older form (which does not say whose
@@ -56,9 +50,7 @@ void sweep_stale_temporaries(const std::string& target) {
         if (!name.starts_with(prefix)) continue;
         if (temporary_writer(name.substr(prefix.size())) != TemporaryWriter::Ended) continue;
         const std::string path = join_path(directory, name);
-        struct stat status {};
-        if (::lstat(path.c_str(), &status) != 0 || written_lately(status)) continue;
-        remove_file_quietly(path);
+        if (!written_lately(path)) remove_file_quietly(path);
     }
     ::closedir(listing);
 }

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <ctime>
 #include <cstdint>
 #include <fstream>
 #include <optional>
@@ -88,11 +89,22 @@ TemporaryWriter temporary_writer(std::string_view rest) {
                                                                          : TemporaryWriter::Ended;
 }
 
+bool written_lately(std::string_view path) {
+    constexpr std::time_t kUntouchedSeconds = 60 * 60;
+    struct stat status {};
+    return ::lstat(std::string(path).c_str(), &status) == 0 && std::time(nullptr) - status.st_mtime < kUntouchedSeconds;
+}
+
 bool is_live_temporary(std::string_view path) {
     const std::string_view name = path.substr(path.rfind('/') + 1);  // npos + 1: all of it
     const std::size_t infix = name.rfind(kTemporaryInfix);
     if (infix == std::string_view::npos || infix == 0) return false;
-    return temporary_writer(name.substr(infix + kTemporaryInfix.size())) == TemporaryWriter::Running;
+    switch (temporary_writer(name.substr(infix + kTemporaryInfix.size()))) {
+        case TemporaryWriter::Running: return true;
+        case TemporaryWriter::Ended: return false;
+        case TemporaryWriter::Unknown: return written_lately(path);
+    }
+    return false;
 }
 
 }  // namespace kalv::platform

@@ -27,9 +27,14 @@ enum class TemporaryWriter {
 };
 TemporaryWriter temporary_writer(std::string_view rest);
 
-// True when the file at `path` is a temporary that a process of this
-// machine still running writes or holds, this one's above all: its writer
-// still needs it.
+// A temporary last written less than an hour ago: a writer elsewhere
+// (another machine on a shared folder) may still be at work on it.
+bool written_lately(std::string_view path);
+
+// True when the file at `path` is a temporary whose writer may still need
+// it: a process of this machine that still runs (this one above all), or a
+// writer this machine can't see (another machine's, or the older form) that
+// wrote it lately.
 bool is_live_temporary(std::string_view path);
 
 }  // namespace kalv::platform

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -172,22 +173,30 @@ TEST_F(FilesTest, ReadsAWholePipeOnly) {
 
 // DEL out.* while the listing is staged as out.lst.kalvnew-...: the
 // temporary of a writer that still runs (this one) stays, and so does what
-// the caller spares; a temporary nobody runs for goes like any match.
+// the caller spares. A temporary this machine can't tell the writer of
+// (another machine's, the older form) stays while it was written lately; an
+// old one goes like any match.
 TEST_F(FilesTest, DeletionSparesLiveTemporariesAndWhatTheCallerKeeps) {
     StagedFile listing;
     ASSERT_TRUE(listing.open(root_ + "/out.lst"));
     ASSERT_TRUE(listing.write("the listing\r\n"));
     make_file("out.lst", "earlier");
     make_file("out.tmp");
-    make_file("out.lst.kalvnew-000000000000-1-abcdef");  // another machine's, or none's
-    make_file("out.lst.kalvnew-1-abcdef");               // the older form
+    const std::string elsewhere[] = {"out.lst.kalvnew-000000000000-1-abcdef", "out.lst.kalvnew-1-abcdef"};
+    const std::string elsewhere_old[] = {"out.dat.kalvnew-000000000000-1-abcdef", "out.dat.kalvnew-1-abcdef"};
+    for (const std::string& name : elsewhere) make_file(name);
+    for (const std::string& name : elsewhere_old) {
+        make_file(name);
+        const auto two_hours_ago = fs::file_time_type::clock::now() - std::chrono::hours(2);
+        fs::last_write_time(root_ + "/" + name, two_hours_ago);
+    }
     const auto spare_lst = [](const std::string& path) { return path.ends_with("/out.lst"); };
     EXPECT_EQ(delete_matching_files("OUT.*", spare_lst), 3);
     EXPECT_TRUE(fs::exists(listing.path()));
     EXPECT_TRUE(on_disk("out.lst"));
     EXPECT_FALSE(on_disk("out.tmp"));
-    EXPECT_FALSE(on_disk("out.lst.kalvnew-000000000000-1-abcdef"));
-    EXPECT_FALSE(on_disk("out.lst.kalvnew-1-abcdef"));
+    for (const std::string& name : elsewhere) EXPECT_TRUE(on_disk(name)) << name;
+    for (const std::string& name : elsewhere_old) EXPECT_FALSE(on_disk(name)) << name;
 
     EXPECT_EQ(delete_matching_files("out.*"), 1);
     EXPECT_FALSE(on_disk("out.lst"));
