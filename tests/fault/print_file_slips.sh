@@ -10,7 +10,8 @@
 # step files by pattern, refuses before it writes anything a print file
 # among the files it writes or removes. A print file that is a stream
 # (/dev/stdout and the like, appended to a log, redirected to a file or a
-# pipe) is written where it stands: a log keeps its earlier lines.
+# pipe) is written where it stands: a log keeps its earlier lines; a pipe
+# whose reader is gone ends the run with a message (exit 50).
 #
 # DEL with a pattern that matches the print file (and the temporary its
 # listing is written in) deletes the other matches and leaves the listing,
@@ -240,6 +241,31 @@ for row in "${streams[@]}"; do
     status=1
   fi
 done
+# The reader of the stream gone before the run writes (less quit early): the
+# failed write ends the run as any does (exit 50, the reason on standard
+# error), not SIGPIPE, and no output or temporary is left half made.
+what="/dev/stdout into a pipe nobody reads"
+sortdata_work
+printf 'SET DP=.\r\n%sSORTDATA DICTIN=sortdata.dic DATAIN=sortdata.dat DATAOUT=sorted.dat\r\nID=V1\r\n' \
+  "$ustats" >"$work/job.run"
+(cd "$work" && KALV_FIXED_CLOCK="2026-01-02 03:04:05" KALV_DIALOG_SCRIPT="" python3 -c '
+import os, subprocess, sys
+reader, writer = os.pipe()
+os.close(reader)
+sys.exit(subprocess.call(sys.argv[1:], stdin=subprocess.DEVNULL, stdout=writer, stderr=open("stderr.txt", "w")))
+' "$bin" job.run /dev/stdout)
+rc=$?
+problems=""
+[ $rc = 50 ] || problems+=" exit code $rc;"
+grep -qF "Broken pipe" "$work/stderr.txt" || problems+=" standard error does not say why;"
+[ -z "$(cd "$work" && find . -name '*.kalvnew-*')" ] || problems+=" a temporary was left;"
+[ -e "$work/sorted.dat" ] && problems+=" sorted.dat was written;"
+if [ -n "$problems" ]; then
+  echo "$what:$problems"
+  cat "$work/stderr.txt"
+  status=1
+fi
+
 # DEL out.* between two commands, the listing going to out.lst.
 # what | print file | how standard output is given
 deletions=(

@@ -95,9 +95,14 @@ void on_termination(int signal_number) {
 
 void on_fatal_signal(int signal_number) { die_by(signal_number); }
 
+// A reader that quit (less, head) makes the write fail with EPIPE instead,
+// which ends the run as any failed write does: outputs removed, marker
+// written. A handler, not SIG_IGN: programs started later get the default.
+void on_broken_pipe(int) {}
+
 // The other signals that end a program and can be caught; the program's
 // faults only while nobody else (a sanitizer) handles them.
-constexpr int kEndingSignals[] = {SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU, SIGPWR};
+constexpr int kEndingSignals[] = {SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU, SIGPWR};
 constexpr int kFaultSignals[] = {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS};
 
 void handle(int signal_number, void (*handler)(int), bool restart = true) {
@@ -119,6 +124,8 @@ void install_terminal_handling() {
     handle(SIGINT, on_interrupt);
     handle(SIGTERM, on_termination);
     handle(SIGHUP, on_termination);
+    if (struct sigaction current {}; sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler != SIG_IGN)
+        handle(SIGPIPE, on_broken_pipe);
     for (const int signal_number : kEndingSignals) {
         struct sigaction current {};
         // A signal ignored when the program started stays ignored.
