@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/matrix/shifted_sums.h"
+#include "multivariate/discrim/discrim.h"
 
 #include <cstddef>
 #include <span>
