@@ -6,6 +6,7 @@
 
 #include "core/cases/field_values.h"
 #include "core/cases/unit_sets.h"
+#include "core/listing/column_blocks.h"
 #include "core/listing/listing.h"
 #include "core/listing/number_column.h"
 #include "core/listing/run_status.h"
@@ -19,6 +20,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kalv::regression {
 namespace {
@@ -49,6 +51,9 @@ constexpr std::string_view kClassHeading =
     "STANDARD\\  CLASS  CASES  WEIGHTS   %        MEAN          GRAND MEAN       COEFFICIENT    ADJUSTED MEAN     "
     "DEVIATION";
 
+// A class row's code, which leads every block of a folded class table.
+constexpr std::size_t kClassKey = 6;
+
 struct Totals {
     double mean = 0.0;    // M
     double squares = 0.0; // TSS
@@ -72,44 +77,65 @@ double adjusted_eta_squared(double eta2, double factor) {
     return 0.0;
 }
 
-// The heading of the one-way table, its MEAN column widened as `means` is.
-void print_one_way_heading(const McaState& state, const core::VariableTable& table, const core::NumberColumn& means) {
+// Field markers print as blanks: they must not hold a block's cut.
+std::vector<std::string> without_markers(std::vector<std::string> lines) {
+    for (std::string& line : lines) std::replace(line.begin(), line.end(), '?', ' ');
+    return lines;
+}
+
+// Prints the one-way table's title; returns its heading lines, the MEAN
+// column widened as `means` is.
+std::vector<std::string> print_one_way_heading(const McaState& state, const core::VariableTable& table,
+                                               const core::NumberColumn& means) {
     core::print_line(at_column("0CATEGORY STATISTICS FOR PREDICTOR " + identifier(table.entry(1).number), 44,
                                table.names[0]));
     const std::size_t column = state.weighted() ? 28 : 19;  // where the means begin
-    core::print_line(means.widen(state.weighted()
-                                     ? "0    ?   NO OF  SUM OF   ?        ?       STANDARD     ?         ?       SUM OF"
-                                     : "0    ?   NO OF  ?        ?       STANDARD     ?         ?       SUM OF",
-                                 column));
-    core::print_line(means.widen(state.weighted()
-                                     ? "  CODE   CASES  WEIGHTS   %      MEAN     DEVIATION   SUM OF Y    %     Y-SQUARE"
-                                     : "  CODE   CASES   %      MEAN     DEVIATION   SUM OF Y    %     Y-SQUARE",
-                                 column));
+    return without_markers(
+        {means.widen(state.weighted()
+                         ? "0    ?   NO OF  SUM OF   ?        ?       STANDARD     ?         ?       SUM OF"
+                         : "0    ?   NO OF  ?        ?       STANDARD     ?         ?       SUM OF",
+                     column),
+         means.widen(state.weighted()
+                         ? "  CODE   CASES  WEIGHTS   %      MEAN     DEVIATION   SUM OF Y    %     Y-SQUARE"
+                         : "  CODE   CASES   %      MEAN     DEVIATION   SUM OF Y    %     Y-SQUARE",
+                     column)});
 }
 
-void print_predictor_heading(const McaState& state, const core::VariableTable& table, int p) {
+std::string one_way_total_line(const McaState& state, const Totals& totals, const core::NumberColumn& means) {
+    std::string line = "0TOTAL" + format_int(static_cast<int>(state.CaseTotal), 6);
+    line += state.weighted() ? format_fixed(state.TotalWeight, 9, 2) : std::string(" ");
+    return line + format_fixed(100.0, 6, 1) + means.field(totals.mean) + format_fixed(totals.sd, 11, 3) +
+           format_exponent(state.Total.raw_sum(), 13, 5) + format_fixed(100.0, 6, 1) +
+           core::format_scaled_exponent(state.Total.raw_sum_of_squares(), 14, 6);
+}
+
+// Prints the predictor's title; returns the class table's heading lines.
+std::vector<std::string> print_predictor_heading(const McaState& state, const core::VariableTable& table, int p) {
     core::print_line(at_column("-PREDICTOR " + identifier(table.entry(p).number), 18,
                                table.names[static_cast<std::size_t>(p - 1)]));
-    core::print_line(state.weighted() ? at_column("0  ?   ?   ?   ?   ?", 50, "UNADJUSTED")
-                                      : at_column("0  ?   ?   ?   ?", 41, "UNADJUSTED"));
     std::string heading(kClassHeading);
     // Unweighted: no sum-of-weights columns.
     if (!state.weighted()) heading.erase(124, 9).erase(16, 9);
-    core::print_line(heading);
+    const std::size_t split = heading.find('\\');
+    return without_markers(
+        {state.weighted() ? at_column("0  ?   ?   ?   ?   ?", 50, "UNADJUSTED") : at_column("0  ?   ?   ?   ?", 41, "UNADJUSTED"),
+         heading.substr(0, split), heading.substr(split + 1)});
+}
+
+// A class table wider than the page goes on in blocks of whole columns.
+void print_class_table(const McaState& state, const std::vector<std::string>& lines, const core::NumberColumn& means) {
+    std::vector<int> widths = state.one_predictor() ? std::vector<int>{6, means.width(), 11, 13, 6, 14}
+                                                    : std::vector<int>{6, 17, 17, 17, 17, 16};
+    if (state.weighted()) widths.insert(widths.begin(), 9);
+    widths.insert(widths.begin(), 7);  // the count
+    core::print_in_column_blocks(lines, kClassKey, core::column_ends(kClassKey, widths));
 }
 
 // The one-way analysis of variance of a single predictor; AbortFlag when
 // it cannot be made.
-void print_one_way_analysis(const McaState& state, const Totals& totals, double between, int valid,
-                            const core::NumberColumn& means) {
+void print_one_way_analysis(const McaState& state, const Totals& totals, double between, int valid) {
     const double nu = state.CaseTotal;
     const int cases = static_cast<int>(nu);
-    std::string line = "0TOTAL" + format_int(cases, 6);
-    line += state.weighted() ? format_fixed(state.TotalWeight, 9, 2) : std::string(" ");
-    line += format_fixed(100.0, 6, 1) + means.field(totals.mean) + format_fixed(totals.sd, 11, 3) +
-            format_exponent(state.Total.raw_sum(), 13, 5) + format_fixed(100.0, 6, 1) +
-            core::format_scaled_exponent(state.Total.raw_sum_of_squares(), 14, 6);
-    core::print_line(line);
     core::print_line("-*** SUMMARY STATISTICS EXCLUDE CODES WITH LESS THAN TWO CASES");
     if (valid - 1 <= 0) {
         core::print_line("0ANALYSIS NOT POSSIBLE: ONLY ONE D. F.");
@@ -133,8 +159,13 @@ void print_one_way_analysis(const McaState& state, const Totals& totals, double 
         return;
     }
     core::print_line("0ONE-WAY ANALYSIS OF VARIANCE SUMMARY STATISTICS");
-    core::print_line("-ETA SQUARED (UNADJUSTED) = PROPORTION OF VARIATION EXPLAINED FOR " + format_int(valid, 0) +
-                     " CATEGORIES = " + format_fixed(eta2, 0, 4));
+    // On a narrow page the value goes on a line of its own rather than past the edge.
+    const std::string explained = "-ETA SQUARED (UNADJUSTED) = PROPORTION OF VARIATION EXPLAINED FOR " +
+                                  format_int(valid, 0) + " CATEGORIES";
+    const std::string value = " = " + format_fixed(eta2, 0, 4);
+    core::print_line(static_cast<int>(explained.size() + value.size()) <= core::session_settings().PageWidth
+                         ? explained + value
+                         : explained + "\\ " + value);
     const double factor = (nu - 1.0) / (nu - valid);
     core::print_line("0ADJUSTMENT FOR DEGREES OF FREEDOM:  " + format_fixed(factor, 0, 5));
     const double adjusted = adjusted_eta_squared(eta2, factor);
@@ -277,8 +308,9 @@ void print_mca_results() {
     for (int p = 1; p <= n; ++p) {
         const auto up = static_cast<std::size_t>(p - 1);
         const int kp = work.CategoriesPerPredictor[up];
+        std::vector<std::string> class_lines;
         if (state.one_predictor()) {
-            print_one_way_heading(state, table, means);
+            class_lines = print_one_way_heading(state, table, means);
         } else {
             estimate += kp + 19;
             if (estimate >= core::session_settings().PageLength) {
@@ -289,7 +321,7 @@ void print_mca_results() {
                 }
                 estimate = kp + 20;
             }
-            print_predictor_heading(state, table, p);
+            class_lines = print_predictor_heading(state, table, p);
         }
         int valid = 0;
         double unadjusted_ss = 0.0;
@@ -321,11 +353,14 @@ void print_mca_results() {
                 line += format_fixed(percent, 6, 1) + format_general(mean, 17, 7) + format_general(deviation, 17, 7) +
                         format_general(a, 17, 7) + format_general(totals.mean + a, 17, 7) + format_general(sd, 16, 7);
             }
-            core::print_line(line);
-            if (core::run_status().CancelFlag) {
-                core::set_abort_flag();
-                return;
-            }
+            class_lines.push_back(line);
+        }
+        if (state.one_predictor() && totals.squares > 0.0)
+            class_lines.push_back(one_way_total_line(state, totals, means));
+        print_class_table(state, class_lines, means);
+        if (core::run_status().CancelFlag) {
+            core::set_abort_flag();
+            return;
         }
         if (totals.squares <= 0.0) {
             core::print_line("0ANALYSIS NOT POSSIBLE; TSS = 0.");
@@ -333,7 +368,7 @@ void print_mca_results() {
             return;
         }
         if (state.one_predictor()) {
-            print_one_way_analysis(state, totals, between, valid, means);
+            print_one_way_analysis(state, totals, between, valid);
             return;
         }
         const double eta2 = unadjusted_ss / totals.squares;

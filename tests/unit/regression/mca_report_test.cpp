@@ -89,6 +89,44 @@ TEST_F(McaReportTest, WeightedReport) {
     }));
 }
 
+TEST_F(McaReportTest, NarrowPageFoldsTheClassTablesIntoBlocksOfWholeColumns) {
+    // On an 80-column page the last columns go on in a block led by the
+    // class codes, rather than being cut at the edge.
+    struct Case {
+        std::string statement;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"DEPV=1 VARS=V2,V3 TEST=CUTOFF CRIT=1E-10",
+         {"  CLASS  CASES   %        MEAN          GRAND MEAN       COEFFICIENT",
+          "     1      5  31.3     13.20000        -5.518750        -5.083482",
+          "                           STANDARD",
+          "  CLASS  ADJUSTED MEAN     DEVIATION",
+          "     1      13.63527        1.680774",
+          "     3      23.47098        2.067607",
+          " ETA-SQUARED                    0.876680        BETA SQUARED       0.765108"}},
+        {"DEPV=1 VARS=V3 WT=4",
+         {"  CODE   CASES  WEIGHTS   %      MEAN     DEVIATION   SUM OF Y    %",
+          "     0      7 0.11E+02  47.8     16.045      3.630  0.17650E+03  41.2",
+          " TOTAL    16    23.00 100.0     18.630      4.935  0.42850E+03 100.0",
+          "          SUM OF",
+          "  CODE   Y-SQUARE",
+          "     0  0.295625E+04",
+          "     1  0.555200E+04",
+          " TOTAL 8.508250E+03",
+          " *** SUMMARY STATISTICS EXCLUDE CODES WITH LESS THAN TWO CASES"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.statement);
+        next_run();
+        core::session_settings().PageWidth = 80;
+        write_fixture();
+        const std::size_t from = mark();
+        run({"Narrow", c.statement});
+        EXPECT_TRUE(printed_in_order(c.lines, from));
+    }
+}
+
 // 8-byte reals keep 16777217 and 16777219 apart (mend).
 TEST_F(McaReportTest, LargeScoresKeepTheirUnits) {
     std::vector<McaRow> rows;
