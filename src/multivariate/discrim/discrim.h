@@ -10,20 +10,6 @@
 
 namespace kalv::multivariate {
 
-// What the classification needs of a model: its raw coefficients (p x r,
-// column-major), total means, group centroids (G x r), each function's
-// within-groups precision and the groups' log priors.
-struct DiscrimClassifier {
-    int p = 0;
-    int r = 0;
-    int G = 0;
-    std::vector<double> raw;
-    std::vector<double> means;
-    std::vector<double> centroids;
-    std::vector<double> precision;
-    std::vector<double> log_prior;
-};
-
 // The options of one run and where GETDIC put the variables.
 struct DiscrimModuleData {
     std::vector<int> VariableList;  // analysis variables ascending, then group, weight, repetition
@@ -56,12 +42,10 @@ struct DiscrimModuleData {
     std::vector<std::string> GroupLabels;  // groups 1..G, then "Pooled Sample"
     // The final model of the last block analysed, for the classification:
     // its positions among the analysis variables (0-based), the raw
-    // coefficients of its first function, the block's group counts and
-    // the classification rule.
+    // coefficients of its first function, and the block's group counts.
     std::vector<int> FinalModel;
     std::vector<double> FirstFunction;
     std::vector<int> LastCounts;
-    DiscrimClassifier Classifier;
 };
 
 DiscrimModuleData& discrim_module_data();

@@ -4,7 +4,6 @@
 #pragma once
 
 #include "core/matrix/shifted_sums.h"
-#include "multivariate/discrim/discrim.h"
 
 #include <cstddef>
 #include <span>
@@ -127,21 +126,15 @@ struct DiscrimFunctions {
 // eigenproblem finds W_s singular.
 bool compute_discrim_functions(const DiscrimStatistics& statistics, DiscrimFunctions& out);
 
-// The classification matrix of classified cases (actual, predicted group,
-// both 1..G). (G + 1) x (G + 2), column-major: predicted groups, row totals
-// and percent correct; the last row holds the column totals.
-std::vector<double> discrim_classification_matrix(std::span<const std::pair<int, int>> cases, int G);
-
-// The classification rule of a model: the group whose centroid is nearest
-// in the space of all its functions, distances in units of the pooled
-// within-groups SD of each function, less twice the log of the group's
-// prior (equal, or the observed share of cases). This is the minimum
-// Mahalanobis distance rule.
-DiscrimClassifier make_discrim_classifier(const DiscrimStatistics& statistics, const DiscrimFunctions& functions,
-                                          std::span<const int> counts, bool proportional);
-
-// The group (1..G) of a case with the model's values x; the first of equal ones.
-int classify_discrim_case(const DiscrimClassifier& classifier, std::span<const double> x);
+// The classification matrix of scored cases (score, actual group 1..G):
+// ranks from the highest score down fill the blocks of the groups from the
+// highest centroid (mean score) down (`block_sizes` per group, 1-based
+// order; groups in ascending order of their centroids: G, G - 1, ..., 1);
+// ranks after the last block go to the group of the lowest centroid.
+// (G + 1) x (G + 2), column-major: predicted groups, row totals and percent
+// correct; the last row holds the column totals.
+std::vector<double> classify_discrim_scores(std::vector<std::pair<double, int>> scored, int G,
+                                            std::span<const int> block_sizes);
 
 // The statements of the SCORES file after its header: the raw score of the
 // first function as R1000, for the model's variables (negative: recode

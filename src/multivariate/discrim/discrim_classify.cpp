@@ -1,5 +1,5 @@
-// DISCRIM's classification: every usable case assigned to the group of the
-// nearest centroid in the final model's discriminant space.
+// DISCRIM's classification: every usable case scored on the first function
+// of the final model, ranked, and assigned to groups by rank.
 #include "multivariate/discrim/discrim.h"
 #include "multivariate/discrim/discrim_analysis.h"
 
@@ -12,20 +12,50 @@
 #include "core/options/group_definitions.h"
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
 #include <new>
 #include <numeric>
 
 namespace kalv::multivariate {
 
-std::vector<double> discrim_classification_matrix(std::span<const std::pair<int, int>> cases, int G) {
+std::vector<double> classify_discrim_scores(std::vector<std::pair<double, int>> scored, int G,
+                                            std::span<const int> block_sizes) {
     const auto rows = static_cast<std::size_t>(G + 1);
     std::vector<double> matrix(rows * static_cast<std::size_t>(G + 2), 0.0);
     const auto cell = [&](int row, int column) -> double& {
         return matrix[static_cast<std::size_t>(column) * rows + static_cast<std::size_t>(row)];
     };
-    for (const auto& [actual, predicted] : cases) cell(actual - 1, predicted - 1) += 1.0;
+    // The blocks go to the groups in the order of their centroids on the
+    // function, not of their numbers: the function's sign is arbitrary, and
+    // with three groups or more the centroids may come in any order. A group
+    // without a scored case comes last.
+    std::vector<double> centroid(static_cast<std::size_t>(G), 0.0);
+    std::vector<int> members(static_cast<std::size_t>(G), 0);
+    for (const auto& [score, actual] : scored) {
+        centroid[static_cast<std::size_t>(actual - 1)] += score;
+        ++members[static_cast<std::size_t>(actual - 1)];
+    }
+    std::vector<int> order(static_cast<std::size_t>(G));  // lowest centroid first
+    std::iota(order.begin(), order.end(), 1);
+    const auto mean_of = [&](int g) {
+        const auto k = static_cast<std::size_t>(g - 1);
+        return members[k] > 0 ? centroid[k] / members[k] : -std::numeric_limits<double>::infinity();
+    };
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return mean_of(a) < mean_of(b); });
+
+    std::stable_sort(scored.begin(), scored.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    int rank = G - 1;  // in `order`
+    long long left = block_sizes[static_cast<std::size_t>(order[static_cast<std::size_t>(rank)] - 1)];
+    for (const auto& [score, actual] : scored) {
+        while (rank > 0 && left <= 0) {
+            --rank;
+            left = block_sizes[static_cast<std::size_t>(order[static_cast<std::size_t>(rank)] - 1)];
+        }
+        // Ranks after the last block go to the group of the lowest centroid.
+        const int predicted = order[static_cast<std::size_t>(left > 0 ? rank : 0)];
+        --left;
+        cell(actual - 1, predicted - 1) += 1.0;
+    }
     double correct = 0.0;
     for (int g = 0; g < G; ++g) {
         double row_sum = 0.0;
@@ -34,71 +64,14 @@ std::vector<double> discrim_classification_matrix(std::span<const std::pair<int,
             cell(G, c) += cell(g, c);
         }
         cell(g, G) = row_sum;
-        // A group with no classified case is 0 percent correct.
+        // A group with no scored case is 0 percent correct.
         cell(g, G + 1) = row_sum > 0.0 ? 100.0 * cell(g, g) / row_sum : 0.0;
         correct += cell(g, g);
     }
-    const auto n = static_cast<double>(cases.size());
+    const auto n = static_cast<double>(scored.size());
     cell(G, G) = n;
     cell(G, G + 1) = n > 0.0 ? 100.0 * correct / n : 0.0;
     return matrix;
-}
-
-DiscrimClassifier make_discrim_classifier(const DiscrimStatistics& statistics, const DiscrimFunctions& functions,
-                                          std::span<const int> counts, bool proportional) {
-    DiscrimClassifier c;
-    c.p = functions.p;
-    c.r = functions.r;
-    c.G = statistics.G;
-    const auto p = static_cast<std::size_t>(c.p);
-    const auto r = static_cast<std::size_t>(c.r);
-    const auto G = static_cast<std::size_t>(c.G);
-    c.raw.assign(functions.raw.begin(), functions.raw.begin() + static_cast<std::ptrdiff_t>(p * r));
-    c.means.assign(statistics.means.begin() + static_cast<std::ptrdiff_t>(G * p),
-                   statistics.means.begin() + static_cast<std::ptrdiff_t>((G + 1) * p));
-    // Centroids here, not the report's: those may be missing for lack of memory.
-    c.centroids.assign(G * r, 0.0);
-    for (std::size_t k = 0; k < r; ++k)
-        for (std::size_t g = 0; g < G; ++g)
-            for (std::size_t i = 0; i < p; ++i)
-                c.centroids[k * G + g] += c.raw[k * p + i] * (statistics.means[g * p + i] - c.means[i]);
-    // A function has variance 1 over all cases, so v'Tv = N - 1; with
-    // v'Av = eigenvalue * v'Wv its pooled within variance is
-    // (N - 1) / ((1 + eigenvalue) (N - G)).
-    for (std::size_t k = 0; k < r; ++k)
-        c.precision.push_back((1.0 + functions.eigenvalues[k]) * (statistics.N - statistics.G) / (statistics.N - 1.0));
-    double total = 0.0;
-    for (std::size_t g = 0; g < G; ++g) total += counts[g];
-    for (std::size_t g = 0; g < G; ++g)
-        c.log_prior.push_back(!proportional ? 0.0
-                              : counts[g] > 0 ? std::log(counts[g] / total)
-                                              : -std::numeric_limits<double>::infinity());
-    return c;
-}
-
-int classify_discrim_case(const DiscrimClassifier& c, std::span<const double> x) {
-    const auto p = static_cast<std::size_t>(c.p);
-    const auto r = static_cast<std::size_t>(c.r);
-    const auto G = static_cast<std::size_t>(c.G);
-    // Scores about the total mean keep their digits when the values share
-    // leading ones.
-    std::vector<double> score(r, 0.0);
-    for (std::size_t k = 0; k < r; ++k)
-        for (std::size_t i = 0; i < p; ++i) score[k] += c.raw[k * p + i] * (x[i] - c.means[i]);
-    int best = 1;
-    double best_distance = std::numeric_limits<double>::infinity();
-    for (std::size_t g = 0; g < G; ++g) {
-        double distance = -2.0 * c.log_prior[g];
-        for (std::size_t k = 0; k < r; ++k) {
-            const double d = score[k] - c.centroids[k * G + g];
-            distance += c.precision[k] * d * d;
-        }
-        if (distance < best_distance) {
-            best_distance = distance;
-            best = static_cast<int>(g) + 1;
-        }
-    }
-    return best;
 }
 
 void classify_cases(DiscrimModuleData& data) {
@@ -109,18 +82,20 @@ void classify_cases(DiscrimModuleData& data) {
     const int group_loc = core::output_loc(data.UnitSet, data.GroupPosition);
     const core::GroupDefinition& definition = core::group_definition_state().Definition;
 
-    // Weights are not used: every classified case counts once. Without
-    // memory for the cases there is no table and no SCORES file, and the
-    // command still ends normally.
-    std::vector<std::pair<int, int>> classified;
+    // Weights are not used: every scored case counts once. Without memory
+    // for the scores there is no table and no SCORES file, and the command
+    // still ends normally.
+    std::vector<std::pair<double, int>> scored;
     bool room = true;
     try {
         core::enter_allocation_point(core::AllocationPoint::DiscrimScores);
-        classified.reserve(
-            static_cast<std::size_t>(std::accumulate(data.LastCounts.begin(), data.LastCounts.begin() + G, 0)));
+        scored.reserve(static_cast<std::size_t>(std::accumulate(data.LastCounts.begin(), data.LastCounts.end(), 0)));
     } catch (const std::bad_alloc&) {
         room = false;
     }
+    // Scores about the first usable case's values: the ranks are the same,
+    // and values that share their leading digits keep theirs.
+    std::vector<double> origin;
     std::vector<double> x(model_locs.size());
     bool end = !room || core::read_next_case(data.UnitSet);
     while (!end && !core::aborted()) {
@@ -130,8 +105,11 @@ void classify_cases(DiscrimModuleData& data) {
             x[l] = core::value_at(model_locs[l]);
             usable = x[l] != core::MissingValue;
         }
+        if (usable && origin.empty()) origin = x;
+        double score = 0.0;
+        for (std::size_t l = 0; l < model_locs.size() && usable; ++l) score += data.FirstFunction[l] * (x[l] - origin[l]);
         try {
-            if (usable) classified.emplace_back(g, classify_discrim_case(data.Classifier, x));
+            if (usable) scored.emplace_back(score, g);
         } catch (const std::bad_alloc&) {
             room = false;
             break;
@@ -143,7 +121,14 @@ void classify_cases(DiscrimModuleData& data) {
         core::report_error("Insufficient memory to compute classification matrix and scores.");
         return;
     }
-    const std::vector<double> matrix = discrim_classification_matrix(classified, G);
+
+    std::vector<int> block_sizes(static_cast<std::size_t>(G));
+    if (data.Proportional) {
+        std::copy(data.LastCounts.begin(), data.LastCounts.begin() + G, block_sizes.begin());
+    } else {
+        std::fill(block_sizes.begin(), block_sizes.end(), static_cast<int>(scored.size()) / G);
+    }
+    const std::vector<double> matrix = classify_discrim_scores(std::move(scored), G, block_sizes);
 
     std::vector<std::string> labels(data.GroupLabels.begin(), data.GroupLabels.begin() + G);
     labels.push_back("Totals");

@@ -266,7 +266,6 @@ bool report_discrim_model(DiscrimModuleData& data, const DiscrimSums& sums, std:
     data.FinalModel.assign(positions.begin(), positions.end());
     data.FirstFunction.assign(f.raw.begin(), f.raw.begin() + s.p);
     data.LastCounts.assign(sums.counts.begin(), sums.counts.end());
-    data.Classifier = make_discrim_classifier(s, f, data.LastCounts, data.Proportional);
     return !cancelled();
 }
 

@@ -1,5 +1,5 @@
-// DISCRIM's classification: the nearest centroid with equal or observed
-// priors, and the classification matrix of fixture I30.
+// DISCRIM's classification: assignment by rank with equal or observed block
+// sizes, and the classification matrix of fixture I30.
 #include "discrim_test_fixture.h"
 
 #include "multivariate/discrim/discrim_analysis.h"
@@ -19,58 +19,42 @@ std::vector<double> row_of(const std::vector<double>& matrix, int G, int r) {
     return row;
 }
 
-TEST(DiscrimClassification, MatrixOfActualAndPredictedGroups) {
-    const std::vector<std::pair<int, int>> cases = {{1, 1}, {1, 1}, {1, 2}, {2, 2}, {3, 1}, {3, 3}, {3, 3}, {3, 3}};
-    const std::vector<double> m = discrim_classification_matrix(cases, 3);
-    EXPECT_EQ(row_of(m, 3, 0), (std::vector<double>{2, 1, 0, 3, 100.0 * 2 / 3}));
-    EXPECT_EQ(row_of(m, 3, 1), (std::vector<double>{0, 1, 0, 1, 100}));
-    EXPECT_EQ(row_of(m, 3, 2), (std::vector<double>{1, 0, 3, 4, 75}));
-    EXPECT_EQ(row_of(m, 3, 3), (std::vector<double>{3, 2, 3, 8, 75}));
+TEST(DiscrimClassification, BlocksFromTheHighestScoreDown) {
+    // Ten cases, scores 10 (group 3) down to 1 (group 1), three groups of three.
+    std::vector<std::pair<double, int>> scored;
+    const int actual[] = {1, 1, 1, 1, 2, 2, 2, 3, 3, 3};  // lowest score first
+    for (int k = 0; k < 10; ++k) scored.emplace_back(k + 1.0, actual[k]);
+    const std::vector<double> m = classify_discrim_scores(scored, 3, std::vector<int>{3, 3, 3});
+    // The tenth (lowest) case goes to group 1 after the last block.
+    EXPECT_EQ(row_of(m, 3, 0), (std::vector<double>{4, 0, 0, 4, 100}));
+    EXPECT_EQ(row_of(m, 3, 1), (std::vector<double>{0, 3, 0, 3, 100}));
+    EXPECT_EQ(row_of(m, 3, 2), (std::vector<double>{0, 0, 3, 3, 100}));
+    EXPECT_EQ(row_of(m, 3, 3), (std::vector<double>{4, 3, 3, 10, 100}));
 
-    // A group without a classified case: row sum 0, 0 percent correct; no case at all: 0 overall.
-    const std::vector<std::pair<int, int>> second_only = {{2, 2}, {2, 1}};
-    const std::vector<double> empty_group = discrim_classification_matrix(second_only, 2);
+    // Observed sizes 10 and 30: the 30 highest scores are predicted group 2.
+    scored.clear();
+    for (int k = 0; k < 40; ++k) scored.emplace_back(k % 2 == 0 ? k : -k, k < 10 ? 1 : 2);
+    const std::vector<double> proportional = classify_discrim_scores(scored, 2, std::vector<int>{10, 30});
+    EXPECT_EQ(row_of(proportional, 2, 2)[0], 10);
+    EXPECT_EQ(row_of(proportional, 2, 2)[1], 30);
+    const std::vector<double> equal = classify_discrim_scores(scored, 2, std::vector<int>{20, 20});
+    EXPECT_EQ(row_of(equal, 2, 2)[0], 20);
+    EXPECT_EQ(row_of(equal, 2, 2)[1], 20);
+
+    // Centroids not in the order of the groups (group 2 lowest, group 1
+    // highest): the blocks follow the centroids, and every case is right.
+    scored.clear();
+    const int middle_first[] = {2, 2, 2, 2, 3, 3, 3, 1, 1, 1};  // lowest score first
+    for (int k = 0; k < 10; ++k) scored.emplace_back(k + 1.0, middle_first[k]);
+    const std::vector<double> unordered = classify_discrim_scores(scored, 3, std::vector<int>{3, 3, 3});
+    EXPECT_EQ(row_of(unordered, 3, 3), (std::vector<double>{3, 4, 3, 10, 100}));
+
+    // A group without a scored case: row sum 0, 0 percent correct; no case at all: 0 overall.
+    const std::vector<double> empty_group = classify_discrim_scores({{2.0, 2}, {1.0, 2}}, 2, std::vector<int>{1, 1});
     EXPECT_EQ(row_of(empty_group, 2, 0), (std::vector<double>{0, 0, 0, 0}));
     EXPECT_EQ(row_of(empty_group, 2, 2), (std::vector<double>{1, 1, 2, 50}));
-    const std::vector<double> none = discrim_classification_matrix({}, 2);
+    const std::vector<double> none = classify_discrim_scores({}, 2, std::vector<int>{0, 0});
     EXPECT_EQ(row_of(none, 2, 2), (std::vector<double>{0, 0, 0, 0}));
-}
-
-// Three groups of 15 around the corners of a triangle of side 10, SD 1
-// (G, X, Y; X and Y with three decimals): apart on the two functions
-// together, not on the first alone.
-const std::vector<std::string> kTriangle = {
-    " 1 -1179 -1148", " 2 10669 -2294", " 3  4857  6404", " 1  1101   203", " 2 11356  -504", " 3  5398  8374",
-    " 1  -738   145", " 2  8743  -355", " 3  5697  8718", " 1  -410  2189", " 2 10058  -587", " 3  5160  8137",
-    " 1  -385  -350", " 2 12025    23", " 3  5176  9334", " 1  2017  -224", " 2  9376  2475", " 3  3540  8293",
-    " 1   667  2284", " 2  9050 -2428", " 3  5662  8138", " 1  -387   461", " 2 10224   291", " 3  4569  9949",
-    " 1  1505    32", " 2  9548   733", " 3  5478  7620", " 1  -460  1049", " 2  9904  -329", " 3  5212  8626",
-    " 1    -2 -1931", " 2 11749   199", " 3  4123  9640", " 1   309    18", " 2 11048  2261", " 3  5554 10245",
-    " 1  2157 -1021", " 2  9477   776", " 3  3292  8393", " 1  1293  1043", " 2 10579 -1895", " 3  7351  9211",
-    " 1   767   495", " 2  8284 -1435", " 3  3783 10578"
-};
-
-TEST_F(DiscrimTest, SeparatedGroupsAreClassifiedWhateverTheOrderOfTheirCentroids) {
-    write_dictionary({
-        {1, 'C', 1, 2, 0, 1500000000, 1600000000, "G"},
-        {2, 'C', 3, 6, 3, 1500000000, 1600000000, "X"},
-        {3, 'C', 9, 6, 3, 1500000000, 1600000000, "Y"},
-    });
-    write_text_data(kTriangle);
-    // Every order of the groups puts their centroids on the first function
-    // in another order; R's MASS::lda classifies all 45 cases right.
-    for (const char* groups : {"1$a/2$b/3$c", "1$a/3$b/2$c", "2$a/1$b/3$c", "2$a/3$b/1$c", "3$a/1$b/2$c",
-                               "3$a/2$b/1$c"}) {
-        SCOPED_TRACE(groups);
-        const std::size_t from = mark();
-        run({"Triangle", std::string("VARS=V2,V3 GROUP=(V1=") + groups + ")"});
-        ASSERT_FALSE(aborted());
-        EXPECT_TRUE(printed_in_order({" Group a|      15|       0|       0|      15|     100|",
-                                      " Group b|       0|      15|       0|      15|     100|",
-                                      " Group c|       0|       0|      15|      15|     100|",
-                                      " Totals |      15|      15|      15|      45|     100|"},
-                                     from));
-    }
 }
 
 TEST_F(DiscrimTest, ClassificationMatrix) {
@@ -90,18 +74,17 @@ TEST_F(DiscrimTest, ClassificationMatrix) {
         std::string priors;
         std::vector<std::string> lines;
     } cases[] = {
-        // R: lda(X, h) and lda(X, h, prior = c(.5, .5)), h 1 for Setosa and Versicolor.
         {"PROP",
-         {" Group A|      18|       2|      20|      90|", " Group B|       0|      10|      10|     100|",
-          " Totals |      18|      12|      30|      93|", " Above table based on actual group size."}},
+         {" Group A|      10|       0|      10|     100|", " Group B|       0|      20|      20|     100|",
+          " Above table based on actual group size."}},
         {"EQUAL",
-         {" Group A|      17|       3|      20|      85|", " Group B|       0|      10|      10|     100|",
-          " Totals |      17|      13|      30|      90|", " Above table based on expected equal group size."}},
+         {" Group A|      10|       0|      10|     100|", " Group B|       5|      15|      20|      75|",
+          " Totals |      15|      15|      30|      83|", " Above table based on expected equal group size."}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.priors);
         const std::size_t from = mark();
-        run({"Iris", "VARS=V1-V4 GROUP=(V5=1-2$A/3$B) " + c.priors});
+        run({"Iris", "VARS=V1-V4 GROUP=(V5=1$A/2-3$B) " + c.priors});
         ASSERT_FALSE(aborted());
         EXPECT_TRUE(printed_in_order(c.lines, from));
     }
