@@ -81,7 +81,7 @@ void open_dictionary(ListdataModuleData& data) {
             if (table.entry(i).number < 0) core::updic(data.UnitSet, 0, 0, data.RecodeDecimals, 'X', i);
         if (core::aborted()) return;
     }
-    set_listing_column_widths(table, count, data.LabelWidth, kListdataLargestColumn);
+    data.Columns = set_listing_column_widths(table, count, data.LabelWidth, kListdataLargestColumn);
     core::setdic(data.UnitSet);
 }
 
@@ -92,8 +92,10 @@ ListdataModuleData& listdata_module_data() {
     return data;
 }
 
-void set_listing_column_widths(core::VariableTable& table, int count, int label_width, int largest_width) {
+std::vector<int> set_listing_column_widths(core::VariableTable& table, int count, int label_width,
+                                           int largest_width) {
     const bool separators = core::session_settings().ThousandsSeparators;
+    std::vector<int> columns;
     for (int i = 1; i <= count; ++i) {
         core::VariableEntry& entry = table.entry(i);
         const int w = entry.output_width;
@@ -108,11 +110,18 @@ void set_listing_column_widths(core::VariableTable& table, int count, int label_
                 case core::kBinaryReal: column = 10; break;
                 default: break;
             }
-            entry.output_type = core::kCharacterReal;
             if (d > 0) column += d + 1;
         }
-        entry.output_width = std::clamp(column, label_width, largest_width);
+        column = std::clamp(column, label_width, largest_width);
+        columns.push_back(column);
+        if (entry.output_type == core::kBinaryReal) {
+            entry.output_width = 8;
+        } else {
+            if (entry.output_type != core::kAlphabetic) entry.output_type = core::kCharacterReal;
+            entry.output_width = column;
+        }
     }
+    return columns;
 }
 
 void read_listdata_options() {

@@ -26,6 +26,7 @@ struct ListdataModuleData {
     int RecodeSetNumber = 0;
     int VariableCount = 0;           // below 1: every variable
     std::vector<int> VariableList;
+    std::vector<int> Columns;        // each selected variable's listing column
     int RecodeDecimals = -1;         // RDEC; -1 not given
     bool ListDictionary = false;     // DI
     bool ListLabels = false;         // CODE
@@ -52,9 +53,12 @@ void read_listdata_options();
 // Dialog 165 (LISTDATA) or 142 (LISTDICT); AbortFlag on cancel.
 void read_listdata_dialog(bool listdict);
 
-// The column of each of entries 1..count: every non-text output becomes a
-// character real of its column width, which replaces the output width.
-void set_listing_column_widths(core::VariableTable& table, int count, int label_width, int largest_width);
+// The columns of entries 1..count. Every non-text output but a binary real
+// becomes a character real of its column width, which replaces the output
+// width; a binary real is read as an 8-byte real, so that a value too wide
+// for its column can still show, in exponent form.
+std::vector<int> set_listing_column_widths(core::VariableTable& table, int count, int label_width,
+                                           int largest_width);
 
 // The listing of the selected cases, one pass per column group.
 void print_data_listing();

@@ -6,6 +6,7 @@
 #include "core/allocation_points.h"
 #include "core/cases/case_reader.h"
 #include "core/cases/field_values.h"
+#include "core/cases/little_endian.h"
 #include "core/dialogs/prompts.h"
 #include "core/listing/listing.h"
 #include "core/listing/run_status.h"
@@ -17,6 +18,9 @@
 #include "core/text/text_utils.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <new>
 #include <string>
@@ -64,6 +68,23 @@ void fill_leading_zeros(std::string& field) {
     if (negative) field[0] = '-';
 }
 
+// A binary real in its column as a character real would show it, or in
+// exponent form when its whole part is too wide.
+std::string real_field(double value, int width, int decimals) {
+    std::array<char, 8> bytes{};
+    core::store_little_endian(bytes.data(), std::bit_cast<std::uint64_t>(value));
+    std::string field(static_cast<std::size_t>(width), ' ');
+    const int result = core::convert_field_value(std::string_view(bytes.data(), bytes.size()), 1, 8, 0,
+                                                 core::kBinaryReal, field, 1, width, decimals, core::kCharacterReal);
+    if (result == 0 && field.find('*') == std::string::npos) return field;
+    if (!std::isfinite(value)) return std::string(static_cast<std::size_t>(width), '*');
+    for (int d = width - 6; d >= 0; --d) {
+        field = core::format_scaled_exponent(value, width, d);
+        if (field.find('*') == std::string::npos) return field;
+    }
+    return field;
+}
+
 class Listing {
 public:
     explicit Listing(ListdataModuleData& data)
@@ -76,7 +97,12 @@ private:
     std::string name(int i) const {
         return static_cast<std::size_t>(i) <= table_.names.size() ? table_.names[static_cast<std::size_t>(i - 1)] : "";
     }
-    int field_width(int i) const { return std::min(data_.ColumnGap + entry(i).output_width, data_.LineWidth - 13); }
+    // The listing column, which for a binary real differs from its 8 bytes.
+    int listed_width(int i) const {
+        const auto k = static_cast<std::size_t>(i - 1);
+        return k < data_.Columns.size() ? data_.Columns[k] : entry(i).output_width;
+    }
+    int field_width(int i) const { return std::min(data_.ColumnGap + listed_width(i), data_.LineWidth - 13); }
 
     void build_heading(int first, int last);
     bool print_heading();
@@ -105,7 +131,7 @@ void Listing::build_heading(int first, int last) {
     put(heading_[static_cast<std::size_t>(used)], 1, "    RECORD");
     int start = kFirstColumn;
     for (int i = first; i <= last; ++i) {
-        const int w = entry(i).output_width;
+        const int w = listed_width(i);
         const int width = field_width(i);
         const int end = start + width - 1;
         put(heading_[0], start, core::format_variable_number(entry(i).number, width, true));
@@ -147,8 +173,15 @@ std::string Listing::case_line(int first, int last) const {
     for (int i = first; i <= last; ++i) {
         const core::VariableEntry& e = entry(i);
         const int column = start + data_.ColumnGap;
-        std::string field(core::case_values().text(e.output_loc, e.output_width));
         const bool text = e.output_type == core::kAlphabetic;
+        std::string field;
+        if (e.output_type == core::kBinaryReal) {
+            const double value = core::case_values().real_at(e.output_loc);
+            const bool missing = value == core::MissingValue || value == core::InvalidValue;
+            field = missing ? core::blanks(listed_width(i)) : real_field(value, listed_width(i), e.output_ndec);
+        } else {
+            field = core::case_values().text(e.output_loc, e.output_width);
+        }
         if (text) {
             if (recoding_ && field.find('\0') != std::string::npos) field.assign(field.size(), ' ');
         } else {
@@ -217,15 +250,15 @@ void Listing::run() {
     recoding_ = data_.RecodeSetNumber > 0;
     data_.ColumnGap = 2;
     for (int i = 1; i <= count_; ++i)
-        data_.ColumnGap = std::max(data_.ColumnGap, 2 + digits(entry(i).number) + 1 - entry(i).output_width);
+        data_.ColumnGap = std::max(data_.ColumnGap, 2 + digits(entry(i).number) + 1 - listed_width(i));
 
     int first = 1;
     while (first <= count_) {
         int last = first;
-        int total = kGroupStart + entry(first).output_width + data_.ColumnGap;
-        while (last < count_ && total + entry(last + 1).output_width + data_.ColumnGap < data_.LineWidth) {
+        int total = kGroupStart + listed_width(first) + data_.ColumnGap;
+        while (last < count_ && total + listed_width(last + 1) + data_.ColumnGap < data_.LineWidth) {
             ++last;
-            total += entry(last).output_width + data_.ColumnGap;
+            total += listed_width(last) + data_.ColumnGap;
         }
         bool data_ended = false;
         if (!list_group(first, last, data_ended)) return;

@@ -77,6 +77,7 @@ TEST_F(ListdataTest, ColumnWidthsFollowTheOutputTypes) {
         {'I', 4, 0, true, 4, 11},   // 2w + 3
         {'F', 8, 2, true, 4, 13},   // 10 + decimals + 1
         {'F', 8, 0, true, 4, 10},
+        {'F', 4, 1, true, 4, 12},
         {'A', 12, 0, true, 4, 12},
         {'A', 2, 0, true, 4, 4},    // at least the label width
         {'C', 5, 0, false, 4, 5},
@@ -93,9 +94,12 @@ TEST_F(ListdataTest, ColumnWidthsFollowTheOutputTypes) {
         entry.output_width = c.width;
         entry.output_ndec = c.ndec;
         table.entries.push_back(entry);
-        set_listing_column_widths(table, 1, c.label_width, kListdataLargestColumn);
-        EXPECT_EQ(table.entries[0].output_width, c.column) << c.type << c.width << "." << c.ndec;
-        EXPECT_EQ(table.entries[0].output_type, c.type == 'A' ? 'A' : 'D') << c.type;
+        const std::vector<int> columns = set_listing_column_widths(table, 1, c.label_width, kListdataLargestColumn);
+        EXPECT_EQ(columns, std::vector<int>{c.column}) << c.type << c.width << "." << c.ndec;
+        // A binary real is read as an 8-byte real, whatever its column.
+        const bool real = c.type == 'F';
+        EXPECT_EQ(table.entries[0].output_width, real ? 8 : c.column) << c.type << c.width << "." << c.ndec;
+        EXPECT_EQ(table.entries[0].output_type, real || c.type == 'A' ? c.type : 'D') << c.type;
     }
 }
 
@@ -132,7 +136,7 @@ TEST_F(ListdataTest, MissingValuesAndMendedBlanking) {
         if (i == 4) {
             name = "A*B";
             count = 1500000000;
-            amount = 123456789012345.0;            // too wide: asterisks, not blanks
+            amount = 123456789012345.0;            // too wide: exponent form, not blanks
         }
     });
     listdata("");
@@ -140,7 +144,7 @@ TEST_F(ListdataTest, MissingValuesAndMendedBlanking) {
     EXPECT_EQ(case_line(1), "        1              1                      1  NAME1");
     EXPECT_EQ(case_line(2), "        2              2           2.25      99  NAME2");
     EXPECT_EQ(case_line(3), "        3              3           3.25       3  ID1500000000");
-    EXPECT_EQ(case_line(4), "        4                 *************       4  A*B");
+    EXPECT_EQ(case_line(4), "        4                 1.2345679E+14       4  A*B");
 }
 
 TEST_F(ListdataTest, LeadingZerosAndThousandsSeparators) {
