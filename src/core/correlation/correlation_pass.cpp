@@ -753,14 +753,15 @@ void CorrelationPass::compute_correlations() {
                 }
             }
             if (data_.PrintPairedStatistics)
-                paired.push_back({x_id, y_id, w, mean_x, sd_x, mean_y, sd_y, test.t, r, test.p});
+                paired.push_back({x_id, y_id, w, mean_x, sd_x, mean_y, sd_y, test.t, r, test.p, test.tested});
             if (!data_.PrintRegression) continue;
 
             // Each variable on the other, with the standard error of estimate
             // and the F-ratio on (1, n - 2) degrees of freedom.
             double b_x = 99.0, a_x = 99.0, b_y = 99.0, a_y = 99.0;
             double e_x = 0.0, e_y = 0.0, f = 0.0, f_p = 0.0;
-            if (sd_x > 0.0 && sd_y > 0.0 && pair.defined) {
+            const bool defined = sd_x > 0.0 && sd_y > 0.0 && pair.defined;
+            if (defined) {
                 b_x = r * sd_x / sd_y;
                 a_x = mean_x - b_x * mean_y;
                 b_y = r * sd_y / sd_x;
@@ -780,8 +781,8 @@ void CorrelationPass::compute_correlations() {
                     }
                 }
             }
-            work_.Regressions.push_back({x_id, y_id, b_x, a_x, e_x, f, f_p});
-            work_.Regressions.push_back({y_id, x_id, b_y, a_y, e_y, f, f_p});
+            work_.Regressions.push_back({x_id, y_id, b_x, a_x, e_x, f, f_p, defined});
+            work_.Regressions.push_back({y_id, x_id, b_y, a_y, e_y, f, f_p, defined});
         }
     }
     if (!paired.empty()) print_paired_statistics(paired, weighted_);
@@ -865,7 +866,7 @@ void CorrelationPass::finish_part_whole() {
             if (factor > 0.0) sd = std::sqrt(pair.a / factor);
         }
         const Significance test = significance(pair.r, w, test_n(w, count, weighted_));
-        rows.push_back({identifier(list_[at(k)]), w, mean, sd, test.t, pair.r, test.p});
+        rows.push_back({identifier(list_[at(k)]), w, mean, sd, test.t, pair.r, test.p, test.tested});
     }
     print_part_whole_correlations(rows, weighted_);
 }

@@ -46,6 +46,16 @@ std::string right_text(std::string_view text, int width) {
 
 double whole(double weight) { return std::trunc(weight); }
 
+const std::string kNoTestLine = " No test can be made where t and p are blank.";
+const std::string kNoEquationLine = " No equation can be made where it is blank.";
+
+template <typename Row>
+bool any_untested(std::span<const Row> rows) {
+    for (const Row& row : rows)
+        if (!row.tested) return true;
+    return false;
+}
+
 }  // namespace
 
 // (A28,A7,I10,2F15.3), widened where a value needs it.
@@ -74,7 +84,7 @@ void print_paired_statistics(std::span<const PairedStatisticsRow> rows, bool wei
         deviation_x.fit(row.deviation_x);
         mean_y.fit(row.mean_y);
         deviation_y.fit(row.deviation_y);
-        t.fit(row.t);
+        if (row.tested) t.fit(row.t);
     }
     const std::string heading = weighting_heading(kPairedHeading, weighted);
     print_line(kPairedTitle);
@@ -83,17 +93,22 @@ void print_paired_statistics(std::span<const PairedStatisticsRow> rows, bool wei
     for (const PairedStatisticsRow& row : rows)
         lines.push_back(row.x + row.y + n.field(whole(row.weight)) + mean_x.field(row.mean_x) +
                         deviation_x.field(row.deviation_x) + mean_y.field(row.mean_y) +
-                        deviation_y.field(row.deviation_y) + t.field(row.t) + format_fixed(row.r, 12, 4) +
-                        format_fixed(row.p, 9, 2));
+                        deviation_y.field(row.deviation_y) +
+                        (row.tested ? t.field(row.t) : blanks(t.width())) + format_fixed(row.r, 12, 4) +
+                        (row.tested ? format_fixed(row.p, 9, 2) : blanks(9)));
     const int widths[] = {n.width(), mean_x.width(), deviation_x.width(), mean_y.width(), deviation_y.width(),
                           t.width(), 12, 9};
     print_in_column_blocks(lines, kPairKey, column_ends(kPairKey, widths));
+    if (any_untested(rows)) print_line(kNoTestLine);
 }
 
 // (2A11,4F16.5,F7.2) per equation, widened where a value needs it.
 void print_regression_equations(std::span<const RegressionEquation> equations) {
     NumberColumn slope(16, 5), constant(16, 5), error(16, 5), f(16, 5);
+    bool undefined = false;
     for (const RegressionEquation& equation : equations) {
+        undefined = undefined || !equation.defined;
+        if (!equation.defined) continue;
         slope.fit(equation.slope);
         constant.fit(equation.constant);
         error.fit(equation.error);
@@ -110,6 +125,7 @@ void print_regression_equations(std::span<const RegressionEquation> equations) {
     print_line(kRegressionTitle);
     std::vector<std::string> lines = {widened(kRegressionHeading1), widened(kRegressionHeading2), " "};
     const auto text = [&](const RegressionEquation& equation) {
+        if (!equation.defined) return right_text(equation.dependent, 11) + right_text(equation.independent, 11);
         return right_text(equation.dependent, 11) + right_text(equation.independent, 11) +
                slope.field(equation.slope) + constant.field(equation.constant) + error.field(equation.error) +
                f.field(equation.f) + format_fixed(equation.p, 7, 2);
@@ -120,6 +136,7 @@ void print_regression_equations(std::span<const RegressionEquation> equations) {
     }
     const int widths[] = {slope.width(), constant.width(), error.width(), f.width(), 7};
     print_in_column_blocks(lines, kEquationKey, column_ends(kEquationKey, widths));
+    if (undefined) print_line(kNoEquationLine);
 }
 
 // (A7,'    WHOLE',I9,3F13.3,F12.4,F8.2), widened where a value needs it.
@@ -129,17 +146,18 @@ void print_part_whole_correlations(std::span<const PartWholeRow> rows, bool weig
         n.fit(whole(row.weight));
         mean.fit(row.mean);
         deviation.fit(row.deviation);
-        t.fit(row.t);
+        if (row.tested) t.fit(row.t);
     }
     const std::string heading = weighting_heading(kPartWholeHeading, weighted);
     print_line(kPartWholeTitle);
     std::vector<std::string> lines = {n.widen(mean.widen(deviation.widen(t.widen(heading, 52), 39), 27), 17)};
     for (const PartWholeRow& row : rows)
         lines.push_back(row.x + "    WHOLE" + n.field(whole(row.weight)) + mean.field(row.mean) +
-                        deviation.field(row.deviation) + t.field(row.t) + format_fixed(row.r, 12, 4) +
-                        format_fixed(row.p, 8, 2));
+                        deviation.field(row.deviation) + (row.tested ? t.field(row.t) : blanks(t.width())) +
+                        format_fixed(row.r, 12, 4) + (row.tested ? format_fixed(row.p, 8, 2) : blanks(8)));
     const int widths[] = {n.width(), mean.width(), deviation.width(), t.width(), 12, 8};
     print_in_column_blocks(lines, kPartWholeKey, column_ends(kPartWholeKey, widths));
+    if (any_untested(rows)) print_line(kNoTestLine);
 }
 
 }  // namespace kalv::core

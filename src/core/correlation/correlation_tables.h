@@ -22,21 +22,26 @@ struct PairedStatisticsRow {
     double weight = 0.0;
     double mean_x = 0.0, deviation_x = 0.0, mean_y = 0.0, deviation_y = 0.0;
     double t = 0.0, r = 0.0, p = 0.0;
+    bool tested = true;  // false: t and p print blank
 };
 
 // One variable regressed on another.
 struct RegressionEquation {
     std::string dependent, independent;  // identifiers
     double slope = 0.0, constant = 0.0, error = 0.0, f = 0.0, p = 0.0;
+    bool defined = true;  // false: the numbers print blank
 };
 
 struct PartWholeRow {
     std::string x;  // identifier, 7 characters
     double weight = 0.0;
     double mean = 0.0, deviation = 0.0, t = 0.0, r = 0.0, p = 0.0;
+    bool tested = true;  // false: t and p print blank
 };
 
-// "Wtd. N" in the headings reads "   N  " when `weighted` is false.
+// A correlation that cannot be computed prints as 99; its t and p, and the
+// equations of its pair, print blank, with a line under the table that says
+// why. "Wtd. N" in the headings reads "   N  " when `weighted` is false.
 void print_variable_means(std::span<const VariableMeansRow> rows, bool weighted);
 void print_paired_statistics(std::span<const PairedStatisticsRow> rows, bool weighted);
 // The equations two by two (each pair both ways), on a new page when fewer
