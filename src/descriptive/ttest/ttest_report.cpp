@@ -4,6 +4,7 @@
 
 #include "core/cases/unit_sets.h"
 #include "core/dictionary/code_labels.h"
+#include "core/listing/column_blocks.h"
 #include "core/listing/command_heading.h"
 #include "core/listing/listing.h"
 #include "core/listing/number_column.h"
@@ -18,6 +19,8 @@
 #include <cmath>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace kalv::descriptive {
 namespace {
@@ -82,6 +85,13 @@ TtestGroup group_of(const TtestSums& sums, int g, int v, int r) {
     return group;
 }
 
+// A statistic in Gw.d, or blanks for a group without cases: an empty
+// group has no mean or deviation, and 0 would read as one.
+std::string statistic(bool has_cases, double value, int width, int digits) {
+    return has_cases ? format_general(value, width, digits) : blanks(width);
+}
+bool has_cases(const TtestGroup& group) { return group.W > 0.0; }
+
 constexpr std::string_view kNotEnoughData = "Not enough data.";
 constexpr std::string_view kNoVariance = "No variance.";
 
@@ -101,6 +111,14 @@ struct TableCounts {
     core::NumberColumn df{0};
 };
 
+// Whether two tabular entries share a table: both one-sample, or both
+// comparing the same two groups of the same variable (the heading names them).
+bool same_table(const TtestAnalysis& entry, const TtestAnalysis& other) {
+    if ((entry.GroupVariable != 0) != (other.GroupVariable != 0)) return false;
+    return entry.GroupVariable == 0 || (entry.GroupVariable == other.GroupVariable &&
+                                        entry.Group1Code == other.Group1Code && entry.Group2Code == other.Group2Code);
+}
+
 // The table that starts at entry v: the tabular entries of its kind that follow one another.
 TableCounts table_counts(const TtestSums& sums, const std::vector<TtestAnalysis>& analyses, int v, int r,
                          bool weighted) {
@@ -109,7 +127,7 @@ TableCounts table_counts(const TtestSums& sums, const std::vector<TtestAnalysis>
     TableCounts counts{core::NumberColumn(width), core::NumberColumn(width), core::NumberColumn(width)};
     for (int u = v; u <= sums.VariableCount; ++u) {
         const TtestAnalysis& entry = analyses[static_cast<std::size_t>(u - 1)];
-        if (!entry.Tabular || (entry.GroupVariable != 0) != two_groups) break;
+        if (!entry.Tabular || !same_table(entry, analyses[static_cast<std::size_t>(v - 1)])) break;
         const TtestGroup first = group_of(sums, 1, u, r);
         counts.first.fit(first.N);
         if (two_groups) {
@@ -122,6 +140,32 @@ TableCounts table_counts(const TtestSums& sums, const std::vector<TtestAnalysis>
     }
     return counts;
 }
+
+// A table of tabular entries, kept until its last row so that a page
+// narrower than the table gets it in blocks of whole columns.
+struct PendingTable {
+    std::vector<std::string> lines;  // the column headings and the rows, as they print
+    std::size_t key = 0;             // the row names' columns, which lead every block
+    std::vector<std::size_t> ends;
+
+    void add(std::string line) {
+        std::erase(line, '"');  // a name's quotes take no room in print
+        lines.push_back(std::move(line));
+    }
+    // The heading's lines, split where a line break stands.
+    void add_heading(std::string_view heading) {
+        for (;;) {
+            const std::size_t end = heading.find('\\');
+            if (end != 0) add(std::string(heading.substr(0, end)));
+            if (end == std::string_view::npos) return;
+            heading.remove_prefix(end + 1);
+        }
+    }
+    void print() {
+        core::print_in_column_blocks(lines, key, ends);
+        lines.clear();
+    }
+};
 
 // The two groups of a two-group entry: codes, their texts and labels.
 struct GroupCodes {
@@ -155,8 +199,8 @@ bool print_one_sample_block(const TtestGroup& group, const TtestAnalysis& entry,
                      "\\0Mean (or paired difference) vs. Hypothesized Value");
     core::print_line("0   " + texts.number + texts.name);
     std::string text = "0   Hypothesized value  " + format_general(entry.HypothesizedMean, 0, 5) + "\\" +
-                       blanks(18) + "Mean  " + format_general(group.Mean, 0, 5) +
-                       "\\    Standard Deviation  " + format_general(group.Deviation, 0, 5) +
+                       blanks(18) + "Mean  " + statistic(has_cases(group), group.Mean, 0, 5) +
+                       "\\    Standard Deviation  " + statistic(has_cases(group), group.Deviation, 0, 5) +
                        "\\        Standard Error  " + format_general(test.StandardError, 0, 5) + "\\" +
                        blanks(21) + "N  " + format_int(group.N, 0);
     if (weighted) text += "\\" + blanks(12) + "Weighted N  " + format_general(group.W, 0, 5);
@@ -174,21 +218,29 @@ bool print_one_sample_block(const TtestGroup& group, const TtestAnalysis& entry,
 
 bool print_one_sample_row(const TtestGroup& group, const TtestAnalysis& entry, const OneSampleTest& test,
                           const VariableTexts& texts, const TableCounts& counts, int analysis, bool heading,
-                          bool weighted) {
+                          bool weighted, PendingTable& table) {
     if (heading) {
         if (!page_break_if(7, false)) return false;
         std::string columns(kOneSampleHeading);
         if (!weighted) columns.erase(columns.find(kWeightedNColumn), kWeightedNColumn.size());
         columns = counts.df.widen(columns, columns.find("p(t)") + 4);
         columns = counts.first.widen(columns, columns.find("Error") + 5);
-        core::print_line("-Analysis " + format_int(analysis, 0) + "\\0Testing Hypothesized Mean" + columns);
+        core::print_line("-Analysis " + format_int(analysis, 0) + "\\0Testing Hypothesized Mean");
+        table.add_heading(columns);
+        // Number and name lead; then the values, N, (weighted N,) t, p(t) and df.
+        table.key = 9 + kNameLength + 2;
+        std::vector<int> widths = {12, 12, 12, 12, counts.first.width()};
+        if (weighted) widths.push_back(15);
+        widths.insert(widths.end(), {13, weighted ? 7 : 6, counts.df.width()});
+        table.ends = core::column_ends(table.key, widths);
     }
     std::string row = right_text(texts.number, 9) + texts.name + format_general(entry.HypothesizedMean, 12, 4) +
-                      format_general(group.Mean, 12, 4) + format_general(group.Deviation, 12, 4) +
+                      statistic(has_cases(group), group.Mean, 12, 4) +
+                      statistic(has_cases(group), group.Deviation, 12, 4) +
                       format_general(test.StandardError, 12, 4) + counts.first.field(group.N);
     if (weighted) row += format_general(group.W, 15, 5);
     if (const std::string_view reason = unmade(test); !reason.empty()) {
-        core::print_line(row + blanks(5) + std::string(reason));
+        table.add(row + blanks(5) + std::string(reason));
         return true;
     }
     if (weighted) {
@@ -196,7 +248,7 @@ bool print_one_sample_row(const TtestGroup& group, const TtestAnalysis& entry, c
     } else {
         row += format_general(test.T, 13, 5) + format_fixed(test.P, 6, 2);
     }
-    core::print_line(row + counts.df.field(test.Df));
+    table.add(row + counts.df.field(test.Df));
     return true;
 }
 
@@ -218,10 +270,11 @@ bool print_two_group_block(const TtestGroup& first, const TtestGroup& second, co
         core::center_text_in_field(second_field, codes.second_label, ' ');
         core::print_line(blanks(22) + first_field + second_field);
     }
-    core::print_line("0" + blanks(16) + "Mean =" + format_general(first.Mean, 15, 5) +
-                     format_general(second.Mean, 15, 5) + format_general(test.Difference, 15, 5) +
-                     "\\   Standard Deviation =" + format_general(first.Deviation, 15, 5) +
-                     format_general(second.Deviation, 15, 5) + "\\" + blanks(20) + "N =" +
+    const bool both = has_cases(first) && has_cases(second);
+    core::print_line("0" + blanks(16) + "Mean =" + statistic(has_cases(first), first.Mean, 15, 5) +
+                     statistic(has_cases(second), second.Mean, 15, 5) + statistic(both, test.Difference, 15, 5) +
+                     "\\   Standard Deviation =" + statistic(has_cases(first), first.Deviation, 15, 5) +
+                     statistic(has_cases(second), second.Deviation, 15, 5) + "\\" + blanks(20) + "N =" +
                      format_int(first.N, 11) + format_int(second.N, 15));
     if (weighted)
         core::print_line(blanks(11) + "Weighted N =" + format_general(first.W, 15, 5) +
@@ -254,16 +307,27 @@ std::string two_group_heading(const GroupCodes& codes, const TableCounts& counts
 }
 
 bool print_two_group_row(const TtestGroup& first, const TtestGroup& second, const TwoGroupTest& test,
-                         const VariableTexts& texts, const GroupCodes& codes, const TableCounts& counts,
-                         int analysis, bool heading, bool weighted) {
-    if (!page_break_if(3, false)) return false;
+                         const VariableTexts& texts, const VariableTexts& group_texts, const GroupCodes& codes,
+                         const TableCounts& counts, int analysis, bool heading, bool weighted,
+                         PendingTable& table) {
     if (heading) {
-        core::print_line("-Analysis " + format_int(analysis, 0) + "\\0Difference Between Two Means");
-        core::print_line(two_group_heading(codes, counts, weighted));
+        if (!page_break_if(7, false)) return false;
+        core::print_line("-Analysis " + format_int(analysis, 0) + "\\0Difference Between Two Means" +
+                         "\\    Group variable: " + group_texts.number + group_texts.name);
+        table.add_heading(two_group_heading(codes, counts, weighted));
+        // The number leads; then means, difference, deviations, the N (and
+        // weighted N) of each group, Z, p(Z), t, p(t), df and the name.
+        table.key = 9;
+        std::vector<int> widths = {12, 12, 12, 14, 15, counts.first.width(), counts.second.width()};
+        if (weighted) widths.insert(widths.end(), {18, 18});
+        widths.insert(widths.end(), {18, 5, 14, 5, counts.df.width(), 2 + kNameLength});
+        table.ends = core::column_ends(table.key, widths);
     }
-    std::string row = right_text(texts.number, 9) + format_general(first.Mean, 12, 4) +
-                      format_general(second.Mean, 12, 4) + format_general(test.Difference, 12, 4) +
-                      format_general(first.Deviation, 14, 5) + format_general(second.Deviation, 15, 5) +
+    const bool both = has_cases(first) && has_cases(second);
+    std::string row = right_text(texts.number, 9) + statistic(has_cases(first), first.Mean, 12, 4) +
+                      statistic(has_cases(second), second.Mean, 12, 4) + statistic(both, test.Difference, 12, 4) +
+                      statistic(has_cases(first), first.Deviation, 14, 5) +
+                      statistic(has_cases(second), second.Deviation, 15, 5) +
                       counts.first.field(first.N) + counts.second.field(second.N);
     if (weighted)
         row = tab_to(row, 91 + counts.first.extra() + counts.second.extra()) + format_general(first.W, 18, 5) +
@@ -279,7 +343,7 @@ bool print_two_group_row(const TtestGroup& first, const TtestGroup& second, cons
         row += core::format_text(blanks(5) + std::string(reason), width);
     }
     row += "  " + texts.name;
-    core::print_line(row);
+    table.add(row);
     return true;
 }
 
@@ -335,6 +399,7 @@ void print_ttest_results(const TtestSums& sums, const std::vector<TtestAnalysis>
         bool heading = true;
         int analysis = 1;
         TableCounts counts;
+        PendingTable table;
         for (int v = 1; v <= sums.VariableCount; ++v) {
             const TtestAnalysis& entry = analyses[static_cast<std::size_t>(v - 1)];
             const bool two_groups = entry.GroupVariable != 0;
@@ -342,34 +407,37 @@ void print_ttest_results(const TtestSums& sums, const std::vector<TtestAnalysis>
                 const TtestAnalysis& before = analyses[static_cast<std::size_t>(v - 2)];
                 if (entry.Tabular && !before.Tabular) heading = true;
                 if (!entry.Tabular && before.Tabular) ++analysis;
-                if (entry.Tabular && before.Tabular && two_groups != (before.GroupVariable != 0)) {
+                if (entry.Tabular && before.Tabular && !same_table(entry, before)) {
                     heading = true;
                     ++analysis;
                 }
             }
+            if (heading && !table.lines.empty()) table.print();
             const VariableTexts texts = variable_texts(state, entry.Variable);
             if (entry.Tabular && heading) counts = table_counts(sums, analyses, v, r, weighted);
             const TtestGroup first = group_of(sums, 1, v, r);
             bool printed = false;
             if (!two_groups) {
                 const OneSampleTest test = compute_one_sample_test(first, entry.HypothesizedMean, weighted);
-                printed = entry.Tabular
-                              ? print_one_sample_row(first, entry, test, texts, counts, analysis, heading, weighted)
-                              : print_one_sample_block(first, entry, test, texts, analysis, weighted);
+                printed = entry.Tabular ? print_one_sample_row(first, entry, test, texts, counts, analysis, heading,
+                                                               weighted, table)
+                                        : print_one_sample_block(first, entry, test, texts, analysis, weighted);
             } else {
                 const TtestGroup second = group_of(sums, 2, v, r);
                 const TwoGroupTest test = compute_two_group_test(first, second, weighted);
                 const GroupCodes codes = group_codes(state, entry);
-                printed = entry.Tabular
-                              ? print_two_group_row(first, second, test, texts, codes, counts, analysis, heading,
-                                                    weighted)
-                              : print_two_group_block(first, second, entry, test, texts,
-                                                      variable_texts(state, entry.GroupVariable), codes,
-                                                      analysis, weighted);
+                const VariableTexts group_texts = variable_texts(state, entry.GroupVariable);
+                printed = entry.Tabular ? print_two_group_row(first, second, test, texts, group_texts, codes, counts,
+                                                              analysis, heading, weighted, table)
+                                        : print_two_group_block(first, second, entry, test, texts, group_texts,
+                                                                codes, analysis, weighted);
             }
             if (!printed) return;
             if (entry.Tabular) heading = false;
             else ++analysis;
+            const bool table_ends = v == sums.VariableCount || !analyses[static_cast<std::size_t>(v)].Tabular;
+            if (table_ends && !table.lines.empty()) table.print();
+            if (core::aborted() || core::run_status().CancelFlag) return;
         }
     }
 }

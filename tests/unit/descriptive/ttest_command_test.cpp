@@ -172,8 +172,9 @@ TEST_F(TtestCommandTest, EqualGroupCodesLeaveGroupTwoEmpty) {
     write_cases(ttest_fixture());
     run({"Same codes", "", "VARS=V1 GROUP=V2 G1=1 G2=1"});
     ASSERT_FALSE(core::aborted());
-    // No probability of 0 that would read as significant: the test is not made.
-    EXPECT_TRUE(printed_in_order({"                 Mean =     13.500         0.0000         13.500",
+    // No probability of 0 that would read as significant: the test is not
+    // made. The empty group has no mean or deviation, nor a difference.
+    EXPECT_TRUE(printed_in_order({"                 Mean =     13.500", "   Standard Deviation =     1.8708",
                                   "                    N =          6              0", " Not enough data."}));
     EXPECT_FALSE(was_printed("   Separate Variances:  Z 0.00  Probability 0.00"));
 }
@@ -182,8 +183,8 @@ TEST_F(TtestCommandTest, WithoutDataTheTestIsNotMade) {
     write_cases(ttest_fixture());
     run({"INCLUDE V2=7", "Nothing", "", "VARS=V1 MEAN=14"});
     ASSERT_FALSE(core::aborted());
-    EXPECT_TRUE(printed_in_order({" 0 cases accepted", " Analysis 1", "                  Mean  0.0000",
-                                  "                     N  0", " Not enough data."}));
+    EXPECT_TRUE(printed_in_order({" 0 cases accepted", " Analysis 1", "                  Mean",
+                                  "    Standard Deviation", "                     N  0", " Not enough data."}));
     EXPECT_FALSE(was_printed("   T 0.00000 DF 0  Probability 0.00"));
     EXPECT_FALSE(was_printed(" Not enough data to continue."));
 }
