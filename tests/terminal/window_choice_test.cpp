@@ -261,10 +261,13 @@ TEST_F(WindowChoiceTest, AWindowThatCannotOpenLeavesTheTerminalFormAndOneLine) {
         {KALVENSTAT_BINARY,
          "kalvenstat: DISPLAY=" + display + ": the display cannot be opened; the Command Screen runs in the terminal.",
          {}});
-    cases.push_back({KALVENSTAT_BINARY,
-                     "kalvenstat: Qt cannot start the window's platform \"nonexistent\" (QT_QPA_PLATFORM); the "
-                     "Command Screen runs in the terminal.",
-                     {"QT_QPA_PLATFORM=nonexistent"}});
+    // A platform that can't be loaded, and one that loads but has no screen
+    // (no frame buffer), where Qt would abort at the first window.
+    for (const std::string platform : {"nonexistent", "linuxfb"})
+        cases.push_back({KALVENSTAT_BINARY,
+                         "kalvenstat: Qt cannot start the window's platform \"" + platform +
+                             "\" (QT_QPA_PLATFORM); the Command Screen runs in the terminal.",
+                         {"QT_QPA_PLATFORM=" + platform}});
     cases.push_back({KALVENSTAT_BINARY,
                      "kalvenstat: WAYLAND_DISPLAY=wayland-gone: the Wayland display cannot be opened; the Command "
                      "Screen runs in the terminal.",
@@ -304,8 +307,10 @@ TEST_F(WindowChoiceTest, WithoutAWindowOrATerminalTheProgramEndsWithCode3) {
     cases.push_back({{}, {}, "kalvenstat: DISPLAY=" + display + ": the display cannot be opened" + either});
     cases.push_back({{"DISPLAY="}, {},
                      "kalvenstat: no display for the window (DISPLAY and WAYLAND_DISPLAY are not set)" + either});
-    cases.push_back({{"QT_QPA_PLATFORM=nonexistent"}, {"--window"},
-                     "kalvenstat: Qt cannot start the window's platform \"nonexistent\" (QT_QPA_PLATFORM)" + either});
+    for (const std::string platform : {"nonexistent", "linuxfb"})
+        cases.push_back({{"QT_QPA_PLATFORM=" + platform}, {"--window"},
+                         "kalvenstat: Qt cannot start the window's platform \"" + platform + "\" (QT_QPA_PLATFORM)" +
+                             either});
 #else
     cases.push_back({{"DISPLAY="}, {}, "kalvenstat: this build has no window (it was built without Qt 6)" + either});
 #endif

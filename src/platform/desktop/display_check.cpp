@@ -1,9 +1,11 @@
 // Qt ends the program (abort) when none of its platforms can open a display,
-// or the platform it is asked for can't be loaded, so both are tried here
-// first, before the program makes Qt's application object.
+// the platform it is asked for can't be loaded, or it has no screen for a
+// window, so these are tried here first, before the program makes Qt's
+// application object.
 #include "platform/desktop/desktop.h"
 
 #include <QApplication>
+#include <QWidget>
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -143,6 +145,11 @@ std::string platform_cannot_start() {
         static char name[] = "kalvenstat";
         static char* arguments[] = {name, nullptr};
         const QApplication trial(argument_count, arguments);
+        // A platform may start without a screen (linuxfb without a frame
+        // buffer): Qt then aborts at the first window, so one is made here.
+        if (QGuiApplication::primaryScreen() == nullptr) _exit(1);
+        QWidget probe;
+        probe.winId();
         _exit(0);
     }
     int status = 0;
