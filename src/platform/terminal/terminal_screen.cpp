@@ -97,7 +97,9 @@ std::optional<TypedLine> write_paged(const std::vector<std::string>& lines, cons
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (paging && i > 0 && i % page == 0) {
             TypedLine answer = read_pause_answer("-- more: Enter goes on, q stops --");
-            if (answer.end == LineEnd::Closed || says_stop(answer)) return std::nullopt;
+            // Esc leaves the listing, as q does, not the dialog it lists.
+            if (answer.end == LineEnd::Closed || answer.end == LineEnd::Cancel || says_stop(answer))
+                return std::nullopt;
             if (answer.end != LineEnd::Entered || !trim(answer.text).empty()) return answer;
         }
         std::cerr << terminal_line(lines[i]) << '\n';

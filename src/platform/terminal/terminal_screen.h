@@ -36,7 +36,7 @@ std::vector<std::string> in_columns(const std::vector<std::string>& cells, int w
 bool ask_after_full_page();
 
 // Writes the lines to standard error; lines beyond one screen wait for Enter.
-// "q" skips the rest; anything else typed there (Esc and F1 too) skips the
+// "q" or Esc skips the rest; anything else typed there (F1 too) skips the
 // rest as well and is returned, for the caller to take as the user's next
 // action.
 std::optional<TypedLine> write_paged(const std::vector<std::string>& lines, const TerminalSize& size);

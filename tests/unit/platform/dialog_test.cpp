@@ -505,6 +505,19 @@ TEST_F(DialogTest, TerminalPagesAListingLongerThanTheScreen) {
                          more + "> ");
 }
 
+// Esc at the pause leaves the listing, not the dialog: what was typed stays.
+TEST_F(DialogTest, EscAtAPagePauseKeepsTheDialog) {
+    set_terminal_size_for_testing(80, 6);
+    terminal("14\n?\n\x1b\n\n");  // untick 14, list, Esc at the pause, Enter is OK
+    Dialog options(kOptionsDialog);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(options.show(), kOk);
+    const std::string shown = testing::internal::GetCapturedStderr();
+    set_terminal_size_for_testing(0, 0);
+    EXPECT_FALSE(options.checked(14)) << shown;
+    EXPECT_NE(shown.find("-- more: Enter goes on, q stops --"), std::string::npos) << shown;
+}
+
 TEST_F(DialogTest, AnActionTypedAtAPagePauseRuns) {
     set_terminal_size_for_testing(80, 6);
     terminal("?\n14\n\n");  // toggles the box instead of going on, then Enter is OK
