@@ -32,6 +32,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/desktop/dialog_window.h"
@@ -376,12 +377,45 @@ DesktopBackend::~DesktopBackend() {
     application_.reset();
 }
 
+namespace {
+
+// Brings `viewer` to the front the first time `dialog` is activated, then
+// goes.
+class GiveKeyboardBack final : public QObject {
+public:
+    GiveKeyboardBack(QWidget* dialog, QPointer<ViewerWindow> viewer) : QObject(dialog), viewer_(std::move(viewer)) {
+        dialog->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::WindowActivate) {
+            if (viewer_ && viewer_->isVisible()) viewer_->bring_to_front();
+            watched->removeEventFilter(this);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QPointer<ViewerWindow> viewer_;
+};
+
+}  // namespace
+
 QWidget* DesktopBackend::dialog_parent() const { return QApplication::activeModalWidget(); }
 
 int DesktopBackend::show_dialog(DialogDriver& dialog) {
     QWidget* parent = dialog_parent();
     DialogWindow window(dialog, parent);
-    if (parent == nullptr) lend_viewers_to(&window);
+    if (parent == nullptr) {
+        lend_viewers_to(&window);
+        // Once the dialog is up and has taken the keyboard (the window
+        // manager gives it when it maps the dialog, later), the viewer the
+        // user asked for last takes it back, above the dialog.
+        if (QPointer<ViewerWindow> viewer = std::exchange(keyboard_viewer_, nullptr); viewer && viewer->isVisible())
+            new GiveKeyboardBack(&window, viewer);
+    }
     const int code = window.run();
     keep_viewers_of(&window);
     return code;
@@ -499,6 +533,7 @@ void DesktopBackend::view_text_file(const std::string& path, std::string_view ti
         if (viewer->path() != key) continue;
         viewer->show_text(text);
         viewer->bring_to_front();
+        keyboard_viewer_ = viewer;
         return;
     }
     // Above the window that asked (F1 in a dialog), not under its modal
@@ -508,6 +543,7 @@ void DesktopBackend::view_text_file(const std::string& path, std::string_view ti
     auto* viewer = new ViewerWindow(key, to_qt(title), text, owner != nullptr ? owner : frame_.get());
     viewers_.emplace_back(viewer);
     viewer->bring_to_front();
+    keyboard_viewer_ = viewer;
 }
 
 std::vector<ViewerWindow*> DesktopBackend::viewers() const {

@@ -96,6 +96,9 @@ private:
     std::unique_ptr<FrameWindow> frame_;
     std::unique_ptr<OutputWindow> previous_output_;
     std::vector<QPointer<ViewerWindow>> viewers_;
+    // The viewer shown last, which keeps the keyboard when the dialog that
+    // asked for it is rebuilt (F1) or the Command Screen comes back.
+    QPointer<ViewerWindow> keyboard_viewer_;
 };
 
 }  // namespace kalv::platform::desktop
