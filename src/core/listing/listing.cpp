@@ -87,6 +87,12 @@ bool same_destination(const std::string& a, const std::string& b) {
 }
 
 const OutputFileNoted* output_file_at(const std::string& path) {
+    // An output whose folder is gone can't be reached again; its name would
+    // only be looked for, ignoring case, in the folders above.
+    std::erase_if(output_files(), [](const OutputFileNoted& output) {
+        std::error_code ec;
+        return !std::filesystem::is_directory(platform::folder_of(output.path), ec);
+    });
     for (const OutputFileNoted& output : output_files())
         if (same_destination(output.path, path)) return &output;
     return nullptr;
