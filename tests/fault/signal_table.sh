@@ -162,4 +162,33 @@ rc=$?
 grep -qF "Stopped by SIGTERM" "$work/stderr.txt" || fail "standard error does not say why"
 [ -p "$work/pipe.lst" ] || fail "the pipe was replaced"
 [ "$failed" = 0 ] || cat "$work/stderr.txt"
+
+# A data file that is a pipe nobody writes: the open waits, SIGTERM ends the
+# wait, and the run says it was stopped, not that a call was interrupted.
+what="SIGTERM while the data file, a pipe, is opened"
+failed=0
+prepare unused.out
+printf 'SET DP=.\r\nUSTATS DICTIN=sortdata.dic DATAIN=pipe.dat\r\nScores\r\nVARS=V4\r\n' >"$work/job.run"
+mkfifo "$work/pipe.dat"
+(cd "$work" && exec env KALV_FIXED_CLOCK="2026-01-02 03:04:05" KALV_DIALOG_SCRIPT="" \
+  "$bin" job.run job.lst </dev/null >stdout.txt 2>stderr.txt) &
+pid=$!
+# Waiting for a writer: the kernel says so where it lets us read it.
+for ((waited = 0; waited < 6000; waited++)); do
+  grep -q wait_for_partner "/proc/$pid/wchan" 2>/dev/null && break
+  sleep 0.01
+done
+kill -TERM $pid
+for ((waited = 0; waited < 6000; waited++)); do
+  [ -z "$(state)" ] || [ "$(state)" = Z ] && break
+  sleep 0.01
+done
+[ $waited -lt 6000 ] || { fail "SIGTERM did not end the open"; kill -KILL $pid; }
+wait $pid
+rc=$?
+[ "$rc" = 90 ] || fail "exit code $rc, expected 90"
+grep -qF "Stopped by SIGTERM" "$work/stderr.txt" || fail "standard error does not say the run was stopped"
+grep -qF "Interrupted system call" "$work/stderr.txt" && fail "standard error blames an interrupted call"
+[ -p "$work/pipe.dat" ] || fail "the pipe was replaced"
+[ "$failed" = 0 ] || cat "$work/stderr.txt"
 exit $status

@@ -10,9 +10,11 @@
 #include "core/session_state.h"
 #include "core/shared_text.h"
 #include "core/text/text_utils.h"
+#include "core/user_stop.h"
 #include "platform/dialogs/dialog.h"
 #include "platform/os/files.h"
 #include "platform/os/output_file.h"
+#include "platform/os/terminal.h"
 #include "platform/terminal/output_window.h"
 
 #include <algorithm>
@@ -693,6 +695,8 @@ void close_logical_file(LogicalFile& file, std::string_view status) {
 }
 
 void report_io_error(std::string_view file_name) {
+    // An open a stop cut short (a pipe nobody writes) ends as the stop does.
+    if (run_status().IoStatus == EINTR && platform::pending_termination_signal() != 0 && stopped_by_user()) return;
     std::string& message = shared_text().MessageText;
     message = io_error_text(run_status().IoStatus, file_name);
     report_error(message);
