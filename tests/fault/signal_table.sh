@@ -143,20 +143,24 @@ mkfifo "$work/pipe.lst"
   "$bin" job.run pipe.lst </dev/null >stdout.txt 2>stderr.txt) &
 pid=$!
 state() { awk '{ sub(/.*\) /, ""); print $1 }' "/proc/$pid/stat" 2>/dev/null; }
+# SIGTERM to the run waiting in an open, and its exit code in rc; a run the
+# signal did not end is killed after a minute (a safety net only).
+stop_the_open() {
+  kill -TERM $pid
+  for ((waited = 0; waited < 6000; waited++)); do
+    [ -z "$(state)" ] || [ "$(state)" = Z ] && break
+    sleep 0.01
+  done
+  [ $waited -lt 6000 ] || { fail "SIGTERM did not end the open"; kill -KILL $pid; }
+  wait $pid
+  rc=$?
+}
 # Waiting in the open: asleep, with the run file already open.
 for ((waited = 0; waited < 6000; waited++)); do
   ls -l "/proc/$pid/fd" 2>/dev/null | grep -q 'job\.run$' && [ "$(state)" = S ] && break
   sleep 0.01
 done
-kill -TERM $pid
-# A safety net only: a run the signal did not end is killed after a minute.
-for ((waited = 0; waited < 6000; waited++)); do
-  [ -z "$(state)" ] || [ "$(state)" = Z ] && break
-  sleep 0.01
-done
-[ $waited -lt 6000 ] || { fail "SIGTERM did not end the open"; kill -KILL $pid; }
-wait $pid
-rc=$?
+stop_the_open
 [ "$rc" = 90 ] || fail "exit code $rc, expected 90"
 [ "$(cd "$work" && ls -d KALV_STOP* 2>/dev/null | tr '\n' ' ')" = "KALV_STOP90 " ] || fail "no marker KALV_STOP90"
 grep -qF "Stopped by SIGTERM" "$work/stderr.txt" || fail "standard error does not say why"
@@ -178,14 +182,7 @@ for ((waited = 0; waited < 6000; waited++)); do
   grep -q wait_for_partner "/proc/$pid/wchan" 2>/dev/null && break
   sleep 0.01
 done
-kill -TERM $pid
-for ((waited = 0; waited < 6000; waited++)); do
-  [ -z "$(state)" ] || [ "$(state)" = Z ] && break
-  sleep 0.01
-done
-[ $waited -lt 6000 ] || { fail "SIGTERM did not end the open"; kill -KILL $pid; }
-wait $pid
-rc=$?
+stop_the_open
 [ "$rc" = 90 ] || fail "exit code $rc, expected 90"
 grep -qF "Stopped by SIGTERM" "$work/stderr.txt" || fail "standard error does not say the run was stopped"
 grep -qF "Interrupted system call" "$work/stderr.txt" && fail "standard error blames an interrupted call"
