@@ -10,13 +10,14 @@
 
 namespace kalv::core {
 
-// Prints `lines` (the headings and the rows of one table, each with its
-// carriage control) whole when the longest fits the page width. Else each
-// block holds the columns that fit after the first `key` characters of
-// every line, columns ending at `ends` (ascending positions past `key`);
-// a block after the first begins with a blank line. A column wider than
-// the page alone is cut at the edge.
-void print_in_column_blocks(const std::vector<std::string>& lines, std::size_t key,
+// Prints `texts` (the headings and the rows of one table, each with its
+// carriage control; a line break starts a new line) whole when the longest
+// line fits the page width. Else each block holds the columns that fit after
+// the first `key` columns of every line, columns ending at `ends` (ascending
+// positions past `key`); a block after the first begins with a blank line. A
+// column wider than the page alone is cut at the edge. A quote takes no
+// column, as in print.
+void print_in_column_blocks(const std::vector<std::string>& texts, std::size_t key,
                             std::span<const std::size_t> ends);
 
 // The ends of columns of these widths that follow the first `key` characters.

@@ -124,7 +124,6 @@ std::string measures_text(const AnovaResult& result) {
            g(result.BetweenSs) + "\\ Within groups sum of squares " + g(result.WithinSs);
 }
 
-// The code rows as they print: the quotes around a label take no room.
 std::vector<std::string> code_rows(const AnovaResult& result, int set, int control, const TableColumns& columns) {
     std::vector<std::string> lines;
     std::vector<int> codes;
@@ -142,7 +141,6 @@ std::vector<std::string> code_rows(const AnovaResult& result, int set, int contr
                                  columns.sum_percent.field(100.0 * row.PercentS) +
                                  format_scaled_exponent(row.Q, 14, 6);
         lines.push_back(columns.unweighted(line));
-        std::erase(lines.back(), '"');
     }
     return lines;
 }

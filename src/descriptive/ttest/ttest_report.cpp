@@ -148,19 +148,7 @@ struct PendingTable {
     std::size_t key = 0;             // the row names' columns, which lead every block
     std::vector<std::size_t> ends;
 
-    void add(std::string line) {
-        std::erase(line, '"');  // a name's quotes take no room in print
-        lines.push_back(std::move(line));
-    }
-    // The heading's lines, split where a line break stands.
-    void add_heading(std::string_view heading) {
-        for (;;) {
-            const std::size_t end = heading.find('\\');
-            if (end != 0) add(std::string(heading.substr(0, end)));
-            if (end == std::string_view::npos) return;
-            heading.remove_prefix(end + 1);
-        }
-    }
+    void add(std::string line) { lines.push_back(std::move(line)); }
     void print() {
         core::print_in_column_blocks(lines, key, ends);
         lines.clear();
@@ -226,7 +214,7 @@ bool print_one_sample_row(const TtestGroup& group, const TtestAnalysis& entry, c
         columns = counts.df.widen(columns, columns.find("p(t)") + 4);
         columns = counts.first.widen(columns, columns.find("Error") + 5);
         core::print_line("-Analysis " + format_int(analysis, 0) + "\\0Testing Hypothesized Mean");
-        table.add_heading(columns);
+        table.add(columns);
         // Number and name lead; then the values, N, (weighted N,) t, p(t) and df.
         table.key = 9 + kNameLength + 2;
         std::vector<int> widths = {12, 12, 12, 12, counts.first.width()};
@@ -314,7 +302,7 @@ bool print_two_group_row(const TtestGroup& first, const TtestGroup& second, cons
         if (!page_break_if(7, false)) return false;
         core::print_line("-Analysis " + format_int(analysis, 0) + "\\0Difference Between Two Means" +
                          "\\    Group variable: " + group_texts.number + group_texts.name);
-        table.add_heading(two_group_heading(codes, counts, weighted));
+        table.add(two_group_heading(codes, counts, weighted));
         // The number leads; then means, difference, deviations, the N (and
         // weighted N) of each group, Z, p(Z), t, p(t), df and the name.
         table.key = 9;

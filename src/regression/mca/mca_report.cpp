@@ -116,10 +116,9 @@ std::vector<std::string> print_predictor_heading(const McaState& state, const co
     std::string heading(kClassHeading);
     // Unweighted: no sum-of-weights columns.
     if (!state.weighted()) heading.erase(124, 9).erase(16, 9);
-    const std::size_t split = heading.find('\\');
-    return without_markers(
-        {state.weighted() ? at_column("0  ?   ?   ?   ?   ?", 50, "UNADJUSTED") : at_column("0  ?   ?   ?   ?", 41, "UNADJUSTED"),
-         heading.substr(0, split), heading.substr(split + 1)});
+    return without_markers({state.weighted() ? at_column("0  ?   ?   ?   ?   ?", 50, "UNADJUSTED")
+                                             : at_column("0  ?   ?   ?   ?", 41, "UNADJUSTED"),
+                            heading});
 }
 
 // A class table wider than the page goes on in blocks of whole columns.

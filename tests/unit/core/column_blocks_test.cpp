@@ -65,5 +65,23 @@ TEST_F(ColumnBlocksTest, ANarrowPageTakesBlocksOfWholeColumns) {
     }
 }
 
+// A quoted label takes no column in print, as print_line shows it, and a
+// line break in a heading starts a line of its own in every block.
+TEST_F(ColumnBlocksTest, QuotesTakeNoColumnAndLineBreaksStartLines) {
+    const std::vector<std::string> table = {
+        "0 Name      Mean       Sum\\  Code       (a)       (b)",
+        "  \"Low\"      1.500   100.000",
+        "  \"High\"    -2.250    -5.125",
+    };
+    constexpr int widths[] = {10, 10};
+    session_settings().PageWidth = 17;
+    print_in_column_blocks(table, 6, column_ends(6, widths));
+    const std::string all = shown();
+    for (const std::string& line : window_->lines) EXPECT_LE(line.size(), 17u) << line;
+    for (const char* row : {"  Low      1.500", "  Low    100.000", "  High    -2.250", "  High    -5.125",
+                            "  Code       (a)", "  Code       (b)"})
+        EXPECT_NE(all.find(std::string(row) + "\n"), std::string::npos) << row << "\n" << all;
+}
+
 }  // namespace
 }  // namespace kalv::core
