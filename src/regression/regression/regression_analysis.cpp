@@ -44,8 +44,8 @@ std::vector<int> equation_predictors(const RegressionEquation& equation) {
     return predictors;
 }
 
-// Calls visit(e, w) with the residual and weight of each retained case, in
-// file order. The residuals are taken about the means, so that values far
+// Calls visit(e, w, values) with the residual, weight and values of each
+// retained case, in file order. The residuals are taken about the means, so that values far
 // from 0 keep the digits in which they differ; without an intercept about 0.
 template <typename Visit>
 void for_each_residual(const RegressionEquation& equation, Visit visit) {
@@ -61,7 +61,7 @@ void for_each_residual(const RegressionEquation& equation, Visit visit) {
         const double* values = state.AcceptedCases.data() + c;
         double e = deviation(values, equation.y);
         for (const int l : predictors) e -= equation.B[static_cast<std::size_t>(l - 1)] * deviation(values, l);
-        visit(e, values[stride - 1]);
+        visit(e, values[stride - 1], values);
     }
 }
 
@@ -258,7 +258,7 @@ double compute_durbin_watson(const RegressionEquation& equation) {
     double differences = 0.0;
     double previous = 0.0;
     bool first = true;
-    for_each_residual(equation, [&](double e, double) {
+    for_each_residual(equation, [&](double e, double, const double*) {
         squares += e * e;
         if (!first) differences += (e - previous) * (e - previous);
         first = false;
@@ -327,7 +327,7 @@ double unexplained_fraction(const RegressionEquation& equation, double swept) {
     const RegressionState& state = regression_state();
     if (!state.CasesRetained || equation.SSy <= 0.0) return swept;
     double squares = 0.0;
-    for_each_residual(equation, [&](double e, double w) { squares += w * e * e; });
+    for_each_residual(equation, [&](double e, double w, const double*) { squares += w * e * e; });
     return squares / equation.SSy;
 }
 
@@ -356,29 +356,22 @@ OriginFit fit_through_origin(const RegressionEquation& equation, double swept, d
         return fit;
     }
     const std::vector<int> predictors = equation_predictors(equation);
-    const auto stride = static_cast<std::size_t>(state.DistinctCount) + 1;
     double residual_squares = 0.0;
     double syy = 0.0;  // about the means, dependent and fitted values
     double sff = 0.0;
     double syf = 0.0;
-    for (std::size_t c = 0; c + stride <= state.AcceptedCases.size(); c += stride) {
-        const double* values = state.AcceptedCases.data() + c;
-        const double w = values[stride - 1];
-        const double y = state.entry_value(entry_of(equation, equation.y), values);
-        double e = y;
+    for_each_residual(equation, [&](double e, double w, const double* values) {
         double f = 0.0;
         for (const int l : predictors) {
             const auto a = static_cast<std::size_t>(l - 1);
-            const double x = state.entry_value(entry_of(equation, l), values);
-            e -= equation.B[a] * x;
-            f += equation.B[a] * (x - equation.Means[a]);
+            f += equation.B[a] * (state.entry_value(entry_of(equation, l), values) - equation.Means[a]);
         }
-        const double d = y - mean_y;
+        const double d = state.entry_value(entry_of(equation, equation.y), values) - mean_y;
         residual_squares += w * e * e;
         syy += w * d * d;
         sff += w * f * f;
         syf += w * d * f;
-    }
+    });
     fit.unexplained = residual_squares / equation.SSy;
     fit.r_squared = syy > 0.0 && sff > 0.0 ? syf * syf / (syy * sff) : 0.0;
     fit.perfect = residual_squares <= kCorrelationTolerance * syy;
