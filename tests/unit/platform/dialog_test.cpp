@@ -505,29 +505,29 @@ TEST_F(DialogTest, TerminalPagesAListingLongerThanTheScreen) {
                          more + "> ");
 }
 
-// Esc at the pause leaves the listing, not the dialog: what was typed stays.
-TEST_F(DialogTest, EscAtAPagePauseKeepsTheDialog) {
-    set_terminal_size_for_testing(80, 6);
-    terminal("14\n?\n\x1b\n\n");  // untick 14, list, Esc at the pause, Enter is OK
-    Dialog options(kOptionsDialog);
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(options.show(), kOk);
-    const std::string shown = testing::internal::GetCapturedStderr();
-    set_terminal_size_for_testing(0, 0);
-    EXPECT_FALSE(options.checked(14)) << shown;
-    EXPECT_NE(shown.find("-- more: Enter goes on, q stops --"), std::string::npos) << shown;
-}
-
-TEST_F(DialogTest, AnActionTypedAtAPagePauseRuns) {
-    set_terminal_size_for_testing(80, 6);
-    terminal("?\n14\n\n");  // toggles the box instead of going on, then Enter is OK
-    Dialog options(kOptionsDialog);
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(options.show(), kOk);
-    const std::string shown = testing::internal::GetCapturedStderr();
-    set_terminal_size_for_testing(0, 0);
-    EXPECT_FALSE(options.checked(14)) << shown;
-    EXPECT_NE(shown.find("-- more: Enter goes on, q stops --14 [ ] Print names\n"), std::string::npos) << shown;
+// At a page pause an action typed runs in place of going on, and Esc leaves
+// the listing, not the dialog: what was typed before stays.
+TEST_F(DialogTest, AnActionOrEscAtAPagePause) {
+    const struct {
+        const char* what;
+        const char* typed;
+        const char* shown;
+    } cases[] = {
+        {"an action", "?\n14\n\n", "-- more: Enter goes on, q stops --14 [ ] Print names\n"},  // toggles 14, Enter is OK
+        {"Esc", "14\n?\n\x1b\n\n", "-- more: Enter goes on, q stops --"},  // 14 unticked first, Enter is OK
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        set_terminal_size_for_testing(80, 6);
+        terminal(c.typed);
+        Dialog options(kOptionsDialog);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(options.show(), kOk);
+        const std::string shown = testing::internal::GetCapturedStderr();
+        set_terminal_size_for_testing(0, 0);
+        EXPECT_FALSE(options.checked(14)) << shown;
+        EXPECT_NE(shown.find(c.shown), std::string::npos) << shown;
+    }
 }
 
 TEST_F(DialogTest, AfterAnotherDialogTheWholeDialogIsListedAgain) {
