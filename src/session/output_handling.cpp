@@ -12,10 +12,12 @@
 #include "core/session_state.h"
 #include "core/shared_text.h"
 #include "core/text/text_utils.h"
+#include "core/user_stop.h"
 #include "platform/dialogs/dialog.h"
 #include "platform/dialogs/window_backend.h"
 #include "platform/os/files.h"
 #include "platform/os/process.h"
+#include "platform/os/terminal.h"
 #include "platform/terminal/output_window.h"
 
 #include <algorithm>
@@ -247,6 +249,8 @@ bool assign_print_output(const std::string& given, int unit) {
     core::finish_print_file();
     std::string reason;
     if (name.empty() || !core::open_print_file(path, append, reason)) {
+        // A pipe nobody reads, left by a stop: the run stops as stopped.
+        if (platform::pending_termination_signal() != 0) core::stop_batch_run_when_signalled();
         const std::string why = reason.empty() ? "" : ": " + reason;
         platform::message_box("Error", "SPRINT assignment " + given + " failed" + why,
                               platform::BoxIcon::Information, platform::BoxButtons::Ok);

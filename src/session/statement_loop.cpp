@@ -607,6 +607,8 @@ private:
     }
 
     Step end_of_input() {
+        // A stop while the last lines were awaited (an include read from a pipe).
+        if (is_batch()) core::stop_batch_run_when_signalled();
         if (state().StatementSourceUnit == kMainRunfileSource && !is_batch()) {
             abandon_statement_source(kMainRunfileSource);
             state().RunfileName.clear();

@@ -133,59 +133,92 @@ for row in "${quorvex_cases[@]}"; do
   done
 done
 
-# The print file a pipe nobody reads: the open waits, and SIGTERM ends the wait.
-what="SIGTERM while the print file, a pipe, is opened"
-failed=0
-prepare unused.out
-printf 'SET DP=.\r\nUSTATS DICTIN=sortdata.dic DATAIN=big.dat\r\nScores\r\nVARS=V4\r\n' >"$work/job.run"
-mkfifo "$work/pipe.lst"
-(cd "$work" && exec env KALV_FIXED_CLOCK="2026-01-02 03:04:05" KALV_DIALOG_SCRIPT="" \
-  "$bin" job.run pipe.lst </dev/null >stdout.txt 2>stderr.txt) &
-pid=$!
+# A pipe nobody reads or writes where the run opens a file: the open waits,
+# SIGTERM ends the wait, and the run says it was stopped, not that a call was
+# interrupted or a file is missing.
+# what | run file | print file | the pipe
+pipe_cases=(
+  "the print file|USTATS DICTIN=sortdata.dic DATAIN=big.dat\r\nScores\r\nVARS=V4\r\n|pipe.lst|pipe.lst"
+  "the data file|USTATS DICTIN=sortdata.dic DATAIN=pipe.dat\r\nScores\r\nVARS=V4\r\n|job.lst|pipe.dat"
+  "SPRINT=|USTATS DICTIN=sortdata.dic DATAIN=big.dat SPRINT=pipe.lst\r\nScores\r\nVARS=V4\r\n|job.lst|pipe.lst"
+  "an &INCLUDE file on the last line|USTATS DICTIN=sortdata.dic DATAIN=big.dat\r\nScores\r\nVARS=V4\r\n&INCLUDE pipe.inc\r\n|job.lst|pipe.inc"
+)
 state() { awk '{ sub(/.*\) /, ""); print $1 }' "/proc/$pid/stat" 2>/dev/null; }
-# SIGTERM to the run waiting in an open, and its exit code in rc; a run the
-# signal did not end is killed after a minute (a safety net only).
-stop_the_open() {
+# SIGTERM to the run waiting in an open or a read (the kernel names where in
+# wchan), and its exit code in rc; a run the signal did not end is killed
+# after a minute (a safety net only).
+stop_when_waiting_in() {
+  for ((waited = 0; waited < 6000; waited++)); do
+    grep -q "$1" "/proc/$pid/wchan" 2>/dev/null && break
+    sleep 0.01
+  done
   kill -TERM $pid
   for ((waited = 0; waited < 6000; waited++)); do
     [ -z "$(state)" ] || [ "$(state)" = Z ] && break
     sleep 0.01
   done
-  [ $waited -lt 6000 ] || { fail "SIGTERM did not end the open"; kill -KILL $pid; }
+  [ $waited -lt 6000 ] || { fail "SIGTERM did not end the wait"; kill -KILL $pid; }
   wait $pid
   rc=$?
 }
-# Waiting in the open: asleep, with the run file already open.
-for ((waited = 0; waited < 6000; waited++)); do
-  ls -l "/proc/$pid/fd" 2>/dev/null | grep -q 'job\.run$' && [ "$(state)" = S ] && break
-  sleep 0.01
+for row in "${pipe_cases[@]}"; do
+  IFS='|' read -r where statements print pipe <<<"$row"
+  what="SIGTERM while $where, a pipe, is opened"
+  failed=0
+  prepare unused.out
+  printf "SET DP=.\r\n$statements" >"$work/job.run"
+  mkfifo "$work/$pipe"
+  (cd "$work" && exec env KALV_FIXED_CLOCK="2026-01-02 03:04:05" KALV_DIALOG_SCRIPT="" \
+    "$bin" job.run "$print" </dev/null >stdout.txt 2>stderr.txt) &
+  pid=$!
+  stop_when_waiting_in wait_for_partner
+  [ "$rc" = 90 ] || fail "exit code $rc, expected 90"
+  [ "$(cd "$work" && ls -d KALV_STOP* 2>/dev/null | tr '\n' ' ')" = "KALV_STOP90 " ] || fail "no marker KALV_STOP90"
+  grep -qF "Stopped by SIGTERM" "$work/stderr.txt" || fail "standard error does not say the run was stopped"
+  grep -qE "Interrupted system call|does not exist" "$work/stderr.txt" && fail "standard error blames the file"
+  [ -p "$work/$pipe" ] || fail "the pipe was replaced"
+  [ "$failed" = 0 ] || cat "$work/stderr.txt"
 done
-stop_the_open
-[ "$rc" = 90 ] || fail "exit code $rc, expected 90"
-[ "$(cd "$work" && ls -d KALV_STOP* 2>/dev/null | tr '\n' ' ')" = "KALV_STOP90 " ] || fail "no marker KALV_STOP90"
-grep -qF "Stopped by SIGTERM" "$work/stderr.txt" || fail "standard error does not say why"
-[ -p "$work/pipe.lst" ] || fail "the pipe was replaced"
-[ "$failed" = 0 ] || cat "$work/stderr.txt"
 
-# A data file that is a pipe nobody writes: the open waits, SIGTERM ends the
-# wait, and the run says it was stopped, not that a call was interrupted.
-what="SIGTERM while the data file, a pipe, is opened"
+# A data file read from a pipe whose writer stalls: SIGTERM comes while the
+# pass waits for the next record, and when the pipe then ends, the output the
+# pass wrote never takes the earlier output's place.
+what="SIGTERM while the data pass waits on a pipe"
 failed=0
-prepare unused.out
-printf 'SET DP=.\r\nUSTATS DICTIN=sortdata.dic DATAIN=pipe.dat\r\nScores\r\nVARS=V4\r\n' >"$work/job.run"
-mkfifo "$work/pipe.dat"
+prepare out.dat
+head -n 40 "$work/big.dat" >"$work/few.dat"
+printf 'SET DP=.\r\nTRANSFORM DICTIN=sortdata.dic DATAIN=few.dat DICTOUT=hdr.dic DATAOUT=hdr.dat\r\nBinary\r\nTYPE=F\r\n' \
+  >"$work/make.run"
+(cd "$work" && env KALV_DIALOG_SCRIPT="" "$bin" make.run make.lst </dev/null >/dev/null 2>&1) || fail "no header file made"
+rm -f "$work"/KALV_STOP*
+printf 'SET DP=. OVER=YES\r\nTRANSFORM DICTIN=hdr.dic DATAIN=pipe.dat DICTOUT=out.dic DATAOUT=out.dat\r\nBinary\r\nTYPE=F\r\n' \
+  >"$work/job.run"
+mkfifo "$work/pipe.dat" "$work/go"
+# The header and the first half of the records, then nothing until told.
+size=$(stat -c %s "$work/hdr.dat")
+(head -c $((size / 2)) "$work/hdr.dat"; read -r _ <"$work/go") >"$work/pipe.dat" &
+writer=$!
 (cd "$work" && exec env KALV_FIXED_CLOCK="2026-01-02 03:04:05" KALV_DIALOG_SCRIPT="" \
   "$bin" job.run job.lst </dev/null >stdout.txt 2>stderr.txt) &
 pid=$!
-# Waiting for a writer: the kernel says so where it lets us read it.
+# Waiting on the pipe once its output is open: then stopped, then the pipe ends.
 for ((waited = 0; waited < 6000; waited++)); do
-  grep -q wait_for_partner "/proc/$pid/wchan" 2>/dev/null && break
+  [ -n "$(cd "$work" && find . -name 'out.dat.kalvnew-*')" ] && grep -q pipe_read "/proc/$pid/wchan" 2>/dev/null && break
   sleep 0.01
 done
-stop_the_open
-[ "$rc" = 90 ] || fail "exit code $rc, expected 90"
-grep -qF "Stopped by SIGTERM" "$work/stderr.txt" || fail "standard error does not say the run was stopped"
-grep -qF "Interrupted system call" "$work/stderr.txt" && fail "standard error blames an interrupted call"
-[ -p "$work/pipe.dat" ] || fail "the pipe was replaced"
-[ "$failed" = 0 ] || cat "$work/stderr.txt"
+kill -TERM $pid
+# The signal reached the run (its pending stop), then the writer lets the pipe end.
+for ((waited = 0; waited < 6000; waited++)); do
+  grep -q '^SigPnd:[[:space:]]*0*$' "/proc/$pid/status" 2>/dev/null && grep -q '^ShdPnd:[[:space:]]*0*$' "/proc/$pid/status" && break
+  sleep 0.01
+done
+echo go >"$work/go"
+wait $writer
+for ((waited = 0; waited < 6000; waited++)); do
+  [ -z "$(state)" ] || [ "$(state)" = Z ] && break
+  sleep 0.01
+done
+[ $waited -lt 6000 ] || { fail "the run did not end"; kill -KILL $pid; }
+wait $pid
+check_stopped $? "Stopped by SIGTERM" out.dat
 exit $status

@@ -676,10 +676,14 @@ void write_record(LogicalFile& file, std::string_view data, int length) {
 void close_logical_file(LogicalFile& file, std::string_view status) {
     FileSlot* slot = slot_of(file.unit);
     if (slot == nullptr || !slot->is_open()) return;
-    const bool keep = trim(status) == "KEEP";
     const std::string file_name = slot->file_name;
     const std::string opened = slot->opened;
     const bool in_place = !slot->staged.is_open();
+    // A command stopped or failed, or a stop that came while the last records
+    // were awaited (a pipe's writer stalled): what it wrote never takes its
+    // file's place.
+    const bool stopped = aborted() || (platform::pending_termination_signal() != 0 && stopped_by_user());
+    const bool keep = trim(status) == "KEEP" && (in_place || !stopped);
     const bool reported = slot->failed;
     const bool failed = keep && slot->writing() &&
                         !(in_place ? finish_writing(*slot) : settle_temporary(*slot));

@@ -8,8 +8,10 @@
 #include "core/session_state.h"
 #include "core/shared_text.h"
 #include "core/text/text_utils.h"
+#include "core/user_stop.h"
 #include "platform/dialogs/dialog.h"
 #include "platform/os/files.h"
+#include "platform/os/terminal.h"
 #include "resources/commands.h"
 
 #include <algorithm>
@@ -102,6 +104,8 @@ void open_include_file(std::string name) {
         nesting_unit() = unit;
         return;
     }
+    // A pipe nobody writes, left by a stop: the run stops, it does not read on.
+    if (platform::pending_termination_signal() != 0) stop_batch_run_when_signalled();
     platform::message_box("Error", "INCLUDE file \"" + name + "\" invalid or does not exist.",
                           platform::BoxIcon::Information, platform::BoxButtons::Ok);
 }
