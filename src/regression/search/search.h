@@ -32,9 +32,9 @@ inline constexpr int kSearchMaxSplits = 9997;
 inline constexpr int kSearchMaxResiduals = 32;
 inline constexpr int kSearchMaxDependents = 33;
 
-// Below this share of its raw sum of squares, Szz, a covariate's sum of
-// squares about its mean is rounding noise: the covariate is constant.
-inline bool covariate_varies(double SSz, double Szz) { return SSz > 1e-12 * Szz; }
+// A covariate constant in a group has sums about its means of exactly 0:
+// the first value is taken as the mean, and equal means combine exactly.
+inline bool covariate_varies(double SSz) { return SSz > 0.0; }
 
 // Predictor types.
 inline constexpr int kMonotonicPredictor = 1;
@@ -151,10 +151,9 @@ struct SearchState {
     int Wa = 5;             // accumulator row width
     int Wg = 6;             // group-table row width
 
-    // The data pass. The sums of Y and Z are taken about the first usable
-    // case's values, so that data far from 0 keep their variation; every
-    // mean and intercept of the accumulators and group rows is about them
-    // too, and the listings add them back (search_shown_value).
+    // The data pass. Y and Z are taken about the first accepted case's
+    // values; every mean and intercept of the accumulators and group rows is
+    // about them, and the listings add them back (search_shown_value).
     double OriginY = 0.0;
     double OriginZ = 0.0;
     int CasesAccepted = 0;
@@ -219,22 +218,21 @@ struct SearchState {
 SearchState& search_state();
 
 // Slots of an accumulator row (0-based): N and Sw for every type; MEANS then
-// Sy, Syy and the mean; REGRESSION Sy, Syy, Sz, Szz, Syz, the means of Y and
-// Z, the slope and the intercept; the categorical analyses the K category
-// weights from slot 2.
+// the mean of Y and the sum of weighted squares about it; REGRESSION those,
+// the mean of Z, its squares and the cross products about the means, the
+// slope and the intercept; the categorical analyses the K category weights
+// from slot 2. Sums about a row's own means keep their digits however far
+// apart the groups lie; rows are joined by search_merge_row.
 namespace search_slots {
 inline constexpr int kN = 0;
 inline constexpr int kSw = 1;
-inline constexpr int kSy = 2;
-inline constexpr int kSyy = 3;
-inline constexpr int kMean = 4;  // MEANS
-inline constexpr int kSz = 4;    // REGRESSION
-inline constexpr int kSzz = 5;
-inline constexpr int kSyz = 6;
-inline constexpr int kMeanY = 7;
-inline constexpr int kMeanZ = 8;
-inline constexpr int kSlope = 9;
-inline constexpr int kIntercept = 10;
+inline constexpr int kMeanY = 2;
+inline constexpr int kSSy = 3;
+inline constexpr int kMeanZ = 4;  // REGRESSION
+inline constexpr int kSSz = 5;
+inline constexpr int kSPyz = 6;
+inline constexpr int kSlope = 7;
+inline constexpr int kIntercept = 8;
 }  // namespace search_slots
 
 // Slot `slot` of a group-table row as the listings show it: a mean with its
@@ -382,6 +380,11 @@ void allocate_search_arrays();
 
 // Adds one case record to the accumulators, one row per predictor.
 void accumulate_search_case(const double* record, std::vector<double>& sums);
+
+// Joins accumulator row `from` into `into`: counts and weights add, means
+// and sums about the means combine exactly (the spread between the two
+// means is added), so no digits are lost to a shared origin.
+void search_merge_row(double* into, const double* from);
 
 // The derived slots of every code row, and row 0 from the first predictor's rows.
 void finish_search_accumulators(std::vector<double>& sums);

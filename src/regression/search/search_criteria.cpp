@@ -16,15 +16,6 @@ constexpr double kProbabilityFloor = 0.0001;
 
 using namespace search_slots;
 
-// Sum slots the criterion of the analysis type reads.
-int used_slots(const SearchState& state) {
-    switch (state.Options.Analysis) {
-        case SearchAnalysis::Means: return 4;
-        case SearchAnalysis::Regression: return 7;
-        default: return state.K() + 2;
-    }
-}
-
 // The row of a child from its sums (the group-table layout without status);
 // false for a REGRESSION child without covariate variation.
 bool child_row(const SearchState& state, const double* sums, std::vector<double>& row) {
@@ -36,27 +27,24 @@ bool child_row(const SearchState& state, const double* sums, std::vector<double>
     const int variation = variation_slot(state);
     switch (state.Options.Analysis) {
         case SearchAnalysis::Means: {
-            const double mean = sums[kSy] / Sw;
-            const double SS = sums[kSyy] - sums[kSy] * mean;
-            row[2] = mean;
+            const double SS = sums[kSSy];
+            row[2] = sums[kMeanY];
             row[3] = SS / (Sw - Sw / N);
             row[variation] = SS;
             return true;
         }
         case SearchAnalysis::Regression: {
-            const double meanY = sums[kSy] / Sw;
-            const double SSy = sums[kSyy] - sums[kSy] * meanY;
-            const double meanZ = sums[kSz] / Sw;
-            const double SPyz = sums[kSyz] - sums[kSz] * meanY;
-            const double SSz = sums[kSzz] - sums[kSz] * meanZ;
-            if (!covariate_varies(SSz, sums[kSzz])) return false;
+            const double SSy = sums[kSSy];
+            const double SPyz = sums[kSPyz];
+            const double SSz = sums[kSSz];
+            if (!covariate_varies(SSz)) return false;
             const double slope = SPyz / SSz;
-            row[2] = meanY;
+            row[2] = sums[kMeanY];
             row[3] = SSy / (Sw - Sw / N);
-            row[4] = meanZ;
+            row[4] = sums[kMeanZ];
             row[5] = SSz / (Sw - Sw / N);
             row[6] = slope;
-            row[7] = meanY - meanZ * slope;
+            row[7] = sums[kMeanY] - sums[kMeanZ] * slope;
             row[8] = SSy > 0.0 ? SPyz / std::sqrt(SSy * SSz) : 0.0;
             row[variation] = SSy - slope * SPyz;
             return true;
@@ -96,23 +84,26 @@ SearchSplitJudgement evaluate_search_split(const std::vector<double>& parent, bo
     SearchSplitRecord& record = state.CurrentSplit;
     SearchSplitJudgement judgement;
     const int K = state.K();
-    const int used = used_slots(state);
     const int f = record.FirstCount;
-    const auto add_code = [&state, &parent, used, K](int index) {
-        const double* row = state.row(parent, index - K);
-        for (int s = 0; s < used; ++s) state.Child1Sums[static_cast<std::size_t>(s)] += row[s];
+    const int n = record.Codes[0];
+    // Each child joins its own codes' rows; neither is the parent less the
+    // other, which would lose the child's digits to the spread between them.
+    const auto join = [&state, &parent, &record, K](std::vector<double>& child, int from, int to) {
+        for (int i = from; i <= to; ++i)
+            search_merge_row(child.data(), state.row(parent, record.Codes[static_cast<std::size_t>(i)] - K));
     };
     if (!incremental || f <= 1) {
         std::fill(state.Child1Sums.begin(), state.Child1Sums.end(), 0.0);
-        for (int i = 1; i <= f; ++i) add_code(record.Codes[static_cast<std::size_t>(i)]);
+        join(state.Child1Sums, 1, f);
     } else {
-        add_code(record.Codes[static_cast<std::size_t>(f)]);
+        join(state.Child1Sums, f, f);
     }
+    std::vector<double>& second = state.Child2Sums;
+    std::fill(second.begin(), second.end(), 0.0);
+    join(second, f + 1, n);
 
     const double* totals = state.row(parent, 0);
     const double* first = state.Child1Sums.data();
-    std::vector<double>& second = state.Child2Sums;
-    for (int s = 0; s < used; ++s) second[static_cast<std::size_t>(s)] = totals[s] - first[s];
     const double N_P = totals[kN];
     const double N1 = first[kN];
     const double N2 = N_P - N1;

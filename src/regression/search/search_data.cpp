@@ -151,23 +151,7 @@ void read_search_data() {
                 ++state.RejectedDependent;
                 continue;
             }
-            if (!origin_fixed) {
-                origin_fixed = true;
-                state.OriginY = Y;
-                state.OriginZ = Z;
-            }
-            const double y = Y - state.OriginY;
-            const double wy = w * y;
             values.set_real(2, w);
-            values.set_real(3, wy);
-            values.set_real(4, wy * y);
-            if (o.Analysis == SearchAnalysis::Regression) {
-                const double z = Z - state.OriginZ;
-                const double wz = w * z;
-                values.set_real(5, wz);
-                values.set_real(6, wz * z);
-                values.set_real(7, wy * z);
-            }
         } else if (one_category_variable) {
             const int code = std::max(values.integer(1), kLowestDependentCode);
             const int index = dependent_codes.index_of(code);
@@ -205,6 +189,16 @@ void read_search_data() {
             continue;
         }
 
+        if (!categorical) {
+            // The origin is an accepted case's: a rejected one may lie far from them all.
+            if (!origin_fixed) {
+                origin_fixed = true;
+                state.OriginY = values.real(1);
+                state.OriginZ = Z;
+            }
+            values.set_real(3, values.real(1) - state.OriginY);
+            if (o.Analysis == SearchAnalysis::Regression) values.set_real(5, Z - state.OriginZ);
+        }
         ++state.CasesAccepted;
         state.SumOfWeights += w;
         state.SumOfSquaredWeights += w * w;

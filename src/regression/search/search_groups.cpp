@@ -144,6 +144,39 @@ int record_code_index(const double* record, int slot) {
     return value;
 }
 
+namespace {
+
+// Adds a case of weight w and values y, z (about the origins) to a row by
+// the weighted running mean: the sums stay about the row's own means.
+void add_to_means(double* row, double w, double y, double z, bool regression) {
+    row[kN] += 1.0;
+    const double before = row[kSw];
+    const double after = before + w;
+    if (before == 0.0 || after == 0.0) {
+        // The first value is the mean itself, so that equal values add nothing.
+        row[kSw] = after;
+        row[kMeanY] = y;
+        row[kSSy] = 0.0;
+        if (regression) {
+            row[kMeanZ] = z;
+            row[kSSz] = row[kSPyz] = 0.0;
+        }
+        return;
+    }
+    row[kSw] = after;
+    const double share = w / after;
+    const double dy = y - row[kMeanY];
+    row[kMeanY] += dy * share;
+    row[kSSy] += w * dy * (y - row[kMeanY]);
+    if (!regression) return;
+    const double dz = z - row[kMeanZ];
+    row[kMeanZ] += dz * share;
+    row[kSSz] += w * dz * (z - row[kMeanZ]);
+    row[kSPyz] += w * dy * (z - row[kMeanZ]);
+}
+
+}  // namespace
+
 void accumulate_search_case(const double* record, std::vector<double>& sums) {
     const SearchState& state = search_state();
     const int K = state.K();
@@ -153,20 +186,13 @@ void accumulate_search_case(const double* record, std::vector<double>& sums) {
         for (const SearchPredictorEntry& entry : state.Predictors)
             add(base + static_cast<std::size_t>(record_code_index(record, entry.ValueSlot) - K) * Wa);
     };
+    // The weight in d2, Y about its origin in d3, Z about its origin in d5.
     switch (state.Options.Analysis) {
         case SearchAnalysis::Means:
-            add_to([record](double* row) {
-                row[kN] += 1.0;
-                row[kSw] += record[1];
-                row[kSy] += record[2];
-                row[kSyy] += record[3];
-            });
+            add_to([record](double* row) { add_to_means(row, record[1], record[2], 0.0, false); });
             break;
         case SearchAnalysis::Regression:
-            add_to([record](double* row) {
-                row[kN] += 1.0;
-                for (int s = kSw; s <= kSyz; ++s) row[s] += record[s];
-            });
+            add_to([record](double* row) { add_to_means(row, record[1], record[2], record[4], true); });
             break;
         default:
             if (state.Options.DependentCount == 1) {
@@ -186,32 +212,57 @@ void accumulate_search_case(const double* record, std::vector<double>& sums) {
     }
 }
 
+void search_merge_row(double* into, const double* from) {
+    const SearchState& state = search_state();
+    if (state.categorical()) {
+        for (int s = 0; s < state.Wa; ++s) into[s] += from[s];
+        return;
+    }
+    const bool regression = state.Options.Analysis == SearchAnalysis::Regression;
+    const double wa = into[kSw];
+    const double wb = from[kSw];
+    const double w = wa + wb;
+    into[kN] += from[kN];
+    if (wb == 0.0) return;
+    if (wa == 0.0 || w == 0.0) {
+        const double n = into[kN];
+        std::copy(from, from + (regression ? kSPyz + 1 : kSSy + 1), into);
+        into[kN] = n;
+        into[kSw] = w;
+        return;
+    }
+    // The pairwise formula: the spread between the means, weighted wa wb / w.
+    const double f = wa * (wb / w);
+    const double dy = from[kMeanY] - into[kMeanY];
+    into[kSw] = w;
+    into[kMeanY] += dy * (wb / w);
+    into[kSSy] += from[kSSy] + dy * dy * f;
+    if (!regression) return;
+    const double dz = from[kMeanZ] - into[kMeanZ];
+    into[kMeanZ] += dz * (wb / w);
+    into[kSSz] += from[kSSz] + dz * dz * f;
+    into[kSPyz] += from[kSPyz] + dy * dz * f;
+}
+
 namespace {
 
-// The derived slots of one accumulator row from its sums; `total` marks row
-// 0, whose slope stays undefined without covariate variation.
+// The derived slots of one accumulator row; `total` marks row 0, whose slope
+// stays undefined without covariate variation.
 void derive_row(double* row, bool total) {
     const SearchState& state = search_state();
     switch (state.Options.Analysis) {
         case SearchAnalysis::Means:
-            row[kMean] = row[kSw] != 0.0 ? row[kSy] / row[kSw] : 0.0;
             break;
-        case SearchAnalysis::Regression: {
+        case SearchAnalysis::Regression:
             if (row[kSw] == 0.0) {
-                row[kMeanY] = row[kMeanZ] = row[kSlope] = row[kIntercept] = 0.0;
-                break;
-            }
-            row[kMeanY] = row[kSy] / row[kSw];
-            row[kMeanZ] = row[kSz] / row[kSw];
-            const double SSz = row[kSzz] - row[kSz] * row[kMeanZ];
-            if (covariate_varies(SSz, row[kSzz])) {
-                row[kSlope] = (row[kSyz] - row[kSz] * row[kMeanY]) / SSz;
+                row[kSlope] = row[kIntercept] = 0.0;
+            } else if (covariate_varies(row[kSSz])) {
+                row[kSlope] = row[kSPyz] / row[kSSz];
                 row[kIntercept] = row[kMeanY] - row[kMeanZ] * row[kSlope];
             } else {
                 row[kSlope] = row[kIntercept] = total ? kNotANumber : 0.0;
             }
             break;
-        }
         default: {
             double sum = 0.0;
             for (int k = 1; k <= state.K(); ++k) sum += row[1 + k];
@@ -231,10 +282,7 @@ void finish_search_accumulators(std::vector<double>& sums) {
     std::fill(total, total + state.Wa, 0.0);
     const SearchPredictorEntry& first = state.Predictors.front();
     const int from = first.FirstCodeOffset + 1 - state.K();
-    for (int r = from; r < from + first.CodeCount; ++r) {
-        const double* code = state.row(sums, r);
-        for (int s = 0; s < state.Wa; ++s) total[s] += code[s];
-    }
+    for (int r = from; r < from + first.CodeCount; ++r) search_merge_row(total, state.row(sums, r));
     derive_row(total, true);
 }
 
@@ -282,15 +330,10 @@ double search_variation(const double* totals) {
     const double S = totals[kSw];
     switch (state.Options.Analysis) {
         case SearchAnalysis::Means:
-            return totals[kSyy] - totals[kSy] * (totals[kSy] / S);
-        case SearchAnalysis::Regression: {
-            const double meanY = totals[kSy] / S;
-            const double SSy = totals[kSyy] - totals[kSy] * meanY;
-            const double SSz = totals[kSzz] - totals[kSz] * (totals[kSz] / S);
-            if (!covariate_varies(SSz, totals[kSzz])) return SSy;
-            const double SPyz = totals[kSyz] - totals[kSz] * meanY;
-            return SSy - SPyz / SSz * SPyz;
-        }
+            return totals[kSSy];
+        case SearchAnalysis::Regression:
+            if (!covariate_varies(totals[kSSz])) return totals[kSSy];
+            return totals[kSSy] - totals[kSPyz] / totals[kSSz] * totals[kSPyz];
         case SearchAnalysis::Chi:
             return chi_variation(totals + 2, state.K(), S);
         case SearchAnalysis::Rank:
@@ -316,22 +359,20 @@ void compute_search_group_row(const std::vector<double>& sums, double* row) {
     const double V = search_variation(T);
     switch (state.Options.Analysis) {
         case SearchAnalysis::Means:
-            row[2] = T[kSy] / S;
-            row[3] = V / D;
+            row[2] = T[kMeanY];
+            row[3] = T[kSSy] / D;
             break;
         case SearchAnalysis::Regression: {
-            const double meanY = T[kSy] / S;
-            const double meanZ = T[kSz] / S;
-            const double SSy = T[kSyy] - T[kSy] * meanY;
-            const double SPyz = T[kSyz] - T[kSz] * meanY;
-            const double SSz = T[kSzz] - T[kSz] * meanZ;
-            row[2] = meanY;
+            const double SSy = T[kSSy];
+            const double SPyz = T[kSPyz];
+            const double SSz = T[kSSz];
+            row[2] = T[kMeanY];
             row[3] = SSy / D;
-            row[4] = meanZ;
+            row[4] = T[kMeanZ];
             row[5] = SSz / D;
-            if (covariate_varies(SSz, T[kSzz])) {
+            if (covariate_varies(SSz)) {
                 row[6] = SPyz / SSz;
-                row[7] = meanY - meanZ * row[6];
+                row[7] = T[kMeanY] - T[kMeanZ] * row[6];
                 row[8] = SSy > 0.0 ? SPyz / std::sqrt(SSy * SSz) : 0.0;
             } else {
                 // No covariate variation: no line, and the variation about the mean.
@@ -366,8 +407,8 @@ OutlierListing prepare_outliers(const double* totals) {
     const double d = state.Options.OutlierDistance;
     if (d == 0.0 || state.categorical()) return listing;
     const double Sw = totals[kSw];
-    const double mean = search_shown_mean(totals[kSy] / Sw);
-    const double sd = std::sqrt(std::max(totals[kSyy] - totals[kSy] * totals[kSy] / Sw, 0.0) / (Sw - Sw / totals[kN]));
+    const double mean = search_shown_mean(totals[kMeanY]);
+    const double sd = std::sqrt(std::max(totals[kSSy], 0.0) / (Sw - Sw / totals[kN]));
     listing.active = true;
     listing.lower = mean - d * sd;
     listing.upper = mean + d * sd;
@@ -414,8 +455,12 @@ void apply_search_split() {
     }
 
     OutlierListing outliers = prepare_outliers(state.row(state.Accumulators, 0));
-    state.ScratchAccumulators = state.Accumulators;
+    // Both children are summed from their cases: a child's sums taken as the
+    // parent's less the other child's would lose its digits to the spread
+    // between them.
     std::fill(state.Accumulators.begin(), state.Accumulators.end(), 0.0);
+    std::vector<double>& second = state.ScratchAccumulators;
+    std::fill(second.begin(), second.end(), 0.0);
 
     // The first child's code indices, by code index.
     std::vector<char> first_child(static_cast<std::size_t>(state.code_count() + 1), 0);
@@ -441,15 +486,12 @@ void apply_search_split() {
             accumulate_search_case(record, state.Accumulators);
         } else {
             group = c2;
+            accumulate_search_case(record, second);
         }
     }
     cases.rewind();
-
-    // The second child by subtraction.
     finish_search_accumulators(state.Accumulators);
-    std::vector<double>& second = state.ScratchAccumulators;
-    for (std::size_t s = 0; s < second.size(); ++s) second[s] -= state.Accumulators[s];
-    for (int r = 0; r <= state.P(); ++r) derive_row(state.row(second, r), r == 0);
+    finish_search_accumulators(second);
 
     state.GroupSums[static_cast<std::size_t>(R.FirstChild)] = state.Accumulators;
     state.GroupSums[static_cast<std::size_t>(R.SecondChild)] = second;

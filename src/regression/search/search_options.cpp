@@ -639,8 +639,8 @@ void lay_out_case_records() {
         end = std::max(end, table.entry(i).output_loc + table.entry(i).output_width - 1);
     state.RecordDoubles = (end + 7) / 8;
     switch (o.Analysis) {
-        case SearchAnalysis::Means: state.Wa = 5; state.Wg = 6; break;
-        case SearchAnalysis::Regression: state.Wa = 11; state.Wg = 11; break;
+        case SearchAnalysis::Means: state.Wa = 4; state.Wg = 6; break;
+        case SearchAnalysis::Regression: state.Wa = 9; state.Wg = 11; break;
         default: state.Wa = o.K + 2; state.Wg = o.K + 4; break;
     }
 }

@@ -237,7 +237,7 @@ SearchOrderingKeys compute_search_ordering_keys() {
 
     switch (state.Options.Analysis) {
         case SearchAnalysis::Means:
-            for (std::size_t i = 0; i < rows.size(); ++i) result.Keys[i] = rows[i][kMean];
+            for (std::size_t i = 0; i < rows.size(); ++i) result.Keys[i] = rows[i][kMeanY];
             break;
         case SearchAnalysis::Regression: {
             const auto distance = [&rows](std::size_t i, double meanY, double meanZ) {

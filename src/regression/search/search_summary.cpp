@@ -77,12 +77,17 @@ void print_one_way_analysis(int final_groups) {
     const double total = state.group_row(1)[variation_slot(state)];
     double explained = 0.0;
     for (int s = 1; s <= state.SplitsMade; ++s) explained += state.split(s).Gain;
+    // The error is the final groups' own variation, not the total less the
+    // gains: far apart groups leave it a small difference of large numbers.
+    double error = 0.0;
+    for (int g = 1; g <= state.GroupCount; ++g)
+        if (state.is_final(g)) error += state.group_row(g)[variation_slot(state)];
     const double percent = total > 0.0 ? 100.0 * explained / total : 0.0;
     const auto [e, t] = degrees_of_freedom(final_groups);
     core::print_line("0The variation explained is " + core::format_fixed(percent, 0, 1) +
                      " percent.\\0One-way Analysis of Final Groups\\0  Source       Variation          DF\\"
                      "0  Explained " + scaled(explained) + core::format_int(e, 11) +
-                     "\\   Error     " + scaled(total - explained) + core::format_int(t - e, 11) +
+                     "\\   Error     " + scaled(error) + core::format_int(t - e, 11) +
                      "\\   Total     " + scaled(total) + core::format_int(t, 11));
 }
 
@@ -169,26 +174,26 @@ std::string code_table_heading() {
     return heading;
 }
 
-// The row of a code and its share of E, the explained variation.
-double means_row(const double* code, std::string& line) {
+// The row of a code; returns its share of E, the explained variation: its
+// weight times its mean's squared distance from the group's.
+double means_row(const double* code, const double* totals, std::string& line) {
     const SearchState& state = search_state();
-    const double mean = code[kMean];
+    const double mean = code[kMeanY];
     const double N = code[kN];
-    const double variance = N > 1 ? (code[kSyy] - mean * code[kSy]) / (code[kSw] - code[kSw] / N) : 0.0;
+    const double variance = N > 1 ? code[kSSy] / (code[kSw] - code[kSw] / N) : 0.0;
     if (state.Options.WeightPosition != 0) line += scaled(code[kSw]);
     line += scaled(search_shown_mean(mean)) + scaled(variance);
-    return mean * code[kSy];
+    const double apart = mean - totals[kMeanY];
+    return code[kSw] * apart * apart;
 }
 
-// SPyz of a row about its own means.
-double cross_products(const double* row) { return row[kSyz] - row[kSz] * row[kMeanY]; }
-
-double regression_row(const double* code, std::string& line) {
+// The same with the code's own line: its share adds what its slope explains.
+double regression_row(const double* code, const double* totals, std::string& line) {
     const SearchState& state = search_state();
     const double N = code[kN];
-    const double SPyz = cross_products(code);
-    const double SSy = code[kSyy] - code[kMeanY] * code[kSy];
-    const double SSz = code[kSzz] - code[kSz] * code[kMeanZ];
+    const double SPyz = code[kSPyz];
+    const double SSy = code[kSSy];
+    const double SSz = code[kSSz];
     double variance_y = 0.0;
     double variance_z = 0.0;
     double correlation = 0.0;
@@ -203,7 +208,8 @@ double regression_row(const double* code, std::string& line) {
     line += unscaled(search_shown_mean(code[kMeanY])) + unscaled(variance_y) +
             unscaled(search_shown_mean(code[kMeanZ], true)) + unscaled(variance_z) + unscaled(code[kSlope]) +
             unscaled(correlation);
-    return code[kMeanY] * code[kSy] + code[kSlope] * SPyz;
+    const double apart = code[kMeanY] - totals[kMeanY];
+    return code[kSw] * apart * apart + code[kSlope] * SPyz;
 }
 
 // S ln S - sum w ln w over the weights that are not 0.
@@ -255,8 +261,8 @@ void print_predictor_table(int g, int p, const std::vector<double>& sums) {
                                    state.CodeLabels[static_cast<std::size_t>(index - 1)] +
                                    core::format_int(static_cast<long long>(code[kN]), 9);
                 const std::size_t indent = line.size();
-                E += state.Options.Analysis == SearchAnalysis::Means ? means_row(code, line)
-                                                                      : regression_row(code, line);
+                E += state.Options.Analysis == SearchAnalysis::Means ? means_row(code, totals, line)
+                                                                      : regression_row(code, totals, line);
                 print_search_row(line, indent);
                 break;
             }
@@ -280,8 +286,8 @@ void print_predictor_table(int g, int p, const std::vector<double>& sums) {
         if (core::run_status().CancelFlag) return;
     }
     switch (state.Options.Analysis) {
-        case SearchAnalysis::Means: E -= totals[kMean] * totals[kSy]; break;
-        case SearchAnalysis::Regression: E -= totals[kSlope] * cross_products(totals) + totals[kSy] * totals[kMeanY]; break;
+        case SearchAnalysis::Means: break;
+        case SearchAnalysis::Regression: E -= totals[kSlope] * totals[kSPyz]; break;
         case SearchAnalysis::Chi: E = 2.0 * (entropy_term(totals + 2, K, totals[kSw]) + E); break;
         case SearchAnalysis::Rank: {
             double C = 0.0;

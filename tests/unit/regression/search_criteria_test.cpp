@@ -160,7 +160,7 @@ TEST_F(SearchCriteriaTest, ConstantCovariateGivesNoLine) {
     EXPECT_TRUE(std::isnan(row[6]));
     EXPECT_TRUE(std::isnan(row[7]));
     EXPECT_EQ(row[8], 0.0);
-    EXPECT_TRUE(std::isnan(search_state().Accumulators[9]));
+    EXPECT_TRUE(std::isnan(search_state().Accumulators[search_slots::kSlope]));
     EXPECT_TRUE(cut_after(1).Ineligible);
 }
 

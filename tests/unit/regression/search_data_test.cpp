@@ -25,13 +25,17 @@ protected:
     }
     // The sums of group g's row 0: N, Sw, Sy, Syy, mean.
     static std::vector<double> totals_of(int g) { return sums_of(search_state().GroupSums[static_cast<std::size_t>(g)].data()); }
-    // A MEANS accumulator row's N, Sw, Sy, Syy and mean, its sums moved
-    // from the origin of Y back to 0.
+    // A MEANS accumulator row's N, Sw, Sy, Syy and mean as raw sums about 0,
+    // from its mean about the origin of Y and its squares about that mean.
     static std::vector<double> sums_of(const double* row) {
-        const double y0 = search_state().OriginY;
         const double Sw = row[1];
-        const double Sy = row[2];
-        return {row[0], Sw, Sy + Sw * y0, row[3] + y0 * (2.0 * Sy + Sw * y0), search_shown_mean(row[4])};
+        const double mean = search_shown_mean(row[2]);
+        return {row[0], Sw, Sw * mean, row[3] + Sw * mean * mean, mean};
+    }
+    // The sums agree to rounding: means and squares are updated case by case.
+    static void expect_sums(const std::vector<double>& sums, const std::vector<double>& expected) {
+        ASSERT_EQ(sums.size(), expected.size());
+        for (std::size_t s = 0; s < sums.size(); ++s) EXPECT_NEAR(sums[s], expected[s], 1e-9) << s;
     }
 };
 
@@ -117,10 +121,11 @@ TEST_F(SearchDataTest, CaseRecords) {
         std::vector<double> doubles;   // the record's leading doubles
         int code_index;                // the first 4 bytes, for one categorical dependent
     };
-    // MEANS sums Y about the first case's value: a case of Y = 3 comes first.
+    // MEANS keeps Y, the weight and Y about the first case's value: a case of
+    // Y = 3 comes first.
     const Case cases[] = {
-        {"DEP=V1 WT=V3 MIN=1", {"5", "1", "2"}, {5, 2, 4, 8}, 0},
-        {"DEP=V1 MIN=1", {"5", "1", "2"}, {5, 1, 2, 4}, 0},
+        {"DEP=V1 WT=V3 MIN=1", {"5", "1", "2"}, {5, 2, 2}, 0},
+        {"DEP=V1 MIN=1", {"5", "1", "2"}, {5, 1, 2}, 0},
         {"DEP=V1/1,2,3 ANAL=CHI WT=V3 MIN=1", {"3", "1", "2"}, {}, 3},
         {"DEP=V1,V4 ANAL=CHI MIN=1", {"2", "1", "", "6"}, {0.25, 0.75}, 0},
         {"DEP=V1,V4 ANAL=CHI WT=V3 MIN=1", {"2", "1", "2", "6"}, {0.5, 1.5, 2}, 0},
@@ -203,9 +208,9 @@ TEST_F(SearchDataTest, GroupOneOfTheTwelveScores) {
     for (int s = 0; s < 6; ++s)
         EXPECT_NEAR(search_shown_value(row, s), expected[static_cast<std::size_t>(s)], 1e-12) << s;
     EXPECT_NEAR(state.Options.Threshold, 0.496, 1e-12);
-    EXPECT_EQ(totals_of(1), (std::vector<double>{12, 12, 60, 362, 5}));
+    expect_sums(totals_of(1), {12, 12, 60, 362, 5});
     // Per code: N, Sw, Sy, Syy, mean.
-    EXPECT_EQ(sums_of(state.row(state.GroupSums[1], 2)), (std::vector<double>{4, 4, 24, 146, 6}));
+    expect_sums(sums_of(state.row(state.GroupSums[1], 2)), {4, 4, 24, 146, 6});
     EXPECT_FALSE(printed_containing("correction factor"));
 }
 
@@ -235,8 +240,8 @@ TEST_F(SearchDataTest, ApplyingASplitListsOutliersAndMovesTheCases) {
     const auto limits = std::find(lines.begin(), lines.end(), "   Cases outside range 2.626 to 7.374");
     ASSERT_NE(limits, lines.end());
     EXPECT_EQ(*(limits + 1), "");
-    EXPECT_EQ(totals_of(2), (std::vector<double>{4, 4, 8, 18, 2}));
-    EXPECT_EQ(totals_of(3), (std::vector<double>{8, 8, 52, 344, 6.5}));
+    expect_sums(totals_of(2), {4, 4, 8, 18, 2});
+    expect_sums(totals_of(3), {8, 8, 52, 344, 6.5});
     EXPECT_EQ(state.GroupMap, (std::vector<std::int16_t>{2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3}));
 }
 
@@ -248,7 +253,7 @@ TEST_F(SearchDataTest, NoOutlierListingWithoutCasesOutsideTheLimits) {
     search_state().GroupCount = 3;
     apply_search_split();
     EXPECT_FALSE(printed_containing("Cases outside range"));
-    EXPECT_EQ(totals_of(2), (std::vector<double>{8, 8, 32, 164, 4}));
+    expect_sums(totals_of(2), {8, 8, 32, 164, 4});
 }
 
 TEST_F(SearchDataTest, WeightedOutlierLinesShowTheWeight) {
@@ -275,11 +280,11 @@ TEST_F(SearchDataTest, NextGroupIsLoadedWhenNoSplitWasFound) {
     state.CurrentSplit.NextGroup = 3;
     state.GroupCount = 3;
     apply_search_split();
-    EXPECT_EQ(sums_of(state.Accumulators.data()), (std::vector<double>{8, 8, 52, 344, 6.5}));
+    expect_sums(sums_of(state.Accumulators.data()), {8, 8, 52, 344, 6.5});
     state.CurrentSplit.Divides = false;
     state.CurrentSplit.NextGroup = 2;
     apply_search_split();
-    EXPECT_EQ(sums_of(state.Accumulators.data()), (std::vector<double>{4, 4, 8, 18, 2}));
+    expect_sums(sums_of(state.Accumulators.data()), {4, 4, 8, 18, 2});
 }
 
 TEST_F(SearchDataTest, ManyCasesLandInTheirGroups) {
@@ -296,6 +301,52 @@ TEST_F(SearchDataTest, ManyCasesLandInTheirGroups) {
     ASSERT_EQ(map.size(), 61u);
     for (std::size_t i = 0; i < map.size(); ++i) EXPECT_EQ(map[i], i % 3 == 0 ? 3 : 2) << i;
     EXPECT_EQ(search_state().GroupSums[3][0], 21.0);
+}
+
+TEST_F(SearchDataTest, FarGroupsKeepTheirDigits) {
+    // Y (and Z) of code 1: offsets 1 2 4 7 (Z 1 3 2 5); of code 2: 10 13 11
+    // 19 (Z 2 4 7 9). The variations are those of the offsets, computed
+    // exactly with Python's fractions: MEANS 21 and 48.75 (parent 259.875,
+    // gain 190.125); REGRESSION 206/35 and 1203/58 (parent 80908/859.8...,
+    // gain 57933641/858690).
+    struct Case {
+        std::string statement;
+        double first;    // the first case's Y and Z
+        int first_code;  // 9 is rejected
+        double base1, base2;  // added to code 1's and code 2's offsets
+        std::vector<double> variations;  // groups 1, 2 and 3; 0 for group 1 where far apart
+        double gain;
+    };
+    const double far = 1e8;
+    const Case cases[] = {
+        {"DEP=V1 MIN=2 MAX=1 EXPL=0", 0, 9, far, far, {259.875, 21, 48.75}, 190.125},
+        {"DEP=V1 MIN=2 MAX=1 EXPL=0", far, 9, 0, 0, {259.875, 21, 48.75}, 190.125},
+        // Groups far apart: the gain is 2 (1e8 + 9.75)^2 + 190.125.
+        {"DEP=V1 MIN=2 MAX=1 EXPL=0", 1, 1, 0, far, {0, 21, 48.75}, 2 * (far + 9.75) * (far + 9.75) + 190.125},
+        {"DEP=V1 COV=V3 ANAL=REGR MIN=2 MAX=1 EXPL=0", 0, 9, far, far,
+         {39802.0 / 423.0, 206.0 / 35.0, 1203.0 / 58.0}, 57933641.0 / 858690.0},
+    };
+    const std::vector<double> y1 = {1, 2, 4, 7}, z1 = {1, 3, 2, 5}, y2 = {10, 13, 11, 19}, z2 = {2, 4, 7, 9};
+    for (const Case& c : cases) {
+        std::vector<std::vector<double>> rows = {{c.first, static_cast<double>(c.first_code), c.first}};
+        for (std::size_t i = 0; i < 4; ++i) rows.push_back({c.base1 + y1[i], 1, c.base1 + z1[i]});
+        for (std::size_t i = 0; i < 4; ++i) rows.push_back({c.base2 + y2[i], 2, c.base2 + z2[i]});
+        if (c.first_code == 1) rows.erase(rows.begin());  // code 1's first offset is the first case
+        write_fixture({{1, 12}, {2, 2}, {3, 12}}, cells(rows));
+        run({"Far", c.statement, "V=V2 CO=1,2"});
+        ASSERT_FALSE(core::aborted()) << c.statement;
+        const SearchState& state = search_state();
+        ASSERT_EQ(state.SplitsMade, 1) << c.statement;
+        for (int g = 1; g <= 3; ++g) {
+            const double expected = c.variations[static_cast<std::size_t>(g - 1)];
+            if (expected != 0.0) {
+                EXPECT_NEAR(state.group_row(g)[variation_slot(state)], expected, 1e-9 * expected)
+                    << c.statement << " group " << g;
+            }
+        }
+        EXPECT_NEAR(state.split(1).Gain, c.gain, 1e-9 * c.gain) << c.statement;
+        next_case();
+    }
 }
 
 }  // namespace

@@ -314,10 +314,10 @@ TEST_F(SearchOptionsTest, LayoutOfTheCaseRecords) {
         int wa, wg, record;
     };
     const Case cases[] = {
-        {"DEP=V1 WT=V3 COV=V5 ID=V4", {1, 9, 17, 33, 41, 45}, {11, 12}, 5, 5, 6, 6},
-        {"DEP=V1", {1, 33, 37}, {9, 10}, 1, 5, 6, 5},
-        {"DEP=V1 WT=V3 COV=V5 ANAL=REGR", {1, 9, 33, 57, 61}, {15, 16}, 1, 11, 11, 8},
-        {"DEP=V1 COV=V5 ID=V4 ANAL=REGR", {1, 33, 57, 65, 69}, {17, 18}, 8, 11, 11, 9},
+        {"DEP=V1 WT=V3 COV=V5 ID=V4", {1, 9, 17, 33, 41, 45}, {11, 12}, 5, 4, 6, 6},
+        {"DEP=V1", {1, 33, 37}, {9, 10}, 1, 4, 6, 5},
+        {"DEP=V1 WT=V3 COV=V5 ANAL=REGR", {1, 9, 33, 57, 61}, {15, 16}, 1, 9, 11, 8},
+        {"DEP=V1 COV=V5 ID=V4 ANAL=REGR", {1, 33, 57, 65, 69}, {17, 18}, 8, 9, 11, 9},
         {"DEP=V7/1,2,3 WT=V3 ANAL=CHI", {1, 9, 17, 21}, {5, 6}, 1, 5, 7, 3},
         {"DEP=V7,V8,V9 ID=V4 ANAL=CHI", {1, 9, 17, 33, 41, 45}, {11, 12}, 5, 5, 7, 6},
     };
