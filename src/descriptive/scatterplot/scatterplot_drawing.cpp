@@ -173,7 +173,8 @@ YAxis y_axis(const PlotSetup& plot, int height, int dy) {
             label = t;
             yaxis.axis[row] = '+';
         }
-        if (ystep <= 0.0) break;
+        // A step lost beside the start (a variable with no value at all) adds no row.
+        if (ystep <= 0.0 || ymin + (k + 1) * ystep == t) break;
     }
     return yaxis;
 }
