@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace kalv::regression {
@@ -71,9 +72,10 @@ McaState& mca_state();
 
 // The run's arrays, emptied on every way out of the command.
 struct McaWork {
-    // The dependent's sums are taken about Origin, the first used case's
-    // value, so that values far from 0 keep their variation.
-    double Origin = 0.0;
+    // Each code's sums of the dependent are taken about its own origin, the
+    // first value it gets, so that a class far from the others (or from a
+    // first case of another class) keeps its variation; the categories'
+    // moments are joined exactly by core::ShiftedMoments::merge.
     // The data pass with two or more predictors: per pair (i < j) in pair
     // order a kMcaCodes x kMcaCodes block of weight sums (the code of i
     // fastest), and per predictor and code its sums (predictor p's code c
@@ -81,14 +83,16 @@ struct McaWork {
     struct CodeSums {
         double count = 0.0;
         double weight = 0.0;
-        double sum = 0.0;       // of w (y - Origin)
-        double square = 0.0;    // of w (y - Origin)^2
+        double origin = 0.0;    // the code's first y
+        double sum = 0.0;       // of w (y - origin)
+        double square = 0.0;    // of w (y - origin)^2
     };
     std::vector<double> PairCells;
     std::vector<CodeSums> Codes;
     // With one predictor: a sorted cell list whose first codes 1, 2 and 3
-    // hold per code the count and weight sum, the sums of w (y - Origin)
-    // and of its square.
+    // hold per code the count and weight sum, the sums of w (y - origin)
+    // and of its square; the origins by code beside it.
+    std::unordered_map<std::int32_t, double> CodeOrigins;
     std::vector<core::SparseTableCell> Cells;
 
     // The categories, numbered across the predictors in predictor order

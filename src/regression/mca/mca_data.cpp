@@ -1,7 +1,7 @@
 // MCA's single pass over the data and the tables built from it: for every
 // pair of predictors the weighted cross-counts of their codes, for every
 // category its count, weight sum and sums of y and y squared about the
-// first used case's y.
+// category's first y.
 #include "regression/mca/mca.h"
 
 #include "core/cases/case_access.h"
@@ -66,11 +66,12 @@ void print_case_counts(const McaState& state, const McaWork& work) {
                      core::format_int(work.CasesUsed, 0) + " cases used in the analysis.");
 }
 
-void add_category(McaWork& work, std::int32_t code, std::int32_t count, double weight, double sum, double square) {
+void add_category(McaWork& work, std::int32_t code, std::int32_t count, double weight, double origin, double sum,
+                  double square) {
     work.CategoryCodes.push_back(code);
     work.Counts.push_back(count);
     work.Weights.push_back(weight);
-    work.Moments.push_back(core::ShiftedMoments{work.Origin, count, weight, sum, square});
+    work.Moments.push_back(core::ShiftedMoments{origin, count, weight, sum, square});
 }
 
 // The categories of two or more predictors: the codes that occur, by predictor.
@@ -84,7 +85,7 @@ void number_code_categories(const McaState& state, McaWork& work) {
             const McaWork::CodeSums& sums = work.Codes[at];
             if (sums.count == 0.0) continue;
             add_category(work, static_cast<std::int32_t>(c), static_cast<std::int32_t>(sums.count), sums.weight,
-                         sums.sum, sums.square);
+                         sums.origin, sums.sum, sums.square);
             ++found;
         }
         work.CategoriesPerPredictor.push_back(found);
@@ -129,7 +130,8 @@ void number_cell_categories(McaWork& work) {
     for (std::size_t c = 1; c <= used; ++c) {
         const core::SparseTableCell& cell = work.Cells[c];
         if (cell.first_code == kCountKey) {
-            add_category(work, cell.second_code, cell.count, cell.weight_sum, 0.0, 0.0);
+            add_category(work, cell.second_code, cell.count, cell.weight_sum, work.CodeOrigins[cell.second_code], 0.0,
+                         0.0);
         } else if (cell.first_code == kSumKey) {
             work.Moments[sums++].s1 = cell.weight_sum;
         } else {
@@ -239,23 +241,24 @@ void accumulate_mca_data() {
                 ++work.InvalidCodes;
                 continue;
             }
-            if (work.CasesUsed++ == 0) work.Origin = y;
+            ++work.CasesUsed;
             double* cell = work.PairCells.data();
             for (std::size_t i = 0; i < un; ++i)
                 for (std::size_t j = i + 1; j < un; ++j, cell += kBlock)
                     cell[static_cast<std::size_t>(codes[j]) * kCodes + static_cast<std::size_t>(codes[i])] += w;
-            const double d = y - work.Origin;
-            const double wd = w * d;
             for (std::size_t p = 0; p < un; ++p) {
                 McaWork::CodeSums& sums = work.Codes[p * kCodes + static_cast<std::size_t>(codes[p])];
+                if (sums.count == 0.0) sums.origin = y;
+                const double d = y - sums.origin;
+                const double wd = w * d;
                 sums.count += 1.0;
                 sums.weight += w;
                 sums.sum += wd;
                 sums.square += wd * d;
             }
         } else {
-            if (work.CasesUsed++ == 0) work.Origin = y;
-            const double d = y - work.Origin;
+            ++work.CasesUsed;
+            const double d = y - work.CodeOrigins.try_emplace(codes[0], y).first->second;
             if (!accumulate(state, work, kCountKey, codes[0], w) ||
                 !accumulate(state, work, kSumKey, codes[0], w * d) ||
                 !accumulate(state, work, kSquareKey, codes[0], w * d * d))
@@ -282,6 +285,7 @@ void build_mca_tables() {
     work.PairCells = {};
     work.Codes = {};
     work.Cells = {};
+    work.CodeOrigins = {};
     work.Coefficients.assign(work.CategoryCodes.size(), 0.0);
 
     // Every used case lies in one category of predictor 1; with one

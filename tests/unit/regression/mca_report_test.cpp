@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 
 namespace kalv::regression {
 namespace {
@@ -138,6 +140,36 @@ TEST_F(McaReportTest, LargeScoresKeepTheirUnits) {
     ASSERT_FALSE(core::aborted());
     EXPECT_NE(line_starting("     1      4  50.0").find("        -1.000000 "), std::string::npos);
     EXPECT_NE(line_starting("     2      4  50.0").find("         1.000000 "), std::string::npos);
+}
+
+TEST_F(McaReportTest, AClassFarFromTheFirstCaseKeepsItsDeviation) {
+    // Class 2 holds 1e8 + 10, 13, 11, 19 after a first case of 0 in class 1:
+    // its standard deviation is sqrt(16.25) = 4.0311289 (Python's fractions).
+    struct Case {
+        std::string statement;
+        std::string deviation;
+    };
+    const Case cases[] = {
+        {"DEPV=1 VARS=V2", "      4.031 "},
+        {"DEPV=1 VARS=V2,V3 TEST=CUTOFF", " 4.031129"},
+    };
+    for (const Case& c : cases) {
+        std::vector<McaRow> rows = {{"0", "1", "0", "1"}};
+        int sex = 1;
+        for (const char* score : {"100000001", "100000002", "100000004", "100000007"})
+            rows.push_back({score, "1", std::to_string(sex++ % 2), "1"});
+        for (const char* score : {"100000010", "100000013", "100000011", "100000019"})
+            rows.push_back({score, "2", std::to_string(sex++ % 2), "1"});
+        write_fixture(rows);
+        const std::size_t from = mark();
+        run({"Far", c.statement});
+        ASSERT_FALSE(core::aborted()) << c.statement;
+        const std::vector<std::string> lines = printed_since(from);
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&c](const std::string& line) {
+            return line.starts_with("     2      4  44.4") && line.find(c.deviation) != std::string::npos;
+        })) << c.statement;
+        next_run();
+    }
 }
 
 TEST_F(McaReportTest, NoVariationStopsAfterTheFirstPredictor) {
