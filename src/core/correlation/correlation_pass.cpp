@@ -32,9 +32,6 @@ namespace {
 constexpr PrintMatrixOptions kPairMatrixOptions = "00000100000011000000000";
 constexpr int kNoRepetitionCode = -1500000000;
 
-const std::string kSignificantHeading =
-    "0                 Correlation      T      Probability\\    X      Y      Coefficient    Level  "
-    "     Level\\";
 std::string identifier(int variable) { return format_variable_number(variable, 7, true); }
 
 // Position of the pair (i, j), i < j, in the pair arrays (1-based).
@@ -700,8 +697,13 @@ void CorrelationPass::store_covariances() {
         }
     }
     if (data_.PrintCovariances) {
+        // Shown empty where no case holds the variable or the pair.
+        std::vector<double> shown = covariances;
+        for (int i = 1; i <= na_; ++i)
+            if (work_.WeightSum[at(i)] <= 0.0) shown[at(get_packed_index(i, i))] = kEmptyCell;
+        std::replace(shown.begin(), shown.end(), MissingValue, kEmptyCell);
         std::vector<double> full(static_cast<std::size_t>(na_ * na_));
-        unpack_symmetric_matrix(covariances, full, na_);
+        unpack_symmetric_matrix(shown, full, na_);
         const std::vector<int> numbers(list_.begin(), list_.begin() + na_);
         std::vector<std::string> labels;
         for (int i = 1; i <= na_; ++i) labels.push_back(name(i));
@@ -841,12 +843,7 @@ void CorrelationPass::print_significant_correlations() {
         if (run_status().CancelFlag) return;
     }
     print_line("0The following correlations were significant at the " + level + " level");
-    print_line(kSignificantHeading);
-    for (const SignificantCorrelation& pair : work_.Significant) {
-        print_line(pair.x + pair.y + format_fixed(pair.r, 12, 3) + format_fixed(pair.t, 12, 3) +
-                   format_fixed(pair.p, 12, 3));
-        if (aborted()) return;
-    }
+    print_significant_pairs(work_.Significant);
 }
 
 // ---- part-whole ---------------------------------------------------------------

@@ -12,15 +12,6 @@
 
 namespace kalv::core {
 
-// One significant correlation, kept until the group's list is printed.
-struct SignificantCorrelation {
-    std::string x;  // identifiers, 7 characters
-    std::string y;
-    double r = 0.0;
-    double t = 0.0;
-    double p = 0.0;
-};
-
 // The work arrays of one run, sized by the module data when the run begins.
 struct CorrelationWork {
     // Every sum is taken about the variable's origin, its first value of the

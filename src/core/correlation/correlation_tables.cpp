@@ -61,8 +61,11 @@ bool any_untested(std::span<const Row> rows) {
 // (A28,A7,I10,2F15.3), widened where a value needs it.
 void print_variable_means(std::span<const VariableMeansRow> rows, bool weighted) {
     NumberColumn n(10), mean(15, 3), deviation(15, 3);
+    // A variable without a single value has no mean and no deviation to show.
+    const auto shown = [](const VariableMeansRow& row) { return row.weight > 0.0; };
     for (const VariableMeansRow& row : rows) {
         n.fit(whole(row.weight));
+        if (!shown(row)) continue;
         mean.fit(row.mean);
         deviation.fit(row.deviation);
     }
@@ -70,8 +73,9 @@ void print_variable_means(std::span<const VariableMeansRow> rows, bool weighted)
     for (const VariableMeansRow& row : rows) {
         if (aborted()) return;
         print_line(right_text("\"" + format_text(row.name, 24) + "\"", 28) +
-                   format_variable_number(row.variable, 7, true) + n.field(whole(row.weight)) + mean.field(row.mean) +
-                   deviation.field(row.deviation));
+                   format_variable_number(row.variable, 7, true) + n.field(whole(row.weight)) +
+                   (shown(row) ? mean.field(row.mean) + deviation.field(row.deviation)
+                               : blanks(mean.width() + deviation.width())));
     }
 }
 
@@ -80,6 +84,7 @@ void print_paired_statistics(std::span<const PairedStatisticsRow> rows, bool wei
     NumberColumn n(11), mean_x(13, 3), deviation_x(13, 3), mean_y(13, 3), deviation_y(13, 3), t(11, 3);
     for (const PairedStatisticsRow& row : rows) {
         n.fit(whole(row.weight));
+        if (row.weight <= 0.0) continue;
         mean_x.fit(row.mean_x);
         deviation_x.fit(row.deviation_x);
         mean_y.fit(row.mean_y);
@@ -91,9 +96,11 @@ void print_paired_statistics(std::span<const PairedStatisticsRow> rows, bool wei
     std::vector<std::string> lines = {
         n.widen(mean_x.widen(deviation_x.widen(mean_y.widen(deviation_y.widen(t.widen(heading, 78), 65), 52), 39), 27), 15)};
     for (const PairedStatisticsRow& row : rows)
-        lines.push_back(row.x + row.y + n.field(whole(row.weight)) + mean_x.field(row.mean_x) +
-                        deviation_x.field(row.deviation_x) + mean_y.field(row.mean_y) +
-                        deviation_y.field(row.deviation_y) +
+        lines.push_back(row.x + row.y + n.field(whole(row.weight)) +
+                        (row.weight > 0.0 ? mean_x.field(row.mean_x) + deviation_x.field(row.deviation_x) +
+                                                mean_y.field(row.mean_y) + deviation_y.field(row.deviation_y)
+                                          : blanks(mean_x.width() + deviation_x.width() + mean_y.width() +
+                                                   deviation_y.width())) +
                         (row.tested ? t.field(row.t) : blanks(t.width())) + format_fixed(row.r, 12, 4) +
                         (row.tested ? format_fixed(row.p, 9, 2) : blanks(9)));
     const int widths[] = {n.width(), mean_x.width(), deviation_x.width(), mean_y.width(), deviation_y.width(),
@@ -158,6 +165,19 @@ void print_part_whole_correlations(std::span<const PartWholeRow> rows, bool weig
     const int widths[] = {n.width(), mean.width(), deviation.width(), t.width(), 12, 8};
     print_in_column_blocks(lines, kPartWholeKey, column_ends(kPartWholeKey, widths));
     if (any_untested(rows)) print_line(kNoTestLine);
+}
+
+// (2A7,3F12.3), the T column widened where a t needs it.
+void print_significant_pairs(std::span<const SignificantCorrelation> pairs) {
+    NumberColumn t(12, 3);
+    for (const SignificantCorrelation& pair : pairs) t.fit(pair.t);
+    // Both heading lines widen after "Correlation" and "Coefficient".
+    print_line(t.widen("0                 Correlation      T      Probability", 29) + '\\' +
+               t.widen("    X      Y      Coefficient    Level       Level", 29) + '\\');
+    for (const SignificantCorrelation& pair : pairs) {
+        print_line(pair.x + pair.y + format_fixed(pair.r, 12, 3) + t.field(pair.t) + format_fixed(pair.p, 12, 3));
+        if (aborted()) return;
+    }
 }
 
 }  // namespace kalv::core

@@ -39,6 +39,15 @@ struct PartWholeRow {
     bool tested = true;  // false: t and p print blank
 };
 
+// One significant correlation, kept until the group's list is printed.
+struct SignificantCorrelation {
+    std::string x;  // identifiers, 7 characters
+    std::string y;
+    double r = 0.0;
+    double t = 0.0;
+    double p = 0.0;
+};
+
 // A correlation that cannot be computed prints as 99; its t and p, and the
 // equations of its pair, print blank, with a line under the table that says
 // why. "Wtd. N" in the headings reads "   N  " when `weighted` is false.
@@ -48,5 +57,8 @@ void print_paired_statistics(std::span<const PairedStatisticsRow> rows, bool wei
 // than seven lines are left.
 void print_regression_equations(std::span<const RegressionEquation> equations);
 void print_part_whole_correlations(std::span<const PartWholeRow> rows, bool weighted);
+// The significant pairs under their heading (the caller prints the line
+// before it), the T column widened where a t needs it.
+void print_significant_pairs(std::span<const SignificantCorrelation> pairs);
 
 }  // namespace kalv::core

@@ -9,7 +9,9 @@
 #include "core/text/field_format.h"
 #include "core/text/text_utils.h"
 
+#include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 namespace kalv::core::matrix_print {
@@ -58,7 +60,13 @@ std::string integer_field(double value, int width) {
 
 // Exponent form with one digit before the point: 1.00000E+10.
 std::string scientific_field(double value, int width, int decimals) {
-    return format_scaled_exponent(value, width, decimals);
+    // A three-digit exponent takes a decimal's place rather than the E's
+    // (3.50E-198, not 3.499-198).
+    std::string field = format_scaled_exponent(value, width, decimals);
+    if (decimals == 0 || !std::isfinite(value) || field.find('E') != std::string::npos) return field;
+    std::array<char, 64> text{};
+    std::snprintf(text.data(), text.size(), "%.*E", decimals - 1, value);
+    return right_aligned(text.data(), width);
 }
 
 // "V12", "R3"; with the composite form 123456 gives "V1-23456".
@@ -319,6 +327,7 @@ std::string MatrixPrinter::tail_prefix(std::string_view tail, bool title_in_labe
 }
 
 std::string MatrixPrinter::value_field(double value, int column) const {
+    if (is_empty_cell(value)) return blanks(column_width_);
     std::string field;
     const bool integer = column >= 0 && integer_columns_[static_cast<std::size_t>(column)];
     if (integer || (decimals_ == 0 && !exponent_form_))

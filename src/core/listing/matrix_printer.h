@@ -5,6 +5,8 @@
 // an empty field and double quotes enclose a text field.
 #pragma once
 
+#include <bit>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -23,6 +25,13 @@ namespace kalv::core {
 // 22 "0" label column as wide as the longest label; 23 V/R row identifiers.
 // A correlation matrix: "00000100000011000000000".
 using PrintMatrixOptions = std::string_view;
+
+// A cell that prints as an empty field (a statistic the data cannot give);
+// any other value that is not finite prints as asterisks.
+inline constexpr double kEmptyCell = std::bit_cast<double>(std::uint64_t{0x7ff8'0000'0000'e3e3});
+inline bool is_empty_cell(double value) {
+    return std::bit_cast<std::uint64_t>(value) == std::bit_cast<std::uint64_t>(kEmptyCell);
+}
 
 // Prints the matrix (stored by columns, element (i, j) at j * leading
 // dimension + i). The labels' declared length is that of the longest element.

@@ -16,8 +16,10 @@ bool printable(double value, int decimals) {
 }
 
 std::string number_field(double value, int width, int decimals) {
+    // Asterisks (an infinite t) keep the blank before them too.
+    if (!printable(value, decimals))
+        return width > 1 ? ' ' + std::string(static_cast<std::size_t>(width - 1), '*') : std::string(1, '*');
     if (decimals >= 0) return format_fixed(value, width, decimals);
-    if (!printable(value, decimals)) return std::string(static_cast<std::size_t>(std::max(width, 1)), '*');
     return format_int(static_cast<long long>(value), width);
 }
 

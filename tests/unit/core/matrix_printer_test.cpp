@@ -93,6 +93,8 @@ TEST_F(MatrixPrinterTest, LargeValuesSwitchTheBlockToExponentForm) {
         {5e10, 3, " \"X\"   1` 50,000,000,000.000`" + spaces(14) + "1.500`"},
         {1e11, 3, " \"X\"   1` 1.000E+11` 1.500E+00`"},
         {1.25e12, 3, " \"X\"   1` 1.250E+12` 1.500E+00`"},
+        // A three-digit exponent keeps its E and gives up a decimal.
+        {1.25e300, 3, " \"X\"   1` 1.25E+300` 1.500E+00`"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);

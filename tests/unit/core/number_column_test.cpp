@@ -32,9 +32,9 @@ TEST(NumberColumn, WidensOnlyForAValueThatLeavesNoBlankBeforeIt) {
         {10, 2, {999999.996}, 1, 999999.996, " 1000000.00"},
         {10, 2, {12100379}, 2, 12100379, " 12100379.00"},
         {11, 0, {20000000}, 0, 20000000, "  20000000."},
-        // A value that is not finite keeps its asterisks and widens nothing.
-        {10, 1, {nan, 5}, 0, nan, "**********"},
-        {10, 1, {12345678, nan}, 1, nan, "***********"},
+        // A value that is not finite is asterisks after the column's blank and widens nothing.
+        {10, 1, {nan, 5}, 0, nan, " *********"},
+        {10, 1, {12345678, nan}, 1, nan, " **********"},
     };
     for (const ColumnCase& c : cases) {
         NumberColumn column(c.width, c.decimals);

@@ -196,9 +196,9 @@ TEST_F(CorrelationsTest, IdenticalVariablesArePerfectlyCorrelatedAndSignificant)
     run_command({"", "VARS=1,6 MATRIX=19 LEVEL=.05 PRINT=PAIR"});
     ASSERT_FALSE(aborted());
     EXPECT_DOUBLE_EQ(element(stored_matrix(19), 2, 1), 1.0);
-    EXPECT_TRUE(was_printed("     V1     V6          6        3.500        1.871        3.500        1.871***********"
+    EXPECT_TRUE(was_printed("     V1     V6          6        3.500        1.871        3.500        1.871 **********"
                             "      1.0000     0.00"));
-    EXPECT_TRUE(was_printed("     V1     V6       1.000************       0.000"));
+    EXPECT_TRUE(was_printed("     V1     V6       1.000 ***********       0.000"));
 }
 
 TEST_F(CorrelationsTest, ConstantVariableLeavesCorrelationsUndefined) {
@@ -279,7 +279,7 @@ TEST_F(CorrelationsTest, RepetitionGroupsGetConsecutiveMatrixNumbers) {
     EXPECT_TRUE(printed_containing("Repetition variable Group: 1"));
     EXPECT_TRUE(printed_containing("Repetition variable Group: 2"));
     EXPECT_TRUE(was_printed(" ***** No correlations significant at level 0.05"));
-    EXPECT_TRUE(was_printed("     V1     V3      -1.000************       0.000"));
+    EXPECT_TRUE(was_printed("     V1     V3      -1.000 ***********       0.000"));
 }
 
 TEST_F(CorrelationsTest, ASmallRepetitionGroupStillUsesItsMatrixNumber) {

@@ -69,8 +69,8 @@ TEST_F(ItemAnalysisTest, UndefinedReliabilities) {
           " V5            4       0.800       0.200       0.447     Undefined    Q5",
           " V4            5       1.000       0.000       0.000     Undefined    Q4"}},
         {"VARS=V1 PRINT=RSUM",
-         {"         1          1       1.000************************",
-          "        0.800       0.200       0.447       0.0000*************",
+         {"         1          1       1.000 *********** ***********",
+          "        0.800       0.200       0.447       0.0000 ************",
           " V1            4       0.800       0.200       0.447     Undefined    Q1"}},
     };
     for (const Case& c : cases) {
