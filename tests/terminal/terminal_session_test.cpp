@@ -448,6 +448,30 @@ TEST_F(TerminalSessionTest, DialogsAndPagesFitTheScreen) {
         session->send("\r");
         at_command_screen(*session);
 
+        // SEARCH's title is wider than 50 columns: its rows count too.
+        session->send("1072 SEARCH\r");
+        ASSERT_TRUE(session->wait_for("== Assign Files ==")) << session->screen();
+        session->send("1115 example.dic\r");
+        ASSERT_TRUE(session->wait_for("1115 [example.dic]")) << session->screen();
+        session->send("\r");
+        at_command_screen(*session);
+        session->send("\r");
+        ASSERT_TRUE(session->wait_for("== Search - Binary")) << session->screen();
+        ASSERT_TRUE(session->wait_for("\n> ")) << session->screen();
+        lines = session->lines();
+        const auto search = std::find_if(lines.rbegin(), lines.rend(),
+                                         [](const std::string& line) { return line.starts_with("== Search - Binary"); });
+        ASSERT_NE(search, lines.rend());
+        EXPECT_LE(search - lines.rbegin() + 1, size.rows) << session->screen();
+        // No line folds on the screen, which would take one more row.
+        for (auto line = lines.rbegin(); line != search + 1; ++line)
+            EXPECT_LE(static_cast<int>(line->size()), size.columns) << *line;
+        session->send(kEsc);
+        ASSERT_TRUE(session->wait_for("SEARCH cancelled by user")) << session->screen();
+        ASSERT_TRUE(session->wait_for("\n> ")) << session->screen();
+        session->send("\r");
+        at_command_screen(*session);
+
         session->send("1646 u.run\r");
         ASSERT_TRUE(session->wait_for("1646 [u.run]")) << session->screen();
         session->send("\r");

@@ -338,11 +338,12 @@ private:
 
     // The title, the controls and the keys.
     std::vector<std::string> listing(const TerminalSize& size, const Layout& layout) const {
-        std::vector<std::string> lines{"== " + dialog_.title() + " =="};
+        const std::size_t room = static_cast<std::size_t>(std::max(size.columns - 1, 20));
+        // A title wider than the screen takes the rows it is shown on.
+        std::vector<std::string> lines = wrapped("== " + dialog_.title() + " ==", room);
         const std::vector<bool> all(static_cast<std::size_t>(dialog_.count()), true);
         for (std::string& line : control_lines(size.columns, all, layout)) lines.push_back(std::move(line));
         // One line of keys, so that the Command Screen fits 24 rows.
-        const std::size_t room = static_cast<std::size_t>(std::max(size.columns - 1, 20));
         for (std::string& line :
              wrapped("NUMBER acts; NUMBER TEXT fills/picks; ? lists; Enter is OK, Esc Cancel, F1 Help", room))
             lines.push_back(std::move(line));

@@ -580,7 +580,16 @@ TEST_F(DialogTest, EveryDialogFitsTheScreenItOpensOn) {
             const std::string listing = shown.substr(0, shown.find("\n> ") + 1);
             const auto lines = std::count(listing.begin(), listing.end(), '\n');
             EXPECT_LT(lines, size.rows) << size.columns << "x" << size.rows << " dialog " << number << "\n" << listing;
-            EXPECT_EQ(listing.find("== " + std::string(definition->title) + " ==\n"), 0u) << listing;
+            // Each line fits the width (a longer one would take another row),
+            // the title folded between its words where it must.
+            const std::string title = "== " + std::string(definition->title) + " ==";
+            std::string joined;
+            std::istringstream rows(listing);
+            for (std::string row; std::getline(rows, row);) {
+                EXPECT_LE(static_cast<int>(row.size()), size.columns) << row;
+                if (joined.size() < title.size()) joined += (joined.empty() ? "" : " ") + row;
+            }
+            EXPECT_EQ(joined, title) << listing;
         }
     }
     set_terminal_size_for_testing(0, 0);
