@@ -38,6 +38,8 @@ bool stopped_by_user() {
     return true;
 }
 
+bool stopped_by_batch_signal() { return platform::pending_termination_signal() != 0 && stopped_by_user(); }
+
 void stop_batch_run_when_signalled() {
     const std::string by = stop_signal_taken();
     if (by.empty()) return;

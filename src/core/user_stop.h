@@ -14,6 +14,10 @@ bool stopped_by_user();
 // stop is seen soon, without asking at every record.
 inline bool stopped_by_user_at(long long item) { return (item & 255) == 0 && stopped_by_user(); }
 
+// stopped_by_user() for a batch run's signal only, never a Ctrl-C at the
+// terminal: a stop that cut a wait short (an open or a read of a pipe).
+bool stopped_by_batch_signal();
+
 // Between the statements of a batch run: a SIGTERM, SIGHUP or Ctrl-C not
 // yet taken stops the run as a failed command does (the reason on standard
 // error and in the print file, code 90 and its marker).

@@ -17,7 +17,6 @@
 #include "platform/dialogs/window_backend.h"
 #include "platform/os/files.h"
 #include "platform/os/process.h"
-#include "platform/os/terminal.h"
 #include "platform/terminal/output_window.h"
 
 #include <algorithm>
@@ -250,7 +249,7 @@ bool assign_print_output(const std::string& given, int unit) {
     std::string reason;
     if (name.empty() || !core::open_print_file(path, append, reason)) {
         // A pipe nobody reads, left by a stop: the run stops as stopped.
-        if (platform::pending_termination_signal() != 0) core::stop_batch_run_when_signalled();
+        core::stop_batch_run_when_signalled();
         const std::string why = reason.empty() ? "" : ": " + reason;
         platform::message_box("Error", "SPRINT assignment " + given + " failed" + why,
                               platform::BoxIcon::Information, platform::BoxButtons::Ok);

@@ -14,7 +14,6 @@
 #include "platform/dialogs/dialog.h"
 #include "platform/os/files.h"
 #include "platform/os/output_file.h"
-#include "platform/os/terminal.h"
 #include "platform/terminal/output_window.h"
 
 #include <algorithm>
@@ -682,8 +681,7 @@ void close_logical_file(LogicalFile& file, std::string_view status) {
     // A command stopped or failed, or a stop that came while the last records
     // were awaited (a pipe's writer stalled): what it wrote never takes its
     // file's place.
-    const bool stopped = aborted() || (platform::pending_termination_signal() != 0 && stopped_by_user());
-    const bool keep = trim(status) == "KEEP" && (in_place || !stopped);
+    const bool keep = trim(status) == "KEEP" && (in_place || !(aborted() || stopped_by_batch_signal()));
     const bool reported = slot->failed;
     const bool failed = keep && slot->writing() &&
                         !(in_place ? finish_writing(*slot) : settle_temporary(*slot));
@@ -700,7 +698,7 @@ void close_logical_file(LogicalFile& file, std::string_view status) {
 
 void report_io_error(std::string_view file_name) {
     // An open a stop cut short (a pipe nobody writes) ends as the stop does.
-    if (run_status().IoStatus == EINTR && platform::pending_termination_signal() != 0 && stopped_by_user()) return;
+    if (run_status().IoStatus == EINTR && stopped_by_batch_signal()) return;
     std::string& message = shared_text().MessageText;
     message = io_error_text(run_status().IoStatus, file_name);
     report_error(message);

@@ -11,7 +11,6 @@
 #include "core/user_stop.h"
 #include "platform/dialogs/dialog.h"
 #include "platform/os/files.h"
-#include "platform/os/terminal.h"
 #include "resources/commands.h"
 
 #include <algorithm>
@@ -105,7 +104,7 @@ void open_include_file(std::string name) {
         return;
     }
     // A pipe nobody writes, left by a stop: the run stops, it does not read on.
-    if (platform::pending_termination_signal() != 0) stop_batch_run_when_signalled();
+    stop_batch_run_when_signalled();
     platform::message_box("Error", "INCLUDE file \"" + name + "\" invalid or does not exist.",
                           platform::BoxIcon::Information, platform::BoxButtons::Ok);
 }
