@@ -144,22 +144,26 @@ pipe_cases=(
   "an &INCLUDE file on the last line|USTATS DICTIN=sortdata.dic DATAIN=big.dat\r\nScores\r\nVARS=V4\r\n&INCLUDE pipe.inc\r\n|job.lst|pipe.inc"
 )
 state() { awk '{ sub(/.*\) /, ""); print $1 }' "/proc/$pid/stat" 2>/dev/null; }
+# The run's end and its exit code in rc; a run that does not end is killed
+# after a minute (a safety net only), with the failure given.
+wait_for_end() {
+  for ((waited = 0; waited < 6000; waited++)); do
+    [ -z "$(state)" ] || [ "$(state)" = Z ] && break
+    sleep 0.01
+  done
+  [ $waited -lt 6000 ] || { fail "$1"; kill -KILL $pid; }
+  wait $pid
+  rc=$?
+}
 # SIGTERM to the run waiting in an open or a read (the kernel names where in
-# wchan), and its exit code in rc; a run the signal did not end is killed
-# after a minute (a safety net only).
+# wchan), and its end.
 stop_when_waiting_in() {
   for ((waited = 0; waited < 6000; waited++)); do
     grep -q "$1" "/proc/$pid/wchan" 2>/dev/null && break
     sleep 0.01
   done
   kill -TERM $pid
-  for ((waited = 0; waited < 6000; waited++)); do
-    [ -z "$(state)" ] || [ "$(state)" = Z ] && break
-    sleep 0.01
-  done
-  [ $waited -lt 6000 ] || { fail "SIGTERM did not end the wait"; kill -KILL $pid; }
-  wait $pid
-  rc=$?
+  wait_for_end "SIGTERM did not end the wait"
 }
 for row in "${pipe_cases[@]}"; do
   IFS='|' read -r where statements print pipe <<<"$row"
@@ -214,11 +218,6 @@ for ((waited = 0; waited < 6000; waited++)); do
 done
 echo go >"$work/go"
 wait $writer
-for ((waited = 0; waited < 6000; waited++)); do
-  [ -z "$(state)" ] || [ "$(state)" = Z ] && break
-  sleep 0.01
-done
-[ $waited -lt 6000 ] || { fail "the run did not end"; kill -KILL $pid; }
-wait $pid
-check_stopped $? "Stopped by SIGTERM" out.dat
+wait_for_end "the run did not end"
+check_stopped $rc "Stopped by SIGTERM" out.dat
 exit $status

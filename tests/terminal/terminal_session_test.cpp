@@ -15,7 +15,10 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace kalv::test_support {
 namespace {
@@ -429,54 +432,39 @@ TEST_F(TerminalSessionTest, DialogsAndPagesFitTheScreen) {
         SCOPED_TRACE(std::to_string(size.columns) + "x" + std::to_string(size.rows));
         auto session = start(size.columns, size.rows);
         at_command_screen(*session);
-        session->send("1072 TABLES\r");
-        ASSERT_TRUE(session->wait_for("== Assign Files ==")) << session->screen();
-        session->send("1115 example.dic\r");
-        ASSERT_TRUE(session->wait_for("1115 [example.dic]")) << session->screen();
-        session->send("\r");
-        at_command_screen(*session);
-        session->send("\r");
-        ASSERT_TRUE(session->wait_for("== Tables and nonparametric tests ==")) << session->screen();
-        ASSERT_TRUE(session->wait_for("\n> ")) << session->screen();
-        std::vector<std::string> lines = session->lines();
-        const auto title = std::find(lines.rbegin(), lines.rend(), "== Tables and nonparametric tests ==");
-        ASSERT_NE(title, lines.rend());
-        EXPECT_LE(title - lines.rbegin() + 1, size.rows) << session->screen();  // the prompt's line too
-        session->send(kEsc);
-        ASSERT_TRUE(session->wait_for("TABLES cancelled by user")) << session->screen();
-        ASSERT_TRUE(session->wait_for("\n> ")) << session->screen();
-        session->send("\r");
-        at_command_screen(*session);
-
-        // SEARCH's title is wider than 50 columns: its rows count too.
-        session->send("1072 SEARCH\r");
-        ASSERT_TRUE(session->wait_for("== Assign Files ==")) << session->screen();
-        session->send("1115 example.dic\r");
-        ASSERT_TRUE(session->wait_for("1115 [example.dic]")) << session->screen();
-        session->send("\r");
-        at_command_screen(*session);
-        session->send("\r");
-        ASSERT_TRUE(session->wait_for("== Search - Binary")) << session->screen();
-        ASSERT_TRUE(session->wait_for("\n> ")) << session->screen();
-        lines = session->lines();
-        const auto search = std::find_if(lines.rbegin(), lines.rend(),
-                                         [](const std::string& line) { return line.starts_with("== Search - Binary"); });
-        ASSERT_NE(search, lines.rend());
-        EXPECT_LE(search - lines.rbegin() + 1, size.rows) << session->screen();
-        // No line folds on the screen, which would take one more row.
-        for (auto line = lines.rbegin(); line != search + 1; ++line)
-            EXPECT_LE(static_cast<int>(line->size()), size.columns) << *line;
-        session->send(kEsc);
-        ASSERT_TRUE(session->wait_for("SEARCH cancelled by user")) << session->screen();
-        ASSERT_TRUE(session->wait_for("\n> ")) << session->screen();
-        session->send("\r");
-        at_command_screen(*session);
+        // TABLES, the longest dialog; SEARCH, whose title is wider than 50 columns.
+        const std::pair<std::string, std::string> dialogs[] = {{"TABLES", "== Tables and nonparametric tests =="},
+                                                               {"SEARCH", "== Search - Binary"}};
+        for (const auto& [command, title] : dialogs) {
+            session->send("1072 " + command + "\r");
+            ASSERT_TRUE(session->wait_for("== Assign Files ==")) << session->screen();
+            session->send("1115 example.dic\r");
+            ASSERT_TRUE(session->wait_for("1115 [example.dic]")) << session->screen();
+            session->send("\r");
+            at_command_screen(*session);
+            session->send("\r");
+            ASSERT_TRUE(session->wait_for(title)) << session->screen();
+            ASSERT_TRUE(session->wait_for("\n> ")) << session->screen();
+            const std::vector<std::string> lines = session->lines();
+            const auto first = std::find_if(lines.rbegin(), lines.rend(),
+                                            [&title](const std::string& line) { return line.starts_with(title); });
+            ASSERT_NE(first, lines.rend());
+            EXPECT_LE(first - lines.rbegin() + 1, size.rows) << session->screen();  // the prompt's line too
+            // No line folds on the screen, which would take one more row.
+            for (auto line = lines.rbegin(); line != first + 1; ++line)
+                EXPECT_LE(static_cast<int>(line->size()), size.columns) << *line;
+            session->send(kEsc);
+            ASSERT_TRUE(session->wait_for(command + " cancelled by user")) << session->screen();
+            ASSERT_TRUE(session->wait_for("\n> ")) << session->screen();
+            session->send("\r");
+            at_command_screen(*session);
+        }
 
         session->send("1646 u.run\r");
         ASSERT_TRUE(session->wait_for("1646 [u.run]")) << session->screen();
         session->send("\r");
         ASSERT_TRUE(session->wait_for("q stops --")) << session->screen();
-        lines = session->lines();
+        const std::vector<std::string> lines = session->lines();
         // From the command's title, the line above the system's name.
         const auto name = std::find(lines.rbegin(), lines.rend(), " KALVENSTAT");
         ASSERT_NE(name, lines.rend()) << session->screen();
