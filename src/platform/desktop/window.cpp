@@ -408,35 +408,29 @@ QWidget* DesktopBackend::dialog_parent() const { return QApplication::activeModa
 int DesktopBackend::show_dialog(DialogDriver& dialog) {
     QWidget* parent = dialog_parent();
     DialogWindow window(dialog, parent);
-    if (parent == nullptr) {
-        lend_viewers_to(&window);
-        // Once the dialog is up and has taken the keyboard (the window
-        // manager gives it when it maps the dialog, later), the viewer the
-        // user asked for last takes it back, above the dialog.
+    QWidget* over = parent != nullptr ? parent : frame_.get();
+    move_viewers(over, &window);
+    // Once the dialog is up and has taken the keyboard (the window manager
+    // gives it when it maps the dialog, later), the viewer the user asked
+    // for last takes it back, above the dialog: over the frame always, over
+    // another dialog only when this one is rebuilt after its Help.
+    if (parent == nullptr || keyboard_viewer_after_close_) {
         if (QPointer<ViewerWindow> viewer = std::exchange(keyboard_viewer_, nullptr); viewer && viewer->isVisible())
             new GiveKeyboardBack(&window, viewer);
     }
+    dialog_closed_last_ = false;
     const int code = window.run();
-    keep_viewers_of(&window);
+    dialog_closed_last_ = true;
+    move_viewers(&window, over);
     return code;
 }
 
-void DesktopBackend::lend_viewers_to(QWidget* opening) {
+void DesktopBackend::move_viewers(QWidget* from, QWidget* to) {
     for (const QPointer<ViewerWindow>& viewer : viewers_) {
-        if (viewer.isNull() || !viewer->isVisible() || viewer->parentWidget() != frame_.get()) continue;
-        const QRect place = viewer->geometry();
-        viewer->setParent(opening, Qt::Window);
-        viewer->setGeometry(place);
-        viewer->show();
-    }
-}
-
-void DesktopBackend::keep_viewers_of(QWidget* closing) {
-    for (const QPointer<ViewerWindow>& viewer : viewers_) {
-        if (viewer.isNull() || viewer->parentWidget() != closing) continue;
+        if (viewer.isNull() || viewer->parentWidget() != from) continue;
         const QRect place = viewer->geometry();
         const bool visible = viewer->isVisible();
-        viewer->setParent(frame_.get(), Qt::Window);
+        viewer->setParent(to, Qt::Window);
         viewer->setGeometry(place);
         if (visible) viewer->show();
     }
@@ -534,6 +528,7 @@ void DesktopBackend::view_text_file(const std::string& path, std::string_view ti
         viewer->show_text(text);
         viewer->bring_to_front();
         keyboard_viewer_ = viewer;
+        keyboard_viewer_after_close_ = dialog_closed_last_;
         return;
     }
     // Above the window that asked (F1 in a dialog), not under its modal
@@ -544,6 +539,7 @@ void DesktopBackend::view_text_file(const std::string& path, std::string_view ti
     viewers_.emplace_back(viewer);
     viewer->bring_to_front();
     keyboard_viewer_ = viewer;
+    keyboard_viewer_after_close_ = dialog_closed_last_;
 }
 
 std::vector<ViewerWindow*> DesktopBackend::viewers() const {

@@ -85,11 +85,12 @@ private:
     // Dialogs and boxes belong to the dialog shown last; the first of them
     // to nobody, so that the frame stays usable beside it.
     QWidget* dialog_parent() const;
-    // Viewers of a dialog that closes go on belonging to the frame.
-    void keep_viewers_of(QWidget* closing);
-    // Viewers of the frame (VIEW's) go to a dialog of its own that opens
-    // (the Command Screen), so that they stay above it until closed.
-    void lend_viewers_to(QWidget* opening);
+    // The viewers of `from` go to `to`, those in view staying in view. A
+    // dialog that opens takes those of the window it opens over (the
+    // frame's, VIEW's, for the first one; its own help for a dialog rebuilt
+    // after Help over another dialog), which it would otherwise block; when
+    // it closes, they go back.
+    void move_viewers(QWidget* from, QWidget* to);
 
     int argument_count_ = 1;
     std::unique_ptr<QApplication> application_;
@@ -99,6 +100,10 @@ private:
     // The viewer shown last, which keeps the keyboard when the dialog that
     // asked for it is rebuilt (F1) or the Command Screen comes back.
     QPointer<ViewerWindow> keyboard_viewer_;
+    // Whether a dialog had just closed when it was shown: the one rebuilt
+    // next is the dialog that asked for it, at any depth.
+    bool keyboard_viewer_after_close_ = false;
+    bool dialog_closed_last_ = false;
 };
 
 }  // namespace kalv::platform::desktop

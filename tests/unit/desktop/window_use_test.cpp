@@ -350,6 +350,53 @@ TEST_F(WindowUseTest, TheHelpTakesTheKeyboardAndEscGivesItBackToTheDialog) {
     EXPECT_EQ(dialog.text(30), "V1-V3");
 }
 
+
+// The same in a dialog opened from another one and rebuilt after its Help
+// (the filter's): the help is not blocked by the rebuilt dialog, takes the
+// keyboard, and Esc gives it back to that dialog.
+TEST_F(WindowUseTest, TheHelpOfANestedDialogGivesTheKeyboardBack) {
+    const std::string notes = scratch_.file("notes.txt");
+    Dialog outer(kFileDialog);
+    std::string typed;
+    outer.on(41, [&](Dialog&, int, DialogEvent event) {
+        if (event != DialogEvent::Pressed) return;
+        Dialog inner(kCommandDialog);
+        int code = inner.show();
+        for (; code == 1006; code = inner.show()) view_in_window(notes, "HELP");
+        if (code == kOk) typed = inner.text(30);
+    });
+    const auto help_shown = [] {
+        return !desktop().viewers().empty() && desktop().viewers().front()->isVisible() &&
+               QApplication::activeWindow() == desktop().viewers().front();
+    };
+    test_support::Robot robot;
+    robot.then("the outer dialog", [] { return shown_dialog(kFileDialog); },
+               [] { click(control(shown_dialog(kFileDialog), 41)); })
+        .then("the inner dialog", [] { return shown_dialog(kCommandDialog); }, [] {
+            auto* variables = control<QLineEdit>(shown_dialog(kCommandDialog), 30);
+            QTest::keyClicks(variables, QStringLiteral("V1"));
+            QTest::keyClick(window_of(variables), Qt::Key_F1);
+        })
+        .then("the help, with the keyboard", help_shown, [] {
+            const QPointer<ViewerWindow> help = desktop().viewers().front();
+            EXPECT_TRUE(help->isAncestorOf(QApplication::focusWidget()));
+            QTest::keyClick(window_of(help), Qt::Key_Escape);
+        })
+        .then("the inner dialog again, with the keyboard",
+              [] { return shown_dialog(kCommandDialog) && QApplication::activeWindow() == shown_dialog(kCommandDialog); },
+              [] {
+                  auto* variables = control<QLineEdit>(shown_dialog(kCommandDialog), 30);
+                  EXPECT_EQ(QApplication::focusWidget(), variables);
+                  for (const char key : std::string("-V3")) QTest::keyClick(window_of(variables), key);
+                  QTest::keyClick(window_of(variables), Qt::Key_Return);
+              })
+        .then("the outer dialog again", [] { return shown_dialog(kFileDialog) && !shown_dialog(kCommandDialog); },
+              [] { click(control(shown_dialog(kFileDialog), 2)); });
+    robot.start();
+    EXPECT_EQ(outer.show(), kCancel);
+    EXPECT_TRUE(robot.done());
+    EXPECT_EQ(typed, "V1-V3");
+}
 // After Browse, clicked with the mouse, and Enter in the chooser, the
 // keyboard is back in the file field: the next Enter is OK, not Browse.
 TEST_F(WindowUseTest, AfterBrowseTheKeyboardIsBackInTheField) {
