@@ -71,8 +71,18 @@ std::string text_form(std::string line) {
     return line.empty() ? std::string(" ") : line;
 }
 
+// A listing copy that cannot be read (its temporary folder was removed
+// under the session) is no output to save: nothing is written, and the
+// save is not reported as made. One that fails part way leaves an earlier
+// file as it was.
+void stop_at_unread_copy(const std::istream& copy) {
+    if (copy.bad()) core::set_abort_flag();
+}
+
 // True when the copy was written to its end. A copy without lines leaves no file.
 bool write_text_copy(const std::string& name, int mode) {
+    std::ifstream copy(core::listing_copy_path(), std::ios::binary);
+    if (!copy) return false;
     if (!assign_output_unit(name)) return false;
     core::LogicalFile file;
     int record_length = kSavedRecordLength;
@@ -83,7 +93,6 @@ bool write_text_copy(const std::string& name, int mode) {
     const auto write = [&file](const std::string& line) {
         core::write_record(file, line, static_cast<int>(line.size()));
     };
-    std::ifstream copy(core::listing_copy_path(), std::ios::binary);
     int written = 0;
     for (std::string line; !core::aborted() && read_copy_line(copy, line);) {
         if (line.find("[PLOT]") != std::string::npos || line.find("[END]") != std::string::npos)
@@ -91,6 +100,7 @@ bool write_text_copy(const std::string& name, int mode) {
         write(text_form(std::move(line)));
         ++written;
     }
+    stop_at_unread_copy(copy);
     if (!core::aborted()) {
         write(" ");
         write(core::session_state().CitationLine);
@@ -115,11 +125,12 @@ void write_group_tree_csv() {
 }
 
 bool write_csv_copy(const std::string& name) {
+    std::ifstream copy(core::listing_copy_path(), std::ios::binary);
+    if (!copy) return false;
     if (!assign_output_unit(name)) return false;
     core::open_csv_output(kOutputUnit);
     if (core::aborted()) return false;
 
-    std::ifstream copy(core::listing_copy_path(), std::ios::binary);
     bool heading = true;
     for (std::string line; !core::aborted() && read_copy_line(copy, line);) {
         if (heading) {
@@ -134,6 +145,7 @@ bool write_csv_copy(const std::string& name) {
         if (line.size() > 8 && line.ends_with("__")) line += "__";
         core::convert_listing_line_to_csv(line);
     }
+    stop_at_unread_copy(copy);
     core::close_csv_output();
     return !core::aborted();  // the close tells whether all of it reached the file
 }

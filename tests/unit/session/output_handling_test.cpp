@@ -218,6 +218,18 @@ TEST_F(SavedOutputTest, NothingPrintedLeavesNoFile) {
     EXPECT_FALSE(fs::exists(file("EMPTY.TXT")));
 }
 
+// The session's listing copy removed under it (its temporary folder
+// cleaned away): nothing is saved, and the box says so.
+TEST_F(SavedOutputTest, AListingCopyThatIsGoneIsNotReportedSaved) {
+    core::print_line(" Mean 3");
+    fs::remove(core::listing_copy_path());
+    for (const std::string name : {"OUT.TXT", "out.csv"}) {
+        EXPECT_EQ(save_as(name), "Output not saved\n") << name;
+        EXPECT_FALSE(fs::exists(file(name))) << name;
+    }
+    EXPECT_FALSE(core::aborted());
+}
+
 TEST_F(SavedOutputTest, CancelSavesNothing) {
     core::print_line(" Mean 3");
     core::shared_text().AuxFileNameText = "earlier.txt";
