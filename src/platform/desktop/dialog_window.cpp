@@ -583,10 +583,7 @@ void DialogWindow::connect_control(Control& control) {
     });
     connect(list, &QListWidget::itemDoubleClicked, this, [this, i] {
         click_timer_->stop();
-        act([this, i] {
-            commit(controls_[static_cast<std::size_t>(i)]);
-            if (!driver_.ended()) press_default();
-        });
+        act([this, i] { take_and_go_on(i); });
     });
 }
 
@@ -843,6 +840,12 @@ void DialogWindow::focus_field(int index) {
 // Enter in a field takes its text. When that opened another window (the
 // variable browser) or the dialog changed the text, the user is shown the
 // result and Enter ends there; else it goes on to OK.
+void DialogWindow::take_and_go_on(int index) {
+    const long long cancelled = windows_cancelled();
+    commit(controls_[static_cast<std::size_t>(index)]);
+    if (!driver_.ended() && windows_cancelled() == cancelled) press_default();
+}
+
 bool DialogWindow::enter_key(Control& control) {
     if (!pending(control)) return false;
     const long long before = windows_shown();
@@ -876,10 +879,7 @@ bool DialogWindow::eventFilter(QObject* watched, QEvent* event) {
                 if (watched != control.list || control.edit == nullptr) continue;
                 click_timer_->stop();
                 const int i = control.index;
-                act([this, i] {
-                    commit(controls_[static_cast<std::size_t>(i)]);
-                    if (!driver_.ended()) press_default();
-                });
+                act([this, i] { take_and_go_on(i); });
                 return true;
             }
         }
@@ -894,6 +894,7 @@ int DialogWindow::run() {
     note_window_shown();
     exec();
     click_timer_->stop();
+    if (driver_.exit_code() == kCancel) note_window_cancelled();
     return driver_.exit_code();
 }
 

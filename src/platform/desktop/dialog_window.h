@@ -24,6 +24,10 @@ namespace kalv::platform::desktop {
 // tells a dialog whether its own action opened another window.
 void note_window_shown();
 long long windows_shown();
+// Dialogs of the desktop backend that ended with Cancel so far: a choice
+// whose own dialog was cancelled (Assign Files) does not go on to OK.
+void note_window_cancelled();
+long long windows_cancelled();
 
 // A field that, while the user is not in it, shows a text too long for it
 // elided in the middle ("/home/.../survey.dic"), the whole text as its tool
@@ -100,6 +104,10 @@ private:
     void sync();
     bool pending(const Control& control) const;
     void commit(Control& control);
+    // A double click or Enter in an open combo list: the item is taken and
+    // the default button pressed, unless a dialog the choice opened was
+    // cancelled.
+    void take_and_go_on(int index);
     bool enter_key(Control& control);
     void focus_moved(QWidget* now);
     int field_of(const QWidget* widget) const;

@@ -1,5 +1,5 @@
 // A field that elides a long text while the user is not in it, and the
-// count of the windows the dialogs opened.
+// counts of the windows the dialogs opened and of those cancelled.
 #include "platform/desktop/dialog_window.h"
 
 #include <QPainter>
@@ -10,12 +10,17 @@ namespace kalv::platform::desktop {
 namespace {
 
 long long shown_windows = 0;
+long long cancelled_windows = 0;
 
 }  // namespace
 
 void note_window_shown() { ++shown_windows; }
 
 long long windows_shown() { return shown_windows; }
+
+void note_window_cancelled() { ++cancelled_windows; }
+
+long long windows_cancelled() { return cancelled_windows; }
 
 FieldEdit::FieldEdit() { connect(this, &QLineEdit::textChanged, this, &FieldEdit::update_tip); }
 

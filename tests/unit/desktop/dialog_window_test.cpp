@@ -159,27 +159,39 @@ TEST_F(DialogWindowTest, KeysEndTheDialogAsItsButtonsDo) {
 }
 
 // The Command Screen's commands: a double click, or Enter on the one moved
-// to, chooses the command and runs it once its files are named.
+// to, chooses the command and runs it once its files are named; Esc in
+// Assign File leaves the Command Screen up, the command not run.
 TEST_F(DialogWindowTest, ACommandRunsOnADoubleClickOrEnterInTheCommandList) {
     for (const bool double_click : {true, false}) {
-        SCOPED_TRACE(double_click ? "double click" : "Enter");
-        test_support::Robot robot;
-        robot.then("the Command Screen", [] { return shown_dialog(kCommandScreenDialog); }, [double_click] {
-                 auto* list = control<QListWidget>(shown_dialog(kCommandScreenDialog), "1072-list");
-                 if (double_click) {
-                     test_support::double_click_item(list, "LISTDICT");
-                 } else {
-                     list->setCurrentItem(list->findItems("LISTDICT", Qt::MatchExactly).front());
-                     QTest::keyClick(list, Qt::Key_Return);
-                 }
-             })
-            .then("Assign File", [] { return shown_dialog(kOneFileDialog); }, [] {
-                type_into(control<QLineEdit>(shown_dialog(kOneFileDialog), kRow1Field), "survey.dic");
-                click(control(shown_dialog(kOneFileDialog), kOk));
-            });
-        robot.start();
-        EXPECT_EQ(session::show_command_screen(), "LISTDICT ");
-        EXPECT_TRUE(robot.done());
+        for (const bool cancelled : {false, true}) {
+            SCOPED_TRACE(std::string(double_click ? "double click" : "Enter") + (cancelled ? ", cancelled" : ""));
+            test_support::Robot robot;
+            robot.then("the Command Screen", [] { return shown_dialog(kCommandScreenDialog); }, [double_click] {
+                     auto* list = control<QListWidget>(shown_dialog(kCommandScreenDialog), "1072-list");
+                     if (double_click) {
+                         test_support::double_click_item(list, "LISTDICT");
+                     } else {
+                         list->setCurrentItem(list->findItems("LISTDICT", Qt::MatchExactly).front());
+                         QTest::keyClick(list, Qt::Key_Return);
+                     }
+                 })
+                .then("Assign File", [] { return shown_dialog(kOneFileDialog); }, [cancelled] {
+                    QWidget* assign = shown_dialog(kOneFileDialog);
+                    if (cancelled) {
+                        QTest::keyClick(assign, Qt::Key_Escape);
+                        return;
+                    }
+                    type_into(control<QLineEdit>(assign, kRow1Field), "survey.dic");
+                    click(control(assign, kOk));
+                });
+            if (cancelled)
+                robot.then("the Command Screen again",
+                           [] { return shown_dialog(kOneFileDialog) ? nullptr : shown_dialog(kCommandScreenDialog); },
+                           [] { click(control(shown_dialog(kCommandScreenDialog), kQuitButton)); });
+            robot.start();
+            EXPECT_EQ(session::show_command_screen(), cancelled ? "QUIT " : "LISTDICT ");
+            EXPECT_TRUE(robot.done());
+        }
     }
 }
 
