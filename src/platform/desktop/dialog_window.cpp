@@ -537,6 +537,8 @@ void DialogWindow::connect_control(Control& control) {
         });
     }
     if (control.edit != nullptr) {
+        connect(control.edit, &QLineEdit::textEdited, this,
+                [this, i] { controls_[static_cast<std::size_t>(i)].retyped = true; });
         connect(control.edit, &QLineEdit::editingFinished, this,
                 [this, i] { act([this, i] { commit(controls_[static_cast<std::size_t>(i)]); }); });
         control.edit->installEventFilter(this);
@@ -683,21 +685,27 @@ void DialogWindow::sync() {
         if (control.edit != nullptr && (control.hint == nullptr || control.hint->isHidden())) {
             const QSignalBlocker blocker(control.edit);
             const QString text = to_qt(driver_.text(i));
-            if (control.edit->text() != text) control.edit->setText(text);
+            if (control.edit->text() != text) {
+                control.edit->setText(text);
+                control.retyped = false;
+            }
         }
         if (control.widget != nullptr && !control.titles_box) control.widget->setEnabled(enabled);
         if (control.label_text != nullptr) control.label_text->setEnabled(enabled);
     }
 }
 
-// A field's text differs from the dialog's: the user typed and has not yet
-// left the field.
+// The user typed in a field and has not yet left it: its text differs from
+// the dialog's, or was typed over with the same ("?" over the "?" with which
+// the command marked the field, a request for the browser).
 bool DialogWindow::pending(const Control& control) const {
-    return control.edit != nullptr && control.edit->text() != to_qt(driver_.text(control.index));
+    return control.edit != nullptr &&
+           (control.retyped || control.edit->text() != to_qt(driver_.text(control.index)));
 }
 
 void DialogWindow::commit(Control& control) {
     if (!pending(control)) return;
+    control.retyped = false;
     const QString typed = control.edit->text();
     if (control.hint != nullptr) control.hint->hide();
     if (control.index == driver_.default_list()) {

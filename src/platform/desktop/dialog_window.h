@@ -93,6 +93,7 @@ private:
         QLabel* hint = nullptr;             // the candidates of a prefix typed into the default list
         bool titles_box = false;            // a static text shown as a radio box's title
         int beside = -1;                    // a button beside a field ("Browse"): that field
+        bool retyped = false;               // edited by the user since its text was last taken
     };
 
     void build();

@@ -192,6 +192,34 @@ TEST_F(WindowUseTest, EnterInAFieldThatOpenedTheBrowserReturnsToTheDialog) {
     EXPECT_EQ(events, (std::vector<std::string>{"enter 30", "change 30"}));
 }
 
+// A field the command marked with "?" (it refused the field): typing "?"
+// over it is a request for the browser like any other, although the text
+// stays the same.
+TEST_F(WindowUseTest, TypingQuestionMarkOverAMarkedFieldOpensTheBrowser) {
+    Dialog dialog(kCommandDialog);
+    dialog.set_text(30, "?");
+    add_browser(dialog, 30);
+    test_support::Robot robot;
+    robot.then("the command's dialog", [] { return shown_dialog(kCommandDialog); }, [] {
+             auto* variables = control<QLineEdit>(shown_dialog(kCommandDialog), 30);
+             variables->setFocus();
+             variables->selectAll();
+             QTest::keyClicks(variables, QStringLiteral("?"));
+             QTest::keyClick(variables, Qt::Key_Return);
+         })
+        .then("the browser", [] { return shown_dialog(kBrowserDialog); }, [] {
+            QWidget* browser = shown_dialog(kBrowserDialog);
+            test_support::click_item(control<QListWidget>(browser, 1544), "    V1  Age");
+            click(control(browser, 1));
+        })
+        .then("the command's dialog again", [] { return shown_dialog(kCommandDialog); },
+              [] { click(control(shown_dialog(kCommandDialog), 1)); });
+    robot.start();
+    EXPECT_EQ(dialog.show(), kOk);
+    EXPECT_TRUE(robot.done());
+    EXPECT_EQ(dialog.text(30), "V1");
+}
+
 // The Command field takes a list number, a name in any case or unique first
 // letters, each opening the command's Assign Files; an ambiguous beginning
 // lists what it could be and stays.
