@@ -234,13 +234,6 @@ void show_items(Widget& widget, const std::vector<std::string>& items) {
     widget.addItems(wanted);
 }
 
-// The keys that move between fields or end the dialog, not edit a field.
-bool is_moving_key(int key) {
-    return key == Qt::Key_Tab || key == Qt::Key_Backtab || key == Qt::Key_Return || key == Qt::Key_Enter ||
-           key == Qt::Key_Escape || key == Qt::Key_F1 || key == Qt::Key_Shift || key == Qt::Key_Control ||
-           key == Qt::Key_Alt || key == Qt::Key_Meta;
-}
-
 }  // namespace
 
 // ---- the dialog -------------------------------------------------------------------
@@ -755,8 +748,7 @@ void DialogWindow::press_default() {
 // One action of the user: the dialog runs its callbacks, then the widgets
 // show what they changed. Signals the widgets send meanwhile (a field left
 // as another dialog opens) are not the user's.
-template <class Action>
-void DialogWindow::act(Action&& action) {
+void DialogWindow::act(const std::function<void()>& action) {
     if (busy_ || driver_.ended()) return;
     busy_ = true;
     const long long before = windows_shown();
@@ -764,6 +756,12 @@ void DialogWindow::act(Action&& action) {
     sync();
     busy_ = false;
     if (driver_.ended()) {
+        // Help ends a command's dialog, which is shown again as it was; any
+        // other end starts the next showing (another analysis) afresh.
+        const int closing = driver_.find(driver_.exit_code());
+        const bool help = closing >= 0 && driver_.control(closing).kind == ControlKind::Button &&
+                          is_help_caption(driver_.text(closing));
+        driver_.keep_resume_field(help ? field_of(focusWidget()) : -1);
         done(driver_.exit_code());
         return;
     }
@@ -804,100 +802,9 @@ void DialogWindow::reject() {
     act([this] { driver_.cancel(); });
 }
 
-int DialogWindow::field_of(const QWidget* widget) const {
-    if (widget == nullptr) return -1;
-    for (const Control& control : controls_) {
-        if (control.edit == nullptr && control.list == nullptr) continue;
-        if (control.widget == widget || control.widget->isAncestorOf(widget)) return control.index;
-    }
-    return -1;
-}
-
-void DialogWindow::focus_moved(QWidget* now) {
-    if (busy_ || driver_.ended() || now == nullptr || now->window() != this) return;
-    const int field = field_of(now);
-    if (field == entered_) return;
-    entered_ = field;
-    if (field < 0) return;
-    act([this, field] {
-        commit_all();
-        if (!driver_.ended()) driver_.enter(field);
-    });
-}
-
-// The cursor starts in the first field, its text selected; the field is
-// entered once the user clicks or types there.
-void DialogWindow::focus_first_field() {
-    for (const Control& control : controls_) {
-        if ((control.edit == nullptr && control.list == nullptr) || !driver_.enabled(control.index)) continue;
-        focus_field(control.index);
-        return;
-    }
-}
-
-void DialogWindow::focus_field(int index) {
-    const Control& control = controls_.at(static_cast<std::size_t>(index));
-    QWidget* target = control.edit != nullptr ? static_cast<QWidget*>(control.edit) : control.list;
-    if (target == nullptr || !target->isEnabled()) return;
-    const bool was_busy = std::exchange(busy_, true);
-    target->setFocus(Qt::OtherFocusReason);
-    if (control.edit != nullptr) control.edit->selectAll();
-    busy_ = was_busy;
-}
-
-// Enter in a field takes its text. When that opened another window (the
-// variable browser) or the dialog changed the text, the user is shown the
-// result and Enter ends there; else it goes on to OK.
-void DialogWindow::take_and_go_on(int index) {
-    const long long cancelled = windows_cancelled();
-    commit(controls_[static_cast<std::size_t>(index)]);
-    if (!driver_.ended() && windows_cancelled() == cancelled) press_default();
-}
-
-bool DialogWindow::enter_key(Control& control) {
-    if (!pending(control)) return false;
-    const long long before = windows_shown();
-    const QString typed = control.edit->text();
-    act([this, &control] { commit(control); });
-    if (driver_.ended()) return true;
-    const bool hinted = control.hint != nullptr && control.hint->isVisible();
-    return windows_shown() != before || control.edit->text() != typed || hinted;
-}
-
-bool DialogWindow::eventFilter(QObject* watched, QEvent* event) {
-    const bool typed = event->type() == QEvent::KeyPress;
-    if (typed || event->type() == QEvent::MouseButtonPress) {
-        // The field the dialog opened in is entered at the first click or key there.
-        const int key = typed ? static_cast<QKeyEvent*>(event)->key() : 0;
-        const int field = field_of(qobject_cast<QWidget*>(watched));
-        if (field >= 0 && field != entered_ && !(typed && is_moving_key(key))) {
-            entered_ = field;
-            act([this, field] {
-                commit_all();
-                if (!driver_.ended()) driver_.enter(field);
-            });
-            if (driver_.ended()) return true;
-        }
-    }
-    if (typed) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            for (Control& control : controls_) {
-                if (watched == control.edit) return enter_key(control);
-                if (watched != control.list || control.edit == nullptr) continue;
-                click_timer_->stop();
-                const int i = control.index;
-                act([this, i] { take_and_go_on(i); });
-                return true;
-            }
-        }
-    }
-    return QDialog::eventFilter(watched, event);
-}
-
 int DialogWindow::run() {
     sync();
-    focus_first_field();
+    if (!resume_focus()) focus_first_field();
     setWindowModality(Qt::WindowModal);
     note_window_shown();
     exec();

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QLineEdit>
 
+#include <functional>
 #include <vector>
 
 #include "platform/dialogs/window_backend.h"
@@ -113,11 +114,11 @@ private:
     void focus_moved(QWidget* now);
     int field_of(const QWidget* widget) const;
     void focus_first_field();
+    bool resume_focus();
     void focus_field(int index);
     bool close_help();
     void commit_all();
-    template <class Action>
-    void act(Action&& action);
+    void act(const std::function<void()>& action);
     void press_default();
 
     DialogDriver& driver_;

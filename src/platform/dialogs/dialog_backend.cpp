@@ -168,4 +168,8 @@ bool DialogDriver::ended() const { return dialog_.ended; }
 
 int DialogDriver::exit_code() const { return dialog_.exit_code; }
 
+int DialogDriver::resume_field() const { return dialog_.resume_field; }
+
+void DialogDriver::keep_resume_field(int index) { dialog_.resume_field = index; }
+
 }  // namespace kalv::platform

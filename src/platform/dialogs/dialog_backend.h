@@ -82,6 +82,10 @@ public:
 
     bool ended() const;
     int exit_code() const;
+    // The field a window shows the dialog again with the keyboard in (-1:
+    // none), kept when it ends (with Help).
+    int resume_field() const;
+    void keep_resume_field(int index);
 
 private:
     ControlState& at(int index) const;

@@ -105,6 +105,9 @@ struct DialogModel {
     bool showing = false;
     bool ended = false;
     int exit_code = kCancel;
+    // The field a window had the keyboard in when the dialog ended with its
+    // Help button (-1: none), where it resumes when shown again.
+    int resume_field = -1;
 
 private:
     void run_callback(ControlState& control, DialogEvent event);

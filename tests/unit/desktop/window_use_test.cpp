@@ -114,6 +114,12 @@ protected:
 
 QWindow* window_of(QWidget* widget) { return widget->window()->windowHandle(); }
 
+// The help viewer is up and has the keyboard.
+bool help_has_the_keyboard() {
+    return !desktop().viewers().empty() && desktop().viewers().front()->isVisible() &&
+           QApplication::activeWindow() == desktop().viewers().front();
+}
+
 // The output can be scrolled, selected with the mouse and copied with
 // Ctrl+C while the Command Screen waits beside it; Esc there brings the
 // Command Screen back to the front. (Events go through the window system, as
@@ -190,6 +196,35 @@ TEST_F(WindowUseTest, EnterInAFieldThatOpenedTheBrowserReturnsToTheDialog) {
     EXPECT_EQ(dialog.text(30), "V3,V7");
     EXPECT_EQ(dialog.text(31), "V2");
     EXPECT_EQ(events, (std::vector<std::string>{"enter 30", "change 30"}));
+}
+
+// A command dialog rebuilt after its Help (F1) has the keyboard back in the
+// field the user was in, the cursor after what was typed there.
+TEST_F(WindowUseTest, ADialogRebuiltAfterHelpResumesInTheFieldItWasIn) {
+    const std::string notes = scratch_.file("notes.txt");
+    Dialog dialog(kCommandDialog);
+    test_support::Robot robot;
+    robot.then("the dialog", [] { return shown_dialog(kCommandDialog); }, [] {
+             auto* decimals = control<QLineEdit>(shown_dialog(kCommandDialog), 32);
+             decimals->setFocus();
+             QTest::keyClicks(decimals, QStringLiteral("4"));
+             QTest::keyClick(window_of(decimals), Qt::Key_F1);
+         })
+        .then("the help", help_has_the_keyboard, [] { QTest::keyClick(window_of(desktop().viewers().front()), Qt::Key_Escape); })
+        .then("the dialog rebuilt, with the keyboard",
+              [] { return shown_dialog(kCommandDialog) && QApplication::activeWindow() == shown_dialog(kCommandDialog); },
+              [] {
+                  auto* decimals = control<QLineEdit>(shown_dialog(kCommandDialog), 32);
+                  EXPECT_EQ(QApplication::focusWidget(), decimals);
+                  QTest::keyClicks(decimals, QStringLiteral("5"));
+                  QTest::keyClick(decimals, Qt::Key_Return);
+              });
+    robot.start();
+    int code = dialog.show();
+    for (; code == 1006; code = dialog.show()) view_in_window(notes, "HELP");
+    EXPECT_EQ(code, kOk);
+    EXPECT_TRUE(robot.done());
+    EXPECT_EQ(dialog.text(32), "45");
 }
 
 // A field the command marked with "?" (it refused the field): typing "?"
@@ -335,17 +370,13 @@ TEST_F(WindowUseTest, TheHelpTakesTheKeyboardAndEscGivesItBackToTheDialog) {
     const std::string notes = scratch_.file("notes.txt");
     Dialog dialog(kCommandDialog);
     dialog.on(1006, [&](Dialog&, int, DialogEvent) { view_in_window(notes, "HELP"); });
-    const auto help_shown = [] {
-        return !desktop().viewers().empty() && desktop().viewers().front()->isVisible() &&
-               QApplication::activeWindow() == desktop().viewers().front();
-    };
     test_support::Robot robot;
     robot.then("the dialog", [] { return shown_dialog(kCommandDialog); }, [] {
              auto* variables = control<QLineEdit>(shown_dialog(kCommandDialog), 30);
              QTest::keyClicks(variables, QStringLiteral("V1-V3"));
              QTest::keyClick(window_of(variables), Qt::Key_F1);
          })
-        .then("the help, with the keyboard", help_shown, [] {
+        .then("the help, with the keyboard", help_has_the_keyboard, [] {
             const QPointer<ViewerWindow> help = desktop().viewers().front();
             EXPECT_TRUE(help->isAncestorOf(QApplication::focusWidget()));
             QTest::keyClick(window_of(help), Qt::Key_Escape);
@@ -360,7 +391,7 @@ TEST_F(WindowUseTest, TheHelpTakesTheKeyboardAndEscGivesItBackToTheDialog) {
                   EXPECT_EQ(QApplication::focusWidget(), variables);
                   QTest::keyClick(window_of(variables), Qt::Key_F1);
               })
-        .then("the help once more", help_shown, [] { QTest::keyClick(shown_dialog(kCommandDialog), Qt::Key_Escape); })
+        .then("the help once more", help_has_the_keyboard, [] { QTest::keyClick(shown_dialog(kCommandDialog), Qt::Key_Escape); })
         .then("the dialog, still",
               [] {
                   const std::vector<ViewerWindow*> open = desktop().viewers();
@@ -393,10 +424,6 @@ TEST_F(WindowUseTest, TheHelpOfANestedDialogGivesTheKeyboardBack) {
         for (; code == 1006; code = inner.show()) view_in_window(notes, "HELP");
         if (code == kOk) typed = inner.text(30);
     });
-    const auto help_shown = [] {
-        return !desktop().viewers().empty() && desktop().viewers().front()->isVisible() &&
-               QApplication::activeWindow() == desktop().viewers().front();
-    };
     test_support::Robot robot;
     robot.then("the outer dialog", [] { return shown_dialog(kFileDialog); },
                [] { click(control(shown_dialog(kFileDialog), 41)); })
@@ -405,7 +432,7 @@ TEST_F(WindowUseTest, TheHelpOfANestedDialogGivesTheKeyboardBack) {
             QTest::keyClicks(variables, QStringLiteral("V1"));
             QTest::keyClick(window_of(variables), Qt::Key_F1);
         })
-        .then("the help, with the keyboard", help_shown, [] {
+        .then("the help, with the keyboard", help_has_the_keyboard, [] {
             const QPointer<ViewerWindow> help = desktop().viewers().front();
             EXPECT_TRUE(help->isAncestorOf(QApplication::focusWidget()));
             QTest::keyClick(window_of(help), Qt::Key_Escape);
