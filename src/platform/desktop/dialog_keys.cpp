@@ -65,6 +65,7 @@ bool DialogWindow::resume_focus() {
     const bool was_busy = std::exchange(busy_, true);
     target->setFocus(Qt::OtherFocusReason);
     if (control.edit != nullptr) control.edit->end(false);
+    resumed_edit_ = control.edit;
     busy_ = was_busy;
     return true;
 }
@@ -100,6 +101,12 @@ bool DialogWindow::enter_key(Control& control) {
 
 bool DialogWindow::eventFilter(QObject* watched, QEvent* event) {
     const bool typed = event->type() == QEvent::KeyPress;
+    // A window manager's focus on activation may select the resumed field's
+    // text, which the next key would replace: the cursor stays at its end
+    // until the user types or clicks there.
+    if (event->type() == QEvent::FocusIn && watched == resumed_edit_)
+        QTimer::singleShot(0, resumed_edit_, [edit = resumed_edit_] { edit->end(false); });
+    if (typed || event->type() == QEvent::MouseButtonPress) resumed_edit_ = nullptr;
     if (typed || event->type() == QEvent::MouseButtonPress) {
         // The field the dialog opened in is entered at the first click or key there.
         const int key = typed ? static_cast<QKeyEvent*>(event)->key() : 0;

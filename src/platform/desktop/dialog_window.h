@@ -128,6 +128,7 @@ private:
     QTimer* click_timer_ = nullptr;   // a single click on an open combo's list waits for a double one
     int clicked_combo_ = -1;
     int entered_ = -1;                // the field that has the focus and was entered
+    QLineEdit* resumed_edit_ = nullptr;  // the field shown again with the keyboard, until used
     QMetaObject::Connection focus_watch_;
     bool sized_ = false;
     bool busy_ = false;               // an action runs: the widgets' own signals are not the user's
