@@ -59,25 +59,26 @@ void DialogWindow::focus_first_field() {
 bool DialogWindow::resume_focus() {
     const int index = driver_.resume_field();
     if (index < 0 || index >= static_cast<int>(controls_.size()) || !driver_.enabled(index)) return false;
-    const Control& control = controls_[static_cast<std::size_t>(index)];
+    if (!focus_field(index, false)) return false;
+    resumed_edit_ = controls_[static_cast<std::size_t>(index)].edit;
+    return true;
+}
+
+bool DialogWindow::focus_field(int index, bool select) {
+    const Control& control = controls_.at(static_cast<std::size_t>(index));
     QWidget* target = control.edit != nullptr ? static_cast<QWidget*>(control.edit) : control.list;
     if (target == nullptr || !target->isEnabled()) return false;
     const bool was_busy = std::exchange(busy_, true);
     target->setFocus(Qt::OtherFocusReason);
-    if (control.edit != nullptr) control.edit->end(false);
-    resumed_edit_ = control.edit;
+    if (control.edit != nullptr) {
+        if (select) {
+            control.edit->selectAll();
+        } else {
+            control.edit->end(false);
+        }
+    }
     busy_ = was_busy;
     return true;
-}
-
-void DialogWindow::focus_field(int index) {
-    const Control& control = controls_.at(static_cast<std::size_t>(index));
-    QWidget* target = control.edit != nullptr ? static_cast<QWidget*>(control.edit) : control.list;
-    if (target == nullptr || !target->isEnabled()) return;
-    const bool was_busy = std::exchange(busy_, true);
-    target->setFocus(Qt::OtherFocusReason);
-    if (control.edit != nullptr) control.edit->selectAll();
-    busy_ = was_busy;
 }
 
 void DialogWindow::take_and_go_on(int index) {

@@ -115,7 +115,9 @@ private:
     int field_of(const QWidget* widget) const;
     void focus_first_field();
     bool resume_focus();
-    void focus_field(int index);
+    // The keyboard to a field, its text selected or the cursor at its end;
+    // false when the field cannot take it.
+    bool focus_field(int index, bool select = true);
     bool close_help();
     void commit_all();
     void act(const std::function<void()>& action);

@@ -103,7 +103,7 @@ private:
     // Whether a dialog had just closed when it was shown: the one rebuilt
     // next is the dialog that asked for it, at any depth.
     bool keyboard_viewer_after_close_ = false;
-    bool dialog_closed_last_ = false;
+    bool dialog_closed_last_ = false;  // the last dialog event was a close, not a show
 };
 
 }  // namespace kalv::platform::desktop
