@@ -120,6 +120,26 @@ bool help_has_the_keyboard() {
            QApplication::activeWindow() == desktop().viewers().front();
 }
 
+// Dialog `number` is up, in front, with the keyboard.
+bool in_front(int number) {
+    return shown_dialog(number) != nullptr && QApplication::activeWindow() == shown_dialog(number);
+}
+
+// Esc in the help, whose window holds the keyboard.
+void escape_from_the_help() {
+    ViewerWindow* help = desktop().viewers().front();
+    EXPECT_TRUE(help->isAncestorOf(QApplication::focusWidget()));
+    QTest::keyClick(window_of(help), Qt::Key_Escape);
+}
+
+// Shows `dialog` as a command does: again after each Help, which shows the
+// notes. Returns how it ended otherwise.
+int show_with_help(Dialog& dialog, const std::string& notes) {
+    int code = dialog.show();
+    for (; code == 1006; code = dialog.show()) view_in_window(notes, "HELP");
+    return code;
+}
+
 // The output can be scrolled, selected with the mouse and copied with
 // Ctrl+C while the Command Screen waits beside it; Esc there brings the
 // Command Screen back to the front. (Events go through the window system, as
@@ -210,9 +230,9 @@ TEST_F(WindowUseTest, ADialogRebuiltAfterHelpResumesInTheFieldItWasIn) {
              QTest::keyClicks(decimals, QStringLiteral("4"));
              QTest::keyClick(window_of(decimals), Qt::Key_F1);
          })
-        .then("the help", help_has_the_keyboard, [] { QTest::keyClick(window_of(desktop().viewers().front()), Qt::Key_Escape); })
+        .then("the help", help_has_the_keyboard, escape_from_the_help)
         .then("the dialog rebuilt, with the keyboard",
-              [] { return shown_dialog(kCommandDialog) && QApplication::activeWindow() == shown_dialog(kCommandDialog); },
+              [] { return in_front(kCommandDialog); },
               [] {
                   auto* decimals = control<QLineEdit>(shown_dialog(kCommandDialog), 32);
                   EXPECT_EQ(QApplication::focusWidget(), decimals);
@@ -220,9 +240,7 @@ TEST_F(WindowUseTest, ADialogRebuiltAfterHelpResumesInTheFieldItWasIn) {
                   QTest::keyClick(decimals, Qt::Key_Return);
               });
     robot.start();
-    int code = dialog.show();
-    for (; code == 1006; code = dialog.show()) view_in_window(notes, "HELP");
-    EXPECT_EQ(code, kOk);
+    EXPECT_EQ(show_with_help(dialog, notes), kOk);
     EXPECT_TRUE(robot.done());
     EXPECT_EQ(dialog.text(32), "45");
 }
@@ -378,12 +396,11 @@ TEST_F(WindowUseTest, TheHelpTakesTheKeyboardAndEscGivesItBackToTheDialog) {
          })
         .then("the help, with the keyboard", help_has_the_keyboard, [] {
             const QPointer<ViewerWindow> help = desktop().viewers().front();
-            EXPECT_TRUE(help->isAncestorOf(QApplication::focusWidget()));
-            QTest::keyClick(window_of(help), Qt::Key_Escape);
+            escape_from_the_help();
             EXPECT_TRUE(help.isNull() || !help->isVisible());
         })
         .then("the dialog again, with the keyboard",
-              [] { return shown_dialog(kCommandDialog) && QApplication::activeWindow() == shown_dialog(kCommandDialog); },
+              [] { return in_front(kCommandDialog); },
               [] {
                   QWidget* window = shown_dialog(kCommandDialog);
                   auto* variables = control<QLineEdit>(window, 30);
@@ -409,7 +426,6 @@ TEST_F(WindowUseTest, TheHelpTakesTheKeyboardAndEscGivesItBackToTheDialog) {
     EXPECT_EQ(dialog.text(30), "V1-V3");
 }
 
-
 // The same in a dialog opened from another one and rebuilt after its Help
 // (the filter's): the help is not blocked by the rebuilt dialog, takes the
 // keyboard, and Esc gives it back to that dialog.
@@ -420,9 +436,7 @@ TEST_F(WindowUseTest, TheHelpOfANestedDialogGivesTheKeyboardBack) {
     outer.on(41, [&](Dialog&, int, DialogEvent event) {
         if (event != DialogEvent::Pressed) return;
         Dialog inner(kCommandDialog);
-        int code = inner.show();
-        for (; code == 1006; code = inner.show()) view_in_window(notes, "HELP");
-        if (code == kOk) typed = inner.text(30);
+        if (show_with_help(inner, notes) == kOk) typed = inner.text(30);
     });
     test_support::Robot robot;
     robot.then("the outer dialog", [] { return shown_dialog(kFileDialog); },
@@ -432,13 +446,9 @@ TEST_F(WindowUseTest, TheHelpOfANestedDialogGivesTheKeyboardBack) {
             QTest::keyClicks(variables, QStringLiteral("V1"));
             QTest::keyClick(window_of(variables), Qt::Key_F1);
         })
-        .then("the help, with the keyboard", help_has_the_keyboard, [] {
-            const QPointer<ViewerWindow> help = desktop().viewers().front();
-            EXPECT_TRUE(help->isAncestorOf(QApplication::focusWidget()));
-            QTest::keyClick(window_of(help), Qt::Key_Escape);
-        })
+        .then("the help, with the keyboard", help_has_the_keyboard, escape_from_the_help)
         .then("the inner dialog again, with the keyboard",
-              [] { return shown_dialog(kCommandDialog) && QApplication::activeWindow() == shown_dialog(kCommandDialog); },
+              [] { return in_front(kCommandDialog); },
               [] {
                   auto* variables = control<QLineEdit>(shown_dialog(kCommandDialog), 30);
                   EXPECT_EQ(QApplication::focusWidget(), variables);
@@ -503,7 +513,7 @@ TEST_F(WindowUseTest, TheCommandFieldComesBackSelected) {
         .then("Assign Files of USTATS", [] { return shown_dialog(202); },
               [] { QTest::keyClick(shown_dialog(202), Qt::Key_Escape); })
         .then("the Command Screen again, in front",
-              [] { return shown_dialog(117) && QApplication::activeWindow() == shown_dialog(117); }, [] {
+              [] { return in_front(117); }, [] {
             auto* field = control<QLineEdit>(shown_dialog(117), "1072-field");
             EXPECT_EQ(QApplication::focusWidget(), field);
             EXPECT_FALSE(field->text().isEmpty());
