@@ -1,6 +1,6 @@
 // Every command that runs on worker threads, with one thread and with N (the
-// cores unless --threads=N), side by side, each at a small, a middle and a
-// large size: CORRELATIONS and FACTOR_ANALYSIS on 2,000, 400,000 and
+// processors the bench may run on, unless --threads=N), side by side, each at
+// a small, a middle and a large size: CORRELATIONS and FACTOR_ANALYSIS on 2,000, 400,000 and
 // 1,000,000 cases of 15 or 16 variables and CORRELATIONS on 100,000 cases of
 // 50 and 200, CLUSTER's PAM on 300 to 1,500 objects, MINISSA's two solutions
 // on 50 to 4,000 points, and SORTDATA on 10,000 to 1,000,000 records. Each row runs the whole command from its
@@ -285,7 +285,7 @@ double median(std::vector<double> values) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    int threads = platform::usable_processors();
     int rounds = 5;
     std::vector<std::string> names;
     for (int a = 1; a < argc; ++a) {

@@ -11,9 +11,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <fstream>
 #include <mutex>
 #include <pthread.h>
+#include <sched.h>
 #include <thread>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -22,15 +26,58 @@ namespace {
 
 constexpr int kMostWorkers = 256;
 
+std::string first_line_of(const std::string& path) {
+    std::ifstream file(path);
+    std::string line;
+    std::getline(file, line);
+    return line;
+}
+
+// The least CPU quota of this process's control groups and of the groups
+// above them, in the unified hierarchy (cpu.max) or the older one (the cpu
+// controller's cfs files); 0 when none sets one.
+int processors_in_group_quotas() {
+    int least = 0;
+    const auto take = [&least](int quota) {
+        if (quota > 0) least = least == 0 ? quota : std::min(least, quota);
+    };
+    std::ifstream groups("/proc/self/cgroup");
+    std::string line;
+    while (std::getline(groups, line)) {
+        // "ID:CONTROLLERS:PATH", CONTROLLERS empty in the unified hierarchy.
+        const std::size_t first = line.find(':');
+        const std::size_t second = first == std::string::npos ? first : line.find(':', first + 1);
+        if (second == std::string::npos) continue;
+        const std::string controllers = "," + line.substr(first + 1, second - first - 1) + ",";
+        const bool unified = controllers == ",,";
+        if (!unified && controllers.find(",cpu,") == std::string::npos) continue;
+        std::string group = line.substr(second + 1);
+        while (!group.empty() && group.back() == '/') group.pop_back();
+        for (;;) {
+            if (unified) {
+                take(processors_in_quota(first_line_of("/sys/fs/cgroup" + group + "/cpu.max")));
+            } else {
+                const std::string folder = "/sys/fs/cgroup/cpu" + group;
+                take(processors_in_quota(first_line_of(folder + "/cpu.cfs_quota_us") + " " +
+                                         first_line_of(folder + "/cpu.cfs_period_us")));
+            }
+            if (group.empty()) break;
+            const std::size_t slash = group.rfind('/');
+            group.erase(slash == std::string::npos ? 0 : slash);
+        }
+    }
+    return least;
+}
+
 int count_from_environment() {
+    const int usable = std::min(usable_processors(), kMostWorkers);
     if (const char* value = std::getenv("KALV_THREADS"); value != nullptr) {
         const char* end = value + std::strlen(value);
         int count = 0;
         const auto [stop, error] = std::from_chars(value, end, count);
-        if (error == std::errc() && stop == end && count >= 1) return std::min(count, kMostWorkers);
+        if (error == std::errc() && stop == end && count >= 1) return std::min(count, usable);
     }
-    const unsigned cores = std::thread::hardware_concurrency();
-    return cores == 0 ? 1 : static_cast<int>(std::min<unsigned>(cores, kMostWorkers));
+    return usable;
 }
 
 std::atomic<int>& chosen_count() {
@@ -165,6 +212,29 @@ Pool& pool() {
 bool caller_alone() { return inside_task || parts_in_flight || forked_child; }
 
 }  // namespace
+
+int processors_in_quota(std::string_view cpu_max) {
+    const auto whole = [](std::string_view text, long long& value) {
+        const auto [stop, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+        return error == std::errc() && stop == text.data() + text.size() && value > 0;
+    };
+    const std::size_t blank = cpu_max.find(' ');
+    long long quota = 0;
+    long long period = 0;
+    if (blank == std::string_view::npos || !whole(cpu_max.substr(0, blank), quota) ||
+        !whole(cpu_max.substr(blank + 1), period))
+        return 0;  // "max": no limit
+    return static_cast<int>(std::min<long long>((quota + period - 1) / period, kMostWorkers));
+}
+
+int usable_processors() {
+    int count = static_cast<int>(std::thread::hardware_concurrency());
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) count = CPU_COUNT(&set);
+    if (const int quota = processors_in_group_quotas(); quota > 0) count = count > 0 ? std::min(count, quota) : quota;
+    return std::max(count, 1);
+}
 
 int worker_count() {
     std::atomic<int>& count = chosen_count();

@@ -10,12 +10,24 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 namespace kalv::platform {
 
 // The threads a pass may use: KALV_THREADS when it holds a whole number of 1
-// or more (at most 256), else the machine's cores. Read once.
+// or more, else the processors; never more than the processors this process
+// may run on (threads beyond them only take turns). Read once.
 int worker_count();
+
+// The processors this process may run on: its CPU affinity, within the CPU
+// quota of its control group and of the groups above it (a container held to
+// two processors still sees every core of the machine).
+int usable_processors();
+
+// The processors a control group's CPU quota ("QUOTA PERIOD", as cpu.max
+// holds it) allows, rounded up; 0 when it sets no limit ("max PERIOD", a
+// quota of -1) or can't be read.
+int processors_in_quota(std::string_view cpu_max);
 
 // Tests and benchmarks: use `count` threads from now on; 0 goes back to
 // KALV_THREADS or the cores.

@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
+#include <sched.h>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -359,22 +360,55 @@ TEST(WorkerPartsTest, TriangleColumnsCoverEveryColumnInPartsOfAboutEqualArea) {
     }
 }
 
-TEST(WorkerCountTest, KalvThreadsWhenItHoldsACountElseTheCores) {
-    const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+TEST(WorkerCountTest, KalvThreadsWhenItHoldsACountElseTheProcessors) {
+    const int usable = usable_processors();
+    ASSERT_GE(usable, 1);
+    EXPECT_LE(usable, std::max(1, static_cast<int>(std::thread::hardware_concurrency())));
     struct Case {
         const char* value;  // nullptr: unset
         int expected;
     };
-    const Case cases[] = {{"3", 3}, {"1", 1}, {"999", 256}, {"0", cores}, {"-2", cores},
-                          {"4x", cores}, {"", cores}, {nullptr, cores}};
+    const Case cases[] = {{"3", std::min(3, usable)}, {"1", 1}, {"999", std::min(usable, 256)}, {"0", usable},
+                          {"-2", usable},  {"4x", usable},  {"", usable}, {nullptr, usable}};
     for (const Case& c : cases) {
         if (c.value != nullptr) setenv("KALV_THREADS", c.value, 1);
         else unsetenv("KALV_THREADS");
         set_worker_count(0);
-        EXPECT_EQ(worker_count(), std::min(c.expected, 256)) << (c.value != nullptr ? c.value : "unset");
+        EXPECT_EQ(worker_count(), c.expected) << (c.value != nullptr ? c.value : "unset");
     }
     unsetenv("KALV_THREADS");
     set_worker_count(0);
+}
+
+// Held to one processor, a run asked for eight threads takes one: the others
+// would only take turns with it.
+TEST(WorkerCountTest, NeverMoreThreadsThanTheProcessorsAllowed) {
+    cpu_set_t before;
+    ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+    int first = 0;
+    while (!CPU_ISSET(first, &before)) ++first;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    setenv("KALV_THREADS", "8", 1);
+    set_worker_count(0);
+    EXPECT_EQ(usable_processors(), 1);
+    EXPECT_EQ(worker_count(), 1);
+    sched_setaffinity(0, sizeof before, &before);
+    unsetenv("KALV_THREADS");
+    set_worker_count(0);
+}
+
+TEST(WorkerCountTest, ProcessorsOfAGroupQuota) {
+    struct Case {
+        const char* cpu_max;
+        int expected;
+    };
+    const Case cases[] = {{"200000 100000", 2}, {"150000 100000", 2}, {"50000 100000", 1}, {"max 100000", 0},
+                          {"0 100000", 0},      {"200000 0", 0},      {"", 0},            {"200000", 0},
+                          {"-1 100000", 0},     {"2e5 100000", 0},    {"200000 100000x", 0}, {"99999999999 1", 256}};
+    for (const Case& c : cases) EXPECT_EQ(processors_in_quota(c.cpu_max), c.expected) << c.cpu_max;
 }
 
 }  // namespace
