@@ -18,7 +18,6 @@
 #include <functional>
 #include <fstream>
 #include <memory>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -153,13 +152,18 @@ protected:
     // The libraries the processes traced into `folder` loaded (LD_DEBUG=files).
     static std::vector<std::string> loaded_libraries(const std::string& folder) {
         std::vector<std::string> names;
-        const std::regex loaded(R"(file=(\S+) \[)");
         for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
             std::ifstream trace(entry.path());
             std::string line;
-            std::smatch match;
-            while (std::getline(trace, line))
-                if (std::regex_search(line, match, loaded)) names.push_back(match[1]);
+            while (std::getline(trace, line)) {
+                // "file=NAME [0];  ..."
+                const std::size_t at = line.find("file=");
+                if (at == std::string::npos) continue;
+                const std::size_t first = at + 5;
+                const std::size_t end = line.find_first_of(" \t", first);
+                if (end != std::string::npos && end > first && line.compare(end, 2, " [") == 0)
+                    names.push_back(line.substr(first, end - first));
+            }
         }
         return names;
     }
@@ -329,9 +333,9 @@ TEST_F(WindowChoiceTest, BatchRunsDialogScriptsAndTheTerminalFormLoadNoGuiLibrar
     std::ofstream(scratch_.file("trivial.run")) << "USTATS DICTIN=example.dic DATAIN=example.dat\r\n"
                                                    "Trivial\r\nVARS=V1-V3\r\n";
     std::ofstream(scratch_.file("quit.script")) << "expect 117\nset 1072 QUIT\npress 1\n";
-    const std::regex gui(R"(Qt6|libX|libxcb|libxkb|wayland|libEGL|libGL|libOpenGL|fontconfig|freetype|harfbuzz|)"
-                         R"(libicu|libpng|glib|dbus|)" +
-                         std::string(kModuleName));
+    const std::vector<std::string> gui = {"Qt6", "libX", "libxcb", "libxkb", "wayland", "libEGL",
+                                          "libGL", "libOpenGL", "fontconfig", "freetype", "harfbuzz",
+                                          "libicu", "libpng", "glib", "dbus", std::string(kModuleName)};
     const std::string display = display_without_server();
     enum class Form { Batch, Script, Terminal };
     struct Case {
@@ -359,7 +363,8 @@ TEST_F(WindowChoiceTest, BatchRunsDialogScriptsAndTheTerminalFormLoadNoGuiLibrar
         // The trace works: the C library is in it.
         EXPECT_TRUE(std::any_of(libraries.begin(), libraries.end(),
                                 [](const std::string& name) { return name.find("libc.so") != std::string::npos; }));
-        for (const std::string& library : libraries) EXPECT_FALSE(std::regex_search(library, gui)) << library;
+        for (const std::string& library : libraries)
+            for (const std::string& name : gui) EXPECT_EQ(library.find(name), std::string::npos) << library;
     }
 }
 

@@ -21,9 +21,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -80,9 +80,20 @@ protected:
         run_file(runfile);
         core::finish_print_file();
         std::vector<std::string> lines;
-        const std::regex clock(R"(\d\d:\d\d:\d\d)");
+        // The page headings hold the time of day (hh:mm:ss): leave them out.
+        const auto holds_clock = [](const std::string& line) {
+            for (std::size_t at = 0; at + 8 <= line.size(); ++at) {
+                bool clock = true;
+                for (std::size_t k = 0; k < 8 && clock; ++k) {
+                    const char c = line[at + k];
+                    clock = k % 3 == 2 ? c == ':' : std::isdigit(static_cast<unsigned char>(c)) != 0;
+                }
+                if (clock) return true;
+            }
+            return false;
+        };
         for (std::string& line : test_support::read_records(scratch_.file(print_file)))
-            if (!std::regex_search(line, clock)) lines.push_back(std::move(line));
+            if (!holds_clock(line)) lines.push_back(std::move(line));
         return lines;
     }
     std::string dir() const { return scratch_.path(); }
