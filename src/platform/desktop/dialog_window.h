@@ -73,6 +73,9 @@ public:
     QWidget* label_widget(int index) const;
     // The widget that scrolls (the buttons of the closing bar are outside it).
     QWidget* scrolled_content() const { return content_; }
+    // An action of the user still runs here (a callback, perhaps in a dialog
+    // of its own that is closing): the dialog takes no other input meanwhile.
+    bool acting() const { return busy_; }
 
 protected:
     void reject() override;

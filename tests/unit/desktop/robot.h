@@ -11,6 +11,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 
@@ -22,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/desktop/dialog_window.h"
 #include "platform/desktop/window.h"
 #include "platform/dialogs/window_backend.h"
 
@@ -71,9 +73,10 @@ private:
             escape();
             return;
         }
-        if (!done() && since_step_.elapsed() > kPatienceMs) {
-            const QWidget* modal = QApplication::activeModalWidget();
-            ADD_FAILURE() << "the window never showed what this step waits for: " << steps_[next_].name
+        const QWidget* modal = QApplication::activeModalWidget();
+        if (since_step_.elapsed() > kPatienceMs && (!done() || modal != nullptr)) {
+            ADD_FAILURE() << (done() ? "the window still waits after the last step"
+                                     : "the window never showed what this step waits for: " + steps_[next_].name)
                           << "; in front: "
                           << (modal != nullptr ? (modal->objectName() + QStringLiteral(" \"") + modal->windowTitle() +
                                                   QLatin1Char('"'))
@@ -82,6 +85,10 @@ private:
             given_up_ = true;
             return;
         }
+        // Not from inside an action's own handling of events (QTest's keys
+        // are handled at once): only once it has returned, or in a dialog
+        // it opened and waits in.
+        if (!acting_levels_.empty() && QThread::currentThread()->loopLevel() <= acting_levels_.back()) return;
         for (const Step& handler : handlers_) {
             if (handler.ready()) {
                 post(handler.act);
@@ -100,7 +107,9 @@ private:
         posted_ = true;
         QTimer::singleShot(0, &poll_, [this, action] {
             posted_ = false;
+            acting_levels_.push_back(QThread::currentThread()->loopLevel());
             action();
+            acting_levels_.pop_back();
         });
     }
 
@@ -130,6 +139,7 @@ private:
     std::vector<Step> handlers_;
     std::size_t next_ = 0;
     bool posted_ = false;
+    std::vector<int> acting_levels_;  // the event loop level each running action began in
     bool given_up_ = false;
 };
 
@@ -139,7 +149,11 @@ private:
 // of the window, named by its object name.
 inline QWidget* shown(const QString& name) {
     QWidget* modal = QApplication::activeModalWidget();
-    return modal != nullptr && modal->isVisible() && modal->objectName() == name ? modal : nullptr;
+    if (modal == nullptr || !modal->isVisible() || modal->objectName() != name) return nullptr;
+    // Not while the callback of a click there still runs (the dialog it
+    // opened has closed, its loop not yet ended): the click would be lost.
+    const auto* dialog = dynamic_cast<const platform::desktop::DialogWindow*>(modal);
+    return dialog != nullptr && dialog->acting() ? nullptr : modal;
 }
 inline QWidget* shown_dialog(int number) { return shown(QStringLiteral("dialog-%1").arg(number)); }
 
