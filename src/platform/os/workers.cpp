@@ -15,9 +15,9 @@
 #include <mutex>
 #include <pthread.h>
 #include <sched.h>
-#include <thread>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 

@@ -104,9 +104,12 @@ TEST_F(FrameWindowTest, ALongPassShowsItsProgressAndHandlesEventsEveryHundredMil
     QElapsedTimer clock;
     clock.start();
     long long cases = 0;
-    while (clock.elapsed() < 500) output_window().write_progress(" Reading data... " + std::to_string(++cases) + "\r");
+    // Until the events have been handled three times (a minute at most, should
+    // they never be): however busy the machine, that takes 200 ms or more.
+    while (passes < 3 && clock.elapsed() < 60000)
+        output_window().write_progress(" Reading data... " + std::to_string(++cases) + "\r");
     const qint64 elapsed = clock.elapsed();
-    EXPECT_GE(passes, 2);
+    EXPECT_EQ(passes, 3);
     EXPECT_LE(passes, elapsed / 100 + 1);
     const QString progress = desktop().frame().statusBar()->currentMessage();
     EXPECT_EQ(progress.toStdString(), "Reading data... " + std::to_string(cases));
