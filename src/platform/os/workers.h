@@ -30,7 +30,7 @@ int usable_processors();
 int processors_in_quota(std::string_view cpu_max);
 
 // Tests and benchmarks: use `count` threads from now on; 0 goes back to
-// KALV_THREADS or the cores.
+// KALV_THREADS or the processors.
 void set_worker_count(int count);
 
 // Limits the threads of the passes this thread starts to `most` while it
