@@ -37,7 +37,11 @@ void DialogWindow::focus_moved(QWidget* now) {
     const int field = field_of(now);
     if (field == entered_) return;
     entered_ = field;
-    if (field < 0) return;
+    if (field >= 0) enter_field(field);
+}
+
+// The user is in the field now: what was typed elsewhere is taken first.
+void DialogWindow::enter_field(int field) {
     act([this, field] {
         commit_all();
         if (!driver_.ended()) driver_.enter(field);
@@ -102,27 +106,23 @@ bool DialogWindow::enter_key(Control& control) {
 
 bool DialogWindow::eventFilter(QObject* watched, QEvent* event) {
     const bool typed = event->type() == QEvent::KeyPress;
+    const int key = typed ? static_cast<QKeyEvent*>(event)->key() : 0;
     // A window manager's focus on activation may select the resumed field's
     // text, which the next key would replace: the cursor stays at its end
     // until the user types or clicks there.
     if (event->type() == QEvent::FocusIn && watched == resumed_edit_)
         QTimer::singleShot(0, resumed_edit_, [edit = resumed_edit_] { edit->end(false); });
-    if (typed || event->type() == QEvent::MouseButtonPress) resumed_edit_ = nullptr;
     if (typed || event->type() == QEvent::MouseButtonPress) {
+        resumed_edit_ = nullptr;
         // The field the dialog opened in is entered at the first click or key there.
-        const int key = typed ? static_cast<QKeyEvent*>(event)->key() : 0;
         const int field = field_of(qobject_cast<QWidget*>(watched));
         if (field >= 0 && field != entered_ && !(typed && is_moving_key(key))) {
             entered_ = field;
-            act([this, field] {
-                commit_all();
-                if (!driver_.ended()) driver_.enter(field);
-            });
+            enter_field(field);
             if (driver_.ended()) return true;
         }
     }
     if (typed) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             for (Control& control : controls_) {
                 if (watched == control.edit) return enter_key(control);

@@ -502,10 +502,7 @@ void DialogWindow::build() {
             const int i = control.index;
             const ControlDefinition& definition = driver_.control(i);
             if (definition.kind == ControlKind::Button && driver_.enabled(i) && is_help_caption(driver_.text(i))) {
-                act([this, i] {
-                    commit_all();
-                    if (!driver_.ended()) driver_.press(i);
-                });
+                press_button(i);
                 return;
             }
         }
@@ -517,10 +514,7 @@ void DialogWindow::connect_control(Control& control) {
     if (control.button != nullptr) {
         connect(control.button, &QAbstractButton::clicked, this, [this, i] {
             const long long before = windows_shown();
-            act([this, i] {
-                commit_all();
-                if (!driver_.ended()) driver_.press(i);
-            });
+            press_button(i);
             // After Browse's chooser the keyboard is back in the field: Enter is OK.
             const int field = controls_[static_cast<std::size_t>(i)].beside;
             if (field >= 0 && !driver_.ended() && windows_shown() != before) {
@@ -743,6 +737,14 @@ void DialogWindow::press_default() {
             return;
         }
     }
+}
+
+// A button pressed: what was typed in the fields is taken first.
+void DialogWindow::press_button(int index) {
+    act([this, index] {
+        commit_all();
+        if (!driver_.ended()) driver_.press(index);
+    });
 }
 
 // One action of the user: the dialog runs its callbacks, then the widgets

@@ -124,6 +124,8 @@ private:
     bool close_help();
     void commit_all();
     void act(const std::function<void()>& action);
+    void enter_field(int field);
+    void press_button(int index);
     void press_default();
 
     DialogDriver& driver_;
