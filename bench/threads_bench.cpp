@@ -1,13 +1,14 @@
 // Every command that runs on worker threads, with one thread and with N (the
 // processors the bench may run on, unless --threads=N), side by side, each at
-// a small, a middle and a large size: CORRELATIONS and FACTOR_ANALYSIS on 2,000, 400,000 and
-// 1,000,000 cases of 15 or 16 variables and CORRELATIONS on 100,000 cases of
-// 50 and 200, CLUSTER's PAM on 300 to 1,500 objects, MINISSA's two solutions
-// on 50 to 4,000 points, and SORTDATA on 10,000 to 1,000,000 records. Each row runs the whole command from its
-// statements, in pairs (one thread, then N; the next round the other way
-// round, so that a drift in the machine's load touches both alike), and
-// prints the medians of the wall clock and of the processor time of the
-// whole process, and their ratio N / 1: above 1, the threads only cost.
+// a small, a middle and a large size: CORRELATIONS and FACTOR_ANALYSIS on
+// 2,000, 400,000 and 1,000,000 cases of 15 or 16 variables and CORRELATIONS
+// on 100,000 cases of 50 and 200, CLUSTER's PAM on 300 to 1,500 objects,
+// MINISSA's two solutions on 50 to 4,000 points, and SORTDATA on 10,000 to
+// 1,000,000 records. Each row runs the whole command from its statements, in
+// pairs (one thread, then N; the next round the other way round, so that a
+// drift in the machine's load touches both alike), and prints the medians of
+// the wall clock and of the processor time of the whole process, and their
+// ratio N / 1: above 1, the threads only cost.
 //
 //   bench_threads_bench [--threads=N] [--rounds=R] [NAME ...]
 //
