@@ -5,6 +5,7 @@
 #include "core/cases/field_values.h"
 #include "core/cases/unit_sets.h"
 #include "core/correlation/correlation_engine.h"
+#include "core/correlation/pair_statistics.h"
 #include "core/listing/command_heading.h"
 #include "core/listing/listing.h"
 #include "core/listing/matrix_printer.h"
@@ -54,6 +55,9 @@ constexpr int kPartsPerHelper = 4;
 // and a helper there costs more in moving the block to its core than it
 // saves.
 constexpr std::size_t kLeastPairsPerValue = 16;
+// A block whose values are all present adds only cross-products, each about
+// a quarter of a pair update.
+constexpr std::size_t kProductsPerPairUpdate = 4;
 // Within a part, cases in runs of this many: the rows a run reads for one
 // column stay in the first-level cache while its pairs go by.
 constexpr std::size_t kCaseRun = 64;
@@ -64,6 +68,8 @@ constexpr std::size_t kCaseRun = 64;
 // mask of all ones when it is present.
 struct QueuedCases {
     std::size_t count = 0;
+    bool complete = true;        // no value of its cases is missing
+    bool products_only = false;  // only the cross-products grow from it
     std::vector<double> weights;
     std::vector<double> values;
     std::vector<double> weighted;
@@ -93,60 +99,6 @@ double masked(std::uint64_t mask, double value) {
 }
 
 double truncated(double value) { return std::trunc(value); }
-
-// A correlation from the pair's sums of deviations; 99 when it cannot be
-// computed.
-struct PairStatistics {
-    double r = 99.0;
-    double a = 0.0;  // W times the sum of w (x - mean)^2, at least 0
-    double b = 0.0;  // the same of y
-    bool defined = false;
-};
-
-PairStatistics pair_correlation(double w, double sx, double sy, double sxx, double syy, double sxy) {
-    PairStatistics pair;
-    pair.a = w * centred_cross_product(w, sx, sx, sxx);
-    pair.b = w * centred_cross_product(w, sy, sy, syy);
-    pair.a = std::max(pair.a, 0.0);
-    pair.b = std::max(pair.b, 0.0);
-    if (w > 1.0 && pair.a * pair.b > 0.0) {
-        pair.r = w * centred_cross_product(w, sx, sy, sxy) / std::sqrt(pair.a * pair.b);
-        // Rounding may carry a perfect correlation just past 1.
-        if (std::fabs(pair.r) > 1.0) pair.r = std::copysign(1.0, pair.r);
-        pair.defined = true;
-    }
-    return pair;
-}
-
-// The n of a pair's tests: its sum of weights, or its unweighted count when weighted.
-double test_n(double w, double count, bool weighted) { return weighted ? count : w; }
-
-// t of r with n - 2 degrees of freedom and its probability from F(1, n - 2);
-// a perfect correlation gives an infinite t and p = 0.
-struct Significance {
-    double t = 0.0;
-    double p = 0.0;
-    bool tested = false;
-};
-
-Significance significance(double r, double w, double n) {
-    Significance result;
-    if (!(w > 2.0 && r <= 1.0)) return result;
-    result.tested = true;
-    const double rest = 1.0 - r * r;
-    const int df = static_cast<int>(truncated(n)) - 2;
-    if (rest <= 0.0) {
-        result.t = std::copysign(std::numeric_limits<double>::infinity(), r);
-        return result;
-    }
-    if (df <= 0) {
-        result.p = 1.0;
-        return result;
-    }
-    result.t = r * std::sqrt((n - 2.0) / rest);
-    result.p = compute_f_tail_probability(1, df, result.t * result.t);
-    return result;
-}
 
 class CorrelationPass {
 public:
@@ -187,6 +139,8 @@ private:
     template <int Lanes>
     void add_products(const QueuedCases& cases, std::size_t first_case, std::size_t last_case, int first,
                       int j);
+    void keep_complete_sums();
+    void set_complete_pair_sums();
     // x less the variable's origin, which the group's first value of it sets.
     double deviation(int i, double x) {
         if (work_.Count[at(i)] == 0.0) work_.Origin[at(i)] = x;
@@ -240,6 +194,15 @@ private:
     const bool pairs_summed_;
     const std::size_t pair_count_;
     const std::size_t block_cases_;  // about kBlockPairUpdates pair updates
+    // While every case handed over has all its values, a pair's sums but its
+    // cross-products are its two variables' own, the same additions in the
+    // same order: only the cross-products are summed per pair, and the
+    // variables' sums through the last block handed over are kept here.
+    bool pairs_complete_ = true;
+    double complete_count_ = 0.0;
+    double complete_weight_ = 0.0;
+    std::vector<double> complete_sums_;
+    std::vector<double> complete_squares_;
     // Last, so that a block still in flight is waited for before anything
     // it uses goes.
     platform::BlockHandoff<QueuedCases> queue_;
@@ -257,6 +220,11 @@ void CorrelationPass::start_group() {
     missing_skips_ = 0;
     retained_.clear();
     retaining_ = data_.PrintRegression && pairs_summed_;
+    pairs_complete_ = true;
+    complete_count_ = 0.0;
+    complete_weight_ = 0.0;
+    complete_sums_.assign(static_cast<std::size_t>(na_), 0.0);
+    complete_squares_.assign(static_cast<std::size_t>(na_), 0.0);
 }
 
 void CorrelationPass::run() {
@@ -379,6 +347,7 @@ bool CorrelationPass::queue_case(double w) {
         const double x = value(i);
         const std::size_t k = row + at(i);
         if (missing(i, x)) {
+            cases.complete = false;
             cases.values[k] = 0.0;
             cases.weighted[k] = 0.0;
             cases.squares[k] = 0.0;
@@ -415,18 +384,51 @@ bool CorrelationPass::queue_case(double w) {
 // columns of about equal numbers of pairs (column j holds j - 1): each pair's
 // sums grow case after case, block after block, whatever thread adds them.
 void CorrelationPass::hand_over_block() {
-    const std::size_t cases = queue_.filling().count;
+    QueuedCases& block = queue_.filling();
+    const std::size_t cases = block.count;
     if (cases == 0) return;
+    if (pairs_complete_ && !block.complete) {
+        // From the first missing value on, each pair keeps all its own sums.
+        set_complete_pair_sums();
+        pairs_complete_ = false;
+    }
+    block.products_only = pairs_complete_;
+    if (pairs_complete_) keep_complete_sums();
     // A block too small to pay for a helper, or a pass bound by its
     // reading, stays on the reader's thread.
-    const bool pairs_pay = pair_count_ >= kLeastPairsPerValue * static_cast<std::size_t>(n_);
-    const int helpers = pairs_pay ? platform::helpers_for(pair_count_ * cases, kLeastHelperPairUpdates) : 0;
+    const std::size_t updates = block.products_only ? pair_count_ / kProductsPerPairUpdate : pair_count_;
+    const bool pairs_pay = updates >= kLeastPairsPerValue * static_cast<std::size_t>(n_);
+    const int helpers = pairs_pay ? platform::helpers_for(updates * cases, kLeastHelperPairUpdates) : 0;
     const int parts = std::max(std::min(kPartsPerHelper * helpers, na_ - 1), 1);
     queue_.hand_over(parts, helpers, [this, parts](const QueuedCases& block, int part) {
         const platform::PartRange columns = platform::triangle_part(static_cast<std::size_t>(na_), parts, part);
         add_pairs(block, static_cast<int>(columns.first), static_cast<int>(columns.last));
     });
     queue_.filling().count = 0;
+    queue_.filling().complete = true;
+}
+
+// The analysis variables' sums through the block being handed over.
+void CorrelationPass::keep_complete_sums() {
+    complete_count_ = work_.Count[0];
+    complete_weight_ = work_.WeightSum[0];
+    std::copy_n(work_.Sum.begin(), na_, complete_sums_.begin());
+    std::copy_n(work_.SumOfSquares.begin(), na_, complete_squares_.begin());
+}
+
+// Every pair's sums but its cross-products, from the variables' kept sums.
+void CorrelationPass::set_complete_pair_sums() {
+    for (int j = 2; j <= na_; ++j) {
+        for (int i = 1; i < j; ++i) {
+            const std::size_t p = at(pair_index(i, j));
+            work_.PairCount[p] = complete_count_;
+            work_.PairWeight[p] = complete_weight_;
+            work_.SumX[p] = complete_sums_[at(i)];
+            work_.SumXX[p] = complete_squares_[at(i)];
+            work_.SumY[p] = complete_sums_[at(j)];
+            work_.SumYY[p] = complete_squares_[at(j)];
+        }
+    }
 }
 
 // Every queued case into the pair sums.
@@ -434,6 +436,7 @@ void CorrelationPass::add_queued_pairs() {
     if (!pairs_summed_) return;
     hand_over_block();
     queue_.finish();
+    if (pairs_complete_) set_complete_pair_sums();
 }
 
 // Pair columns j = first_column .. last_column - 1 (pairs (i, j), i < j) over
@@ -444,7 +447,7 @@ void CorrelationPass::add_pairs(const QueuedCases& cases, int first_column, int 
         const std::size_t last_case = std::min(first_case + kCaseRun, cases.count);
         for (int j = first_column; j < last_column; ++j) {
             int i = 1;
-            if (data_.DeletionMode == 2) {
+            if (cases.products_only) {
                 for (; i + 4 <= j; i += 4) add_products<4>(cases, first_case, last_case, i, j);
                 for (; i < j; ++i) add_products<1>(cases, first_case, last_case, i, j);
                 continue;
@@ -524,7 +527,7 @@ void CorrelationPass::add_pair_sums(const QueuedCases& cases, const ColumnRun& c
     }
 }
 
-// Case-wise: every value is present and only the cross-products grow here.
+// Every value of the block is present and only the cross-products grow here.
 template <int Lanes>
 void CorrelationPass::add_products(const QueuedCases& cases, std::size_t first_case, std::size_t last_case,
                                    int first, int j) {
@@ -559,19 +562,6 @@ void CorrelationPass::add_to_variables(double w, int first) {
 
 void CorrelationPass::finish_group() {
     add_queued_pairs();
-    if (data_.DeletionMode == 2) {
-        for (int j = 2; j <= na_; ++j) {
-            for (int i = 1; i < j; ++i) {
-                const std::size_t p = at(pair_index(i, j));
-                work_.PairCount[p] = cases_used_;
-                work_.PairWeight[p] = total_weight_;
-                work_.SumX[p] = work_.Sum[at(i)];
-                work_.SumXX[p] = work_.SumOfSquares[at(i)];
-                work_.SumY[p] = work_.Sum[at(j)];
-                work_.SumYY[p] = work_.SumOfSquares[at(j)];
-            }
-        }
-    }
     print_case_counts(data_.InputSet, data_.RepetitionVariable, current_code_, cases_used_,
                       weight_skips_ + repetition_skips_ + missing_skips_, total_weight_);
     if (cases_used_ < 3) {

@@ -1,6 +1,7 @@
 # 1,500 cases of 251 correlated variables, a weight and a group of 500 cases
-# each; a fifth of the cases miss about 4% of their values (99): wide enough
-# that a group's pair sums go to the threads in several blocks.
+# each; after the first 600, a fifth of the cases miss about 4% of their
+# values (99): wide enough that a group's pair sums go to the threads in
+# several blocks, the first ones whole (only their cross-products summed).
 awk 'BEGIN {
   printf "   5                    0                                                  00000\r\n" > "data.dic"
   for (v = 1; v <= 251; v++)
@@ -10,7 +11,7 @@ awk 'BEGIN {
   srand(15)
   for (c = 0; c < 1500; c++) {
     base = rand() * 4
-    gaps = rand() < 0.2 ? 0.04 : 0
+    gaps = c >= 600 && rand() < 0.2 ? 0.04 : 0
     for (v = 1; v <= 251; v++) printf "%6.2f", rand() < gaps ? 99 : base * (v % 4) + 3 * rand() > "data.dat"
     printf "%5.2f%1d\r\n", 0.5 + 1.5 * rand(), 1 + int(c / 500) > "data.dat"
   }

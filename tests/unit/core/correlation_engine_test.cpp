@@ -1,7 +1,8 @@
 // The correlation engine on more cases than one block of pair sums holds and
 // an odd number of variables: each pair's sums must grow case after case, so
 // that the stored correlations equal, bit for bit, those of sums taken one
-// case at a time, whatever the number of threads.
+// case at a time, whatever the number of threads and wherever the first
+// missing value falls (blocks without one sum only the cross-products).
 #include "core/correlation/correlation_engine.h"
 
 #include "core/listing/run_status.h"
@@ -39,18 +40,28 @@ protected:
         for (int v = 1; v <= kItems; ++v) variables.emplace_back(v, 'C', 6 * v - 5, 6, 2, 99);
         variables.emplace_back(kWeight, 'C', 6 * kWeight - 5, 6, 2);
         write_dictionary(variables);
-        // Values of two decimals, about one in twenty missing; every weight valid.
+    }
+    void TearDown() override {
+        platform::set_worker_count(0);
+        UnitSetTest::TearDown();
+    }
+
+    // Values of two decimals: the first item missing in case `first_missing`
+    // (0-based), about one value in twenty after it; every weight valid.
+    void write_cases(int first_missing) {
         std::mt19937 generator(20260102);
         std::uniform_int_distribution<int> hundredths(0, 2000);
         std::uniform_int_distribution<int> percent(0, 99);
         std::vector<std::string> lines;
         values_.assign(static_cast<std::size_t>(kCases), std::vector<double>(kWeight));
-        for (auto& values : values_) {
+        for (int c = 0; c < kCases; ++c) {
+            std::vector<double>& values = values_[static_cast<std::size_t>(c)];
             const int base = hundredths(generator);
             std::string line;
             for (int v = 1; v <= kWeight; ++v) {
                 int value = v == kWeight ? 50 + hundredths(generator) / 10 : base * (v % 3) / 2 + hundredths(generator) / 4;
-                if (v < kWeight && percent(generator) < 5) value = 9900;
+                const bool missing = c == first_missing ? v == 1 : percent(generator) < 5 && c > first_missing;
+                if (v < kWeight && missing) value = 9900;
                 char field[16];
                 std::snprintf(field, sizeof field, "%6.2f", value / 100.0);
                 line += field;
@@ -59,10 +70,6 @@ protected:
             lines.push_back(line);
         }
         write_text_data(lines);
-    }
-    void TearDown() override {
-        platform::set_worker_count(0);
-        UnitSetTest::TearDown();
     }
 
     // r of items i and j as the engine computes it from sums over the cases in
@@ -97,6 +104,25 @@ protected:
         return r;
     }
 
+    // Every stored r equals reference().
+    void expect_reference_correlations(int deletion, bool weighted) {
+        std::vector<int> items(kItems);
+        for (int v = 1; v <= kItems; ++v) items[static_cast<std::size_t>(v - 1)] = v;
+        request_correlations(
+            {.DeletionMode = deletion, .VariableCount = kItems, .WeightVariable = weighted ? kWeight : 0}, items);
+        ASSERT_FALSE(aborted());
+        MatrixContents stored;
+        read_matrix_file("MATIN", 999, "N2", stored, true);
+        ASSERT_FALSE(aborted());
+        ASSERT_EQ(stored.row_count, kItems);
+        for (int j = 2; j <= kItems; ++j) {
+            for (int i = 1; i < j; ++i) {
+                const double r = stored.values[static_cast<std::size_t>((j - 1) * kItems + i - 1)];
+                EXPECT_EQ(r, reference(i, j, weighted, deletion == 2)) << i << ", " << j;
+            }
+        }
+    }
+
     std::vector<std::vector<double>> values_;  // per case, variables 1..kWeight
 };
 
@@ -106,27 +132,16 @@ TEST_F(CorrelationEngineTest, PairSumsGrowCaseAfterCaseAtAnyThreadCount) {
         bool weighted;
     };
     const Case cases[] = {{1, false}, {1, true}, {2, true}};
-    std::vector<int> items(kItems);
-    for (int v = 1; v <= kItems; ++v) items[static_cast<std::size_t>(v - 1)] = v;
-    for (const Case& c : cases) {
-        for (const int threads : {1, 4}) {
-            SCOPED_TRACE(testing::Message() << "deletion " << c.deletion << (c.weighted ? ", weighted" : "")
-                                            << ", threads " << threads);
-            platform::set_worker_count(threads);
-            request_correlations({.DeletionMode = c.deletion,
-                                  .VariableCount = kItems,
-                                  .WeightVariable = c.weighted ? kWeight : 0},
-                                 items);
-            ASSERT_FALSE(aborted());
-            MatrixContents stored;
-            read_matrix_file("MATIN", 999, "N2", stored, true);
-            ASSERT_FALSE(aborted());
-            ASSERT_EQ(stored.row_count, kItems);
-            for (int j = 2; j <= kItems; ++j) {
-                for (int i = 1; i < j; ++i) {
-                    const double r = stored.values[static_cast<std::size_t>((j - 1) * kItems + i - 1)];
-                    EXPECT_EQ(r, reference(i, j, c.weighted, c.deletion == 2)) << i << ", " << j;
-                }
+    // Missing everywhere; nowhere; from the second block on; in the last case only.
+    for (const int first_missing : {0, kCases, 4096, kCases - 1}) {
+        write_cases(first_missing);
+        for (const Case& c : cases) {
+            for (const int threads : {1, 4}) {
+                SCOPED_TRACE(testing::Message() << "missing from case " << first_missing << ", deletion "
+                                                << c.deletion << (c.weighted ? ", weighted" : "") << ", threads "
+                                                << threads);
+                platform::set_worker_count(threads);
+                expect_reference_correlations(c.deletion, c.weighted);
             }
         }
     }
