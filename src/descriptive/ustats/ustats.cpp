@@ -40,7 +40,9 @@ CaseLayout case_layout(const UstatsModuleData& data) {
 
 void read_next_case(UstatsModuleData& data) { data.EndOfData = core::read_next_case(data.UnitSet); }
 
-void add_case(UstatsColumn& column, const CaseLayout& layout, double w) {
+// Inlined, so that a pass without weights, given w = 1, drops the
+// multiplications by it.
+[[gnu::always_inline]] inline void add_case(UstatsColumn& column, const CaseLayout& layout, double w) {
     // Everything the loop needs taken once: it runs for every value of the pass.
     const core::CaseValuesBuffer& values = core::case_values();
     const std::size_t count = layout.analysis.size();
@@ -86,7 +88,11 @@ void accumulate_ustats(UstatsAccumulators& accumulators, const CaseLayout& layou
         if (!core::is_valid_weight(w, core::MissingValue, core::InvalidValue)) {
             ++data.InvalidWeightCases;
         } else if (data.ColumnCount == 1) {
-            add_case(accumulators.columns.front(), layout, w);
+            if (layout.weight == 0) {
+                add_case(accumulators.columns.front(), layout, 1.0);
+            } else {
+                add_case(accumulators.columns.front(), layout, w);
+            }
         } else {
             int group = core::find_value_group(core::code_at(layout.repetition),
                                                core::group_definition_state().Definition);
