@@ -10,10 +10,10 @@ std::string format_recode_constant(double value, double scale) {
     if (value == 0.0) value = 0.0;  // no "-0"
     char text[40];
     std::snprintf(text, sizeof text, "%.9G", value);
-    // A term of 1E4 or more would keep fewer than five decimals of nine
-    // digits (a constant of data near 1E8 lost its fraction): it gets the
-    // digits that read back as the value itself.
-    if (!(std::fabs(value) * std::fabs(scale) >= 1e4) || !std::isfinite(value)) return text;
+    // Nine digits leave a term of 100 or more an error above 5E-8 (a
+    // coefficient of data near 1E6 moved the residuals in their fifth
+    // decimal): it gets the digits that read back as the value itself.
+    if (!(std::fabs(value) * std::fabs(scale) >= 1e2) || !std::isfinite(value)) return text;
     for (int digits = 10; digits <= 17 && std::strtod(text, nullptr) != value; ++digits)
         std::snprintf(text, sizeof text, "%.*G", digits, value);
     return text;

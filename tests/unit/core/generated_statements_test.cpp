@@ -9,7 +9,7 @@
 namespace kalv::core {
 namespace {
 
-// Nine digits, unless the term reaches 1E4: then the value reads back whole.
+// Nine digits, unless the term reaches 100: then the value reads back whole.
 TEST(GeneratedStatements, ConstantsKeepTheDigitsTheirTermNeeds) {
     struct Case {
         double value;
@@ -19,7 +19,9 @@ TEST(GeneratedStatements, ConstantsKeepTheDigitsTheirTermNeeds) {
     const Case cases[] = {
         {0.123456789012345, 1.0, "0.123456789"},
         {-0.0, 1.0, "0"},
-        {1234.56789012345, 1.0, "1234.56789"},
+        {12.3456789012345, 1.0, "12.3456789"},
+        {1234.56789012345, 1.0, "1234.56789012345"},
+        {0.00445426512345678, 1e6, "0.00445426512345678"},
         {100000026.6636364, 1.0, "100000026.6636364"},
         {0.5, 1e8, "0.5"},
         {0.123456789012345, 1e8, "0.123456789012345"},
