@@ -130,8 +130,16 @@ TEST_F(TerminalSessionTest, CommandsArePickedByNumberNameOrFirstLetters) {
         session->send(kEsc);  // Esc cancels the Assign Files dialog
         at_command_screen(*session);
     }
+    // An ambiguous beginning stays in the field: OK then runs nothing, not
+    // the TRANSFORM the field held.
     session->send("T\r");
     EXPECT_TRUE(session->wait_for("T could be TABLES, TRANSFORM, T-TEST, TEXT-TO-CSV.")) << session->screen();
+    EXPECT_TRUE(session->wait_for("[T]")) << session->screen();
+    session->send("\r");
+    EXPECT_TRUE(session->wait_for("Not a recognizable command. T\nT is not a command")) << session->screen();
+    EXPECT_TRUE(session->wait_for("Press Enter.")) << session->screen();
+    session->send("\r");
+    at_command_screen(*session);
     // F1 presses HELP: the page comes through $PAGER.
     session->send(kF1);
     EXPECT_TRUE(session->wait_for("WHAT KALVENSTAT DOES")) << session->screen();

@@ -705,6 +705,8 @@ void DialogWindow::commit(Control& control) {
             return;
         }
         if (matches.size() > 1 && control.hint != nullptr) {
+            // Kept as typed, so that OK cannot take the item the field held before.
+            driver_.type(control.index, from_qt(typed));
             control.hint->setText(to_qt(driver_.unmatched(control.index, from_qt(typed), matches)) + QLatin1Char('.'));
             control.hint->show();
             return;

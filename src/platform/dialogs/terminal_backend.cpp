@@ -523,6 +523,13 @@ private:
         if (matches.empty() && parse_int(typed)) return false;
         if (matches.size() != 1) {
             std::cerr << terminal_line(dialog_.unmatched(list, typed, matches)) << ".\n";
+            // An ambiguous beginning stays in the field, so that OK cannot
+            // take the item it held before.
+            if (matches.size() > 1 && kind(list) == ControlKind::Combo && usable(list))
+                act([&] {
+                    dialog_.enter(list);
+                    if (!dialog_.ended()) dialog_.type(list, std::string(typed));
+                });
             return true;
         }
         if (!usable(list)) return true;

@@ -313,6 +313,23 @@ TEST_F(WindowUseTest, TheCommandFieldTakesANumberANameOrFirstLetters) {
     }
 }
 
+// OK after an ambiguous beginning takes what was typed (which the session
+// then refuses), never what the field held before.
+TEST_F(WindowUseTest, OkAfterAnAmbiguousBeginningTakesWhatWasTyped) {
+    test_support::Robot robot;
+    robot.then("the Command Screen", [] { return shown_dialog(117); }, [] {
+        QWidget* screen = shown_dialog(117);
+        auto* field = control<QLineEdit>(screen, "1072-field");
+        QTest::keyClicks(field, QStringLiteral("LIST"));
+        QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_TRUE(control<QLabel>(screen, "1072-hint")->isVisible());
+        click(control(screen, 1));
+    });
+    robot.start();
+    EXPECT_EQ(session::show_command_screen(), "LIST ");
+    EXPECT_TRUE(robot.done());
+}
+
 // A dialog opens with the cursor in its first field, which is entered at the
 // user's first key there; any other field is entered however the focus
 // reaches it: a click, Tab, Shift+Tab or the program.

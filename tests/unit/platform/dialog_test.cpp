@@ -803,7 +803,7 @@ TEST_F(DialogTest, ItemsArePickedByNumberNameOrFirstLetters) {
         {"1\n\n", "ALPHA", nullptr},                    // item 1, not OK (control 1)
         {"12 2\n\n", "ALPINE", nullptr},                // a combo's item by its number
         {"12 ALPHA\n\n", "ALPHA", nullptr},
-        {"AL\n\n", "", "AL could be ALPHA, ALPINE.\n"},
+        {"AL\n\n", "AL", "AL could be ALPHA, ALPINE.\n"},   // kept as typed
         {"GAMMA\n\n", "", "Nothing in 12 begins with GAMMA.\n"},
         {"9\n\n", "", "There is no control 9.\n"},
         {"12 9\n\n", "9", nullptr},                     // no such item: the text itself
