@@ -526,8 +526,20 @@ void DialogWindow::connect_control(Control& control) {
     if (control.edit != nullptr) {
         connect(control.edit, &QLineEdit::textEdited, this,
                 [this, i] { controls_[static_cast<std::size_t>(i)].retyped = true; });
-        connect(control.edit, &QLineEdit::editingFinished, this,
-                [this, i] { act([this, i] { commit(controls_[static_cast<std::size_t>(i)]); }); });
+        connect(control.edit, &QLineEdit::editingFinished, this, [this, i] {
+            const auto take = [this, i] { act([this, i] { commit(controls_[static_cast<std::size_t>(i)]); }); };
+            // A field left for another window (a viewer clicked) is taken
+            // once the focus has moved: a window its callback opens must not
+            // run inside Qt's change of windows, whose target may be gone
+            // when it returns. Within the dialog it is taken at once, before
+            // the next field is entered.
+            const QWidget* next = QApplication::focusWidget();
+            if (next != nullptr && next->window() == window()) {
+                take();
+            } else {
+                QTimer::singleShot(0, this, take);
+            }
+        });
         control.edit->installEventFilter(this);
     }
     if (control.combo != nullptr) {

@@ -133,6 +133,25 @@ TEST_F(DialogWindowTest, TheUsersActionsRunTheCallbacksOnceEachAndTheWindowShows
     EXPECT_FALSE(dialog.checked(15));
 }
 
+// A field left for another window (here: for none) is taken once the focus
+// has moved, not inside Qt's change of focus: a window its callback opens
+// there (Assign Files from the Command field) left Qt with a stale target.
+TEST_F(DialogWindowTest, AFieldLeftForAnotherWindowIsTakenAfterTheFocusMoved) {
+    Dialog dialog(kTestDialog);
+    prepare(dialog);
+    robot_.then("the dialog", [] { return shown_dialog(kTestDialog); }, [this] {
+              auto* name = control<QLineEdit>(shown_dialog(kTestDialog), 10);
+              type_into(name, "abc");
+              name->clearFocus();
+              EXPECT_EQ(events, std::vector<std::string>{"enter 10 start"}) << "taken inside the change of focus";
+          })
+        .then("the field taken", [this] { return events == std::vector<std::string>{"enter 10 start", "change 10 abc"}; },
+              [] { QTest::keyClick(shown_dialog(kTestDialog)->windowHandle(), Qt::Key_Escape); });
+    robot_.start();
+    EXPECT_EQ(dialog.show(), kCancel);
+    EXPECT_TRUE(robot_.done());
+}
+
 TEST_F(DialogWindowTest, KeysEndTheDialogAsItsButtonsDo) {
     struct Case {
         const char* what;
