@@ -709,19 +709,17 @@ void DialogWindow::commit(Control& control) {
     if (control.hint != nullptr) control.hint->hide();
     if (control.index == driver_.default_list()) {
         // As at the terminal: a number, a name or first letters pick an
-        // item; an ambiguous beginning lists what it could be. A text that
-        // names no item is taken as typed (a whole statement).
+        // item; an ambiguous beginning lists what it could be. Any other
+        // text, an ambiguous one too, is taken as typed (a whole statement;
+        // OK must not take the item the field held before).
         const std::vector<int> matches = driver_.match_items(control.index, from_qt(typed));
         if (matches.size() == 1) {
             driver_.pick(control.index, matches);
             return;
         }
         if (matches.size() > 1 && control.hint != nullptr) {
-            // Kept as typed, so that OK cannot take the item the field held before.
-            driver_.type(control.index, from_qt(typed));
             control.hint->setText(to_qt(driver_.unmatched(control.index, from_qt(typed), matches)) + QLatin1Char('.'));
             control.hint->show();
-            return;
         }
     } else if (control.list != nullptr) {
         // An open combo box: a typed item is picked.
