@@ -6,6 +6,7 @@
 
 #include "core/cases/case_access.h"
 #include "core/cases/case_reader.h"
+#include "core/cases/field_values.h"
 #include "core/cases/unit_sets.h"
 #include "core/listing/command_heading.h"
 #include "core/listing/listing.h"
@@ -25,7 +26,7 @@ namespace kalv::factor {
 namespace {
 
 constexpr int kNoGroupYet = -1500000000;
-constexpr std::int32_t kMissingItem = 1500000000;
+constexpr std::int32_t kMissingCode = 1500000000;
 
 bool cancelled() { return core::run_status().CancelFlag; }
 
@@ -76,7 +77,19 @@ void put(std::string& line, int column, const std::string& field) {
     line.replace(static_cast<std::size_t>(column - 1), field.size(), field);
 }
 
-void print_summaries(const GroupSums& g, const std::vector<int>& variables, const std::vector<std::string>& names) {
+// A sum of scores as the items hold them: whole numbers (I), or with the
+// items' decimals.
+core::NumberColumn sum_column(int width, int decimals) {
+    return decimals > 0 ? core::NumberColumn(width, decimals) : core::NumberColumn(width);
+}
+
+// An item's sum of responses: truncated to a whole number for whole-number items.
+double response_sum(const core::ShiftedMoments& item, int decimals) {
+    return decimals > 0 ? item.raw_sum() : std::trunc(item.raw_sum());
+}
+
+void print_summaries(const GroupSums& g, const std::vector<int>& variables, const std::vector<std::string>& names,
+                     int decimals) {
     const int k = static_cast<int>(g.items.size());
     const double n = static_cast<double>(g.accepted);
     // N^2 times the variances and covariances, from the sums of deviations.
@@ -118,12 +131,12 @@ void print_summaries(const GroupSums& g, const std::vector<int>& variables, cons
     core::print_line(test_line);
 
     // The sum (I9 from column 8), mean, variance and deviation (F12.3) widen.
-    std::vector<WideColumn> items{{core::NumberColumn(9), 7},
+    std::vector<WideColumn> items{{sum_column(9, decimals), 7},
                                   {core::NumberColumn(12, 3), 16},
                                   {core::NumberColumn(12, 3), 28},
                                   {core::NumberColumn(12, 3), 40}};
     for (std::size_t j = 0; j < m.size(); ++j) {
-        items[0].number.fit(std::trunc(g.items[j].raw_sum()));
+        items[0].number.fit(response_sum(g.items[j], decimals));
         items[1].number.fit(mean[j]);
         items[2].number.fit(var[j]);
         items[3].number.fit(std::sqrt(var[j]));
@@ -138,7 +151,7 @@ void print_summaries(const GroupSums& g, const std::vector<int>& variables, cons
     for (std::size_t j = 0; j < m.size(); ++j) {
         const int variable = variables[j];
         std::string line = std::string("0") + (variable < 0 ? "R" : "V") + core::format_int(std::abs(variable), 0);
-        put(line, 8, items[0].number.field(std::trunc(g.items[j].raw_sum())));
+        put(line, 8, items[0].number.field(response_sum(g.items[j], decimals)));
         put(line, 17 + items[0].number.extra(),
             items[1].number.field(mean[j]) + items[2].number.field(var[j]) +
                 items[3].number.field(std::sqrt(var[j])));
@@ -174,13 +187,13 @@ void analyse_items() {
     const std::vector<int> variables(data.variable_list.begin(), data.variable_list.begin() + k);
 
     GroupSums g(k);
-    std::vector<std::int32_t> x(static_cast<std::size_t>(k));
+    std::vector<double> x(static_cast<std::size_t>(k));
     int group = kNoGroupYet;
     bool header_due = true;
     // The respondent lines (I10, I11, 3F12.3) print as the cases come: a value
     // too wide for its column widens it from its line on, under a heading of its own.
     std::vector<WideColumn> respondent{{core::NumberColumn(10), 1},
-                                       {core::NumberColumn(11), 10},
+                                       {sum_column(11, data.item_decimals), 10},
                                        {core::NumberColumn(12, 3), 21},
                                        {core::NumberColumn(12, 3), 33},
                                        {core::NumberColumn(12, 3), 45}};
@@ -197,7 +210,7 @@ void analyse_items() {
             const core::CaseValuesBuffer& values = core::case_values();
             if (repetition_loc != 0) {
                 const int v = values.integer_at(repetition_loc);
-                if (v == kMissingItem) {
+                if (v == kMissingCode) {
                     end = core::read_next_case(set);
                     if (core::aborted()) return;
                     continue;
@@ -209,21 +222,20 @@ void analyse_items() {
                 }
             }
             bool missing = false;
-            std::int64_t t = 0;
+            double td = 0.0;
             for (std::size_t j = 0; j < x.size(); ++j) {
-                x[j] = values.integer_at(items[j]);
-                if (x[j] == kMissingItem) missing = true;
-                t += x[j];
+                x[j] = values.real_at(items[j]);
+                if (x[j] == core::MissingValue) missing = true;
+                td += x[j];
             }
             if (missing) {
                 ++g.deleted;
             } else {
                 ++g.accepted;
-                const double td = static_cast<double>(t);
                 if (data.respondent_summary) {
                     const double a = td / k;
                     double s2 = 0.0;
-                    for (const std::int32_t value : x) s2 += (value - a) * (value - a);
+                    for (const double value : x) s2 += (value - a) * (value - a);
                     s2 /= (k - 1.0);
                     const long long id = id_loc != 0 ? values.integer_at(id_loc) : g.accepted;
                     const double row[] = {static_cast<double>(id), td, a, s2, std::sqrt(s2)};
@@ -258,7 +270,7 @@ void analyse_items() {
                                 static_cast<int>(g.deleted), 0.0);
         if (repetition_loc != 0 && !end) group = core::case_values().integer_at(repetition_loc);
         // A group whose cases were all deleted has no summaries; the next is analysed.
-        if (g.accepted >= 1) print_summaries(g, variables, names);
+        if (g.accepted >= 1) print_summaries(g, variables, names, data.item_decimals);
         if (end || cancelled()) return;
     }
 }

@@ -14,6 +14,7 @@ struct ItemAnalysisModuleData {
     bool respondent_summary = false;
     int repetition_position = 0;  // 0 none
     int item_count = 0;
+    int item_decimals = 0;        // the most decimals of an item in the dictionary
     int selected_variable_count = 0;
     int input_set = 0;
     int recode_number = 0;

@@ -4,6 +4,7 @@
 #include "factor/item_analysis/item_analysis.h"
 
 #include "core/cases/getdic.h"
+#include "core/cases/unit_sets.h"
 #include "core/dialogs/common_controls.h"
 #include "core/dialogs/options_dialog.h"
 #include "core/dialogs/variable_browser.h"
@@ -21,6 +22,7 @@
 #include "resources/item_analysis_controls.h"
 #include "resources/item_analysis_keywords.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 
@@ -149,7 +151,17 @@ void read_item_analysis_options() {
     core::getdic(data.input_set, "IN  ", "110010I", core::listing_level(data.list_dictionary, data.list_labels),
                  count, data.variable_list, core::kReplaceMissingData, data.recode_number);
     if (core::aborted()) return;
-    core::setdic(data.input_set);
+    // The items as reals, so that scores with decimals keep them; the ID and
+    // the repetition variable stay whole numbers behind them.
+    const int set = data.input_set;
+    data.item_decimals = 0;
+    for (int j = 1; j <= data.item_count; ++j) {
+        core::updic(set, 8 * (j - 1) + 1, 8, 0, 'F', j);
+        data.item_decimals = std::max(data.item_decimals, core::unit_set(set).variables.entries[j - 1].input_ndec);
+    }
+    for (int j = data.item_count + 1; j <= data.selected_variable_count; ++j)
+        core::updic(set, 8 * data.item_count + 4 * (j - data.item_count - 1) + 1, 4, 0, 'I', j);
+    core::setdic(set);
 }
 
 }  // namespace kalv::factor

@@ -148,7 +148,7 @@ void print_one_way_analysis(const McaState& state, const Totals& totals, double 
     }
     const double within = totals.squares - between;
     const double eta2 = std::max(0.0, between / totals.squares);
-    // Without variation within the groups F has no value: asterisks.
+    // Without variation within the groups there is no F test to make.
     const bool has_f = within > 0.0;
     const double f = has_f ? (between / (valid - 1)) / (within / (cases - valid)) : 0.0;
 
@@ -176,9 +176,13 @@ void print_one_way_analysis(const McaState& state, const Totals& totals, double 
     if (state.weighted()) return;
     const int df1 = valid - 1;
     const int df2 = cases - valid;
-    const double probability = has_f ? core::compute_f_tail_probability(df1, df2, f) : 0.0;
-    core::print_line("0" + core::blanks(9) + "F(" + format_int(df1, 0) + "," + format_int(df2, 0) + ") =" +
-                     (has_f ? g1p(f, 12, 3) : std::string(12, '*')) + "  PROB. = " + format_fixed(probability, 0, 2));
+    const std::string test = "0" + core::blanks(9) + "F(" + format_int(df1, 0) + "," + format_int(df2, 0) + ")";
+    if (!has_f) {
+        core::print_line(test + " not possible: no variation within the groups");
+        return;
+    }
+    core::print_line(test + " =" + g1p(f, 12, 3) + "  PROB. = " +
+                     format_fixed(core::compute_f_tail_probability(df1, df2, f), 0, 2));
 }
 
 void print_summary(const McaState& state, const Totals& totals, double explained) {

@@ -105,6 +105,25 @@ TEST_F(ItemAnalysisTest, LargeScoresKeepTheirDigits) {
     }));
 }
 
+TEST_F(ItemAnalysisTest, ItemsWithDecimalsKeepThem) {
+    // Scores of one decimal, as text with the point and as implied decimals:
+    // sums and summaries of the values themselves (alpha 0.9548, computed
+    // exactly), never of their whole parts.
+    std::vector<core::TestVariable> variables;
+    for (int v = 1; v <= 3; ++v) variables.emplace_back(v, 'C', 4 * v - 3, 4, 1, 9999, 1600000000, "Q" + std::to_string(v));
+    write_dictionary(variables);
+    write_text_data({" 1.2 2.5 3.7", " 1.8 2.9 3.1", "  24  36  49", " 0.6 1.4 2.2"});
+    run({"Decimals", "VARS=V1-V3 PRINT=(RSUM)"});
+    ASSERT_FALSE(core::aborted());
+    EXPECT_TRUE(printed_in_order({
+        "         1        7.4       2.467       1.563       1.250",
+        "         3       10.9       3.633       1.563       1.250",
+        "        7.575       7.509       2.740       0.9459       0.9548",
+        " V1          6.0       1.500       0.600       0.775       0.935      Q1",
+        " V3         13.9       3.475       1.283       1.132       0.884      Q3",
+    }));
+}
+
 TEST_F(ItemAnalysisTest, MissingItemDeletesTheCase) {
     write_items({"11011", "10011", "11111", "00010", "11111", "91011"}, 5);
     run({"Missing", "VARS=V1-V3"});

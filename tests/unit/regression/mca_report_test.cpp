@@ -243,13 +243,14 @@ TEST_F(McaReportTest, OnePredictorIsAOneWayAnalysis) {
     }
 }
 
-// No variation within the groups: F has no value (mend).
+// No variation within the groups: no F test, and no probability (mend).
 TEST_F(McaReportTest, OnePredictorWithoutWithinVariation) {
     write_fixture({{"10", "1", "0", "1"}, {"10", "1", "0", "1"}, {"10", "1", "0", "1"},
                    {"20", "2", "0", "1"}, {"20", "2", "0", "1"}, {"20", "2", "0", "1"}});
     run({"Exact", "DEPV=1 VARS=V2"});
     ASSERT_FALSE(core::aborted());
-    EXPECT_TRUE(printed_in_order({" WITHIN GROUPS SUM OF SQUARES  0.00000", "          F(1,4) =************  PROB. = 0.00"}));
+    EXPECT_TRUE(printed_in_order({" WITHIN GROUPS SUM OF SQUARES  0.00000", "          F(1,4) not possible: no variation within the groups"}));
+    EXPECT_FALSE(printed_in_order({"PROB."}));
 }
 
 TEST_F(McaReportTest, OnePredictorFTestAndItsDegreesOfFreedom) {
