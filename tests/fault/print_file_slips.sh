@@ -11,7 +11,8 @@
 # among the files it writes or removes. A print file that is a stream
 # (/dev/stdout and the like, appended to a log, redirected to a file or a
 # pipe) is written where it stands: a log keeps its earlier lines; a pipe
-# whose reader is gone ends the run with a message (exit 50).
+# whose reader is gone or a full disk ends the run with a message (exit 50),
+# also when the listing goes to standard output for want of a print file.
 #
 # DEL with a pattern that matches the print file (and the temporary its
 # listing is written in) deletes the other matches and leaves the listing,
@@ -241,30 +242,44 @@ for row in "${streams[@]}"; do
     status=1
   fi
 done
-# The reader of the stream gone before the run writes (less quit early): the
-# failed write ends the run as any does (exit 50, the reason on standard
-# error), not SIGPIPE, and no output or temporary is left half made.
-what="/dev/stdout into a pipe nobody reads"
-sortdata_work
-printf 'SET DP=.\r\n%sSORTDATA DICTIN=sortdata.dic DATAIN=sortdata.dat DATAOUT=sorted.dat\r\nID=V1\r\n' \
-  "$ustats" >"$work/job.run"
-(cd "$work" && KALV_FIXED_CLOCK="2026-01-02 03:04:05" KALV_DIALOG_SCRIPT="" python3 -c '
+# A stream that cannot take the listing (its reader gone, as when less quit
+# early; a full disk): the failed write ends the run as any does (exit 50,
+# the reason on standard error), not SIGPIPE and never exit 0, and no output
+# or temporary is left half made, whether the stream is named as the print
+# file or takes the listing for want of one.
+# what | print file (none: empty) | standard output | the reason
+failing=(
+  "/dev/stdout into a pipe nobody reads|/dev/stdout|pipe|Broken pipe"
+  "no print file, a pipe nobody reads||pipe|Broken pipe"
+  "no print file, a full disk||/dev/full|No space left"
+)
+for row in "${failing[@]}"; do
+  IFS='|' read -r what print_file out reason <<<"$row"
+  sortdata_work
+  printf 'SET DP=.\r\n%sSORTDATA DICTIN=sortdata.dic DATAIN=sortdata.dat DATAOUT=sorted.dat\r\nID=V1\r\n' \
+    "$ustats" >"$work/job.run"
+  (cd "$work" && KALV_FIXED_CLOCK="2026-01-02 03:04:05" KALV_DIALOG_SCRIPT="" python3 -c '
 import os, subprocess, sys
-reader, writer = os.pipe()
-os.close(reader)
-sys.exit(subprocess.call(sys.argv[1:], stdin=subprocess.DEVNULL, stdout=writer, stderr=open("stderr.txt", "w")))
-' "$bin" job.run /dev/stdout)
-rc=$?
-problems=""
-[ $rc = 50 ] || problems+=" exit code $rc;"
-grep -qF "Broken pipe" "$work/stderr.txt" || problems+=" standard error does not say why;"
-[ -z "$(cd "$work" && find . -name '*.kalvnew-*')" ] || problems+=" a temporary was left;"
-[ -e "$work/sorted.dat" ] && problems+=" sorted.dat was written;"
-if [ -n "$problems" ]; then
-  echo "$what:$problems"
-  cat "$work/stderr.txt"
-  status=1
-fi
+out, argv = sys.argv[1], sys.argv[2:]
+if out == "pipe":
+    reader, writer = os.pipe()
+    os.close(reader)
+else:
+    writer = os.open(out, os.O_WRONLY)
+sys.exit(subprocess.call(argv, stdin=subprocess.DEVNULL, stdout=writer, stderr=open("stderr.txt", "w")))
+' "$out" "$bin" job.run ${print_file:+"$print_file"})
+  rc=$?
+  problems=""
+  [ $rc = 50 ] || problems+=" exit code $rc;"
+  grep -qF "$reason" "$work/stderr.txt" || problems+=" standard error does not say why;"
+  [ -z "$(cd "$work" && find . -name '*.kalvnew-*')" ] || problems+=" a temporary was left;"
+  [ -e "$work/sorted.dat" ] && problems+=" sorted.dat was written;"
+  if [ -n "$problems" ]; then
+    echo "$what:$problems"
+    cat "$work/stderr.txt"
+    status=1
+  fi
+done
 
 # DEL out.* between two commands, the listing going to out.lst.
 # what | print file | how standard output is given

@@ -183,10 +183,17 @@ void listing_copy_failed(int error) {
 }
 
 void write_output(std::string_view line) {
-    if (listing_state().OutputUnit == kWindowUnit)
-        platform::output_window().write_line(line);
-    else
+    if (listing_state().OutputUnit != kWindowUnit) {
         write_print_record(line);
+        return;
+    }
+    platform::output_window().write_line(line);
+    // A batch run without a print file lists to standard output: a listing
+    // that cannot go there stops the run as a print file would.
+    if (const int error = platform::standard_output_error(); error != 0 && session_state().BatchModeFlag) {
+        report_batch_reason(platform::error_text(error) + " writing the listing to standard output");
+        stop_batch_run(kStopPrintFileFailed);
+    }
 }
 
 void write_copy(std::string_view line) {

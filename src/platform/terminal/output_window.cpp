@@ -7,6 +7,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -20,6 +21,11 @@ namespace {
 int ansi_colour(int index) {
     static constexpr int kLow[8] = {0, 4, 2, 6, 1, 5, 3, 7};
     return kLow[index & 7] + ((index & 8) ? 60 : 0);
+}
+
+int& first_error() {
+    static int error = 0;
+    return error;
 }
 
 // How a full page asks to go on when the screen pauses it itself.
@@ -117,9 +123,14 @@ private:
         rows_shown_ = 0;
         return more;
     }
+    // Each line is handed over at once, so that a full disk or a closed pipe
+    // shows at the line it stopped, never only at the exit.
     static void put_line(std::string_view text) {
+        errno = 0;
         std::fwrite(text.data(), 1, text.size(), stdout);
         std::fputc('\n', stdout);
+        std::fflush(stdout);
+        if (std::ferror(stdout) && first_error() == 0) first_error() = errno != 0 ? errno : EIO;
     }
 
     bool progress_showing_ = false;
@@ -146,6 +157,8 @@ std::unique_ptr<OutputWindow> set_output_window(std::unique_ptr<OutputWindow> wi
 }
 
 void end_progress_line() { output_window().end_progress(); }
+
+int standard_output_error() { return first_error(); }
 
 void write_diagnostic(std::string_view text) {
     end_progress_line();

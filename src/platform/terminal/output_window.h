@@ -49,4 +49,8 @@ void end_progress_line();
 // A diagnostic line on standard error (failures that must never be silent).
 void write_diagnostic(std::string_view text);
 
+// The reason (an errno value) the first line of the listing could not be
+// written to standard output; 0 while every line went.
+int standard_output_error();
+
 }  // namespace kalv::platform
