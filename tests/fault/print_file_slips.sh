@@ -95,6 +95,7 @@ outputs=(
   "a DATAOUT file|t.dat|t.dat|t.dat.lst|SET DP=. OVER=YES\r\n$transform"
   "a DICTOUT file|t.dic|t.dic|t.dic.lst|SET DP=. OVER=YES\r\n$transform"
   "a DATAOUT file by a symbolic link|link.dat|t.dat|t.dat.lst|SET DP=. OVER=YES\r\n$transform"
+  "a DATAOUT file not there yet by a symbolic link|link.new|new.dat|new.dat.lst|SET DP=.\r\n${transform/t.dat/new.dat}"
   "a DATAOUT file after a DICTOUT file that exists|t.dat|t.dat|t.dat.lst|SET DP=.\r\n$transform"
   "the DATAIN file after a missing dictionary|t.dat|t.dat|t.dat.lst|SET DP=.\r\nUSTATS DICTIN=none.dic DATAIN=t.dat\r\nScores\r\nVARS=V1\r\n"
 )
@@ -105,11 +106,13 @@ for row in "${outputs[@]}"; do
   printf 'earlier t.dat\r\n' >"$work/t.dat"
   printf 'earlier t.dic\r\n' >"$work/t.dic"
   ln -s t.dat "$work/link.dat"
+  ln -s new.dat "$work/link.new"
   (cd "$work" && KALV_FIXED_CLOCK="2026-01-02 03:04:05" KALV_DIALOG_SCRIPT="" \
     "$bin" job.run "$print_file" </dev/null >stdout.txt 2>stderr.txt)
   rc=$?
   problems=""
   [ $rc = 50 ] || problems+=" exit code $rc, expected 50;"
+  [ -e "$work/new.dat" ] && problems+=" new.dat was written;"
   [ "$(cat "$work/t.dat")" = $'earlier t.dat\r' ] || problems+=" t.dat changed;"
   [ "$(cat "$work/t.dic")" = $'earlier t.dic\r' ] || problems+=" t.dic changed;"
   [ -L "$work/link.dat" ] || problems+=" link.dat is no longer a link;"
@@ -125,6 +128,24 @@ for row in "${outputs[@]}"; do
     status=1
   fi
 done
+
+# A print file that is a link to a listing not there yet: the listing goes
+# where the link leads, and the link stays.
+sortdata_work
+printf 'SET DP=.\r\n%s' "$ustats" >"$work/job.run"
+ln -s out.lst "$work/link.lst"
+(cd "$work" && KALV_FIXED_CLOCK="2026-01-02 03:04:05" KALV_DIALOG_SCRIPT="" \
+  "$bin" job.run link.lst </dev/null >stdout.txt 2>stderr.txt)
+rc=$?
+problems=""
+[ $rc = 0 ] || problems+=" exit code $rc;"
+[ "$(readlink "$work/link.lst")" = out.lst ] || problems+=" link.lst is no longer the link;"
+grep -qF "Scores" "$work/out.lst" 2>/dev/null || problems+=" no listing in out.lst;"
+if [ -n "$problems" ]; then
+  echo "a link to a listing not there yet:$problems"
+  cat "$work/stderr.txt"
+  status=1
+fi
 
 # QUORVEX writes MYDATA.SET, MYDATA_data and MYDATA_impute.dic, and removes
 # MYDATA_DATA.*, MYDATA_IMPUTE.* and the steps' work files by pattern; the

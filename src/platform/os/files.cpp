@@ -23,6 +23,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// As the system's own limit on links in a path (a loop ends there).
+constexpr int kMostLinkHops = 40;
+
 char lower_ascii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool equal_ignoring_case(std::string_view a, std::string_view b) {
@@ -226,8 +229,21 @@ long long file_size(std::string_view path) {
 
 std::string file_behind_links(std::string_view path) {
     std::error_code ec;
-    const fs::path resolved = fs::canonical(fs::path(path), ec);
-    return ec ? std::string(path) : resolved.string();
+    fs::path at(path);
+    // A link whose file is not there yet leads to where that file will be.
+    for (int hop = 0; hop < kMostLinkHops; ++hop) {
+        const fs::path resolved = fs::canonical(at, ec);
+        if (!ec) return resolved.string();
+        if (!fs::is_symlink(at, ec)) {
+            if (hop == 0) break;
+            const fs::path placed = fs::weakly_canonical(at, ec);
+            return ec ? at.string() : placed.string();
+        }
+        const fs::path next = fs::read_symlink(at, ec);
+        if (ec) break;
+        at = next.is_absolute() ? next : at.parent_path() / next;
+    }
+    return std::string(path);
 }
 
 std::optional<FileIdentity> regular_file_identity(std::string_view path) {

@@ -37,8 +37,8 @@ int last_error();
 // left on device").
 std::string error_text(int error);
 long long file_size(std::string_view path);    // -1 when missing
-// The file behind a path, links followed; the path itself when that cannot
-// be told (a missing file).
+// The file behind a path, links followed, also to a file not there yet;
+// the path itself when that cannot be told (a missing file, a loop).
 std::string file_behind_links(std::string_view path);
 // Which plain file a path names, links followed: two paths with the same
 // identity name one file (a hard link, a link, a path of another spelling).

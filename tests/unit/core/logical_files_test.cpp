@@ -483,6 +483,12 @@ TEST_F(ReplaceOnKeepTest, NewFilesLinksAndAppends) {
     close_logical_file(file, "KEEP");
     EXPECT_TRUE(fs::is_symlink(path("link.dat")));
     EXPECT_EQ(contents("target.dat"), "new\r\n");
+    // So through a link to a file not there yet.
+    fs::create_symlink("later.dat", path("ahead.dat"));
+    file = write_new("ahead.dat");
+    close_logical_file(file, "KEEP");
+    EXPECT_TRUE(fs::is_symlink(path("ahead.dat")));
+    EXPECT_EQ(contents("later.dat"), "new\r\n");
 
     // "(APPEND)" writes in place.
     write_file("log.dat", "old\r\n");
