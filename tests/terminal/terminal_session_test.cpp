@@ -192,6 +192,41 @@ TEST_F(TerminalSessionTest, EnteringAFieldRunsItsCallbackAndKeepsItsValue) {
     quit(*session);
 }
 
+// A field refused with "?" in front is offered without the mark, so that
+// the corrected value does not carry it.
+TEST_F(TerminalSessionTest, ARefusedFieldIsOfferedWithoutItsMark) {
+    auto session = start();
+    at_command_screen(*session);
+    session->send("43\r");
+    ASSERT_TRUE(session->wait_for("== Assign Files ==")) << session->screen();
+    session->send("1115 example.dic\r");
+    ASSERT_TRUE(session->wait_for("DICTIN  1115 [example.dic]")) << session->screen();
+    session->send("1061 example.dat\r");
+    ASSERT_TRUE(session->wait_for("DATAIN  1061 [example.dat]")) << session->screen();
+    session->send("\r");  // closes Assign Files
+    at_command_screen(*session);
+    session->send("\r");  // leaves the Command Screen
+    ASSERT_TRUE(session->wait_for("== Univariate Statistics ==")) << session->screen();
+    ASSERT_TRUE(session->wait_for("\n> ")) << session->screen();
+    session->send("1129 Q7\r");
+    ASSERT_TRUE(session->wait_for("1129 [Q7]")) << session->screen();
+    ASSERT_TRUE(session->wait_for("\n> ")) << session->screen();
+    session->send("\r");
+    ASSERT_TRUE(session->wait_for("1129 [?Q7]")) << session->screen();
+    ASSERT_TRUE(session->wait_for("\n> ")) << session->screen();
+    session->send("1129\r");
+    ASSERT_TRUE(session->wait_for("1129> Q7")) << session->screen();
+    session->send(std::string(2, '\x7f') + "V1\r");  // Backspace over "Q7"
+    EXPECT_TRUE(session->wait_for("1129 [V1]")) << session->screen();
+    ASSERT_TRUE(session->wait_for("\n> ")) << session->screen();
+    session->send(kEsc);
+    ASSERT_TRUE(session->wait_for("USTATS cancelled by user")) << session->screen();
+    ASSERT_TRUE(session->wait_for("\n> ")) << session->screen();
+    session->send("\r");
+    at_command_screen(*session);
+    quit(*session);
+}
+
 TEST_F(TerminalSessionTest, CtrlCCancelsADialogAndStopsALongPass) {
     make_feed("long.dat");
     std::ofstream(scratch_.file("long.run")) << "USTATS DICTIN=example.dic DATAIN=long.dat\nA long pass\nVARS=V1\n";

@@ -563,6 +563,9 @@ private:
         if (dialog_.ended()) return;
         const bool list = kind(index) == ControlKind::List;
         std::string value = dialog_.text(index);
+        // A field refused with "?" in front is offered without it: what is
+        // typed then replaces the mark rather than follow it.
+        if (!list && value.starts_with('?')) value.erase(0, 1);
         if (list) {
             value.clear();
             for (const int item : dialog_.selection(index)) value += (value.empty() ? "" : " ") + std::to_string(item);
