@@ -40,12 +40,17 @@ void DialogWindow::focus_moved(QWidget* now) {
     if (field >= 0) enter_field(field);
 }
 
-// The user is in the field now: what was typed elsewhere is taken first.
+// The user is in the field now: what was typed elsewhere is taken first. A
+// value the field's callback puts in (DATAIN's name from DICTIN's) is
+// selected, so that what the user types replaces it.
 void DialogWindow::enter_field(int field) {
+    QLineEdit* edit = controls_[static_cast<std::size_t>(field)].edit;
+    const QString before = edit != nullptr ? edit->text() : QString();
     act([this, field] {
         commit_all();
         if (!driver_.ended()) driver_.enter(field);
     });
+    if (edit != nullptr && !driver_.ended() && focusWidget() == edit && edit->text() != before) edit->selectAll();
 }
 
 // The cursor starts in the first field, its text selected; the field is

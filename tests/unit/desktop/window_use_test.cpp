@@ -358,6 +358,36 @@ TEST_F(WindowUseTest, AFieldIsEnteredHoweverItGetsTheFocus) {
     EXPECT_EQ(events, (std::vector<std::string>{"enter 30", "enter 31", "enter 30", "enter 32", "enter 31"}));
 }
 
+// DATAIN, reached by Tab, offers the name its callback derives from
+// DICTIN's selected: what the user types replaces it.
+TEST_F(WindowUseTest, TheDataFileNameOfferedIsSelected) {
+    test_support::Robot robot;
+    robot.then("the Command Screen", [] { return shown_dialog(117); }, [] {
+             auto* field = control<QLineEdit>(shown_dialog(117), "1072-field");
+             QTest::keyClicks(field, QStringLiteral("USTATS"));
+             QTest::keyClick(field, Qt::Key_Return);
+         })
+        .then("Assign Files of USTATS", [] { return shown_dialog(202); }, [] {
+            QWidget* window = shown_dialog(202);
+            auto* dictionary = control<QLineEdit>(window, 1115);
+            QTest::keyClicks(dictionary, QStringLiteral("survey.dic"));
+            while (QApplication::focusWidget() != control<QLineEdit>(window, 1061) &&
+                   QApplication::focusWidget() != control(window, 1))
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            auto* data = control<QLineEdit>(window, 1061);
+            ASSERT_EQ(QApplication::focusWidget(), data);
+            EXPECT_EQ(data->selectedText(), QStringLiteral("survey.dat"));
+            QTest::keyClicks(data, QStringLiteral("other.dat"));
+            EXPECT_EQ(data->text(), QStringLiteral("other.dat"));
+            QTest::keyClick(window, Qt::Key_Escape);
+        })
+        .then("the Command Screen again", [] { return shown_dialog(117) && !shown_dialog(202); },
+              [] { click(control(shown_dialog(117), 1007)); });
+    robot.start();
+    EXPECT_EQ(session::show_command_screen(), "QUIT ");
+    EXPECT_TRUE(robot.done());
+}
+
 // F1 in a dialog opens the help viewer above that dialog, usable while the
 // dialog waits; it stays open after the dialog. A viewer asked for with no
 // dialog shown (VIEW) belongs to the frame.
