@@ -171,7 +171,12 @@ RunEnd run_steps(QuorvexOptions& options, const SetupNames& names, bool& diction
     if (cancelled()) return RunEnd::Return;
     core::run_status().AbortFlag = false;
     StepListing listing;
-    if (filter_step_listing(options, "DATA", names, listing) || listing.unwritten) return RunEnd::CleanUp;
+    if (filter_step_listing(options, "DATA", names, listing) || listing.unwritten) {
+        // Neither the step's listing nor its log: nothing else would say why.
+        if (!listing.unwritten && !platform::file_exists(listing.path))
+            core::report_error("The imputation driver left no listing or log of its DATA step: it did not run");
+        return RunEnd::CleanUp;
+    }
 
     if (options.impute_requested) {
         bool failed = filter_step_listing(options, "IMPUTE", names, listing);

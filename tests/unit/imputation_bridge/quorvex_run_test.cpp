@@ -223,6 +223,16 @@ TEST_F(QuorvexRunTest, WithoutTheDataStepsDataSetTheRunEndsAbnormally) {
                              [](const std::string& line) { return line.starts_with(" *****"); }));
 }
 
+// A driver that ends without running anything: the run ends abnormally and
+// says why, the step having left neither listing nor log.
+TEST_F(QuorvexRunTest, ADriverThatRanNoStepIsSaidSo) {
+    install_driver({});
+    run();
+    EXPECT_TRUE(core::aborted());
+    EXPECT_TRUE(was_printed(" ***** The imputation driver left no listing or log of its DATA step: it did not run"));
+    EXPECT_FALSE(was_printed(" IMPUTE PROCEDURE"));
+}
+
 TEST_F(QuorvexRunTest, ImputedDataThatDoNotMatchTheirDictionaryAreNotAssigned) {
     std::map<std::string, std::string> steps = good_steps();
     steps["MYDATA_impute.met"] = "_MULT_ WIDTH=1\n_OBS_ WIDTH=2\n";
