@@ -18,7 +18,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <new>
 #include <string>
 
@@ -26,7 +25,6 @@ namespace kalv::factor {
 namespace {
 
 constexpr int kNoGroupYet = -1500000000;
-constexpr std::int32_t kMissingCode = 1500000000;
 
 bool cancelled() { return core::run_status().CancelFlag; }
 
@@ -207,10 +205,9 @@ void analyse_items() {
         g.clear();
         bool group_ended = false;
         while (!end && !group_ended) {
-            const core::CaseValuesBuffer& values = core::case_values();
             if (repetition_loc != 0) {
-                const int v = values.integer_at(repetition_loc);
-                if (v == kMissingCode) {
+                const int v = core::code_at(repetition_loc);
+                if (v == core::kMissingCode) {
                     end = core::read_next_case(set);
                     if (core::aborted()) return;
                     continue;
@@ -224,7 +221,7 @@ void analyse_items() {
             bool missing = false;
             double td = 0.0;
             for (std::size_t j = 0; j < x.size(); ++j) {
-                x[j] = values.real_at(items[j]);
+                x[j] = core::value_at(items[j]);
                 if (x[j] == core::MissingValue) missing = true;
                 td += x[j];
             }
@@ -237,7 +234,7 @@ void analyse_items() {
                     double s2 = 0.0;
                     for (const double value : x) s2 += (value - a) * (value - a);
                     s2 /= (k - 1.0);
-                    const long long id = id_loc != 0 ? values.integer_at(id_loc) : g.accepted;
+                    const long long id = id_loc != 0 ? core::code_at(id_loc) : g.accepted;
                     const double row[] = {static_cast<double>(id), td, a, s2, std::sqrt(s2)};
                     bool wider = false;
                     for (std::size_t c = 0; c < respondent.size(); ++c) wider = respondent[c].number.fit(row[c]) || wider;
@@ -268,7 +265,7 @@ void analyse_items() {
         }
         core::print_case_counts(set, data.repetition_position, group, static_cast<int>(g.accepted),
                                 static_cast<int>(g.deleted), 0.0);
-        if (repetition_loc != 0 && !end) group = core::case_values().integer_at(repetition_loc);
+        if (repetition_loc != 0 && !end) group = core::code_at(repetition_loc);
         // A group whose cases were all deleted has no summaries; the next is analysed.
         if (g.accepted >= 1) print_summaries(g, variables, names, data.item_decimals);
         if (end || cancelled()) return;

@@ -148,20 +148,16 @@ void read_item_analysis_options() {
     core::print_command_header("");
     core::print_run_conditions(kNoWeight, data.recode_number);
     int count = data.selected_variable_count;
-    core::getdic(data.input_set, "IN  ", "110010I", core::listing_level(data.list_dictionary, data.list_labels),
-                 count, data.variable_list, core::kReplaceMissingData, data.recode_number);
+    // The items as reals, so that scores with decimals keep them.
+    core::getdic(data.input_set, "IN  ", core::kGetdicRealsWithLabels,
+                 core::listing_level(data.list_dictionary, data.list_labels), count, data.variable_list,
+                 core::kReplaceMissingData, data.recode_number);
     if (core::aborted()) return;
-    // The items as reals, so that scores with decimals keep them; the ID and
-    // the repetition variable stay whole numbers behind them.
-    const int set = data.input_set;
     data.item_decimals = 0;
-    for (int j = 1; j <= data.item_count; ++j) {
-        core::updic(set, 8 * (j - 1) + 1, 8, 0, 'F', j);
-        data.item_decimals = std::max(data.item_decimals, core::unit_set(set).variables.entries[j - 1].input_ndec);
-    }
-    for (int j = data.item_count + 1; j <= data.selected_variable_count; ++j)
-        core::updic(set, 8 * data.item_count + 4 * (j - data.item_count - 1) + 1, 4, 0, 'I', j);
-    core::setdic(set);
+    for (int j = 0; j < data.item_count; ++j)
+        data.item_decimals =
+            std::max(data.item_decimals, core::unit_set(data.input_set).variables.entries[j].input_ndec);
+    core::setdic(data.input_set);
 }
 
 }  // namespace kalv::factor
