@@ -90,9 +90,11 @@ private:
 };
 
 // I4: right-justified, asterisks when the code does not fit.
-std::string format_i4(std::int32_t code) {
+// A code in a 4-column field; a wider one widens its field and keeps a
+// blank before it, so codes never run together.
+std::string format_code_field(std::int32_t code) {
     const std::string text = std::to_string(code);
-    return text.size() > 4 ? std::string(4, '*') : std::string(4 - text.size(), ' ') + text;
+    return std::string(text.size() < 4 ? 4 - text.size() : 1, ' ') + text;
 }
 
 void print_case_counts(const MnaState& state, const MnaWork& work) {
@@ -284,14 +286,16 @@ void list_mna_predictor_codes() {
                            core::format_text(name, kNameLength);
         int column = 37;
         for (int c = 0; c < count; ++c, ++i) {
-            if (column > last_start) {
+            const std::string field = format_code_field(work.CategoryCodes[i]);
+            const int width = static_cast<int>(field.size());
+            if (column + width - 4 > last_start) {
                 core::print_line(line);
                 line.clear();
                 column = 36;
             }
             line.resize(static_cast<std::size_t>(column - 1), ' ');
-            line += format_i4(work.CategoryCodes[i]);
-            column += 4;
+            line += field;
+            column += width;
         }
         core::print_line(line);
         if (count < 2) single = table.entry(p).number;

@@ -147,16 +147,21 @@ void write_mna_coefficient_tables() {
                     }
                 }
                 // The Percent line, a labelled weighted category's weight on a line of its own.
+                // A code wider than its 3 columns is shown whole; its label
+                // gives way so as not to hide digits.
+                const std::string code = std::to_string(codes[static_cast<std::size_t>(c - 1)]);
+                const bool fits = code.size() <= 3;
+                const int label_column = fits ? 6 : static_cast<int>(code.size()) + 3;
                 const std::string& label = labels[static_cast<std::size_t>(c - 1)];
                 const bool blank = core::trim(label).empty();
                 line.assign(kLineLength, ' ');
-                put(line, 1, "0" + i_format(codes[static_cast<std::size_t>(c - 1)], 3));
-                put(line, 6, label);
-                if (blank) put(line, 10, "?");
+                put(line, 1, "0" + (fits ? right_justified(code, 3) : code));
+                put(line, label_column, std::string_view(label).substr(0, static_cast<std::size_t>(22 - label_column)));
+                if (blank && fits) put(line, 10, "?");
                 put(line, 22, "? Percent");
                 if (weighted) {
                     const std::string sum = core::format_fixed(w, 9, 0);
-                    if (blank) {
+                    if (blank && fits) {
                         put(line, 7, "Sum W" + sum + "   ");
                     } else {
                         lines.push_back(line);

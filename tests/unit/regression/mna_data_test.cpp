@@ -113,7 +113,8 @@ TEST_F(MnaDataTest, DeletionsFollowTheMissingDataCodes) {
 
 TEST_F(MnaDataTest, CodesOutsideTheUsualRangeTakeTheirPlaceAmongTheCategories) {
     // Without DELETE= they are categories like any other, in code order,
-    // each with its own count and weight.
+    // each with its own count and weight; a code wider than its field keeps
+    // a blank before it.
     write_fixture_m();
     write_rows({{"1", "1000", "1", "2"},
                 {"2", "5", "2", "1"},
@@ -128,8 +129,8 @@ TEST_F(MnaDataTest, CodesOutsideTheUsualRangeTakeTheirPlaceAmongTheCategories) {
     EXPECT_EQ(work().CategoryCounts, (std::vector<int>{2, 1, 1, 1, 2, 1, 3, 2, 1}));
     EXPECT_EQ(work().CategoryWeights, (std::vector<double>{5, 5, 1, 2, 5, 3, 7, 6, 2}));
     EXPECT_EQ(work().CategoriesPerPredictor, (std::vector<int>{5, 4}));
-    EXPECT_TRUE(was_printed("         V2 CLASS                     -2   0   5 9991000"));
-    EXPECT_TRUE(was_printed("         V3 AREA                      -7   1   21000"));
+    EXPECT_TRUE(was_printed("         V2 CLASS                     -2   0   5 999 1000"));
+    EXPECT_TRUE(was_printed("         V3 AREA                      -7   1   2 1000"));
 }
 
 TEST_F(MnaDataTest, AllCasesDeletedIsNoData) {
