@@ -42,7 +42,7 @@ void finish_variable(UstatsVariableSums& v) {
     const double w = v.weight_sum();
     const core::ShiftedPowerSums::Central central = v.sums.central_moments();
     const double m2 = central.m2;
-    const double m3 = central.m3;
+    double m3 = central.m3;
     const double m4 = central.m4;
 
     double mean = 0.0;
@@ -56,6 +56,11 @@ void finish_variable(UstatsVariableSums& v) {
         // would mean nothing.
         const double largest = std::max(std::abs(v.minimum), std::abs(v.maximum));
         if (std::abs(mean) <= kMeanNoise * largest) mean = 0.0;
+        // Each deviation is off by up to the rounding of two binary forms
+        // (10000000.1 is not one), which moves the third moment by up to
+        // 3 m2 times that: symmetric data far from 0 must show a skewness of
+        // 0, as they do near 0.
+        if (std::abs(m3) <= 3.0 * m2 * kMeanNoise * largest) m3 = 0.0;
     }
 
     double k4 = 0.0;

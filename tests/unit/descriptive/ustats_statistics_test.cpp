@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -101,12 +103,19 @@ TEST(UstatsStatistics, WeightsCountInWButNotInTheDeviationsCorrection) {
 // kurtosis by hand: n = 1001, m4 / m2^2 = 1.001, g2 = -1.999, and
 // ((n + 1) g2 + 6)(n - 1) / ((n - 2)(n - 3)) = -1996998 / 997002. The values
 // 10000000.1 and .3 are not doubles: the deviation of the doubles read is
-// within 1E-8 of the certified 0.1, which is more than any listing prints.
+// within 1E-8 of the certified 0.1, and their third moment is rounding
+// noise that must print as the exact 0 (an E-form column shows any noise).
 std::vector<double> numacc(double centre, double offset, int pairs) {
-    std::vector<double> values = {centre};
+    // Each value as a data file's text gives it: the double nearest the decimal.
+    const auto read = [](double x) {
+        char text[40];
+        std::snprintf(text, sizeof text, "%.6f", x);
+        return std::strtod(text, nullptr);
+    };
+    std::vector<double> values = {read(centre)};
     for (int i = 0; i < pairs; ++i) {
-        values.push_back(centre - offset);
-        values.push_back(centre + offset);
+        values.push_back(read(centre - offset));
+        values.push_back(read(centre + offset));
     }
     return values;
 }
@@ -128,7 +137,7 @@ TEST(UstatsStatistics, CertifiedValuesOfTheReferenceSets) {
         const std::vector<double> row = ustats_result_row(finished(c.values, ones), false);
         EXPECT_NEAR(row[kResultMean], c.mean, 1e-14 * c.mean);
         EXPECT_NEAR(row[kResultDeviation], c.deviation, 1e-8 * c.deviation);
-        EXPECT_NEAR(row[kResultSkewness], 0.0, 1e-8);
+        EXPECT_EQ(row[kResultSkewness], 0.0);
         EXPECT_NEAR(row[kResultKurtosis], c.kurtosis, 1e-7);
     }
 }
