@@ -12,6 +12,7 @@
 #include "core/text/text_utils.h"
 #include "platform/dialogs/dialog.h"
 #include "platform/os/files.h"
+#include "platform/os/terminal.h"
 #include "resources/commands.h"
 
 #include <cerrno>
@@ -53,12 +54,13 @@ bool open_runfile(const std::string& name, int unit, std::string& problem) {
     if (!given.empty() && !directory.empty() && !platform::is_absolute_path(given))
         path = directory + given;
     problem = "RUN file \"" + given + "\" invalid or does not exist.";
+    int error = 0;
     if (!given.empty() && !is_device_name(given)) {
         std::vector<std::string> candidates{path};
         if (!ends_with_ignoring_case(path, ".RUN")) candidates.push_back(path + ".RUN");
         for (const std::string& candidate : candidates) {
             // A file that is there but cannot be read says so, never "does not exist".
-            int error = platform::file_read_error(candidate);
+            error = platform::file_read_error(candidate);
             if (error == ENOENT) continue;
             if (error == 0 && core::open_statement_unit(unit, candidate, error)) return true;
             problem = error == platform::kNotAPlainFile
@@ -66,6 +68,12 @@ bool open_runfile(const std::string& name, int unit, std::string& problem) {
                           : "RUN file \"" + given + "\" cannot be read: " + platform::error_text(error);
             break;
         }
+    }
+    // An open a stop cut short (a pipe nobody writes) ends as the stop does,
+    // which the caller's next stop check reports.
+    if (error == EINTR && platform::pending_termination_signal() != 0) {
+        problem.clear();
+        return false;
     }
     // In batch the box only goes to standard error, so a missing INCLUDE is not silent.
     platform::message_box("Error", problem, platform::BoxIcon::Information, platform::BoxButtons::Ok);

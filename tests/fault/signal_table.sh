@@ -142,6 +142,7 @@ pipe_cases=(
   "the data file|USTATS DICTIN=sortdata.dic DATAIN=pipe.dat\r\nScores\r\nVARS=V4\r\n|job.lst|pipe.dat"
   "SPRINT=|USTATS DICTIN=sortdata.dic DATAIN=big.dat SPRINT=pipe.lst\r\nScores\r\nVARS=V4\r\n|job.lst|pipe.lst"
   "an &INCLUDE file on the last line|USTATS DICTIN=sortdata.dic DATAIN=big.dat\r\nScores\r\nVARS=V4\r\n&INCLUDE pipe.inc\r\n|job.lst|pipe.inc"
+  "the run file|unused|job.lst|job.run"
 )
 state() { awk '{ sub(/.*\) /, ""); print $1 }' "/proc/$pid/stat" 2>/dev/null; }
 # The run's end and its exit code in rc; a run that does not end is killed
@@ -171,6 +172,7 @@ for row in "${pipe_cases[@]}"; do
   failed=0
   prepare unused.out
   printf "SET DP=.\r\n$statements" >"$work/job.run"
+  rm -f "$work/$pipe"
   mkfifo "$work/$pipe"
   (cd "$work" && exec env KALV_FIXED_CLOCK="2026-01-02 03:04:05" KALV_DIALOG_SCRIPT="" \
     "$bin" job.run "$print" </dev/null >stdout.txt 2>stderr.txt) &
