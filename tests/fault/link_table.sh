@@ -126,6 +126,19 @@ for row in "${pipes[@]}"; do
     status=1
   fi
 done
+# A device at KALV.INI is passed over with the same word, never opened: the
+# terminal's device, with no terminal to open, must not pass for a missing file.
+sortdata_work
+cp "$bin" "$work/kalvenstat"
+ln -s /dev/tty "$work/KALV.INI"
+printf 'SET DP=.\r\nUSTATS DICTIN=sortdata.dic DATAIN=sortdata.dat\r\nTitle\r\nVARS=V4\r\n' >"$work/job.run"
+(cd "$work" && KALV_DIALOG_SCRIPT="" timeout -s KILL 60 setsid ./kalvenstat job.run job.lst </dev/null >stdout.txt 2>stderr.txt)
+rc=$?
+if [ $rc != 0 ] || ! grep -qF "KALV.INI is not a regular file" "$work/stderr.txt"; then
+  echo "KALV.INI, a link to /dev/tty: exit code $rc, expected 0 and a word on standard error"
+  cat "$work/stderr.txt"
+  status=1
+fi
 # what | the run file's statements (in.dat is the pipe) | exit code | on standard error
 inputs=(
   "DATAIN|USTATS DICTIN=sortdata.dic DATAIN=in.dat\r\nTitle\r\nVARS=V4|90|in.dat is not a regular file"

@@ -300,9 +300,14 @@ bool holds_other_than_plain_file(std::string_view path) {
 
 int read_start_of_plain_file(std::string_view path, std::size_t limit, std::string& bytes) {
     bytes.clear();
-    // O_NONBLOCK: a pipe at the name is opened without waiting for a writer,
-    // and then refused like a device.
-    const int fd = ::open(resolve_existing_path(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const std::string resolved = resolve_existing_path(path);
+    // A device or a pipe is refused before it is opened: opening one may
+    // act on it, or fail (/dev/tty without a terminal) and look unreadable.
+    struct stat named {};
+    if (::stat(resolved.c_str(), &named) == 0 && !S_ISREG(named.st_mode)) return kNotAPlainFile;
+    // O_NONBLOCK: a pipe put at the name since is opened without waiting for
+    // a writer, and then refused like a device.
+    const int fd = ::open(resolved.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return errno == ENOENT ? ENOENT : last_error();
     struct stat status {};
     int error = 0;
