@@ -19,7 +19,8 @@ std::string labelled(int label, const std::string& text) {
 }
 
 std::string variable(int number) { return search_variable_label(number); }
-std::string number(double value) { return core::format_recode_constant(value); }
+// `scale`, the size of what the value multiplies, decides its digits.
+std::string number(double value, double scale = 1.0) { return core::format_recode_constant(value, scale); }
 
 }  // namespace
 
@@ -79,7 +80,8 @@ std::vector<std::string> search_residual_statements() {
         lines.push_back(labelled(0, variable(r[0]) + "=" + variable(d)));
         final_groups([&](int g, const double* row) {
             lines.push_back(labelled(0, in_group + std::to_string(g) + " THEN " + variable(r[0]) + " = " + variable(d) +
-                                            " - " + variable(z) + "*" + number(row[6]) + " - " +
+                                            " - " + variable(z) + "*" +
+                                            number(row[6], search_shown_value(row, 4)) + " - " +
                                             number(search_shown_value(row, 7))));
         });
         lines.push_back(labelled(S + 2, "CONTINUE"));
