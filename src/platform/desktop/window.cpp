@@ -26,6 +26,7 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QStatusBar>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -415,7 +416,8 @@ int DesktopBackend::show_dialog(DialogDriver& dialog) {
     // for last takes it back, above the dialog: over the frame always, over
     // another dialog only when this one is rebuilt after its Help.
     if (parent == nullptr || keyboard_viewer_after_close_) {
-        if (QPointer<ViewerWindow> viewer = std::exchange(keyboard_viewer_, nullptr); viewer && viewer->isVisible())
+        if (QPointer<ViewerWindow> viewer = std::exchange(keyboard_viewer_, nullptr);
+            viewer && (viewer->isVisible() || viewer == unshown_viewer_))
             new GiveKeyboardBack(&window, viewer);
     }
     dialog_closed_last_ = false;
@@ -537,9 +539,22 @@ void DesktopBackend::view_text_file(const std::string& path, std::string_view ti
     QWidget* owner = dialog_parent();
     auto* viewer = new ViewerWindow(key, to_qt(title), text, owner != nullptr ? owner : frame_.get());
     viewers_.emplace_back(viewer);
-    viewer->bring_to_front();
     keyboard_viewer_ = viewer;
     keyboard_viewer_after_close_ = dialog_closed_last_;
+    if (!dialog_closed_last_) {
+        viewer->bring_to_front();
+        return;
+    }
+    // A dialog closed for its Help comes back at once and the viewer moves
+    // over it: mapped now and moved a moment later, it can be lost on the
+    // way (the window manager misses the second mapping). It is first shown
+    // once the event loop runs again, by then over the dialog.
+    unshown_viewer_ = viewer;
+    QTimer::singleShot(0, viewer, [this, viewer] {
+        if (unshown_viewer_ != viewer) return;
+        unshown_viewer_ = nullptr;
+        viewer->bring_to_front();
+    });
 }
 
 std::vector<ViewerWindow*> DesktopBackend::viewers() const {

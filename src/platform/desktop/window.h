@@ -100,6 +100,7 @@ private:
     // The viewer shown last, which keeps the keyboard when the dialog that
     // asked for it is rebuilt (F1) or the Command Screen comes back.
     QPointer<ViewerWindow> keyboard_viewer_;
+    QPointer<ViewerWindow> unshown_viewer_;  // opened while a dialog is rebuilt, shown once it is
     // Whether a dialog had just closed when it was shown: the one rebuilt
     // next is the dialog that asked for it, at any depth.
     bool keyboard_viewer_after_close_ = false;

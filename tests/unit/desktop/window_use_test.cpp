@@ -218,11 +218,27 @@ TEST_F(WindowUseTest, EnterInAFieldThatOpenedTheBrowserReturnsToTheDialog) {
     EXPECT_EQ(events, (std::vector<std::string>{"enter 30", "change 30"}));
 }
 
+// Counts the times a viewer window is hidden.
+class ViewerHides final : public QObject {
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Hide && dynamic_cast<ViewerWindow*>(watched) != nullptr) ++count;
+        return false;
+    }
+};
+
 // A command dialog rebuilt after its Help (F1) has the keyboard back in the
-// field the user was in, the cursor after what was typed there.
+// field the user was in, the cursor after what was typed there. The help is
+// shown once, over the rebuilt dialog: a viewer mapped and at once moved to
+// another owner (hidden and shown again) can be lost by a window manager.
 TEST_F(WindowUseTest, ADialogRebuiltAfterHelpResumesInTheFieldItWasIn) {
     const std::string notes = scratch_.file("notes.txt");
     Dialog dialog(kCommandDialog);
+    ViewerHides hides;
+    qApp->installEventFilter(&hides);
     test_support::Robot robot;
     robot.then("the dialog", [] { return shown_dialog(kCommandDialog); }, [] {
              auto* decimals = control<QLineEdit>(shown_dialog(kCommandDialog), 32);
@@ -230,7 +246,11 @@ TEST_F(WindowUseTest, ADialogRebuiltAfterHelpResumesInTheFieldItWasIn) {
              QTest::keyClicks(decimals, QStringLiteral("4"));
              QTest::keyClick(window_of(decimals), Qt::Key_F1);
          })
-        .then("the help", help_has_the_keyboard, escape_from_the_help)
+        .then("the help", help_has_the_keyboard, [&hides] {
+            EXPECT_EQ(desktop().viewers().front()->parentWidget(), shown_dialog(kCommandDialog));
+            EXPECT_EQ(hides.count, 0) << "the help was hidden on its way over the rebuilt dialog";
+            escape_from_the_help();
+        })
         .then("the dialog rebuilt, with the keyboard",
               [] { return in_front(kCommandDialog); },
               [] {
@@ -241,6 +261,7 @@ TEST_F(WindowUseTest, ADialogRebuiltAfterHelpResumesInTheFieldItWasIn) {
               });
     robot.start();
     EXPECT_EQ(show_with_help(dialog, notes), kOk);
+    qApp->removeEventFilter(&hides);
     EXPECT_TRUE(robot.done());
     EXPECT_EQ(dialog.text(32), "45");
 }
