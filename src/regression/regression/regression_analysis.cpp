@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace kalv::regression {
 namespace {
@@ -25,6 +26,8 @@ constexpr int kWidePageWidth = 136;
 // The t field of either layout (the narrow one's blank before it included).
 constexpr int kTWidth = 9;
 constexpr double kLargestPrintedProbability = 0.999;
+// A few units of rounding, beside the largest standardized coefficient.
+constexpr double kCoefficientNoise = 16.0 * std::numeric_limits<double>::epsilon();
 
 bool cancelled() { return core::run_status().CancelFlag; }
 
@@ -391,10 +394,21 @@ void compute_regression_statistics(RegressionEquation& equation) {
     double h0 = zero ? 0.0 : 1.0 / W;
     equation.B.assign(static_cast<std::size_t>(equation.n), 0.0);
     equation.Beta.assign(static_cast<std::size_t>(equation.n), 0.0);
-    double m = 0.0;  // the sum of B_i times mean_i
+    double largest = 1.0;
     for (const int i : predictors) {
         const auto a = static_cast<std::size_t>(i - 1);
         equation.Beta[a] = equation.beta_of(i);
+        largest = std::max(largest, std::abs(equation.Beta[a]));
+    }
+    // A coefficient at the rounding level of the largest is 0 (a group
+    // against one with the same mean), not noise printed as 0.2E-16.
+    for (const int i : predictors) {
+        double& beta = equation.Beta[static_cast<std::size_t>(i - 1)];
+        if (std::abs(beta) <= kCoefficientNoise * largest) beta = 0.0;
+    }
+    double m = 0.0;  // the sum of B_i times mean_i
+    for (const int i : predictors) {
+        const auto a = static_cast<std::size_t>(i - 1);
         equation.B[a] = equation.Beta[a] * equation.q[y] / equation.q[a];
         m += equation.B[a] * equation.Means[a];
         if (zero) continue;

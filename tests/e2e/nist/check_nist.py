@@ -101,6 +101,19 @@ DEPV=1 VARS={predictors}
 END
 """
 
+# SmLs01 through REGRESSION with a dummy per group (group 9 the reference):
+# the certified F and R-squared, and each B the difference of two group means
+# of the data (1.4, 1.3, 1.5, ... against 1.5), exactly 0 for a group whose
+# mean is the reference's.
+SMLS_DUMMIES_RUN = """SET DP=.
+REGRESSION DICTIN=smls.dic DATAIN=smls.dat
+NIST SmLs01 with dummies
+CAT PRINT=U
+V1(1,2,3,4,5,6,7,8,9)
+DEPV=2 VARS=1
+END
+"""
+
 CASES = {
     "NumAcc1": numacc_case("NumAcc1", [Decimal(v) for v in ("10000001", "10000003", "10000002")], 0,
                            "10000002", "1"),
@@ -115,6 +128,18 @@ CASES = {
     "SmLs04": smls_case("SmLs04", 21),
     "SmLs05": smls_case("SmLs05", 201),
     "SmLs06": smls_case("SmLs06", 2001),
+    "SmLs01Dummies": {
+        "run": SMLS_DUMMIES_RUN,
+        "files": {"smls.dic": STRD / "smls01.dic", "smls.dat": STRD / "smls01.dat"},
+        "checks": [
+            (r"F-RATIO FOR THE REGRESSION\s+(\S+)", "21"),
+            (r"FRACTION OF EXPLAINED VARIANCE\s+(\S+)", "0.482758620689655"),
+            (r"CONSTANT TERM\s+(\S+)", "1.5"),
+            (r"V1-2\s+treatment\s+(\S+)", "-0.2"),
+            (r"V1-3\s+treatment\s+(\S+)", "0"),
+            (r"V1-3\s+treatment\s+\S+\s+\S+\s+(\S+)", "0"),
+        ],
+    },
     "Norris": {
         "run": REGRESSION_RUN.format(stem="norris", name="Norris", predictors="2"),
         "files": {"norris.dic": STRD / "norris.dic", "norris.dat": STRD / "norris.dat"},
