@@ -89,7 +89,6 @@ private:
     std::vector<core::SparseTableCell> others_;
 };
 
-// I4: right-justified, asterisks when the code does not fit.
 // A code in a 4-column field; a wider one widens its field and keeps a
 // blank before it, so codes never run together.
 std::string format_code_field(std::int32_t code) {
