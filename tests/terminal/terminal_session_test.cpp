@@ -65,6 +65,25 @@ protected:
         ASSERT_TRUE(session.wait_for("\n> ")) << session.screen();
     }
 
+    // From the Command Screen to USTATS's own dialog over the example's
+    // files, each key after its prompt; `keys` pick the command.
+    static void open_ustats_on_example(PtySession& session, const std::string& keys = "43\r") {
+        session.send(keys);
+        ASSERT_TRUE(session.wait_for("== Assign Files ==")) << session.screen();
+        ASSERT_TRUE(session.wait_for("\n> ")) << session.screen();
+        session.send("1115 example.dic\r");
+        ASSERT_TRUE(session.wait_for("DICTIN  1115 [example.dic]")) << session.screen();
+        ASSERT_TRUE(session.wait_for("\n> ")) << session.screen();
+        session.send("1061 example.dat\r");
+        ASSERT_TRUE(session.wait_for("DATAIN  1061 [example.dat]")) << session.screen();
+        ASSERT_TRUE(session.wait_for("\n> ")) << session.screen();
+        session.send("\r");  // closes Assign Files
+        at_command_screen(session);
+        session.send("\r");  // leaves the Command Screen
+        ASSERT_TRUE(session.wait_for("== Univariate Statistics ==")) << session.screen();
+        ASSERT_TRUE(session.wait_for("\n> ")) << session.screen();
+    }
+
     static void quit(PtySession& session) {
         session.send("1007\r");
         const int status = session.wait_for_exit();
@@ -197,17 +216,7 @@ TEST_F(TerminalSessionTest, EnteringAFieldRunsItsCallbackAndKeepsItsValue) {
 TEST_F(TerminalSessionTest, ARefusedFieldIsOfferedWithoutItsMark) {
     auto session = start();
     at_command_screen(*session);
-    session->send("43\r");
-    ASSERT_TRUE(session->wait_for("== Assign Files ==")) << session->screen();
-    session->send("1115 example.dic\r");
-    ASSERT_TRUE(session->wait_for("DICTIN  1115 [example.dic]")) << session->screen();
-    session->send("1061 example.dat\r");
-    ASSERT_TRUE(session->wait_for("DATAIN  1061 [example.dat]")) << session->screen();
-    session->send("\r");  // closes Assign Files
-    at_command_screen(*session);
-    session->send("\r");  // leaves the Command Screen
-    ASSERT_TRUE(session->wait_for("== Univariate Statistics ==")) << session->screen();
-    ASSERT_TRUE(session->wait_for("\n> ")) << session->screen();
+    ASSERT_NO_FATAL_FAILURE(open_ustats_on_example(*session));
     session->send("1129 Q7\r");
     ASSERT_TRUE(session->wait_for("1129 [Q7]")) << session->screen();
     ASSERT_TRUE(session->wait_for("\n> ")) << session->screen();
@@ -419,20 +428,7 @@ TEST_F(TerminalSessionTest, TheReadmeSessionReadsWellOnSmallScreens) {
         at_command_screen(*session);
         // Each key waits for the prompt: keys typed ahead are echoed at the
         // end of the dialog's last line, past the screen's width.
-        session->send("1072 USTATS\r");
-        ASSERT_TRUE(session->wait_for("== Assign Files ==")) << session->screen();
-        ASSERT_TRUE(session->wait_for("\n> ")) << session->screen();
-        session->send("1115 example.dic\r");
-        ASSERT_TRUE(session->wait_for("DICTIN  1115 [example.dic]")) << session->screen();
-        ASSERT_TRUE(session->wait_for("\n> ")) << session->screen();
-        session->send("1061 example.dat\r");
-        ASSERT_TRUE(session->wait_for("DATAIN  1061 [example.dat]")) << session->screen();
-        ASSERT_TRUE(session->wait_for("\n> ")) << session->screen();
-        session->send("\r");  // closes Assign Files
-        at_command_screen(*session);
-        session->send("\r");  // leaves the Command Screen
-        ASSERT_TRUE(session->wait_for("== Univariate Statistics ==")) << session->screen();
-        ASSERT_TRUE(session->wait_for("\n> ")) << session->screen();
+        ASSERT_NO_FATAL_FAILURE(open_ustats_on_example(*session, "1072 USTATS\r"));
         session->send("\r");  // runs USTATS with its defaults
         for (;;) {  // Enter shows each next page
             const int seen = session->wait_for_any({"Page full", "Normal termination of USTATS"});
@@ -568,13 +564,7 @@ TEST_F(TerminalSessionTest, TablesFoldAtTheScreensWidthAndFollowAResize) {
 TEST_F(TerminalSessionTest, MessageBoxesFoldBetweenWords) {
     auto session = start(50, 40);
     at_command_screen(*session);
-    session->send("43\r");
-    ASSERT_TRUE(session->wait_for("== Assign Files ==")) << session->screen();
-    session->send("1115 example.dic\r1061 example.dat\r\r");
-    at_command_screen(*session);
-    session->send("\r");
-    ASSERT_TRUE(session->wait_for("== Univariate Statistics ==")) << session->screen();
-    ASSERT_TRUE(session->wait_for("\n> ")) << session->screen();
+    ASSERT_NO_FATAL_FAILURE(open_ustats_on_example(*session));
     session->send("1561\r");  // the box with the repetition statement's examples
     ASSERT_TRUE(session->wait_for("Press Enter.\n> ")) << session->screen();
     const std::vector<std::string> lines = session->lines();

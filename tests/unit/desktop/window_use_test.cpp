@@ -114,6 +114,15 @@ protected:
 
 QWindow* window_of(QWidget* widget) { return widget->window()->windowHandle(); }
 
+// The Command Screen's Command field.
+QLineEdit* command_field() { return control<QLineEdit>(shown_dialog(117), "1072-field"); }
+
+// `text` typed into the Command field, then Enter.
+void enter_command(const QString& text) {
+    QTest::keyClicks(command_field(), text);
+    QTest::keyClick(command_field(), Qt::Key_Return);
+}
+
 // The help viewer is up and has the keyboard.
 bool help_has_the_keyboard() {
     return !desktop().viewers().empty() && desktop().viewers().front()->isVisible() &&
@@ -312,10 +321,8 @@ TEST_F(WindowUseTest, TheCommandFieldTakesANumberANameOrFirstLetters) {
                  EXPECT_EQ(field->text(), "LIST") << "what was typed is kept";
              })
             .then("the Command Screen, still", [] { return shown_dialog(117); }, [typed] {
-                auto* field = control<QLineEdit>(shown_dialog(117), "1072-field");
-                field->selectAll();
-                QTest::keyClicks(field, QString::fromLatin1(typed));
-                QTest::keyClick(field, Qt::Key_Return);
+                command_field()->selectAll();
+                enter_command(QString::fromLatin1(typed));
             })
             .then("Assign Files of USTATS", [] { return shown_dialog(202); }, [] {
                 type_into(control<QLineEdit>(shown_dialog(202), 1115), "survey.dic");
@@ -340,9 +347,7 @@ TEST_F(WindowUseTest, OkAfterAnAmbiguousBeginningTakesWhatWasTyped) {
     test_support::Robot robot;
     robot.then("the Command Screen", [] { return shown_dialog(117); }, [] {
         QWidget* screen = shown_dialog(117);
-        auto* field = control<QLineEdit>(screen, "1072-field");
-        QTest::keyClicks(field, QStringLiteral("LIST"));
-        QTest::keyClick(field, Qt::Key_Return);
+        enter_command(QStringLiteral("LIST"));
         EXPECT_TRUE(control<QLabel>(screen, "1072-hint")->isVisible());
         click(control(screen, 1));
     });
@@ -383,11 +388,7 @@ TEST_F(WindowUseTest, AFieldIsEnteredHoweverItGetsTheFocus) {
 // DICTIN's selected: what the user types replaces it.
 TEST_F(WindowUseTest, TheDataFileNameOfferedIsSelected) {
     test_support::Robot robot;
-    robot.then("the Command Screen", [] { return shown_dialog(117); }, [] {
-             auto* field = control<QLineEdit>(shown_dialog(117), "1072-field");
-             QTest::keyClicks(field, QStringLiteral("USTATS"));
-             QTest::keyClick(field, Qt::Key_Return);
-         })
+    robot.then("the Command Screen", [] { return shown_dialog(117); }, [] { enter_command(QStringLiteral("USTATS")); })
         .then("Assign Files of USTATS", [] { return shown_dialog(202); }, [] {
             QWidget* window = shown_dialog(202);
             auto* dictionary = control<QLineEdit>(window, 1115);
@@ -573,11 +574,7 @@ TEST_F(WindowUseTest, AfterBrowseTheKeyboardIsBackInTheField) {
 // command's name selected: what is typed replaces it.
 TEST_F(WindowUseTest, TheCommandFieldComesBackSelected) {
     test_support::Robot robot;
-    robot.then("the Command Screen", [] { return shown_dialog(117); }, [] {
-             auto* field = control<QLineEdit>(shown_dialog(117), "1072-field");
-             QTest::keyClicks(field, QStringLiteral("USTATS"));
-             QTest::keyClick(field, Qt::Key_Return);
-         })
+    robot.then("the Command Screen", [] { return shown_dialog(117); }, [] { enter_command(QStringLiteral("USTATS")); })
         .then("Assign Files of USTATS", [] { return shown_dialog(202); },
               [] { QTest::keyClick(shown_dialog(202), Qt::Key_Escape); })
         .then("the Command Screen again, in front",
