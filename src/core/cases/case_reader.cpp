@@ -65,6 +65,10 @@ struct PassWork {
     std::array<double, kMaxFilterGroups> filter_values{};
     bool show_progress = false;
     std::string data_unit;  // the unit the pass reads
+    bool plain_file = false;  // the data file can be read again from its start
+    bool replaying = false;   // a pass read again shows and reports nothing
+    // The recode set's state as the pass began, where a pass read again begins.
+    RecodeCarriedState recode_start;
 };
 
 PassWork& pass_work(int set) {
@@ -386,6 +390,10 @@ std::size_t layout_end(const UnitSetBlock& block) {
     return static_cast<std::size_t>(std::max(end, 0LL));
 }
 
+bool has_recode_set(int set, const UnitSetBlock& block) {
+    return set == 1 && block.recode_set_number != 0;
+}
+
 // State 0: opens the data file and starts a pass.
 void start_pass(int set, UnitSetBlock& block) {
     int record_length = block.header_record_length;
@@ -411,8 +419,11 @@ void start_pass(int set, UnitSetBlock& block) {
     for (const VariableEntry& entry : block.variables.entries)
         widest = std::max(widest, static_cast<std::size_t>(std::max(entry.output_width, 0)));
     if (work.scratch.size() < widest) work.scratch.resize(widest, ' ');
-    work.show_progress = !session_state().BatchModeFlag &&
+    work.show_progress = !work.replaying && !session_state().BatchModeFlag &&
                          trim(session_state().CurrentCommandName) != "LISTDATA";
+    work.plain_file = reads_plain_file(block.file);
+    if (has_recode_set(set, block) && !work.replaying)
+        work.recode_start = save_recode_state(block.recode_set, block.recode_variables);
 }
 
 // The blank line that ends the progress line, straight to the output unit.
@@ -427,7 +438,7 @@ void write_end_of_data_line() {
 
 void end_of_data(int set, int& end_flag) {
     end_flag = kEndOfData;
-    write_end_of_data_line();
+    if (!pass_work(set).replaying) write_end_of_data_line();
     end_data_pass(set, 0);
 }
 
@@ -439,10 +450,6 @@ void set_read_failure_message(const UnitSetBlock& block) {
     message += find_assigned_file(data_unit(block));
     shared_text().MessageText = message;
     set_abort_flag();
-}
-
-bool has_recode_set(int set, const UnitSetBlock& block) {
-    return set == 1 && block.recode_set_number != 0;
 }
 
 void fetch_next_case(int set, UnitSetBlock& block, int& end_flag) {
@@ -500,7 +507,7 @@ void fetch_next_case(int set, UnitSetBlock& block, int& end_flag) {
 
         const int max_cases = session_settings().MaxCases;
         if (max_cases >= 0 && block.cases_delivered >= max_cases) {
-            print_line("-***** USER-DEFINED MAX CASES REACHED *****\\");
+            if (!work.replaying) print_line("-***** USER-DEFINED MAX CASES REACHED *****\\");
             end_of_data(set, end_flag);
             return;
         }
@@ -558,6 +565,46 @@ void read_case(int set, int& end_flag) {
     }
 }
 
+int delivered_case_count(int set) { return unit_set(set).cases_delivered; }
+
+bool replay_cases(int set, int first, int count, const std::function<void()>& visit) {
+    UnitSetBlock& block = unit_set(set);
+    PassWork& work = pass_work(set);
+    const int delivered = block.cases_delivered;
+    if (block.state < 0 || !work.plain_file || first < 0 || count < 0 || first + count > delivered) return false;
+    const bool open = block.state == 1;
+    const int invalid = block.invalid_count;
+    const bool recode = has_recode_set(set, block);
+    RecodeCarriedState now;
+    if (recode) now = save_recode_state(block.recode_set, block.recode_variables);
+    if (open) {
+        close_logical_file(block.file, "KEEP");
+        block.state = 0;
+    }
+    if (recode) restore_recode_state(work.recode_start, block.recode_set, block.recode_variables);
+    work.replaying = true;
+    // An open pass is read up to the case it stands at, which leaves its
+    // file, its record and CaseValues where they were.
+    const int last = open ? delivered : first + count;
+    int end_flag = kCaseDelivered;
+    int k = 0;
+    for (; k < last; ++k) {
+        read_case(set, end_flag);
+        if (aborted() || end_flag == kEndOfData) break;
+        if (k >= first && k < first + count) visit();
+    }
+    if (!aborted() && k < last) {
+        report_error(data_unit(block) + " FILE " + find_assigned_file(data_unit(block)) +
+                     " changed while it was read");
+        set_abort_flag();
+    }
+    if (!open && block.state == 1) end_data_pass(set, 0);
+    work.replaying = false;
+    block.invalid_count = invalid;
+    if (recode) restore_recode_state(now, block.recode_set, block.recode_variables);
+    return !aborted();
+}
+
 void keep_unconverted_text(int set) {
     if (set == 1 || set == 2) unit_set(set).keep_unconverted_text = true;
 }
@@ -566,7 +613,7 @@ void end_data_pass(int set, int level) {
     if (set != 1 && set != 2) return;
     UnitSetBlock& block = unit_set(set);
     if (block.state == 1) {
-        if (block.invalid_count > 0 && !aborted()) {
+        if (block.invalid_count > 0 && !aborted() && !pass_work(set).replaying) {
             std::string message(1, ' ');
             message += std::to_string(block.invalid_count);
             message += " occurrences of invalid data found";

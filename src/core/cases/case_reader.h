@@ -9,6 +9,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -64,6 +65,20 @@ inline CaseValuesBuffer& case_values() {
 // or -1 at the end of the data (the pass is then closed; a further call starts
 // a new pass). Failures set AbortFlag.
 void read_case(int set, int& end_flag);
+
+// Cases delivered so far by the set's current pass (or by its last, once it
+// ended): the 0-based number of the next case, as replay_cases counts them.
+int delivered_case_count(int set);
+
+// Reads cases first .. first + count - 1 of the current (or last) pass again
+// and calls visit() with each in CaseValues, so that a command needs not keep
+// a pass's cases to use them twice. Nothing is shown or counted again, and
+// the set is left as the pass left it: an open pass with its current case in
+// CaseValues (it is read again), the recode set's state and the invalid-data
+// count as they were. False without reading when the data file cannot be
+// read again (a pipe); false with AbortFlag when a read fails or the file no
+// longer holds the cases.
+bool replay_cases(int set, int first, int count, const std::function<void()>& visit);
 
 // A read option, set between getdic and setdic: a field that fails to convert
 // into a character-real (D) output is delivered as its own characters, left

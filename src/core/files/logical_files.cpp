@@ -585,6 +585,11 @@ bool refuse_other_than_plain_input(std::string_view unit, std::string_view name,
     return true;
 }
 
+bool reads_plain_file(const LogicalFile& file) {
+    const FileSlot* slot = slot_of(file.unit);
+    return slot != nullptr && slot->input.is_open() && !platform::holds_other_than_plain_file(slot->opened);
+}
+
 int read_record(LogicalFile& file, std::string& buffer, int& length) {
     RunStatus& status = run_status();
     FileSlot* slot = slot_of(file.unit);

@@ -71,6 +71,9 @@ bool refuse_other_than_plain_input(std::string_view unit, std::string_view name,
 // `length` gets the characters on the line or the record length. Returns
 // non-zero at end of file or on failure (text -1; fixed: 1 end, -1 failure).
 int read_record(LogicalFile& file, std::string& buffer, int& length);
+// True when the unit reads a plain file, which a pass can read again from
+// its start (a pipe or a device cannot).
+bool reads_plain_file(const LogicalFile& file);
 // Writes one record: `length` characters and CR LF for text, record_length
 // bytes (blank-padded) for fixed records. A failure is reported and sets
 // AbortFlag (writes are buffered: one may show only at a later write or at

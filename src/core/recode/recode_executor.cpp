@@ -390,6 +390,23 @@ RecodeRunFlags run_recode_program(LoadedRecodeSet& set,
 
 void set_recode_instruction_limit(long limit) { instruction_limit() = limit; }
 
+RecodeCarriedState save_recode_state(const LoadedRecodeSet& set, const std::vector<RecodeVariableEntry>& variables) {
+    RecodeCarriedState state;
+    state.temporaries = set.temporaries;
+    state.values.reserve(variables.size());
+    for (const RecodeVariableEntry& row : variables) state.values.push_back(row.value);
+    state.random = random_state();
+    return state;
+}
+
+void restore_recode_state(const RecodeCarriedState& state, LoadedRecodeSet& set,
+                          std::vector<RecodeVariableEntry>& variables) {
+    set.temporaries = state.temporaries;
+    for (std::size_t k = 0; k < variables.size() && k < state.values.size(); ++k)
+        variables[k].value = state.values[k];
+    random_state() = state.random;
+}
+
 void seed_recode_random(std::int64_t n) {
     if (n >= 1) {
         random_state() = static_cast<std::uint64_t>(n);

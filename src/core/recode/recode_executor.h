@@ -39,4 +39,16 @@ RecodeRunFlags run_recode_program(LoadedRecodeSet& set,
 // Before any seeding the state is as after seed_recode_random(1).
 void seed_recode_random(std::int64_t n);
 
+// What a set carries from one case to the next: its temporaries, its
+// variables' values (CARRY keeps them) and the RAND generator. A pass read
+// again starts from what its first reading started from.
+struct RecodeCarriedState {
+    std::vector<double> temporaries;
+    std::vector<double> values;
+    std::uint64_t random = 0;
+};
+RecodeCarriedState save_recode_state(const LoadedRecodeSet& set, const std::vector<RecodeVariableEntry>& variables);
+void restore_recode_state(const RecodeCarriedState& state, LoadedRecodeSet& set,
+                          std::vector<RecodeVariableEntry>& variables);
+
 }  // namespace kalv::core

@@ -3,6 +3,7 @@
 #include "core/cases/field_values.h"
 #include "core/cases/getdic.h"
 #include "core/cases/unit_sets.h"
+#include "core/recode/recode_executor.h"
 #include "core/recode/recode_set.h"
 #include "core/session_settings.h"
 #include "support/recode_set_writer.h"
@@ -492,6 +493,52 @@ TEST_F(CaseReaderTest, SecondPassRestartsTheCounts) {
     EXPECT_EQ(unit_set(1).invalid_count, 0);
 }
 
+TEST_F(CaseReaderTest, ReplayReadsCasesAgainAndLeavesThePassWhereItWas) {
+    write_dictionary({{1, 'C', 1, 1}});
+    write_text_data({"1", "X", "3", "4", "5"});
+    ASSERT_TRUE(ready({1}));
+    const int loc = entry(1, 1).output_loc;
+    std::vector<double> replayed;
+    const auto collect = [&] { replayed.push_back(case_values().real_at(loc)); };
+    int end = 0;
+    for (int k = 0; k < 3; ++k) read_case(1, end);
+    ASSERT_EQ(delivered_case_count(1), 3);
+
+    // In the middle of the pass: the pass goes on from its third case.
+    ASSERT_TRUE(replay_cases(1, 1, 2, collect));
+    EXPECT_EQ(replayed, (std::vector<double>{InvalidValue, 3}));
+    EXPECT_EQ(case_values().real_at(loc), 3.0);
+    EXPECT_EQ(delivered_case_count(1), 3);
+    EXPECT_EQ(unit_set(1).invalid_count, 1);
+    std::vector<double> rest;
+    for (read_case(1, end); end == 0; read_case(1, end)) rest.push_back(case_values().real_at(loc));
+    EXPECT_EQ(rest, (std::vector<double>{4, 5}));
+
+    // After its end: the file is closed again, and nothing is shown twice.
+    replayed.clear();
+    ASSERT_TRUE(replay_cases(1, 0, 5, collect));
+    EXPECT_EQ(replayed, (std::vector<double>{1, InvalidValue, 3, 4, 5}));
+    EXPECT_EQ(unit_set(1).state, 0);
+    EXPECT_EQ(count_printed(" "), 1);
+    EXPECT_EQ(count_printed(" *****  1 occurrences of invalid data found"), 1);
+    EXPECT_FALSE(replay_cases(1, 3, 3, collect));  // beyond the pass
+}
+
+TEST_F(CaseReaderTest, ReplayOfAFileCutShortFails) {
+    write_dictionary({{1, 'C', 1, 1}});
+    write_text_data({"1", "2", "3"});
+    ASSERT_TRUE(ready({1}));
+    EXPECT_EQ(read_pass().size(), 3u);
+    write_text_data({"1"});
+    EXPECT_FALSE(replay_cases(1, 0, 3, [] {}));
+    EXPECT_TRUE(aborted());
+    const std::vector<std::string> lines = printed();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.starts_with(" ***** DATAIN FILE ") && line.ends_with(" changed while it was read");
+    }));
+    EXPECT_EQ(unit_set(1).state, 0);
+}
+
 TEST_F(CaseReaderTest, EndDataPassClosesAndFreesByLevel) {
     write_dictionary({{1, 'C', 1, 1}});
     write_text_data({"X", "2"});
@@ -782,6 +829,28 @@ TEST_F(RecodeCaseTest, RunTimeErrorNamesTheRecord) {
     EXPECT_EQ(end, -1);
     EXPECT_TRUE(aborted());
     EXPECT_TRUE(error_printed("Recoding error:  Division by 0 at record 1"));
+}
+
+TEST_F(RecodeCaseTest, ReplayDrawsWhatThePassDrewAndLeavesTheGeneratorAsItWas) {
+    // R1 = RAND: a pass read again must see the same draws, and the draws
+    // after it must be those it would have seen without the replay.
+    LoadedRecodeSet set = set_over_v1_and_r1();
+    set.instructions = {instruction(kRecodeRand, none(), none(), rvar(2), 2), end_instruction()};
+    store_recode_set(1, test_support::serialise_recode_set(set));
+    write_text_data({"1", "2", "3"});
+    const auto passes = [&](bool replay) {
+        free_both_sets();
+        seed_recode_random(7);
+        EXPECT_TRUE(ready({-1}, "110010F", 0, 1));
+        std::vector<std::vector<double>> first = read_pass();
+        std::vector<std::vector<double>> again;
+        if (replay) {
+            EXPECT_TRUE(replay_cases(1, 0, 3, [&] { again.push_back({case_values().real_at(entry(1, 1).output_loc)}); }));
+            EXPECT_EQ(again, first);
+        }
+        return read_pass();
+    };
+    EXPECT_EQ(passes(true), passes(false));
 }
 
 TEST_F(RecodeCaseTest, RecodedValueIntoCharacterOutput) {
