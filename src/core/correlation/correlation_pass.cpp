@@ -63,9 +63,9 @@ constexpr std::size_t kProductsPerPairUpdate = 4;
 constexpr std::size_t kCaseRun = 64;
 
 // Cases waiting for their pair sums: per case its weight, and per analysis
-// variable (a row per case) its deviation from the variable's origin, the
-// weighted deviation and its square (0 when the value is missing), and a
-// mask of all ones when it is present.
+// variable (a row per case) its deviation from the variable's origin and
+// the weighted deviation (0 when the value is missing), and a mask of all
+// ones when it is present.
 struct QueuedCases {
     std::size_t count = 0;
     bool complete = true;        // no value of its cases is missing
@@ -73,23 +73,19 @@ struct QueuedCases {
     std::vector<double> weights;
     std::vector<double> values;
     std::vector<double> weighted;
-    std::vector<double> squares;
     std::vector<std::uint64_t> present;
 };
 
-// One pair column's share of a run of cases: y's mask, the case weight, y,
-// its weighted value and square.
+// One pair column's share of a run of cases: y's mask, the case weight and y.
 struct ColumnRun {
     std::size_t count = 0;
     std::uint64_t present[kCaseRun];
     double weight[kCaseRun];
     double value[kCaseRun];
-    double weighted[kCaseRun];
-    double square[kCaseRun];
 };
 
 // Pairs of a column whose sums a run adds side by side: two keep their
-// fourteen sums in registers.
+// fourteen sums and their origins in registers.
 constexpr int kPairLanes = 2;
 
 // `value` where the mask is all ones, +0 where it is 0. Pair sums start at +0
@@ -98,7 +94,6 @@ double masked(std::uint64_t mask, double value) {
     return std::bit_cast<double>(mask & std::bit_cast<std::uint64_t>(value));
 }
 
-double truncated(double value) { return std::trunc(value); }
 
 class CorrelationPass {
 public:
@@ -118,6 +113,18 @@ private:
         const MissingDataCodes& codes = block_.variables.codes(i);
         return is_md_missing(x, codes.md1_real, codes.md2_real);
     }
+    // The case's weight, 1 without a weight variable; false when not valid.
+    bool valid_weight(double& w) const {
+        if (data_.WeightVariable <= 0) return true;
+        w = value(data_.WeightVariable);
+        const MissingDataCodes& codes = block_.variables.codes(data_.WeightVariable);
+        return is_valid_weight(w, codes.md1_real, codes.md2_real);
+    }
+    bool any_missing() const {
+        for (int i = 1; i <= n_; ++i)
+            if (missing(i, value(i))) return true;
+        return false;
+    }
     const std::string& name(int i) const {
         static const std::string none(24, ' ');
         return i <= static_cast<int>(block_.variables.names.size()) ? block_.variables.names[at(i)] : none;
@@ -133,6 +140,8 @@ private:
     void add_pairs(const QueuedCases& cases, int first_column, int last_column);
     void gather_column(const QueuedCases& cases, std::size_t first_case, std::size_t last_case, int j,
                        ColumnRun& column);
+    void set_pair_origin(const QueuedCases& cases, const ColumnRun& column, std::size_t first_case, int i,
+                         int j);
     template <int Lanes>
     void add_pair_sums(const QueuedCases& cases, const ColumnRun& column, std::size_t first_case, int first,
                        int j);
@@ -153,6 +162,13 @@ private:
         work_.SumOfSquares[at(i)] += square;
     }
     void add_to_variables(double w, int first);
+    // The values about which pair (i, j)'s sums are taken.
+    double pair_origin_x(int i, int j) const {
+        return work_.Origin[at(i)] + work_.PairOriginX[at(pair_index(i, j))];
+    }
+    double pair_origin_y(int i, int j) const {
+        return work_.Origin[at(j)] + work_.PairOriginY[at(pair_index(i, j))];
+    }
 
     void finish_group();
     void finish_part_whole();
@@ -164,8 +180,11 @@ private:
     void print_cross_products();
     MatrixContents group_matrix(std::vector<double> values, std::string title) const;
     void store_covariances();
+    PairSums pair_sums(std::size_t p) const;
+    PairSummary summarize_pair(int i, int j) const;
     void compute_correlations();
-    double unexplained(int i, int j, double slope, double mean_x, double mean_y, double syy) const;
+    std::vector<PairRefit> pairs_to_refit() const;
+    bool refit_pairs(std::vector<PairRefit>& refits);
     void store_correlations();
     void print_significant_correlations();
 
@@ -185,10 +204,10 @@ private:
     int current_code_ = kNoRepetitionCode;
     // Part-whole: the first complete case's items, the origins of its sums.
     std::vector<double> part_origin_;
-    // With REGR, the group's cases while they fit in kRetainedValues: each
-    // case's deviations (NaN where missing), then its weight.
-    std::vector<double> retained_;
-    bool retaining_ = false;
+    // The group's cases as the pass delivered them: its first and the one
+    // after its last, which a near-perfect fit reads again.
+    int group_first_ = 0;
+    int group_end_ = 0;
 
     // Pair-wise or case-wise pair sums (not part-whole) of two or more variables.
     const bool pairs_summed_;
@@ -211,15 +230,13 @@ private:
 void CorrelationPass::start_group() {
     for (auto* sums : {&work_.Count, &work_.WeightSum, &work_.Sum, &work_.SumOfSquares, &work_.PairCount,
                        &work_.PairWeight, &work_.SumX, &work_.SumY, &work_.SumXX, &work_.SumYY,
-                       &work_.SumXY})
+                       &work_.SumXY, &work_.PairOriginX, &work_.PairOriginY})
         std::fill(sums->begin(), sums->end(), 0.0);
     cases_used_ = 0;
     total_weight_ = 0.0;
     weight_skips_ = 0;
     repetition_skips_ = 0;
     missing_skips_ = 0;
-    retained_.clear();
-    retaining_ = data_.PrintRegression && pairs_summed_;
     pairs_complete_ = true;
     complete_count_ = 0.0;
     complete_weight_ = 0.0;
@@ -236,6 +253,7 @@ void CorrelationPass::run() {
             if (data_.PartWhole) {
                 finish_part_whole();
             } else {
+                group_end_ = delivered_case_count(data_.InputSet);
                 finish_group();
             }
             return;
@@ -248,13 +266,9 @@ void CorrelationPass::run() {
 // pass must stop.
 bool CorrelationPass::take_case() {
     double w = 1.0;
-    if (data_.WeightVariable > 0) {
-        w = value(data_.WeightVariable);
-        const MissingDataCodes& codes = block_.variables.codes(data_.WeightVariable);
-        if (!is_valid_weight(w, codes.md1_real, codes.md2_real)) {
-            ++weight_skips_;
-            return true;
-        }
+    if (!valid_weight(w)) {
+        ++weight_skips_;
+        return true;
     }
     if (data_.RepetitionVariable > 0) {
         const double x = value(data_.RepetitionVariable);
@@ -267,7 +281,9 @@ bool CorrelationPass::take_case() {
             current_code_ = code;
         } else if (code != current_code_) {
             // The case that ends a group begins the next.
+            group_end_ = delivered_case_count(data_.InputSet) - 1;
             finish_group();
+            group_first_ = group_end_;
             current_code_ = code;
             if (aborted() || run_status().CancelFlag) return false;
             if (data_.CorrelationMatrixNumber >= 1) ++data_.CorrelationMatrixNumber;
@@ -277,13 +293,9 @@ bool CorrelationPass::take_case() {
     }
     if (data_.PartWhole) {
         accumulate_part_whole(w);
-    } else if (data_.DeletionMode == 2) {
-        for (int i = 1; i <= n_; ++i) {
-            if (missing(i, value(i))) {
-                ++missing_skips_;
-                return true;
-            }
-        }
+    } else if (data_.DeletionMode == 2 && any_missing()) {
+        ++missing_skips_;
+        return true;
     }
     int first_unqueued = 1;
     if (pairs_summed_) {
@@ -327,7 +339,6 @@ bool CorrelationPass::grow_block(QueuedCases& cases) {
         cases.weights.resize(room);
         cases.values.resize(values);
         cases.weighted.resize(values);
-        cases.squares.resize(values);
         cases.present.resize(values);
     } catch (const std::bad_alloc&) {
         check_allocation(1);
@@ -350,31 +361,15 @@ bool CorrelationPass::queue_case(double w) {
             cases.complete = false;
             cases.values[k] = 0.0;
             cases.weighted[k] = 0.0;
-            cases.squares[k] = 0.0;
             cases.present[k] = 0;
             continue;
         }
         const double d = deviation(i, x);
         const double weighted = w * d;
-        const double square = weighted * d;
         cases.values[k] = d;
         cases.weighted[k] = weighted;
-        cases.squares[k] = square;
         cases.present[k] = ~std::uint64_t{0};
-        add_to_variable(i, w, weighted, square);
-    }
-    if (retaining_) {
-        if (retained_.size() + static_cast<std::size_t>(na_) + 1 > kRetainedValues) {
-            retaining_ = false;
-            retained_ = {};
-        } else {
-            for (int i = 1; i <= na_; ++i) {
-                const std::size_t k = row + at(i);
-                retained_.push_back(cases.present[k] != 0 ? cases.values[k]
-                                                          : std::numeric_limits<double>::quiet_NaN());
-            }
-            retained_.push_back(w);
-        }
+        add_to_variable(i, w, weighted, weighted * d);
     }
     if (++cases.count == block_cases_) hand_over_block();
     return true;
@@ -459,8 +454,8 @@ void CorrelationPass::add_pairs(const QueuedCases& cases, int first_column, int 
     }
 }
 
-// Column j's y, its weighted value and square, the case weight and the mask
-// of y over a run of cases, read once for all the column's pairs.
+// Column j's y, the case weight and the mask of y over a run of cases, read
+// once for all the column's pairs.
 void CorrelationPass::gather_column(const QueuedCases& cases, std::size_t first_case, std::size_t last_case,
                                     int j, ColumnRun& column) {
     const auto width = static_cast<std::size_t>(na_);
@@ -470,8 +465,22 @@ void CorrelationPass::gather_column(const QueuedCases& cases, std::size_t first_
         column.present[c] = cases.present[k];
         column.weight[c] = cases.weights[first_case + c];
         column.value[c] = cases.values[k];
-        column.weighted[c] = cases.weighted[k];
-        column.square[c] = cases.squares[k];
+    }
+}
+
+// Pair (i, j) without a case so far takes its first case of the run with
+// both values as the origin of its sums.
+void CorrelationPass::set_pair_origin(const QueuedCases& cases, const ColumnRun& column, std::size_t first_case,
+                                      int i, int j) {
+    const std::size_t p = at(pair_index(i, j));
+    if (work_.PairCount[p] != 0.0) return;
+    const auto width = static_cast<std::size_t>(na_);
+    for (std::size_t c = 0; c < column.count; ++c) {
+        const std::size_t k = (first_case + c) * width + at(i);
+        if ((cases.present[k] & column.present[c]) == 0) continue;
+        work_.PairOriginX[p] = cases.values[k];
+        work_.PairOriginY[p] = column.value[c];
+        return;
     }
 }
 
@@ -484,7 +493,11 @@ void CorrelationPass::add_pair_sums(const QueuedCases& cases, const ColumnRun& c
                                     int first, int j) {
     const std::size_t p = at(pair_index(first, j));
     double weight[Lanes], sx[Lanes], sy[Lanes], sxx[Lanes], syy[Lanes], sxy[Lanes], count[Lanes];
+    double origin_x[Lanes], origin_y[Lanes];
     for (int l = 0; l < Lanes; ++l) {
+        set_pair_origin(cases, column, first_case, first + l, j);
+        origin_x[l] = work_.PairOriginX[p + l];
+        origin_y[l] = work_.PairOriginY[p + l];
         weight[l] = work_.PairWeight[p + l];
         sx[l] = work_.SumX[p + l];
         sy[l] = work_.SumY[p + l];
@@ -496,23 +509,23 @@ void CorrelationPass::add_pair_sums(const QueuedCases& cases, const ColumnRun& c
     const auto width = static_cast<std::size_t>(na_);
     const std::size_t start = first_case * width + at(first);
     const std::uint64_t* x_present = cases.present.data() + start;
-    const double* x_weighted = cases.weighted.data() + start;
-    const double* x_squares = cases.squares.data() + start;
+    const double* x_values = cases.values.data() + start;
     for (std::size_t c = 0, row = 0; c < column.count; ++c, row += width) {
         const std::uint64_t y_present = column.present[c];
         const double w = column.weight[c];
         const double y = column.value[c];
-        const double wy = column.weighted[c];
-        const double wyy = column.square[c];
         for (int l = 0; l < Lanes; ++l) {
             const std::uint64_t both = x_present[row + l] & y_present;
-            const double wx = x_weighted[row + l];
+            const double dx = x_values[row + l] - origin_x[l];
+            const double dy = y - origin_y[l];
+            const double wx = masked(both, w * dx);
+            const double wy = masked(both, w * dy);
             weight[l] += masked(both, w);
-            sx[l] += masked(both, wx);
-            sy[l] += masked(both, wy);
-            sxx[l] += masked(both, x_squares[row + l]);
-            syy[l] += masked(both, wyy);
-            sxy[l] += masked(both, wx * y);
+            sx[l] += wx;
+            sy[l] += wy;
+            sxx[l] += wx * dx;
+            syy[l] += wy * dy;
+            sxy[l] += wx * dy;
             count[l] += masked(both, 1.0);
         }
     }
@@ -660,8 +673,8 @@ void CorrelationPass::print_cross_products() {
     for (int j = 2; j <= na_; ++j) {
         for (int i = 1; i < j; ++i) {
             const std::size_t p = at(pair_index(i, j));
-            const double ox = work_.Origin[at(i)];
-            const double oy = work_.Origin[at(j)];
+            const double ox = pair_origin_x(i, j);
+            const double oy = pair_origin_y(i, j);
             raw[p] = work_.SumXY[p] + ox * work_.SumY[p] + oy * work_.SumX[p] + ox * oy * work_.PairWeight[p];
         }
     }
@@ -707,96 +720,92 @@ void CorrelationPass::store_covariances() {
     if (!aborted()) work_.WrittenCovariances.push_back(data_.CovarianceMatrixNumber);
 }
 
+PairSums CorrelationPass::pair_sums(std::size_t p) const {
+    return {work_.PairWeight[p], work_.PairCount[p], work_.SumX[p],  work_.SumY[p],
+            work_.SumXX[p],      work_.SumYY[p],     work_.SumXY[p]};
+}
+
+PairSummary CorrelationPass::summarize_pair(int i, int j) const {
+    return summarize_pair_sums(pair_sums(at(pair_index(i, j))), pair_origin_x(i, j), pair_origin_y(i, j), weighted_);
+}
+
+// The pairs whose 1 - r^2 from the sums cannot hold the digits their
+// figures print.
+std::vector<PairRefit> CorrelationPass::pairs_to_refit() const {
+    std::vector<PairRefit> refits;
+    for (int j = 2; j <= na_; ++j) {
+        for (int i = 1; i < j; ++i) {
+            const PairSummary s = summarize_pair(i, j);
+            if (!pair_sums_hold(s)) refits.push_back(PairRefit(s, at(pair_index(i, j)), i, j));
+        }
+    }
+    return refits;
+}
+
+// The residual sums of the pairs to refit, from the group's cases read
+// again; false when they cannot be read again (AbortFlag when reading failed).
+bool CorrelationPass::refit_pairs(std::vector<PairRefit>& refits) {
+    return replay_cases(data_.InputSet, group_first_, group_end_ - group_first_, [&] {
+        double w = 1.0;
+        if (!valid_weight(w)) return;
+        if (data_.RepetitionVariable > 0 && missing(data_.RepetitionVariable, value(data_.RepetitionVariable)))
+            return;
+        if (data_.DeletionMode == 2 && any_missing()) return;
+        for (PairRefit& refit : refits) {
+            const double x = value(refit.i);
+            const double y = value(refit.j);
+            if (!missing(refit.i, x) && !missing(refit.j, y)) refit.add(x, y, w);
+        }
+    });
+}
+
 void CorrelationPass::compute_correlations() {
     data_.UndefinedCorrelationSeen = false;
     work_.Significant.clear();
     work_.Regressions.clear();
     const bool tests = data_.SignificanceLevel > 0.0 || data_.PrintRegression || data_.PrintPairedStatistics;
+    // Near a perfect fit 1 - r^2 is taken from the residuals of the cases.
+    std::vector<PairRefit> refits;
+    bool refitted = false;
+    if (tests) {
+        refits = pairs_to_refit();
+        if (!refits.empty()) refitted = refit_pairs(refits);
+        if (aborted()) return;
+    }
+    auto refit = refits.cbegin();
     std::vector<PairedStatisticsRow> paired;
     for (int j = 2; j <= na_; ++j) {
         for (int i = 1; i < j; ++i) {
             const std::size_t p = at(pair_index(i, j));
-            const double w = work_.PairWeight[p];
-            const double count = work_.PairCount[p];
-            const double sx = work_.SumX[p];
-            const double sy = work_.SumY[p];
-            const PairStatistics pair = pair_correlation(w, sx, sy, work_.SumXX[p], work_.SumYY[p], work_.SumXY[p]);
-            const double r = pair.r;
-            if (!pair.defined) data_.UndefinedCorrelationSeen = true;
+            PairSummary s = summarize_pair(i, j);
+            const double r = s.pair.r;
+            if (!s.pair.defined) data_.UndefinedCorrelationSeen = true;
+            if (!tests) {
+                work_.SumXY[p] = r;
+                continue;
+            }
+            if (refit != refits.cend() && refit->p == p) {
+                s.rest = refitted_rest(s, *refit, refitted);
+                ++refit;
+            }
             work_.SumXY[p] = r;
-            if (!tests) continue;
 
             const std::string x_id = identifier(list_[at(i)]);
             const std::string y_id = identifier(list_[at(j)]);
-            const double n = test_n(w, count, weighted_);
-            const Significance test = significance(r, w, n);
+            const Significance test = significance(r, s.rest, s.w, s.n);
             if (test.tested && data_.SignificanceLevel > 0.0 && test.p <= data_.SignificanceLevel)
                 work_.Significant.push_back({x_id, y_id, r, test.t, test.p});
-            if (!data_.PrintPairedStatistics && !data_.PrintRegression) continue;
-
-            double mean_x = 0.0, mean_y = 0.0, sd_x = 0.0, sd_y = 0.0;
-            if (w > 0.0) {
-                mean_x = work_.Origin[at(i)] + sx / w;
-                mean_y = work_.Origin[at(j)] + sy / w;
-                const double k = w <= 1.0 ? 1.0 : w * w * (count - 1.0) / count;
-                if (k > 0.0) {
-                    sd_x = std::sqrt(pair.a / k);
-                    sd_y = std::sqrt(pair.b / k);
-                }
-            }
             if (data_.PrintPairedStatistics)
-                paired.push_back({x_id, y_id, w, mean_x, sd_x, mean_y, sd_y, test.t, r, test.p, test.tested});
+                paired.push_back(
+                    {x_id, y_id, s.w, s.mean_x, s.sd_x, s.mean_y, s.sd_y, test.t, r, test.p, test.tested});
             if (!data_.PrintRegression) continue;
 
-            // Each variable on the other, with the standard error of estimate
-            // and the F-ratio on (1, n - 2) degrees of freedom.
-            double b_x = 99.0, a_x = 99.0, b_y = 99.0, a_y = 99.0;
-            double e_x = 0.0, e_y = 0.0, f = 0.0, f_p = 0.0;
-            const bool defined = sd_x > 0.0 && sd_y > 0.0 && pair.defined;
-            if (defined) {
-                b_x = r * sd_x / sd_y;
-                a_x = mean_x - b_x * mean_y;
-                b_y = r * sd_y / sd_x;
-                a_y = mean_y - b_y * mean_x;
-                // A correlation rounded to 1 stays a perfect fit.
-                double rest = 1.0 - r * r;
-                if (retaining_ && rest > 0.0) rest = unexplained(i, j, b_y, sx / w, sy / w, pair.b / w);
-                const int df = static_cast<int>(truncated(n)) - 2;
-                if (df > 0) {
-                    e_x = sd_x * std::sqrt((n - 1.0) * rest / (n - 2.0));
-                    e_y = sd_y * std::sqrt((n - 1.0) * rest / (n - 2.0));
-                    if (rest > 0.0) {
-                        f = r * r * (n - 2.0) / rest;
-                        f_p = compute_f_tail_probability(1, df, f);
-                    } else {
-                        f = std::numeric_limits<double>::infinity();
-                    }
-                }
-            }
-            work_.Regressions.push_back({x_id, y_id, b_x, a_x, e_x, f, f_p, defined});
-            work_.Regressions.push_back({y_id, x_id, b_y, a_y, e_y, f, f_p, defined});
+            const PairLines lines = pair_lines(s);
+            work_.Regressions.push_back({x_id, y_id, lines.b_x, lines.a_x, lines.e_x, lines.f, lines.p, lines.defined});
+            work_.Regressions.push_back({y_id, x_id, lines.b_y, lines.a_y, lines.e_y, lines.f, lines.p, lines.defined});
         }
     }
     if (!paired.empty()) print_paired_statistics(paired, weighted_);
-}
-
-// 1 - r^2 of pair (i, j) from the residuals of y (j) on x (i) at the
-// retained cases where both are present. The residual sum of squares is
-// flat at its least value, so a slope good to a double's digits gives it to
-// nearly every digit, where 1 - r^2 has lost them near a perfect fit. The
-// means and syy are those of the pair's deviations.
-double CorrelationPass::unexplained(int i, int j, double slope, double mean_x, double mean_y, double syy) const {
-    if (!(syy > 0.0)) return 0.0;
-    const auto stride = static_cast<std::size_t>(na_) + 1;
-    double squares = 0.0;
-    for (std::size_t c = 0; c + stride <= retained_.size(); c += stride) {
-        const double x = retained_[c + at(i)];
-        const double y = retained_[c + at(j)];
-        if (std::isnan(x) || std::isnan(y)) continue;
-        const double e = (y - mean_y) - slope * (x - mean_x);
-        squares += retained_[c + stride - 1] * e * e;
-    }
-    return squares / syy;
 }
 
 // A matrix of the group's analysis variables, with its case count, means
@@ -841,19 +850,10 @@ void CorrelationPass::print_significant_correlations() {
 void CorrelationPass::finish_part_whole() {
     std::vector<PartWholeRow> rows;
     for (int k = 1; k <= na_; ++k) {
-        const std::size_t p = at(k);
-        const double w = work_.PairWeight[p];
-        const double count = work_.PairCount[p];
-        const PairStatistics pair = pair_correlation(w, work_.SumX[p], work_.SumY[p], work_.SumXX[p],
-                                                     work_.SumYY[p], work_.SumXY[p]);
-        double mean = 0.0, sd = 0.0;
-        if (w > 0.0) {
-            mean = part_origin_[p] + work_.SumX[p] / w;
-            const double factor = w <= 1.0 ? 1.0 : w * w * (count - 1.0) / count;
-            if (factor > 0.0) sd = std::sqrt(pair.a / factor);
-        }
-        const Significance test = significance(pair.r, w, test_n(w, count, weighted_));
-        rows.push_back({identifier(list_[at(k)]), w, mean, sd, test.t, pair.r, test.p, test.tested});
+        const double origin = part_origin_.empty() ? 0.0 : part_origin_[at(k)];
+        const PairSummary s = summarize_pair_sums(pair_sums(at(k)), origin, 0.0, weighted_);
+        const Significance test = significance(s.pair.r, s.rest, s.w, s.n);
+        rows.push_back({identifier(list_[at(k)]), s.w, s.mean_x, s.sd_x, test.t, s.pair.r, test.p, test.tested});
     }
     print_part_whole_correlations(rows, weighted_);
 }
@@ -868,7 +868,7 @@ bool allocate_correlation_work(CorrelationWork& work) {
         for (auto* array : {&work.Origin, &work.Count, &work.WeightSum, &work.Sum, &work.SumOfSquares})
             array->assign(variables, 0.0);
         for (auto* array : {&work.PairCount, &work.PairWeight, &work.SumX, &work.SumY, &work.SumXX,
-                            &work.SumYY, &work.SumXY})
+                            &work.SumYY, &work.SumXY, &work.PairOriginX, &work.PairOriginY})
             array->assign(pairs, 0.0);
     } catch (const std::bad_alloc&) {
         work = CorrelationWork{};

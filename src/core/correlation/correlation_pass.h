@@ -25,6 +25,11 @@ struct CorrelationWork {
     // analysis variable: unweighted count, sum of weights and the five sums
     // of deviations. SumXY becomes the correlation at the end of a group.
     std::vector<double> PairCount, PairWeight, SumX, SumY, SumXX, SumYY, SumXY;
+    // A pair's sums are taken about its own first case with both values,
+    // here as x's and y's deviations from their variables' origins: the
+    // variable's first value may come from a case the pair lacks, far from
+    // the pair's values.
+    std::vector<double> PairOriginX, PairOriginY;
     std::vector<SignificantCorrelation> Significant;  // the group's significant pairs
     std::vector<RegressionEquation> Regressions;      // the group's equations, each pair both ways
     std::vector<int> WrittenCorrelations;  // matrix numbers stored by this run

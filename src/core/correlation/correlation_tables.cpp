@@ -130,7 +130,10 @@ void print_regression_equations(std::span<const RegressionEquation> equations) {
         return slope.widen(constant.widen(error.widen(f.widen(line, 71), 55), 39), 24);
     };
     print_line(kRegressionTitle);
-    std::vector<std::string> lines = {widened(kRegressionHeading1), widened(kRegressionHeading2), " "};
+    // The first heading line heads the slope column alone: it widens after
+    // "INDEPENDENT", not inside it.
+    std::vector<std::string> lines = {slope.widen(kRegressionHeading1, kRegressionHeading1.find("REGRESSION") - 1),
+                                      widened(kRegressionHeading2), " "};
     const auto text = [&](const RegressionEquation& equation) {
         if (!equation.defined) return right_text(equation.dependent, 11) + right_text(equation.independent, 11);
         return right_text(equation.dependent, 11) + right_text(equation.independent, 11) +

@@ -1,5 +1,6 @@
 #include "core/correlation/pair_statistics.h"
 
+#include "core/matrix/fit_rounding.h"
 #include "core/matrix/numerics.h"
 #include "core/matrix/shifted_sums.h"
 
@@ -24,11 +25,10 @@ PairStatistics pair_correlation(double w, double sx, double sy, double sxx, doub
     return pair;
 }
 
-Significance significance(double r, double w, double n) {
+Significance significance(double r, double rest, double w, double n) {
     Significance result;
     if (!(w > 2.0 && r <= 1.0)) return result;
     result.tested = true;
-    const double rest = 1.0 - r * r;
     const int df = static_cast<int>(std::trunc(n)) - 2;
     if (rest <= 0.0) {
         result.t = std::copysign(std::numeric_limits<double>::infinity(), r);
@@ -41,6 +41,78 @@ Significance significance(double r, double w, double n) {
     result.t = r * std::sqrt((n - 2.0) / rest);
     result.p = compute_f_tail_probability(1, df, result.t * result.t);
     return result;
+}
+
+PairSummary summarize_pair_sums(const PairSums& sums, double origin_x, double origin_y, bool weighted) {
+    PairSummary s;
+    s.w = sums.w;
+    s.count = sums.count;
+    s.n = test_n(s.w, s.count, weighted);
+    s.pair = pair_correlation(s.w, sums.sx, sums.sy, sums.sxx, sums.syy, sums.sxy);
+    s.rest = 1.0 - s.pair.r * s.pair.r;
+    if (s.w > 0.0) {
+        s.mean_x = origin_x + sums.sx / s.w;
+        s.mean_y = origin_y + sums.sy / s.w;
+        const double k = s.w <= 1.0 ? 1.0 : s.w * s.w * (s.count - 1.0) / s.count;
+        if (k > 0.0) {
+            s.sd_x = std::sqrt(s.pair.a / k);
+            s.sd_y = std::sqrt(s.pair.b / k);
+        }
+    }
+    return s;
+}
+
+PairLines pair_lines(const PairSummary& s) {
+    PairLines lines;
+    lines.defined = s.fits();
+    if (!lines.defined) return lines;
+    const double r = s.pair.r;
+    const double n = s.n;
+    lines.b_x = r * s.sd_x / s.sd_y;
+    lines.a_x = s.mean_x - lines.b_x * s.mean_y;
+    lines.b_y = r * s.sd_y / s.sd_x;
+    lines.a_y = s.mean_y - lines.b_y * s.mean_x;
+    const int df = static_cast<int>(std::trunc(n)) - 2;
+    if (df <= 0) return lines;
+    lines.e_x = s.sd_x * std::sqrt((n - 1.0) * s.rest / (n - 2.0));
+    lines.e_y = s.sd_y * std::sqrt((n - 1.0) * s.rest / (n - 2.0));
+    if (s.rest > 0.0) {
+        lines.f = r * r * (n - 2.0) / s.rest;
+        lines.p = compute_f_tail_probability(1, df, lines.f);
+    } else {
+        lines.f = std::numeric_limits<double>::infinity();
+    }
+    return lines;
+}
+
+bool pair_sums_hold(const PairSummary& s) {
+    if (!s.fits() || s.n <= 2.0) return true;
+    const double r = s.pair.r;
+    const double f = s.rest > 0.0 ? r * r * (s.n - 2.0) / s.rest : 0.0;
+    const double error = std::max(s.sd_x, s.sd_y) * std::sqrt((s.n - 1.0) * s.rest / (s.n - 2.0));
+    const double rounding = fit_rounding(s.count, 2, 1.0 + std::abs(r));
+    // F and the standard errors print five decimals, t three.
+    return fit_figures_hold(rounding, s.rest, {{f, -1.0, 5}, {std::sqrt(f), -0.5, 3}, {error, 0.5, 5}});
+}
+
+PairRefit::PairRefit(const PairSummary& s, std::size_t p, int i, int j)
+    : p(p), i(i), j(j), slope(s.pair.r * s.sd_y / s.sd_x), mean_x(s.mean_x), mean_y(s.mean_y) {}
+
+void PairRefit::add(double x, double y, double w) {
+    const double e = (y - mean_y) - slope * (x - mean_x);
+    const double level = kResidualRounding * (std::abs(y) + std::abs(slope * x));
+    squares += w * e * e;
+    rounding += w * level * level;
+}
+
+double refitted_rest(const PairSummary& s, const PairRefit& refit, bool refitted) {
+    // A perfect fit leaves residuals at the rounding of its values, or,
+    // without the cases, 1 - r^2 within the sums' rounding.
+    const double magnitude = 1.0 + std::abs(s.pair.r);
+    if (!refitted) return s.rest <= fit_rounding(s.count, 2, magnitude) ? 0.0 : s.rest;
+    const double syy = s.pair.b / s.w;
+    const double perfect = refit.rounding + solve_rounding(2, magnitude, 1.0) * syy;
+    return refit.squares <= perfect ? 0.0 : refit.squares / syy;
 }
 
 }  // namespace kalv::core

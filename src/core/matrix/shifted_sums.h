@@ -19,11 +19,6 @@
 
 namespace kalv::core {
 
-// The most values (32 MB) a pass keeps of its cases to take the residuals of
-// a fit from the cases themselves: near a perfect fit 1 - R^2 from sums has
-// lost the digits an F-ratio divides by.
-inline constexpr std::size_t kRetainedValues = std::size_t{1} << 22;
-
 // A sum that carries the digits each addition rounds away, for a
 // mean that must keep every digit whether the values share their leading
 // digits (10000000.1, 10000000.3, ...) or cancel to near 0.

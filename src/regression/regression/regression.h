@@ -4,9 +4,11 @@
 // regression as recode statements on RESIDUAL.
 #pragma once
 
+#include "core/cases/case_access.h"
 #include "core/files/logical_files.h"
 #include "platform/dialogs/dialog.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -113,17 +115,27 @@ struct RegressionState {
     std::vector<double> Correlations;           // packed, centred
     std::vector<double> ZeroRootSumsOfSquares;  // q of the zero-intercept model
     std::vector<double> ZeroCorrelations;       // packed, uncentred
-    // The accepted cases of a data pass, in file order: each case's values
-    // of the distinct variables, then its weight (DistinctCount + 1 per
-    // case). Kept while they fit in core::kRetainedValues, and always with
-    // PRINT=DW; CasesRetained says whether they are all there.
+    // The cycle's cases as the data pass delivered them: the first and how
+    // many, accepted or not, which a near-perfect fit reads again for its
+    // residuals.
+    int GroupFirstCase = 0;
+    int GroupCaseCount = 0;
+    // With PRINT=DW the accepted cases of the cycle, in file order: each
+    // case's values of the distinct variables, then its weight
+    // (DistinctCount + 1 per case); CasesRetained says they are there.
     std::vector<double> AcceptedCases;
     bool CasesRetained = false;
 
     int EntryCount() const { return static_cast<int>(VariableList.size()); }
     // The value of entry `position` (1-based) in a case's distinct values:
-    // a dummy entry is 1 for its code, 0 for any other.
-    double entry_value(int position, const double* distinct) const;
+    // a dummy entry is 1 for its code, 0 for any other. Inline: the data
+    // pass calls it for every entry of every case.
+    double entry_value(int position, const double* distinct) const {
+        const auto k = static_cast<std::size_t>(position - 1);
+        const double value = distinct[static_cast<std::size_t>(EntryRank[k] - 1)];
+        if (!is_dummy_entry(position)) return value;
+        return core::truncated_code(value) == DummyCodes[k] ? 1.0 : 0.0;
+    }
     bool is_dummy_entry(int position) const { return position >= 1 && position <= DummyEntryCount; }
 };
 
@@ -226,6 +238,12 @@ void print_regression_equation(RegressionEquation& equation);
 // The Durbin-Watson statistic of the equation over the cycle's accepted
 // cases in file order.
 double compute_durbin_watson(const RegressionEquation& equation);
+
+// Calls visit(values, w) with the distinct values and the weight of each
+// case the cycle accepted, in file order: the cases kept for PRINT=DW, or
+// the data file read again. False when neither can be had (a matrix, a
+// pipe); false with AbortFlag when reading fails.
+bool for_each_accepted_case(const std::function<void(const double*, double)>& visit);
 
 // Solves a step-wise regression set up by set_up_regression: the forced
 // predictors first, then one change per step by the definition's criteria,

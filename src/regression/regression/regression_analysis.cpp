@@ -8,7 +8,9 @@
 #include "core/listing/matrix_printer.h"
 #include "core/listing/number_column.h"
 #include "core/listing/run_status.h"
+#include "core/matrix/fit_rounding.h"
 #include "core/matrix/numerics.h"
+#include "core/matrix/shifted_sums.h"
 #include "core/options/lists.h"
 #include "core/session_settings.h"
 #include "core/text/field_format.h"
@@ -16,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace kalv::regression {
 namespace {
@@ -28,6 +31,7 @@ constexpr int kTWidth = 9;
 constexpr double kLargestPrintedProbability = 0.999;
 // A few units of rounding, beside the largest standardized coefficient.
 constexpr double kCoefficientNoise = 16.0 * std::numeric_limits<double>::epsilon();
+
 
 bool cancelled() { return core::run_status().CancelFlag; }
 
@@ -47,25 +51,43 @@ std::vector<int> equation_predictors(const RegressionEquation& equation) {
     return predictors;
 }
 
-// Calls visit(e, w, values) with the residual, weight and values of each
-// retained case, in file order. The residuals are taken about the means, so that values far
-// from 0 keep the digits in which they differ; without an intercept about 0.
+// One accepted case as a fit sees it: its residual, the dependent and the
+// fitted part about their means (about 0 without an intercept), and the
+// size of the terms the residual is taken from.
+struct CaseResidual {
+    double e = 0.0;
+    double y = 0.0;
+    double fitted = 0.0;
+    double size = 0.0;  // |y| + |B_i x_i| over the predictors, as the data hold them
+};
+
+// Calls visit(residual, w) for each case the cycle accepted, in file order;
+// false when the cases cannot be had. The residuals are taken about the
+// means, so that values far from 0 keep the digits in which they differ;
+// without an intercept about 0.
 template <typename Visit>
-void for_each_residual(const RegressionEquation& equation, Visit visit) {
+bool for_each_residual(const RegressionEquation& equation, Visit visit) {
     const RegressionState& state = regression_state();
-    const auto stride = static_cast<std::size_t>(state.DistinctCount) + 1;
     const std::vector<int> predictors = equation_predictors(equation);
     const bool centred = !equation.Definition->ZeroIntercept;
-    const auto deviation = [&](const double* values, int local) {
-        const double x = state.entry_value(entry_of(equation, local), values);
-        return centred ? x - equation.Means[static_cast<std::size_t>(local - 1)] : x;
-    };
-    for (std::size_t c = 0; c + stride <= state.AcceptedCases.size(); c += stride) {
-        const double* values = state.AcceptedCases.data() + c;
-        double e = deviation(values, equation.y);
-        for (const int l : predictors) e -= equation.B[static_cast<std::size_t>(l - 1)] * deviation(values, l);
-        visit(e, values[stride - 1], values);
-    }
+    return for_each_accepted_case([&](const double* values, double w) {
+        const auto value = [&](int local) { return state.entry_value(entry_of(equation, local), values); };
+        const auto about_mean = [&](int local, double x) {
+            return centred ? x - equation.Means[static_cast<std::size_t>(local - 1)] : x;
+        };
+        CaseResidual residual;
+        const double y = value(equation.y);
+        residual.y = about_mean(equation.y, y);
+        residual.size = std::abs(y);
+        for (const int l : predictors) {
+            const double b = equation.B[static_cast<std::size_t>(l - 1)];
+            const double x = value(l);
+            residual.fitted += b * about_mean(l, x);
+            residual.size += std::abs(b * x);
+        }
+        residual.e = residual.y - residual.fitted;
+        visit(residual, w);
+    });
 }
 
 std::string dependent_line(const RegressionEquation& equation) {
@@ -261,7 +283,8 @@ double compute_durbin_watson(const RegressionEquation& equation) {
     double differences = 0.0;
     double previous = 0.0;
     bool first = true;
-    for_each_residual(equation, [&](double e, double, const double*) {
+    for_each_residual(equation, [&](const CaseResidual& residual, double) {
+        const double e = residual.e;
         squares += e * e;
         if (!first) differences += (e - previous) * (e - previous);
         first = false;
@@ -322,64 +345,77 @@ bool solve_standard_regression(RegressionEquation& equation) {
     return true;
 }
 
-// 1 - R^2 from the residuals of the retained cases: near a perfect fit the
-// swept correlations have lost the digits F divides by, while the residual
-// sum of squares is flat at its least value, so slopes good to a double's
-// digits give it to nearly every digit. `swept` when the cases were not kept.
-double unexplained_fraction(const RegressionEquation& equation, double swept) {
-    const RegressionState& state = regression_state();
-    if (!state.CasesRetained || equation.SSy <= 0.0) return swept;
-    double squares = 0.0;
-    for_each_residual(equation, [&](double e, double w, const double*) { squares += w * e * e; });
-    return squares / equation.SSy;
-}
+namespace {
 
-// The fit through the origin. The swept uncentred matrix holds 1 - R^2
-// about 0, which for values far from 0 is below the sweep's rounding; from
-// the retained cases the residual sum of squares keeps its digits, and the
-// fit is perfect only when it is at rounding level beside the dependent's
-// spread about its mean. `swept` when the cases were not kept.
-struct OriginFit {
-    double unexplained = 0.0;  // the residual sum of squares over the sum of squares about 0
-    double r_squared = 0.0;    // the squared correlation of the dependent with the fitted values
-    bool perfect = false;
+// A fit as its cases give it, where the swept sums have lost the digits
+// that 1 - R^2 keeps near a perfect fit. The residual sum of squares is flat
+// at its least value, so slopes good to a double's digits give it to nearly
+// every digit.
+struct CaseFit {
+    double unexplained = 0.0;  // residual sum of squares over SSy (about 0 without an intercept)
+    double r_squared = 0.0;
+    bool perfect = false;      // every residual at the rounding level of the data
 };
 
-OriginFit fit_through_origin(const RegressionEquation& equation, double swept, double m) {
-    const RegressionState& state = regression_state();
-    const double W = state.SumOfWeights;
-    const double mean_y = equation.Means[static_cast<std::size_t>(equation.y - 1)];
-    OriginFit fit;
-    if (!state.CasesRetained || equation.SSy <= 0.0) {
-        const double u = equation.SSy * (1.0 - swept);
-        const double denominator = (u - W * m * m) * (equation.SSy - W * mean_y * mean_y);
-        fit.unexplained = swept;
-        fit.r_squared = denominator > 0.0 ? std::pow(u - W * mean_y * m, 2) / denominator : 0.0;
-        fit.perfect = swept <= kCorrelationTolerance;
-        return fit;
-    }
-    const std::vector<int> predictors = equation_predictors(equation);
+std::optional<CaseFit> fit_from_cases(const RegressionEquation& equation, double solve_rounding) {
     double residual_squares = 0.0;
-    double syy = 0.0;  // about the means, dependent and fitted values
-    double sff = 0.0;
-    double syf = 0.0;
-    for_each_residual(equation, [&](double e, double w, const double* values) {
-        double f = 0.0;
-        for (const int l : predictors) {
-            const auto a = static_cast<std::size_t>(l - 1);
-            f += equation.B[a] * (state.entry_value(entry_of(equation, l), values) - equation.Means[a]);
-        }
-        const double d = state.entry_value(entry_of(equation, equation.y), values) - mean_y;
-        residual_squares += w * e * e;
-        syy += w * d * d;
-        sff += w * f * f;
-        syf += w * d * f;
+    double rounding = 0.0;  // what the values' own rounding leaves in the residuals
+    // Through the origin R^2 is the squared correlation of y with the fitted values.
+    core::ShiftedCrossProducts fitted;
+    fitted.reset(2);
+    const bool read = for_each_residual(equation, [&](const CaseResidual& r, double w) {
+        residual_squares += w * r.e * r.e;
+        const double level = core::kResidualRounding * r.size;
+        rounding += w * level * level;
+        double pair[] = {r.y, r.fitted};
+        fitted.add(pair, w);
     });
+    if (!read || equation.SSy <= 0.0) return std::nullopt;
+    CaseFit fit;
     fit.unexplained = residual_squares / equation.SSy;
-    fit.r_squared = syy > 0.0 && sff > 0.0 ? syf * syf / (syy * sff) : 0.0;
-    fit.perfect = residual_squares <= kCorrelationTolerance * syy;
+    fit.perfect = residual_squares <= rounding + solve_rounding * equation.SSy;
+    if (!equation.Definition->ZeroIntercept) {
+        fit.r_squared = 1.0 - fit.unexplained;
+    } else {
+        const double syy = fitted.centred_product(1, 1);
+        const double sff = fitted.centred_product(2, 2);
+        const double syf = fitted.centred_product(1, 2);
+        fit.r_squared = syy > 0.0 && sff > 0.0 ? syf * syf / (syy * sff) : 0.0;
+    }
     return fit;
 }
+
+// Sums of the sizes of the standardized coefficients (plus 1), and the
+// largest diagonal element of the swept inverse: what magnifies the
+// rounding of the sums and of the solution.
+struct SweptSizes {
+    double magnitude = 1.0;
+    double largest_inverse = 1.0;
+};
+
+SweptSizes swept_sizes(const RegressionEquation& equation, const std::vector<int>& predictors) {
+    SweptSizes sizes;
+    for (const int l : predictors) {
+        sizes.magnitude += std::abs(equation.Beta[static_cast<std::size_t>(l - 1)]);
+        sizes.largest_inverse = std::max(sizes.largest_inverse, equation.at(l, l));
+    }
+    return sizes;
+}
+
+// The rounding that 1 - R^2 from the sweep may carry; through the origin
+// the dependent's mean beside its spread magnifies it further.
+double swept_rounding(const RegressionEquation& equation, const SweptSizes& sizes) {
+    const RegressionState& state = regression_state();
+    double rounding = core::fit_rounding(state.CasesAccepted, equation.n, sizes.magnitude);
+    if (equation.Definition->ZeroIntercept) {
+        const int entry = entry_of(equation, equation.y);
+        const double spread = state.RootSumsOfSquares[static_cast<std::size_t>(entry - 1)];
+        rounding *= spread > 0.0 ? equation.SSy / (spread * spread) : std::numeric_limits<double>::infinity();
+    }
+    return rounding;
+}
+
+}  // namespace
 
 void compute_regression_statistics(RegressionEquation& equation) {
     const RegressionState& state = regression_state();
@@ -417,19 +453,41 @@ void compute_regression_statistics(RegressionEquation& equation) {
             h0 += equation.Means[a] / equation.q[a] * equation.Means[b] / equation.q[b] * equation.at(i, j);
         }
     }
-    double unexplained = 0.0;
-    double r_squared = 0.0;
-    bool perfect = false;
+
+    // The fit from the sums. Without a constant, 1 - R^2 about 0 is swept;
+    // R^2 is the squared correlation of the dependent with the fitted values.
+    double unexplained = residual;
+    double r_squared = 1.0 - residual;
     if (zero) {
-        const OriginFit fit = fit_through_origin(equation, residual, m);
-        unexplained = fit.unexplained;
-        r_squared = fit.r_squared;
-        perfect = fit.perfect;
-    } else {
-        unexplained = unexplained_fraction(equation, residual);
-        r_squared = 1.0 - unexplained;
-        // A residual at rounding level is a perfect fit.
-        perfect = residual <= kCorrelationTolerance;
+        const double mean_y = equation.Means[y];
+        const double u = equation.SSy * (1.0 - residual);
+        const double denominator = (u - W * m * m) * (equation.SSy - W * mean_y * mean_y);
+        r_squared = denominator > 0.0 ? std::pow(u - W * mean_y * m, 2) / denominator : 0.0;
+    }
+    // Where the sums cannot hold the digits the figures print, the cases give them.
+    const SweptSizes sizes = swept_sizes(equation, predictors);
+    const double rounding = swept_rounding(equation, sizes);
+    const double rest = 1.0 - r_squared;
+    double largest_t = 0.0;
+    for (const int i : predictors) {
+        const double beta = equation.Beta[static_cast<std::size_t>(i - 1)];
+        largest_t = std::max(largest_t, std::abs(beta) * std::sqrt(equation.df / (equation.at(i, i) * rest)));
+    }
+    const double F = equation.k > 0 ? r_squared * equation.df / equation.k / rest : 0.0;
+    const double SE = std::sqrt(rest / equation.df) * equation.sy;
+    bool perfect = false;
+    if (!core::fit_figures_hold(rounding, rest, {{F, -1.0, 3}, {largest_t, -0.5, 4}, {SE, 0.5, 2}})) {
+        const std::optional<CaseFit> fit =
+            fit_from_cases(equation, core::solve_rounding(equation.n, sizes.magnitude, sizes.largest_inverse));
+        if (core::aborted()) return;
+        if (fit) {
+            unexplained = fit->unexplained;
+            r_squared = fit->r_squared;
+            perfect = fit->perfect;
+        } else {
+            // Only the sums: a fit within their rounding of perfect is perfect.
+            perfect = rest <= rounding;
+        }
     }
     equation.SE = perfect ? 0.0 : std::sqrt(unexplained / equation.df) * equation.sy;
     equation.Sigma = equation.SE * std::sqrt(W / Nc);
@@ -463,7 +521,10 @@ void print_regression_equation(RegressionEquation& equation) {
         equation.Unusable = true;
         return;
     }
-    core::print_line("0     F-RATIO FOR THE REGRESSION      " + core::format_fixed(equation.F, 15, 3) +
+    // An F too large for its field widens it rather than turn into asterisks.
+    core::NumberColumn f_column(15, 3);
+    f_column.fit(equation.F);
+    core::print_line("0     F-RATIO FOR THE REGRESSION      " + f_column.field(equation.F) +
                      "    PROBABILITY" + core::format_fixed(equation.Probability, 6, 2) +
                      "\\0     MULTIPLE CORRELATION COEFFICIENT" +
                      core::format_fixed(std::sqrt(equation.RSquared), 15, 4) + "    ADJUSTED" +

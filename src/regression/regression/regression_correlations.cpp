@@ -67,20 +67,52 @@ void print_square_matrix(const std::vector<double>& packed_matrix, int N, int mi
                        kCorrelationMatrixOptions, title, state.Names, state.Names);
 }
 
+// Where a case's values lie in CaseValues, and the test it passes to join
+// the sums: no missing value, a valid weight.
+class CaseLayout {
+public:
+    explicit CaseLayout(const RegressionState& state)
+        : locs_(core::output_locs(state.InputSet, state.DistinctCount)),
+          weight_loc_(core::output_loc(state.InputSet, state.WeightVariable)),
+          repetition_loc_(core::output_loc(state.InputSet, state.RepetitionVariable)),
+          distinct_(static_cast<std::size_t>(state.DistinctCount)) {}
+
+    // The current case's repetition code; 0 without a repetition variable.
+    int repetition_code() const { return repetition_loc_ != 0 ? core::code_at(repetition_loc_) : 0; }
+    // Reads the current case's distinct values and weight; false when the
+    // case is deleted.
+    bool read() {
+        if (repetition_code() == core::kMissingCode) return false;
+        bool missing = false;
+        for (std::size_t r = 0; r < distinct_.size(); ++r) {
+            distinct_[r] = core::value_at(locs_[r]);
+            missing = missing || distinct_[r] == core::MissingValue;
+        }
+        if (missing) return false;
+        weight_ = weight_loc_ != 0 ? core::value_at(weight_loc_) : 1.0;
+        return weight_loc_ == 0 || core::is_valid_weight(weight_, core::MissingValue, core::InvalidValue);
+    }
+    const std::vector<double>& distinct() const { return distinct_; }
+    double weight() const { return weight_; }
+
+private:
+    std::vector<int> locs_;
+    int weight_loc_;
+    int repetition_loc_;
+    std::vector<double> distinct_;
+    double weight_ = 1.0;
+};
+
 // Reads the current group's cases. The case that ended the previous group
 // is still in CaseValues and opens this one.
 bool read_group(PassSums& sums, int& group_code) {
     RegressionState& state = regression_state();
     const int N = state.EntryCount();
-    const std::vector<int> locs = core::output_locs(state.InputSet, state.DistinctCount);
-    const int weight_loc = core::output_loc(state.InputSet, state.WeightVariable);
-    const int repetition_loc = core::output_loc(state.InputSet, state.RepetitionVariable);
-    std::vector<double> distinct(static_cast<std::size_t>(state.DistinctCount));
+    CaseLayout layout(state);
     std::vector<double> x(static_cast<std::size_t>(N));
     sums.products.reset(N);
     state.AcceptedCases.clear();
-    state.CasesRetained = true;
-    const bool durbin_watson = state.PrintDurbinWatson && !state.DummyDescription;
+    state.CasesRetained = state.PrintDurbinWatson && !state.DummyDescription;
 
     group_code = state.RepetitionCode;
     bool end = false;
@@ -88,48 +120,37 @@ bool read_group(PassSums& sums, int& group_code) {
         end = core::read_next_case(state.InputSet);
         if (core::aborted()) return false;
     }
+    // The case in CaseValues, if any, is the group's first.
+    state.GroupFirstCase = std::max(core::delivered_case_count(state.InputSet) - 1, 0);
+    const auto close_group = [&state](int cases_after) {
+        state.GroupCaseCount = core::delivered_case_count(state.InputSet) - cases_after - state.GroupFirstCase;
+    };
     for (; !end; end = core::read_next_case(state.InputSet)) {
         if (core::aborted()) return false;
-        if (repetition_loc != 0) {
-            const int code = core::code_at(repetition_loc);
-            if (code == core::kMissingCode) {
-                ++sums.deleted;
-                continue;
-            }
+        const int code = layout.repetition_code();
+        if (code != core::kMissingCode && state.RepetitionVariable != 0) {
             if (group_code == kNoRepetitionCode) {
                 group_code = code;
             } else if (code != group_code) {
                 state.RepetitionCode = code;  // this case opens the next group
+                close_group(1);
                 return true;
             }
         }
-        bool missing = false;
-        for (std::size_t r = 0; r < distinct.size(); ++r) {
-            distinct[r] = core::value_at(locs[r]);
-            missing = missing || distinct[r] == core::MissingValue;
-        }
-        if (missing) {
+        if (!layout.read()) {
             ++sums.deleted;
             continue;
         }
-        const double w = weight_loc != 0 ? core::value_at(weight_loc) : 1.0;
-        if (weight_loc != 0 && !core::is_valid_weight(w, core::MissingValue, core::InvalidValue)) {
-            ++sums.deleted;
-            continue;
-        }
+        const std::vector<double>& distinct = layout.distinct();
         for (int i = 1; i <= N; ++i) x[static_cast<std::size_t>(i - 1)] = state.entry_value(i, distinct.data());
-        sums.products.add(x, w);
+        sums.products.add(x, layout.weight());
         if (state.CasesRetained) {
-            if (!durbin_watson && state.AcceptedCases.size() + distinct.size() + 1 > core::kRetainedValues) {
-                state.CasesRetained = false;
-                state.AcceptedCases = {};
-            } else {
-                state.AcceptedCases.insert(state.AcceptedCases.end(), distinct.begin(), distinct.end());
-                state.AcceptedCases.push_back(w);
-            }
+            state.AcceptedCases.insert(state.AcceptedCases.end(), distinct.begin(), distinct.end());
+            state.AcceptedCases.push_back(layout.weight());
         }
     }
     if (core::aborted()) return false;
+    close_group(0);
     state.EndOfData = true;
     return true;
 }
@@ -316,11 +337,19 @@ void compute_from_matrix() {
 
 }  // namespace
 
-double RegressionState::entry_value(int position, const double* distinct) const {
-    const auto k = static_cast<std::size_t>(position - 1);
-    const double value = distinct[static_cast<std::size_t>(EntryRank[k] - 1)];
-    if (!is_dummy_entry(position)) return value;
-    return core::truncated_code(value) == DummyCodes[k] ? 1.0 : 0.0;
+bool for_each_accepted_case(const std::function<void(const double*, double)>& visit) {
+    const RegressionState& state = regression_state();
+    if (state.CasesRetained) {
+        const auto stride = static_cast<std::size_t>(state.DistinctCount) + 1;
+        for (std::size_t c = 0; c + stride <= state.AcceptedCases.size(); c += stride)
+            visit(state.AcceptedCases.data() + c, state.AcceptedCases[c + stride - 1]);
+        return true;
+    }
+    if (state.MatrixNumber > 0) return false;
+    CaseLayout layout(state);
+    return core::replay_cases(state.InputSet, state.GroupFirstCase, state.GroupCaseCount, [&] {
+        if (layout.read()) visit(layout.distinct().data(), layout.weight());
+    });
 }
 
 void compute_regression_correlations() {

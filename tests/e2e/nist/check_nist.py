@@ -101,6 +101,35 @@ DEPV=1 VARS={predictors}
 END
 """
 
+def wampler_files(error):
+    """Wampler1's y = 1 + x + ... + x^5 at x = 0 .. 20, plus error * (-1)^x,
+    with the powers of x as variables 2-6."""
+    header = "   5                    0".ljust(75) + "00000"
+    names = ["y", "x", "x2", "x3", "x4", "x5"]
+    records = [f"T{v:5d}{v:5d}   {name:24s}C  {12 * v - 11:5d} 12 0".ljust(72) + "STR00000"
+               for v, name in enumerate(names, start=1)]
+    lines = []
+    for x in range(21):
+        y = sum(x ** k for k in range(6)) + error * (-1) ** x
+        lines.append("".join(f"{value:12d}" for value in [y] + [x ** k for k in range(1, 6)]))
+    return {"wampler.dic": "\n".join([header] + records) + "\n", "wampler.dat": "\n".join(lines) + "\n"}
+
+
+# Wampler1 plus an error of +-1: R-squared is 1 - 1.1E-12, which the swept
+# correlations cannot tell from 1; the residuals of the cases can. Not NIST
+# data: its values are exact, by rational arithmetic on the normal
+# equations (R's lm agrees to its printed digits).
+WAMPLER_ERROR_CHECKS = [
+    (r"STANDARD ERROR OF ESTIMATE\s+(\S+)", "1.16258420037441"),
+    (r"CONSTANT TERM\s+(\S+)", "1.52298136645963"),
+    (r"^\s*V2\s+x\s+(\S+)", "0.590792838874680"),
+    (r"^\s*V3\s+x2\s+(\S+)", "1.08507201507605"),
+    (r"^\s*V4\s+x3\s+(\S+)", "0.993538834298021"),
+    (r"^\s*V5\s+x4\s+(\S+)", "1.00016152914255"),
+    (r"^\s*V6\s+x5\s+(\S+)", "1"),
+    (r"^\s*V6\s+x5\s+\S+\s+(\S+)", "0.0000553301174474740"),
+]
+
 # SmLs01 through REGRESSION with a dummy per group (group 9 the reference):
 # the certified F and R-squared, and each B the difference of two group means
 # of the data (1.4, 1.3, 1.5, ... against 1.5), exactly 0 for a group whose
@@ -193,6 +222,20 @@ END
             (r"ETA Squared\s+(\S+)", "0.257426544538321"),
             (r"^\s*V2\s.*\s(\S+)\s+\S+\s+46\s+agweight", str(Decimal("15.9467335677930").sqrt())),
         ],
+    },
+    # NIST's certified Wampler1: a perfect fit, which REGRESSION refuses.
+    "Wampler1": {
+        "run": REGRESSION_RUN.format(stem="wampler", name="Wampler1", predictors="2-6"),
+        "files": wampler_files(0),
+        "checks": [
+            (r"STANDARD ERROR OF ESTIMATE\s+(\S+)", "0"),
+            (r"\*\*\*\*\* Invalid regression: standard error <= (\S+)", "0"),
+        ],
+    },
+    "Wampler1Error": {
+        "run": REGRESSION_RUN.format(stem="wampler", name="Wampler1 with an error", predictors="2-6"),
+        "files": wampler_files(1),
+        "checks": WAMPLER_ERROR_CHECKS,
     },
     "Longley": {
         "run": REGRESSION_RUN.format(stem="longley", name="Longley", predictors="2-7"),

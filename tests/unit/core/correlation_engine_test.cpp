@@ -74,11 +74,12 @@ protected:
 
     // r of items i and j as the engine computes it from sums over the cases in
     // file order (case-wise: the cases with every item present), each value
-    // taken less its variable's first value.
+    // taken less its variable's first value, then less that deviation of the
+    // pair's first case with both values.
     double reference(int i, int j, bool weighted, bool case_wise) const {
         double w_sum = 0, sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
-        double ox = 0, oy = 0;
-        bool x_seen = false, y_seen = false;
+        double ox = 0, oy = 0, px = 0, py = 0;
+        bool x_seen = false, y_seen = false, pair_seen = false;
         for (const auto& values : values_) {
             const auto value = [&values](int v) { return values[static_cast<std::size_t>(v - 1)]; };
             if (case_wise && std::any_of(values.begin(), values.begin() + kItems,
@@ -88,8 +89,9 @@ protected:
             if (!x_seen && value(i) != kMissing) ox = value(i), x_seen = true;
             if (!y_seen && value(j) != kMissing) oy = value(j), y_seen = true;
             if (value(i) == kMissing || value(j) == kMissing) continue;
-            const double x = value(i) - ox;
-            const double y = value(j) - oy;
+            if (!pair_seen) px = value(i) - ox, py = value(j) - oy, pair_seen = true;
+            const double x = (value(i) - ox) - px;
+            const double y = (value(j) - oy) - py;
             w_sum += w;
             sx += w * x;
             sy += w * y;

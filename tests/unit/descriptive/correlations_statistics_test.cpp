@@ -352,5 +352,68 @@ TEST_F(CorrelationsTest, VarsAllTakesEveryVariable) {
     EXPECT_DOUBLE_EQ(element(r, 7, 1), 99.0);
 }
 
+// ---- far from 0 and near a perfect fit --------------------------------------
+
+// X near 1E8 with a spread of about 1; the first case has X 0 and Y missing
+// (its MD1 code 999), so that X's first value lies far from the pair's.
+const std::vector<std::string> kFarFirstCase = {
+    "           0.000       999.000", "   100000000.512        50.412", "   100000001.377        51.106",
+    "    99999999.645        49.581", "   100000000.003        50.227", "    99999998.918        48.890",
+    "   100000001.904        51.634", "   100000000.260        49.973", "    99999999.231        49.458"};
+
+TEST_F(CorrelationsTest, PairSumsAreTakenAboutThePairsOwnCases) {
+    // Pair-wise the pair V1, V2 has the cases case-wise deletion keeps: the
+    // same sums, the same figures and the same stored r.
+    write_dictionary({{1, 'D', 1, 16, 3, 1500000000, 1600000000, "Far"}, {2, 'D', 17, 14, 3, 999, 1600000000, "Near"}});
+    write_text_data(kFarFirstCase);
+    const auto paired_row = [&](const std::string& deletion, int matrix) {
+        run_command({"", "VARS=1,2 PRINT=(PAIR,REGR) MATRIX=" + std::to_string(matrix) + deletion});
+        EXPECT_FALSE(aborted());
+        std::vector<std::string> rows = printed_after("PAIRED STATISTICS", 3, true);
+        const std::vector<std::string> lines = printed_after("CONSTANT TERM", 4, true);
+        rows.insert(rows.end(), lines.begin(), lines.end());
+        return rows;
+    };
+    const std::vector<std::string> pair_wise = paired_row("", 60);
+    EXPECT_EQ(pair_wise, paired_row(" DELETE=CASE", 61));
+    EXPECT_DOUBLE_EQ(element(stored_matrix(60), 2, 1), element(stored_matrix(61), 2, 1));
+    // R on the eight cases (cor.test): means 100000000.23125 and 50.160125,
+    // sd 1.0220005 and 0.8953450, r 0.9849708, t 13.968620 (F its square).
+    ASSERT_EQ(pair_wise.size(), 7u);
+    EXPECT_EQ(pair_wise[2],
+              "     V1     V2          8 100000000.231        1.022       50.160        0.895     13.969      "
+              "0.9850     0.00");
+}
+
+TEST_F(CorrelationsTest, NearAPerfectFitTAndFComeFromTheResiduals) {
+    // r rounds to 1 and 1 - r^2 from the sums has no digit left: the cases
+    // read again give it, and t is the square root of F. Exact for the
+    // doubles of these values (rational arithmetic): t 61237238502.788,
+    // F 3749999379447294722048 (2^26 = 67108864 was rounding noise).
+    write_dictionary({{1, 'D', 1, 16, 10}, {2, 'D', 17, 16, 10}});
+    write_text_data({"    1.0000000000    1.0000000000", "    2.0000000000    2.0000000000",
+                     "    3.0000000000    3.0000000001", "    4.0000000000    4.0000000000",
+                     "    5.0000000000    5.0000000000"});
+    run_command({"", "VARS=1,2 PRINT=(PAIR,REGR) MATRIX=62"});
+    ASSERT_FALSE(aborted());
+    EXPECT_TRUE(printed_containing(" 61237238502.788      1.0000     0.00"));
+    EXPECT_TRUE(printed_containing("0.00000 3749999379447294722048.00000   0.00"));
+}
+
+TEST_F(CorrelationsTest, ALargeSlopeWidensItsColumnAfterTheHeadings) {
+    // Y on X has a slope of 2E9: its column widens by one, and its heading
+    // with it, after "INDEPENDENT" on the first line.
+    write_dictionary({{1, 'D', 1, 8, 2}, {2, 'D', 9, 16, 1}});
+    write_text_data({"    0.05     100000000.0", "    0.10     200000003.0", "    0.15     299999998.0",
+                     "    0.20     400000001.0"});
+    run_command({"", "VARS=1,2 PRINT=REGR MATRIX=63"});
+    ASSERT_FALSE(aborted());
+    const std::vector<std::string> lines = printed_after("REGRESSION EQUATIONS FOR RAW SCORES", 6, true);
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[1], "    DEPENDENT  INDEPENDENT   REGRESSION");
+    EXPECT_EQ(lines[2].substr(0, 40), "    VARIABLE    VARIABLE     COEFFICIENT");
+    EXPECT_EQ(lines[5].substr(0, 39), "         V2         V1 1999999996.00000");
+}
+
 }  // namespace
 }  // namespace kalv::descriptive

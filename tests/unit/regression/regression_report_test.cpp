@@ -169,6 +169,35 @@ TEST_F(RegressionReportTest, PerfectFitThroughTheOriginAtAnyMagnitude) {
     }
 }
 
+TEST_F(RegressionReportTest, NearPerfectFitReadsItsGroupAgain) {
+    // Group 1: Y = 3 + 2X + 1E-4 noise, 1 - R^2 about 6E-10, which the swept
+    // sums hold to three digits at most; its cases, read again from the
+    // middle of the pass, give F and t whole. Group 2: the same with 0.3
+    // noise, from the sums. Exact values for the doubles of the data
+    // (rational arithmetic): F 1559870715.0773 and 159.973, t 39495.1986 and
+    // 12.6480. A step-wise regression reads its cases again at each step.
+    write_dictionary({core::TestVariable(1, 'C', 1, 2, 0, 1500000000, 1600000000, "Group"),
+                      core::TestVariable(2, 'C', 3, 2, 0, 1500000000, 1600000000, "X"),
+                      core::TestVariable(3, 'D', 5, 12, 8, 1500000000, 1600000000, "Y")});
+    write_text_data({" 1 1  5.00030000", " 1 2  6.99980000", " 1 3  9.00050000", " 1 4 10.99960000",
+                     " 1 5 13.00010000", " 1 6 15.00000000", " 1 7 16.99970000", " 1 8 19.00020000",
+                     " 2 1  5.90000000", " 2 2  6.40000000", " 2 3 10.50000000", " 2 4  9.80000000",
+                     " 2 5 13.30000000", " 2 6 15.00000000", " 2 7 16.10000000", " 2 8 19.60000000"});
+    run({"Groups", "REPV=1", "DEPV=3 VARS=2", "DEPV=3 VARS=2 STEP"});
+    ASSERT_FALSE(core::aborted());
+    EXPECT_EQ(count_lines("      F-RATIO FOR THE REGRESSION       1559870715.077    PROBABILITY  0.00"), 2);
+    EXPECT_EQ(count_lines("      F-RATIO FOR THE REGRESSION              159.973    PROBABILITY  0.00"), 2);
+    const auto t_ratios = [&](const std::string& t) {
+        int rows = 0;
+        for (const std::string& line : printed())
+            if (line.starts_with("    V2    X ") && line.find(t + "(0.000)") != std::string::npos) ++rows;
+        return rows;
+    };
+    EXPECT_EQ(t_ratios(" 39495.1986"), 2);
+    EXPECT_EQ(t_ratios("  12.6480"), 2);
+    EXPECT_TRUE(printed_containing(" Repetition variable Group: 2                  8 cases"));
+}
+
 TEST_F(RegressionReportTest, DurbinWatsonOfEachRepetitionGroup) {
     write_cases(kTwelveCases);
     // Each group's own lm residuals: sum of squared differences over sum of squares.

@@ -1,0 +1,58 @@
+// How far a least-squares fit taken from sums of cases can be trusted. Near a
+// perfect fit 1 - R^2 from the sums has lost the digits an F-ratio divides
+// by; the residuals of the cases keep them, so a command reads its cases
+// again for them, but only where the sums cannot hold the printed digits.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
+#include <limits>
+
+namespace kalv::core {
+
+// The rounding 1 - R^2 from the sums may carry: each sum of N cases about
+// sqrt(N) roundings, magnified by the standardized coefficients (`magnitude`:
+// 1 plus the sum of their sizes) of a fit of `variables` variables.
+inline double fit_rounding(double cases, int variables, double magnitude) {
+    return std::numeric_limits<double>::epsilon() * (std::sqrt(std::max(cases, 0.0)) + variables) * magnitude *
+           magnitude;
+}
+
+// A figure printed from 1 - R^2: its value, the power of 1 - R^2 it goes
+// with (F -1, t -1/2, a standard error 1/2) and its printed decimals.
+struct FitFigure {
+    double value = 0.0;
+    double power = 0.0;
+    int decimals = 0;
+};
+
+// Whether figures printed from 1 - R^2 = `unexplained`, carrying `rounding`,
+// keep every printed digit, and seven significant digits at least.
+inline bool fit_figures_hold(double rounding, double unexplained, std::initializer_list<FitFigure> figures) {
+    if (!(unexplained > 0.0)) return false;
+    const double relative = rounding / unexplained;
+    if (!(relative < 1e-7)) return false;
+    for (const FitFigure& figure : figures) {
+        // A tenth of the last printed digit.
+        const double allowed = 0.1 * std::pow(10.0, -figure.decimals);
+        if (!(std::abs(figure.value * figure.power) * relative < allowed)) return false;
+    }
+    return true;
+}
+
+// A residual within this many roundings of the terms it is taken from
+// (|y| and each |b x|, as the data hold them) is 0.
+inline constexpr double kResidualRounding = 16.0 * std::numeric_limits<double>::epsilon();
+
+// What the rounding of solved coefficients leaves in the residual sum of
+// squares of a perfect fit, beside the dependent's: each standardized
+// coefficient solved to about `variables` roundings of them all (magnitude
+// as for fit_rounding), magnified by the largest diagonal element of the
+// inverse correlation matrix, with a margin.
+inline double solve_rounding(int variables, double magnitude, double largest_inverse) {
+    const double level = std::numeric_limits<double>::epsilon() * variables * magnitude;
+    return 64.0 * level * level * std::max(largest_inverse, 1.0);
+}
+
+}  // namespace kalv::core
