@@ -12,6 +12,7 @@
 #include "core/text/text_utils.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace kalv::regression {
@@ -44,6 +45,25 @@ std::string right_justified(std::string_view text, std::size_t width) {
 }
 
 std::string i_format(long long value, std::size_t width) { return right_justified(std::to_string(value), width); }
+
+// The columns of a dependent category: 10, or more where a code would fill
+// them, so that every code shows whole with a blank before it.
+int dependent_column_width(const std::vector<std::int32_t>& codes) {
+    std::size_t widest = 0;
+    for (const std::int32_t code : codes) widest = std::max(widest, std::to_string(code).size());
+    return std::max(10, static_cast<int>(widest) + 1);
+}
+
+// "Sum W" and a category's weight, columns 7 to 23 of its line: F9.0; where
+// that leaves no blank before the number, the number follows "Sum W" after
+// one blank, in the exponent form when it reaches column 23.
+std::string weight_sum_text(double w) {
+    if (const std::string sum = core::format_fixed(w, 9, 0); sum.front() == ' ' || !std::isfinite(w))
+        return "Sum W" + sum + "   ";
+    std::string sum = core::format_fixed(w, 0, 0);
+    if (sum.size() > 10) sum = core::format_scaled_exponent(w, 0, 4);
+    return "Sum W " + core::format_text(sum, 11);
+}
 
 }  // namespace
 
@@ -89,7 +109,9 @@ void write_mna_coefficient_tables() {
     }
 
     // A page narrower than 40 columns still shows one category per block.
-    const int m = std::max(1, (core::session_settings().PageWidth - 30) / 10);
+    const int f = dependent_column_width(work.DependentCodes);
+    const auto uf = static_cast<std::size_t>(f);
+    const int m = std::max(1, (core::session_settings().PageWidth - 30) / f);
     const bool weighted = state.weighted();
     work.EtaSquared.assign(uj * static_cast<std::size_t>(P), 0.0);
     work.BetaSquared.assign(uj * static_cast<std::size_t>(P), 0.0);
@@ -110,18 +132,19 @@ void write_mna_coefficient_tables() {
         double modal_sum = 0.0;
         for (int k0 = 1; k0 <= J; k0 += m) {
             const int k1 = std::min(k0 + m - 1, J);
-            const auto column = [k0](int k) { return 10 * (k - k0) + 31; };
+            const auto column = [k0, f](int k) { return f * (k - k0) + 31; };
             // "?" marks the empty cells of the CSV copy, so that its columns stay in line.
             std::string line(kLineLength, ' ');
             put(line, 1, "0Code   ?");
             put(line, 17, "Y  ?");
             for (int k = k0; k <= k1; ++k)
-                put(line, column(k), i_format(work.DependentCodes[static_cast<std::size_t>(k - 1)], 10));
+                put(line, column(k), i_format(work.DependentCodes[static_cast<std::size_t>(k - 1)], uf));
             lines.push_back(line);
             line.assign(kLineLength, ' ');
             put(line, 1, "   ?   ?  ?  ?");
             for (int k = k0; k <= k1; ++k)
-                put(line, column(k), right_justified(work.DependentLabels[static_cast<std::size_t>(k - 1)], 10));
+                put(line, column(k), std::string(uf - 10, ' ') +
+                                         right_justified(work.DependentLabels[static_cast<std::size_t>(k - 1)], 10));
             lines.push_back(line);
             for (int k = k0; k <= k1; ++k) {
                 const auto uk = static_cast<std::size_t>(k - 1);
@@ -160,15 +183,15 @@ void write_mna_coefficient_tables() {
                 if (blank && fits) put(line, 10, "?");
                 put(line, 22, "? Percent");
                 if (weighted) {
-                    const std::string sum = core::format_fixed(w, 9, 0);
+                    const std::string sum = weight_sum_text(w);
                     if (blank && fits) {
-                        put(line, 7, "Sum W" + sum + "   ");
+                        put(line, 7, sum);
                     } else {
                         lines.push_back(line);
-                        put(line, 1, "   ?  Sum W" + sum + "   ");
+                        put(line, 1, "   ?  " + sum);
                     }
                 }
-                for (int k = k0; k <= k1; ++k) put(line, column(k), percent(row[static_cast<std::size_t>(k - 1)], 10) + " ");
+                for (int k = k0; k <= k1; ++k) put(line, column(k), percent(row[static_cast<std::size_t>(k - 1)], f) + " ");
                 lines.push_back(line);
 
                 if (k0 == 1) modal[static_cast<std::size_t>(c - 1)] = 0.0;
@@ -184,12 +207,12 @@ void write_mna_coefficient_tables() {
 
                 put(line, 1, "  ?   N" + i_format(work.CategoryCounts[ui], 12));
                 put(line, 20, "    Adj Pct");
-                for (int k = k0; k <= k1; ++k) put(line, column(k), percent(row[static_cast<std::size_t>(k - 1)], 10) + " ");
+                for (int k = k0; k <= k1; ++k) put(line, column(k), percent(row[static_cast<std::size_t>(k - 1)], f) + " ");
                 lines.push_back(line);
 
                 put(line, 6, " Pct              Coeff. ");
                 put(line, 11, percent(work.CategoryProportions[ui], 9));
-                for (int k = k0; k <= k1; ++k) put(line, column(k), percent(coefficients[static_cast<std::size_t>(k - 1)], 10));
+                for (int k = k0; k <= k1; ++k) put(line, column(k), percent(coefficients[static_cast<std::size_t>(k - 1)], f));
                 lines.push_back(line);
             }
             for (int k = k0; k <= k1; ++k) {
