@@ -36,8 +36,10 @@ DichotomyFit fit_dichotomy(const TransitionTable& table1, const TransitionTable&
                            double t1, double d) {
     const int n = table1.n;
     DichotomyFit f;
-    const double n1 = std::trunc(table1.at(n + 1, n + 1));
-    const double n2 = std::trunc(table2.at(n + 1, n + 1));
+    // The grand totals as they are: weighted tables have fractional ones,
+    // and a proportion must not move with a common factor of the counts.
+    const double n1 = table1.at(n + 1, n + 1);
+    const double n2 = table2.at(n + 1, n + 1);
     double s0 = 0, s1 = 0, s2 = 0, s11 = 0, s22 = 0;
     for (const int i : rows) {
         s0 += table1.at(i, n + 1);

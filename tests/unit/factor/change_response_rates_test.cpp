@@ -166,36 +166,48 @@ TEST(ChangeResponseResponse, IdentityAndSingularProbabilities) {
     EXPECT_FALSE(estimate_response(t1, singular, e));
 }
 
+// The same tables with their counts times a common factor, as weighted
+// tables have them (totals 1000.7 and 0.7): no proportion moves.
+std::vector<double> scaled(const std::vector<double>& counts, double factor) {
+    std::vector<double> cells;
+    for (const double count : counts) cells.push_back(count * factor);
+    return cells;
+}
+
 TEST(ChangeResponseDichotomy, FixtureTDichotomies) {
-    const TransitionTable t1 = table_of(3, kTable1);
-    const TransitionTable t2 = table_of(3, kTable2);
     struct Case {
         std::vector<int> rows;
-        double pe, k, pol, positive;
+        double p0, pe, k, pol, positive;
         std::vector<double> m, j;  // at times 0, 1, 2, 5 (dichotomy 1)
     };
     const Case cases[] = {
-        {{1}, 0.2232, 0.3721, 2.5467, 0.0744, {0.4752, 0.3969, 0.3429, 0.2624}, {0.4048, 0.3120, 0.2480, 0.1525}},
-        {{1, 2}, 0.6652, 0.2961, 2.0098, 0.0413, {}, {}},
+        {{1}, 0.475, 0.2232, 0.3721, 2.5467, 0.0744, {0.4752, 0.3969, 0.3429, 0.2624}, {0.4048, 0.3120, 0.2480, 0.1525}},
+        {{1, 2}, 0.78, 0.6652, 0.2961, 2.0098, 0.0413, {}, {}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.rows.size());
-        const DichotomyFit f = fit_dichotomy(t1, t2, c.rows, 1.0, 1.0);
-        EXPECT_NEAR(f.equilibrium, c.pe, 5e-5);
-        EXPECT_NEAR(f.movement, c.k, 5e-5);
-        EXPECT_NEAR(f.polarization, c.pol, 5e-5);
-        const double times[] = {0, 1, 2, 5};
-        for (std::size_t k = 0; k < c.m.size(); ++k) {
-            EXPECT_NEAR(f.project(times[k]).m, c.m[k], 5e-5) << times[k];
-            EXPECT_NEAR(f.project(times[k]).j, c.j[k], 5e-5) << times[k];
+    for (const double factor : {1.0, 1.0007, 0.0007}) {
+        SCOPED_TRACE(factor);
+        const TransitionTable t1 = table_of(3, scaled(kTable1, factor));
+        const TransitionTable t2 = table_of(3, scaled(kTable2, factor));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.rows.size());
+            const DichotomyFit f = fit_dichotomy(t1, t2, c.rows, 1.0, 1.0);
+            EXPECT_NEAR(f.p0, c.p0, 1e-12);
+            EXPECT_NEAR(f.equilibrium, c.pe, 5e-5);
+            EXPECT_NEAR(f.movement, c.k, 5e-5);
+            EXPECT_NEAR(f.polarization, c.pol, 5e-5);
+            const double times[] = {0, 1, 2, 5};
+            for (std::size_t k = 0; k < c.m.size(); ++k) {
+                EXPECT_NEAR(f.project(times[k]).m, c.m[k], 5e-5) << times[k];
+                EXPECT_NEAR(f.project(times[k]).j, c.j[k], 5e-5) << times[k];
+            }
+            // The fitted P10 and P11 lie on the projected curve.
+            EXPECT_NEAR(f.equilibrium + f.departure, f.project(0).m, 1e-12);
+            EXPECT_NEAR(f.equilibrium + f.departure * f.decay, f.project(1.0).m, 1e-12);
+            // Positive and negative changes balance.
+            const DichotomyFit::Change change = f.individual_change();
+            EXPECT_NEAR(change.positive, c.positive, 5e-5);
+            EXPECT_NEAR(change.negative, -change.positive, 1e-12);
         }
-        // The fitted P10 and P11 lie on the projected curve.
-        EXPECT_NEAR(f.equilibrium + f.departure, f.project(0).m, 1e-12);
-        EXPECT_NEAR(f.equilibrium + f.departure * f.decay, f.project(1.0).m, 1e-12);
-        // Positive and negative changes balance.
-        const DichotomyFit::Change change = f.individual_change();
-        EXPECT_NEAR(change.positive, c.positive, 5e-5);
-        EXPECT_NEAR(change.negative, -change.positive, 1e-12);
     }
 }
 
