@@ -13,9 +13,16 @@ std::string format_recode_constant(double value, double scale) {
     // Nine digits leave a term of 100 or more an error above 5E-8 (a
     // coefficient of data near 1E6 moved the residuals in their fifth
     // decimal): it gets the digits that read back as the value itself.
+    return with_round_trip_digits(value, text, 9, scale);
+}
+
+std::string with_round_trip_digits(double value, std::string text, int digits, double scale) {
     if (!(std::fabs(value) * std::fabs(scale) >= 1e2) || !std::isfinite(value)) return text;
-    for (int digits = 10; digits <= 17 && std::strtod(text, nullptr) != value; ++digits)
-        std::snprintf(text, sizeof text, "%.*G", digits, value);
+    char more[40];
+    for (++digits; digits <= 17 && std::strtod(text.c_str(), nullptr) != value; ++digits) {
+        std::snprintf(more, sizeof more, "%.*G", digits, value);
+        text = more;
+    }
     return text;
 }
 

@@ -84,11 +84,19 @@ std::string name_item(int position) {
     return item + "-Z'";
 }
 
+// The mean in 15 digits, or in the digits that read back as itself where it
+// lies 100 deviations or more from 0: 15 digits leave a mean near 1E8 up to
+// 5E-7 off, which moved every Z-score of data with a deviation of 0.3 by up
+// to 2E-6. The deviation's own rounding moves a Z-score by 5E-15 of itself.
+std::string mean_text(double mean, double deviation) {
+    return core::with_round_trip_digits(mean, core::format_general(mean, 0, kSignificantDigits), kSignificantDigits,
+                                        deviation > 0.0 ? 1.0 / deviation : 1.0);
+}
+
 std::string if_line(int v, double mean, double deviation) {
     const std::string number = core::format_int(v, 0);
     std::string line = "  IF MDATA(V" + number + ") THEN R" + number + "=9 ELSE R" + number +
-                       "=(V" + number + "-" + core::format_general(mean, 0, kSignificantDigits) +
-                       ")";
+                       "=(V" + number + "-" + mean_text(mean, deviation) + ")";
     if (deviation > 0.0) line += "/" + core::format_general(deviation, 0, kSignificantDigits);
     return line;
 }

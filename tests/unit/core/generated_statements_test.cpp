@@ -35,6 +35,34 @@ TEST(GeneratedStatements, ConstantsKeepTheDigitsTheirTermNeeds) {
     }
 }
 
+// A text with fewer digits is kept where it reads back or its term stays
+// below 100; otherwise the shortest text that reads back replaces it (the
+// expected texts are Python's repr of the doubles).
+TEST(GeneratedStatements, TextsGetTheDigitsThatReadBackWhereTheirTermNeedsThem) {
+    struct Case {
+        double value;
+        const char* text;  // as written with 15 digits
+        double scale;
+        const char* result;
+    };
+    const Case cases[] = {
+        {100000000.51428571, "100000000.514286", 1.0 / 0.279455254408238, "100000000.51428571"},
+        {100000000.51428571, "100000000.514286", 1.0 / 1e7, "100000000.514286"},
+        {1.875, "1.87500000000000", 1.0 / 0.834522960396280, "1.87500000000000"},
+        {100.0, "100.000000000000", 1.0, "100.000000000000"},
+        {2.0 / 3.0, "0.666666666666667", 1e3, "0.6666666666666666"},
+        {-1234.5678901234567, "-1234.56789012346", 1.0, "-1234.5678901234567"},
+        {1e300 / 3.0, "0.333333333333333E+300", 1.0, "3.3333333333333335E+299"},
+    };
+    for (const Case& c : cases) {
+        const std::string result = with_round_trip_digits(c.value, c.text, 15, c.scale);
+        EXPECT_EQ(result, c.result) << c.text << " x " << c.scale;
+        if (result != c.text) {
+            EXPECT_EQ(std::strtod(result.c_str(), nullptr), c.value) << result;
+        }
+    }
+}
+
 TEST(GeneratedStatements, ListsAreSplitIntoShortStatements) {
     EXPECT_TRUE(split_statements(" IF MDATA(", {}, ",", ") THEN REJECT").empty());
     EXPECT_EQ(split_statements(" IF MDATA(", {"V5", "V5", "V2", "V9"}, ",", ") THEN REJECT"),

@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -266,6 +268,35 @@ TEST_F(UstatsCommandTest, ZeroDeviationHasNoDivision) {
     EXPECT_NE(std::find(file.begin(), file.end(),
                         "  IF MDATA(V1) THEN R1=9 ELSE R1=(V1-4.00000000000000)"),
               file.end());
+}
+
+// Seven readings near 1E8 spread over 0.8: the Z-scores computed from the
+// file's constants average 0 within the data's rounding, which the mean in
+// 15 digits (1.4E-7 off, moving each Z-score by 5E-7) does not give.
+TEST_F(UstatsCommandTest, ZscoresOfDataFarFromZeroAverageZero) {
+    const std::vector<std::string> readings = {"100000000.1", "100000000.3", "100000000.4", "100000000.5",
+                                               "100000000.6", "100000000.8", "100000000.9"};
+    write_dictionary({TestVariable(1, 'C', 1, 11, 1, 1500000000, 1600000000, "Reading")});
+    write_text_data(readings);
+    ASSERT_EQ(core::assign_file("ZSCORES", path("z.rec")), core::AssignStatus::Done);
+    run({"Far", "VARS=V1 ZSCORES"});
+    ASSERT_FALSE(core::aborted());
+    const std::vector<std::string> file = zscores();
+    const auto line = std::find_if(file.begin(), file.end(), [](const std::string& r) { return r.starts_with("  IF "); });
+    ASSERT_NE(line, file.end());
+    const std::string head = "  IF MDATA(V1) THEN R1=9 ELSE R1=(V1-";
+    ASSERT_TRUE(line->starts_with(head)) << *line;
+    const std::size_t close = line->find(")/", head.size());
+    ASSERT_NE(close, std::string::npos) << *line;
+    const std::string mean = line->substr(head.size(), close - head.size());
+    const std::string deviation = line->substr(close + 2);
+    EXPECT_EQ(mean, "100000000.51428571");  // 700000003.6 / 7, the double's digits
+    EXPECT_EQ(deviation, "0.279455254408238");  // 15 digits, as before
+    double sum = 0.0;
+    for (const std::string& reading : readings)
+        sum += (std::strtod(reading.c_str(), nullptr) - std::strtod(mean.c_str(), nullptr)) /
+               std::strtod(deviation.c_str(), nullptr);
+    EXPECT_LT(std::abs(sum / 7), 1e-7);
 }
 
 TEST_F(UstatsCommandTest, ZscoresIgnoredWithRecodeSetOrRepvar) {
