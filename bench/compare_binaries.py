@@ -3,11 +3,12 @@
 alternated pairs, and prints each run file's median time and peak memory.
 
     compare_binaries.py OLD NEW [--cases 2000000] [--variables 21] [--pairs 5]
-                        [--cpu 1] [--keep DIR] [RUN...]
+                        [--missing PERCENT] [--cpu 1] [--keep DIR] [RUN...]
 
 The data file holds CASES cases of VARIABLES D fields of width 9: V1 a
 linear combination of V3 on plus noise, V2 a code 1-9, the others
-reproducible pseudo-random values in [-50, 50). Each RUN names one of the
+reproducible pseudo-random values in [-50, 50), of which about PERCENT in
+a hundred are missing (their MD1 code, -99999999). Each RUN names one of the
 run files below (all of them when none is named). The runs are pinned to
 one processor (taskset -c CPU) and measured by /usr/bin/time. Used for the
 figures of a change to a data pass: within 5 % of time and 2 MB of peak
@@ -38,11 +39,12 @@ def value(case, variable):
     return (x % 1000000) / 10000.0 - 50.0
 
 
-def write_files(directory, cases, variables):
+def write_files(directory, cases, variables, missing):
     header = "   5                    0".ljust(75) + "00000"
     records = [header]
     for v in range(1, variables + 1):
-        records.append(f"T{v:5d}{v:5d}   {'V' + str(v):24s}D  {9 * (v - 1) + 1:5d}  9 4".ljust(72) + "BEN00000")
+        record = f"T{v:5d}{v:5d}   {'V' + str(v):24s}D  {9 * (v - 1) + 1:5d}  9 4".ljust(53) + "-99999999"
+        records.append(record.ljust(72) + "BEN00000")
     (directory / "bench.dic").write_text("\r\n".join(records) + "\r\n")
     with open(directory / "bench.dat", "w") as data:
         lines = []
@@ -50,7 +52,8 @@ def write_files(directory, cases, variables):
             xs = [value(c, v) for v in range(3, variables + 1)]
             y = 3.0 + 0.5 * value(c, 0) + sum((k % 5 - 2) * 0.1 * x for k, x in enumerate(xs))
             group = 1 + c % 9
-            lines.append(f"{y:9.4f}{group:9.4f}" + "".join(f"{x:9.4f}" for x in xs))
+            fields = [f"{x:9.4f}" if value(c, 100 + k) + 50 >= missing else "-99999999" for k, x in enumerate(xs)]
+            lines.append(f"{y:9.4f}{group:9.4f}" + "".join(fields))
             if len(lines) == 10000:
                 data.write("\n".join(lines) + "\n")
                 lines = []
@@ -74,6 +77,7 @@ def main():
     parser.add_argument("--cases", type=int, default=2000000)
     parser.add_argument("--variables", type=int, default=21)
     parser.add_argument("--pairs", type=int, default=5)
+    parser.add_argument("--missing", type=float, default=0.0)
     parser.add_argument("--cpu", type=int, default=1)
     parser.add_argument("--keep")
     arguments = parser.parse_intermixed_args()
@@ -81,7 +85,7 @@ def main():
     directory = Path(arguments.keep or tempfile.mkdtemp(prefix="kalv-compare-"))
     directory.mkdir(parents=True, exist_ok=True)
     if not (directory / "bench.dat").exists():
-        write_files(directory, arguments.cases, arguments.variables)
+        write_files(directory, arguments.cases, arguments.variables, arguments.missing)
     for name in names:
         (directory / f"{name}.run").write_text("SET DP=.\n" + RUNS[name].format(last=arguments.variables))
     print(f"{arguments.cases} cases x {arguments.variables} variables in {directory}")

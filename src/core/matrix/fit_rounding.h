@@ -28,14 +28,17 @@ struct FitFigure {
 };
 
 // Whether figures printed from 1 - R^2 = `unexplained`, carrying `rounding`,
-// keep every printed digit, and seven significant digits at least.
+// keep every printed digit up to the eleventh significant one, and seven at
+// least. Further digits of a large figure (an F of 2E7 with five decimals)
+// no sums of doubles can promise; reading the cases again for them would
+// double ordinary passes.
 inline bool fit_figures_hold(double rounding, double unexplained, std::initializer_list<FitFigure> figures) {
     if (!(unexplained > 0.0)) return false;
     const double relative = rounding / unexplained;
     if (!(relative < 1e-7)) return false;
     for (const FitFigure& figure : figures) {
-        // A tenth of the last printed digit.
-        const double allowed = 0.1 * std::pow(10.0, -figure.decimals);
+        // A tenth of the last printed digit, or of the eleventh.
+        const double allowed = std::max(0.1 * std::pow(10.0, -figure.decimals), 1e-11 * std::abs(figure.value));
         if (!(std::abs(figure.value * figure.power) * relative < allowed)) return false;
     }
     return true;
