@@ -24,8 +24,9 @@ inline constexpr int kDependentFlag = 0;
 inline constexpr int kCandidateFlag = 1;
 inline constexpr int kForcedFlag = 2;
 
-// Below this a pivot or a residual diagonal of a correlation matrix is
-// rounding noise: the matrix counts as singular, the fit as perfect.
+// Below this a pivot or a diagonal element of a correlation matrix is
+// rounding noise: the matrix counts as singular, a variable as collinear
+// or without variance.
 inline constexpr double kCorrelationTolerance = 1e-10;
 
 // What a regression statement chooses besides its variables.

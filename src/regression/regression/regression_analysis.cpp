@@ -32,7 +32,6 @@ constexpr double kLargestPrintedProbability = 0.999;
 // A few units of rounding, beside the largest standardized coefficient.
 constexpr double kCoefficientNoise = 16.0 * std::numeric_limits<double>::epsilon();
 
-
 bool cancelled() { return core::run_status().CancelFlag; }
 
 int entry_variable(int position) {

@@ -127,8 +127,7 @@ bool read_group(PassSums& sums, int& group_code) {
     };
     for (; !end; end = core::read_next_case(state.InputSet)) {
         if (core::aborted()) return false;
-        const int code = layout.repetition_code();
-        if (code != core::kMissingCode && state.RepetitionVariable != 0) {
+        if (const int code = layout.repetition_code(); state.RepetitionVariable != 0 && code != core::kMissingCode) {
             if (group_code == kNoRepetitionCode) {
                 group_code = code;
             } else if (code != group_code) {
