@@ -94,7 +94,6 @@ double masked(std::uint64_t mask, double value) {
     return std::bit_cast<double>(mask & std::bit_cast<std::uint64_t>(value));
 }
 
-
 class CorrelationPass {
 public:
     explicit CorrelationPass(CorrelationWork& work)
