@@ -10,7 +10,8 @@ linear combination of V3 on plus noise, V2 a code 1-9, the others
 reproducible pseudo-random values in [-50, 50), of which about PERCENT in
 a hundred are missing (their MD1 code, -99999999). Each RUN names one of the
 run files below (all of them when none is named). The runs are pinned to
-one processor (taskset -c CPU) and measured by /usr/bin/time. Used for the
+one processor (taskset -c CPU) and measured by /usr/bin/time: elapsed and
+processor (user and system) seconds. Used for the
 figures of a change to a data pass: within 5 % of time and 2 MB of peak
 memory of the commit before it.
 """
@@ -63,10 +64,10 @@ def write_files(directory, cases, variables, missing):
 
 def run_once(binary, directory, name, cpu):
     result = subprocess.run(
-        ["/usr/bin/time", "-f", "%e %M", "taskset", "-c", str(cpu), binary, f"{name}.run", f"{name}.lst"],
+        ["/usr/bin/time", "-f", "%e %U %S %M", "taskset", "-c", str(cpu), binary, f"{name}.run", f"{name}.lst"],
         cwd=directory, capture_output=True, text=True, stdin=subprocess.DEVNULL)
-    seconds, kilobytes = result.stderr.strip().splitlines()[-1].split()
-    return float(seconds), int(kilobytes) / 1024.0
+    elapsed, user, system, kilobytes = result.stderr.strip().splitlines()[-1].split()
+    return float(elapsed), float(user) + float(system), int(kilobytes) / 1024.0
 
 
 def main():
@@ -95,12 +96,13 @@ def main():
             for which in ("old", "new"):
                 binary = os.path.abspath(getattr(arguments, which))
                 figures[which].append(run_once(binary, directory, name, arguments.cpu))
-        old_time = statistics.median(t for t, _ in figures["old"])
-        new_time = statistics.median(t for t, _ in figures["new"])
-        old_memory = max(m for _, m in figures["old"])
-        new_memory = max(m for _, m in figures["new"])
-        print(f"{name:20s} time {old_time:7.2f} s -> {new_time:7.2f} s ({100 * (new_time / old_time - 1):+5.1f} %)"
-              f"   peak {old_memory:7.1f} MB -> {new_memory:7.1f} MB ({new_memory - old_memory:+5.1f} MB)")
+        old_time, old_cpu = (statistics.median(f[k] for f in figures["old"]) for k in (0, 1))
+        new_time, new_cpu = (statistics.median(f[k] for f in figures["new"]) for k in (0, 1))
+        old_memory = max(f[2] for f in figures["old"])
+        new_memory = max(f[2] for f in figures["new"])
+        print(f"{name:20s} time {old_time:6.2f} s -> {new_time:6.2f} s ({100 * (new_time / old_time - 1):+5.1f} %)"
+              f"   cpu {old_cpu:6.2f} s -> {new_cpu:6.2f} s ({100 * (new_cpu / old_cpu - 1):+5.1f} %)"
+              f"   peak {old_memory:6.1f} MB -> {new_memory:6.1f} MB ({new_memory - old_memory:+5.1f} MB)")
     return 0
 
 
