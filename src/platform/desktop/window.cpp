@@ -30,7 +30,9 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -54,6 +56,11 @@ constexpr QRgb kColours[16] = {
 };
 
 constexpr const char* kProgramName = "Kalvenstat";
+
+// A viewer is a dialog to the window manager, which then keeps it above the
+// window it belongs to (a plain window is raised over by a click on its
+// owner); it keeps the buttons of a plain window.
+constexpr Qt::WindowFlags kViewerFlags = Qt::Dialog | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint;
 
 QColor colour(int index) { return QColor(kColours[index & 15]); }
 
@@ -262,7 +269,7 @@ private:
 // ---- the viewer -------------------------------------------------------------------
 
 ViewerWindow::ViewerWindow(const QString& path, const QString& title, const QString& text, QWidget* owner)
-    : QWidget(owner, Qt::Window), path_(path) {
+    : QWidget(owner, kViewerFlags), path_(path) {
     setObjectName(QStringLiteral("viewer"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(title + QStringLiteral(" - ") + QString::fromLatin1(kProgramName));
@@ -380,6 +387,30 @@ DesktopBackend::~DesktopBackend() {
 
 namespace {
 
+// Runs `then` once `window` is up: from the event loop after its first show,
+// when the window system has been asked to map it.
+class AfterShown final : public QObject {
+public:
+    AfterShown(QWidget* window, std::function<void()> then) : QObject(window), then_(std::move(then)) {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, this, [this] {
+                then_();
+                deleteLater();
+            });
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> then_;
+};
+
 // Brings `viewer` to the front the first time `dialog` is activated, then
 // goes.
 class GiveKeyboardBack final : public QObject {
@@ -417,7 +448,7 @@ int DesktopBackend::show_dialog(DialogDriver& dialog) {
     // another dialog only when this one is rebuilt after its Help.
     if (parent == nullptr || keyboard_viewer_after_close_) {
         if (QPointer<ViewerWindow> viewer = std::exchange(keyboard_viewer_, nullptr);
-            viewer && (viewer->isVisible() || viewer == unshown_viewer_))
+            viewer && (in_view(viewer) || viewer == unshown_viewer_))
             new GiveKeyboardBack(&window, viewer);
     }
     dialog_closed_last_ = false;
@@ -428,14 +459,42 @@ int DesktopBackend::show_dialog(DialogDriver& dialog) {
 }
 
 void DesktopBackend::move_viewers(QWidget* from, QWidget* to) {
+    bool waiting = false;
     for (const QPointer<ViewerWindow>& viewer : viewers_) {
         if (viewer.isNull() || viewer->parentWidget() != from) continue;
         const QRect place = viewer->geometry();
-        const bool visible = viewer->isVisible();
-        viewer->setParent(to, Qt::Window);
+        const bool visible = in_view(viewer);
+        std::erase(waiting_viewers_, viewer);
+        viewer->setParent(to, kViewerFlags);
         viewer->setGeometry(place);
-        if (visible) viewer->show();
+        if (!visible) continue;
+        if (to->isVisible()) {
+            viewer->show();
+        } else {
+            waiting_viewers_.push_back(viewer);
+            waiting = true;
+        }
     }
+    if (waiting) new AfterShown(to, [this, to] { show_waiting_viewers(to); });
+}
+
+void DesktopBackend::show_waiting_viewers(QWidget* owner) {
+    std::vector<QPointer<ViewerWindow>> shown;
+    for (const QPointer<ViewerWindow>& viewer : waiting_viewers_)
+        if (viewer && viewer->parentWidget() == owner) shown.push_back(viewer);
+    for (const QPointer<ViewerWindow>& viewer : shown) {
+        std::erase(waiting_viewers_, viewer);
+        if (viewer.isNull() || viewer->isVisible()) continue;   // brought to the front meanwhile
+        viewer->setAttribute(Qt::WA_ShowWithoutActivating, true);
+        viewer->show();
+        viewer->setAttribute(Qt::WA_ShowWithoutActivating, false);
+    }
+}
+
+bool DesktopBackend::in_view(const ViewerWindow* viewer) const {
+    return viewer->isVisible() ||
+           std::any_of(waiting_viewers_.begin(), waiting_viewers_.end(),
+                       [viewer](const QPointer<ViewerWindow>& waiting) { return waiting.data() == viewer; });
 }
 
 int DesktopBackend::message_box(std::string_view title, std::string_view text, BoxIcon icon,

@@ -89,8 +89,15 @@ private:
     // dialog that opens takes those of the window it opens over (the
     // frame's, VIEW's, for the first one; its own help for a dialog rebuilt
     // after Help over another dialog), which it would otherwise block; when
-    // it closes, they go back.
+    // it closes, they go back. Those in view go over a window that is not
+    // up yet once it is: mapped before it, a viewer would not be known to
+    // the window manager as its own, and be left under it.
     void move_viewers(QWidget* from, QWidget* to);
+    // Shows the viewers that wait for `owner` to be up, without taking the
+    // keyboard from it.
+    void show_waiting_viewers(QWidget* owner);
+    // In view, or to be shown once its owner is up.
+    bool in_view(const ViewerWindow* viewer) const;
 
     int argument_count_ = 1;
     std::unique_ptr<QApplication> application_;
@@ -101,6 +108,7 @@ private:
     // asked for it is rebuilt (F1) or the Command Screen comes back.
     QPointer<ViewerWindow> keyboard_viewer_;
     QPointer<ViewerWindow> unshown_viewer_;  // opened while a dialog is rebuilt, shown once it is
+    std::vector<QPointer<ViewerWindow>> waiting_viewers_;  // moved to a window not up yet, shown once it is
     // Whether a dialog had just closed when it was shown: the one rebuilt
     // next is the dialog that asked for it, at any depth.
     bool keyboard_viewer_after_close_ = false;

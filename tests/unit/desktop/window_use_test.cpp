@@ -26,6 +26,7 @@
 #include "platform/dialogs/window_backend.h"
 #include "platform/terminal/output_window.h"
 #include "resources/dialog_definition.h"
+#include "resources/session_controls.h"
 #include "robot.h"
 #include "session/command_screen.h"
 #include "support/scratch_directory.h"
@@ -592,18 +593,110 @@ TEST_F(WindowUseTest, TheCommandFieldComesBackSelected) {
     EXPECT_TRUE(robot.done());
 }
 
+// The windows of the application in the order they are shown: the order in
+// which the window system is asked to map them.
+class ShownWindows final : public QObject {
+public:
+    ShownWindows() { qApp->installEventFilter(this); }
+    ~ShownWindows() override { qApp->removeEventFilter(this); }
+    // When `window` was shown last: its place in the order; -1 for never.
+    int last_shown(const QWindow* window) const {
+        for (int at = static_cast<int>(order_.size()) - 1; at >= 0; --at)
+            if (order_[static_cast<std::size_t>(at)] == window) return at;
+        return -1;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show)
+            if (auto* window = qobject_cast<QWindow*>(watched)) order_.push_back(window);
+        return false;
+    }
+
+private:
+    std::vector<const QWindow*> order_;
+};
+
+// The viewer is a dialog to the window manager, transient for `owner`: kept
+// above it.
+void expect_kept_above(const ViewerWindow* viewer, const QWidget* owner) {
+    EXPECT_EQ(viewer->windowType(), Qt::Dialog) << "a plain window: raised over by a click on its owner";
+    EXPECT_EQ(viewer->parentWidget(), owner);
+    ASSERT_NE(viewer->windowHandle(), nullptr);
+    EXPECT_EQ(viewer->windowHandle()->transientParent(), owner->windowHandle());
+}
+
+// The viewer in view whose title begins with `topic`.
+ViewerWindow* viewer_of(const QString& topic) {
+    for (ViewerWindow* viewer : desktop().viewers())
+        if (viewer->isVisible() && viewer->windowTitle().startsWith(topic + QStringLiteral(" - "))) return viewer;
+    return nullptr;
+}
+
+// Every viewer the Command Screen opens (the manual, the decision tree, the
+// help, About's page) is transient for the window it belongs to: the
+// Command Screen, or the About box while that is open; when the session
+// goes on without a dialog, the frame.
+TEST_F(WindowUseTest, EveryViewerIsTransientForTheWindowItBelongsTo) {
+    using namespace resources::command_screen;
+    struct Case {
+        const char* topic;
+        int button;
+    };
+    const Case cases[] = {{"MANUAL", kManualButton}, {"TREE", kDecisionTreeButton}, {"Introduction", 1006}};
+    test_support::Robot robot;
+    const auto screen_with = [](const char* topic) {
+        return [topic] { return shown_dialog(117) && viewer_of(QString::fromLatin1(topic)); };
+    };
+    robot.then("the Command Screen", [] { return shown_dialog(117); },
+               [&] { click(control(shown_dialog(117), cases[0].button)); });
+    for (std::size_t c = 0; c < std::size(cases); ++c) {
+        const int next = c + 1 < std::size(cases) ? cases[c + 1].button : kAboutButton;
+        robot.then(std::string("the Command Screen and ") + cases[c].topic, screen_with(cases[c].topic), [&, c, next] {
+            SCOPED_TRACE(cases[c].topic);
+            expect_kept_above(viewer_of(QString::fromLatin1(cases[c].topic)), shown_dialog(117));
+            click(control(shown_dialog(117), next));
+        });
+    }
+    robot.then("the About box", [] { return shown_dialog(kAboutDialog); },
+               [] { click(control(shown_dialog(kAboutDialog), 2)); })
+        .then("About's page over the About box",
+              [] { return shown_dialog(kAboutDialog) && viewer_of(QStringLiteral("README")); },
+              [] {
+                  expect_kept_above(viewer_of(QStringLiteral("README")), shown_dialog(kAboutDialog));
+                  click(control(shown_dialog(kAboutDialog), 1));
+              })
+        .then("the Command Screen after About", [] { return shown_dialog(117) && !shown_dialog(kAboutDialog); },
+              [] {
+                  expect_kept_above(viewer_of(QStringLiteral("README")), shown_dialog(117));
+                  click(control(shown_dialog(117), 1007));
+              });
+    robot.start();
+    EXPECT_EQ(session::show_command_screen(), "QUIT ");
+    EXPECT_TRUE(robot.done());
+    EXPECT_EQ(desktop().viewers().size(), std::size(cases) + 1);
+    for (const ViewerWindow* viewer : desktop().viewers()) {
+        SCOPED_TRACE(viewer->windowTitle().toStdString());
+        EXPECT_TRUE(viewer->isVisible());
+        expect_kept_above(viewer, &desktop().frame());
+    }
+}
+
 // A viewer that VIEW opened stays above the Command Screen made after it,
-// usable, until it is closed.
+// usable, until it is closed. It goes over that screen once the screen is
+// up: shown first, a window manager would not know it as the screen's own.
 TEST_F(WindowUseTest, AViewerOfViewStaysAboveTheCommandScreenAfterIt) {
     view_in_window(scratch_.file("notes.txt"), "VIEW");
     ASSERT_EQ(desktop().viewers().size(), 1u);
     ViewerWindow* viewer = desktop().viewers().front();
+    expect_kept_above(viewer, &desktop().frame());
+    const ShownWindows shown_windows;
     test_support::Robot robot;
-    robot.then("the Command Screen", [] { return shown_dialog(117); }, [viewer] {
+    robot.then("the Command Screen and the viewer", [viewer] { return shown_dialog(117) && viewer->isVisible(); }, [&] {
         QWidget* screen = shown_dialog(117);
-        EXPECT_TRUE(viewer->isVisible());
-        EXPECT_EQ(viewer->parentWidget(), screen);
-        EXPECT_EQ(viewer->windowHandle()->transientParent(), screen->windowHandle());
+        expect_kept_above(viewer, screen);
+        EXPECT_GT(shown_windows.last_shown(viewer->windowHandle()), shown_windows.last_shown(screen->windowHandle()))
+            << "the viewer was shown before the Command Screen it belongs to";
         auto* find = viewer->findChild<QLineEdit*>(QStringLiteral("viewer-find"));
         viewer->activateWindow();
         find->setFocus();
@@ -615,7 +708,7 @@ TEST_F(WindowUseTest, AViewerOfViewStaysAboveTheCommandScreenAfterIt) {
     EXPECT_EQ(session::show_command_screen(), "QUIT ");
     EXPECT_TRUE(robot.done());
     EXPECT_TRUE(viewer->isVisible());
-    EXPECT_EQ(viewer->parentWidget(), &desktop().frame());
+    expect_kept_above(viewer, &desktop().frame());
 }
 
 // Esc on the Command Screen asks before it ends the session: No stays,
