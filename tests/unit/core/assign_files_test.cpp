@@ -70,6 +70,14 @@ TEST_F(AssignFilesTest, EnteringTheDataRowDerivesItsNameFromTheDictionary) {
     script({"expect 202", "set 1115 X.DIC", "focus 1061", "press 1"});
     EXPECT_EQ(show_assign_files(kUstats), platform::kOk);
     EXPECT_EQ(find_assigned_file("DATAIN"), path("X.DAT"));
+
+    // The data file kept from that command stays beside a new dictionary:
+    // only a blank field is filled.
+    write_file("y.dic", "");
+    script({"expect 202", "set 1115 y.dic", "focus 1061", "press 1"});
+    EXPECT_EQ(show_assign_files(kUstats), platform::kOk);
+    EXPECT_EQ(find_assigned_file("DICTIN"), path("y.dic"));
+    EXPECT_EQ(find_assigned_file("DATAIN"), path("X.DAT"));
 }
 
 TEST_F(AssignFilesTest, DerivedDataFileNames) {
