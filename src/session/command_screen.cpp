@@ -72,6 +72,7 @@ void fill(platform::Dialog& dialog) {
     dialog.set_default_list(kCommandList);
     // Esc would end the session (as QUIT): the window asks first.
     dialog.set_cancel_question("End the session?");
+    dialog.set_terminal_note(take_terminal_reason());
     dialog.set_items(kRunfileList, core::session_state().RunfileList);
     std::vector<std::string> outputs = core::session_state().RecentOutputList;
     outputs.emplace_back();

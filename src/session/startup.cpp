@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kalv::session {
@@ -108,6 +109,11 @@ std::string open_window_or_say_why(bool asked) {
     return {};
 }
 
+std::string& terminal_reason() {
+    static std::string reason;
+    return reason;
+}
+
 // An interactive session opens the desktop window when a display is there
 // or --window asks for it; --terminal and a dialog script keep the terminal.
 // A window that was wanted and can't open is said in one line, and the
@@ -120,6 +126,7 @@ void choose_interactive_form(const CommandLine& line) {
     if (platform::window_backend() != nullptr) return;
     if (platform::input_source() == platform::InputSource::Terminal) {
         if (!why.empty()) platform::write_diagnostic("kalvenstat: " + why + kInTheTerminal);
+        terminal_reason() = why;
         return;
     }
     if (line.terminal) {
@@ -231,6 +238,8 @@ void start_session(int argc, char** argv) {
         core::stop_batch_run(core::kStopPrintFileFailed);
     }
 }
+
+std::string take_terminal_reason() { return std::exchange(terminal_reason(), {}); }
 
 int check_data_directory() {
     std::string& directory = core::session_settings().DataDirectory;

@@ -79,12 +79,12 @@ protected:
     }
 
     std::unique_ptr<PtySession> start(const std::string& program, std::vector<std::string> environment,
-                                      std::vector<std::string> arguments = {}) {
+                                      std::vector<std::string> arguments = {}, int rows = 40) {
         PtySession::Options options;
         options.program = program;
         options.arguments = std::move(arguments);
         options.directory = scratch_.path();
-        options.rows = 40;
+        options.rows = rows;
         options.environment = {"TERM=xterm", "HOME=" + scratch_.path(), "KALV_DIALOG_SCRIPT="};
         options.environment.insert(options.environment.end(), environment.begin(), environment.end());
         return std::make_unique<PtySession>(options);
@@ -291,6 +291,55 @@ TEST_F(WindowChoiceTest, AWindowThatCannotOpenLeavesTheTerminalFormAndOneLine) {
         EXPECT_EQ(screen.find("kalvenstat:"), screen.rfind("kalvenstat:")) << "said more than once:\n" << screen;
         EXPECT_EQ(screen.find("Reinstalling"), std::string::npos) << screen;
     }
+}
+
+// The lines from the last Command Screen's title to its prompt.
+std::vector<std::string> last_command_screen(const std::string& screen) {
+    std::vector<std::string> lines;
+    const std::size_t from = screen.rfind(kCommandScreen);
+    if (from == std::string::npos) return lines;
+    std::size_t start = from;
+    while (start < screen.size()) {
+        const std::size_t end = std::min(screen.find('\n', start), screen.size());
+        lines.push_back(screen.substr(start, end - start));
+        if (lines.back() == "> ") break;
+        start = end + 1;
+    }
+    return lines;
+}
+
+// At 80x24 the reason is said again under the first Command Screen, which
+// fits the screen with it: it stays to be read, where the line said at
+// start-up is gone with the screen cleared for the Command Screen. A Command
+// Screen shown later does not repeat it.
+TEST_F(WindowChoiceTest, TheReasonIsShownAgainUnderTheFirstCommandScreen) {
+#if KALV_WINDOW_MODULE
+    const std::string reason = "Qt cannot start the window's platform \"nonexistent\" (QT_QPA_PLATFORM)";
+    const std::vector<std::string> environment = {"QT_QPA_PLATFORM=nonexistent"};
+#else
+    const std::string reason = "this build has no window (it was built without Qt 6)";
+    const std::vector<std::string> environment;
+#endif
+    auto session = start(KALVENSTAT_BINARY, with_changes(desktop_environment(display_without_server()), environment),
+                         {}, 24);
+    ASSERT_TRUE(session->wait_for(kCommandScreen)) << session->screen();
+    ASSERT_TRUE(session->wait_for("\n> ")) << session->screen();
+    std::vector<std::string> shown = last_command_screen(session->screen());
+    ASSERT_GE(shown.size(), 3u) << session->screen();
+    EXPECT_LE(shown.size(), 24u) << "the Command Screen and the reason do not fit 24 rows:\n" << session->screen();
+    EXPECT_EQ(shown[shown.size() - 2], reason) << session->screen();
+    EXPECT_TRUE(shown[shown.size() - 3].starts_with("NUMBER acts;")) << session->screen();
+
+    // Enter with no command shows the Command Screen again.
+    session->send("\r");
+    ASSERT_TRUE(session->wait_for(kCommandScreen)) << session->screen();
+    ASSERT_TRUE(session->wait_for("\n> ")) << session->screen();
+    shown = last_command_screen(session->screen());
+    EXPECT_TRUE(std::none_of(shown.begin(), shown.end(), [&](const std::string& line) { return line == reason; }))
+        << session->screen();
+    session->send("1007\r");
+    const int status = session->wait_for_exit();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << session->screen();
 }
 
 // With nothing to show the Command Screen on, neither a window nor a

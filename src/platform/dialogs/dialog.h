@@ -45,6 +45,9 @@ public:
     // In the desktop window, Esc or closing the dialog asks this question
     // (Yes / No) before it cancels (the Command Screen's end of the session).
     void set_cancel_question(std::string question);
+    // At the terminal, a line shown under the dialog as it opens, the first
+    // time only (why the session runs there).
+    void set_terminal_note(std::string note);
     // Modal; returns the exit code. A button without a callback ends the
     // dialog with its own number (OK 1, Cancel 2); no input gives kCancel.
     // At the terminal Esc and Ctrl-C press Cancel (2), F1 the Help button,

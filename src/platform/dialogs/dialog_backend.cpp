@@ -152,6 +152,8 @@ std::string DialogDriver::unmatched(int index, std::string_view typed, const std
 
 const std::string& DialogDriver::cancel_question() const { return dialog_.cancel_question; }
 
+const std::string& DialogDriver::terminal_note() const { return dialog_.terminal_note; }
+
 void DialogDriver::press(int index) { dialog_.press(at(index)); }
 
 void DialogDriver::type(int index, std::string text) { dialog_.type_text(at(index), std::move(text)); }

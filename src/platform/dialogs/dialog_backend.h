@@ -70,6 +70,8 @@ public:
     // Asked in a window before Esc or closing it cancels the dialog (the
     // Command Screen's "End the session?"); empty when Esc just cancels.
     const std::string& cancel_question() const;
+    // Shown under the dialog as it opens at the terminal; empty for none.
+    const std::string& terminal_note() const;
 
     void press(int index);                              // button, check box, radio button
     void type(int index, std::string text);             // a field or combo's text (Changed)

@@ -37,10 +37,11 @@ std::vector<std::string> wrapped(const std::string& text, std::size_t room) {
 // so that Enter is always OK. "?" lists everything, a screenful at a time.
 class TerminalForm {
 public:
-    explicit TerminalForm(DialogDriver& dialog) : dialog_(dialog) {}
+    explicit TerminalForm(DialogDriver& dialog) : dialog_(dialog), note_(dialog.terminal_note()) {}
 
     int run() {
         list_controls(false);
+        note_.clear();
         while (!dialog_.ended()) {
             std::optional<TypedLine> typed;
             typed.swap(typed_ahead_);
@@ -336,7 +337,7 @@ private:
         return "  (" + std::to_string(count) + " items: ? lists them)";
     }
 
-    // The title, the controls and the keys.
+    // The title, the controls and the keys; as the dialog opens, its note.
     std::vector<std::string> listing(const TerminalSize& size, const Layout& layout) const {
         const std::size_t room = static_cast<std::size_t>(std::max(size.columns - 1, 20));
         // A title wider than the screen takes the rows it is shown on.
@@ -347,6 +348,7 @@ private:
         for (std::string& line :
              wrapped("NUMBER acts; NUMBER TEXT fills/picks; ? lists; Enter is OK, Esc Cancel, F1 Help", room))
             lines.push_back(std::move(line));
+        for (std::string& line : wrapped(note_, room)) lines.push_back(std::move(line));
         return lines;
     }
 
@@ -693,6 +695,7 @@ private:
     }
 
     DialogDriver& dialog_;
+    std::string note_;                      // under the first listing only
     std::optional<TypedLine> typed_ahead_;  // an action typed at a page's pause
 };
 
