@@ -138,11 +138,19 @@ bool looks_like_options(std::string_view title, const OptionKeywordTable& table)
 }
 
 // An option line that fails right after a title line that looks like options:
-// most likely the two lines were swapped.
-std::string title_first_hint(const OptionKeywordTable& table) {
+// most likely the two lines were swapped. Right after an empty title line
+// that it does not look like: most likely the empty line came before the
+// title, which was then read as the option line.
+std::string title_first_hint(const OptionKeywordTable& table, std::string_view statement) {
     const std::string& title = session_state().JobTitle;
     const StatementLinePosition at = title_line_position();
-    if (!title_read_just_before() || at.line <= 0 || !looks_like_options(title, table)) return {};
+    if (!title_read_just_before() || at.line <= 0) return {};
+    if (trim(title).empty()) {
+        if (looks_like_options(statement, table)) return {};
+        return "line " + std::to_string(at.line) + " is empty and was read as the title line; the option line "
+               "follows the title";
+    }
+    if (!looks_like_options(title, table)) return {};
     const OptionLineKind* line = option_line_of(table);
     const std::string name = line == nullptr ? "option line" : std::string(line->line);
     return "`" + displayable_text(title) + "` on line " + std::to_string(at.line) +
@@ -586,7 +594,7 @@ void parse_options(const OptionKeywordTable& table, OptionValues& values, bool r
         if (const std::string hint = misplaced_keywords_hint(table, scanner.unknown_keywords()); !hint.empty())
             message += "\n" + hint;
         if (read_at_first) {
-            if (const std::string hint = title_first_hint(table); !hint.empty()) message += "\n" + hint;
+            if (const std::string hint = title_first_hint(table, statement); !hint.empty()) message += "\n" + hint;
         }
         if (reported && nobody_can_answer()) {
             // Standard error still learns what was wrong with which statement.

@@ -492,7 +492,9 @@ TEST_F(OptionParserTest, WrongValuesSayWhatTheirKeywordTakes) {
 }
 
 // An option line that fails right after a title line holding keywords with
-// "=": the two lines were most likely swapped.
+// "=": the two lines were most likely swapped. One that fails right after an
+// empty title line and does not look like options: the empty line most
+// likely came before the title.
 TEST_F(OptionParserTest, OptionsReadAsTheTitleSayTheTitleComesFirst) {
     struct Case {
         const char* command;
@@ -513,6 +515,13 @@ TEST_F(OptionParserTest, OptionsReadAsTheTitleSayTheTitleComesFirst) {
         {"USTATS", &UstatsKeywordTable, "Income 2024=100\r\nAge and income\r\n", ""},
         // Not the statement right after the title.
         {"USTATS", &UstatsKeywordTable, "VARS=V1\r\nND=2\r\nAge and income\r\n", ""},
+        // An empty title line, then the title.
+        {"USTATS", &UstatsKeywordTable, "\r\nAGES\r\nVARS=V1\r\n",
+         "line 1 is empty and was read as the title line; the option line follows the title"},
+        {"USTATS", &UstatsKeywordTable, "INCLUDE V1=1-5\r\n   \r\nAge and income\r\n",
+         "line 2 is empty and was read as the title line; the option line follows the title"},
+        // An empty title, then options with a wrong keyword.
+        {"USTATS", &UstatsKeywordTable, "\r\nVARS=V1 FOO=2\r\n", ""},
     };
     for (const Case& c : cases) {
         session_state().CurrentCommandName = c.command;
