@@ -49,6 +49,21 @@ const std::vector<ModelColumn>& case_model_columns(const unsigned char* record, 
     return columns;
 }
 
+void take_case_origins(const unsigned char* record, const std::int16_t* predictors, int count,
+                       const std::int16_t* map, double* origins) {
+    const ModelWorkspace& ws = model_workspace();
+    int slot = 0;
+    for (int p = 0; p < count; ++p) {
+        const int variable = predictors[p];
+        const int width = predictor_design_columns(variable);
+        if (model_type_of(variable) % 2 == 1) {
+            const int entry = map[slot + width - 1];
+            if (entry >= 0) origins[entry] = record_number(record, ws.slot_offsets[variable]);
+        }
+        slot += width;
+    }
+}
+
 double linear_predictor(const std::vector<ModelColumn>& case_columns, const double* coefficients) {
     double eta = 0.0;
     for (const ModelColumn& c : case_columns) eta += coefficients[c.column] * c.value;

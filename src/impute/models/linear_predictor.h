@@ -19,6 +19,11 @@ struct ModelColumn {
 const std::vector<ModelColumn>& case_model_columns(const unsigned char* record, const std::int16_t* predictors,
                                                    int count, const std::int16_t* map, int intercept_column);
 
+// Sets the origin of every numeric predictor's model column in [0, count)
+// to the case's value, walking the column map as case_model_columns does.
+void take_case_origins(const unsigned char* record, const std::int16_t* predictors, int count,
+                       const std::int16_t* map, double* origins);
+
 // The sum of coefficient times value over the columns.
 double linear_predictor(const std::vector<ModelColumn>& columns, const double* coefficients);
 
