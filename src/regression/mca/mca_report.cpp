@@ -132,7 +132,7 @@ void print_class_table(const McaState& state, const std::vector<std::string>& li
 
 // The one-way analysis of variance of a single predictor; AbortFlag when
 // it cannot be made.
-void print_one_way_analysis(const McaState& state, const Totals& totals, double between, int valid) {
+void print_one_way_analysis(const McaState& state, const Totals& totals, double between, double within, int valid) {
     const double nu = state.CaseTotal;
     const int cases = static_cast<int>(nu);
     core::print_line("-*** SUMMARY STATISTICS EXCLUDE CODES WITH LESS THAN TWO CASES");
@@ -146,7 +146,6 @@ void print_one_way_analysis(const McaState& state, const Totals& totals, double 
         core::set_abort_flag();
         return;
     }
-    const double within = totals.squares - between;
     const double eta2 = std::max(0.0, between / totals.squares);
     // Without variation within the groups there is no F test to make.
     const bool has_f = within > 0.0;
@@ -283,12 +282,16 @@ void print_mca_results() {
     const std::size_t k = work.CategoryCodes.size();
     double explained = 0.0;
     double between = 0.0;
-    // Sums of squares from the categories' distances to the grand mean.
+    double within = 0.0;
+    // Sums of squares from the categories' distances to the grand mean, and
+    // within each category about its own values: the total less the between
+    // would lose the spread of categories far apart.
     if (state.one_predictor()) {
         for (std::size_t g = 0; g < k; ++g) {
             if (work.Counts[g] <= 1) continue;
             const double deviation = mca_mean_deviation(work.Moments[g], state.Total);
             between += work.Weights[g] * deviation * deviation;
+            within += work.Moments[g].sum_of_squares();
         }
     } else {
         for (std::size_t g = 0; g < k; ++g)
@@ -371,7 +374,7 @@ void print_mca_results() {
             return;
         }
         if (state.one_predictor()) {
-            print_one_way_analysis(state, totals, between, valid);
+            print_one_way_analysis(state, totals, between, within, valid);
             return;
         }
         const double eta2 = unadjusted_ss / totals.squares;

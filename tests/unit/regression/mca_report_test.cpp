@@ -253,6 +253,19 @@ TEST_F(McaReportTest, OnePredictorWithoutWithinVariation) {
     EXPECT_FALSE(printed_in_order({"PROB."}));
 }
 
+// Categories 1E8 apart with a spread of about 1 inside: the within sum of
+// squares is the categories' own, 42/9 + 78/9 = 13.33333, and F(1,4) =
+// 1.5000000700000008E16 / (40/12) = 4.500E+15 (Python's fractions); the
+// total less the between printed 18.0000.
+TEST_F(McaReportTest, OnePredictorCategoriesFarApartKeepTheirSpread) {
+    write_fixture({{"1", "1", "0", "1"}, {"2", "1", "0", "1"}, {"4", "1", "0", "1"},
+                   {"100000003", "2", "0", "1"}, {"100000004", "2", "0", "1"}, {"100000007", "2", "0", "1"}});
+    run({"Far apart", "DEPV=1 VARS=V2"});
+    ASSERT_FALSE(core::aborted());
+    EXPECT_TRUE(printed_in_order({" BETWEEN MEANS SUM OF SQUARES  1.500000E+16", " WITHIN GROUPS SUM OF SQUARES  13.3333",
+                                  "          F(1,4) =   4.500E+15  PROB. = 0.00"}));
+}
+
 TEST_F(McaReportTest, OnePredictorFTestAndItsDegreesOfFreedom) {
     // anova(lm): F 3.375 on 1 and 4 degrees of freedom, Pr(>F) 0.1401.
     write_fixture({{"10", "1", "0", "1"}, {"12", "1", "0", "1"}, {"14", "1", "0", "1"},
