@@ -266,9 +266,10 @@ AnovaResult compute_anova_table(const AnovaSums& sums, int t, int g) {
         result.F = (result.BetweenSs / result.DfBetween) / (result.WithinSs / result.DfWithin);
         const double excess = result.DfBetween * (result.F - 1.0);
         result.OmegaSquared = excess / (result.NTotal + excess);
-        // No real effect size below omega squared 0 (F <= 1).
-        if (result.OmegaSquared > 0.0)
-            result.EffectSize = std::sqrt(result.OmegaSquared / (1.0 - result.OmegaSquared));
+        // No real effect size below omega squared 0 (F <= 1). Omega squared
+        // over 1 less it is excess / N: taken so, it keeps its digits where
+        // omega squared rounds to 1.
+        if (result.OmegaSquared > 0.0) result.EffectSize = std::sqrt(excess / result.NTotal);
         if (result.WithinSs > 0.0)
             result.P = core::compute_f_tail_probability(result.DfBetween, result.DfWithin, result.F);
     }

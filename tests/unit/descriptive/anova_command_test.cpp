@@ -491,6 +491,22 @@ TEST_F(AnovaLargeGroupsTest, LargeValuesWidenTheirColumns) {
     }
 }
 
+// Groups 1E8 apart with a spread of about 1 inside (1, 2, 4 and 1E8 + 3, 4,
+// 7): omega squared rounds to 1, and the effect size sqrt((F - 1) / 6) with
+// F = 4500000210000002.5 is 27386128.51 (Python's fractions); taken from 1
+// less omega squared it printed 2.739708E+07.
+TEST_F(AnovaLargeGroupsTest, GroupsFarApartKeepTheirEffectSize) {
+    write_dictionary({TestVariable(1, 'C', 1, 2, 0, 1500000000, 1600000000, "Method"),
+                      TestVariable(2, 'C', 3, 12, 2, 1500000000, 1600000000, "Score")},
+                     14);
+    write_record_runs({{" 1         100 1         200 1         400 2 10000000300 2 10000000400 2 10000000700", 1}});
+    run({"Far apart", "", "VARS=V1 DEPV=V2"});
+    ASSERT_FALSE(core::aborted());
+    EXPECT_TRUE(printed_in_order({" OMEGA Squared                  1.000000",
+                                  " OMEGA Squared effect size      2.738613E+07",
+                                  " Within groups sum of squares   13.33333"}));
+}
+
 TEST_F(AnovaCommandTest, NoAnalysisEndsAbnormally) {
     write_cases(fixture());
     run({"Nothing", "WT=V3", "END"});
