@@ -83,28 +83,39 @@ std::vector<std::string> without_markers(std::vector<std::string> lines) {
     return lines;
 }
 
-// Prints the one-way table's title; returns its heading lines, the MEAN
-// column widened as `means` is.
+// The one-way table's columns that widen for large values: the counts (the
+// total's among them), the means and the standard deviations.
+struct OneWayColumns {
+    core::NumberColumn counts{7};
+    core::NumberColumn means{11, 3};
+    core::NumberColumn deviations{11, 3};
+};
+
+// Prints the one-way table's title; returns its heading lines, widened as
+// the columns are.
 std::vector<std::string> print_one_way_heading(const McaState& state, const core::VariableTable& table,
-                                               const core::NumberColumn& means) {
+                                               const OneWayColumns& columns) {
     core::print_line(at_column("0CATEGORY STATISTICS FOR PREDICTOR " + identifier(table.entry(1).number), 44,
                                table.names[0]));
     const std::size_t column = state.weighted() ? 28 : 19;  // where the means begin
+    const auto widened = [&](const std::string& line) {
+        constexpr std::size_t kCounts = 7;  // where the counts begin
+        return columns.counts.widen(
+            columns.means.widen(columns.deviations.widen(line, column + 11), column), kCounts);
+    };
     return without_markers(
-        {means.widen(state.weighted()
-                         ? "0    ?   NO OF  SUM OF   ?        ?       STANDARD     ?         ?       SUM OF"
-                         : "0    ?   NO OF  ?        ?       STANDARD     ?         ?       SUM OF",
-                     column),
-         means.widen(state.weighted()
-                         ? "  CODE   CASES  WEIGHTS   %      MEAN     DEVIATION   SUM OF Y    %     Y-SQUARE"
-                         : "  CODE   CASES   %      MEAN     DEVIATION   SUM OF Y    %     Y-SQUARE",
-                     column)});
+        {widened(state.weighted()
+                     ? "0    ?   NO OF  SUM OF   ?        ?       STANDARD     ?         ?       SUM OF"
+                     : "0    ?   NO OF  ?        ?       STANDARD     ?         ?       SUM OF"),
+         widened(state.weighted()
+                     ? "  CODE   CASES  WEIGHTS   %      MEAN     DEVIATION   SUM OF Y    %     Y-SQUARE"
+                     : "  CODE   CASES   %      MEAN     DEVIATION   SUM OF Y    %     Y-SQUARE")});
 }
 
-std::string one_way_total_line(const McaState& state, const Totals& totals, const core::NumberColumn& means) {
-    std::string line = "0TOTAL" + format_int(static_cast<int>(state.CaseTotal), 6);
+std::string one_way_total_line(const McaState& state, const Totals& totals, const OneWayColumns& columns) {
+    std::string line = "0TOTAL" + columns.counts.field(state.CaseTotal, 6);
     line += state.weighted() ? format_fixed(state.TotalWeight, 9, 2) : std::string(" ");
-    return line + format_fixed(100.0, 6, 1) + means.field(totals.mean) + format_fixed(totals.sd, 11, 3) +
+    return line + format_fixed(100.0, 6, 1) + columns.means.field(totals.mean) + columns.deviations.field(totals.sd) +
            format_exponent(state.Total.raw_sum(), 13, 5) + format_fixed(100.0, 6, 1) +
            core::format_scaled_exponent(state.Total.raw_sum_of_squares(), 14, 6);
 }
@@ -122,11 +133,12 @@ std::vector<std::string> print_predictor_heading(const McaState& state, const co
 }
 
 // A class table wider than the page goes on in blocks of whole columns.
-void print_class_table(const McaState& state, const std::vector<std::string>& lines, const core::NumberColumn& means) {
-    std::vector<int> widths = state.one_predictor() ? std::vector<int>{6, means.width(), 11, 13, 6, 14}
-                                                    : std::vector<int>{6, 17, 17, 17, 17, 16};
+void print_class_table(const McaState& state, const std::vector<std::string>& lines, const OneWayColumns& columns) {
+    std::vector<int> widths = state.one_predictor()
+                                  ? std::vector<int>{6, columns.means.width(), columns.deviations.width(), 13, 6, 14}
+                                  : std::vector<int>{6, 17, 17, 17, 17, 16};
     if (state.weighted()) widths.insert(widths.begin(), 9);
-    widths.insert(widths.begin(), 7);  // the count
+    widths.insert(widths.begin(), columns.counts.width());
     core::print_in_column_blocks(lines, kClassKey, core::column_ends(kClassKey, widths));
 }
 
@@ -301,12 +313,19 @@ void print_mca_results() {
     }
 
     const int n = state.PredictorCount;
-    // The one-way table's means widen their column when they are large.
-    core::NumberColumn means(11, 3);
+    // The one-way table's counts, means and deviations widen their columns
+    // when they are large.
+    OneWayColumns columns;
     if (state.one_predictor()) {
-        means.fit(totals.mean);
-        for (std::size_t g = 0; g < k; ++g)
-            if (work.Counts[g] != 0) means.fit(work.Moments[g].mean());
+        columns.counts.fit(state.CaseTotal, 6);
+        columns.means.fit(totals.mean);
+        columns.deviations.fit(totals.sd);
+        for (std::size_t g = 0; g < k; ++g) {
+            if (work.Counts[g] == 0) continue;
+            columns.counts.fit(work.Counts[g]);
+            columns.means.fit(work.Moments[g].mean());
+            columns.deviations.fit(category_sd(work, g));
+        }
     }
     std::vector<double> betas(static_cast<std::size_t>(n), 0.0);
     int category_total = 0;
@@ -316,7 +335,7 @@ void print_mca_results() {
         const int kp = work.CategoriesPerPredictor[up];
         std::vector<std::string> class_lines;
         if (state.one_predictor()) {
-            class_lines = print_one_way_heading(state, table, means);
+            class_lines = print_one_way_heading(state, table, columns);
         } else {
             estimate += kp + 19;
             if (estimate >= core::session_settings().PageLength) {
@@ -344,10 +363,10 @@ void print_mca_results() {
             const double sum = work.Moments[g].raw_sum();
             const double percent = ng / N * 100.0;
             const double sd = category_sd(work, g);
-            std::string line = format_int(work.CategoryCodes[g], 6) + format_int(work.Counts[g], 7);
+            std::string line = format_int(work.CategoryCodes[g], 6) + columns.counts.field(work.Counts[g]);
             if (state.one_predictor()) {
                 if (state.weighted()) line += format_exponent(ng, 9, 2);
-                line += format_fixed(percent, 6, 1) + means.field(mean) + format_fixed(sd, 11, 3) +
+                line += format_fixed(percent, 6, 1) + columns.means.field(mean) + columns.deviations.field(sd) +
                         format_exponent(sum, 13, 5) + format_fixed(sum / state.Total.raw_sum() * 100.0, 6, 1) +
                         format_exponent(work.Moments[g].raw_sum_of_squares(), 14, 6);
             } else {
@@ -362,8 +381,8 @@ void print_mca_results() {
             class_lines.push_back(line);
         }
         if (state.one_predictor() && totals.squares > 0.0)
-            class_lines.push_back(one_way_total_line(state, totals, means));
-        print_class_table(state, class_lines, means);
+            class_lines.push_back(one_way_total_line(state, totals, columns));
+        print_class_table(state, class_lines, columns);
         if (core::run_status().CancelFlag) {
             core::set_abort_flag();
             return;

@@ -266,6 +266,28 @@ TEST_F(McaReportTest, OnePredictorCategoriesFarApartKeepTheirSpread) {
                                   "          F(1,4) =   4.500E+15  PROB. = 0.00"}));
 }
 
+// 100,000 cases, half of them 1E8 above the rest: the TOTAL row's count
+// (I6), the means and the deviations (F11.3) widen their columns, headings
+// with them, rather than run into "TOTAL" or turn into asterisks. The
+// total's mean and deviation are 50000001.5 and 50000250.001875 (Python's
+// fractions on the data).
+TEST_F(McaReportTest, OnePredictorTableWidensForLargeCountsAndDeviations) {
+    std::vector<McaRow> rows;
+    for (int c = 0; c < 50000; ++c) {
+        rows.push_back({c % 2 == 0 ? "1" : "2", "1", "0", "1"});
+        rows.push_back({c % 2 == 0 ? "100000001" : "100000002", "2", "0", "1"});
+    }
+    write_fixture(rows);
+    run({"Large", "DEPV=1 VARS=V2"});
+    ASSERT_FALSE(core::aborted());
+    EXPECT_TRUE(printed_in_order(
+        {"          NO OF                        STANDARD                       SUM OF",
+         "  CODE    CASES   %         MEAN       DEVIATION   SUM OF Y    %     Y-SQUARE",
+         "     1   50000  50.0         1.500        0.500  0.75000E+05   0.0  0.125000E+06",
+         "     2   50000  50.0 100000001.500        0.500  0.50000E+13 100.0  0.500000E+21",
+         " TOTAL 100000  100.0  50000001.500 50000250.002  0.50000E+13 100.0  5.000000E+20"}));
+}
+
 TEST_F(McaReportTest, OnePredictorFTestAndItsDegreesOfFreedom) {
     // anova(lm): F 3.375 on 1 and 4 degrees of freedom, Pr(>F) 0.1401.
     write_fixture({{"10", "1", "0", "1"}, {"12", "1", "0", "1"}, {"14", "1", "0", "1"},
