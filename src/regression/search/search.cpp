@@ -35,7 +35,8 @@ void release_search_run() {
     core::release_unit_set(state.InputSet);
     state.CaseFile.close();
     release(state.Accumulators);
-    release(state.ScratchAccumulators);
+    for (std::vector<double>& pass : state.PassSums) release(pass);
+    release(state.CodeSlots);
     release(state.GroupSums);
     release(state.GroupMap);
     release(state.GroupTable);

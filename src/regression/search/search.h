@@ -33,7 +33,7 @@ inline constexpr int kSearchMaxResiduals = 32;
 inline constexpr int kSearchMaxDependents = 33;
 
 // A covariate constant in a group has sums about its means of exactly 0:
-// the first value is taken as the mean, and equal means combine exactly.
+// each code row sums about its first case, and equal means combine exactly.
 inline bool covariate_varies(double SSz) { return SSz > 0.0; }
 
 // Predictor types.
@@ -166,7 +166,11 @@ struct SearchState {
 
     // The group model.
     std::vector<double> Accumulators;         // of the group under examination
-    std::vector<double> ScratchAccumulators;
+    // The sums of a pass over the cases, one array per child summed: rows of
+    // search_pass_width slots (for MEANS and REGRESSION about each row's first
+    // case), turned into accumulators by search_rows_from_pass.
+    std::vector<double> PassSums[2];
+    std::vector<int> CodeSlots;  // byte offset of each predictor's code index in a case record
     std::vector<std::vector<double>> GroupSums;  // the group file: accumulators of group g at [g]
     std::vector<std::int16_t> GroupMap;          // group of each case record
     std::vector<double> GroupTable;              // rows of groups 1 .. 2 MAX + 1
@@ -378,8 +382,26 @@ void write_search_residual_recodes();
 // for the options and the code list of this run.
 void allocate_search_arrays();
 
-// Adds one case record to the accumulators, one row per predictor.
-void accumulate_search_case(const double* record, std::vector<double>& sums);
+// The width of a row of a pass's sums.
+int search_pass_width(const SearchState& state);
+
+// Adds one case record to a pass's sums, one row per predictor; `preset`:
+// the rows' origins were set before the pass, else each row's first case
+// sets them.
+void accumulate_search_case(const double* record, std::vector<double>& pass, bool preset = false);
+
+// The code rows of the accumulators from a pass's sums: counts, weights,
+// means and the sums about them. Returns false when some row's first case
+// lay so far out that its sums lost too many digits.
+bool search_rows_from_pass(const std::vector<double>& pass, std::vector<double>& sums);
+
+// A pass over the cases of group g into the first pass sums, about each
+// row's first case or, with `about`, about the means of those rows.
+void sum_search_group(int g, const std::vector<double>* about);
+
+// Group g's code rows `sums` from the pass sums of its cases, summed again
+// about the means where a first case lay far out.
+void take_search_pass_sums(int g, const std::vector<double>& pass, std::vector<double>& sums);
 
 // Joins accumulator row `from` into `into`: counts and weights add, means
 // and sums about the means combine exactly (the spread between the two

@@ -105,7 +105,8 @@ void read_search_data() {
     state.SplitsMade = 0;
     state.GroupCount = 1;
     state.GroupMap.clear();
-    std::fill(state.Accumulators.begin(), state.Accumulators.end(), 0.0);
+    std::vector<double>& pass = state.PassSums[0];
+    std::fill(pass.begin(), pass.end(), 0.0);
     if (!state.CaseFile.open(state.RecordDoubles)) {
         core::run_status().IoStatus = platform::last_error();
         core::report_io_error("SCRATCH FILE SRC1");
@@ -210,7 +211,7 @@ void read_search_data() {
             return;
         }
         state.GroupMap.push_back(1);
-        accumulate_search_case(record.data(), state.Accumulators);
+        accumulate_search_case(record.data(), pass);
     }
     if (core::aborted()) return;
 
@@ -220,6 +221,13 @@ void read_search_data() {
         core::set_abort_flag();
         return;
     }
+    if (!state.CaseFile.rewind()) {
+        core::run_status().IoStatus = platform::last_error();
+        core::report_io_error("SCRATCH FILE SRC1");
+        core::set_abort_flag();
+        return;
+    }
+    take_search_pass_sums(1, pass, state.Accumulators);
     finish_search_accumulators(state.Accumulators);
     core::end_data_pass(set, 1);
     if (core::aborted()) return;
@@ -228,12 +236,6 @@ void read_search_data() {
     compute_search_group_row(state.Accumulators, group1);
     if (o.Analysis != SearchAnalysis::Tau) state.Options.Threshold *= group1[variation_slot(state)];
     if (o.WeightPosition != 0) print_weighting_note();
-    if (!state.CaseFile.rewind()) {
-        core::run_status().IoStatus = platform::last_error();
-        core::report_io_error("SCRATCH FILE SRC1");
-        core::set_abort_flag();
-        return;
-    }
     state.GroupSums[1] = state.Accumulators;
 }
 

@@ -11,6 +11,7 @@
 #include "platform/os/files.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -21,6 +22,11 @@ namespace {
 
 constexpr std::size_t kCaseBufferBytes = 1 << 20;
 constexpr double kNotANumber = std::numeric_limits<double>::quiet_NaN();
+
+// A row whose sums about its first case exceed its sums about its mean by
+// more than this lost too many digits to a first case far out: its group is
+// summed again about the means.
+constexpr double kFarOrigin = 256.0;
 
 using namespace search_slots;
 
@@ -120,7 +126,10 @@ void allocate_search_arrays() {
     const std::size_t rows = static_cast<std::size_t>(2 * state.Options.MaxSplits + 1);
     const std::size_t sums = static_cast<std::size_t>(state.Wa) * static_cast<std::size_t>(state.P() + 1);
     state.Accumulators.assign(sums, 0.0);
-    state.ScratchAccumulators.assign(sums, 0.0);
+    const std::size_t pass = static_cast<std::size_t>(search_pass_width(state)) * static_cast<std::size_t>(state.P() + 1);
+    for (std::vector<double>& sums_of_pass : state.PassSums) sums_of_pass.assign(pass, 0.0);
+    state.CodeSlots.clear();
+    for (const SearchPredictorEntry& entry : state.Predictors) state.CodeSlots.push_back(4 * (entry.ValueSlot - 1));
     state.GroupSums.assign(rows + 1, {});
     state.GroupMap.clear();
     state.GroupTable.assign(rows * static_cast<std::size_t>(state.Wg), 0.0);
@@ -146,69 +155,123 @@ int record_code_index(const double* record, int slot) {
 
 namespace {
 
-// Adds a case of weight w and values y, z (about the origins) to a row by
-// the weighted running mean: the sums stay about the row's own means.
-void add_to_means(double* row, double w, double y, double z, bool regression) {
-    row[kN] += 1.0;
-    const double before = row[kSw];
-    const double after = before + w;
-    if (before == 0.0 || after == 0.0) {
-        // The first value is the mean itself, so that equal values add nothing.
-        row[kSw] = after;
-        row[kMeanY] = y;
-        row[kSSy] = 0.0;
-        if (regression) {
-            row[kMeanZ] = z;
-            row[kSSz] = row[kSPyz] = 0.0;
+// Slots of a pass row: MEANS N, Sw, the origin of Y and the weighted sums of
+// Y and Y^2 about it; REGRESSION N, Sw, the origins of Y and Z, then the sums
+// of Y, Z, Y^2, Z^2 and YZ about them. A row's origin is its first case, so
+// its sums stay near its own spread wherever the group lies, and equal
+// values add exactly nothing.
+namespace pass_slots {
+constexpr int kOriginY = 2;
+constexpr int kSy = 3;  // MEANS
+constexpr int kSyy = 4;
+constexpr int kOriginZ = 3;  // REGRESSION
+constexpr int kRegSy = 4;
+constexpr int kRegSz = 5;
+constexpr int kRegSyy = 6;
+constexpr int kRegSzz = 7;
+constexpr int kRegSyz = 8;
+}  // namespace pass_slots
+
+// Adds the case of weight w and values y, z (about the run's origins) to the
+// rows of its codes. `kFirstCase`: a row's first case sets its origins, else
+// they were set before the pass. Without `kWeighted` every weight is 1 and
+// the rows leave their weight to their count.
+template <bool kRegression, bool kFirstCase, bool kWeighted>
+void add_case_about_rows(const double* record, double* base, const std::vector<int>& code_slots, std::size_t width) {
+    using namespace pass_slots;
+    const double w = kWeighted ? record[1] : 1.0;
+    const double y = record[2];
+    const double z = kRegression ? record[4] : 0.0;
+    const auto* codes = reinterpret_cast<const char*>(record);
+    for (const int slot : code_slots) {
+        std::int32_t code = 0;
+        std::memcpy(&code, codes + slot, sizeof code);
+        double* row = base + static_cast<std::size_t>(code) * width;
+        // A count of 0, compared as bits: the row's first case.
+        if (kFirstCase && std::bit_cast<std::uint64_t>(row[kN]) == 0) {
+            row[kOriginY] = y;
+            if constexpr (kRegression) row[kOriginZ] = z;
         }
-        return;
+        row[kN] += 1.0;
+        if constexpr (kWeighted) row[kSw] += w;
+        const double dy = y - row[kOriginY];
+        const double wdy = kWeighted ? w * dy : dy;
+        if constexpr (kRegression) {
+            const double dz = z - row[kOriginZ];
+            const double wdz = kWeighted ? w * dz : dz;
+            row[kRegSy] += wdy;
+            row[kRegSz] += wdz;
+            row[kRegSyy] += wdy * dy;
+            row[kRegSzz] += wdz * dz;
+            row[kRegSyz] += wdy * dz;
+        } else {
+            row[kSy] += wdy;
+            row[kSyy] += wdy * dy;
+        }
     }
-    row[kSw] = after;
-    const double share = w / after;
-    const double dy = y - row[kMeanY];
-    row[kMeanY] += dy * share;
-    row[kSSy] += w * dy * (y - row[kMeanY]);
-    if (!regression) return;
-    const double dz = z - row[kMeanZ];
-    row[kMeanZ] += dz * share;
-    row[kSSz] += w * dz * (z - row[kMeanZ]);
-    row[kSPyz] += w * dy * (z - row[kMeanZ]);
+}
+
+template <bool kRegression, bool kWeighted>
+void add_case_about_rows(const double* record, double* base, const std::vector<int>& code_slots, bool preset) {
+    const std::size_t width = kRegression ? 9 : 5;
+    if (preset) {
+        add_case_about_rows<kRegression, false, kWeighted>(record, base, code_slots, width);
+    } else {
+        add_case_about_rows<kRegression, true, kWeighted>(record, base, code_slots, width);
+    }
 }
 
 }  // namespace
 
-void accumulate_search_case(const double* record, std::vector<double>& sums) {
+int search_pass_width(const SearchState& state) {
+    switch (state.Options.Analysis) {
+        case SearchAnalysis::Means: return 5;
+        case SearchAnalysis::Regression: return 9;
+        default: return state.Wa;
+    }
+}
+
+void accumulate_search_case(const double* record, std::vector<double>& pass, bool preset) {
     const SearchState& state = search_state();
     const int K = state.K();
     const int Wa = state.Wa;
-    double* base = sums.data();
+    double* base = pass.data();
+    // The weight in d2, Y about its origin in d3, Z about its origin in d5.
+    const bool weighted = state.Options.WeightPosition != 0;
+    switch (state.Options.Analysis) {
+        case SearchAnalysis::Means:
+            if (weighted) {
+                add_case_about_rows<false, true>(record, base, state.CodeSlots, preset);
+            } else {
+                add_case_about_rows<false, false>(record, base, state.CodeSlots, preset);
+            }
+            return;
+        case SearchAnalysis::Regression:
+            if (weighted) {
+                add_case_about_rows<true, true>(record, base, state.CodeSlots, preset);
+            } else {
+                add_case_about_rows<true, false>(record, base, state.CodeSlots, preset);
+            }
+            return;
+        default:
+            break;
+    }
     const auto add_to = [&](auto&& add) {
         for (const SearchPredictorEntry& entry : state.Predictors)
             add(base + static_cast<std::size_t>(record_code_index(record, entry.ValueSlot) - K) * Wa);
     };
-    // The weight in d2, Y about its origin in d3, Z about its origin in d5.
-    switch (state.Options.Analysis) {
-        case SearchAnalysis::Means:
-            add_to([record](double* row) { add_to_means(row, record[1], record[2], 0.0, false); });
-            break;
-        case SearchAnalysis::Regression:
-            add_to([record](double* row) { add_to_means(row, record[1], record[2], record[4], true); });
-            break;
-        default:
-            if (state.Options.DependentCount == 1) {
-                // The dependent code index in the first 4 bytes, the weight in d2.
-                const int category = record_code_index(record, 1);
-                add_to([record, category](double* row) {
-                    row[kN] += 1.0;
-                    row[1 + category] += record[1];
-                });
-            } else {
-                add_to([record, K](double* row) {
-                    row[kN] += 1.0;
-                    for (int j = 1; j <= K; ++j) row[1 + j] += record[j - 1];
-                });
-            }
-            break;
+    if (state.Options.DependentCount == 1) {
+        // The dependent code index in the first 4 bytes, the weight in d2.
+        const int category = record_code_index(record, 1);
+        add_to([record, category](double* row) {
+            row[kN] += 1.0;
+            row[1 + category] += record[1];
+        });
+    } else {
+        add_to([record, K](double* row) {
+            row[kN] += 1.0;
+            for (int j = 1; j <= K; ++j) row[1 + j] += record[j - 1];
+        });
     }
 }
 
@@ -273,6 +336,86 @@ void derive_row(double* row, bool total) {
 }
 
 }  // namespace
+
+namespace {
+
+// Whether a sum of squares `about` the mean, taken from sums `raw` about an
+// origin, lost more than the digits of kFarOrigin to that origin's distance.
+bool far_from_origin(double raw, double about) {
+    return raw != 0.0 && !(raw <= kFarOrigin * about);
+}
+
+}  // namespace
+
+bool search_rows_from_pass(const std::vector<double>& pass, std::vector<double>& sums) {
+    using namespace pass_slots;
+    const SearchState& state = search_state();
+    const int P = state.P();
+    if (state.categorical()) {
+        std::copy(pass.begin(), pass.end(), sums.begin());
+        return true;
+    }
+    const bool regression = state.Options.Analysis == SearchAnalysis::Regression;
+    const bool weighted = state.Options.WeightPosition != 0;
+    const std::size_t width = static_cast<std::size_t>(search_pass_width(state));
+    std::fill(sums.begin(), sums.end(), 0.0);
+    bool near = true;
+    for (int r = 1; r <= P; ++r) {
+        const double* from = pass.data() + static_cast<std::size_t>(r) * width;
+        double* row = state.row(sums, r);
+        const double N = from[kN];
+        const double Sw = weighted ? from[kSw] : N;
+        row[kN] = N;
+        row[kSw] = Sw;
+        if (N == 0.0) continue;
+        if (!regression) {
+            const double Sy = from[kSy];
+            row[kMeanY] = from[kOriginY] + Sy / Sw;
+            row[kSSy] = std::max(from[kSyy] - Sy * (Sy / Sw), 0.0);
+            near = near && !far_from_origin(from[kSyy], row[kSSy]);
+            continue;
+        }
+        const double Sy = from[kRegSy];
+        const double Sz = from[kRegSz];
+        row[kMeanY] = from[kOriginY] + Sy / Sw;
+        row[kMeanZ] = from[kOriginZ] + Sz / Sw;
+        row[kSSy] = std::max(from[kRegSyy] - Sy * (Sy / Sw), 0.0);
+        row[kSSz] = std::max(from[kRegSzz] - Sz * (Sz / Sw), 0.0);
+        row[kSPyz] = from[kRegSyz] - Sy * (Sz / Sw);
+        near = near && !far_from_origin(from[kRegSyy], row[kSSy]) && !far_from_origin(from[kRegSzz], row[kSSz]);
+    }
+    return near;
+}
+
+void sum_search_group(int g, const std::vector<double>* about) {
+    using namespace pass_slots;
+    SearchState& state = search_state();
+    std::vector<double>& pass = state.PassSums[0];
+    std::fill(pass.begin(), pass.end(), 0.0);
+    const std::size_t width = static_cast<std::size_t>(search_pass_width(state));
+    if (about != nullptr && !state.categorical()) {
+        const bool regression = state.Options.Analysis == SearchAnalysis::Regression;
+        for (int r = 1; r <= state.P(); ++r) {
+            double* row = pass.data() + static_cast<std::size_t>(r) * width;
+            row[kOriginY] = state.row(*about, r)[kMeanY];
+            if (regression) row[kOriginZ] = state.row(*about, r)[kMeanZ];
+        }
+    }
+    const auto group = static_cast<std::int16_t>(g);
+    SearchCaseFile& cases = state.CaseFile;
+    cases.rewind();
+    std::size_t i = 0;
+    for (const double* record = cases.next(); record != nullptr; record = cases.next(), ++i)
+        if (state.GroupMap[i] == group) accumulate_search_case(record, pass, about != nullptr);
+    cases.rewind();
+}
+
+void take_search_pass_sums(int g, const std::vector<double>& pass, std::vector<double>& sums) {
+    if (search_rows_from_pass(pass, sums)) return;
+    // A row's first case lay far out: sum the group again about its means.
+    sum_search_group(g, &sums);
+    search_rows_from_pass(search_state().PassSums[0], sums);
+}
 
 void finish_search_accumulators(std::vector<double>& sums) {
     const SearchState& state = search_state();
@@ -441,6 +584,38 @@ bool list_outlier(OutlierListing& listing, const double* record) {
 
 }  // namespace
 
+namespace {
+
+// The pass of a split: each case of group g goes to its child and is added
+// to its child's pass sums. False when a page break of the outlier listing
+// was cancelled.
+bool divide_cases(const SearchSplitRecord& R, OutlierListing& outliers) {
+    SearchState& state = search_state();
+    std::vector<char> first_child(static_cast<std::size_t>(state.code_count() + 1), 0);
+    for (int i = 1; i <= R.FirstCount; ++i) first_child[static_cast<std::size_t>(R.Codes[static_cast<std::size_t>(i)])] = 1;
+    const int slot = state.predictor(R.Predictor).ValueSlot;
+    const auto g = static_cast<std::int16_t>(R.Group);
+    const auto c1 = static_cast<std::int16_t>(R.FirstChild);
+    const auto c2 = static_cast<std::int16_t>(R.SecondChild);
+    std::vector<double>& second = state.PassSums[1];
+    std::vector<double>& first = state.PassSums[0];
+
+    SearchCaseFile& cases = state.CaseFile;
+    cases.rewind();
+    std::size_t i = 0;
+    for (const double* record = cases.next(); record != nullptr; record = cases.next(), ++i) {
+        std::int16_t& group = state.GroupMap[i];
+        if (group != g) continue;
+        if (outliers.active && !list_outlier(outliers, record)) return false;
+        group = first_child[static_cast<std::size_t>(record_code_index(record, slot))] != 0 ? c1 : c2;
+        accumulate_search_case(record, group == c1 ? first : second);
+    }
+    cases.rewind();
+    return true;
+}
+
+}  // namespace
+
 void apply_search_split() {
     SearchState& state = search_state();
     const SearchSplitRecord& R = state.CurrentSplit;
@@ -455,47 +630,19 @@ void apply_search_split() {
     }
 
     OutlierListing outliers = prepare_outliers(state.row(state.Accumulators, 0));
-    // Both children are summed from their cases: a child's sums taken as the
-    // parent's less the other child's would lose its digits to the spread
-    // between them.
-    std::fill(state.Accumulators.begin(), state.Accumulators.end(), 0.0);
-    std::vector<double>& second = state.ScratchAccumulators;
-    std::fill(second.begin(), second.end(), 0.0);
-
-    // The first child's code indices, by code index.
-    std::vector<char> first_child(static_cast<std::size_t>(state.code_count() + 1), 0);
-    for (int i = 1; i <= R.FirstCount; ++i) first_child[static_cast<std::size_t>(R.Codes[static_cast<std::size_t>(i)])] = 1;
-    const int slot = state.predictor(R.Predictor).ValueSlot;
-    const auto g = static_cast<std::int16_t>(R.Group);
-    const auto c1 = static_cast<std::int16_t>(R.FirstChild);
-    const auto c2 = static_cast<std::int16_t>(R.SecondChild);
-
-    SearchCaseFile& cases = state.CaseFile;
-    cases.rewind();
-    std::size_t i = 0;
-    for (const double* record = cases.next(); record != nullptr; record = cases.next(), ++i) {
-        std::int16_t& group = state.GroupMap[i];
-        if (group != g) continue;
-        if (outliers.active && !list_outlier(outliers, record)) {
-            core::set_abort_flag();
-            return;
-        }
-        const int code = record_code_index(record, slot);
-        if (first_child[static_cast<std::size_t>(code)] != 0) {
-            group = c1;
-            accumulate_search_case(record, state.Accumulators);
-        } else {
-            group = c2;
-            accumulate_search_case(record, second);
-        }
+    for (std::vector<double>& pass : state.PassSums) std::fill(pass.begin(), pass.end(), 0.0);
+    for (int child : {R.FirstChild, R.SecondChild})
+        state.GroupSums[static_cast<std::size_t>(child)].assign(state.Accumulators.size(), 0.0);
+    if (!divide_cases(R, outliers)) {
+        core::set_abort_flag();
+        return;
     }
-    cases.rewind();
-    finish_search_accumulators(state.Accumulators);
-    finish_search_accumulators(second);
-
-    state.GroupSums[static_cast<std::size_t>(R.FirstChild)] = state.Accumulators;
-    state.GroupSums[static_cast<std::size_t>(R.SecondChild)] = second;
-    if (h != 0 && h != R.FirstChild) load(h);
+    // In this order: a child summed again takes the first pass sums.
+    take_search_pass_sums(R.FirstChild, state.PassSums[0], state.GroupSums[static_cast<std::size_t>(R.FirstChild)]);
+    take_search_pass_sums(R.SecondChild, state.PassSums[1], state.GroupSums[static_cast<std::size_t>(R.SecondChild)]);
+    for (int child : {R.FirstChild, R.SecondChild})
+        finish_search_accumulators(state.GroupSums[static_cast<std::size_t>(child)]);
+    load(h != 0 ? h : R.FirstChild);
 }
 
 }  // namespace kalv::regression
