@@ -38,6 +38,7 @@ void release_search_run() {
     for (std::vector<double>& pass : state.PassSums) release(pass);
     release(state.CodeSlots);
     release(state.GroupSums);
+    release(state.SumsError);
     release(state.GroupMap);
     release(state.GroupTable);
     release(state.SplitTable);

@@ -32,8 +32,13 @@ inline constexpr int kSearchMaxSplits = 9997;
 inline constexpr int kSearchMaxResiduals = 32;
 inline constexpr int kSearchMaxDependents = 33;
 
+// The rounding of one operation on doubles: the unit of the error bounds of
+// the group sums.
+inline constexpr double kSearchRounding = 0x1p-53;
+
 // A covariate constant in a group has sums about its means of exactly 0:
-// each code row sums about its first case, and equal means combine exactly.
+// each code row sums about its first case, equal means combine exactly, and
+// a row that cannot be had exactly as a difference is summed from its cases.
 inline bool covariate_varies(double SSz) { return SSz > 0.0; }
 
 // Predictor types.
@@ -172,6 +177,8 @@ struct SearchState {
     std::vector<double> PassSums[2];
     std::vector<int> CodeSlots;  // byte offset of each predictor's code index in a case record
     std::vector<std::vector<double>> GroupSums;  // the group file: accumulators of group g at [g]
+    std::vector<double> SumsError;               // the relative error group g's sums may carry, at [g]
+    bool WholeSums = false;  // categorical: every weight is whole, so sums subtract exactly
     std::vector<std::int16_t> GroupMap;          // group of each case record
     std::vector<double> GroupTable;              // rows of groups 1 .. 2 MAX + 1
     std::vector<SearchSplitRecord> SplitTable;   // record s at [s - 1]
@@ -391,17 +398,47 @@ int search_pass_width(const SearchState& state);
 void accumulate_search_case(const double* record, std::vector<double>& pass, bool preset = false);
 
 // The code rows of the accumulators from a pass's sums: counts, weights,
-// means and the sums about them. Returns false when some row's first case
-// lay so far out that its sums lost too many digits.
-bool search_rows_from_pass(const std::vector<double>& pass, std::vector<double>& sums);
+// means and the sums about them. Returns the relative error they may carry,
+// infinite when some row's first case lay so far out that its sums lost
+// too many digits.
+double search_rows_from_pass(const std::vector<double>& pass, std::vector<double>& sums);
 
 // A pass over the cases of group g into the first pass sums, about each
 // row's first case or, with `about`, about the means of those rows.
 void sum_search_group(int g, const std::vector<double>* about);
 
 // Group g's code rows `sums` from the pass sums of its cases, summed again
-// about the means where a first case lay far out.
+// about the means where a first case lay far out; its error in SumsError.
 void take_search_pass_sums(int g, const std::vector<double>& pass, std::vector<double>& sums);
+
+// Accumulator row `derived` as `parent` less `summed`, the rows of one code
+// in a group and in one of its children, whose sums carry the relative
+// errors `parent_error` and `summed_error`. Returns the relative error the
+// derived row may carry (of its sums and weight, and of its mean against its
+// spread, or against `spread` for a single case), infinite when it cannot
+// be told.
+double derive_search_row(const double* parent, double parent_error, const double* summed, double summed_error,
+                         double spread, double* derived);
+
+// How a split's two children get their sums: `Summed` from its cases, the
+// other from them too or, when `Derive`, as the parent less the summed one.
+struct SearchChildPlan {
+    int Summed = 0;
+    int Derived = 0;
+    bool Derive = false;
+    double Spread = 0.0;  // of the derived child: the root of its squares per weight
+};
+
+// The plan for the split in `R` of the group whose sums are the
+// accumulators: the child of fewer cases is summed; the other is derived
+// when it has many cases and its totals, joined from the parent's code
+// rows, keep their digits as a difference.
+SearchChildPlan plan_search_children(const SearchSplitRecord& R, double parent_error);
+
+// The derived child's sums as the parent's (the accumulators) less the
+// summed child's, and its error in SumsError; false when some row would
+// lose too many digits, so that the child must be summed from its cases.
+bool derive_search_child(const SearchChildPlan& plan, double parent_error);
 
 // Joins accumulator row `from` into `into`: counts and weights add, means
 // and sums about the means combine exactly (the spread between the two

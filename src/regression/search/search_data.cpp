@@ -14,6 +14,7 @@
 #include "platform/os/files.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -92,6 +93,16 @@ void print_weighting_note() {
         "weights or larger if they have more variability.");
 }
 
+// Whether the case adds whole numbers to its category slots: its weight with
+// one dependent variable, else its shares of the weight.
+bool whole_category_weights(const core::CaseValuesBuffer& values, const SearchOptions& o, int K, double w) {
+    const auto whole = [](double value) { return value == std::trunc(value); };
+    if (o.DependentCount == 1) return whole(w);
+    for (int k = 1; k <= K; ++k)
+        if (!whole(values.real(k))) return false;
+    return true;
+}
+
 }  // namespace
 
 void read_search_data() {
@@ -102,6 +113,7 @@ void read_search_data() {
     state.RejectedWeight = state.RejectedDependent = state.RejectedCode = 0;
     state.SumOfWeights = state.SumOfSquaredWeights = 0.0;
     state.OriginY = state.OriginZ = 0.0;
+    state.WholeSums = state.categorical();
     state.SplitsMade = 0;
     state.GroupCount = 1;
     state.GroupMap.clear();
@@ -200,6 +212,7 @@ void read_search_data() {
             values.set_real(3, values.real(1) - state.OriginY);
             if (o.Analysis == SearchAnalysis::Regression) values.set_real(5, Z - state.OriginZ);
         }
+        if (state.WholeSums) state.WholeSums = whole_category_weights(values, o, K, w);
         ++state.CasesAccepted;
         state.SumOfWeights += w;
         state.SumOfSquaredWeights += w * w;
@@ -214,6 +227,8 @@ void read_search_data() {
         accumulate_search_case(record.data(), pass);
     }
     if (core::aborted()) return;
+    // Whole numbers add exactly while their sums stay below 2^53.
+    state.WholeSums = state.WholeSums && state.SumOfWeights < 0x1p53;
 
     print_rejections();
     if (state.CasesAccepted < 2 * o.MinCases) {

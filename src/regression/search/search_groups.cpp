@@ -128,6 +128,7 @@ void allocate_search_arrays() {
     state.Accumulators.assign(sums, 0.0);
     const std::size_t pass = static_cast<std::size_t>(search_pass_width(state)) * static_cast<std::size_t>(state.P() + 1);
     for (std::vector<double>& sums_of_pass : state.PassSums) sums_of_pass.assign(pass, 0.0);
+    state.SumsError.assign(rows + 1, 0.0);
     state.CodeSlots.clear();
     for (const SearchPredictorEntry& entry : state.Predictors) state.CodeSlots.push_back(4 * (entry.ValueSlot - 1));
     state.GroupSums.assign(rows + 1, {});
@@ -339,27 +340,32 @@ void derive_row(double* row, bool total) {
 
 namespace {
 
-// Whether a sum of squares `about` the mean, taken from sums `raw` about an
-// origin, lost more than the digits of kFarOrigin to that origin's distance.
-bool far_from_origin(double raw, double about) {
-    return raw != 0.0 && !(raw <= kFarOrigin * about);
+// The relative error of a sum of squares `about` the mean taken from sums
+// `raw` about an origin, over n cases: the roundings of the additions grow
+// with the root of n, and the origin's distance from the mean multiplies
+// them by raw / about. Infinite when that is beyond kFarOrigin.
+double summed_error(double raw, double about, double n) {
+    if (raw == 0.0) return 0.0;  // every value equal to the origin: exact
+    const double lost = raw / about;
+    if (!(lost <= kFarOrigin)) return std::numeric_limits<double>::infinity();
+    return 4.0 * kSearchRounding * std::sqrt(n) * std::max(lost, 1.0);
 }
 
 }  // namespace
 
-bool search_rows_from_pass(const std::vector<double>& pass, std::vector<double>& sums) {
+double search_rows_from_pass(const std::vector<double>& pass, std::vector<double>& sums) {
     using namespace pass_slots;
     const SearchState& state = search_state();
     const int P = state.P();
     if (state.categorical()) {
         std::copy(pass.begin(), pass.end(), sums.begin());
-        return true;
+        return 0.0;
     }
     const bool regression = state.Options.Analysis == SearchAnalysis::Regression;
     const bool weighted = state.Options.WeightPosition != 0;
     const std::size_t width = static_cast<std::size_t>(search_pass_width(state));
     std::fill(sums.begin(), sums.end(), 0.0);
-    bool near = true;
+    double error = 0.0;
     for (int r = 1; r <= P; ++r) {
         const double* from = pass.data() + static_cast<std::size_t>(r) * width;
         double* row = state.row(sums, r);
@@ -372,7 +378,7 @@ bool search_rows_from_pass(const std::vector<double>& pass, std::vector<double>&
             const double Sy = from[kSy];
             row[kMeanY] = from[kOriginY] + Sy / Sw;
             row[kSSy] = std::max(from[kSyy] - Sy * (Sy / Sw), 0.0);
-            near = near && !far_from_origin(from[kSyy], row[kSSy]);
+            error = std::max(error, summed_error(from[kSyy], row[kSSy], N));
             continue;
         }
         const double Sy = from[kRegSy];
@@ -382,9 +388,9 @@ bool search_rows_from_pass(const std::vector<double>& pass, std::vector<double>&
         row[kSSy] = std::max(from[kRegSyy] - Sy * (Sy / Sw), 0.0);
         row[kSSz] = std::max(from[kRegSzz] - Sz * (Sz / Sw), 0.0);
         row[kSPyz] = from[kRegSyz] - Sy * (Sz / Sw);
-        near = near && !far_from_origin(from[kRegSyy], row[kSSy]) && !far_from_origin(from[kRegSzz], row[kSSz]);
+        error = std::max({error, summed_error(from[kRegSyy], row[kSSy], N), summed_error(from[kRegSzz], row[kSSz], N)});
     }
-    return near;
+    return error;
 }
 
 void sum_search_group(int g, const std::vector<double>* about) {
@@ -411,10 +417,14 @@ void sum_search_group(int g, const std::vector<double>* about) {
 }
 
 void take_search_pass_sums(int g, const std::vector<double>& pass, std::vector<double>& sums) {
-    if (search_rows_from_pass(pass, sums)) return;
-    // A row's first case lay far out: sum the group again about its means.
-    sum_search_group(g, &sums);
-    search_rows_from_pass(search_state().PassSums[0], sums);
+    SearchState& state = search_state();
+    double error = search_rows_from_pass(pass, sums);
+    if (!std::isfinite(error)) {
+        // A row's first case lay far out: sum the group again about its means.
+        sum_search_group(g, &sums);
+        error = search_rows_from_pass(state.PassSums[0], sums);
+    }
+    state.SumsError[static_cast<std::size_t>(g)] = error;
 }
 
 void finish_search_accumulators(std::vector<double>& sums) {
@@ -586,10 +596,10 @@ bool list_outlier(OutlierListing& listing, const double* record) {
 
 namespace {
 
-// The pass of a split: each case of group g goes to its child and is added
-// to its child's pass sums. False when a page break of the outlier listing
-// was cancelled.
-bool divide_cases(const SearchSplitRecord& R, OutlierListing& outliers) {
+// The pass of a split: each case of group g goes to its child; the cases
+// of `summed` (of both children when it is 0) are added to the pass sums.
+// False when a page break of the outlier listing was cancelled.
+bool divide_cases(const SearchSplitRecord& R, OutlierListing& outliers, int summed) {
     SearchState& state = search_state();
     std::vector<char> first_child(static_cast<std::size_t>(state.code_count() + 1), 0);
     for (int i = 1; i <= R.FirstCount; ++i) first_child[static_cast<std::size_t>(R.Codes[static_cast<std::size_t>(i)])] = 1;
@@ -608,7 +618,11 @@ bool divide_cases(const SearchSplitRecord& R, OutlierListing& outliers) {
         if (group != g) continue;
         if (outliers.active && !list_outlier(outliers, record)) return false;
         group = first_child[static_cast<std::size_t>(record_code_index(record, slot))] != 0 ? c1 : c2;
-        accumulate_search_case(record, group == c1 ? first : second);
+        if (summed == 0) {
+            accumulate_search_case(record, group == c1 ? first : second);
+        } else if (group == summed) {
+            accumulate_search_case(record, first);
+        }
     }
     cases.rewind();
     return true;
@@ -630,16 +644,31 @@ void apply_search_split() {
     }
 
     OutlierListing outliers = prepare_outliers(state.row(state.Accumulators, 0));
+    const double parent_error = state.SumsError[static_cast<std::size_t>(R.Group)];
+    const SearchChildPlan plan = plan_search_children(R, parent_error);
     for (std::vector<double>& pass : state.PassSums) std::fill(pass.begin(), pass.end(), 0.0);
     for (int child : {R.FirstChild, R.SecondChild})
         state.GroupSums[static_cast<std::size_t>(child)].assign(state.Accumulators.size(), 0.0);
-    if (!divide_cases(R, outliers)) {
+    const auto sums_of = [&state](int child) -> std::vector<double>& {
+        return state.GroupSums[static_cast<std::size_t>(child)];
+    };
+
+    if (!divide_cases(R, outliers, plan.Derive ? plan.Summed : 0)) {
         core::set_abort_flag();
         return;
     }
-    // In this order: a child summed again takes the first pass sums.
-    take_search_pass_sums(R.FirstChild, state.PassSums[0], state.GroupSums[static_cast<std::size_t>(R.FirstChild)]);
-    take_search_pass_sums(R.SecondChild, state.PassSums[1], state.GroupSums[static_cast<std::size_t>(R.SecondChild)]);
+    if (plan.Derive) {
+        take_search_pass_sums(plan.Summed, state.PassSums[0], sums_of(plan.Summed));
+        if (!derive_search_child(plan, parent_error)) {
+            // Some row would lose its digits as a difference: a second pass sums it.
+            sum_search_group(plan.Derived, nullptr);
+            take_search_pass_sums(plan.Derived, state.PassSums[0], sums_of(plan.Derived));
+        }
+    } else {
+        // In this order: a child summed again takes the first pass sums.
+        take_search_pass_sums(R.FirstChild, state.PassSums[0], sums_of(R.FirstChild));
+        take_search_pass_sums(R.SecondChild, state.PassSums[1], sums_of(R.SecondChild));
+    }
     for (int child : {R.FirstChild, R.SecondChild})
         finish_search_accumulators(state.GroupSums[static_cast<std::size_t>(child)]);
     load(h != 0 ? h : R.FirstChild);
