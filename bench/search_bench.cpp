@@ -1,10 +1,13 @@
 // SEARCH on 1,000,000 cases of Y, a weight and 10 predictors of 10 codes
-// each. The data pass: a bare pass of the case reader with SEARCH's GETDIC
-// flags, missing-data option and record layout, against read_search_data
-// (MEANS) writing the real case file; best of 3 of each in cases per second,
-// their ratio, the allocations per case and the peak memory. Then the whole
-// command (MEANS, no trace, MAX=50) in one run: the data pass, one plain
-// sequential read of the case file, and each split's pass over it.
+// each, or on CASES cases of PREDICTORS predictors (bench_search_bench
+// [CASES [PREDICTORS]], e.g. 2000000 19 or 5000000 8 for files of 21 and 10
+// variables). The data pass: a bare pass of the case reader with SEARCH's
+// GETDIC flags, missing-data option and record layout, against
+// read_search_data (MEANS) writing the real case file; best of 3 of each in
+// cases per second, their ratio, the allocations per case and the peak
+// memory. Then the whole command (MEANS, no trace, MAX=50) in one run: the
+// data pass, one plain sequential read of the case file, and each split's
+// pass over it.
 #include "core/cases/case_reader.h"
 #include "core/cases/getdic.h"
 #include "core/dictionary/dictionary_records.h"
@@ -37,9 +40,9 @@ using namespace kalv;
 
 using bench::allocation_count;
 
-constexpr int kCases = 1'000'000;
-constexpr int kPredictors = 10;
-constexpr int kVariables = kPredictors + 2;  // V1 Y, V2 weight, V3-V12 predictors
+int case_count = 1'000'000;
+int predictor_count = 10;
+int variable_count = predictor_count + 2;  // V1 Y, V2 weight, then the predictors
 
 std::string directory;
 
@@ -56,7 +59,7 @@ void generate_files() {
     directory = bench::make_scratch_directory("/tmp/kalv-search-bench-XXXXXX");
     std::string dictionary = core::format_dictionary_header_record(0) + "\r\n";
     int loc = 1;
-    for (int v = 1; v <= kVariables; ++v) {
+    for (int v = 1; v <= variable_count; ++v) {
         core::DictionaryVariable variable;
         variable.number = v;
         variable.ref = v;
@@ -76,35 +79,36 @@ void generate_files() {
     std::ofstream data(directory + "bench.dat", std::ios::binary);
     char field[32];
     std::string line;
-    for (int c = 1; c <= kCases; ++c) {
-        int codes[kPredictors];
-        for (int p = 0; p < kPredictors; ++p) codes[p] = static_cast<int>(mix(c, p + 3) % 10);
+    for (int c = 1; c <= case_count; ++c) {
+        int codes[regression::kSearchMaxPredictors];
+        for (int p = 0; p < predictor_count; ++p) codes[p] = static_cast<int>(mix(c, p + 3) % 10);
         const double noise = static_cast<double>(mix(c, 1) % 10000) / 1000.0;
         const double y = 10.0 + 3.0 * codes[0] + 2.0 * (codes[1] > 4) + codes[2] * codes[2] / 10.0 + noise;
         line.clear();
         std::snprintf(field, sizeof field, "%9.3f%2d", y, static_cast<int>(1 + mix(c, 2) % 3));
         line += field;
-        for (int p = 0; p < kPredictors; ++p) {
+        for (int p = 0; p < predictor_count; ++p) {
             std::snprintf(field, sizeof field, "%2d", codes[p]);
             line += field;
         }
         line += "\r\n";
         data << line;
     }
+    const std::string predictors = "V=V3-V" + std::to_string(variable_count) + " CO=9\r\n";
     std::ofstream(directory + "means.run", std::ios::binary)
-        << "Search bench\r\nDEP=V1 WT=V2 MIN=25\r\nV=V3-V12 CO=9\r\nEND\r\n";
+        << "Search bench\r\nDEP=V1 WT=V2 MIN=25\r\n" << predictors << "END\r\n";
     std::ofstream(directory + "splits.run", std::ios::binary)
-        << "Search bench\r\nDEP=V1 WT=V2 MIN=25 MAX=50 EXPL=0\r\nV=V3-V12 CO=9\r\nEND\r\n";
+        << "Search bench\r\nDEP=V1 WT=V2 MIN=25 MAX=50 EXPL=0\r\n" << predictors << "END\r\n";
 }
 
 // The reader alone, in SEARCH's layout: Y and the weight as reals at 1 and 9,
 // the predictors as 4-byte integers from byte 33.
 bench::PassResult bare_pass() {
     bench::assign_input(directory + "bench.dic", directory + "bench.dat");
-    return bench::bare_reader_pass(kVariables, core::kKeepMissingData, kCases, [](int set) {
+    return bench::bare_reader_pass(variable_count, core::kKeepMissingData, case_count, [](int set) {
         core::updic(set, 1, 8, -1, 'F', 1);
         core::updic(set, 9, 8, -1, 'F', 2);
-        for (int p = 0; p < kPredictors; ++p) core::updic(set, 33 + 4 * p, 4, 0, 'I', p + 3);
+        for (int p = 0; p < predictor_count; ++p) core::updic(set, 33 + 4 * p, 4, 0, 'I', p + 3);
     });
 }
 
@@ -139,9 +143,9 @@ bench::PassResult data_pass() {
     regression::read_search_data();
     bench::PassResult result;
     result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    result.cases = kCases;
+    result.cases = case_count;
     result.allocations = allocation_count - allocations;
-    fail_unless(!core::aborted() && state.CasesAccepted == kCases, "SEARCH data pass");
+    fail_unless(!core::aborted() && state.CasesAccepted == case_count, "SEARCH data pass");
     core::close_statement_unit(core::kMainRunfileUnit);
     core::end_data_pass(state.InputSet, 3);
     state.InputSet = 0;
@@ -185,7 +189,7 @@ CommandResult whole_command() {
     state.CaseFile.rewind();
     result.plain_read = seconds_since(start);
     benchmark::DoNotOptimize(checksum);
-    fail_unless(records == kCases, "reading the case file");
+    fail_unless(records == case_count, "reading the case file");
 
     regression::run_search_splits();
     fail_unless(!core::aborted() && state.SplitsMade == 50, "SEARCH splits");
@@ -219,7 +223,7 @@ void print_command_result(const CommandResult& result) {
 
 // Allocations per case of a pass.
 double per_case(const bench::PassResult& result) {
-    return static_cast<double>(result.allocations) / static_cast<double>(kCases);
+    return static_cast<double>(result.allocations) / static_cast<double>(case_count);
 }
 
 bench::PassResult best_bare;
@@ -235,17 +239,27 @@ BENCHMARK(BM_SearchDataPass)->UseManualTime()->Unit(benchmark::kMillisecond)->It
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::printf("generating %d cases x %d variables ...\n", kCases, kVariables);
+    benchmark::Initialize(&argc, argv);
+    long long cases = case_count;
+    long long predictors = predictor_count;
+    if (argc > 3 || (argc >= 2 && (!bench::parse_count(argv[1], cases) || cases < 10'000 || cases > 20'000'000)) ||
+        (argc == 3 && (!bench::parse_count(argv[2], predictors) || predictors < 1 || predictors > regression::kSearchMaxPredictors))) {
+        std::fprintf(stderr, "usage: %s [CASES [PREDICTORS]]\n", argv[0]);
+        return 2;
+    }
+    case_count = static_cast<int>(cases);
+    predictor_count = static_cast<int>(predictors);
+    variable_count = predictor_count + 2;
+    std::printf("generating %d cases x %d variables ...\n", case_count, variable_count);
     generate_files();
     bench::set_up_batch_session(directory, directory + "bench.lst");
-    benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     std::printf("\n%-28s %10s %12s %14s\n", "best of 3", "seconds", "cases/s", "allocs/case");
-    std::printf("%-28s %10.3f %12.0f %14.6f\n", "bare pass", best_bare.seconds, kCases / best_bare.seconds,
+    std::printf("%-28s %10.3f %12.0f %14.6f\n", "bare pass", best_bare.seconds, case_count / best_bare.seconds,
                 per_case(best_bare));
     std::printf("%-28s %10.3f %12.0f %14.6f\n", "read_search_data (MEANS)", best_data.seconds,
-                kCases / best_data.seconds, per_case(best_data));
+                case_count / best_data.seconds, per_case(best_data));
     std::printf("ratio data pass / bare pass: %.2f\n", best_data.seconds / best_bare.seconds);
     print_command_result(whole_command());
     std::printf("peak memory (VmHWM): %ld KiB\n", bench::peak_memory_kib());
