@@ -14,6 +14,12 @@
 # whose reader is gone or a full disk ends the run with a message (exit 50),
 # also when the listing goes to standard output for want of a print file.
 #
+# Started with standard input, output or error closed (`>&- 2>&-`, as
+# some daemons start programs), the program opens them on /dev/null first:
+# none of its own files takes their numbers, so no message meant for
+# standard error lands in the print file, and /dev/stdout is no file the run
+# reads.
+#
 # DEL with a pattern that matches the print file (and the temporary its
 # listing is written in) deletes the other matches and leaves the listing,
 # which ends whole. A print file that is the sort's scratch file by another
@@ -359,4 +365,38 @@ if [ -n "$problems" ]; then
   cat "$work/stderr.txt"
   status=1
 fi
+
+# Closed standard descriptors: what the run writes, and what it must not.
+# what | descriptors closed | print file | run file | exit code
+closed=(
+  "output and error closed, a failing command|>&- 2>&-|job.lst|bad.run|90"
+  "all three closed, a failing command|<&- >&- 2>&-|job.lst|bad.run|90"
+  "output closed, /dev/stdout the print file|>&-|/dev/stdout|job.run|0"
+  "output and error closed, no print file|>&- 2>&-||job.run|0"
+)
+for row in "${closed[@]}"; do
+  IFS='|' read -r what closes print_file run_file code <<<"$row"
+  sortdata_work
+  printf 'SET DP=.\r\n%s' "$ustats" >"$work/job.run"
+  printf 'SET DP=.\r\n%s' "${ustats/VARS=V4/VARS=V4,V99}" >"$work/bad.run"
+  sum="$(sha1sum <"$work/$run_file")"
+  (cd "$work" && eval "KALV_FIXED_CLOCK='2026-01-02 03:04:05' KALV_DIALOG_SCRIPT='' \"\$bin\" $run_file $print_file $closes")
+  rc=$?
+  problems=""
+  [ $rc = "$code" ] || problems+=" exit code $rc, expected $code;"
+  [ "$(sha1sum <"$work/$run_file")" = "$sum" ] || problems+=" $run_file changed;"
+  if [ "$print_file" = job.lst ]; then
+    grep -qF "Variable V99 not defined" "$work/job.lst" || problems+=" the listing does not say why;"
+    # Standard error's lines (***** at the line's start, the failed statement) stayed out of it.
+    grep -qE '^\*\*\*\*\*|\(line [0-9]+ of' "$work/job.lst" && problems+=" standard error's lines are in the listing;"
+  fi
+  markers="$(cd "$work" && ls -d KALV_STOP* 2>/dev/null | tr '\n' ' ')"
+  [ "$code" = 0 ] && [ -n "$markers" ] && problems+=" markers '$markers';"
+  [ "$code" = 0 ] || [ "$markers" = "KALV_STOP$code " ] || problems+=" markers '$markers';"
+  [ -z "$(cd "$work" && find . -name '*.kalvnew-*')" ] || problems+=" a temporary was left;"
+  if [ -n "$problems" ]; then
+    echo "closed descriptors, $what:$problems"
+    status=1
+  fi
+done
 exit $status

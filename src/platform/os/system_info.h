@@ -31,6 +31,12 @@ void flush_denormals_to_zero();
 // like a full disk, instead of killing the program (set once at start-up).
 void ignore_file_size_signal();
 
+// Standard input, output and error that were closed when the program
+// started (`cmd >&- 2>&-`) are opened on /dev/null, so that no file the
+// program opens takes their numbers and gets the listing or a message
+// meant for them. Called first of all.
+void open_closed_standard_descriptors();
+
 // CPU time of this process in seconds.
 double cpu_time_seconds();
 
