@@ -21,10 +21,18 @@ void finish_print_file() {
     if (listing_state().OutputUnit == kPrintFileUnit) listing_state().OutputUnit = kWindowUnit;
 }
 
+std::string stop_marker_path(int code) { return platform::current_directory() + "KALV_STOP" + std::to_string(code); }
+
+void delete_stale_stop_markers() {
+    for (const int code : {kStopRunfileMissing, kStopNotACommand, kStopOutputExists, kStopAssignmentError,
+                           kStopPrintFileFailed, platform::kDialogFailureExitCode, kStopAbnormalEnd})
+        platform::remove_empty_plain_file(stop_marker_path(code));
+}
+
 void write_stop_marker(int code) {
     // Like every output: a link or file planted at the name is replaced,
     // never written through.
-    const std::string path = platform::current_directory() + "KALV_STOP" + std::to_string(code);
+    const std::string path = stop_marker_path(code);
     platform::StagedFile marker;
     if (!marker.open(path) || !marker.commit())
         report_to_standard_error("The marker " + path + " could not be written: " +

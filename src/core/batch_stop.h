@@ -1,6 +1,7 @@
 // Ending the program from inside a batch run.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace kalv::core {
@@ -20,6 +21,15 @@ inline constexpr int kStopAbnormalEnd = 90;
 
 // The empty marker file KALV_STOP<code> in the current directory.
 void write_stop_marker(int code);
+// Its path.
+std::string stop_marker_path(int code);
+
+// The markers an earlier batch run left in the current directory go at the
+// start: only the names this program writes (KALV_STOP and one of its stop
+// codes, in that case) and only empty plain files. A file the user named
+// alike (kalv_stop_check.run, KALV_STOP90.txt), one that holds anything,
+// and a link stay.
+void delete_stale_stop_markers();
 
 // What a batch run leaves when it ends early: outputs held for a success
 // stay unplaced, the print output and the listing copy are closed.

@@ -205,7 +205,7 @@ void start_session(int argc, char** argv) {
     state.CitationLine = kCitationLine;
     text.StatementText.clear();
     text.StatementLogLine.clear();
-    platform::delete_matching_files(platform::current_directory() + "KALV_STOP*");
+    core::delete_stale_stop_markers();
     state.RunfileList.clear();
     state.RecentOutputList.clear();
     text.FilterText.clear();

@@ -386,6 +386,11 @@ void remove_file_quietly(const std::string& path) {
         ::unlink(path.c_str());
 }
 
+void remove_empty_plain_file(const std::string& path) {
+    struct stat entry {};
+    if (::lstat(path.c_str(), &entry) == 0 && S_ISREG(entry.st_mode) && entry.st_size == 0) ::unlink(path.c_str());
+}
+
 int delete_matching_files(std::string_view pattern, const std::function<bool(const std::string&)>& spared) {
     std::size_t slash = pattern.rfind('/');
     std::string dir;

@@ -104,6 +104,10 @@ bool rename_without_replacing(std::string_view from, std::string_view to);
 // failure is passed over.
 void remove_file_quietly(const std::string& path);
 
+// Removes the file at `path` when it is an empty plain file (a link, a
+// folder or a file that holds anything stays).
+void remove_empty_plain_file(const std::string& path);
+
 // What a directory holds for the open-file dialog: its subfolders (hidden
 // ones left out) and the files whose names match one of the patterns
 // ("*.DA?;*.POR": ';' between patterns, '*' and '?' wildcards, case

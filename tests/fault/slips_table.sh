@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Slips a real user makes, each of which must lose nothing: files named
+# like the program's stop markers (a run file kalv_stop_check.run, notes
+# Kalv_Stop_notes.txt, a marker that holds text, a link at a marker's
+# name) survive every start, byte for byte, while the empty markers an
+# earlier run left go.
+#
+#   slips_table.sh KALVENSTAT E2E_DIR
+set -u
+bin="$1"
+e2e="$2"
+. "$(dirname "$0")/common.sh"
+
+top="$(mktemp -d)"
+trap 'rm -rf "$top"' EXIT
+status=0
+
+# Runs the program in $work with these arguments; its exit code in rc.
+run() {
+  (cd "$work" && KALV_FIXED_CLOCK="2026-01-02 03:04:05" KALV_DIALOG_SCRIPT="" \
+    "$bin" "$@" </dev/null >stdout.txt 2>stderr.txt)
+  rc=$?
+}
+
+# The checksums of these files of $work, to compare after the run.
+sums() { (cd "$work" && sha1sum "$@" 2>&1); }
+
+report() {  # what, problems
+  [ -z "$2" ] && return
+  echo "$1:$2"
+  cat "$work/stderr.txt"
+  status=1
+}
+
+ustats=$'USTATS DICTIN=sortdata.dic DATAIN=sortdata.dat\r\nScores\r\nVARS=V4\r\n'
+
+# Names like the markers': what | the run file | the files that must survive
+lookalikes=(
+  "a run file named kalv_stop_check.run|kalv_stop_check.run|kalv_stop_check.run"
+  "a run file named KALV_STOP10.run|KALV_STOP10.run|KALV_STOP10.run"
+  "notes beside the run|job.run|Kalv_Stop_notes.txt kalv_stop90 KALV_STOP90.txt KALV_STOP"
+  "a marker holding text, a marker of no stop code|job.run|KALV_STOP50 KALV_STOP11"
+  "a link at a marker's name and its file|job.run|KALV_STOP10 target.txt"
+)
+for row in "${lookalikes[@]}"; do
+  IFS='|' read -r what run_file kept <<<"$row"
+  sortdata_work
+  printf 'SET DP=.\r\n%s' "$ustats" >"$work/$run_file"
+  printf 'my notes\n' >"$work/Kalv_Stop_notes.txt"
+  : >"$work/kalv_stop90"
+  printf 'why run 7 stopped\n' >"$work/KALV_STOP90.txt"
+  : >"$work/KALV_STOP"
+  printf 'kept\n' >"$work/KALV_STOP50"
+  : >"$work/KALV_STOP11"
+  : >"$work/target.txt"
+  [ "$run_file" = job.run ] && ln -s target.txt "$work/KALV_STOP10"
+  # What an earlier run left, which goes.
+  : >"$work/KALV_STOP20"
+  : >"$work/KALV_STOP70"
+  read -r -a files <<<"$kept"
+  before="$(sums "${files[@]}")"
+  run "$run_file" job.lst
+  problems=""
+  [ $rc = 0 ] || problems+=" exit code $rc;"
+  [ "$(sums "${files[@]}")" = "$before" ] || problems+=" changed or gone: $(diff <(echo "$before") <(sums "${files[@]}") | grep '^>');"
+  [ "$run_file" = job.run ] && { [ -L "$work/KALV_STOP10" ] || problems+=" the link KALV_STOP10 is gone;"; }
+  [ -e "$work/KALV_STOP20" ] && problems+=" the earlier marker KALV_STOP20 stayed;"
+  [ -e "$work/KALV_STOP70" ] && problems+=" the earlier marker KALV_STOP70 stayed;"
+  grep -qF "Scores" "$work/job.lst" 2>/dev/null || problems+=" the run did not run;"
+  report "$what" "$problems"
+done
+exit $status
