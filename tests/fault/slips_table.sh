@@ -3,7 +3,9 @@
 # like the program's stop markers (a run file kalv_stop_check.run, notes
 # Kalv_Stop_notes.txt, a marker that holds text, a link at a marker's
 # name) survive every start, byte for byte, while the empty markers an
-# earlier run left go.
+# earlier run left go. Numbers too wide for EXPORT's 16 columns in
+# fixed-point form (1E20, the double 1E16) keep their values in exponent
+# form, and the listing and standard error count them.
 #
 #   slips_table.sh KALVENSTAT E2E_DIR
 set -u
@@ -69,4 +71,30 @@ for row in "${lookalikes[@]}"; do
   grep -qF "Scores" "$work/job.lst" 2>/dev/null || problems+=" the run did not run;"
   report "$what" "$problems"
 done
+
+# EXPORT of numbers that have no fixed-point form of 16 characters.
+what="EXPORT of 1E20 and the double 1E16 to CSV"
+work="$top/work"
+rm -rf "$work"
+mkdir -p "$work"
+printf '   5                    0                                                  00000\r\n' >"$work/big.dic"
+printf 'T    1    1   BIG                     D      1 20 0                     TST00000\r\n' >>"$work/big.dic"
+values=(1E20 1E16 -1E300 12)
+for value in "${values[@]}"; do printf '%20s\r\n' "$value"; done >"$work/big.dat"
+printf 'expect 198\npress 1\n' >"$work/export.script"
+printf 'SET DP=.\r\nEXPORT DICTIN=big.dic DATAIN=big.dat CSV FILE=big.csv\r\n' >"$work/job.run"
+(cd "$work" && KALV_FIXED_CLOCK="2026-01-02 03:04:05" KALV_DIALOG_SCRIPT="$work/export.script" \
+  "$bin" job.run job.lst </dev/null >stdout.txt 2>stderr.txt)
+rc=$?
+problems=""
+[ $rc = 0 ] || problems+=" exit code $rc;"
+mapfile -t written < <(tr -d '\r' <"$work/big.csv" 2>/dev/null)
+for i in "${!values[@]}"; do
+  awk -v a="${values[$i]}" -v b="${written[$i]:-x}" 'BEGIN { exit !(b + 0 == a + 0 && b ~ /^[-+.0-9E]+$/) }' ||
+    problems+=" ${values[$i]} written as '${written[$i]:-}';"
+done
+counted="3 occurrences of numbers too wide for 16 columns in fixed-point form, written in exponent form"
+grep -qF "$counted" "$work/job.lst" 2>/dev/null || problems+=" the listing does not count them;"
+grep -qF "$counted" "$work/stderr.txt" || problems+=" standard error does not count them;"
+report "$what" "$problems"
 exit $status

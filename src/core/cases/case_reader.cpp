@@ -150,6 +150,24 @@ void store_field_text(std::span<char> out, const VariableEntry& entry, std::stri
     std::memcpy(field, record.data() + start, length);
 }
 
+// A D output written as asterisks (its integer part too wide for the
+// fixed-point form) goes in exponent form when the set asks for it; it is
+// counted by how it went.
+void write_wide_real(UnitSetBlock& block, const VariableEntry& entry, double value) {
+    char* const field = case_values().bytes().data() + entry.output_loc - 1;
+    switch (write_real_in_exponent_form(value, field, entry.output_width)) {
+        case ExponentForm::Whole: ++block.reals_in_exponent_form; break;
+        case ExponentForm::Rounded: ++block.reals_rounded; break;
+        case ExponentForm::NotWritten: ++block.reals_not_written; break;
+    }
+}
+
+bool came_out_as_asterisks(const UnitSetBlock& block, const VariableEntry& entry) {
+    return block.wide_reals_in_exponent_form && entry.output_type == kCharacterReal &&
+           fits(case_values().size(), entry.output_loc, entry.output_width) &&
+           case_values().bytes()[static_cast<std::size_t>(entry.output_loc - 1)] == '*';
+}
+
 // One requested entry through the general converter: a failed C output is
 // tried again 10 wide, any other failure counts as invalid data.
 void convert_entry(UnitSetBlock& block, PassWork& work, std::string_view record,
@@ -157,8 +175,16 @@ void convert_entry(UnitSetBlock& block, PassWork& work, std::string_view record,
     const std::span<char> out = case_values().bytes();
     if (convert_field_value(record, entry.input_loc, entry.input_width, entry.input_ndec,
                             entry.input_type, out, entry.output_loc, entry.output_width,
-                            entry.output_ndec, entry.output_type) == 0)
+                            entry.output_ndec, entry.output_type) == 0) {
+        // The field was read once already: it is there and holds a number.
+        if (double value = 0.0;
+            came_out_as_asterisks(block, entry) &&
+            read_field_number(record.substr(static_cast<std::size_t>(entry.input_loc - 1),
+                                            static_cast<std::size_t>(entry.input_width)),
+                              entry.input_ndec, entry.input_type, value))
+            write_wide_real(block, entry, value);
         return;
+    }
     if (entry.output_type == kCharacterInteger && sentinel_text(record, entry, work)) {
         blank_field(out, entry);
         return;
@@ -321,9 +347,12 @@ void load_recode_rows(UnitSetBlock& block, std::string_view record) {
 void store_recode_rows(UnitSetBlock& block, PassWork& work) {
     for (RecodeVariableEntry& row : block.recode_variables) {
         if (row.destination <= 0) continue;
-        if (!write_recoded_value(row.value, block.variables.entry(row.destination), work)) {
+        const VariableEntry& entry = block.variables.entry(row.destination);
+        if (!write_recoded_value(row.value, entry, work)) {
             ++block.invalid_count;
             row.value = InvalidValue;
+        } else if (came_out_as_asterisks(block, entry)) {
+            write_wide_real(block, entry, row.value);
         }
     }
 }
@@ -407,6 +436,9 @@ void start_pass(int set, UnitSetBlock& block) {
     block.record_length = 0;
     block.cases_delivered = 0;
     block.invalid_count = 0;
+    block.reals_in_exponent_form = 0;
+    block.reals_rounded = 0;
+    block.reals_not_written = 0;
     block.record_state = 0;
     block.recode_set.header.RecodeEndOfFileFlag = 0;
     block.recode_set.release_count = 0;  // a pass cut short after a RELEASE starts afresh
@@ -607,6 +639,15 @@ bool replay_cases(int set, int first, int count, const std::function<void()>& vi
 
 void keep_unconverted_text(int set) {
     if (set == 1 || set == 2) unit_set(set).keep_unconverted_text = true;
+}
+
+void write_wide_reals_in_exponent_form(int set) {
+    if (set == 1 || set == 2) unit_set(set).wide_reals_in_exponent_form = true;
+}
+
+WideRealCounts wide_real_counts(int set) {
+    const UnitSetBlock& block = unit_set(set);
+    return {block.reals_in_exponent_form, block.reals_rounded, block.reals_not_written};
 }
 
 void end_data_pass(int set, int level) {

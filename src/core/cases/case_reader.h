@@ -87,6 +87,23 @@ bool replay_cases(int set, int first, int count, const std::function<void()>& vi
 // value.
 void keep_unconverted_text(int set);
 
+// A read option, set between getdic and setdic: a number too wide for the
+// fixed-point form of its D output (1E20 in 16 columns) is written in
+// exponent form instead of asterisks, whole when all its digits fit the
+// field, else rounded to fit. Each kind is counted for the pass.
+void write_wide_reals_in_exponent_form(int set);
+
+// The D outputs of the set's current (or last) pass that were too wide for
+// their fixed-point form: written whole in exponent form, rounded in it, or
+// not at all (asterisks: not a finite number). Counted under
+// write_wide_reals_in_exponent_form.
+struct WideRealCounts {
+    long long exponent_form = 0;
+    long long rounded = 0;
+    long long not_written = 0;
+};
+WideRealCounts wide_real_counts(int set);
+
 // Closes the set's pass and reports its invalid data. Level 1 also frees the
 // layout (and set 1's recode set), 2 the missing-data codes, 3 the names and
 // the dictionary copy, and frees the set.

@@ -349,6 +349,42 @@ std::int64_t parse_int64_text(std::string_view text, bool& error) {
     return negative ? -value : value;
 }
 
+namespace {
+
+// 1.0E+20: the shortest exact text (after_point < 0), or one with that many
+// digits after the point; always with a point, so that no reader takes
+// implied decimals.
+std::string exponent_text(double value, int after_point) {
+    std::array<char, 40> text{};
+    const auto written =
+        after_point < 0 ? std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::scientific)
+                        : std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::scientific,
+                                        after_point);
+    if (written.ec != std::errc()) return {};
+    std::string number(text.data(), written.ptr);
+    const std::size_t e = number.find('e');
+    number[e] = 'E';
+    if (number.find('.') == std::string::npos) number.insert(e, ".0");
+    return number;
+}
+
+}  // namespace
+
+ExponentForm write_real_in_exponent_form(double value, char* field, int width) {
+    if (!std::isfinite(value) || width < 1) return ExponentForm::NotWritten;
+    const int text_width = std::min(width, kMaxTextNumberWidth);
+    const auto put = [&](const std::string& number) {
+        if (number.empty() || static_cast<int>(number.size()) > text_width) return false;
+        std::memset(field, ' ', static_cast<std::size_t>(width));
+        std::memcpy(field + text_width - static_cast<int>(number.size()), number.data(), number.size());
+        return true;
+    };
+    if (put(exponent_text(value, -1))) return ExponentForm::Whole;
+    for (int after_point = std::numeric_limits<double>::max_digits10 - 2; after_point >= 0; --after_point)
+        if (put(exponent_text(value, after_point))) return ExponentForm::Rounded;
+    return ExponentForm::NotWritten;
+}
+
 int convert_field_value(std::string_view record, int input_start, int input_width,
                         int input_decimals, char input_type, std::span<char> output,
                         int output_start, int output_width, int output_decimals,

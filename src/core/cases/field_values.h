@@ -40,6 +40,14 @@ bool read_field_number(std::string_view field, int decimals, char type, double& 
 // truncated toward zero; false when it is not finite or out of range.
 bool integer_output_value(double value, std::int32_t& result);
 
+// The value in exponent form ("1.0E+20", "-2.5E-07"), right-justified in
+// the field's first 29 columns with blanks after: for a number too wide for
+// a D field's fixed-point form. With every digit of its shortest exact text
+// when they fit (Whole), else rounded to as many as fit (Rounded); NotWritten,
+// the field untouched, when not even one digit fits or it is not finite.
+enum class ExponentForm { Whole, Rounded, NotWritten };
+ExponentForm write_real_in_exponent_form(double value, char* field, int width);
+
 // Converts the field at input_start (1-based) of `record` into the field at
 // output_start of `output`. Returns 0 on success, -1 on failure (the output
 // field is then not written, except asterisks of a too narrow C field).

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <vector>
 
 namespace kalv::datamgmt {
 namespace {
@@ -103,6 +104,8 @@ void lay_out(int set, ExportModuleData& data) {
     for (int i = 1; i <= block.variable_count; ++i)
         if (block.variables.entry(i).output_type != core::kAlphabetic)
             core::updic(set, 0, kNumberTextWidth, -1, core::kCharacterReal, i);
+    // 1E20 has no fixed-point form of 16 characters: asterisks would lose it.
+    core::write_wide_reals_in_exponent_form(set);
     core::setdic(set);
     if (core::aborted()) return;
     data.RecordEnd = 0;
@@ -113,6 +116,28 @@ void lay_out(int set, ExportModuleData& data) {
             largest_loc = entry.output_loc;
             data.RecordEnd = entry.output_loc + entry.output_width;
         }
+    }
+}
+
+// The numbers too wide for their 16 columns in fixed-point form, said in the
+// listing and, in batch, on standard error: those written in exponent form,
+// those that lost digits even so, and those lost (asterisks), which a reader
+// of the file would otherwise meet only as changed or bad values.
+void report_wide_numbers(const core::WideRealCounts& counts) {
+    const std::string too_wide =
+        " occurrences of numbers too wide for " + std::to_string(kNumberTextWidth) + " columns in fixed-point form";
+    std::vector<std::string> lines;
+    if (counts.exponent_form > 0)
+        lines.push_back(std::to_string(counts.exponent_form) + too_wide + ", written in exponent form");
+    if (counts.rounded > 0)
+        lines.push_back(std::to_string(counts.rounded) + too_wide +
+                        ", written in exponent form rounded to the digits that fit");
+    if (counts.not_written > 0)
+        lines.push_back(std::to_string(counts.not_written) + too_wide +
+                        ", not finite and written as asterisks: their values are lost");
+    for (const std::string& line : lines) {
+        core::print_line("0" + line);
+        if (core::session_state().BatchModeFlag) core::report_to_standard_error("EXPORT: " + line);
     }
 }
 
@@ -173,6 +198,7 @@ void run_export_command() {
     }
     core::session_settings().ThousandsSeparators = separators;
     if (output.unit != 0) core::close_logical_file(output, core::aborted() ? "DELETE" : "KEEP");
+    const core::WideRealCounts wide = set != 0 ? core::wide_real_counts(set) : core::WideRealCounts{};
     if (set != 0) core::end_data_pass(set, 3);
     // The count line clears AbortFlag as every printed line does; a failure
     // before it still ends the command abnormally.
@@ -180,6 +206,7 @@ void run_export_command() {
     core::print_line("0" + std::to_string(data.VariableCount) + " variables and " +
                      std::to_string(data.RecordsWritten) +
                      (data.Format == ExportFormat::Fixed ? " cases written" : " records written"));
+    if (!failed) report_wide_numbers(wide);
     if (failed) core::set_abort_flag();
 }
 

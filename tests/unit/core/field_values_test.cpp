@@ -208,6 +208,43 @@ TEST(FieldValuesTest, CharacterRealsGiveUpDecimalsBeforeTheyOverflow) {
     }
 }
 
+// A number too wide for a D field's fixed-point form, in exponent form: whole
+// when its shortest exact text fits, else rounded to the digits that fit;
+// never asterisks for a finite number in 16 columns.
+TEST(FieldValuesTest, WideRealsInExponentForm) {
+    struct Case {
+        double value;
+        int width;
+        ExponentForm form;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {1e20, 16, ExponentForm::Whole, "         1.0E+20"},
+        {1e16, 16, ExponentForm::Whole, "         1.0E+16"},
+        {-1e300, 16, ExponentForm::Whole, "       -1.0E+300"},
+        {2.5e-7, 16, ExponentForm::Whole, "         2.5E-07"},
+        {-1.7976931348623157e308, 29, ExponentForm::Whole, "     -1.7976931348623157E+308"},
+        {12345678901234567.0, 16, ExponentForm::Rounded, "1.2345678901E+16"},
+        {-1.7976931348623157e308, 16, ExponentForm::Rounded, "-1.79769313E+308"},
+        // A wider field holds the number in its first 29 columns.
+        {1e20, 32, ExponentForm::Whole, std::string(22, ' ') + "1.0E+20" + "   "},
+        {1e20, 5, ExponentForm::NotWritten, "*****"},
+        {std::numeric_limits<double>::infinity(), 16, ExponentForm::NotWritten, std::string(16, '*')},
+        {std::numeric_limits<double>::quiet_NaN(), 16, ExponentForm::NotWritten, std::string(16, '*')},
+    };
+    for (const Case& c : cases) {
+        std::string field(static_cast<std::size_t>(c.width), '*');
+        EXPECT_EQ(write_real_in_exponent_form(c.value, field.data(), c.width), c.form) << c.value;
+        EXPECT_EQ(field, c.expected) << c.value;
+        // Read back, a whole one is the number itself.
+        if (c.form == ExponentForm::Whole) {
+            bool error = false;
+            EXPECT_EQ(parse_real_text(field, error), c.value) << field;
+            EXPECT_FALSE(error) << field;
+        }
+    }
+}
+
 // The writer starts at the most decimals that can fit instead of trying
 // every count from the requested one down: the same fields as that search.
 TEST(FieldValuesTest, CharacterRealsTakeTheMostDecimalsThatFit) {

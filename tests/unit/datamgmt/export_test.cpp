@@ -84,6 +84,46 @@ TEST_F(ExportTest, CsvNumbersKeepTheirIntegerPartAtFifteenDecimals) {
     EXPECT_EQ(lines_of("out.csv"), (std::vector<std::string>{"2.50000000000000", ".333333333333333"}));
 }
 
+// 1E20 and the double 1E16 have no fixed-point form of 16 characters: they
+// are written in exponent form, a number with more digits than fit is
+// rounded to those that do, and the listing and standard error say how many.
+TEST_F(ExportTest, NumbersTooWideForTheirColumnsAreWrittenInExponentFormAndCounted) {
+    write_dictionary({core::TestVariable(1, 'D', 1, 20, 0, 1500000000, 1600000000, "BIG"),
+                      core::TestVariable(2, 'A', 21, 2, 0, 1500000000, 1600000000, "SEX")});
+    write_text_data({"                1E20M ", "                1E16F ", "   12345678901234567M ",
+                     "              -1E300F ", "                 3.5M "});
+    core::assign_file("CSV FILE", path("out.csv"));
+    testing::internal::CaptureStderr();
+    run_export({});
+    const std::string said = testing::internal::GetCapturedStderr();
+    ASSERT_FALSE(core::aborted());
+    EXPECT_EQ(lines_of("out.csv"), (std::vector<std::string>{"1.0E+20,\"M \"", "1.0E+16,\"F \"",
+                                                             "1.2345678901E+16,\"M \"", "-1.0E+300,\"F \"",
+                                                             "4,\"M \""}));
+    const std::string whole = "3 occurrences of numbers too wide for 16 columns in fixed-point form, written in "
+                              "exponent form";
+    const std::string rounded = "1 occurrences of numbers too wide for 16 columns in fixed-point form, written in "
+                                "exponent form rounded to the digits that fit";
+    EXPECT_TRUE(was_printed(" " + whole));
+    EXPECT_TRUE(was_printed(" " + rounded));
+    EXPECT_NE(said.find("***** EXPORT: " + whole), std::string::npos) << said;
+    EXPECT_NE(said.find("***** EXPORT: " + rounded), std::string::npos) << said;
+
+    // The fixed format has the same 16 columns.
+    assign_outputs();
+    run_export({"press 1539"});
+    ASSERT_FALSE(core::aborted());
+    EXPECT_EQ(lines_of("out.dat")[0], "         1.0E+20M ");
+    EXPECT_TRUE(was_printed(" " + whole));
+}
+
+// Numbers that fit say nothing more.
+TEST_F(ExportTest, NumbersThatFitAreNotCounted) {
+    core::assign_file("CSV FILE", path("out.csv"));
+    run_export({});
+    EXPECT_FALSE(printed_containing("occurrences"));
+}
+
 TEST_F(ExportTest, CsvFileNameMustEndInCsv) {
     core::assign_file("CSV FILE", path("out.txt"));
     run_export({});
