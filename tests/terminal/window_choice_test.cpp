@@ -239,6 +239,22 @@ TEST_F(WindowChoiceTest, AWindowThatCannotOpenLeavesTheTerminalFormAndOneLine) {
                      "kalvenstat: the window could not be loaded (" + scratch_.file("other-machine/") + kModuleName +
                          " is not a library of this machine's kind); the Command Screen runs in the terminal.",
                      {}});
+    // A module, or a program's folder, that another user could change
+    // between the checks and the load: refused with the reason.
+    const std::string open_folder = program_copy("open-folder", module, digest);
+    fs::permissions(scratch_.file("open-folder"), fs::perms::all);
+    cases.push_back({open_folder,
+                     "kalvenstat: the window could not be loaded (the program's folder " +
+                         scratch_.file("open-folder") +
+                         " can be written by other users (mode 0777)); the Command Screen runs in the terminal.",
+                     {}});
+    const std::string open_module = program_copy("open-module", module, digest);
+    fs::permissions(scratch_.file("open-module/") + kModuleName, fs::perms::others_write, fs::perm_options::add);
+    cases.push_back({open_module,
+                     "kalvenstat: the window could not be loaded (the module " + scratch_.file("open-module/") +
+                         kModuleName + " can be written by other users (mode 0646)); the Command Screen runs in the "
+                         "terminal.",
+                     {}});
     // Something that is no file at the module's name is said to be that, not
     // missing; a pipe there is never opened (the program would wait on it).
     const std::vector<std::pair<std::string, std::function<void(const std::string&)>>> irregular = {

@@ -4,15 +4,19 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <link.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 // The running program's own ELF header, placed by the linker: the module must
@@ -113,31 +117,8 @@ std::optional<std::uint64_t> recorded_digest(const std::string& path, std::strin
     return digest;
 }
 
-}  // namespace
-
-bool window_module_built() {
-#if KALV_WINDOW_MODULE_BUILT
-    return true;
-#else
-    return false;
-#endif
-}
-
-std::string window_module_path() { return module_path().string(); }
-
-// Anything at the name counts: what is no regular file is said to be one
-// when it is loaded, not taken for a module that was never installed.
-bool window_module_present() {
-    const fs::path path = module_path();
-    std::error_code error;
-    return !path.empty() && fs::exists(path, error);
-}
-
-std::string incomplete_module(const std::string& path) {
-    std::string problem;
-    const Descriptor file{open_regular_file(path, problem)};
-    if (file.fd < 0) return problem;
-    const int fd = file.fd;
+// incomplete_module of the file open at `fd` (`path` names it in the answer).
+std::string incomplete_module_at(int fd, const std::string& path) {
     const off_t end = lseek(fd, 0, SEEK_END);
     if (end < 0) return path + ": " + std::strerror(errno);
     const auto size = static_cast<std::uint64_t>(end);
@@ -163,13 +144,12 @@ std::string incomplete_module(const std::string& path) {
     return {};
 }
 
-std::string unverified_module(const std::string& path) {
+// unverified_module of the file open at `fd`.
+std::string unverified_module_at(int fd, const std::string& path) {
     std::string problem;
     const std::optional<std::uint64_t> recorded = recorded_digest(path, problem);
     if (!recorded) return problem;
-    const Descriptor file{open_regular_file(path, problem)};
-    if (file.fd < 0) return problem;
-    const std::optional<std::uint64_t> digest = digest_of_file(file.fd);
+    const std::optional<std::uint64_t> digest = digest_of_file(fd);
     if (!digest) return path + ": " + std::strerror(errno);
     if (*digest != *recorded)
         return path + " is damaged: it does not match its digest in " + fs::path(path).filename().string() +
@@ -177,27 +157,136 @@ std::string unverified_module(const std::string& path) {
     return {};
 }
 
+// The user a file's owner is, by name where there is one.
+std::string user_called(uid_t user) {
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr)
+        return found->pw_name;
+    return "number " + std::to_string(user);
+}
+
+// A group of its owner alone: named after the owner and without other
+// members, as a user's own group is where each user has one.
+bool group_of_owner_alone(gid_t group, uid_t owner) {
+    std::vector<char> buffer(16384);
+    struct group entry {};
+    struct group* found = nullptr;
+    if (getgrgid_r(group, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr) return false;
+    const std::string owner_name = user_called(owner);
+    if (owner_name != found->gr_name) return false;
+    for (char** member = found->gr_mem; *member != nullptr; ++member)
+        if (owner_name != *member) return false;
+    return true;
+}
+
+// Why someone besides the program's own user or root could change `status`'s
+// file (`path`, `what` says which): it is theirs, or its mode lets another
+// user, or a group of others, write it. Empty when nobody can.
+std::string writable_by_others(const struct stat& status, const std::string& path, const char* what) {
+    const uid_t owner = status.st_uid;
+    if (owner != 0 && owner != geteuid())
+        return what + std::string(" ") + path + " belongs to the user " + user_called(owner) +
+               ", who could change it";
+    const bool by_others = (status.st_mode & S_IWOTH) != 0;
+    const bool by_group = (status.st_mode & S_IWGRP) != 0 && !group_of_owner_alone(status.st_gid, owner);
+    if (!by_others && !by_group) return {};
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(status.st_mode & 07777));
+    return what + std::string(" ") + path + " can be written by other users (mode " + mode + ")";
+}
+
+// changeable_by_others of the module open at `fd`.
+std::string changeable_by_others_at(int fd, const std::string& path) {
+    struct stat status {};
+    if (fstat(fd, &status) != 0) return path + ": " + std::strerror(errno);
+    if (std::string problem = writable_by_others(status, path, "the module"); !problem.empty()) return problem;
+    // Its folder: whoever may write it may put another file at the name.
+    const std::string folder = fs::path(path).parent_path().string();
+    if (stat(folder.c_str(), &status) != 0) return folder + ": " + std::strerror(errno);
+    return writable_by_others(status, folder, "the program's folder");
+}
+
+}  // namespace
+
+bool window_module_built() {
+#if KALV_WINDOW_MODULE_BUILT
+    return true;
+#else
+    return false;
+#endif
+}
+
+std::string window_module_path() { return module_path().string(); }
+
+// Anything at the name counts: what is no regular file is said to be one
+// when it is loaded, not taken for a module that was never installed.
+bool window_module_present() {
+    const fs::path path = module_path();
+    std::error_code error;
+    return !path.empty() && fs::exists(path, error);
+}
+
+std::string incomplete_module(const std::string& path) {
+    std::string problem;
+    const Descriptor file{open_regular_file(path, problem)};
+    if (file.fd < 0) return problem;
+    return incomplete_module_at(file.fd, path);
+}
+
+std::string unverified_module(const std::string& path) {
+    std::string problem;
+    const Descriptor file{open_regular_file(path, problem)};
+    if (file.fd < 0) return problem;
+    return unverified_module_at(file.fd, path);
+}
+
+std::string changeable_by_others(const std::string& path) {
+    std::string problem;
+    const Descriptor file{open_regular_file(path, problem)};
+    if (file.fd < 0) return problem;
+    return changeable_by_others_at(file.fd, path);
+}
+
+int open_checked_module(const std::string& path, std::string& problem) {
+    Descriptor file{open_regular_file(path, problem)};
+    if (file.fd < 0) return -1;
+    // The loader maps what the headers describe: a file cut short would end
+    // the program with SIGBUS when a page beyond its end is touched.
+    problem = incomplete_module_at(file.fd, path);
+    // Damage inside a whole file (code, relocations, the dynamic section)
+    // would crash the program as the loader maps and relocates it.
+    if (problem.empty()) problem = unverified_module_at(file.fd, path);
+    // Someone else who can write it could change it after the checks.
+    if (problem.empty()) problem = changeable_by_others_at(file.fd, path);
+    if (!problem.empty()) return -1;
+    return std::exchange(file.fd, -1);
+}
+
+std::string descriptor_path(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
 WindowFactory load_window_module(std::string& problem) {
     const fs::path path = module_path();
     if (path.empty()) {
         problem = "the program's folder is unknown";
         return nullptr;
     }
-    // The loader maps what the headers describe: a file cut short would end
-    // the program with SIGBUS when a page beyond its end is touched.
-    problem = incomplete_module(path.string());
-    // Damage inside a whole file (code, relocations, the dynamic section)
-    // would crash the program as the loader maps and relocates it.
-    if (problem.empty()) problem = unverified_module(path.string());
-    if (!problem.empty()) return nullptr;
-    // Every symbol is bound now, so that a module that does not fit this
-    // program fails here rather than when the window calls into it. The
-    // module stays loaded for the life of the program: Qt is not made to be
-    // unloaded.
-    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    const Descriptor checked{open_checked_module(path.string(), problem)};
+    if (checked.fd < 0) return nullptr;
+    // The file checked is the one loaded, through its descriptor: a module
+    // put at the name since (renamed over it) is never mapped. Every symbol
+    // is bound now, so that a module that does not fit this program fails
+    // here rather than when the window calls into it. The module stays
+    // loaded for the life of the program: Qt is not made to be unloaded.
+    const std::string loaded = descriptor_path(checked.fd);
+    void* module = dlopen(loaded.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (module == nullptr) {
         const char* why = dlerror();
         problem = why != nullptr ? why : path.string() + ": cannot be loaded";
+        // Said of the module's own name, not the descriptor's.
+        if (const std::size_t at = problem.find(loaded); at != std::string::npos)
+            problem.replace(at, loaded.size(), path.string());
         return nullptr;
     }
     void* entry = dlsym(module, kEntryName);

@@ -41,8 +41,23 @@ std::string incomplete_module(const std::string& path);
 // the module was damaged or changed since it was built.
 std::string unverified_module(const std::string& path);
 
-// Loads the module and returns its window factory; nullptr, with `problem`
-// saying why, when it can't be loaded.
+// Blank when nobody but the program's own user (or root) can change the
+// module at `path` or put another file at its name: the module and the
+// program's folder belong to one of them, and no other user may write
+// them (a group of the owner alone may). Else why not.
+std::string changeable_by_others(const std::string& path);
+
+// The module at `path` opened once, for loading, after every check above
+// passed through that one open: its descriptor, which the caller closes;
+// -1, with `problem` saying why, otherwise.
+int open_checked_module(const std::string& path, std::string& problem);
+
+// The name that reaches the file open at `fd` itself, whatever stands at its
+// own name by then: /proc/self/fd/N.
+std::string descriptor_path(int fd);
+
+// Loads the module, the very file that was checked, and returns its window
+// factory; nullptr, with `problem` saying why, when it can't be loaded.
 WindowFactory load_window_module(std::string& problem);
 
 }  // namespace kalv::platform

@@ -145,5 +145,74 @@ TEST(WindowModule, ChecksBeforeLoadingSayWhatIsWrong) {
     }
 }
 
+// Nobody but the program's own user (or root) may be able to change the
+// module or put another file at its name: a write bit for other users on
+// the module or on the program's folder, or a module of another user, is
+// refused with the reason.
+TEST(WindowModule, AModuleOrFolderOthersCanWriteIsRefused) {
+    ScratchDirectory scratch("kalv-module");
+    const std::string folder = scratch.file("program");
+    fs::create_directory(folder);
+    const std::string module = folder + "/" + kWindowModuleName;
+    write_file(module, "module");
+    struct Case {
+        const char* what;
+        mode_t module_mode;
+        mode_t folder_mode;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"the build's modes", 0644, 0755, ""},
+        {"read-only", 0444, 0555, ""},
+        {"a module anyone may write", 0666, 0755,
+         "the module " + module + " can be written by other users (mode 0666)"},
+        {"a module others may write", 0602, 0755,
+         "the module " + module + " can be written by other users (mode 0602)"},
+        {"a folder anyone may write", 0644, 0777,
+         "the program's folder " + folder + " can be written by other users (mode 0777)"},
+        {"a folder anyone may write, sticky", 0644, 01777,
+         "the program's folder " + folder + " can be written by other users (mode 1777)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(chmod(module.c_str(), c.module_mode), 0);
+        ASSERT_EQ(chmod(folder.c_str(), c.folder_mode), 0);
+        EXPECT_EQ(changeable_by_others(module), c.says);
+    }
+    ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+    // Another user's module: only root can make one here.
+    if (geteuid() == 0) {
+        ASSERT_EQ(chmod(module.c_str(), 0644), 0);
+        ASSERT_EQ(chown(module.c_str(), 1, static_cast<gid_t>(-1)), 0);
+        EXPECT_NE(changeable_by_others(module).find("the module " + module + " belongs to the user "),
+                  std::string::npos);
+    }
+}
+
+// The module is checked through one open and loaded through that same
+// descriptor: a file renamed over its name after the checks is not what is
+// loaded.
+TEST(WindowModule, TheFileCheckedIsTheFileLoaded) {
+    ScratchDirectory scratch("kalv-module");
+    const std::string program = read_file("/proc/self/exe");
+    const std::string module = scratch.file(kWindowModuleName);
+    write_file(module, program);
+    write_file(module + kModuleDigestSuffix, digest_text(fnv1a(kFnvStart, program)));
+    std::string problem;
+    const int fd = open_checked_module(module, problem);
+    ASSERT_GE(fd, 0) << problem;
+    EXPECT_EQ(problem, "");
+    // Replaced at its name between the checks and the load.
+    write_file(scratch.file("other"), "another file");
+    fs::rename(scratch.file("other"), module);
+    EXPECT_EQ(read_file(descriptor_path(fd)), program);
+    close(fd);
+
+    // A check that fails opens nothing.
+    ASSERT_EQ(chmod(module.c_str(), 0666), 0);
+    EXPECT_EQ(open_checked_module(module, problem), -1);
+    EXPECT_NE(problem, "");
+}
+
 }  // namespace
 }  // namespace kalv::platform
