@@ -10,10 +10,14 @@
 # the listing, and leaves the earlier output, no temporary and none of the
 # QUORVEX run's exchange files.
 #
+# A stop also comes while the listing waits to be written to a pipe whose
+# reader stopped (a pager left open): on standard output, /dev/stdout or a
+# FIFO named as the print file.
+#
 # The signals come at moments the program reaches, never after a time: the
 # preloaded fault_shim raises one at the Nth read or write of a file, the
-# stand-in driver sends one once it runs, and the pipe's open is waited for
-# in /proc.
+# stand-in driver sends one once it runs, and the pipe's open and the full
+# pipe's write are waited for in /proc.
 #
 #   signal_table.sh KALVENSTAT E2E_DIR FAULT_SHIM STANDIN_DRIVER
 set -u
@@ -156,15 +160,15 @@ wait_for_end() {
   wait $pid
   rc=$?
 }
-# SIGTERM to the run waiting in an open or a read (the kernel names where in
-# wchan), and its end.
+# SIGTERM (or the signal given second) to the run waiting in an open, a read
+# or a write (the kernel names where in wchan), and its end.
 stop_when_waiting_in() {
   for ((waited = 0; waited < 6000; waited++)); do
     grep -q "$1" "/proc/$pid/wchan" 2>/dev/null && break
     sleep 0.01
   done
-  kill -TERM $pid
-  wait_for_end "SIGTERM did not end the wait"
+  kill -"${2:-TERM}" $pid
+  wait_for_end "SIG${2:-TERM} did not end the wait"
 }
 for row in "${pipe_cases[@]}"; do
   IFS='|' read -r where statements print pipe <<<"$row"
@@ -222,4 +226,36 @@ echo go >"$work/go"
 wait $writer
 wait_for_end "the run did not end"
 check_stopped $rc "Stopped by SIGTERM" out.dat
+
+# The listing waits on a full pipe whose reader stopped (this shell holds
+# the FIFO's reading end and never reads): the stop is taken in the write.
+# what | print file | standard output | signal
+listdata='SET DP=.\r\nLISTDATA DICTIN=sortdata.dic DATAIN=big.dat\r\nAll\r\nVARS=ALL\r\n'
+blocked_cases=(
+  "no print file, standard output a pipe nobody reads||out.fifo|TERM"
+  "/dev/stdout a pipe nobody reads|/dev/stdout|out.fifo|TERM"
+  "a FIFO nobody reads as the print file|out.fifo|stdout.txt|HUP"
+)
+for row in "${blocked_cases[@]}"; do
+  IFS='|' read -r where print out signal <<<"$row"
+  what="SIG$signal while the listing waits on a full pipe, $where"
+  failed=0
+  prepare unused.out
+  mkdir "$work/tmp"
+  printf "$listdata" >"$work/job.run"
+  mkfifo "$work/out.fifo"
+  exec 7<>"$work/out.fifo"
+  (cd "$work" && exec env TMPDIR="$work/tmp" KALV_FIXED_CLOCK="2026-01-02 03:04:05" KALV_DIALOG_SCRIPT="" \
+    "$bin" job.run ${print:+"$print"} </dev/null >"$out" 2>stderr.txt) &
+  pid=$!
+  stop_when_waiting_in pipe_write "$signal"
+  exec 7<&-
+  [ "$rc" = 90 ] || fail "exit code $rc, expected 90"
+  [ "$(cd "$work" && ls -d KALV_STOP* 2>/dev/null | tr '\n' ' ')" = "KALV_STOP90 " ] || fail "no marker KALV_STOP90"
+  grep -qF "Stopped by SIG$signal" "$work/stderr.txt" || fail "standard error does not say the run was stopped"
+  grep -qE "Interrupted system call|Broken pipe" "$work/stderr.txt" && fail "standard error blames the listing"
+  [ -z "$(cd "$work" && find . -name '*.kalvnew-*')" ] || fail "temporaries left"
+  [ -z "$(ls -A "$work/tmp")" ] || fail "the session's folder was left"
+  [ "$failed" = 0 ] || cat "$work/stderr.txt"
+done
 exit $status

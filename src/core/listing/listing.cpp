@@ -7,6 +7,7 @@
 #include "core/session_state.h"
 #include "core/text/field_format.h"
 #include "core/text/text_utils.h"
+#include "core/user_stop.h"
 #include "platform/dialogs/dialog.h"
 #include "platform/os/files.h"
 #include "platform/os/output_file.h"
@@ -140,6 +141,9 @@ void give_up_print_file() {
 // session is told at once and the command ends abnormally.
 void stop_for_print_file(const std::string& message) {
     if (session_state().BatchModeFlag) {
+        // A stop that cut a write short (a pipe whose reader stopped) is
+        // what ended the listing: the run stops as stopped.
+        stop_batch_run_when_signalled();
         report_batch_reason(message);
         stop_batch_run(kStopPrintFileFailed);
     }
@@ -191,6 +195,7 @@ void write_output(std::string_view line) {
     // A batch run without a print file lists to standard output: a listing
     // that cannot go there stops the run as a print file would.
     if (const int error = platform::standard_output_error(); error != 0 && session_state().BatchModeFlag) {
+        stop_batch_run_when_signalled();
         report_batch_reason(platform::error_text(error) + " writing the listing to standard output");
         stop_batch_run(kStopPrintFileFailed);
     }

@@ -2,6 +2,7 @@
 
 #include "platform/os/files.h"
 #include "platform/os/temporary_names.h"
+#include "platform/os/terminal.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -116,13 +117,19 @@ void OutputFile::fail(int error) {
 bool OutputFile::write_out(const char* bytes, std::size_t count) {
     while (count > 0) {
         const ssize_t written = ::write(fd_, bytes, count);
+        // A write that waits (a pipe whose reader stopped) and is cut short
+        // by a stop gives up: waiting on, the stop would never be taken.
+        if (written < 0 && errno == EINTR && pending_termination_signal() == 0) continue;
         if (written < 0) {
-            if (errno == EINTR) continue;
             fail(last_error());
             return false;
         }
         bytes += written;
         count -= static_cast<std::size_t>(written);
+        if (count > 0 && pending_termination_signal() != 0) {
+            fail(EINTR);
+            return false;
+        }
     }
     return true;
 }

@@ -4,6 +4,7 @@
 #include "platform/terminal/session_mode.h"
 #include "platform/terminal/terminal_text.h"
 
+#include <stdio_ext.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -130,7 +131,12 @@ private:
         std::fwrite(text.data(), 1, text.size(), stdout);
         std::fputc('\n', stdout);
         std::fflush(stdout);
-        if (std::ferror(stdout) && first_error() == 0) first_error() = errno != 0 ? errno : EIO;
+        if (!std::ferror(stdout)) return;
+        if (first_error() == 0) first_error() = errno != 0 ? errno : EIO;
+        // A write that waited (a pipe whose reader stopped) and was cut short
+        // by a stop: what waits in the buffer is dropped, so that no later
+        // flush (a message, the exit) waits there again.
+        if (errno == EINTR && pending_termination_signal() != 0) __fpurge(stdout);
     }
 
     bool progress_showing_ = false;
