@@ -13,6 +13,7 @@
 #include "platform/dialogs/dialog.h"
 #include "platform/dialogs/window_backend.h"
 #include "platform/os/files.h"
+#include "platform/os/output_file.h"
 #include "platform/os/system_info.h"
 #include "platform/os/terminal.h"
 #include "platform/terminal/output_window.h"
@@ -199,7 +200,8 @@ void start_session(int argc, char** argv) {
         state.RunfileName = line.arguments[0];
         if (line.arguments.size() > 1) state.PrintOutputFileName = line.arguments[1];
         core::set_batch_mode(true);
-        platform::stop_at_termination_signals();
+        const std::string marker = core::stop_marker_path(core::kStopAbnormalEnd);
+        platform::stop_at_termination_signals({marker, platform::staged_name(marker), core::kStopAbnormalEnd});
     }
 
     state.CitationLine = kCitationLine;

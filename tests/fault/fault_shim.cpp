@@ -14,6 +14,10 @@
 //                      STOP: the process stops there, to be killed at that
 //                      moment by a test that waits for it to stop
 //   KALV_FAULT_LOG     a file that gets one line when the fault was injected
+//   KALV_FAULT_PAUSE   text of a path: the process stops (SIGSTOP) as its
+//                      first open of such a path starts, so that a test
+//                      can signal it at that moment (a second stop while the
+//                      first is being dealt with), then let it go on
 // Only that one call fails; the program must notice it all the same.
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -113,9 +117,19 @@ bool inject(Call call, int fd) {
     return true;
 }
 
+// The process stops as it first opens a path that holds KALV_FAULT_PAUSE.
+void pause_at(const char* path) {
+    static const char* const pause = std::getenv("KALV_FAULT_PAUSE");
+    static std::atomic<bool> paused{false};
+    if (pause == nullptr || *pause == '\0' || path == nullptr || std::strstr(path, pause) == nullptr) return;
+    if (paused.exchange(true)) return;
+    raise(SIGSTOP);
+}
+
 // The signal, when this open of `path` is the Nth of a path that holds the
 // text; the open then goes on.
 void opening(const char* path) {
+    pause_at(path);
     const Fault& f = fault();
     if (f.call != Call::Open || path == nullptr || std::strstr(path, f.path.c_str()) == nullptr) return;
     if (calls.fetch_add(1) + 1 != f.nth) return;

@@ -12,12 +12,17 @@
 #
 # A stop also comes while the listing waits to be written to a pipe whose
 # reader stopped (a pager left open): on standard output, /dev/stdout or a
-# FIFO named as the print file.
+# FIFO named as the print file. And a second stop comes before the first
+# was dealt with (Ctrl-C twice, SIGTERM then SIGHUP, both at once) during
+# SORTDATA, MERGE and TRANSFORM: the run then ends at once, but still with
+# code 90, its marker and the reason, and without a temporary or its
+# session folder.
 #
 # The signals come at moments the program reaches, never after a time: the
-# preloaded fault_shim raises one at the Nth read or write of a file, the
-# stand-in driver sends one once it runs, and the pipe's open and the full
-# pipe's write are waited for in /proc.
+# preloaded fault_shim raises one at the Nth read or write of a file, or
+# stops the program as the first stop writes its marker (or at a write) for
+# the test to send the next; the stand-in driver sends one once it runs, and
+# the pipe's open and the full pipe's write are waited for in /proc.
 #
 #   signal_table.sh KALVENSTAT E2E_DIR FAULT_SHIM STANDIN_DRIVER
 set -u
@@ -255,6 +260,68 @@ for row in "${blocked_cases[@]}"; do
   grep -qF "Stopped by SIG$signal" "$work/stderr.txt" || fail "standard error does not say the run was stopped"
   grep -qE "Interrupted system call|Broken pipe" "$work/stderr.txt" && fail "standard error blames the listing"
   [ -z "$(cd "$work" && find . -name '*.kalvnew-*')" ] || fail "temporaries left"
+  [ -z "$(ls -A "$work/tmp")" ] || fail "the session's folder was left"
+  [ "$failed" = 0 ] || cat "$work/stderr.txt"
+done
+
+# A second stop before the first was dealt with. The first comes at a known
+# read or write of a pass; the program is then held as the first stop
+# writes its marker, and the second is sent there. In the last rows both
+# come while the program is held at a write of its output.
+# what | run file | the output kept | first stop (call nth path signal) | second | held at
+merge_run='SET DP=. OVER=YES\r\nMERGE DICTIN1=people.dic DATAIN1=people.dat DICTIN2=incomes.dic DATAIN2=incomes.dat -\r\n DICTOUT=merged.dic DATAOUT=merged.dat\r\nPeople\r\nIDVARS=1 VARS=V1,V2 ADDVARS=V3 MATCH=UNION\r\n'
+transform_run='SET DP=. OVER=YES\r\nTRANSFORM DICTIN=sortdata.dic DATAIN=big.dat DICTOUT=t.dic DATAOUT=t.dat\r\nBinary\r\nTYPE=F\r\n'
+second_cases=(
+  "Ctrl-C twice in SORTDATA's write|$sort_run|sorted.dat|write 2 /sorted.dat.kalvnew- INT|INT|marker"
+  "SIGTERM then SIGHUP in SORTDATA's load|$sort_run|sorted.dat|read 3 /big.dat TERM|HUP|marker"
+  "Ctrl-C twice in MERGE|$merge_run|merged.dat|write 2 /merged.dat.kalvnew- INT|INT|marker"
+  "SIGTERM then SIGHUP in MERGE|$merge_run|merged.dat|write 2 /merged.dat.kalvnew- TERM|HUP|marker"
+  "Ctrl-C twice in TRANSFORM|$transform_run|t.dat|write 2 /t.dat.kalvnew- INT|INT|marker"
+  "SIGTERM then SIGHUP in TRANSFORM|$transform_run|t.dat|write 2 /t.dat.kalvnew- TERM|HUP|marker"
+  "SIGTERM and SIGHUP at once in TRANSFORM's write|$transform_run|t.dat|write 2 /t.dat.kalvnew- TERM|HUP|write"
+  "SIGTERM and SIGHUP at once in SORTDATA's write|$sort_run|sorted.dat|write 2 /sorted.dat.kalvnew- TERM|HUP|write"
+)
+awk 'BEGIN { for (i = 1; i <= 100000; i++) printf "%6d%2d\r\n", i, i % 90 }' >"$top/people.dat"
+awk 'BEGIN { for (i = 1; i <= 100000; i += 2) printf "%6d%5d\r\n", i, i % 9000 }' >"$top/incomes.dat"
+printf '   5                    0                                                  00000\r\nT    1    1   ID                      C      1  6 0                     TST00000\r\nT    2    2   AGE                     C      7  2 0                     TST00000\r\n' >"$top/people.dic"
+printf '   5                    0                                                  00000\r\nT    1    1   ID                      C      1  6 0                     TST00000\r\nT    3    3   INCOME                  C      7  5 0                     TST00000\r\n' >"$top/incomes.dic"
+for row in "${second_cases[@]}"; do
+  IFS='|' read -r what statements output fault second held <<<"$row"
+  read -r call nth path first <<<"$fault"
+  failed=0
+  prepare "$output"
+  cp "$top/people.dat" "$top/incomes.dat" "$top/people.dic" "$top/incomes.dic" "$work/"
+  mkdir "$work/tmp"
+  printf 'earlier listing\r\n' >"$work/job.lst"
+  printf "$statements" >"$work/job.run"
+  pause="KALV_STOP90.kalvnew-"
+  sent="$first"
+  if [ "$held" = write ]; then pause=""; sent=STOP; fi
+  (cd "$work" && exec env TMPDIR="$work/tmp" LD_PRELOAD="$preload" KALV_FAULT_PATH="$path" KALV_FAULT_CALL="$call" \
+    KALV_FAULT_NTH="$nth" KALV_FAULT_SIGNAL="$sent" KALV_FAULT_PAUSE="$pause" KALV_FIXED_CLOCK="2026-01-02 03:04:05" \
+    KALV_DIALOG_SCRIPT="" "$bin" job.run job.lst </dev/null >stdout.txt 2>stderr.txt) &
+  pid=$!
+  # Held: the signals go to it there, then it goes on.
+  for ((waited = 0; waited < 6000; waited++)); do
+    [ "$(state)" = T ] || [ -z "$(state)" ] || [ "$(state)" = Z ] && break
+    sleep 0.01
+  done
+  if [ "$(state)" != T ]; then
+    fail "the program was never held"
+  else
+    [ "$held" = write ] && kill -"$first" $pid
+    kill -"$second" $pid
+    kill -CONT $pid
+  fi
+  wait_for_end "the second stop did not end the run"
+  [ "$rc" = 90 ] || fail "exit code $rc, expected 90"
+  [ "$(cd "$work" && ls -d KALV_STOP* 2>/dev/null | tr '\n' ' ')" = "KALV_STOP90 " ] || fail "no marker KALV_STOP90"
+  grep -qE "^\*\*\*\*\* Stopped by .*, then again by .*: the run ends at once" "$work/stderr.txt" ||
+    fail "standard error does not say why the run ended at once"
+  [ "$(cat "$work/$output")" = $'earlier output\r' ] || fail "$output changed"
+  [ "$(cat "$work/job.lst")" = $'earlier listing\r' ] || fail "the earlier listing changed"
+  [ -z "$(cd "$work" && find . -name '*.kalvnew-*')" ] ||
+    fail "temporaries left: $(cd "$work" && find . -name '*.kalvnew-*')"
   [ -z "$(ls -A "$work/tmp")" ] || fail "the session's folder was left"
   [ "$failed" = 0 ] || cat "$work/stderr.txt"
 done

@@ -23,6 +23,7 @@
 #include "core/user_stop.h"
 #include "platform/dialogs/dialog.h"
 #include "platform/os/files.h"
+#include "platform/os/temporaries.h"
 #include "platform/os/workers.h"
 #include "platform/terminal/output_window.h"
 #include "resources/common_controls.h"
@@ -514,10 +515,18 @@ void encode_numeric_sort_key(double value, char* out) {
 
 void encode_unreadable_sort_key(char* out) { encode_invalid_key(out); }
 
-void delete_sort_scratch_file() {
+namespace {
+
+std::string sort_scratch_path() {
     const std::string& directory = session_settings().DataDirectory;
     const std::string name(kSortScratchFile);
-    const std::string path = directory.empty() ? name : directory + name;
+    return directory.empty() ? name : directory + name;
+}
+
+}  // namespace
+
+void delete_sort_scratch_file() {
+    const std::string path = sort_scratch_path();
     platform::delete_matching_files(path);
     // A link planted at the name goes too (the file it points at stays).
     platform::remove_file_quietly(path);
@@ -538,6 +547,8 @@ bool SortScratchGuard::sort(std::span<const int> keys, int key_count) {
     active_ = true;
     scratch_in_use() = true;
     delete_sort_scratch_file();  // a stale one would stop the sort as "already exists"
+    // A stop that ends the program at once removes it too.
+    platform::note_temporary(sort_scratch_path());
     assign_file("DATAOUT", kSortScratchFile);
     if (!aborted()) sort_data_file(keys, key_count);
     if (!aborted()) assign_file("DATAIN", kSortScratchFile);

@@ -1,5 +1,6 @@
 #include "platform/os/files.h"
 
+#include "platform/os/temporaries.h"
 #include "platform/os/temporary_names.h"
 #include "platform/os/terminal.h"
 
@@ -77,13 +78,16 @@ struct SessionDirectory {
             path = templ + '/';
             created = true;
             owner = getpid();
+            note_temporary_folder(templ);
         } else {
             // Without a private directory the scratch files still need a home.
             path = join_path(base, "");
         }
     }
     ~SessionDirectory() {
-        if (created) remove_session_directory(path, owner);
+        if (!created) return;
+        forget_temporary_folder();
+        remove_session_directory(path, owner);
     }
     SessionDirectory(const SessionDirectory&) = delete;
     SessionDirectory& operator=(const SessionDirectory&) = delete;
@@ -381,6 +385,7 @@ bool rename_without_replacing(std::string_view from, std::string_view to) {
 }
 
 void remove_file_quietly(const std::string& path) {
+    forget_temporary(path);
     struct stat entry {};
     if (::lstat(path.c_str(), &entry) == 0 && (S_ISREG(entry.st_mode) || S_ISLNK(entry.st_mode)))
         ::unlink(path.c_str());

@@ -1,6 +1,7 @@
 #include "platform/os/output_file.h"
 
 #include "platform/os/files.h"
+#include "platform/os/temporaries.h"
 #include "platform/os/temporary_names.h"
 #include "platform/os/terminal.h"
 
@@ -197,14 +198,16 @@ bool StagedFile::open(const std::string& target) {
     sweep_stale_temporaries(target);
     struct stat existing {};
     const bool replaces = ::lstat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
-    const std::string stem =
-        target + std::string(kTemporaryInfix) + machine_tag() + "-" + std::to_string(::getpid()) + "-";
     const int permissions = replaces ? static_cast<int>(existing.st_mode & 07777) : -1;
     for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
-        if (file_.create_new(stem + random_part(), permissions)) {
+        // Noted before it exists: a stop that ends the program at once finds it.
+        const std::string name = staged_name(target);
+        note_temporary(name);
+        if (file_.create_new(name, permissions)) {
             path_ = file_.path();
             return true;
         }
+        forget_temporary(name);
         if (file_.error() != EEXIST) return false;
     }
     return false;
@@ -213,7 +216,7 @@ bool StagedFile::open(const std::string& target) {
 bool StagedFile::finish() {
     if (!file_.is_open()) return false;
     if (file_.close(true)) return true;
-    if (!kept_) ::unlink(path_.c_str());
+    if (!kept_) remove_file_quietly(path_);
     return false;
 }
 
@@ -227,23 +230,30 @@ bool StagedFile::commit() {
 void StagedFile::drop() {
     if (!file_.is_open()) return;
     file_.close_quietly();
-    if (!kept_) ::unlink(path_.c_str());
+    if (!kept_) remove_file_quietly(path_);
 }
 
 bool StagedFile::keep_as(const std::string& name) {
     if (!file_.is_open() || kept_ || !rename_without_replacing(path_, name)) return false;
+    forget_temporary(path_);
     path_ = name;
     target_ = name;
     kept_ = true;
     return true;
 }
 
+std::string staged_name(const std::string& target) {
+    return target + std::string(kTemporaryInfix) + machine_tag() + "-" + std::to_string(::getpid()) + "-" +
+           random_part();
+}
+
 int place_staged_file(const std::string& temporary, const std::string& target) {
     if (::rename(temporary.c_str(), target.c_str()) != 0) {
         const int error = last_error();
-        ::unlink(temporary.c_str());
+        remove_file_quietly(temporary);
         return error;
     }
+    forget_temporary(temporary);
     sync_directory_of(target);
     return 0;
 }

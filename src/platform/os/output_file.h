@@ -117,6 +117,9 @@ private:
     int error_ = 0;      // of the rename
 };
 
+// A new name for a temporary of `target`, as a StagedFile names its own.
+std::string staged_name(const std::string& target);
+
 // Puts a finished temporary in the place of `target`. 0, or the system's
 // error number; the temporary is then gone.
 int place_staged_file(const std::string& temporary, const std::string& target);

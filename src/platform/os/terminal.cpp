@@ -1,5 +1,9 @@
 #include "platform/os/terminal.h"
 
+#include "platform/os/temporaries.h"
+
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <termios.h>
 #include <time.h>
@@ -9,6 +13,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 namespace kalv::platform {
 namespace {
@@ -29,6 +35,15 @@ static_assert(std::atomic<long long>::is_always_lock_free && std::atomic<int>::i
 termios saved_modes{};
 bool installed = false;
 
+// A batch run's end at a second stop, set up before any signal can come:
+// the marker and the temporary it is written in, the exit code, and the
+// first stop's signal.
+constexpr std::size_t kLongestMarkerPath = 4096;
+char stop_marker[kLongestMarkerPath];
+char stop_marker_temporary[kLongestMarkerPath];
+int stop_code = 0;
+volatile std::sig_atomic_t first_stop = 0;
+
 long long monotonic_nanoseconds() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
@@ -44,13 +59,65 @@ void restore_from_handler() {
     if (saved_modes_valid) tcsetattr(STDIN_FILENO, TCSANOW, &saved_modes);
 }
 
+bool is_stop(int signal_number) {
+    return signal_number == SIGINT || signal_number == SIGHUP || signal_number == SIGTERM;
+}
+
+void say(const char* text) {
+    ssize_t written = write(STDERR_FILENO, text, std::strlen(text));
+    (void)written;
+}
+
+// Standard error takes a line without waiting: not a pipe nobody reads,
+// which would hold the end up for ever.
+bool can_say() {
+    pollfd error{STDERR_FILENO, POLLOUT, 0};
+    return poll(&error, 1, 0) == 1 && (error.revents & POLLOUT) != 0;
+}
+
+const char* stopped_by(int signal_number) {
+    switch (signal_number) {
+        case SIGINT: return "the user";
+        case SIGTERM: return "SIGTERM";
+        case SIGHUP: return "SIGHUP";
+        default: return "a signal";
+    }
+}
+
+// A program in a group of its own goes with this one: a stop is passed on,
+// any other end asks it to end.
+void end_child_group(int signal_number) {
+    if (child_group > 0) kill(-child_group, is_stop(signal_number) ? signal_number : SIGTERM);
+}
+
+// A second stop before the first was dealt with: the run ends now, but
+// leaves no temporary, writes its marker and says why. System calls only.
+[[noreturn]] void end_at_second_stop(int signal_number) {
+    end_child_group(signal_number);
+    remove_temporaries_now();
+    const int marker = open(stop_marker_temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (marker >= 0) {
+        fsync(marker);
+        close(marker);
+        if (rename(stop_marker_temporary, stop_marker) != 0) unlink(stop_marker_temporary);
+    }
+    if (can_say()) {
+        say("***** Stopped by ");
+        say(stopped_by(first_stop));
+        say(", then again by ");
+        say(stopped_by(signal_number));
+        say(": the run ends at once\n");
+    }
+    restore_from_handler();
+    _exit(stop_code);
+}
+
 // Ends the program by the signal, as if it had not been caught; a program
 // in a group of its own goes with it (asked to end, whatever our own fault).
 [[noreturn]] void die_by(int signal_number) {
-    if (child_group > 0) {
-        const bool passed_on = signal_number == SIGINT || signal_number == SIGHUP || signal_number == SIGTERM;
-        kill(-child_group, passed_on ? signal_number : SIGTERM);
-    }
+    end_child_group(signal_number);
+    // A stop leaves no temporary behind; a fault may have spoiled their list.
+    if (is_stop(signal_number)) remove_temporaries_now();
     restore_from_handler();
     struct sigaction fallback {};
     fallback.sa_handler = SIG_DFL;
@@ -89,7 +156,9 @@ void on_termination(int signal_number) {
     // A stop not yet taken while a program's group is being ended: the wait
     // for the group is bounded, and ending here would orphan the group.
     if (termination_stops && termination_pending > 0 && child_group > 0) return;
-    if (!termination_stops || termination_pending != 0) die_by(signal_number);
+    if (!termination_stops) die_by(signal_number);
+    if (termination_pending != 0) end_at_second_stop(signal_number);
+    first_stop = signal_number;
     termination_pending = signal_number;
 }
 
@@ -141,7 +210,13 @@ void install_terminal_handling() {
     std::atexit(restore_terminal);
 }
 
-void stop_at_termination_signals() {
+void stop_at_termination_signals(const SecondStopEnd& end) {
+    // Kept where a handler reaches them without building anything.
+    if (end.marker.size() < kLongestMarkerPath && end.temporary.size() < kLongestMarkerPath) {
+        std::memcpy(stop_marker, end.marker.c_str(), end.marker.size() + 1);
+        std::memcpy(stop_marker_temporary, end.temporary.c_str(), end.temporary.size() + 1);
+    }
+    stop_code = end.code;
     termination_stops = 1;
     // Not restarted: an open that waits for the other end of a pipe gives
     // up (EINTR) instead of holding the stop off. Every loop that writes or

@@ -11,17 +11,29 @@ namespace kalv::platform {
 // stops the running command where it asks (take_interrupt); a second Ctrl-C
 // within a second ends the program. SIGTERM and SIGHUP end it as before,
 // and so does every other signal that ends a program, a normal or an error
-// exit: all of them restore the terminal first.
+// exit: all of them restore the terminal first, and Ctrl-C, SIGTERM and
+// SIGHUP remove the temporaries too.
 void install_terminal_handling();
+
+// How a batch run ends when a second stop comes: the empty marker file
+// `marker`, created as `temporary` (a staged name beside it) and renamed
+// over it, and the exit code.
+struct SecondStopEnd {
+    std::string marker;
+    std::string temporary;
+    int code = 0;
+};
 
 // From now on (a batch run) SIGTERM, SIGHUP and Ctrl-C (SIGINT) no longer
 // end the program at once: the run stops where it next asks
-// (take_termination_signal), so that it can tidy up; a second one ends the
-// program at once, except while a program's group is being ended for the
-// first (run_program_group_and_wait). Such a signal also ends a system call
-// that waits (an open of a pipe nobody writes), so that nothing outlives the
-// stop.
-void stop_at_termination_signals();
+// (take_termination_signal), so that it can tidy up. A second one ends the
+// program at once, but tidily, as `end` says: the temporaries go
+// (temporaries.h), the marker is written, standard error says which stops
+// came; except while a program's group is being ended for the first
+// (run_program_group_and_wait). Such a signal also ends a system call that
+// waits (an open of a pipe nobody writes, a write to a pipe nobody reads),
+// so that nothing outlives the stop.
+void stop_at_termination_signals(const SecondStopEnd& end);
 
 // True once for each Ctrl-C not yet taken.
 bool take_interrupt();

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <mutex>
 #include <pthread.h>
+#include <signal.h>
 #include <sched.h>
 #include <string>
 #include <string_view>
@@ -112,7 +113,17 @@ public:
         std::unique_lock pass(pass_mutex_);
         {
             std::lock_guard lock(mutex_);
-            for (; helpers_ < threads - 1; ++helpers_) std::thread([this] { serve(); }).detach();
+            if (helpers_ < threads - 1) {
+                // The stops are handled on the program's own thread, which a
+                // stop that ends the program at once finds in a known state.
+                sigset_t stops;
+                sigemptyset(&stops);
+                for (const int stop : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stops, stop);
+                sigset_t previous;
+                pthread_sigmask(SIG_BLOCK, &stops, &previous);
+                for (; helpers_ < threads - 1; ++helpers_) std::thread([this] { serve(); }).detach();
+                pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+            }
             task_ = &task;
             parts_ = parts;
             next_.store(0);

@@ -134,7 +134,7 @@ TEST_F(ProcessTest, AStopIsPassedToTheProgramsGroupAndEndsIt) {
         ASSERT_GE(run, 0);
         if (run == 0) {
             install_terminal_handling();
-            stop_at_termination_signals();
+            stop_at_termination_signals({dir_ + "KALV_STOP90", dir_ + "KALV_STOP90.kalvnew-x", 90});
             std::thread stopper([&] {
                 while (!fs::exists(ready) || kalv::test_support::read_file(ready).empty())
                     std::this_thread::sleep_for(std::chrono::milliseconds(5));
