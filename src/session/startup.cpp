@@ -234,6 +234,13 @@ void start_session(int argc, char** argv) {
         core::stop_batch_run(core::kStopRunfileMissing);
     }
     state.StatementSourceUnit = core::kMainRunfileSource;
+    // Without a print file the listing goes to standard output, which is
+    // then held to what a print file is: `>> job.run` is refused alike.
+    if (std::string reason; state.PrintOutputFileName.empty() && !core::hold_standard_output_to_listing(reason)) {
+        platform::message_box("Error", "Standard output cannot take the listing: " + reason,
+                              platform::BoxIcon::Information, platform::BoxButtons::Ok);
+        core::stop_batch_run(core::kStopPrintFileFailed);
+    }
     if (!state.PrintOutputFileName.empty() &&
         !assign_print_output(state.PrintOutputFileName, core::kPrintFileUnit)) {
         core::stop_batch_run_when_signalled();

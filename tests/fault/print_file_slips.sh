@@ -13,6 +13,8 @@
 # pipe) is written where it stands: a log keeps its earlier lines; a pipe
 # whose reader is gone or a full disk ends the run with a message (exit 50),
 # also when the listing goes to standard output for want of a print file.
+# Standard output that is a plain file, with no print file named, is held
+# to all of this alike.
 #
 # Started with standard input, output or error closed (`>&- 2>&-`, as
 # some daemons start programs), the program opens them on /dev/null first:
@@ -53,13 +55,18 @@ cases=(
 )
 
 ustats=$'USTATS DICTIN=sortdata.dic DATAIN=sortdata.dat\r\nScores\r\nVARS=V4\r\n'
-for row in "${cases[@]}"; do
-  IFS='|' read -r what arguments read_file code kept <<<"$row"
-  read -r -a argv <<<"$arguments"
-  sortdata_work sub
+# runs_work [FOLDER]: the sortdata work folder with job.run (USTATS) and
+# main.run, which includes inc.run (the same USTATS).
+runs_work() {
+  sortdata_work "$@"
   printf 'SET DP=.\r\n%s' "$ustats" >"$work/job.run"
   printf 'SET DP=.\r\nINCLUDE inc.run\r\n' >"$work/main.run"
   printf '%s' "$ustats" >"$work/inc.run"
+}
+for row in "${cases[@]}"; do
+  IFS='|' read -r what arguments read_file code kept <<<"$row"
+  read -r -a argv <<<"$arguments"
+  runs_work sub
   ln "$work/job.run" "$work/hard.lst"
   ln -s job.run "$work/link.lst"
   before="$(cd "$work" && find . | sort)"
@@ -314,6 +321,7 @@ deletions=(
   "out.lst replaced at the end|out.lst|"
   "out.lst appended to|out.lst(APPEND)|"
   "/dev/stdout redirected to out.lst|/dev/stdout|redirect"
+  "standard output appended to out.lst, no print file||append"
 )
 for row in "${deletions[@]}"; do
   IFS='|' read -r what print_file how <<<"$row"
@@ -321,7 +329,12 @@ for row in "${deletions[@]}"; do
   printf 'SET DP=.\r\n%sDEL out.*\r\n%s' "$ustats" "${ustats/Scores/Again}" >"$work/job.run"
   printf 'earlier line\r\n' >"$work/out.lst"
   printf 'scratch\r\n' >"$work/out.tmp"
-  if [ "$how" = redirect ]; then
+  kept="out.lst is the print file; it is not deleted"
+  if [ "$how" = append ]; then
+    kept="out.lst is standard output, the listing; it is not deleted"
+    (cd "$work" && KALV_FIXED_CLOCK="2026-01-02 03:04:05" KALV_DIALOG_SCRIPT="" \
+      "$bin" job.run </dev/null >>out.lst 2>stderr.txt)
+  elif [ "$how" = redirect ]; then
     (cd "$work" && KALV_FIXED_CLOCK="2026-01-02 03:04:05" KALV_DIALOG_SCRIPT="" \
       "$bin" job.run "$print_file" </dev/null >out.lst 2>stderr.txt)
   else
@@ -334,8 +347,7 @@ for row in "${deletions[@]}"; do
   [ -e "$work/out.tmp" ] && problems+=" out.tmp was not deleted;"
   grep -qF "Scores" "$work/out.lst" 2>/dev/null || problems+=" the first command's listing is gone;"
   grep -qF "Again" "$work/out.lst" 2>/dev/null || problems+=" the second command's listing is missing;"
-  grep -qF "out.lst is the print file; it is not deleted" "$work/out.lst" 2>/dev/null ||
-    problems+=" the listing does not say the print file was kept;"
+  grep -qF "$kept" "$work/out.lst" 2>/dev/null || problems+=" the listing does not say the print file was kept;"
   grep -qF "Files deleted: 1" "$work/out.lst" 2>/dev/null || problems+=" not one file deleted;"
   [ -z "$(cd "$work" && find . -name '*.kalvnew-*')" ] || problems+=" a temporary was left;"
   [ -z "$(cd "$work" && ls -d KALV_STOP* 2>/dev/null)" ] || problems+=" a marker was left;"
@@ -365,6 +377,49 @@ if [ -n "$problems" ]; then
   cat "$work/stderr.txt"
   status=1
 fi
+
+# No print file, standard output a plain file: it is held to what a print
+# file is. Appended to the run file, a data file or a dictionary the run
+# reads, or led to an output the run writes, it is refused (exit 50) before
+# the file is touched, and the file keeps its bytes.
+# what | run file | standard output appended to | exit code | the message names
+standard_output=(
+  "the run file|job.run|job.run|50|Standard output cannot take the listing: it is the run file $top/work/job.run"
+  "the DATAIN file|job.run|sortdata.dat|50|Standard output (the listing) is the DATAIN file ./sortdata.dat, which this run reads"
+  "the DICTIN file|job.run|sortdata.dic|50|Standard output (the listing) is the DICTIN file ./sortdata.dic, which this run reads"
+  "an included run file|main.run|inc.run|50|Standard output (the listing) is the run file ./inc.run, which this run reads"
+  "the run's DATAOUT|transform.run|t.dat|50|Standard output (the listing) is the DATAOUT file ./t.dat, which this run writes"
+  "the run's DICTOUT|transform.run|t.dic|50|Standard output (the listing) is the DICTOUT file ./t.dic, which this run writes"
+  "a log of its own|job.run|run.log|0|"
+)
+for row in "${standard_output[@]}"; do
+  IFS='|' read -r what run_file appended code message <<<"$row"
+  runs_work
+  printf "SET DP=. OVER=YES\r\n$transform" >"$work/transform.run"
+  printf 'earlier t.dat\r\n' >"$work/t.dat"
+  printf 'earlier t.dic\r\n' >"$work/t.dic"
+  printf 'earlier log\n' >"$work/run.log"
+  sum="$(sha1sum <"$work/$appended")"
+  (cd "$work" && KALV_FIXED_CLOCK="2026-01-02 03:04:05" KALV_DIALOG_SCRIPT="" \
+    "$bin" "$run_file" </dev/null >>"$appended" 2>stderr.txt)
+  rc=$?
+  problems=""
+  [ $rc = "$code" ] || problems+=" exit code $rc, expected $code;"
+  if [ "$code" = 0 ]; then
+    [ "$(head -1 "$work/run.log")" = "earlier log" ] || problems+=" the log lost its earlier lines;"
+    grep -qF "Scores" "$work/run.log" || problems+=" no listing in the log;"
+  else
+    [ "$(sha1sum <"$work/$appended")" = "$sum" ] || problems+=" $appended changed;"
+    grep -qF "$message" "$work/stderr.txt" || problems+=" the message does not say '$message';"
+    [ "$(cd "$work" && ls -d KALV_STOP* 2>/dev/null | tr '\n' ' ')" = "KALV_STOP$code " ] || problems+=" no marker;"
+  fi
+  [ -z "$(cd "$work" && find . -name '*.kalvnew-*')" ] || problems+=" a temporary was left;"
+  if [ -n "$problems" ]; then
+    echo "standard output appended to $what:$problems"
+    cat "$work/stderr.txt"
+    status=1
+  fi
+done
 
 # Closed standard descriptors: what the run writes, and what it must not.
 # what | descriptors closed | print file | run file | exit code

@@ -99,10 +99,30 @@ const OutputFileNoted* output_file_at(const std::string& path) {
     return nullptr;
 }
 
-// The file the print file writes: its target, or the file written in place.
+// A batch run that names no print file lists to standard output; when that
+// is a plain file (`>> run.log`), it is held to what a print file is. The
+// name reaches the file standard output writes, whatever it is called.
+constexpr const char* kStandardOutputPath = "/proc/self/fd/1";
+
+bool& listing_on_standard_output_file() {
+    static bool on = false;
+    return on;
+}
+
+// The file the listing writes: the print file's target, or the file written
+// in place, or the plain file standard output is; empty when none.
 std::string print_file_destination() {
     ListingFiles& f = files();
-    return f.print_file.is_open() ? f.print_file.target() : f.print_device.path();
+    if (f.print_file.is_open()) return f.print_file.target();
+    if (f.print_device.is_open()) return f.print_device.path();
+    if (listing_on_standard_output_file() && listing_state().OutputUnit == kWindowUnit) return kStandardOutputPath;
+    return {};
+}
+
+// How messages name where the listing goes.
+std::string listing_named() {
+    if (print_file_is_open()) return "The print file " + files().print_name;
+    return "Standard output (the listing)";
 }
 
 constexpr int kBesideNameAttempts = 100;
@@ -566,7 +586,18 @@ void close_print_file() {
 bool print_file_is_open() { return files().print_output().is_open(); }
 
 bool is_print_file(const std::string& path) {
-    return print_file_is_open() && same_destination(print_file_destination(), path);
+    const std::string destination = print_file_destination();
+    return !destination.empty() && same_destination(destination, path);
+}
+
+bool hold_standard_output_to_listing(std::string& reason) {
+    if (!platform::standard_output_is_plain_file()) return true;
+    listing_on_standard_output_file() = true;
+    if (const InputFile* input = input_file_at(kStandardOutputPath)) {
+        reason = "it is " + input->description + ", which this run reads";
+        return false;
+    }
+    return true;
 }
 
 void note_input_file(const std::string& path, std::string_view what) {
@@ -575,12 +606,13 @@ void note_input_file(const std::string& path, std::string_view what) {
     if (!identity) return;
     if (input_file_at(resolved) == nullptr)
         input_files().push_back({*identity, resolved, std::string(what) + " " + resolved});
-    if (!print_file_is_open()) return;
-    const std::optional<platform::FileIdentity> printed = platform::regular_file_identity(print_file_destination());
+    const std::string destination = print_file_destination();
+    if (destination.empty()) return;
+    const std::optional<platform::FileIdentity> printed = platform::regular_file_identity(destination);
     if (!printed || *printed != *identity) return;
 
     // The print file is what the run now reads: the listing goes beside it.
-    set_listing_aside("The print file " + files().print_name + " is " + std::string(what) + " " + resolved +
+    set_listing_aside(listing_named() + " is " + std::string(what) + " " + resolved +
                       ", which this run reads; ");
 }
 
@@ -593,26 +625,26 @@ void note_output_file(const std::string& path, std::string_view what) {
 
     // The output would replace the listing, or the listing the output: the
     // listing goes beside it, and the output is never written over it.
-    set_listing_aside("The print file " + files().print_name + " is " + description + ", which this run writes; ");
+    set_listing_aside(listing_named() + " is " + description + ", which this run writes; ");
 }
 
 void note_assigned_file(const std::string& path, std::string_view unit, std::string_view use) {
-    if (!print_file_is_open()) return;
+    if (print_file_destination().empty()) return;
     const std::string resolved = platform::resolve_existing_path(path);
     if (!is_print_file(resolved) && !is_print_file(platform::file_behind_links(resolved))) return;
-    set_listing_aside("The print file " + files().print_name + " is the " + std::string(unit) + " file " + resolved +
+    set_listing_aside(listing_named() + " is the " + std::string(unit) + " file " + resolved +
                       ", which this run " + std::string(use) + "; ");
 }
 
 std::vector<std::string> print_file_paths() {
     ListingFiles& f = files();
     if (f.print_file.is_open()) return {f.print_file.target(), f.print_file.path()};
-    if (f.print_device.is_open()) return {f.print_device.path()};
+    if (const std::string destination = print_file_destination(); !destination.empty()) return {destination};
     return {};
 }
 
 void set_print_file_aside(std::string_view clash) {
-    set_listing_aside("The print file " + files().print_name + " " + std::string(clash) + "; ");
+    set_listing_aside(listing_named() + " " + std::string(clash) + "; ");
 }
 
 void write_print_file_line(std::string_view line) { write_print_record(line); }

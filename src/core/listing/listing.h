@@ -92,8 +92,8 @@ void note_output_file(const std::string& path, std::string_view what);
 // `use`: "reads", "writes", "reads or writes".
 void note_assigned_file(const std::string& path, std::string_view unit, std::string_view use);
 // Where the open print file stands now: the file it writes and, while the
-// listing is written beside that file, the temporary. Empty when none is
-// open. For a command that removes files by pattern, which note_output_file
+// listing is written beside that file, the temporary; or standard output's
+// file, held to the listing. Empty when none is open. For a command that removes files by pattern, which note_output_file
 // cannot name.
 std::vector<std::string> print_file_paths();
 // The open print file stands among files the run writes or removes, which
@@ -105,8 +105,15 @@ void close_print_file();
 bool print_file_is_open();
 // True when `path` leads where the open print file's listing is going (its
 // name, a link to it, another name of its file), which no pattern deletion
-// may take away from under it.
+// may take away from under it; also the plain file standard output is,
+// once held to the listing.
 bool is_print_file(const std::string& path);
+// A batch run that names no print file lists to standard output: when that
+// is a plain file (`kalvenstat job.run >> run.log`), it is held from now on
+// to what a print file is held to (the calls above: never a file the run
+// reads or writes, spared by a deletion). False, with `reason`, when it is
+// already a file the run reads (the run file).
+bool hold_standard_output_to_listing(std::string& reason);
 // A line written to the print file directly, bypassing pagination and the copy.
 void write_print_file_line(std::string_view line);
 

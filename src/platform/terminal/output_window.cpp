@@ -6,6 +6,7 @@
 
 #include <stdio_ext.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -165,6 +166,11 @@ std::unique_ptr<OutputWindow> set_output_window(std::unique_ptr<OutputWindow> wi
 void end_progress_line() { output_window().end_progress(); }
 
 int standard_output_error() { return first_error(); }
+
+bool standard_output_is_plain_file() {
+    struct stat status {};
+    return fstat(STDOUT_FILENO, &status) == 0 && S_ISREG(status.st_mode);
+}
 
 void write_diagnostic(std::string_view text) {
     end_progress_line();

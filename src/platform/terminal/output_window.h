@@ -53,4 +53,8 @@ void write_diagnostic(std::string_view text);
 // written to standard output; 0 while every line went.
 int standard_output_error();
 
+// True when standard output is a plain file (`>> run.log`), not a terminal,
+// a pipe or a device.
+bool standard_output_is_plain_file();
+
 }  // namespace kalv::platform
