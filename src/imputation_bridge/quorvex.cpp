@@ -125,6 +125,51 @@ bool print_file_clear_of_run(const QuorvexOptions& options) {
     return true;
 }
 
+// What the file at `path` is among the files the run reads: its inputs
+// DICTIN and DATAIN (opened only after the check), and every file read so
+// far (the run file, an included one); empty when none.
+std::string read_by_run(const std::string& path) {
+    const std::optional<platform::FileIdentity> file = platform::regular_file_identity(path);
+    if (!file) return {};
+    for (const char* unit : {"DICTIN", "DATAIN"}) {
+        const std::string input = core::find_assigned_file(unit);
+        if (!input.empty() && platform::regular_file_identity(input) == file)
+            return "the " + std::string(unit) + " file " + input;
+    }
+    return core::file_read_by_run(path);
+}
+
+// The run removes and writes its files by fixed names and patterns
+// (<root>_DATA.* above all): a file it reads that stands among them (the
+// dictionary and data of NAME=SURVEY on survey_data.dic and survey_data.dat,
+// a run file <root>.SET) would be lost. Checked before anything is removed
+// or written; false, with the clash and the way around it reported, when
+// one does.
+bool inputs_clear_of_run(const QuorvexOptions& options) {
+    const std::string& directory = core::session_settings().DataDirectory;
+    const std::string root(core::trim_right(options.root_name));
+    // "QUORVEX NAME=SURVEY removes the files ./SURVEY_DATA.*: one of them is
+    // the DATAIN file ./survey_data.dat, which this run reads. ..."
+    const auto refuse = [&](const std::string& does, const std::string& what) {
+        core::report_error("QUORVEX NAME=" + root + " " + does + what +
+                           ", which this run reads. Give NAME= another root, or the file another name.");
+        core::set_abort_flag();
+        return false;
+    };
+    for (const char* suffix : {".SET", "_data", "_impute.dic"}) {
+        const std::string path = run_file_path(options, suffix);
+        if (const std::string what = read_by_run(path); !what.empty())
+            return refuse("writes " + path + " over its earlier file: that is ", what);
+    }
+    for (const std::string& pattern : removed_patterns(options)) {
+        for (const std::string& path : platform::matching_files(directory + pattern)) {
+            if (const std::string what = read_by_run(path); !what.empty())
+                return refuse("removes the files " + directory + pattern + ": one of them is ", what);
+        }
+    }
+    return true;
+}
+
 // A cancel while the steps are read back ends the run at once, without the
 // clean-up.
 bool cancelled() {
@@ -152,10 +197,6 @@ RunEnd run_steps(QuorvexOptions& options, const SetupNames& names, bool& diction
     const std::string setup_path = run_file_path(options, ".SET");
     const std::vector<std::string> setup = build_quorvex_setup(options, names);
     if (core::aborted()) return RunEnd::CleanUp;
-    if (!print_file_clear_of_run(options)) {
-        core::set_abort_flag();
-        return RunEnd::CleanUp;
-    }
     core::delete_data_files(root + "_DATA.*", 0);
     if (!write_package_input(options, setup, setup_path)) return RunEnd::CleanUp;
 
@@ -234,6 +275,11 @@ void assign_imputed_data(const QuorvexOptions& options, bool dictionary_written)
 }
 
 }  // namespace
+
+bool files_clear_of_run(const QuorvexOptions& options) {
+    if (!print_file_clear_of_run(options)) return false;
+    return inputs_clear_of_run(options);
+}
 
 QuorvexOptions& quorvex_options() {
     static QuorvexOptions options;

@@ -2,6 +2,7 @@
 // share, and their common end: heading, duplicate check, GETDIC and SETDIC.
 #include "imputation_bridge/quorvex.h"
 #include "imputation_bridge/quorvex_lists.h"
+#include "imputation_bridge/quorvex_steps.h"
 
 #include "core/cases/getdic.h"
 #include "core/listing/command_heading.h"
@@ -308,6 +309,13 @@ void add_categorical_predictors(QuorvexOptions& options) {
 void finish_quorvex_options(QuorvexOptions& options) {
     options.describe_requested =
         options.means_count + options.table_count + options.by_count + options.pair_count + options.diff_count > 0;
+    options.impute_requested = imputation_requested(options);
+    // Before the first line of the listing: standard output's file among
+    // the run's files must not get any of it.
+    if (!files_clear_of_run(options)) {
+        core::set_abort_flag();
+        return;
+    }
     core::print_command_header("INTERFACE");
     core::print_run_conditions(kNoWeightingLine, options.recode_number);
     if (options.variable_count <= 0) {

@@ -40,8 +40,7 @@ public:
 
     std::vector<std::string> write() {
         write_getdata();
-        o_.impute_requested = o_.continuous_count + o_.categorical_count + o_.count_vars_count +
-                                  o_.mixed_count + o_.interact_count > 0;
+        o_.impute_requested = imputation_requested(o_);
         if (o_.impute_requested) write_impute();
         for (int i = 1; i <= o_.multiples; ++i) {
             const std::string multiple = std::to_string(i);
@@ -324,6 +323,12 @@ SetupNames make_setup_names(const QuorvexOptions& options) {
         names.push_back(std::move(name));
     }
     return names;
+}
+
+bool imputation_requested(const QuorvexOptions& options) {
+    return options.continuous_count + options.categorical_count + options.count_vars_count + options.mixed_count +
+               options.interact_count >
+           0;
 }
 
 std::vector<std::string> build_quorvex_setup(QuorvexOptions& options, const SetupNames& names) {

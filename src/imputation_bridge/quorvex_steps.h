@@ -21,6 +21,17 @@ SetupNames make_setup_names(const QuorvexOptions& options);
 // <dir><root> + suffix: a file of the run in the data directory.
 std::string run_file_path(const QuorvexOptions& options, std::string_view suffix);
 
+// True when the options ask for the IMPUTE step: some variables to impute.
+bool imputation_requested(const QuorvexOptions& options);
+
+// The run writes and removes its files by fixed names and patterns (<root>
+// and the step names): none of them may be the print file (or standard
+// output's file, which takes the listing) nor a file the run reads (DICTIN,
+// DATAIN, the run file, an included one). Checked before anything is
+// printed, written or removed; false, with the clash and the way around it
+// reported, when one is.
+bool files_clear_of_run(const QuorvexOptions& options);
+
 // The lines of the setup <root>.SET. Sets impute_requested; a BOUNDS,
 // RESTRICT or ESTIMATES reference to no analysis variable is reported and
 // left as written.

@@ -213,6 +213,35 @@ for row in "${quorvex[@]}"; do
   fi
 done
 
+# No print file, standard output appended to a step's listing that QUORVEX
+# removes: refused as that print file is, before anything is written, and
+# the file keeps its bytes.
+what="QUORVEX, standard output appended to a step's listing"
+work="$top/work"
+rm -rf "$work"
+mkdir -p "$work/program/drvlib"
+cp "$bin" "$work/program/kalvenstat"
+cp "$standin" "$work/program/drvlib/dravlin"
+cp "$e2e/quorvex_fake_driver/survey.dic" "$e2e/quorvex_fake_driver/survey.dat" "$work/"
+printf 'SET DP=.\r\nQUORVEX DICTIN=survey.dic DATAIN=survey.dat\r\nT\r\nVARS=V1,V2 CATV=V3 MULTIPLES=2\r\n' >"$work/job.run"
+printf 'earlier\r\n' >"$work/MYDATA_DATA.lst"
+(cd "$work" && env KALV_IMPUTE_PROGRAM="$impute" KALV_FIXED_CLOCK="2026-01-02 03:04:05" KALV_DIALOG_SCRIPT="" \
+  timeout -s KILL 60 program/kalvenstat job.run </dev/null >>MYDATA_DATA.lst 2>stderr.txt)
+rc=$?
+problems=""
+[ $rc = 50 ] || problems+=" exit code $rc, expected 50;"
+[ "$(cat "$work/MYDATA_DATA.lst")" = $'earlier\r' ] || problems+=" MYDATA_DATA.lst changed;"
+grep -qF "Standard output (the listing) is among the files ./MYDATA_DATA.* that QUORVEX removes" "$work/stderr.txt" ||
+  problems+=" the message does not name the clash;"
+written="$(cd "$work" && ls | grep -i '^MYDATA' | grep -vxF MYDATA_DATA.lst | tr '\n' ' ')"
+[ -z "$written" ] || problems+=" written: $written;"
+[ -e "$work/program/drvlib/dravlin.trace" ] && problems+=" the driver ran;"
+if [ -n "$problems" ]; then
+  echo "$what:$problems"
+  cat "$work/stderr.txt"
+  status=1
+fi
+
 # A print file named by SPRINT after the run wrote that file: refused (the
 # assignment error, exit 40), the output kept as the run wrote it.
 what="SPRINT naming an output written before"

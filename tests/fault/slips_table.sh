@@ -3,14 +3,20 @@
 # like the program's stop markers (a run file kalv_stop_check.run, notes
 # Kalv_Stop_notes.txt, a marker that holds text, a link at a marker's
 # name) survive every start, byte for byte, while the empty markers an
-# earlier run left go. Numbers too wide for EXPORT's 16 columns in
+# earlier run left go. QUORVEX, whose root name (NAME=) names every file it
+# writes and removes (<root>_DATA.* above all), never removes or writes over
+# a file the run reads: the dictionary and data, the run file, an included
+# one; it refuses before anything goes, naming the clash and the way around
+# it. Numbers too wide for EXPORT's 16 columns in
 # fixed-point form (1E20, the double 1E16) keep their values in exponent
 # form, and the listing and standard error count them.
 #
-#   slips_table.sh KALVENSTAT E2E_DIR
+#   slips_table.sh KALVENSTAT E2E_DIR STANDIN_DRIVER IMPUTE
 set -u
 bin="$1"
 e2e="$2"
+standin="$3"
+impute="$4"
 . "$(dirname "$0")/common.sh"
 
 top="$(mktemp -d)"
@@ -70,6 +76,60 @@ for row in "${lookalikes[@]}"; do
   [ -e "$work/KALV_STOP70" ] && problems+=" the earlier marker KALV_STOP70 stayed;"
   grep -qF "Scores" "$work/job.lst" 2>/dev/null || problems+=" the run did not run;"
   report "$what" "$problems"
+done
+
+# QUORVEX's root against the files the run reads.
+# what | the files read (copied from the survey) | DICTIN | DATAIN | NAME= | run file | exit code | the message says
+quorvex=(
+  "NAME=SURVEY on survey_data.dic and survey_data.dat|survey_data.dic survey_data.dat|survey_data.dic|survey_data.dat|SURVEY|job.run|90|removes the files ./SURVEY_DATA.*: one of them is the DATAIN file ./survey_data.dat"
+  "the data named as the imputed data|survey.dic survey_impute.dat|survey.dic|survey_impute.dat|SURVEY|job.run|90|removes the files ./SURVEY_IMPUTE.*: one of them is the DATAIN file ./survey_impute.dat"
+  "the data named as the exchange data|survey.dic SURVEY_data|survey.dic|SURVEY_data|SURVEY|job.run|90|writes ./SURVEY_data over its earlier file: that is the DATAIN file ./SURVEY_data"
+  "the run file named as the setup|survey.dic survey.dat|survey.dic|survey.dat|SURVEY|SURVEY.SET|90|writes ./SURVEY.SET over its earlier file: that is the run file"
+  "an included run file among the step files|survey.dic survey.dat|survey.dic|survey.dat|SURVEY|main.run|90|removes the files ./SURVEY_DATA.*: one of them is the run file"
+  "a root of its own|survey.dic survey.dat|survey.dic|survey.dat|MYDATA|job.run|0|"
+)
+for row in "${quorvex[@]}"; do
+  IFS='|' read -r what read_files dictin datain root run_file code says <<<"$row"
+  work="$top/work"
+  rm -rf "$work"
+  mkdir -p "$work/program/drvlib"
+  cp "$bin" "$work/program/kalvenstat"
+  cp "$standin" "$work/program/drvlib/dravlin"
+  read -r -a files <<<"$read_files"
+  cp "$e2e/quorvex_fake_driver/survey.dic" "$work/${files[0]}"
+  cp "$e2e/quorvex_fake_driver/survey.dat" "$work/${files[1]}"
+  statements="QUORVEX DICTIN=$dictin DATAIN=$datain\r\nT\r\nNAME=$root VARS=V1,V2 CATV=V3 MULTIPLES=2\r\n"
+  printf "SET DP=.\r\n$statements" >"$work/$run_file"
+  # The main run file includes one among SURVEY_DATA.*.
+  if [ "$run_file" = main.run ]; then
+    printf "$statements" >"$work/survey_data.inc"
+    printf 'SET DP=.\r\nINCLUDE survey_data.inc\r\n' >"$work/main.run"
+    files+=(survey_data.inc)
+  fi
+  files+=("$run_file")
+  # Another root's step files, which stay whatever happens.
+  printf 'other\r\n' >"$work/MYDATA2_DATA.LST"
+  files+=(MYDATA2_DATA.LST)
+  before="$(sums "${files[@]}")"
+  (cd "$work" && KALV_IMPUTE_PROGRAM="$impute" KALV_FIXED_CLOCK="2026-01-02 03:04:05" KALV_DIALOG_SCRIPT="" \
+    timeout -s KILL 60 program/kalvenstat "$run_file" job.lst </dev/null >stdout.txt 2>stderr.txt)
+  rc=$?
+  problems=""
+  [ $rc = "$code" ] || problems+=" exit code $rc, expected $code;"
+  [ "$(sums "${files[@]}")" = "$before" ] ||
+    problems+=" changed or gone: $(diff <(echo "$before") <(sums "${files[@]}") | grep '^>');"
+  if [ "$code" = 0 ]; then
+    [ -e "$work/MYDATA_impute.dat" ] || problems+=" the run did not impute;"
+  else
+    grep -qF "QUORVEX NAME=$root $says" "$work/stderr.txt" || problems+=" the message does not say '$says';"
+    grep -qF "Give NAME= another root, or the file another name." "$work/stderr.txt" || problems+=" no way around it;"
+    [ -e "$work/program/drvlib/dravlin.trace" ] && problems+=" the driver ran;"
+    written="$(cd "$work" && ls | grep -i "^${root}[._]" | tr '\n' ' ')"
+    for file in "${files[@]}"; do written="${written/$file /}"; done
+    [ -z "$written" ] || problems+=" written: $written;"
+  fi
+  [ -z "$(cd "$work" && find . -name '*.kalvnew-*')" ] || problems+=" a temporary was left;"
+  report "QUORVEX, $what" "$problems"
 done
 
 # EXPORT of numbers that have no fixed-point form of 16 characters.

@@ -616,6 +616,11 @@ void note_input_file(const std::string& path, std::string_view what) {
                       ", which this run reads; ");
 }
 
+std::string file_read_by_run(const std::string& path) {
+    const InputFile* input = input_file_at(platform::resolve_existing_path(path));
+    return input == nullptr ? std::string() : input->description;
+}
+
 void note_output_file(const std::string& path, std::string_view what) {
     const std::string description = std::string(what) + " " + path;
     // A session's print file is named again for every command; only a batch

@@ -79,6 +79,10 @@ bool open_print_file(const std::string& path, bool append, std::string& reason);
 // listing goes on beside it under a name the message gives, and the run ends
 // as when the print file cannot be written.
 void note_input_file(const std::string& path, std::string_view what);
+// What the file at `path` is among the files the run has read so far (the
+// run file, an included one, an input opened), as note_input_file was told
+// ("the run file /data/job.run"); empty when it is none of them.
+std::string file_read_by_run(const std::string& path);
 // A file the run is about to write (`what`: "the DATAOUT file"), which the
 // print file never replaces nor is replaced by. When the open print file is
 // that file, the listing goes on beside it under a name the message gives,

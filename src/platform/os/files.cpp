@@ -396,7 +396,7 @@ void remove_empty_plain_file(const std::string& path) {
     if (::lstat(path.c_str(), &entry) == 0 && S_ISREG(entry.st_mode) && entry.st_size == 0) ::unlink(path.c_str());
 }
 
-int delete_matching_files(std::string_view pattern, const std::function<bool(const std::string&)>& spared) {
+std::vector<std::string> matching_files(std::string_view pattern) {
     std::size_t slash = pattern.rfind('/');
     std::string dir;
     std::string_view name = pattern;
@@ -404,23 +404,30 @@ int delete_matching_files(std::string_view pattern, const std::function<bool(con
         dir = slash == 0 ? "/" : resolve_existing_path(pattern.substr(0, slash));
         name = pattern.substr(slash + 1);
     }
-    if (name.empty()) return 0;
+    if (name.empty()) return {};
 
     std::error_code ec;
     fs::directory_iterator it(dir.empty() ? std::string(".") : dir, ec);
-    if (ec) return 0;
-    std::vector<fs::path> doomed;
+    if (ec) return {};
+    std::vector<std::string> matches;
     for (const fs::directory_iterator end; it != end; it.increment(ec)) {
         if (ec) break;
         // Regular files only: never a directory, nor what a link points at.
         if (!it->is_regular_file(ec) || it->is_symlink(ec)) continue;
-        if (!wildcard_match(name, it->path().filename().string())) continue;
-        // A staged output (the listing's above all) would lose its place.
-        if (is_live_temporary(it->path().string()) || (spared && spared(it->path().string()))) continue;
-        doomed.push_back(it->path());
+        if (wildcard_match(name, it->path().filename().string())) matches.push_back(it->path().string());
     }
+    // In the same order whatever the folder's.
+    std::sort(matches.begin(), matches.end());
+    return matches;
+}
+
+int delete_matching_files(std::string_view pattern, const std::function<bool(const std::string&)>& spared) {
+    std::vector<std::string> doomed = matching_files(pattern);
+    // A staged output (the listing's above all) would lose its place.
+    std::erase_if(doomed, [&](const std::string& path) { return is_live_temporary(path) || (spared && spared(path)); });
     int count = 0;
-    for (const auto& file : doomed)
+    std::error_code ec;
+    for (const std::string& file : doomed)
         if (fs::remove(file, ec)) ++count;
     return count;
 }

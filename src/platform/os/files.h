@@ -122,6 +122,11 @@ std::vector<DirectoryEntry> list_directory(std::string_view directory, std::stri
 // one; letters ignore case.
 bool wildcard_match(std::string_view pattern, std::string_view name);
 
+// The plain files in the pattern's directory whose names match its last
+// component ('*' and '?' wildcards, case-insensitive), sorted: the files
+// delete_matching_files would look at.
+std::vector<std::string> matching_files(std::string_view pattern);
+
 // Deletes the files in the pattern's directory whose names match its last
 // component ('*' and '?' wildcards, case-insensitive); returns how many went.
 // A temporary a running writer still works on (is_live_temporary) never

@@ -153,6 +153,55 @@ TEST_F(QuorvexRunTest, APrintFileAmongTheRunsFilesEndsTheCommandFirst) {
     }
 }
 
+// A root whose files would take one the run reads (NAME=SURVEY removes
+// SURVEY_DATA.*, and writes SURVEY.SET and SURVEY_data) is refused before
+// anything is written or removed, with the clash and the way around it.
+TEST_F(QuorvexRunTest, ARootWhoseFilesAreTheInputsIsRefusedFirst) {
+    struct Case {
+        const char* dictionary;
+        const char* data;
+        std::string says;  // empty: no clash
+    };
+    const Case cases[] = {
+        {"survey_data.dic", "survey_data.dat",
+         "removes the files " + path("SURVEY_DATA.*") + ": one of them is the DATAIN file " + path("survey_data.dat")},
+        {"Survey_Data.DIC", "other.dat",
+         "removes the files " + path("SURVEY_DATA.*") + ": one of them is the DICTIN file " + path("Survey_Data.DIC")},
+        {"survey.dic", "SURVEY_data",
+         "writes " + path("SURVEY_data") + " over its earlier file: that is the DATAIN file " + path("SURVEY_data")},
+        {"survey.dic", "survey_impute.dat",
+         "removes the files " + path("SURVEY_IMPUTE.*") + ": one of them is the DATAIN file " +
+             path("survey_impute.dat")},
+        {"survey.dic", "survey_data2.dat", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.data);
+        restart();
+        install_driver(good_steps());
+        fs::copy_file(path("DICTIN.dic"), path(c.dictionary), fs::copy_options::overwrite_existing);
+        fs::copy_file(path("DATAIN.dat"), path(c.data), fs::copy_options::overwrite_existing);
+        const std::string dictionary = contents(c.dictionary);
+        const std::string data = contents(c.data);
+        core::assign_file("DICTIN", c.dictionary);
+        core::assign_file("DATAIN", c.data);
+        run("VARS=V1,V2 CATV=V3 MULTIPLES=2 NAME=SURVEY");
+        EXPECT_EQ(contents(c.dictionary), dictionary);
+        EXPECT_EQ(contents(c.data), data);
+        if (c.says.empty()) {
+            EXPECT_TRUE(exists("driver.args"));
+            continue;
+        }
+        EXPECT_TRUE(core::aborted());
+        EXPECT_TRUE(was_printed(" ***** QUORVEX NAME=SURVEY " + c.says +
+                                ", which this run reads. Give NAME= another root, or the file another name."));
+        EXPECT_FALSE(exists("driver.args"));
+        EXPECT_FALSE(exists("SURVEY.SET"));
+        EXPECT_FALSE(was_printed(" *** QUORVEX -- INTERFACE ***"));
+        fs::remove(path(c.dictionary));
+        fs::remove(path(c.data));
+    }
+}
+
 TEST_F(QuorvexRunTest, AnErrorInTheImputeLogWithImputedDataStillAssignsThem) {
     std::map<std::string, std::string> steps = good_steps();
     steps["MYDATA_IMPUTE.log"] = "  Begin execution\nError: something\n";
