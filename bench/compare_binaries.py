@@ -89,7 +89,9 @@ def main():
         write_files(directory, arguments.cases, arguments.variables, arguments.missing)
     for name in names:
         (directory / f"{name}.run").write_text("SET DP=.\n" + RUNS[name].format(last=arguments.variables))
-    print(f"{arguments.cases} cases x {arguments.variables} variables in {directory}")
+    with open(directory / "bench.dat") as data:
+        cases = sum(1 for _ in data)
+    print(f"{cases} cases x {arguments.variables} variables in {directory}")
     for name in names:
         figures = {"old": [], "new": []}
         for _ in range(arguments.pairs):

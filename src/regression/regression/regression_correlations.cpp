@@ -79,10 +79,10 @@ public:
 
     // The current case's repetition code; 0 without a repetition variable.
     int repetition_code() const { return repetition_loc_ != 0 ? core::code_at(repetition_loc_) : 0; }
-    // Reads the current case's distinct values and weight; false when the
-    // case is deleted.
-    bool read() {
-        if (repetition_code() == core::kMissingCode) return false;
+    // Reads the current case's distinct values and weight; false when one
+    // is missing or the weight is not valid (its repetition code is tested
+    // apart).
+    bool read_values() {
         bool missing = false;
         for (std::size_t r = 0; r < distinct_.size(); ++r) {
             distinct_[r] = core::value_at(locs_[r]);
@@ -127,7 +127,12 @@ bool read_group(PassSums& sums, int& group_code) {
     };
     for (; !end; end = core::read_next_case(state.InputSet)) {
         if (core::aborted()) return false;
-        if (const int code = layout.repetition_code(); state.RepetitionVariable != 0 && code != core::kMissingCode) {
+        const int code = layout.repetition_code();
+        if (code == core::kMissingCode) {
+            ++sums.deleted;
+            continue;
+        }
+        if (state.RepetitionVariable != 0) {
             if (group_code == kNoRepetitionCode) {
                 group_code = code;
             } else if (code != group_code) {
@@ -136,7 +141,7 @@ bool read_group(PassSums& sums, int& group_code) {
                 return true;
             }
         }
-        if (!layout.read()) {
+        if (!layout.read_values()) {
             ++sums.deleted;
             continue;
         }
@@ -347,7 +352,8 @@ bool for_each_accepted_case(const std::function<void(const double*, double)>& vi
     if (state.MatrixNumber > 0) return false;
     CaseLayout layout(state);
     return core::replay_cases(state.InputSet, state.GroupFirstCase, state.GroupCaseCount, [&] {
-        if (layout.read()) visit(layout.distinct().data(), layout.weight());
+        if (layout.repetition_code() != core::kMissingCode && layout.read_values())
+            visit(layout.distinct().data(), layout.weight());
     });
 }
 
