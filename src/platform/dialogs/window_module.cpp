@@ -228,26 +228,23 @@ bool window_module_present() {
     return !path.empty() && fs::exists(path, error);
 }
 
-std::string incomplete_module(const std::string& path) {
+namespace {
+
+// A check of the module at `path`, on the file opened there.
+std::string check_opened(const std::string& path, std::string (*check)(int, const std::string&)) {
     std::string problem;
     const Descriptor file{open_regular_file(path, problem)};
     if (file.fd < 0) return problem;
-    return incomplete_module_at(file.fd, path);
+    return check(file.fd, path);
 }
 
-std::string unverified_module(const std::string& path) {
-    std::string problem;
-    const Descriptor file{open_regular_file(path, problem)};
-    if (file.fd < 0) return problem;
-    return unverified_module_at(file.fd, path);
-}
+}  // namespace
 
-std::string changeable_by_others(const std::string& path) {
-    std::string problem;
-    const Descriptor file{open_regular_file(path, problem)};
-    if (file.fd < 0) return problem;
-    return changeable_by_others_at(file.fd, path);
-}
+std::string incomplete_module(const std::string& path) { return check_opened(path, incomplete_module_at); }
+
+std::string unverified_module(const std::string& path) { return check_opened(path, unverified_module_at); }
+
+std::string changeable_by_others(const std::string& path) { return check_opened(path, changeable_by_others_at); }
 
 int open_checked_module(const std::string& path, std::string& problem) {
     Descriptor file{open_regular_file(path, problem)};
