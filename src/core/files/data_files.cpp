@@ -31,9 +31,10 @@ void delete_data_files(const std::string& pattern, int report_mode) {
         return true;
     };
     const int deleted = trimmed.empty() ? 0 : platform::delete_matching_files(in_data_directory(trimmed), spared);
-    if (report_mode != 0 && !print_file.empty())
-        print_line("0" + print_file + (print_file_is_open() ? " is the print file" : " is standard output, the listing") +
-                   "; it is not deleted_");
+    if (report_mode != 0 && !print_file.empty()) {
+        const char* what = print_file_is_open() ? " is the print file" : " is standard output, the listing";
+        print_line("0" + print_file + what + "; it is not deleted_");
+    }
     if (report_mode == 2) {
         print_line(deleted > 0 ? "0" + trimmed + " deleted_" : "0Unable to delete " + trimmed + "_");
     } else if (report_mode == 1) {

@@ -97,8 +97,8 @@ void note_output_file(const std::string& path, std::string_view what);
 void note_assigned_file(const std::string& path, std::string_view unit, std::string_view use);
 // Where the open print file stands now: the file it writes and, while the
 // listing is written beside that file, the temporary; or standard output's
-// file, held to the listing. Empty when none is open. For a command that removes files by pattern, which note_output_file
-// cannot name.
+// file, held to the listing. Empty when none is open. For a command that
+// removes files by pattern, which note_output_file cannot name.
 std::vector<std::string> print_file_paths();
 // The open print file stands among files the run writes or removes, which
 // the caller found (`clash`: "is among the files /data/MYDATA_DATA.* that
