@@ -11,14 +11,24 @@
 #   dialog.script the answers to the run's dialogs (KALV_DIALOG_SCRIPT)
 #   env           lines NAME=value: variables set for the run (a program the
 #                 run starts, e.g. ./fake_program.sh, is found in the case folder)
+#   fixtures      lines naming files under tests/data (e.g. strd/smls01.dat),
+#                 copied into the scratch folder, so a fixture is kept once
 set -u
 bin="$1"
 case_dir="$2"
+data_dir="$(cd "$(dirname "$0")/../data" && pwd)"
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 cp -r "$case_dir"/. "$work"/
 cd "$work"
+
+if [ -f fixtures ]; then
+  while IFS= read -r line || [ -n "$line" ]; do
+    [ -z "$line" ] && continue
+    cp "$data_dir/$line" . || { echo "no fixture tests/data/$line"; exit 1; }
+  done < fixtures
+fi
 
 name="$(basename "$case_dir")"
 if [ -f args ]; then
