@@ -800,8 +800,10 @@ void CorrelationPass::compute_correlations() {
             if (!data_.PrintRegression) continue;
 
             const PairLines lines = pair_lines(s);
-            work_.Regressions.push_back({x_id, y_id, lines.b_x, lines.a_x, lines.e_x, lines.f, lines.p, lines.defined});
-            work_.Regressions.push_back({y_id, x_id, lines.b_y, lines.a_y, lines.e_y, lines.f, lines.p, lines.defined});
+            work_.Regressions.push_back(
+                {x_id, y_id, lines.b_x, lines.a_x, lines.e_x, lines.f, lines.p, lines.defined, lines.tested});
+            work_.Regressions.push_back(
+                {y_id, x_id, lines.b_y, lines.a_y, lines.e_y, lines.f, lines.p, lines.defined, lines.tested});
         }
     }
     if (!paired.empty()) print_paired_statistics(paired, weighted_);

@@ -48,6 +48,7 @@ double whole(double weight) { return std::trunc(weight); }
 
 const std::string kNoTestLine = " No test can be made where t and p are blank.";
 const std::string kNoEquationLine = " No equation can be made where it is blank.";
+const std::string kNoErrorLine = " No standard error or test can be made where they are blank.";
 
 template <typename Row>
 bool any_untested(std::span<const Row> rows) {
@@ -112,12 +113,14 @@ void print_paired_statistics(std::span<const PairedStatisticsRow> rows, bool wei
 // (2A11,4F16.5,F7.2) per equation, widened where a value needs it.
 void print_regression_equations(std::span<const RegressionEquation> equations) {
     NumberColumn slope(16, 5), constant(16, 5), error(16, 5), f(16, 5);
-    bool undefined = false;
+    bool undefined = false, untested = false;
     for (const RegressionEquation& equation : equations) {
         undefined = undefined || !equation.defined;
         if (!equation.defined) continue;
         slope.fit(equation.slope);
         constant.fit(equation.constant);
+        untested = untested || !equation.tested;
+        if (!equation.tested) continue;
         error.fit(equation.error);
         f.fit(equation.f);
     }
@@ -137,8 +140,9 @@ void print_regression_equations(std::span<const RegressionEquation> equations) {
     const auto text = [&](const RegressionEquation& equation) {
         if (!equation.defined) return right_text(equation.dependent, 11) + right_text(equation.independent, 11);
         return right_text(equation.dependent, 11) + right_text(equation.independent, 11) +
-               slope.field(equation.slope) + constant.field(equation.constant) + error.field(equation.error) +
-               f.field(equation.f) + format_fixed(equation.p, 7, 2);
+               slope.field(equation.slope) + constant.field(equation.constant) +
+               (equation.tested ? error.field(equation.error) + f.field(equation.f) + format_fixed(equation.p, 7, 2)
+                                : blanks(error.width() + f.width() + 7));
     };
     for (std::size_t k = 0; k + 1 < equations.size(); k += 2) {
         lines.push_back(text(equations[k]));
@@ -147,6 +151,7 @@ void print_regression_equations(std::span<const RegressionEquation> equations) {
     const int widths[] = {slope.width(), constant.width(), error.width(), f.width(), 7};
     print_in_column_blocks(lines, kEquationKey, column_ends(kEquationKey, widths));
     if (undefined) print_line(kNoEquationLine);
+    if (untested) print_line(kNoErrorLine);
 }
 
 // (A7,'    WHOLE',I9,3F13.3,F12.4,F8.2), widened where a value needs it.

@@ -30,6 +30,7 @@ struct RegressionEquation {
     std::string dependent, independent;  // identifiers
     double slope = 0.0, constant = 0.0, error = 0.0, f = 0.0, p = 0.0;
     bool defined = true;  // false: the numbers print blank
+    bool tested = true;   // false: the standard error, F and P print blank
 };
 
 struct PartWholeRow {

@@ -74,6 +74,7 @@ PairLines pair_lines(const PairSummary& s) {
     lines.a_y = s.mean_y - lines.b_y * s.mean_x;
     const int df = static_cast<int>(std::trunc(n)) - 2;
     if (df <= 0) return lines;
+    lines.tested = true;
     lines.e_x = s.sd_x * std::sqrt((n - 1.0) * s.rest / (n - 2.0));
     lines.e_y = s.sd_y * std::sqrt((n - 1.0) * s.rest / (n - 2.0));
     if (s.rest > 0.0) {

@@ -55,10 +55,13 @@ PairSummary summarize_pair_sums(const PairSums& sums, double origin_x, double or
 // Each variable of a pair on the other: slope and constant of x on y and
 // of y on x, their standard errors of estimate, and the F-ratio on
 // (1, n - 2) degrees of freedom with its probability; 99 where undefined.
+// A line through two cases leaves no residual degrees of freedom: it has
+// no standard errors, F or P (`tested` false).
 struct PairLines {
     double b_x = 99.0, a_x = 99.0, b_y = 99.0, a_y = 99.0;
     double e_x = 0.0, e_y = 0.0, f = 0.0, p = 0.0;
     bool defined = false;
+    bool tested = false;
 };
 
 PairLines pair_lines(const PairSummary& s);
