@@ -363,6 +363,21 @@ std::string exponent_text(double value, int after_point) {
     if (written.ec != std::errc()) return {};
     std::string number(text.data(), written.ptr);
     const std::size_t e = number.find('e');
+    // Rounded to nearest, a number near the largest double can pass it and
+    // then reads back as no number at all: round toward zero in the last
+    // digit instead (the carry never reaches the first digit there).
+    double back = 0.0;
+    if (after_point >= 0 && number[e + 1] == '+' &&
+        std::from_chars(number.data(), number.data() + number.size(), back).ec == std::errc::result_out_of_range) {
+        for (std::size_t k = e; k-- > 0;) {
+            if (number[k] == '.') continue;
+            if (number[k] != '0') {
+                --number[k];
+                break;
+            }
+            number[k] = '9';
+        }
+    }
     number[e] = 'E';
     if (number.find('.') == std::string::npos) number.insert(e, ".0");
     return number;

@@ -226,6 +226,17 @@ TEST(FieldValuesTest, WideRealsInExponentForm) {
         {-1.7976931348623157e308, 29, ExponentForm::Whole, "     -1.7976931348623157E+308"},
         {12345678901234567.0, 16, ExponentForm::Rounded, "1.2345678901E+16"},
         {-1.7976931348623157e308, 16, ExponentForm::Rounded, "-1.79769313E+308"},
+        // Rounding to nearest would pass the largest double, which no reader
+        // takes back: the last digit is rounded toward zero, in either sign.
+        {1.7976931348623157e308, 16, ExponentForm::Rounded, "1.797693134E+308"},
+        {-1.7976931348623157e308, 17, ExponentForm::Rounded, "-1.797693134E+308"},
+        {1.7976931348623157e308, 22, ExponentForm::Rounded, "1.797693134862315E+308"},
+        {1.7976931348623157e308, 9, ExponentForm::Rounded, "1.79E+308"},
+        {-1.7976931348623157e308, 9, ExponentForm::Rounded, "-1.7E+308"},
+        {1.7976931348623157e308, 8, ExponentForm::Rounded, "1.7E+308"},
+        // Away from the largest double a number still rounds to nearest.
+        {1.7976931348623157e307, 16, ExponentForm::Rounded, "1.797693135E+307"},
+        {-1.7976931348623157e-308, 17, ExponentForm::Rounded, "-1.797693135E-308"},
         // A wider field holds the number in its first 29 columns.
         {1e20, 32, ExponentForm::Whole, std::string(22, ' ') + "1.0E+20" + "   "},
         {1e20, 5, ExponentForm::NotWritten, "*****"},
@@ -236,11 +247,13 @@ TEST(FieldValuesTest, WideRealsInExponentForm) {
         std::string field(static_cast<std::size_t>(c.width), '*');
         EXPECT_EQ(write_real_in_exponent_form(c.value, field.data(), c.width), c.form) << c.value;
         EXPECT_EQ(field, c.expected) << c.value;
-        // Read back, a whole one is the number itself.
+        // Read back, a whole one is the number itself, a rounded one a number.
+        if (c.form == ExponentForm::NotWritten) continue;
+        bool error = false;
+        const double back = parse_real_text(field, error);
+        EXPECT_FALSE(error) << field;
         if (c.form == ExponentForm::Whole) {
-            bool error = false;
-            EXPECT_EQ(parse_real_text(field, error), c.value) << field;
-            EXPECT_FALSE(error) << field;
+            EXPECT_EQ(back, c.value) << field;
         }
     }
 }
@@ -456,6 +469,14 @@ TEST(FieldValuesTest, ParseRealText) {
         {"2EV3", false, 2000.0},  // the exponent is a variable-number text
         {"-1E-400", false, 0.0},  // too small to hold
         {"1E400", true, InvalidValue},
+        // The largest double and the texts either side of its rounding edge.
+        {"1.7976931348623157E+308", false, std::numeric_limits<double>::max()},
+        {"-1.7976931348623157E+308", false, -std::numeric_limits<double>::max()},
+        {"1.797693134E+308", false, 1.797693134e308},
+        {"1.797693135E+308", true, InvalidValue},
+        {"-1.797693135E+308", true, InvalidValue},
+        {"1E+309", true, InvalidValue},
+        {"-1E+309", true, InvalidValue},
         {"1 2", true, InvalidValue},
         {"5+", true, InvalidValue},
         {"-", true, InvalidValue},
