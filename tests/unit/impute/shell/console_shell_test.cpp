@@ -78,6 +78,16 @@ TEST(ConsoleShell, CaptionAndDocumentsFolder) {
     EXPECT_FALSE(rebase_documents_path(path));
 }
 
+// Where no window opens (the tests clear the desktop's variables), the
+// program says so first.
+#if IMPUTE_WINDOW_MODULE
+const std::string kNoWindow =
+    "impute: no display for the window (DISPLAY and WAYLAND_DISPLAY are not set); the terminal is the run window.\n";
+#else
+const std::string kNoWindow =
+    "impute: this build has no window (it was built without Qt 6); the terminal is the run window.\n";
+#endif
+
 struct Outcome {
     int code = -1;
     std::string out, err;
@@ -97,6 +107,7 @@ Outcome run_impute(const std::string& folder, const std::vector<std::string>& ar
         dup2(to_out, 1);
         dup2(to_err, 2);
         setenv("KALV_FIXED_CLOCK", "2026-01-02 03:04:05", 1);
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) unsetenv(name);
         if (home != nullptr) setenv("HOME", home, 1);
         std::vector<std::string> words = {IMPUTE_BINARY};
         words.insert(words.end(), arguments.begin(), arguments.end());
@@ -139,12 +150,13 @@ TEST(ImputeProgram, CommandLineCases) {
     };
     const Case cases[] = {
         {"batch", {"job.set", "/batch"}, false, "", "", {"job.log"}, "job.log", log("Can't read job.ctl")},
-        {"run window", {"job.set"}, false, "job - runlog\n" + shown, "Error: Can't read job.ctl\n",
+        {"run window", {"job.set"}, false, "job - runlog\n" + shown, kNoWindow + "Error: Can't read job.ctl\n",
          {"job.log"}, "job.log", log("Can't read job.ctl")},
         {"no setup", {"/BATCH"}, false, "", usage, {}, "", ""},
-        {"no arguments", {}, false, "", usage, {}, "", ""},
+        {"no arguments", {}, false, "", kNoWindow + usage, {}, "", ""},
         {"absolute setup", {"@job.set", "/batch"}, false, "", "", {"job.log"}, "job.log", log("Can't read @job.ctl")},
-        {"missing setup", {"missing.set"}, false, "", "impute: cannot open missing.set: No such file or directory\n",
+        {"missing setup", {"missing.set"}, false, "",
+         kNoWindow + "impute: cannot open missing.set: No such file or directory\n",
          {}, "", ""},
         {"documents folder", {"x/CSIDL_PERSONAL/j/a.set", "/batch"}, true, "", "", {"h/j/a.log"}, "h/j/a.log",
          log("Can't open @h/j/a.ctl: No such file or directory")},
@@ -205,7 +217,7 @@ TEST(ImputeProgram, ASetupThatIsNoRegularFileIsRefusedUnopened) {
         const Outcome outcome = run_impute(folder, {"job.set"});
         EXPECT_EQ(outcome.code, 3) << c.what;
         EXPECT_EQ(outcome.out, "") << c.what;
-        EXPECT_EQ(outcome.err, "impute: cannot open job.set: " + c.reason + "\n") << c.what;
+        EXPECT_EQ(outcome.err, kNoWindow + "impute: cannot open job.set: " + c.reason + "\n") << c.what;
         EXPECT_EQ(files_below(folder), std::set<std::string>{"job.ctl"}) << c.what;
     }
 }
