@@ -8,6 +8,9 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QStatusBar>
+#include <QUrl>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QToolBar>
@@ -264,6 +267,28 @@ TEST_F(ShellWindowTest, ASetupThatCannotBeOpenedIsNamed) {
         EXPECT_FALSE(window.isVisible());
         EXPECT_EQ(said, QStringList("Cannot open " + QString::fromStdString(setup) + ": " + reason));
     }
+}
+
+// A setup dropped on the window becomes the document; the status line shows
+// a command's prompt while the pointer is on it.
+TEST_F(ShellWindowTest, DroppedFilesAndPrompts) {
+    ShellWindow window(engine_services());
+    window.show();
+    const QString setup = QString::fromStdString(setup_file("dropped.set", "dropped\n"));
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(setup)});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &drop);
+    EXPECT_EQ(window.document_path(), setup);
+    EXPECT_EQ(window.windowTitle(), "dropped.set - Shell");
+    EXPECT_EQ(window.view()->toPlainText(), "dropped\n");
+
+    // As the toolbar's button and the menu entry do on hovering.
+    window.command(kRun)->showStatusText(window.tool_bar());
+    EXPECT_EQ(window.statusBar()->currentMessage(), "Run the application");
 }
 
 TEST_F(ShellWindowTest, AboutShowsTheProgramAndItsVersion) {
