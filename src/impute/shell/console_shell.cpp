@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 
 #include "impute/procedure/impute_procedure.h"
 #include "impute/runtime/interrupts.h"
@@ -128,12 +129,33 @@ ShellCommandLine read_command_line(int argc, char** argv) {
     return line;
 }
 
+std::string documents_folder() {
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || home[0] == '\0') return {};
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    const std::string folders = (config != nullptr && config[0] == '/' ? std::string(config)
+                                                                        : std::string(home) + "/.config") +
+                                "/user-dirs.dirs";
+    // XDG_DOCUMENTS_DIR="$HOME/Documents" or an absolute path, as
+    // xdg-user-dirs writes it; a line of another form is passed over.
+    std::ifstream file(folders);
+    std::string line;
+    constexpr std::string_view kKey = "XDG_DOCUMENTS_DIR=\"";
+    while (std::getline(file, line)) {
+        if (!line.starts_with(kKey) || line.size() < kKey.size() + 1 || line.back() != '"') continue;
+        std::string folder = line.substr(kKey.size(), line.size() - kKey.size() - 1);
+        if (folder.starts_with("$HOME")) folder = home + folder.substr(5);
+        if (folder.starts_with('/')) return folder;
+    }
+    return home;
+}
+
 bool rebase_documents_path(std::string& run_path) {
     const std::size_t marker = run_path.find(kDocumentsMarker);
     if (marker == std::string::npos) return true;
-    const char* home = std::getenv("HOME");
-    if (home == nullptr || home[0] == '\0') return false;
-    run_path = home + run_path.substr(marker + std::strlen(kDocumentsMarker));
+    const std::string documents = documents_folder();
+    if (documents.empty()) return false;
+    run_path = documents + run_path.substr(marker + std::strlen(kDocumentsMarker));
     return true;
 }
 

@@ -20,8 +20,12 @@ struct ShellCommandLine {
 };
 ShellCommandLine read_command_line(int argc, char** argv);
 
-// A run path holding "CSIDL_PERSONAL" becomes $HOME followed by the text after
-// the marker. False when HOME is not set.
+// The user's documents folder: XDG_DOCUMENTS_DIR of user-dirs.dirs in the
+// user's configuration folder, else $HOME; empty when HOME is not set.
+std::string documents_folder();
+
+// A run path holding "CSIDL_PERSONAL" becomes the documents folder followed
+// by the text after the marker. False when HOME is not set.
 bool rebase_documents_path(std::string& run_path);
 
 // The run's arguments: the program name, the run path, the program's own

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <set>
 
@@ -69,10 +70,24 @@ TEST(ConsoleShell, CaptionAndDocumentsFolder) {
     EXPECT_EQ(run_window_caption("/jobs/survey.set"), "survey - runlog");
     EXPECT_EQ(run_window_caption("/jobs.d/survey"), "survey - runlog");
 
+    ScratchDirectory config("impute");
+    test_support::ScopedEnvironment config_home("XDG_CONFIG_HOME", config.path().c_str());
     test_support::ScopedEnvironment home("HOME", "/home/u");
     std::string path = "x/CSIDL_PERSONAL/j/a.set";
     EXPECT_TRUE(rebase_documents_path(path));
     EXPECT_EQ(path, "/home/u/j/a.set");
+    // The XDG documents folder, where user-dirs.dirs names one.
+    const std::pair<std::string, std::string> folders[] = {
+        {"XDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n", "/home/u/Dokumente/j/a.set"},
+        {"# written by hand\nXDG_DOCUMENTS_DIR=\"/data/docs\"\n", "/data/docs/j/a.set"},
+        {"XDG_DOCUMENTS_DIR=\"relative\"\n", "/home/u/j/a.set"},
+    };
+    for (const auto& [text, rebased] : folders) {
+        std::ofstream(config.file("user-dirs.dirs")) << text;
+        path = "CSIDL_PERSONAL/j/a.set";
+        EXPECT_TRUE(rebase_documents_path(path));
+        EXPECT_EQ(path, rebased) << text;
+    }
     test_support::ScopedEnvironment no_home("HOME", nullptr);
     path = "CSIDL_PERSONAL/a.set";
     EXPECT_FALSE(rebase_documents_path(path));
@@ -107,7 +122,7 @@ Outcome run_impute(const std::string& folder, const std::vector<std::string>& ar
         dup2(to_out, 1);
         dup2(to_err, 2);
         setenv("KALV_FIXED_CLOCK", "2026-01-02 03:04:05", 1);
-        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) unsetenv(name);
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_CONFIG_HOME"}) unsetenv(name);
         if (home != nullptr) setenv("HOME", home, 1);
         std::vector<std::string> words = {IMPUTE_BINARY};
         words.insert(words.end(), arguments.begin(), arguments.end());
