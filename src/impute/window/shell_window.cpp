@@ -404,8 +404,12 @@ void ShellWindow::rebuild_recent_menu() {
         const QString path = recent_[i];
         auto* entry = new QAction(QString("&%1 %2").arg(i + 1).arg(QDir::toNativeSeparators(path)), this);
         entry->setStatusTip("Open this document");
+        // A file that can no longer be opened leaves the list.
         QObject::connect(entry, &QAction::triggered, this, [this, path] {
-            if (!running_) open_document(path);
+            if (running_ || open_document(path)) return;
+            recent_.removeAll(path);
+            save_recent();
+            rebuild_recent_menu();
         });
         file_menu_->insertAction(recent_anchor_, entry);
         recent_actions_ << entry;
@@ -417,6 +421,11 @@ void ShellWindow::remember_recent(const QString& path) {
     recent_.removeAll(path);
     recent_.prepend(path);
     while (recent_.size() > kRecentFileCount) recent_.removeLast();
+    save_recent();
+    rebuild_recent_menu();
+}
+
+void ShellWindow::save_recent() {
     QSettings settings(settings_file_path(), QSettings::IniFormat);
     for (int i = 1; i <= kRecentFileCount; ++i) {
         const QString key = QString("Recent File List/File%1").arg(i);
@@ -427,7 +436,6 @@ void ShellWindow::remember_recent(const QString& path) {
         }
     }
     settings.sync();
-    rebuild_recent_menu();
 }
 
 void ShellWindow::set_document(const QString& path, const QString& text) {

@@ -131,6 +131,7 @@ private:
     void update_lock_indicators();
     void rebuild_recent_menu();
     void remember_recent(const QString& path);
+    void save_recent();
     void set_document(const QString& path, const QString& text);
     void set_status(const QString& text);
     void end_program(int code);

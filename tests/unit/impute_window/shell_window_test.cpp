@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -318,10 +319,17 @@ TEST_F(ShellWindowTest, RecentFilesAreKeptAcrossStarts) {
     for (const QAction* entry : again.recent_file_actions()) texts << entry->text();
     EXPECT_EQ(texts.front(), "&1 " + folder + "b.set");
     ASSERT_EQ(texts.size(), 4);
-    // An entry opens its file.
+    // An entry opens its file; one whose file is gone says so and leaves.
     again.recent_file_actions()[2]->trigger();
     EXPECT_EQ(again.document_path(), folder + "d.set");
     EXPECT_EQ(again.recent_files().front(), folder + "d.set");
+    std::filesystem::remove(scratch_.file("c.set"));
+    QStringList said;
+    again.show_error = [&](const QString& text) { said << text; };
+    again.recent_file_actions()[3]->trigger();
+    EXPECT_EQ(said, QStringList("Cannot open " + folder + "c.set: No such file or directory"));
+    EXPECT_EQ(again.recent_files(), QStringList({folder + "d.set", folder + "b.set", folder + "e.set"}));
+    EXPECT_EQ(ShellWindow(engine_services()).recent_files(), again.recent_files());
 }
 
 }  // namespace
