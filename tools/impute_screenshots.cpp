@@ -38,7 +38,8 @@ int main(int argc, char** argv) {
     // The same pictures on every machine: the clock fixed, no recent files
     // of the user's, a run in a folder of its own.
     setenv("KALV_FIXED_CLOCK", "2026-01-02 03:04:05", 1);
-    const QString work = QDir::temp().filePath(QStringLiteral("impute-screenshots-%1").arg(QCoreApplication::applicationPid()));
+    const QString work =
+        QDir::temp().filePath(QStringLiteral("impute-screenshots-%1").arg(QCoreApplication::applicationPid()));
     QDir().mkpath(work + "/config");
     setenv("XDG_CONFIG_HOME", qPrintable(work + "/config"), 1);
     QApplication application(argc, argv);

@@ -314,7 +314,8 @@ TEST_F(ShellWindowTest, RecentFilesAreKeptAcrossStarts) {
     }
     ShellWindow again(engine_services());
     const QString folder = QString::fromStdString(scratch_.path());
-    EXPECT_EQ(again.recent_files(), QStringList({folder + "b.set", folder + "e.set", folder + "d.set", folder + "c.set"}));
+    EXPECT_EQ(again.recent_files(),
+              QStringList({folder + "b.set", folder + "e.set", folder + "d.set", folder + "c.set"}));
     QStringList texts;
     for (const QAction* entry : again.recent_file_actions()) texts << entry->text();
     EXPECT_EQ(texts.front(), "&1 " + folder + "b.set");

@@ -146,7 +146,8 @@ TEST_F(ImputeWindowChoice, BatchHelpAndVersionLoadNoGuiLibrary) {
     const std::string traces = scratch_.file("traces-window/");
     fs::create_directories(traces);
     const Ended ended = run_program(IMPUTE_BINARY, folder_, {"job.set"},
-                                    {"QT_QPA_PLATFORM=offscreen", "LD_DEBUG=files", "LD_DEBUG_OUTPUT=" + traces + "trace"});
+                                    {"QT_QPA_PLATFORM=offscreen", "LD_DEBUG=files",
+                                     "LD_DEBUG_OUTPUT=" + traces + "trace"});
     EXPECT_EQ(ended.code, 3) << ended.err;
     EXPECT_EQ(ended.out, "");
     const std::vector<std::string> loaded = loaded_libraries(traces);
@@ -181,14 +182,16 @@ TEST_F(ImputeWindowChoice, WithoutAWindowTheConsoleFormRunsAndSaysWhy) {
                      "the window could not be loaded (" + scratch_.file("undigested/") + kModuleName +
                          " cannot be checked: its digest " + scratch_.file("undigested/") + kModuleName +
                          ".digest is missing)"});
-    const std::string digest = read_file(fs::path(IMPUTE_BINARY).parent_path() / (std::string(kModuleName) + ".digest"));
+    const std::string digest =
+        read_file(fs::path(IMPUTE_BINARY).parent_path() / (std::string(kModuleName) + ".digest"));
     std::string damaged = module;
     damaged[damaged.size() / 2] = static_cast<char>(damaged[damaged.size() / 2] ^ 0x55);
     cases.push_back({program_copy("damaged", damaged, digest), {"QT_QPA_PLATFORM=offscreen"},
                      "the window could not be loaded (" + scratch_.file("damaged/") + kModuleName +
                          " is damaged: it does not match its digest in " + kModuleName + ".digest)"});
 #else
-    cases.push_back({IMPUTE_BINARY, {"QT_QPA_PLATFORM=offscreen"}, "this build has no window (it was built without Qt 6)"});
+    cases.push_back(
+        {IMPUTE_BINARY, {"QT_QPA_PLATFORM=offscreen"}, "this build has no window (it was built without Qt 6)"});
 #endif
     for (const Case& c : cases) {
         SCOPED_TRACE(c.says);
