@@ -292,6 +292,25 @@ TEST_F(ShellWindowTest, DroppedFilesAndPrompts) {
     EXPECT_EQ(window.statusBar()->currentMessage(), "Run the application");
 }
 
+// Damaged input: a settings file of garbage and a setup of binary bytes
+// open without harm; at most four recent files are taken from the file.
+TEST_F(ShellWindowTest, DamagedSettingsAndSetupsAreShownWithoutHarm) {
+    std::filesystem::create_directories(scratch_.file("config/Drvlib"));
+    std::string garbage = "[Recent%20File%20List]\nFile1=/a.set\nFile9=/x.set\nFile2=";
+    for (int i = 0; i < 4096; ++i) garbage += static_cast<char>((i * 37 + 11) % 256);
+    garbage += "\nFile3=/c.set\nFile4=/d.set\nFile5=/e.set\n[\n=\n";
+    std::ofstream(scratch_.file("config/Drvlib/Shell.ini"), std::ios::binary) << garbage;
+    ShellWindow window(engine_services());
+    window.show();
+    EXPECT_LE(window.recent_files().size(), kRecentFileCount);
+    EXPECT_EQ(window.recent_files().front(), "/a.set");
+
+    std::string binary("\0\xff\xfe\r\n\x80text\0", 11);
+    ASSERT_TRUE(window.open_document(QString::fromStdString(setup_file("binary.set", binary))));
+    EXPECT_TRUE(window.view()->toPlainText().contains("text"));
+    EXPECT_TRUE(window.command(kRun)->isEnabled());
+}
+
 TEST_F(ShellWindowTest, AboutShowsTheProgramAndItsVersion) {
     AboutDialog about(nullptr);
     EXPECT_EQ(about.windowTitle(), "About Application");
