@@ -516,7 +516,7 @@ void ShellWindow::end_program(int code) {
         run_log_ = nullptr;
     }
     hide();
-    QCoreApplication::exit(code);
+    if (leave_event_loop) leave_event_loop(code);
 }
 
 // Closing the window during a run stops it at its next poll: the run ends
@@ -584,6 +584,7 @@ int show_shell_window(const shell::ShellServices& services, std::string& problem
     QApplication::setApplicationName(kAppTitle);
     QApplication::setQuitOnLastWindowClosed(false);
     ShellWindow window(services);
+    window.leave_event_loop = [](int code) { QCoreApplication::exit(code); };
     // A setup from the command line that can't be opened ends the program;
     // what is said in the box is also left on standard error.
     const auto in_box = window.show_error;

@@ -115,6 +115,10 @@ public:
     std::function<void(const QString& text)> show_error;
     // Called while a run's interrupt poll dispatches the window's events.
     std::function<void()> while_running;
+    // Ends the program's event loop with the exit code (the program's
+    // window sets it; the tests read exit_code() instead, since an ended
+    // loop would end every later one at once).
+    std::function<void(int code)> leave_event_loop;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

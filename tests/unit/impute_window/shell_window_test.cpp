@@ -13,6 +13,7 @@
 #include <QUrl>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
@@ -309,6 +310,38 @@ TEST_F(ShellWindowTest, DamagedSettingsAndSetupsAreShownWithoutHarm) {
     ASSERT_TRUE(window.open_document(QString::fromStdString(setup_file("binary.set", binary))));
     EXPECT_TRUE(window.view()->toPlainText().contains("text"));
     EXPECT_TRUE(window.command(kRun)->isEnabled());
+}
+
+// Print, Print Preview and Print Setup open Qt's print dialogs; View hides
+// and shows the toolbar and the status bar.
+TEST_F(ShellWindowTest, PrintDialogsAndViewToggles) {
+    ShellWindow window(engine_services());
+    window.show();
+    ASSERT_TRUE(window.open_document(QString::fromStdString(setup_file("survey.set", "to print\n"))));
+    const std::pair<int, QString> dialogs[] = {
+        {kPrint, "QPrintDialog"}, {kPrintPreview, "QPrintPreviewDialog"}, {kPrintSetup, "QPageSetupDialog"}};
+    for (const auto& [command, dialog_class] : dialogs) {
+        QString shown;
+        // The dialog is modal: it is closed once it is on the screen.
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            if (dialog == nullptr || !dialog->isVisible()) return;
+            shown = dialog->metaObject()->className();
+            QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
+        });
+        closer.start(20);
+        window.command(command)->trigger();
+        EXPECT_EQ(shown, dialog_class) << command;
+    }
+    window.command(kToolbar)->trigger();
+    EXPECT_FALSE(window.tool_bar()->isVisible());
+    window.command(kStatusBar)->trigger();
+    EXPECT_FALSE(window.statusBar()->isVisible());
+    window.command(kToolbar)->trigger();
+    window.command(kStatusBar)->trigger();
+    EXPECT_TRUE(window.tool_bar()->isVisible());
+    EXPECT_TRUE(window.statusBar()->isVisible());
 }
 
 TEST_F(ShellWindowTest, AboutShowsTheProgramAndItsVersion) {
