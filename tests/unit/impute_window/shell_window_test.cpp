@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
@@ -163,6 +164,28 @@ TEST_F(ShellWindowTest, EnablingRulesAndTheRunWindow) {
     EXPECT_TRUE(window.command(kRun)->isEnabled());
     EXPECT_TRUE(window.command(kOpen)->isEnabled());
     EXPECT_FALSE(window.exit_code().has_value());
+}
+
+// Ctrl+R runs the open setup; Ctrl+C copies the selected text.
+TEST_F(ShellWindowTest, AcceleratorsReachTheirCommands) {
+    shell::ShellServices services = engine_services();
+    int runs = 0;
+    services.run_setup = [&](const std::string&, bool, shell::LineShown, shell::EventsDispatched) {
+        ++runs;
+        return 0;
+    };
+    ShellWindow window(services);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(window.open_document(QString::fromStdString(setup_file("survey.set", "copied text\n"))));
+    window.view()->setFocus();
+    QTest::keyClick(window.view(), Qt::Key_R, Qt::ControlModifier);
+    EXPECT_EQ(runs, 1);
+    window.view()->selectAll();
+    QApplication::clipboard()->clear();
+    QTest::keyClick(window.view(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), "copied text\n");
 }
 
 // A small run started from the command line: shown, run at the first idle
