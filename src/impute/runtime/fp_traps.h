@@ -2,6 +2,7 @@
 // overflow end the run with "Floating-point error - ...".
 #pragma once
 
+#include <cfenv>
 #include <string>
 
 namespace impute::runtime {
@@ -21,6 +22,21 @@ bool fp_traps_enabled();
 
 // In flag-testing mode: ends the run when a watched exception flag is raised.
 void check_fp_exception_flags();
+
+// While it lives, the unit is as with the traps off and no flag raised, and
+// afterwards as it was: the window's code (its events, the run window's
+// text) runs in the middle of a run and must neither trap nor leave a flag
+// that the engine would take for its own.
+class FpTrapsHeld {
+public:
+    FpTrapsHeld() { std::feholdexcept(&saved_); }
+    ~FpTrapsHeld() { std::fesetenv(&saved_); }
+    FpTrapsHeld(const FpTrapsHeld&) = delete;
+    FpTrapsHeld& operator=(const FpTrapsHeld&) = delete;
+
+private:
+    std::fenv_t saved_{};
+};
 
 // Test seam: behave as on a CPU that cannot trap.
 void force_fp_flag_testing(bool on);

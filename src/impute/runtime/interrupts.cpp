@@ -1,6 +1,7 @@
 #include "impute/runtime/interrupts.h"
 
 #include <csignal>
+#include <utility>
 
 #include "impute/runtime/fp_traps.h"
 
@@ -12,6 +13,7 @@ constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 volatile std::sig_atomic_t quit_requested = 0;
 struct sigaction previous_actions[3];
 bool installed = false;
+EventDispatcher event_dispatcher;
 
 void on_quit_signal(int) { quit_requested = 1; }
 
@@ -19,8 +21,11 @@ void on_quit_signal(int) { quit_requested = 1; }
 
 bool poll_for_interrupt() {
     check_fp_exception_flags();
+    if (event_dispatcher && event_dispatcher()) return true;
     return quit_requested != 0;
 }
+
+void set_event_dispatcher(EventDispatcher dispatcher) { event_dispatcher = std::move(dispatcher); }
 
 void ignore_file_size_signal() { std::signal(SIGXFSZ, SIG_IGN); }
 

@@ -2,11 +2,19 @@
 // window's quit message. The handlers only set a flag that the poll reads.
 #pragma once
 
+#include <functional>
+
 namespace impute::runtime {
 
 // True when the run must stop; the caller then ends it with "User interrupt".
 // Where the CPU cannot trap, also tests the floating-point exception flags.
 bool poll_for_interrupt();
+
+// The window's message queue: while a dispatcher is set, every poll lets it
+// process the window's pending events first; it returns true when the user
+// closed the window, which stops the run like a signal. None: unset.
+using EventDispatcher = std::function<bool()>;
+void set_event_dispatcher(EventDispatcher dispatcher);
 
 // From the program's start: a write beyond a file-size limit (ulimit -f)
 // fails with EFBIG, reported like any failed write, instead of killing the

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 
 #include "impute/procedure/impute_procedure.h"
 #include "impute/runtime/interrupts.h"
@@ -47,8 +48,12 @@ constexpr const char* kHelpText =
     "                  the missing value, and remove the run's inputs after it\n"
     "  /DEBUG, /TEST   with /SAS, keep the inputs\n"
     "  /COMMAND        accepted; the program adds it itself\n"
-    "Without /BATCH the terminal is the run window: \"<setup name> - runlog\",\n"
-    "then every log line as it is written; the setup must be a readable file.\n"
+    "Without /BATCH, on a desktop, the program's window shows the setup and\n"
+    "runs it at once, its run window \"<setup name> - runlog\" showing the\n"
+    "log; closing the window stops the run (exit code 2). Where no window can\n"
+    "open, a line on standard error says why, and the terminal is the run\n"
+    "window: \"<setup name> - runlog\", then every log line as it is written;\n"
+    "the setup must be a readable file.\n"
     "\n"
     "Exit codes:\n"
     "  0  normal end\n"
@@ -124,30 +129,65 @@ ShellCommandLine read_command_line(int argc, char** argv) {
     return line;
 }
 
+std::string documents_folder() {
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || home[0] == '\0') return {};
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    const std::string folders = (config != nullptr && config[0] == '/' ? std::string(config)
+                                                                        : std::string(home) + "/.config") +
+                                "/user-dirs.dirs";
+    // XDG_DOCUMENTS_DIR="$HOME/Documents" or an absolute path, as
+    // xdg-user-dirs writes it; a line of another form is passed over.
+    std::ifstream file(folders);
+    std::string line;
+    constexpr std::string_view kKey = "XDG_DOCUMENTS_DIR=\"";
+    while (std::getline(file, line)) {
+        if (!line.starts_with(kKey) || line.size() < kKey.size() + 1 || line.back() != '"') continue;
+        std::string folder = line.substr(kKey.size(), line.size() - kKey.size() - 1);
+        if (folder.starts_with("$HOME")) folder = home + folder.substr(5);
+        if (folder.starts_with('/')) return folder;
+    }
+    return home;
+}
+
 bool rebase_documents_path(std::string& run_path) {
     const std::size_t marker = run_path.find(kDocumentsMarker);
     if (marker == std::string::npos) return true;
-    const char* home = std::getenv("HOME");
-    if (home == nullptr || home[0] == '\0') return false;
-    run_path = home + run_path.substr(marker + std::strlen(kDocumentsMarker));
+    const std::string documents = documents_folder();
+    if (documents.empty()) return false;
+    run_path = documents + run_path.substr(marker + std::strlen(kDocumentsMarker));
     return true;
 }
 
-std::vector<std::string> build_run_arguments(int argc, char** argv, const std::string& run_path) {
+std::vector<std::string> build_run_arguments(int argc, char** argv, const std::string& run_path,
+                                             bool from_command_line) {
     std::vector<std::string> arguments;
     arguments.emplace_back(argc > 0 && argv[0] != nullptr ? argv[0] : "impute");
     arguments.push_back(run_path);
     for (int i = 2; i < argc && i <= 3; ++i) arguments.emplace_back(argv[i] != nullptr ? argv[i] : "");
-    arguments.emplace_back("/COMMAND");
+    if (from_command_line) arguments.emplace_back("/COMMAND");
     return arguments;
 }
 
-std::string run_window_caption(const std::string& run_path) {
-    const std::size_t slash = run_path.rfind('/');
-    std::string name = slash == std::string::npos ? run_path : run_path.substr(slash + 1);
-    const std::size_t dot = name.rfind('.');
-    if (dot != std::string::npos) name.erase(dot);
-    return name + " - runlog";
+std::string read_setup_file(const std::string& path, std::string& text) {
+    text.clear();
+    const int fd = runtime::open_plain_file(path, O_RDONLY);
+    if (fd < 0) return errno == runtime::kNotAPlainFile ? "Not a regular file" : std::strerror(errno);
+    char buffer[1 << 14];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            const int error = errno;
+            ::close(fd);
+            text.clear();
+            return std::strerror(error);
+        }
+        if (got == 0) break;
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    return {};
 }
 
 int run_console(int argc, char** argv) {

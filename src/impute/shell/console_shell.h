@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "impute/shell/window_shell.h"
+
 namespace impute::shell {
 
 // An argument is an option when it is '/' and BATCH, COMMAND, DEBUG, TEST or
@@ -18,19 +20,37 @@ struct ShellCommandLine {
 };
 ShellCommandLine read_command_line(int argc, char** argv);
 
-// A run path holding "CSIDL_PERSONAL" becomes $HOME followed by the text after
-// the marker. False when HOME is not set.
+// The user's documents folder: XDG_DOCUMENTS_DIR of user-dirs.dirs in the
+// user's configuration folder, else $HOME; empty when HOME is not set.
+std::string documents_folder();
+
+// A run path holding "CSIDL_PERSONAL" becomes the documents folder followed
+// by the text after the marker. False when HOME is not set.
 bool rebase_documents_path(std::string& run_path);
 
 // The run's arguments: the program name, the run path, the program's own
-// arguments 2 and 3 when present, then "/COMMAND".
-std::vector<std::string> build_run_arguments(int argc, char** argv, const std::string& run_path);
+// arguments 2 and 3 when present, then "/COMMAND" when the setup came from
+// the command line.
+std::vector<std::string> build_run_arguments(int argc, char** argv, const std::string& run_path,
+                                             bool from_command_line = true);
 
-// The setup's file name without folder and extension, and " - runlog".
-std::string run_window_caption(const std::string& run_path);
+// The setup at `path` read whole into `text` when it is a regular file;
+// else why not, and nothing is opened that is no regular file.
+std::string read_setup_file(const std::string& path, std::string& text);
 
-// The whole program; returns its exit code (0, 2 or 3). --help and
-// --version print what the program is on standard output and end with 0.
+// What the program hands its window: the engine's runs, for the program's
+// arguments (argc, argv) and the setup named on the command line (empty:
+// none).
+ShellServices window_services(int argc, char** argv, const std::string& setup);
+
+// The console form of the program; returns its exit code (0, 2 or 3).
+// --help and --version print what the program is on standard output and
+// end with 0.
 int run_console(int argc, char** argv);
+
+// The whole program: its window on a desktop unless /batch, --help or
+// --version; the console form otherwise, and where no window can open, with
+// a line on standard error that says why.
+int run_impute(int argc, char** argv);
 
 }  // namespace impute::shell

@@ -2,7 +2,7 @@
 // the platform it is asked for can't be loaded, or it has no screen for a
 // window, so these are tried here first, before the program makes Qt's
 // application object.
-#include "platform/desktop/desktop.h"
+#include "platform/desktop/display_check.h"
 
 #include <QApplication>
 #include <QWidget>

@@ -2,7 +2,7 @@
 // module. Writes MODULE.digest, which the program compares before it loads
 // the module; the digest is written beside its name and renamed into place,
 // so that a build stopped halfway leaves no digest of half a file.
-#include "platform/dialogs/module_digest.h"
+#include "platform/modules/module_digest.h"
 
 #include <fcntl.h>
 #include <unistd.h>

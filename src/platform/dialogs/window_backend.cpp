@@ -52,8 +52,6 @@ WindowOpening open_window() {
 
 void close_window() { window_state().backend.reset(); }
 
-bool display_present() { return set_in_environment("DISPLAY") || set_in_environment("WAYLAND_DISPLAY"); }
-
 bool view_in_window(const std::string& path, std::string_view title) {
     WindowBackend* backend = window_backend();
     if (backend == nullptr) return false;

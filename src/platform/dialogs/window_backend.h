@@ -62,8 +62,6 @@ WindowOpening open_window(std::string& problem);
 WindowOpening open_window();
 // Closes the window and everything it shows (the end of the session).
 void close_window();
-// DISPLAY or WAYLAND_DISPLAY names a display: a desktop session.
-bool display_present();
 
 // For the shared services: what the window does in place of the terminal
 // forms, and false without a window.

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/modules/module_loader.h"
+
 namespace kalv::platform {
 
 class WindowBackend;
@@ -29,32 +31,6 @@ std::string window_module_path();
 // True when something is at the module's name beside the program (it is not
 // loaded to tell).
 bool window_module_present();
-
-// Blank when the file at `path` is a regular file and a whole shared object
-// of this machine's kind, as far as loading it maps it: its program headers
-// and segments, and its section headers, which come last, lie within the
-// file. Else why not. A pipe at `path` is not opened.
-std::string incomplete_module(const std::string& path);
-
-// Blank when the module at `path` matches the digest the build wrote beside
-// it (module_digest.h); else why not: the digest is missing or is none, or
-// the module was damaged or changed since it was built.
-std::string unverified_module(const std::string& path);
-
-// Blank when nobody but the program's own user (or root) can change the
-// module at `path` or put another file at its name: the module and the
-// program's folder belong to one of them, and no other user may write
-// them (a group of the owner alone may). Else why not.
-std::string changeable_by_others(const std::string& path);
-
-// The module at `path` opened once, for loading, after every check above
-// passed through that one open: its descriptor, which the caller closes;
-// -1, with `problem` saying why, otherwise.
-int open_checked_module(const std::string& path, std::string& problem);
-
-// The name that reaches the file open at `fd` itself, whatever stands at its
-// own name by then: /proc/self/fd/N.
-std::string descriptor_path(int fd);
 
 // Loads the module, the very file that was checked, and returns its window
 // factory; nullptr, with `problem` saying why, when it can't be loaded.

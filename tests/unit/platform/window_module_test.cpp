@@ -1,7 +1,7 @@
 // The checks made before the window's module is loaded: its digest, and what
 // stands at its name. The test program itself stands in for a module: it is
 // a whole ELF file of this machine, which is all the checks look at.
-#include "platform/dialogs/module_digest.h"
+#include "platform/modules/module_digest.h"
 #include "platform/dialogs/window_module.h"
 
 #include "support/scratch_directory.h"

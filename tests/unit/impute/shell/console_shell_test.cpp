@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <set>
 
@@ -69,14 +70,38 @@ TEST(ConsoleShell, CaptionAndDocumentsFolder) {
     EXPECT_EQ(run_window_caption("/jobs/survey.set"), "survey - runlog");
     EXPECT_EQ(run_window_caption("/jobs.d/survey"), "survey - runlog");
 
+    ScratchDirectory config("impute");
+    test_support::ScopedEnvironment config_home("XDG_CONFIG_HOME", config.path().c_str());
     test_support::ScopedEnvironment home("HOME", "/home/u");
     std::string path = "x/CSIDL_PERSONAL/j/a.set";
     EXPECT_TRUE(rebase_documents_path(path));
     EXPECT_EQ(path, "/home/u/j/a.set");
+    // The XDG documents folder, where user-dirs.dirs names one.
+    const std::pair<std::string, std::string> folders[] = {
+        {"XDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n", "/home/u/Dokumente/j/a.set"},
+        {"# written by hand\nXDG_DOCUMENTS_DIR=\"/data/docs\"\n", "/data/docs/j/a.set"},
+        {"XDG_DOCUMENTS_DIR=\"relative\"\n", "/home/u/j/a.set"},
+    };
+    for (const auto& [text, rebased] : folders) {
+        std::ofstream(config.file("user-dirs.dirs")) << text;
+        path = "CSIDL_PERSONAL/j/a.set";
+        EXPECT_TRUE(rebase_documents_path(path));
+        EXPECT_EQ(path, rebased) << text;
+    }
     test_support::ScopedEnvironment no_home("HOME", nullptr);
     path = "CSIDL_PERSONAL/a.set";
     EXPECT_FALSE(rebase_documents_path(path));
 }
+
+// Where no window opens (the tests clear the desktop's variables), the
+// program says so first.
+#if IMPUTE_WINDOW_MODULE
+const std::string kNoWindow =
+    "impute: no display for the window (DISPLAY and WAYLAND_DISPLAY are not set); the terminal is the run window.\n";
+#else
+const std::string kNoWindow =
+    "impute: this build has no window (it was built without Qt 6); the terminal is the run window.\n";
+#endif
 
 struct Outcome {
     int code = -1;
@@ -97,6 +122,7 @@ Outcome run_impute(const std::string& folder, const std::vector<std::string>& ar
         dup2(to_out, 1);
         dup2(to_err, 2);
         setenv("KALV_FIXED_CLOCK", "2026-01-02 03:04:05", 1);
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_CONFIG_HOME"}) unsetenv(name);
         if (home != nullptr) setenv("HOME", home, 1);
         std::vector<std::string> words = {IMPUTE_BINARY};
         words.insert(words.end(), arguments.begin(), arguments.end());
@@ -139,12 +165,13 @@ TEST(ImputeProgram, CommandLineCases) {
     };
     const Case cases[] = {
         {"batch", {"job.set", "/batch"}, false, "", "", {"job.log"}, "job.log", log("Can't read job.ctl")},
-        {"run window", {"job.set"}, false, "job - runlog\n" + shown, "Error: Can't read job.ctl\n",
+        {"run window", {"job.set"}, false, "job - runlog\n" + shown, kNoWindow + "Error: Can't read job.ctl\n",
          {"job.log"}, "job.log", log("Can't read job.ctl")},
         {"no setup", {"/BATCH"}, false, "", usage, {}, "", ""},
-        {"no arguments", {}, false, "", usage, {}, "", ""},
+        {"no arguments", {}, false, "", kNoWindow + usage, {}, "", ""},
         {"absolute setup", {"@job.set", "/batch"}, false, "", "", {"job.log"}, "job.log", log("Can't read @job.ctl")},
-        {"missing setup", {"missing.set"}, false, "", "impute: cannot open missing.set: No such file or directory\n",
+        {"missing setup", {"missing.set"}, false, "",
+         kNoWindow + "impute: cannot open missing.set: No such file or directory\n",
          {}, "", ""},
         {"documents folder", {"x/CSIDL_PERSONAL/j/a.set", "/batch"}, true, "", "", {"h/j/a.log"}, "h/j/a.log",
          log("Can't open @h/j/a.ctl: No such file or directory")},
@@ -205,7 +232,7 @@ TEST(ImputeProgram, ASetupThatIsNoRegularFileIsRefusedUnopened) {
         const Outcome outcome = run_impute(folder, {"job.set"});
         EXPECT_EQ(outcome.code, 3) << c.what;
         EXPECT_EQ(outcome.out, "") << c.what;
-        EXPECT_EQ(outcome.err, "impute: cannot open job.set: " + c.reason + "\n") << c.what;
+        EXPECT_EQ(outcome.err, kNoWindow + "impute: cannot open job.set: " + c.reason + "\n") << c.what;
         EXPECT_EQ(files_below(folder), std::set<std::string>{"job.ctl"}) << c.what;
     }
 }

@@ -1,4 +1,4 @@
-#include "platform/dialogs/module_digest.h"
+#include "platform/modules/module_digest.h"
 
 #include <unistd.h>
 

@@ -1,0 +1,121 @@
+// Which form the program takes: its window on a desktop, the console form
+// otherwise. The window's module is loaded only here, and only when a window
+// is to open, through the same checks kalvenstat's window passes.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "impute/procedure/impute_procedure.h"
+#include "impute/runtime/fp_traps.h"
+#include "impute/runtime/interrupts.h"
+#include "impute/runtime/log_file.h"
+#include "impute/runtime/run_guard.h"
+#include "impute/runtime/staged_file.h"
+#include "impute/shell/console_shell.h"
+#include "platform/modules/module_loader.h"
+
+namespace impute::shell {
+namespace {
+
+constexpr const char* kNoWindowBuilt = "this build has no window (it was built without Qt 6)";
+constexpr const char* kNoDisplay = "no display for the window (DISPLAY and WAYLAND_DISPLAY are not set)";
+
+bool window_module_built() {
+#if IMPUTE_WINDOW_MODULE_BUILT
+    return true;
+#else
+    return false;
+#endif
+}
+
+bool asks_for_information(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (argv[i] == nullptr) continue;
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "--version") == 0) return true;
+    }
+    return false;
+}
+
+bool set_in_environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+}
+
+// One run for the window: the log lines go to its run window and the
+// interrupt poll dispatches its events. The window's code runs with the
+// floating-point traps held, so that no fault of its own ends the run.
+int run_for_window(int argc, char** argv, const std::string& run_path, bool from_command_line, LineShown show_line,
+                   EventsDispatched dispatch) {
+    std::vector<std::string> arguments = build_run_arguments(argc, argv, run_path, from_command_line);
+    std::vector<char*> run_argv;
+    for (std::string& argument : arguments) run_argv.push_back(argument.data());
+    run_argv.push_back(nullptr);
+    runtime::attach_run_window([&show_line](std::string_view line) {
+        const runtime::FpTrapsHeld held;
+        show_line(line);
+    });
+    runtime::set_event_dispatcher([&dispatch] {
+        const runtime::FpTrapsHeld held;
+        return dispatch();
+    });
+    const int code = runtime::run_procedure_guarded(static_cast<int>(arguments.size()), run_argv.data(),
+                                                    procedure::run_impute_procedure);
+    runtime::set_event_dispatcher(nullptr);
+    runtime::detach_run_window();
+    return code;
+}
+
+// Shows the window and returns the program's exit code; -1, with `why`,
+// when it can't open.
+int show_window(int argc, char** argv, const std::string& setup, std::string& why) {
+    const std::string path = kalv::platform::path_beside_program(kWindowModuleName);
+    if (!kalv::platform::module_present(path)) {
+        why = window_module_built() ? "the window's module was not found beside the program (looked for " + path + ")"
+                                    : kNoWindowBuilt;
+        return -1;
+    }
+    // Without a display Qt would end the program; QT_QPA_PLATFORM names one
+    // of its own (offscreen, for the tests).
+    if (!kalv::platform::display_present() && !set_in_environment("QT_QPA_PLATFORM")) {
+        why = kNoDisplay;
+        return -1;
+    }
+    std::string problem;
+    void* entry = kalv::platform::load_checked_module(path, kWindowEntryName, problem);
+    if (entry == nullptr) {
+        why = "the window could not be loaded (" + problem + ")";
+        return -1;
+    }
+    const WindowShell shell = reinterpret_cast<decltype(&impute_window_shell)>(entry)();
+    const int code = shell(window_services(argc, argv, setup), problem);
+    if (code < 0) why = problem;
+    return code;
+}
+
+}  // namespace
+
+ShellServices window_services(int argc, char** argv, const std::string& setup) {
+    ShellServices services;
+    services.command_line_setup = setup;
+    services.read_setup = read_setup_file;
+    services.run_setup = [argc, argv](const std::string& run_path, bool from_command_line, LineShown show_line,
+                                      EventsDispatched dispatch) {
+        return run_for_window(argc, argv, run_path, from_command_line, std::move(show_line), std::move(dispatch));
+    };
+    return services;
+}
+
+int run_impute(int argc, char** argv) {
+    if (asks_for_information(argc, argv)) return run_console(argc, argv);
+    ShellCommandLine line = read_command_line(argc, argv);
+    if (line.batch || !rebase_documents_path(line.run_path)) return run_console(argc, argv);
+    runtime::ignore_file_size_signal();
+    std::string why;
+    const int code = show_window(argc, argv, line.run_path, why);
+    if (code >= 0) return code;
+    std::fprintf(stderr, "impute: %s; the terminal is the run window.\n", why.c_str());
+    std::fflush(stderr);
+    return run_console(argc, argv);
+}
+
+}  // namespace impute::shell

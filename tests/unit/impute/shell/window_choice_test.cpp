@@ -1,0 +1,207 @@
+// The impute program's choice of form, run as a user runs it: its window on
+// a desktop, the console form where no window can open (said once on
+// standard error), and /batch, --help and --version without any GUI library.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "impute/impute_test_support.h"
+
+namespace impute::shell {
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::read_file;
+using test_support::ScratchDirectory;
+
+constexpr const char* kModuleName = "impute-window.so";
+
+struct Ended {
+    int code = -1;
+    std::string out, err;
+};
+
+// A display number no X server listens on.
+std::string display_without_server() {
+    for (int number = 99;; ++number)
+        if (!fs::exists("/tmp/.X11-unix/X" + std::to_string(number))) return ":" + std::to_string(number);
+}
+
+// Runs `program` in `folder` with standard input from /dev/null, the desktop
+// variables cleared and then `environment` (NAME=value) set.
+Ended run_program(const std::string& program, const std::string& folder, const std::vector<std::string>& arguments,
+                  const std::vector<std::string>& environment) {
+    const std::string out = folder + "stdout.txt", err = folder + "stderr.txt";
+    const pid_t child = fork();
+    if (child == 0) {
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"}) unsetenv(name);
+        for (const std::string& change : environment) {
+            const std::size_t equals = change.find('=');
+            setenv(change.substr(0, equals).c_str(), change.c_str() + equals + 1, 1);
+        }
+        setenv("XDG_CONFIG_HOME", (folder + "config").c_str(), 1);
+        if (chdir(folder.c_str()) != 0) _exit(127);
+        const int in = open("/dev/null", O_RDONLY);
+        const int to_out = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int to_err = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(in, 0);
+        dup2(to_out, 1);
+        dup2(to_err, 2);
+        std::vector<std::string> words = {program};
+        words.insert(words.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv;
+        for (std::string& word : words) argv.push_back(word.data());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    Ended ended;
+    int status = 0;
+    waitpid(child, &status, 0);
+    ended.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    ended.out = read_file(out);
+    ended.err = read_file(err);
+    return ended;
+}
+
+// The libraries the processes traced into `folder` loaded (LD_DEBUG=files).
+std::vector<std::string> loaded_libraries(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+        std::ifstream trace(entry.path());
+        std::string line;
+        while (std::getline(trace, line)) {
+            const std::size_t at = line.find("file=");
+            if (at == std::string::npos) continue;
+            const std::size_t first = at + 5;
+            const std::size_t end = line.find_first_of(" \t", first);
+            if (end != std::string::npos && end > first && line.compare(end, 2, " [") == 0)
+                names.push_back(line.substr(first, end - first));
+        }
+    }
+    return names;
+}
+
+bool any_of_named(const std::vector<std::string>& names, const std::string& part) {
+    for (const std::string& name : names)
+        if (name.find(part) != std::string::npos) return true;
+    return false;
+}
+
+class ImputeWindowChoice : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directories(folder_);
+        std::ofstream(folder_ + "job.set") << "setup\n";
+        std::ofstream(folder_ + "job.ctl") << "setup\n";
+    }
+
+    // A copy of the program in a folder of its own, with `module` beside it
+    // as its window's module (none when empty), and the module's digest when
+    // `digest` is set.
+    std::string program_copy(const std::string& name, const std::string& module, const std::string& digest = "") {
+        const std::string folder = scratch_.file(name + "/");
+        fs::create_directories(folder);
+        fs::copy_file(IMPUTE_BINARY, folder + "impute");
+        if (!module.empty()) std::ofstream(folder + kModuleName, std::ios::binary) << module;
+        if (!digest.empty()) std::ofstream(folder + kModuleName + ".digest", std::ios::binary) << digest;
+        return folder + "impute";
+    }
+
+    ScratchDirectory scratch_{"impute-window-choice"};
+    std::string folder_ = scratch_.file("run/");
+};
+
+// With a display named, so that nothing but the form keeps the window out:
+// /batch, --help and --version load neither Qt nor the window's module. The
+// window itself (offscreen) does, runs the setup at once and ends with the
+// run's exit code.
+TEST_F(ImputeWindowChoice, BatchHelpAndVersionLoadNoGuiLibrary) {
+    struct Case {
+        std::vector<std::string> arguments;
+        int code;
+    };
+    const Case cases[] = {{{"job.set", "/batch"}, 3}, {{"--help"}, 0}, {{"--version"}, 0}, {{"/BATCH"}, 3}};
+    for (const Case& c : cases) {
+        const std::string traces = scratch_.file("traces-" + std::to_string(&c - cases) + "/");
+        fs::create_directories(traces);
+        const Ended ended = run_program(IMPUTE_BINARY, folder_, c.arguments,
+                                        {"DISPLAY=:0", "QT_QPA_PLATFORM=offscreen", "LD_DEBUG=files",
+                                         "LD_DEBUG_OUTPUT=" + traces + "trace"});
+        EXPECT_EQ(ended.code, c.code) << c.arguments[0] << ended.err;
+        const std::vector<std::string> loaded = loaded_libraries(traces);
+        EXPECT_FALSE(loaded.empty()) << c.arguments[0];
+        EXPECT_FALSE(any_of_named(loaded, "libQt")) << c.arguments[0];
+        // The module is loaded through the descriptor it was checked on.
+        EXPECT_FALSE(any_of_named(loaded, kModuleName) || any_of_named(loaded, "/proc/self/fd/")) << c.arguments[0];
+    }
+#if IMPUTE_WINDOW_MODULE
+    const std::string traces = scratch_.file("traces-window/");
+    fs::create_directories(traces);
+    const Ended ended = run_program(IMPUTE_BINARY, folder_, {"job.set"},
+                                    {"QT_QPA_PLATFORM=offscreen", "LD_DEBUG=files",
+                                     "LD_DEBUG_OUTPUT=" + traces + "trace"});
+    EXPECT_EQ(ended.code, 3) << ended.err;
+    EXPECT_EQ(ended.out, "");
+    const std::vector<std::string> loaded = loaded_libraries(traces);
+    EXPECT_TRUE(any_of_named(loaded, "/proc/self/fd/"));
+    EXPECT_TRUE(any_of_named(loaded, "libQt6Widgets"));
+    EXPECT_NE(read_file(folder_ + "job.log").find("\nError: Can't read job.ctl\n"), std::string::npos);
+#endif
+}
+
+// Where no window can open, the console form runs after one line that says
+// why: the terminal shows the run.
+TEST_F(ImputeWindowChoice, WithoutAWindowTheConsoleFormRunsAndSaysWhy) {
+    const std::string console = "job - runlog\n";
+    const std::string tail = "; the terminal is the run window.\n";
+    struct Case {
+        std::string program;
+        std::vector<std::string> environment;
+        std::string says;
+    };
+    std::vector<Case> cases;
+#if IMPUTE_WINDOW_MODULE
+    cases.push_back({IMPUTE_BINARY, {}, "no display for the window (DISPLAY and WAYLAND_DISPLAY are not set)"});
+    const std::string display = display_without_server();
+    cases.push_back({IMPUTE_BINARY, {"DISPLAY=" + display}, "DISPLAY=" + display + ": the display cannot be opened"});
+    cases.push_back({IMPUTE_BINARY, {"QT_QPA_PLATFORM=nonexistent"},
+                     "Qt cannot start the window's platform \"nonexistent\" (QT_QPA_PLATFORM)"});
+    const std::string module = read_file(fs::path(IMPUTE_BINARY).parent_path() / kModuleName);
+    cases.push_back({program_copy("alone", ""), {"QT_QPA_PLATFORM=offscreen"},
+                     "the window's module was not found beside the program (looked for " +
+                         scratch_.file("alone/") + kModuleName + ")"});
+    cases.push_back({program_copy("undigested", module), {"QT_QPA_PLATFORM=offscreen"},
+                     "the window could not be loaded (" + scratch_.file("undigested/") + kModuleName +
+                         " cannot be checked: its digest " + scratch_.file("undigested/") + kModuleName +
+                         ".digest is missing)"});
+    const std::string digest =
+        read_file(fs::path(IMPUTE_BINARY).parent_path() / (std::string(kModuleName) + ".digest"));
+    std::string damaged = module;
+    damaged[damaged.size() / 2] = static_cast<char>(damaged[damaged.size() / 2] ^ 0x55);
+    cases.push_back({program_copy("damaged", damaged, digest), {"QT_QPA_PLATFORM=offscreen"},
+                     "the window could not be loaded (" + scratch_.file("damaged/") + kModuleName +
+                         " is damaged: it does not match its digest in " + kModuleName + ".digest)"});
+#else
+    cases.push_back(
+        {IMPUTE_BINARY, {"QT_QPA_PLATFORM=offscreen"}, "this build has no window (it was built without Qt 6)"});
+#endif
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.says);
+        fs::remove(folder_ + "job.log");
+        const Ended ended = run_program(c.program, folder_, {"job.set"}, c.environment);
+        EXPECT_EQ(ended.code, 3);
+        EXPECT_EQ(ended.err, "impute: " + c.says + tail + "Error: Can't read job.ctl\n");
+        EXPECT_EQ(ended.out.substr(0, console.size()), console);
+    }
+}
+
+}  // namespace
+}  // namespace impute::shell

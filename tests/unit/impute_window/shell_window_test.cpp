@@ -1,0 +1,412 @@
+// impute's window on the offscreen platform: its commands, their enabling
+// rules, the run window of a run, stopping a run by closing the window,
+// About, and the recent files kept across starts.
+#include "impute/window/shell_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QStatusBar>
+#include <QUrl>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "impute/shell/console_shell.h"
+#include "support/impute_survey.h"
+#include "support/scoped_environment.h"
+#include "support/scratch_directory.h"
+
+namespace impute::window {
+namespace {
+
+using kalv::test_support::read_file;
+using kalv::test_support::ScopedEnvironment;
+using kalv::test_support::ScratchDirectory;
+
+// The engine's services for a program started as `impute` alone.
+shell::ShellServices engine_services(const std::string& setup = {}) {
+    static char name[] = "impute";
+    static char* argv[] = {name, nullptr};
+    return shell::window_services(1, argv, setup);
+}
+
+// The texts of a menu's entries ("-" for a separator).
+QStringList entries(const QMenu* menu) {
+    QStringList texts;
+    for (const QAction* action : menu->actions()) texts << (action->isSeparator() ? QString("-") : action->text());
+    return texts;
+}
+
+QMenu* menu_named(const QMainWindow& window, const QString& title) {
+    for (QAction* action : window.menuBar()->actions())
+        if (action->text() == title) return action->menu();
+    return nullptr;
+}
+
+// A scratch folder as the user's configuration folder, for the settings.
+class ShellWindowTest : public ::testing::Test {
+protected:
+    ScratchDirectory scratch_{"impute-window"};
+    ScopedEnvironment config_{"XDG_CONFIG_HOME", scratch_.file("config").c_str()};
+    ScopedEnvironment clock_{"KALV_FIXED_CLOCK", "2026-01-02 03:04:05"};
+
+    std::string setup_file(const std::string& name, const std::string& text = "setup\n") {
+        std::ofstream(scratch_.file(name)) << text;
+        return scratch_.file(name);
+    }
+};
+
+TEST_F(ShellWindowTest, MenusAcceleratorsAndToolbar) {
+    ShellWindow window(engine_services());
+    EXPECT_EQ(entries(menu_named(window, "&File")),
+              QStringList({"&New", "&Open...", "&Save", "Save &As...", "-", "&Print...", "Print Pre&view",
+                           "P&rint Setup...", "-", "Recent File", "-", "&Run", "-", "E&xit"}));
+    EXPECT_EQ(entries(menu_named(window, "&Edit")), QStringList({"&Undo", "Cu&t", "&Copy", "&Paste"}));
+    EXPECT_EQ(entries(menu_named(window, "&View")), QStringList({"&Toolbar", "&Status Bar"}));
+    EXPECT_EQ(entries(menu_named(window, "&Help")), QStringList({"&About Shell..."}));
+
+    struct Keys {
+        int command;
+        QList<QKeySequence> keys;
+    };
+    const Keys keys[] = {
+        {kNew, {QKeySequence("Ctrl+N")}},
+        {kOpen, {QKeySequence("Ctrl+O")}},
+        {kSave, {QKeySequence("Ctrl+S")}},
+        {kPrint, {QKeySequence("Ctrl+P")}},
+        {kRun, {QKeySequence("Ctrl+R")}},
+        {kUndo, {QKeySequence("Ctrl+Z"), QKeySequence("Alt+Backspace")}},
+        {kCut, {QKeySequence("Ctrl+X"), QKeySequence("Shift+Del")}},
+        {kCopy, {QKeySequence("Ctrl+C"), QKeySequence("Ctrl+Ins")}},
+        {kPaste, {QKeySequence("Ctrl+V"), QKeySequence("Shift+Ins")}},
+    };
+    for (const Keys& entry : keys) EXPECT_EQ(window.command(entry.command)->shortcuts(), entry.keys) << entry.command;
+    QStringList panes;
+    for (const QAction* action : window.actions()) panes << action->shortcut().toString();
+    EXPECT_TRUE(panes.contains("F6") && panes.contains("Shift+F6")) << panes.join(',').toStdString();
+
+    QStringList tools;
+    for (const QAction* action : window.tool_bar()->actions())
+        tools << (action->isSeparator() ? QString("-") : action->toolTip());
+    EXPECT_EQ(tools, QStringList({"New", "Open", "Save", "-", "Cut", "Copy", "Paste", "-", "Print", "-", "About",
+                                  "-", "Run"}));
+    EXPECT_EQ(window.command(kRun)->statusTip(), "Run the application");
+    EXPECT_EQ(window.status_text(), "Ready");
+    EXPECT_EQ(window.windowTitle(), "Untitled - Shell");
+}
+
+// New, Save and Save As stay disabled (the view is read-only); Run needs a
+// document with a path; a run disables Open, Run and the recent files, and
+// shows "Running" and the RunLog "<setup name> - runlog".
+TEST_F(ShellWindowTest, EnablingRulesAndTheRunWindow) {
+    shell::ShellServices services = engine_services();
+    struct Seen {
+        bool open = true, run = true, recent = true;
+        QString status, caption, text;
+    } seen;
+    ShellWindow* shown = nullptr;
+    services.run_setup = [&](const std::string& run_path, bool from_command_line, shell::LineShown show_line,
+                             shell::EventsDispatched dispatch) {
+        EXPECT_EQ(run_path, scratch_.file("survey.set"));
+        EXPECT_FALSE(from_command_line);
+        show_line("  Begin execution");
+        dispatch();
+        seen.open = shown->command(kOpen)->isEnabled();
+        seen.run = shown->command(kRun)->isEnabled();
+        seen.recent = false;
+        for (const QAction* entry : shown->recent_file_actions()) seen.recent = seen.recent || entry->isEnabled();
+        seen.status = shown->status_text();
+        seen.caption = shown->run_log()->windowTitle();
+        seen.text = shown->run_log()->text();
+        EXPECT_TRUE(shown->run_log()->isVisible());
+        return 0;
+    };
+    ShellWindow window(services);
+    shown = &window;
+    window.show();
+    for (const int command : {kNew, kSave, kSaveAs, kRun, kCut, kPaste, kUndo, kCopy})
+        EXPECT_FALSE(window.command(command)->isEnabled()) << command;
+    EXPECT_TRUE(window.command(kOpen)->isEnabled());
+
+    ASSERT_TRUE(window.open_document(QString::fromStdString(setup_file("survey.set", "line one\r\nline two\r\n"))));
+    EXPECT_EQ(window.windowTitle(), "survey.set - Shell");
+    EXPECT_EQ(window.view()->toPlainText(), "line one\nline two\n");
+    EXPECT_TRUE(window.view()->isReadOnly());
+    EXPECT_TRUE(window.command(kRun)->isEnabled());
+    for (const int command : {kNew, kSave, kSaveAs}) EXPECT_FALSE(window.command(command)->isEnabled()) << command;
+    window.view()->selectAll();
+    EXPECT_TRUE(window.command(kCopy)->isEnabled());
+    EXPECT_TRUE(window.recent_file_actions().front()->isEnabled());
+
+    window.command(kRun)->trigger();
+    EXPECT_FALSE(seen.open);
+    EXPECT_FALSE(seen.run);
+    EXPECT_FALSE(seen.recent);
+    EXPECT_EQ(seen.status, "Running");
+    EXPECT_EQ(seen.caption, "survey - runlog");
+    EXPECT_EQ(seen.text, "  Begin execution");
+    // After the run: back to "Ready", the run window gone, Run and Open again.
+    EXPECT_EQ(window.status_text(), "Ready");
+    EXPECT_EQ(window.run_log(), nullptr);
+    EXPECT_TRUE(window.command(kRun)->isEnabled());
+    EXPECT_TRUE(window.command(kOpen)->isEnabled());
+    EXPECT_FALSE(window.exit_code().has_value());
+}
+
+// Ctrl+R runs the open setup; Ctrl+C copies the selected text.
+TEST_F(ShellWindowTest, AcceleratorsReachTheirCommands) {
+    shell::ShellServices services = engine_services();
+    int runs = 0;
+    services.run_setup = [&](const std::string&, bool, shell::LineShown, shell::EventsDispatched) {
+        ++runs;
+        return 0;
+    };
+    ShellWindow window(services);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(window.open_document(QString::fromStdString(setup_file("survey.set", "copied text\n"))));
+    window.view()->setFocus();
+    QTest::keyClick(window.view(), Qt::Key_R, Qt::ControlModifier);
+    EXPECT_EQ(runs, 1);
+    window.view()->selectAll();
+    QApplication::clipboard()->clear();
+    QTest::keyClick(window.view(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), "copied text\n");
+}
+
+// A small run started from the command line: shown, run at the first idle
+// moment, its RunLog holding the log's last lines, and the program's exit
+// code the run's.
+TEST_F(ShellWindowTest, ASetupFromTheCommandLineRunsOnceAndEndsWithItsCode) {
+    test_support::SurveySpec spec;
+    spec.variables = {{"A", test_support::SurveyKind::Continuous, 0.0},
+                      {"B", test_support::SurveyKind::Continuous, 0.2},
+                      {"D", test_support::SurveyKind::Binary, 0.2}};
+    spec.cases = 200;
+    spec.control.iterations = 2;
+    spec.control.seed = 5;
+    test_support::write_survey(scratch_.path(), "job", spec);
+    const std::string setup = setup_file("job.set");
+
+    shell::ShellServices services = engine_services(setup);
+    ShellWindow* shown = nullptr;
+    QString last_shown;
+    std::vector<std::string> arguments_seen;
+    const auto engine = services.run_setup;
+    services.run_setup = [&](const std::string& run_path, bool from_command_line, shell::LineShown show_line,
+                             shell::EventsDispatched dispatch) {
+        EXPECT_TRUE(from_command_line);
+        EXPECT_TRUE(shown->isVisible());
+        const int code = engine(run_path, from_command_line, show_line, dispatch);
+        last_shown = shown->run_log()->text();
+        return code;
+    };
+    ShellWindow window(services);
+    shown = &window;
+    ASSERT_TRUE(window.start());
+    EXPECT_EQ(window.windowTitle(), "job.set - Shell");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.exit_code().has_value(); }, 60000));
+    EXPECT_EQ(*window.exit_code(), 0) << read_file(scratch_.file("job.log"));
+    EXPECT_FALSE(window.isVisible());
+
+    // The log's lines, without the empty line it opens with: the last 25.
+    std::istringstream log(read_file(scratch_.file("job.log")));
+    QStringList lines;
+    std::string line;
+    std::getline(log, line);
+    while (std::getline(log, line)) lines << QString::fromStdString(line).left(80);
+    ASSERT_GT(lines.size(), 5);
+    EXPECT_TRUE(lines.contains("  End execution")) << lines.join('\n').toStdString();
+    EXPECT_EQ(last_shown, lines.mid(std::max<qsizetype>(0, lines.size() - 25)).join('\n'));
+}
+
+// Closing the main window during a run stops the run at its next poll:
+// "User interrupt" in the log, and exit code 2.
+TEST_F(ShellWindowTest, ClosingTheWindowDuringARunEndsItWithCode2) {
+    test_support::SurveySpec spec;
+    spec.variables = {{"A", test_support::SurveyKind::Continuous, 0.0},
+                      {"B", test_support::SurveyKind::Continuous, 0.3}};
+    spec.cases = 100;
+    spec.control.iterations = 3;
+    test_support::write_survey(scratch_.path(), "job", spec);
+    ShellWindow window(engine_services());
+    window.show();
+    ASSERT_TRUE(window.open_document(QString::fromStdString(setup_file("job.set"))));
+    bool closed = false;
+    window.while_running = [&] {
+        if (closed) return;
+        closed = true;
+        // Still open: the close is refused while the run unwinds.
+        EXPECT_FALSE(window.close());
+    };
+    window.run_setup();
+    EXPECT_TRUE(closed);
+    ASSERT_TRUE(window.exit_code().has_value());
+    EXPECT_EQ(*window.exit_code(), 2);
+    EXPECT_NE(read_file(scratch_.file("job.log")).find("\nError: User interrupt\n"), std::string::npos);
+    EXPECT_EQ(read_file(scratch_.file("job.cor")), "");
+}
+
+// A run that fails returns the window to "Ready", the error in the log.
+TEST_F(ShellWindowTest, AFailedRunReturnsToReady) {
+    ShellWindow window(engine_services());
+    window.show();
+    ASSERT_TRUE(window.open_document(QString::fromStdString(setup_file("job.set"))));
+    window.run_setup();
+    EXPECT_FALSE(window.exit_code().has_value());
+    EXPECT_EQ(window.status_text(), "Ready");
+    EXPECT_EQ(window.run_log(), nullptr);
+    EXPECT_TRUE(window.command(kRun)->isEnabled());
+    EXPECT_NE(read_file(scratch_.file("job.log")).find("\nError: Can't open " + scratch_.file("job.ctl")),
+              std::string::npos)
+        << read_file(scratch_.file("job.log"));
+}
+
+// A setup that can't be opened as the document is named in the message,
+// and start() fails (the program ends with 3); so is a pipe, unopened.
+TEST_F(ShellWindowTest, ASetupThatCannotBeOpenedIsNamed) {
+    ASSERT_EQ(mkfifo(scratch_.file("pipe.set").c_str(), 0600), 0);
+    const std::pair<std::string, QString> cases[] = {
+        {scratch_.file("missing.set"), "No such file or directory"},
+        {scratch_.file("pipe.set"), "Not a regular file"},
+    };
+    for (const auto& [setup, reason] : cases) {
+        ShellWindow window(engine_services(setup));
+        QStringList said;
+        window.show_error = [&](const QString& text) { said << text; };
+        EXPECT_FALSE(window.start());
+        EXPECT_FALSE(window.isVisible());
+        EXPECT_EQ(said, QStringList("Cannot open " + QString::fromStdString(setup) + ": " + reason));
+    }
+}
+
+// A setup dropped on the window becomes the document; the status line shows
+// a command's prompt while the pointer is on it.
+TEST_F(ShellWindowTest, DroppedFilesAndPrompts) {
+    ShellWindow window(engine_services());
+    window.show();
+    const QString setup = QString::fromStdString(setup_file("dropped.set", "dropped\n"));
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(setup)});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &drop);
+    EXPECT_EQ(window.document_path(), setup);
+    EXPECT_EQ(window.windowTitle(), "dropped.set - Shell");
+    EXPECT_EQ(window.view()->toPlainText(), "dropped\n");
+
+    // As the toolbar's button and the menu entry do on hovering.
+    window.command(kRun)->showStatusText(window.tool_bar());
+    EXPECT_EQ(window.statusBar()->currentMessage(), "Run the application");
+}
+
+// Damaged input: a settings file of garbage and a setup of binary bytes
+// open without harm; at most four recent files are taken from the file.
+TEST_F(ShellWindowTest, DamagedSettingsAndSetupsAreShownWithoutHarm) {
+    std::filesystem::create_directories(scratch_.file("config/Drvlib"));
+    std::string garbage = "[Recent%20File%20List]\nFile1=/a.set\nFile9=/x.set\nFile2=";
+    for (int i = 0; i < 4096; ++i) garbage += static_cast<char>((i * 37 + 11) % 256);
+    garbage += "\nFile3=/c.set\nFile4=/d.set\nFile5=/e.set\n[\n=\n";
+    std::ofstream(scratch_.file("config/Drvlib/Shell.ini"), std::ios::binary) << garbage;
+    ShellWindow window(engine_services());
+    window.show();
+    EXPECT_LE(window.recent_files().size(), kRecentFileCount);
+    EXPECT_EQ(window.recent_files().front(), "/a.set");
+
+    std::string binary("\0\xff\xfe\r\n\x80text\0", 11);
+    ASSERT_TRUE(window.open_document(QString::fromStdString(setup_file("binary.set", binary))));
+    EXPECT_TRUE(window.view()->toPlainText().contains("text"));
+    EXPECT_TRUE(window.command(kRun)->isEnabled());
+}
+
+// Print, Print Preview and Print Setup open Qt's print dialogs; View hides
+// and shows the toolbar and the status bar.
+TEST_F(ShellWindowTest, PrintDialogsAndViewToggles) {
+    ShellWindow window(engine_services());
+    window.show();
+    ASSERT_TRUE(window.open_document(QString::fromStdString(setup_file("survey.set", "to print\n"))));
+    const std::pair<int, QString> dialogs[] = {
+        {kPrint, "QPrintDialog"}, {kPrintPreview, "QPrintPreviewDialog"}, {kPrintSetup, "QPageSetupDialog"}};
+    for (const auto& [command, dialog_class] : dialogs) {
+        QString shown;
+        // The dialog is modal: it is closed once it is on the screen.
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            if (dialog == nullptr || !dialog->isVisible()) return;
+            shown = dialog->metaObject()->className();
+            QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
+        });
+        closer.start(20);
+        window.command(command)->trigger();
+        EXPECT_EQ(shown, dialog_class) << command;
+    }
+    window.command(kToolbar)->trigger();
+    EXPECT_FALSE(window.tool_bar()->isVisible());
+    window.command(kStatusBar)->trigger();
+    EXPECT_FALSE(window.statusBar()->isVisible());
+    window.command(kToolbar)->trigger();
+    window.command(kStatusBar)->trigger();
+    EXPECT_TRUE(window.tool_bar()->isVisible());
+    EXPECT_TRUE(window.statusBar()->isVisible());
+}
+
+TEST_F(ShellWindowTest, AboutShowsTheProgramAndItsVersion) {
+    AboutDialog about(nullptr);
+    EXPECT_EQ(about.windowTitle(), "About Application");
+    EXPECT_TRUE(about.field(1000).startsWith("Impute - Quorvex Iterative Imputation Procedure"));
+    EXPECT_EQ(about.field(1001), "Version 2.0");
+    EXPECT_FALSE(about.field(1002).isEmpty());
+}
+
+// Four recent files, newest first, kept in Drvlib's settings file across
+// starts; a start alone writes nothing there.
+TEST_F(ShellWindowTest, RecentFilesAreKeptAcrossStarts) {
+    const QString settings = QString::fromStdString(scratch_.file("config/Drvlib/Shell.ini"));
+    EXPECT_EQ(settings_file_path(), settings);
+    {
+        ShellWindow window(engine_services());
+        window.show();
+        EXPECT_FALSE(QFileInfo::exists(settings));
+        for (const char* name : {"a.set", "b.set", "c.set", "d.set", "e.set", "b.set"})
+            ASSERT_TRUE(window.open_document(QString::fromStdString(setup_file(name))));
+    }
+    ShellWindow again(engine_services());
+    const QString folder = QString::fromStdString(scratch_.path());
+    EXPECT_EQ(again.recent_files(),
+              QStringList({folder + "b.set", folder + "e.set", folder + "d.set", folder + "c.set"}));
+    QStringList texts;
+    for (const QAction* entry : again.recent_file_actions()) texts << entry->text();
+    EXPECT_EQ(texts.front(), "&1 " + folder + "b.set");
+    ASSERT_EQ(texts.size(), 4);
+    // An entry opens its file; one whose file is gone says so and leaves.
+    again.recent_file_actions()[2]->trigger();
+    EXPECT_EQ(again.document_path(), folder + "d.set");
+    EXPECT_EQ(again.recent_files().front(), folder + "d.set");
+    std::filesystem::remove(scratch_.file("c.set"));
+    QStringList said;
+    again.show_error = [&](const QString& text) { said << text; };
+    again.recent_file_actions()[3]->trigger();
+    EXPECT_EQ(said, QStringList("Cannot open " + folder + "c.set: No such file or directory"));
+    EXPECT_EQ(again.recent_files(), QStringList({folder + "d.set", folder + "b.set", folder + "e.set"}));
+    EXPECT_EQ(ShellWindow(engine_services()).recent_files(), again.recent_files());
+}
+
+}  // namespace
+}  // namespace impute::window
