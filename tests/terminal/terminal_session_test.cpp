@@ -418,6 +418,17 @@ TEST_F(TerminalSessionTest, BelowSixtyColumnsItSaysSoOnce) {
               std::string::npos);
 }
 
+// The session's last line, after all it showed, says how it ended.
+TEST_F(TerminalSessionTest, TheLastLineOfTheSessionSaysItsStatus) {
+    auto session = start();
+    at_command_screen(*session);
+    quit(*session);
+    std::vector<std::string> lines = session->lines();
+    while (!lines.empty() && lines.back().find_first_not_of(' ') == std::string::npos) lines.pop_back();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "Kalvenstat Terminated with status 0") << session->screen();
+}
+
 // The README's session, with its keys, on screens of 24 rows: Enter is OK
 // wherever it says so (no dialog waits for a page to be read), and no line
 // of the listing is cut or wider than the screen.
