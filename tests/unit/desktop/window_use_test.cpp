@@ -611,15 +611,26 @@ TEST_F(WindowUseTest, TheCommandFieldComesBackSelected) {
     EXPECT_TRUE(robot.done());
 }
 
-// After About's OK the keyboard is back in the Command field: what is typed
-// goes there and Enter takes it, never About again.
+// Esc on the About box opens the README page (as its Support button does)
+// and leaves the box up. After About's OK the keyboard is back in the
+// Command field: what is typed goes there and Enter takes it, never About
+// again.
 TEST_F(WindowUseTest, AfterAboutTheKeyboardIsBackInTheCommandField) {
     using resources::command_screen::kAboutButton;
     using resources::command_screen::kAboutDialog;
+    const auto readme = [] {
+        for (ViewerWindow* viewer : desktop().viewers())
+            if (viewer->isVisible() && viewer->windowTitle().startsWith(QStringLiteral("README - "))) return viewer;
+        return static_cast<ViewerWindow*>(nullptr);
+    };
     test_support::Robot robot;
     robot.then("the Command Screen", [] { return shown_dialog(117); },
                [] { click(control(shown_dialog(117), kAboutButton)); })
         .then("the About box", [] { return shown_dialog(kAboutDialog); },
+              [] { QTest::keyClick(shown_dialog(kAboutDialog), Qt::Key_Escape); })
+        .then("the README page over the About box", [&] { return shown_dialog(kAboutDialog) && readme(); },
+              [&] { readme()->close(); })
+        .then("the About box, in front", [&] { return in_front(kAboutDialog) && !readme(); },
               [] { click(control(shown_dialog(kAboutDialog), 1)); })
         .then("the Command Screen again, in front", [] { return in_front(117) && !shown_dialog(kAboutDialog); },
               [] {
