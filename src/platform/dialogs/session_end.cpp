@@ -4,6 +4,7 @@
 
 #include "platform/dialogs/dialog.h"
 #include "platform/dialogs/window_backend.h"
+#include "platform/os/terminal.h"
 #include "platform/terminal/output_window.h"
 #include "platform/terminal/session_mode.h"
 
@@ -25,6 +26,9 @@ SessionEnd& session_end() {
 void set_termination_message(std::string message) {
     session_end().message = std::move(message);
     session_end().ended = false;
+    // A signal that ends the terminal form says so too.
+    const bool terminal_form = input_source() == InputSource::Terminal && !batch_mode();
+    say_at_signal_end(terminal_form ? session_end().message : std::string());
 }
 
 void end_interactive_session(int status) {
@@ -32,6 +36,7 @@ void end_interactive_session(int status) {
     // A failure while the message is shown ends the program without it.
     if (end.ended || end.message.empty() || batch_mode()) return;
     end.ended = true;
+    say_at_signal_end("");
     const std::string text = end.message + std::to_string(status);
     switch (input_source()) {
         case InputSource::Window:

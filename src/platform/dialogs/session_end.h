@@ -7,7 +7,8 @@
 namespace kalv::platform {
 
 // The message the end of an interactive session shows, followed by the exit
-// status. Blank (batch runs): nothing is shown.
+// status. Blank (batch runs): nothing is shown. A signal that ends the
+// terminal form shows it with the status the shell sees (130 for Ctrl-C).
 void set_termination_message(std::string message);
 
 // The session ends with `status`: the window shows the message in a box
