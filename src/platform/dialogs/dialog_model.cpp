@@ -1,5 +1,4 @@
 #include "platform/dialogs/dialog_model.h"
-#include "platform/dialogs/session_end.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -34,7 +33,6 @@ void fail_dialog(const std::string& message) {
     std::cerr << "kalvenstat: " << message << std::endl;
     // Taken first, so that a failure while it runs cannot come back here.
     if (const auto listener = std::exchange(model_state().failure_listener, nullptr)) listener(message);
-    end_interactive_session(kDialogFailureExitCode);
     std::exit(kDialogFailureExitCode);
 }
 
