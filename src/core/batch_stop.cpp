@@ -5,6 +5,7 @@
 #include "core/session_state.h"
 #include "core/sort/sort_data.h"
 #include "platform/dialogs/dialog.h"
+#include "platform/dialogs/session_end.h"
 #include "platform/os/files.h"
 #include "platform/os/output_file.h"
 
@@ -63,6 +64,7 @@ void stop_batch_run(int code) {
     stopping = code;
     write_stop_marker(code);
     close_batch_run();
+    platform::end_interactive_session(code);
     std::exit(code);
 }
 

@@ -16,7 +16,7 @@ inline constexpr int kStopPrintFileFailed = 50;
 inline constexpr int kStopAbnormalEnd = 90;
 
 // Writes the marker, closes the print output and the listing copy, and ends
-// the program with `code`.
+// the program with `code` (an interactive session says so first).
 [[noreturn]] void stop_batch_run(int code);
 
 // The empty marker file KALV_STOP<code> in the current directory.

@@ -6,6 +6,7 @@
 #include "core/shared_text.h"
 
 #include "platform/dialogs/dialog.h"
+#include "platform/dialogs/session_end.h"
 #include "platform/dialogs/unattended.h"
 #include "platform/terminal/session_mode.h"
 
@@ -56,7 +57,14 @@ void set_batch_mode(bool batch) {
     platform::set_batch_mode(batch);
     // What a batch run could not ask anybody goes into its print file too.
     platform::set_unattended_message_listener(batch ? record_in_print_file : nullptr);
-    platform::set_dialog_failure_listener(batch ? record_dialog_failure : nullptr);
+    // A batch run keeps the failure in its print file; a session says
+    // its status as it ends.
+    if (batch) {
+        platform::set_dialog_failure_listener(record_dialog_failure);
+    } else {
+        platform::set_dialog_failure_listener(
+            [](std::string_view) { platform::end_interactive_session(platform::kDialogFailureExitCode); });
+    }
 }
 
 }  // namespace kalv::core

@@ -11,6 +11,7 @@
 #include "core/text/text_utils.h"
 #include "core/user_stop.h"
 #include "platform/dialogs/dialog.h"
+#include "platform/dialogs/session_end.h"
 #include "platform/dialogs/window_backend.h"
 #include "platform/os/files.h"
 #include "platform/os/output_file.h"
@@ -33,6 +34,7 @@ namespace kalv::session {
 namespace {
 
 constexpr const char* kWindowTitle = "KALVENSTAT STATISTICAL ANALYSIS AND DATA MANAGEMENT SYSTEM";
+constexpr const char* kTerminationMessage = "Kalvenstat Terminated with status ";
 constexpr const char* kCitationLine =
     " Kalvenstat 0.1, statistical analysis and data management system for survey and research "
     "data.";
@@ -191,6 +193,7 @@ void start_session(int argc, char** argv) {
     const CommandLine line = read_command_line(argc, argv);
     if (line.arguments.empty()) {
         choose_interactive_form(line);
+        platform::set_termination_message(kTerminationMessage);
         if (platform::input_source() == platform::InputSource::Terminal)
             platform::pause_pages_at_terminal(platform::ask_after_full_page);
         configure_output_window(kWindowTitle, settings.PageWidth, settings.PageLength,

@@ -34,6 +34,13 @@ constexpr std::string_view kEsc = "\x1b";
 constexpr std::string_view kCtrlC = "\x03";
 constexpr std::string_view kCommandScreen = "== Command Screen ==";
 
+// The last line the session showed, blank lines passed over.
+std::string last_line(const PtySession& session) {
+    std::vector<std::string> lines = session.lines();
+    while (!lines.empty() && lines.back().find_first_not_of(' ') == std::string::npos) lines.pop_back();
+    return lines.empty() ? std::string() : lines.back();
+}
+
 class TerminalSessionTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -295,6 +302,7 @@ TEST_F(TerminalSessionTest, TwoCtrlCWithinASecondEndTheProgram) {
     }
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status << "\n" << session->screen();
     EXPECT_NE(session->output().rfind(kReset), std::string::npos);
+    EXPECT_EQ(last_line(*session), "Kalvenstat Terminated with status 130") << session->screen();
 }
 
 // Bytes no key sends (broken sequences, bytes that are no character of the
@@ -344,6 +352,7 @@ TEST_F(TerminalSessionTest, SignalsThatEndTheProgramRestoreTheTerminal) {
         ASSERT_GE(output.size(), kReset.size());
         EXPECT_EQ(output.substr(output.size() - kReset.size()), kReset);
         EXPECT_TRUE(session->echoes());
+        EXPECT_EQ(last_line(*session), "Kalvenstat Terminated with status " + std::to_string(128 + signal_number));
     }
 }
 
@@ -416,6 +425,14 @@ TEST_F(TerminalSessionTest, BelowSixtyColumnsItSaysSoOnce) {
     quit(*session);
     EXPECT_EQ(session->screen().find("needs at least 60", session->screen().find("needs at least 60") + 1),
               std::string::npos);
+}
+
+// The session's last line, after all it showed, says how it ended.
+TEST_F(TerminalSessionTest, TheLastLineOfTheSessionSaysItsStatus) {
+    auto session = start();
+    at_command_screen(*session);
+    quit(*session);
+    EXPECT_EQ(last_line(*session), "Kalvenstat Terminated with status 0") << session->screen();
 }
 
 // The README's session, with its keys, on screens of 24 rows: Enter is OK

@@ -349,6 +349,9 @@ void DialogWindow::build() {
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // A click beside the fields (on a message) leaves the keyboard where it
+    // was, in a field; the dialog's scrolling follows the field in use.
+    scroll->setFocusPolicy(Qt::NoFocus);
     content_ = new QWidget;
     auto* grid = new QGridLayout(content_);
     // Gaps of our own: with the style's, a field's button can touch the field.
@@ -780,12 +783,19 @@ void DialogWindow::act(const std::function<void()>& action) {
         return;
     }
     if (windows_shown() != before) {
-        // Back from another window: the keyboard is the dialog's, the Command field's name selected.
+        // Back from another window: the keyboard is the dialog's, the Command
+        // field's name selected. A button whose window has closed (About)
+        // gives it to the Command field, where the next command is typed.
         activateWindow();
         const int list = driver_.default_list();
         if (list >= 0) {
             QLineEdit* edit = controls_[static_cast<std::size_t>(list)].edit;
-            if (edit != nullptr && focusWidget() == edit) edit->selectAll();
+            const auto* button = qobject_cast<const QPushButton*>(focusWidget());
+            if (edit != nullptr && button != nullptr) {
+                focus_field(list);
+            } else if (edit != nullptr && focusWidget() == edit) {
+                edit->selectAll();
+            }
         }
     }
     // The focus moved meanwhile (its field disabled): the field it reached is entered.

@@ -20,6 +20,8 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -286,19 +288,25 @@ ViewerWindow::ViewerWindow(const QString& path, const QString& title, const QStr
     find_->setObjectName(QStringLiteral("viewer-find"));
     label->setBuddy(find_);
     auto* next = new QPushButton(QStringLiteral("&Next"));
+    auto* print_button = new QPushButton(QStringLiteral("&Print..."));
+    print_button->setObjectName(QStringLiteral("viewer-print"));
     auto* close = new QPushButton(QStringLiteral("Close"));
     find_row->addWidget(label);
     find_row->addWidget(find_, 1);
     find_row->addWidget(next);
+    find_row->addWidget(print_button);
     find_row->addWidget(close);
     layout->addLayout(find_row);
     connect(find_, &QLineEdit::returnPressed, this, &ViewerWindow::find_next);
     connect(next, &QPushButton::clicked, this, &ViewerWindow::find_next);
+    connect(print_button, &QPushButton::clicked, this, &ViewerWindow::print);
     connect(close, &QPushButton::clicked, this, &QWidget::close);
     auto* find_key = new QShortcut(QKeySequence::Find, this);
     connect(find_key, &QShortcut::activated, this, [this] { find_->setFocus(Qt::ShortcutFocusReason); });
     auto* next_key = new QShortcut(QKeySequence::FindNext, this);
     connect(next_key, &QShortcut::activated, this, &ViewerWindow::find_next);
+    auto* print_key = new QShortcut(QKeySequence::Print, this);
+    connect(print_key, &QShortcut::activated, this, &ViewerWindow::print);
     show_text(text);
 
     // On the left of the screen, where the dialogs (on the right) leave it whole.
@@ -340,6 +348,17 @@ void ViewerWindow::show_text(const QString& text) {
 }
 
 QString ViewerWindow::text() const { return text_->toPlainText(); }
+
+void ViewerWindow::print() {
+    QPrinter printer;
+    printer.setDocName(windowTitle());
+    QPrintDialog dialog(&printer, this);
+    dialog.setObjectName(QStringLiteral("print-dialog"));
+    if (dialog.exec() != QDialog::Accepted) return;
+    print_on(printer);
+}
+
+void ViewerWindow::print_on(QPagedPaintDevice& device) const { text_->print(&device); }
 
 // The next place of the text sought, from the cursor on and then from the
 // start; the text stays where it is when it is not found.

@@ -15,6 +15,7 @@
 
 class QApplication;
 class QLineEdit;
+class QPagedPaintDevice;
 class QPlainTextEdit;
 class QPushButton;
 
@@ -44,7 +45,8 @@ private:
     QPushButton* stop_ = nullptr;
 };
 
-// A text file in a window of its own: monospace, with Find; Esc closes it.
+// A text file in a window of its own: monospace, with Find and Print
+// (Ctrl+F, Ctrl+P); Esc closes it.
 // It belongs to the window that asked for it and stays above it. Shown, it
 // takes the keyboard; closed, it gives it back to the window it belongs to.
 class ViewerWindow final : public QWidget {
@@ -54,6 +56,10 @@ public:
     void show_text(const QString& text);
     QString text() const;
     void find_next();
+    // Asks for the printer in the print dialog, then prints the text.
+    void print();
+    // The text on `device` (a printer, a PDF file), in the viewer's font.
+    void print_on(QPagedPaintDevice& device) const;
     // Shows it in front, with the keyboard in its text.
     void bring_to_front();
 

@@ -44,6 +44,12 @@ char stop_marker_temporary[kLongestMarkerPath];
 int stop_code = 0;
 volatile std::sig_atomic_t first_stop = 0;
 
+// The terminal form's last line at a signal's end, kept where a handler
+// reaches it without building anything.
+constexpr std::size_t kLongestSignalEndLine = 128;
+char signal_end_line[kLongestSignalEndLine];
+volatile std::sig_atomic_t signal_end_line_set = 0;
+
 long long monotonic_nanoseconds() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
@@ -65,6 +71,25 @@ bool is_stop(int signal_number) {
 
 void say(const char* text) {
     ssize_t written = write(STDERR_FILENO, text, std::strlen(text));
+    (void)written;
+}
+
+// The line and the status, on a line of its own. System calls only.
+void say_signal_end(int signal_number) {
+    if (!signal_end_line_set) return;
+    pollfd out{STDOUT_FILENO, POLLOUT, 0};
+    if (poll(&out, 1, 0) != 1 || (out.revents & POLLOUT) == 0) return;
+    char line[kLongestSignalEndLine + 8] = "\r\n";
+    std::size_t length = 2;
+    for (const char* c = signal_end_line; *c != '\0'; ++c) line[length++] = *c;
+    const int status = 128 + signal_number;
+    char digits[4];
+    int count = 0;
+    for (int rest = status; rest > 0 && count < 4; rest /= 10) digits[count++] = static_cast<char>('0' + rest % 10);
+    while (count > 0) line[length++] = digits[--count];
+    line[length++] = '\r';
+    line[length++] = '\n';
+    ssize_t written = write(STDOUT_FILENO, line, length);
     (void)written;
 }
 
@@ -118,6 +143,7 @@ void end_child_group(int signal_number) {
     end_child_group(signal_number);
     // A stop leaves no temporary behind; a fault may have spoiled their list.
     if (is_stop(signal_number)) remove_temporaries_now();
+    say_signal_end(signal_number);
     restore_from_handler();
     struct sigaction fallback {};
     fallback.sa_handler = SIG_DFL;
@@ -243,6 +269,13 @@ std::string take_termination_signal() {
 int pending_termination_signal() { return termination_pending > 0 ? static_cast<int>(termination_pending) : 0; }
 
 void note_child_group(int group) { child_group = group; }
+
+void say_at_signal_end(const std::string& message) {
+    signal_end_line_set = 0;
+    if (message.empty() || message.size() >= kLongestSignalEndLine) return;
+    std::memcpy(signal_end_line, message.c_str(), message.size() + 1);
+    signal_end_line_set = 1;
+}
 
 bool take_interrupt() {
     if (!interrupt_pending) return false;

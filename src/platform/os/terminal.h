@@ -51,6 +51,11 @@ int pending_termination_signal();
 // this program ends the group first. 0: none runs.
 void note_child_group(int group);
 
+// The terminal form's last line when a signal ends it: `message` followed
+// by the status the shell then sees (128 and the signal's number). Blank:
+// nothing is said.
+void say_at_signal_end(const std::string& message);
+
 // The program changed the terminal's colours or cursor: the reset sequence
 // is written when the program ends.
 void note_terminal_attributes_changed();

@@ -3,12 +3,15 @@
 // viewers above their dialog, Esc on the Command Screen.
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QScrollBar>
 #include <QTest>
 #include <QWindow>
@@ -20,11 +23,16 @@
 #include <string>
 #include <vector>
 
+#include "core/dialogs/prompts.h"
 #include "core/session_settings.h"
+#include "core/session_state.h"
 #include "platform/desktop/window.h"
 #include "platform/dialogs/dialog.h"
+#include "platform/dialogs/session_end.h"
 #include "platform/dialogs/window_backend.h"
 #include "platform/terminal/output_window.h"
+#include "resources/common_controls.h"
+#include "resources/core_controls.h"
 #include "resources/dialog_definition.h"
 #include "resources/session_controls.h"
 #include "robot.h"
@@ -386,7 +394,8 @@ TEST_F(WindowUseTest, AFieldIsEnteredHoweverItGetsTheFocus) {
 }
 
 // DATAIN, reached by Tab, offers the name its callback derives from
-// DICTIN's selected: what the user types replaces it.
+// DICTIN's selected: what the user types replaces it. A click into the
+// field puts the cursor into the name instead, and Ctrl+A selects it.
 TEST_F(WindowUseTest, TheDataFileNameOfferedIsSelected) {
     test_support::Robot robot;
     robot.then("the Command Screen", [] { return shown_dialog(117); }, [] { enter_command(QStringLiteral("USTATS")); })
@@ -402,6 +411,15 @@ TEST_F(WindowUseTest, TheDataFileNameOfferedIsSelected) {
             EXPECT_EQ(data->selectedText(), QStringLiteral("survey.dat"));
             QTest::keyClicks(data, QStringLiteral("other.dat"));
             EXPECT_EQ(data->text(), QStringLiteral("other.dat"));
+            QTest::keyClick(data, Qt::Key_Backtab);
+            ASSERT_NE(QApplication::focusWidget(), data);
+            QTest::mouseClick(data, Qt::LeftButton, {}, QPoint(data->width() / 8, data->height() / 2));
+            ASSERT_EQ(QApplication::focusWidget(), data);
+            EXPECT_TRUE(data->selectedText().isEmpty()) << "a click selects the name";
+            QTest::keyClick(data, Qt::Key_A, Qt::ControlModifier);
+            EXPECT_EQ(data->selectedText(), QStringLiteral("other.dat"));
+            QTest::keyClicks(data, QStringLiteral("third.dat"));
+            EXPECT_EQ(data->text(), QStringLiteral("third.dat"));
             QTest::keyClick(window, Qt::Key_Escape);
         })
         .then("the Command Screen again", [] { return shown_dialog(117) && !shown_dialog(202); },
@@ -591,6 +609,152 @@ TEST_F(WindowUseTest, TheCommandFieldComesBackSelected) {
     robot.start();
     EXPECT_EQ(session::show_command_screen(), "QUIT ");
     EXPECT_TRUE(robot.done());
+}
+
+// Esc on the About box opens the README page (as its Support button does)
+// and leaves the box up. After About's OK the keyboard is back in the
+// Command field: what is typed goes there and Enter takes it, never About
+// again.
+TEST_F(WindowUseTest, AfterAboutTheKeyboardIsBackInTheCommandField) {
+    using resources::command_screen::kAboutButton;
+    using resources::command_screen::kAboutDialog;
+    const auto readme = [] {
+        for (ViewerWindow* viewer : desktop().viewers())
+            if (viewer->isVisible() && viewer->windowTitle().startsWith(QStringLiteral("README - "))) return viewer;
+        return static_cast<ViewerWindow*>(nullptr);
+    };
+    test_support::Robot robot;
+    robot.then("the Command Screen", [] { return shown_dialog(117); },
+               [] { click(control(shown_dialog(117), kAboutButton)); })
+        .then("the About box", [] { return shown_dialog(kAboutDialog); },
+              [] { QTest::keyClick(shown_dialog(kAboutDialog), Qt::Key_Escape); })
+        .then("the README page over the About box", [&] { return shown_dialog(kAboutDialog) && readme(); },
+              [&] { readme()->close(); })
+        .then("the About box, in front", [&] { return in_front(kAboutDialog) && !readme(); },
+              [] { click(control(shown_dialog(kAboutDialog), 1)); })
+        .then("the Command Screen again, in front", [] { return in_front(117) && !shown_dialog(kAboutDialog); },
+              [] {
+                  auto* field = control<QLineEdit>(shown_dialog(117), "1072-field");
+                  ASSERT_EQ(QApplication::focusWidget(), field);
+                  for (const char key : std::string("UST")) QTest::keyClick(window_of(field), key);
+                  QTest::keyClick(window_of(field), Qt::Key_Return);
+              })
+        .then("Assign Files of USTATS", [] { return shown_dialog(202); },
+              [] { QTest::keyClick(shown_dialog(202), Qt::Key_Escape); })
+        .then("the Command Screen once more", [] { return in_front(117); },
+              [] { click(control(shown_dialog(117), 1007)); });
+    robot.start();
+    EXPECT_EQ(session::show_command_screen(), "QUIT ");
+    EXPECT_TRUE(robot.done());
+}
+
+// The keyword-error prompt shown again after its Help (the explanation, then
+// the command's page above the prompt, with the keyboard): a click on the
+// prompt gives the keyboard to its correction field, where the correction
+// is typed and Enter takes it.
+TEST_F(WindowUseTest, AClickOnTheKeywordErrorPromptAfterItsHelpGivesTheFieldTheKeyboard) {
+    using namespace resources::prompts;
+    core::session_state().CurrentCommandName = "USTATS";
+    test_support::Robot robot;
+    robot.then("the prompt", [] { return shown_dialog(kErrorPromptDialog); },
+               [] { click(control(shown_dialog(kErrorPromptDialog), resources::common::kHelpButton)); })
+        .then("the explanation of keyword errors", [] { return shown_dialog(kKeywordErrorDialog); },
+              [] { click(control(shown_dialog(kKeywordErrorDialog), 1)); })
+        .then("the help above the prompt, with the keyboard",
+              [] { return shown_dialog(kErrorPromptDialog) && help_has_the_keyboard(); },
+              [] {
+                  QWidget* prompt = shown_dialog(kErrorPromptDialog);
+                  auto* message = control(prompt, kMessageLine);
+                  // The window manager gives a window clicked into the keyboard.
+                  prompt->activateWindow();
+                  QTest::mouseClick(window_of(prompt), Qt::LeftButton, {},
+                                    message->mapTo(prompt, message->rect().center()));
+              })
+        .then("the prompt, with the keyboard", [] { return in_front(kErrorPromptDialog); }, [] {
+            QWidget* prompt = shown_dialog(kErrorPromptDialog);
+            auto* field = control<QLineEdit>(prompt, kReplacementField);
+            ASSERT_EQ(QApplication::focusWidget(), field);
+            QTest::keyClick(window_of(field), Qt::Key_A, Qt::ControlModifier);
+            for (const char key : std::string("WEIGHT=V2")) QTest::keyClick(window_of(field), key);
+            QTest::keyClick(window_of(field), Qt::Key_Return);
+        });
+    robot.start();
+    std::string text = "WIEGHT=V2";
+    EXPECT_EQ(core::prompt_replacement("Unknown keyword WIEGHT", "Enter the corrected keywords", text, "%SETKEY"), kOk);
+    EXPECT_TRUE(robot.done());
+    EXPECT_EQ(text, "WEIGHT=V2");
+}
+
+// The end of a session in the window: a status other than 0 is said in a
+// box in front of the output, which can still be read, and the window
+// closes after it; 0 (QUIT) closes the window at once.
+TEST_F(WindowUseTest, AnEndWithAStatusOtherThanZeroIsSaidBeforeTheWindowCloses) {
+    for (const int status : {90, 70, 0}) {
+        SCOPED_TRACE(status);
+        ASSERT_EQ(open_window(), WindowOpening::Opened);
+        set_termination_message("Kalvenstat Terminated with status ");
+        output_window().write_line(" The last result");
+        const long long boxes = windows_shown();
+        test_support::Robot robot;
+        if (status != 0)
+            robot.then("the box", [] { return shown(QStringLiteral("message-box")); }, [status] {
+                auto* box = dynamic_cast<QMessageBox*>(shown(QStringLiteral("message-box")));
+                ASSERT_NE(box, nullptr);
+                EXPECT_EQ(box->text(), QStringLiteral("Kalvenstat Terminated with status %1").arg(status));
+                EXPECT_TRUE(desktop().frame().isVisible());
+                EXPECT_TRUE(desktop().frame().output()->toPlainText().contains(QStringLiteral(" The last result")));
+                click(box->button(QMessageBox::Ok));
+            });
+        robot.start();
+        end_interactive_session(status);
+        EXPECT_TRUE(robot.done());
+        EXPECT_EQ(windows_shown() - boxes, status != 0 ? 1 : 0);
+        EXPECT_EQ(window_backend(), nullptr) << "the window stays open";
+        // Once: a failure on the way out says nothing more.
+        end_interactive_session(status);
+    }
+}
+
+// Ctrl+P in a viewer opens the print dialog over it; what it prints is the
+// viewer's text, here to a PDF file.
+TEST_F(WindowUseTest, AViewerPrintsItsText) {
+    view_in_window(scratch_.file("notes.txt"), "VIEW");
+    ASSERT_EQ(desktop().viewers().size(), 1u);
+    ViewerWindow* viewer = desktop().viewers().front();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(viewer));
+    const QString pdf = QString::fromStdString(scratch_.file("notes.pdf"));
+    test_support::Robot robot;
+    robot.then("the print dialog", [] { return shown(QStringLiteral("print-dialog")); }, [&] {
+        auto* dialog = qobject_cast<QPrintDialog*>(shown(QStringLiteral("print-dialog")));
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->parentWidget(), viewer);
+        auto* printers = dialog->findChild<QComboBox*>(QStringLiteral("printers"));
+        auto* file_name = dialog->findChild<QLineEdit*>(QStringLiteral("filename"));
+        ASSERT_NE(printers, nullptr);
+        ASSERT_NE(file_name, nullptr);
+        // Qt's own dialog: its printer "Print to File (PDF)", its file name.
+        const int to_file = printers->findText(QStringLiteral("PDF"), Qt::MatchContains);
+        ASSERT_GE(to_file, 0);
+        printers->setCurrentIndex(to_file);
+        file_name->setText(pdf);
+        dialog->accept();
+    });
+    robot.start();
+    QTest::keyClick(window_of(viewer), Qt::Key_P, Qt::ControlModifier);
+    EXPECT_TRUE(robot.done());
+    std::ifstream printed(pdf.toStdString(), std::ios::binary);
+    std::string head(4, '\0');
+    printed.read(head.data(), 4);
+    EXPECT_EQ(head, "%PDF") << "nothing printed to " << pdf.toStdString();
+
+    // The text itself, in the viewer's font.
+    const QString direct = QString::fromStdString(scratch_.file("direct.pdf"));
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(direct);
+    viewer->print_on(printer);
+    std::ifstream file(direct.toStdString(), std::ios::binary | std::ios::ate);
+    EXPECT_GT(static_cast<long long>(file.tellg()), 100);
 }
 
 // The windows of the application in the order they are shown: the order in

@@ -26,6 +26,7 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <thread>
 
 namespace kalv::session {
 namespace {
@@ -189,6 +190,21 @@ TEST_F(CommandScreenTest, TheGameWithoutItsProgramEndsWithoutATerminationBox) {
     script("expect 117\nselect 1072 XYZZY\npress 1\nexpect 117\npress 1007\n");
     EXPECT_EQ(run_statement_loop(), 0);
     EXPECT_FALSE(core::aborted());
+}
+
+// XYZZY, last in the Command Screen's list, starts the game program
+// `adventure` from the program's folder (none is shipped).
+TEST_F(CommandScreenTest, TheGameStartsAdventureFromTheProgramsFolder) {
+    write("adventure", "#!/bin/sh\necho played > \"$0.played\"\n");
+    std::filesystem::permissions(scratch_.file("adventure"), std::filesystem::perms::owner_all);
+    script("expect 117\nselect 1072 XYZZY\npress 1\nexpect 117\npress 1007\n");
+    EXPECT_EQ(run_statement_loop(), 0);
+    EXPECT_FALSE(core::aborted());
+    // Started, not waited for: its mark comes when it has run.
+    const std::string mark = scratch_.file("adventure.played");
+    for (int look = 0; look < 3000 && !std::filesystem::exists(mark); ++look)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(std::filesystem::exists(mark));
 }
 
 TEST_F(CommandScreenTest, PreferencesBuildASetStatementThatParses) {
