@@ -211,6 +211,9 @@ Statement read_statement() {
     for (;;) {
         std::optional<std::string> line = read_statement_line(input_unit());
         if (!line) {
+            // A statement the file ends inside is the one a message names:
+            // it quotes that statement as it stands, not the one before.
+            if (!text.empty()) reader_record().last_text = std::string(trim(text));
             if (!close_innermost_include()) return end_of_input();
             text.clear();  // a statement begun in the closed file is dropped
             kept = 0;
