@@ -449,10 +449,10 @@ fi
 # standard output writes over from its start (1<>).
 # what | run file | standard output appended to | exit code | the message names | redirection (>> unless given)
 standard_output=(
-  "an &INCLUDE file after the first command|later_include.run|inc.run|50|Standard output (the listing) is the run file ./inc.run, which this run reads"
-  "the DATAIN file of the second command|later_data.run|example.dat|50|Standard output (the listing) is the DATAIN file ./example.dat, which this run reads"
-  "the DATAIN file of the second command, written over|later_data.run|example.dat|50|Standard output (the listing) is the DATAIN file ./example.dat, which this run reads|1<>"
-  "the DICTOUT file of the second command|later_output.run|t.dic|50|Standard output (the listing) is the DICTOUT file ./t.dic, which this run writes"
+  "an &INCLUDE file after the first command|later_include.run|inc.run|50|Standard output (the listing) is the run file ./inc.run, which this run reads; line 5 of later_include.run names it"
+  "the DATAIN file of the second command|later_data.run|example.dat|50|Standard output (the listing) is the DATAIN file ./example.dat, which this run reads; line 5 of later_data.run names it"
+  "the DATAIN file of the second command, written over|later_data.run|example.dat|50|Standard output (the listing) is the DATAIN file ./example.dat, which this run reads; line 5 of later_data.run names it|1<>"
+  "the DICTOUT file of the second command|later_output.run|t.dic|50|Standard output (the listing) is the DICTOUT file ./t.dic, which this run writes; line 5 of later_output.run names it"
   "the run file|job.run|job.run|50|Standard output cannot take the listing: it is the run file $top/work/job.run"
   "the DATAIN file|job.run|sortdata.dat|50|Standard output (the listing) is the DATAIN file ./sortdata.dat, which this run reads"
   "the DICTIN file|job.run|sortdata.dic|50|Standard output (the listing) is the DICTIN file ./sortdata.dic, which this run reads"

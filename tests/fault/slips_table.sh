@@ -90,8 +90,8 @@ quorvex=(
   "an included run file among the step files|survey.dic survey.dat|survey.dic|survey.dat|SURVEY|main.run|90|removes the files ./SURVEY_DATA.*: one of them is the run file"
   "a root of its own|survey.dic survey.dat|survey.dic|survey.dat|MYDATA|job.run|0|"
   "a later command's dictionary and data|survey.dic survey.dat|survey.dic|survey.dat|SURVEY|job.run|90|removes the files ./SURVEY_DATA.*: one of them is the D|USTATS survey_data.dic survey_data.dat"
-  "a later command's data|survey.dic survey.dat|survey.dic|survey.dat|SURVEY|job.run|90|removes the files ./SURVEY_DATA.*: one of them is the DATAIN file ./survey_data.dat (line 5 of job.run)|USTATS survey.dic survey_data.dat"
-  "a later &INCLUDE file|survey.dic survey.dat|survey.dic|survey.dat|X|job.run|90|removes the files ./X_DATA.*: one of them is the run file ./x_data.inc (line 5 of job.run)|&INCLUDE x_data.inc"
+  "a later command's data|survey.dic survey.dat|survey.dic|survey.dat|SURVEY|job.run|90|removes the files ./SURVEY_DATA.*: one of them is the DATAIN file ./survey_data.dat, which this run reads|USTATS survey.dic survey_data.dat"
+  "a later &INCLUDE file|survey.dic survey.dat|survey.dic|survey.dat|X|job.run|90|removes the files ./X_DATA.*: one of them is the run file ./x_data.inc, which this run reads|&INCLUDE x_data.inc"
 )
 for row in "${quorvex[@]}"; do
   IFS='|' read -r what read_files dictin datain root run_file code says later <<<"$row"

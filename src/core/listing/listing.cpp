@@ -704,7 +704,7 @@ void note_input_file(const std::string& path, std::string_view what) {
 std::string file_read_by_run(const std::string& path) {
     const std::string resolved = platform::resolve_existing_path(path);
     if (const InputFile* input = input_file_at(resolved)) return input->description;
-    if (const NamedFile* named = named_file_at(resolved, true)) return named->description + " (" + named->where + ")";
+    if (const NamedFile* named = named_file_at(resolved, true)) return named->description;
     return {};
 }
 

@@ -16,8 +16,7 @@ namespace kalv::session {
 namespace {
 
 // What a batch run's files say before it runs: the files its statements
-// read, by the data directory of their place in the run, and where each is
-// named.
+// read, by the data directory of their place in the run.
 TEST(RunFileScan, FilesTheStatementsReadAreKnownBeforeTheRun) {
     test_support::ScratchDirectory scratch("kalv-scan");
     const std::string sub = scratch.file("sub/");
@@ -52,12 +51,12 @@ TEST(RunFileScan, FilesTheStatementsReadAreKnownBeforeTheRun) {
         std::string read_as;  // "" when the run does not read it
     };
     const Case cases[] = {
-        {"survey.DIC", "the DICTIN file " + sub + "survey.DIC (line 2 of main.run)"},
-        {"survey.DAT", "the DATAIN file " + sub + "survey.DAT (line 2 of main.run)"},
-        {"inc.run", "the run file " + sub + "inc.run (line 6 of main.run)"},
-        {"inc.dic", "the DICTIN file " + sub + "inc.dic (line 2 of inc.run)"},
-        {"src.run", "the run file " + sub + "src.run (line 2 of inc.run)"},
-        {"src.dat", "the DATAIN file " + sub + "src.dat (line 1 of src.run)"},
+        {"survey.DIC", "the DICTIN file " + sub + "survey.DIC"},
+        {"survey.DAT", "the DATAIN file " + sub + "survey.DAT"},
+        {"inc.run", "the run file " + sub + "inc.run"},
+        {"inc.dic", "the DICTIN file " + sub + "inc.dic"},
+        {"src.run", "the run file " + sub + "src.run"},
+        {"src.dat", "the DATAIN file " + sub + "src.dat"},
         {"result.DIC", ""},  // written, not read
         {"never.dic", ""},   // after the END line
         {"cut.dat", ""},     // in a comment
