@@ -176,6 +176,7 @@ private:
 }  // namespace
 
 void note_files_named_by_run() {
+    core::forget_files_named_by_run();
     const std::optional<std::string> text = core::statement_unit_text(core::kMainRunfileUnit);
     if (!text) return;
     const core::StatementLinePosition main = core::statement_line_position(core::kMainRunfileUnit);

@@ -10,7 +10,8 @@ namespace kalv::session {
 // statements name, and those of the run files they include or read from, as
 // far as these can be read now (a pipe is not read ahead): the files their
 // command lines assign, and the run files themselves. Names relative to the
-// data directory follow the SET DP= statements met on the way.
+// data directory follow the SET DP= statements met on the way. What an
+// earlier call noted is forgotten first.
 void note_files_named_by_run();
 
 }  // namespace kalv::session

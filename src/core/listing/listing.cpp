@@ -685,6 +685,8 @@ void note_file_named_by_run(const std::string& path, std::string_view what, std:
     named_files().push_back({path, std::string(what), std::string(use), std::string(where)});
 }
 
+void forget_files_named_by_run() { named_files().clear(); }
+
 void note_input_file(const std::string& path, std::string_view what) {
     const std::string resolved = platform::resolve_existing_path(path);
     const std::optional<platform::FileIdentity> identity = platform::regular_file_identity(resolved);

@@ -96,6 +96,8 @@ std::string file_read_by_run(const std::string& path);
 // opened.
 void note_file_named_by_run(const std::string& path, std::string_view what, std::string_view use,
                             std::string_view where);
+// Forgets them, before the run's files are gone over again.
+void forget_files_named_by_run();
 // A file the run is about to write (`what`: "the DATAOUT file"), which the
 // print file never replaces nor is replaced by. When the open print file is
 // that file, the listing goes on beside it under a name the message gives,
