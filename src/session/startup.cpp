@@ -20,6 +20,7 @@
 #include "platform/terminal/output_window.h"
 #include "platform/terminal/terminal_screen.h"
 #include "session/output_handling.h"
+#include "session/run_file_scan.h"
 #include "session/runfiles.h"
 #include "session/set_statement.h"
 
@@ -237,11 +238,13 @@ void start_session(int argc, char** argv) {
         core::stop_batch_run(core::kStopRunfileMissing);
     }
     state.StatementSourceUnit = core::kMainRunfileSource;
+    // The files the run's statements name are known before the listing
+    // opens: it is never written in place over one of them.
+    note_files_named_by_run();
     // Without a print file the listing goes to standard output, which is
     // then held to what a print file is: `>> job.run` is refused alike.
-    if (std::string reason; state.PrintOutputFileName.empty() && !core::hold_standard_output_to_listing(reason)) {
-        platform::message_box("Error", "Standard output cannot take the listing: " + reason,
-                              platform::BoxIcon::Information, platform::BoxButtons::Ok);
+    if (std::string why; state.PrintOutputFileName.empty() && !core::hold_standard_output_to_listing(why)) {
+        platform::message_box("Error", why, platform::BoxIcon::Information, platform::BoxButtons::Ok);
         core::stop_batch_run(core::kStopPrintFileFailed);
     }
     if (!state.PrintOutputFileName.empty() &&

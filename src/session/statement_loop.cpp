@@ -28,6 +28,7 @@
 #include "platform/os/system_info.h"
 #include "platform/os/terminal.h"
 #include "platform/terminal/output_window.h"
+#include "session/assignment_words.h"
 #include "session/command_screen.h"
 #include "session/dispatch.h"
 #include "session/output_handling.h"
@@ -50,8 +51,6 @@ using core::kMainRunfileSource;
 using core::kSourceFileSource;
 
 constexpr size_t kCommandNameLength = 17;
-constexpr size_t kUnitNameLength = 8;
-constexpr size_t kUnitWordReach = 9;  // the '=' must come within the word's first 9 characters
 constexpr size_t kRunfileListLength = 5;
 
 enum class Step { LoopTop, Housekeeping, Fetch, AbnormalEnd, EndOfInput, Finished };
@@ -239,54 +238,6 @@ private:
         return Step::Fetch;
     }
 
-    // The UNIT=file word at `pos`: its unit (upper case, at most 8
-    // characters), the file as written, and where the next word may begin.
-    // Empty when the word has no '=' within its reach.
-    struct AssignmentWord {
-        std::string unit;
-        std::string name;
-        bool names_file = false;  // false: nothing follows the '='
-        size_t next = std::string::npos;
-    };
-    static std::optional<AssignmentWord> assignment_word(const std::string& statement, size_t pos) {
-        const size_t equals = statement.find('=', pos);
-        if (equals == std::string::npos || equals - pos >= kUnitWordReach) return std::nullopt;
-        AssignmentWord word;
-        word.unit = core::to_upper(statement.substr(pos, std::min(equals - pos, kUnitNameLength)));
-        word.unit = std::string(core::trim_right(word.unit));
-        const size_t name_start = statement.find_first_not_of(' ', equals + 1);
-        if (name_start == std::string::npos) return word;
-        word.names_file = true;
-        if (statement[name_start] == '\'') {
-            const size_t close = statement.find('\'', name_start + 1);
-            word.name = statement.substr(name_start + 1, close == std::string::npos
-                                                             ? std::string::npos
-                                                             : close - name_start - 1);
-            word.next = close == std::string::npos ? statement.size() : close + 1;
-        } else {
-            word.next = std::min(statement.find(' ', name_start), statement.size());
-            word.name = statement.substr(name_start, word.next - name_start);
-        }
-        word.next = statement.find_first_not_of(' ', word.next);
-        return word;
-    }
-
-    // The units and files a UNIT=file word assigns: DI and DA are short for
-    // DICTIN and DATAIN; IN= and OUT= name a dictionary and data pair.
-    static std::vector<std::pair<std::string, std::string>> assigned_units(const std::string& unit,
-                                                                           const std::string& file) {
-        if (unit == "DI") return {{"DICTIN", file}};
-        if (unit == "DA") return {{"DATAIN", file}};
-        if (unit == "IN" || unit == "INFILE") return {{"DICTIN", file + ".DIC"}, {"DATAIN", file + ".DAT"}};
-        if (unit == "OUT" || unit == "OUTFILE") return {{"DICTOUT", file + ".DIC"}, {"DATAOUT", file + ".DAT"}};
-        return {{unit, file}};
-    }
-
-    // SOURCE= names a run file to read statements from, SPRINT= the print
-    // file: neither is a unit of the file-assignment table.
-    static bool is_source_unit(const std::string& unit) { return unit == "SOURCE" || unit == "SO" || unit == "SOU"; }
-    static bool is_run_file_unit(const std::string& unit) { return is_source_unit(unit) || unit == "SPRINT"; }
-
     // Every file the statement's words assign, before the first is entered:
     // a word that stops the run (a dictionary that is missing) must not
     // leave the listing to replace a file a later word names.
@@ -387,7 +338,7 @@ private:
         const size_t equals = word.find('=');
         if (equals != std::string::npos)
             return word.substr(0, equals) + " is not a unit: a unit name has at most " +
-                   std::to_string(kUnitNameLength) + " characters (DICTIN, DATAOUT, CSV FILE, ...)";
+                   std::to_string(core::kUnitNameLength) + " characters (DICTIN, DATAOUT, CSV FILE, ...)";
         return word + " is not a UNIT=file assignment: the words after a command name must be " +
                "UNIT=file assignments, such as DICTIN=file; options go on the lines that follow it";
     }

@@ -14,7 +14,10 @@
 # whose reader is gone or a full disk ends the run with a message (exit 50),
 # also when the listing goes to standard output for want of a print file.
 # Standard output that is a plain file, with no print file named, is held
-# to all of this alike.
+# to all of this alike. A batch run's files are known before it starts:
+# standard output, or a print file written in place, that is a file a later
+# statement names is refused before anything is written; a later SPRINT=
+# never replaces the file the listing so far was written to in place.
 #
 # Started with standard input, output or error closed (`>&- 2>&-`, as
 # some daemons start programs), the program opens them on /dev/null first:
@@ -305,6 +308,37 @@ for row in "${streams[@]}"; do
     status=1
   fi
 done
+# The listing written in place on a log (standard output appended to it, or
+# /dev/stdout so led), and a later SPRINT= naming that log: it would replace
+# the log, its earlier lines and the listing so far; refused (the assignment
+# error, exit 40), the log keeps them.
+# what | print file (none: empty)
+later_sprint=(
+  "standard output appended to run.log, no print file|"
+  "/dev/stdout appended to run.log|/dev/stdout"
+)
+for row in "${later_sprint[@]}"; do
+  IFS='|' read -r what print_file <<<"$row"
+  sortdata_work
+  printf 'SET DP=.\r\n%sUSTATS DICTIN=sortdata.dic DATAIN=sortdata.dat SPRINT=run.log\r\nAgain\r\nVARS=V4\r\n' \
+    "$ustats" >"$work/job.run"
+  printf 'earlier line 1\nearlier line 2\n' >"$work/run.log"
+  (cd "$work" && KALV_FIXED_CLOCK="2026-01-02 03:04:05" KALV_DIALOG_SCRIPT="" \
+    "$bin" job.run ${print_file:+"$print_file"} </dev/null >>run.log 2>stderr.txt)
+  rc=$?
+  problems=""
+  [ $rc = 40 ] || problems+=" exit code $rc, expected 40;"
+  [ "$(head -2 "$work/run.log")" = $'earlier line 1\nearlier line 2' ] || problems+=" the log lost its earlier lines;"
+  grep -qF "Scores" "$work/run.log" || problems+=" the listing so far is gone;"
+  grep -qF "which holds this run's listing so far" "$work/stderr.txt" || problems+=" no reason given;"
+  [ -z "$(cd "$work" && find . -name '*.kalvnew-*')" ] || problems+=" a temporary was left;"
+  if [ -n "$problems" ]; then
+    echo "a later SPRINT=run.log, $what:$problems"
+    cat "$work/stderr.txt"
+    status=1
+  fi
+done
+
 # A stream that cannot take the listing (its reader gone, as when less quit
 # early; a full disk): the failed write ends the run as any does (exit 50,
 # the reason on standard error), not SIGPIPE and never exit 0, and no output
@@ -410,9 +444,15 @@ fi
 # No print file, standard output a plain file: it is held to what a print
 # file is. Appended to the run file, a data file or a dictionary the run
 # reads, or led to an output the run writes, it is refused (exit 50) before
-# the file is touched, and the file keeps its bytes.
-# what | run file | standard output appended to | exit code | the message names
+# the file is touched, and the file keeps its bytes; so is a file named only
+# by a later command or an &INCLUDE after the first command, and a file
+# standard output writes over from its start (1<>).
+# what | run file | standard output appended to | exit code | the message names | redirection (>> unless given)
 standard_output=(
+  "an &INCLUDE file after the first command|later_include.run|inc.run|50|Standard output (the listing) is the run file ./inc.run, which this run reads; line 5 of later_include.run names it"
+  "the DATAIN file of the second command|later_data.run|example.dat|50|Standard output (the listing) is the DATAIN file ./example.dat, which this run reads; line 5 of later_data.run names it"
+  "the DATAIN file of the second command, written over|later_data.run|example.dat|50|Standard output (the listing) is the DATAIN file ./example.dat, which this run reads; line 5 of later_data.run names it|1<>"
+  "the DICTOUT file of the second command|later_output.run|t.dic|50|Standard output (the listing) is the DICTOUT file ./t.dic, which this run writes; line 5 of later_output.run names it"
   "the run file|job.run|job.run|50|Standard output cannot take the listing: it is the run file $top/work/job.run"
   "the DATAIN file|job.run|sortdata.dat|50|Standard output (the listing) is the DATAIN file ./sortdata.dat, which this run reads"
   "the DICTIN file|job.run|sortdata.dic|50|Standard output (the listing) is the DICTIN file ./sortdata.dic, which this run reads"
@@ -422,15 +462,24 @@ standard_output=(
   "a log of its own|job.run|run.log|0|"
 )
 for row in "${standard_output[@]}"; do
-  IFS='|' read -r what run_file appended code message <<<"$row"
+  IFS='|' read -r what run_file appended code message redirection <<<"$row"
   runs_work
   printf "SET DP=. OVER=YES\r\n$transform" >"$work/transform.run"
+  printf 'SET DP=.\r\n%s&INCLUDE inc.run\r\n' "$ustats" >"$work/later_include.run"
+  printf 'SET DP=.\r\n%s%s' "$ustats" "${ustats/sortdata.dat/example.dat}" >"$work/later_data.run"
+  printf "SET DP=. OVER=YES\r\n%s$transform" "$ustats" >"$work/later_output.run"
+  cp "$work/sortdata.dat" "$work/example.dat"
   printf 'earlier t.dat\r\n' >"$work/t.dat"
   printf 'earlier t.dic\r\n' >"$work/t.dic"
   printf 'earlier log\n' >"$work/run.log"
   sum="$(sha1sum <"$work/$appended")"
-  (cd "$work" && KALV_FIXED_CLOCK="2026-01-02 03:04:05" KALV_DIALOG_SCRIPT="" \
-    "$bin" "$run_file" </dev/null >>"$appended" 2>stderr.txt)
+  if [ "${redirection:->>}" = "1<>" ]; then
+    (cd "$work" && KALV_FIXED_CLOCK="2026-01-02 03:04:05" KALV_DIALOG_SCRIPT="" \
+      "$bin" "$run_file" </dev/null 1<>"$appended" 2>stderr.txt)
+  else
+    (cd "$work" && KALV_FIXED_CLOCK="2026-01-02 03:04:05" KALV_DIALOG_SCRIPT="" \
+      "$bin" "$run_file" </dev/null >>"$appended" 2>stderr.txt)
+  fi
   rc=$?
   problems=""
   [ $rc = "$code" ] || problems+=" exit code $rc, expected $code;"

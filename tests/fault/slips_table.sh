@@ -6,8 +6,8 @@
 # earlier run left go. QUORVEX, whose root name (NAME=) names every file it
 # writes and removes (<root>_DATA.* above all), never removes or writes over
 # a file the run reads: the dictionary and data, the run file, an included
-# one; it refuses before anything goes, naming the clash and the way around
-# it. Numbers too wide for EXPORT's 16 columns in
+# one, also those only a later command or &INCLUDE reads; it refuses before
+# anything goes, naming the clash and the way around it. Numbers too wide for EXPORT's 16 columns in
 # fixed-point form (1E20, the double 1E16) keep their values in exponent
 # form, and the listing and standard error count them.
 #
@@ -78,8 +78,10 @@ for row in "${lookalikes[@]}"; do
   report "$what" "$problems"
 done
 
-# QUORVEX's root against the files the run reads.
+# QUORVEX's root against the files the run reads, also those only a later
+# command or a later &INCLUDE reads.
 # what | the files read (copied from the survey) | DICTIN | DATAIN | NAME= | run file | exit code | the message says
+#   | after QUORVEX: "USTATS DIC DAT" (copies of the survey) or "&INCLUDE FILE" (a USTATS)
 quorvex=(
   "NAME=SURVEY on survey_data.dic and survey_data.dat|survey_data.dic survey_data.dat|survey_data.dic|survey_data.dat|SURVEY|job.run|90|removes the files ./SURVEY_DATA.*: one of them is the DATAIN file ./survey_data.dat"
   "the data named as the imputed data|survey.dic survey_impute.dat|survey.dic|survey_impute.dat|SURVEY|job.run|90|removes the files ./SURVEY_IMPUTE.*: one of them is the DATAIN file ./survey_impute.dat"
@@ -87,9 +89,12 @@ quorvex=(
   "the run file named as the setup|survey.dic survey.dat|survey.dic|survey.dat|SURVEY|SURVEY.SET|90|writes ./SURVEY.SET over its earlier file: that is the run file"
   "an included run file among the step files|survey.dic survey.dat|survey.dic|survey.dat|SURVEY|main.run|90|removes the files ./SURVEY_DATA.*: one of them is the run file"
   "a root of its own|survey.dic survey.dat|survey.dic|survey.dat|MYDATA|job.run|0|"
+  "a later command's dictionary and data|survey.dic survey.dat|survey.dic|survey.dat|SURVEY|job.run|90|removes the files ./SURVEY_DATA.*: one of them is the D|USTATS survey_data.dic survey_data.dat"
+  "a later command's data|survey.dic survey.dat|survey.dic|survey.dat|SURVEY|job.run|90|removes the files ./SURVEY_DATA.*: one of them is the DATAIN file ./survey_data.dat, which this run reads|USTATS survey.dic survey_data.dat"
+  "a later &INCLUDE file|survey.dic survey.dat|survey.dic|survey.dat|X|job.run|90|removes the files ./X_DATA.*: one of them is the run file ./x_data.inc, which this run reads|&INCLUDE x_data.inc"
 )
 for row in "${quorvex[@]}"; do
-  IFS='|' read -r what read_files dictin datain root run_file code says <<<"$row"
+  IFS='|' read -r what read_files dictin datain root run_file code says later <<<"$row"
   work="$top/work"
   rm -rf "$work"
   mkdir -p "$work/program/drvlib"
@@ -99,6 +104,18 @@ for row in "${quorvex[@]}"; do
   cp "$e2e/quorvex_fake_driver/survey.dic" "$work/${files[0]}"
   cp "$e2e/quorvex_fake_driver/survey.dat" "$work/${files[1]}"
   statements="QUORVEX DICTIN=$dictin DATAIN=$datain\r\nT\r\nNAME=$root VARS=V1,V2 CATV=V3 MULTIPLES=2\r\n"
+  case $later in
+    USTATS*)
+      read -r _ later_dic later_dat <<<"$later"
+      cp "$e2e/quorvex_fake_driver/survey.dic" "$work/$later_dic"
+      cp "$e2e/quorvex_fake_driver/survey.dat" "$work/$later_dat"
+      statements+="USTATS DICTIN=$later_dic DATAIN=$later_dat\r\nT\r\nVARS=V1\r\n"
+      files+=("$later_dic" "$later_dat") ;;
+    "&INCLUDE "*)
+      printf 'USTATS DICTIN=survey.dic DATAIN=survey.dat\r\nT\r\nVARS=V1\r\n' >"$work/${later#&INCLUDE }"
+      statements+="$later\r\n"
+      files+=("${later#&INCLUDE }") ;;
+  esac
   printf "SET DP=.\r\n$statements" >"$work/$run_file"
   # The main run file includes one among SURVEY_DATA.*.
   if [ "$run_file" = main.run ]; then

@@ -13,7 +13,9 @@
 #include "core/files/logical_files.h"
 #include "core/listing/listing.h"
 #include "core/listing/run_status.h"
+#include "core/options/filter_and_title.h"
 #include "core/options/lists.h"
+#include "core/options/statement_reader.h"
 #include "core/recode/recode_set.h"
 #include "core/session_settings.h"
 #include "core/text/field_format.h"
@@ -519,7 +521,12 @@ bool Selection::run() {
     if (!ok) return false;
 
     if (requested_ + recode_count() == 0) {
-        report_and_abort("No variables found in dictionary");
+        std::string message = "No variables found in dictionary";
+        // An empty option line after an empty title line: the title was most
+        // likely left out and the option line taken for it.
+        if (trim(last_statement_text()).empty())
+            if (const std::string hint = empty_title_line_hint(); !hint.empty()) message += "\n" + hint;
+        report_and_abort(message);
         return false;
     }
     block_.variable_count = requested_;

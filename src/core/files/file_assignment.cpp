@@ -36,8 +36,7 @@ bool is_input_unit(const std::string& key) { return key.ends_with("IN") && key !
 // directory in front).
 void note_print_file_at(const std::string& key, std::string name) {
     cut_append_suffix(name);
-    const char* use = is_input_unit(key) ? "reads" : key.ends_with("OUT") ? "writes" : "reads or writes";
-    note_assigned_file(name, key, use);
+    note_assigned_file(name, key, unit_use(key));
 }
 
 // Enters, replaces or (blank name) removes the unit's entry, the name as it stands.
@@ -68,6 +67,11 @@ std::string unit_key(std::string_view unit) {
 }
 
 const FileAssignmentTable& file_assignment_table() { return table(); }
+
+std::string_view unit_use(std::string_view unit) {
+    const std::string key = unit_key(unit);
+    return is_input_unit(key) ? "reads" : key.ends_with("OUT") ? "writes" : "reads or writes";
+}
 
 AssignStatus assign_file(std::string_view unit, std::string_view file_name) {
     const std::string key = unit_key(unit);

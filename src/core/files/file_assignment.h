@@ -26,6 +26,10 @@ const FileAssignmentTable& file_assignment_table();
 // trailing blanks.
 std::string unit_key(std::string_view unit);
 
+// What the run does with a unit's file: "reads" (DICTIN, DATAIN, ...),
+// "writes" (DICTOUT, DATAOUT, ...) or "reads or writes".
+std::string_view unit_use(std::string_view unit);
+
 enum class AssignStatus { Done, Cancelled, TableFull };
 
 // Enters, replaces or (blank file name) removes the assignment of a unit. An

@@ -99,6 +99,70 @@ const OutputFileNoted* output_file_at(const std::string& path) {
     return nullptr;
 }
 
+// A file the batch run's statements name, gathered before it starts: the
+// print file is never written in place over one, and QUORVEX never removes
+// one that the run reads. Kept by name, so that a file made by the run
+// counts too.
+struct NamedFile {
+    std::string path;         // as the run forms it
+    std::string description;  // "the DATAIN file ./survey.dat"
+    std::string use;          // "reads", "writes", "reads or writes"
+    std::string where;        // "line 4 of job.run"
+};
+
+std::vector<NamedFile>& named_files() {
+    static std::vector<NamedFile> named;
+    return named;
+}
+
+const NamedFile* named_file_at(const std::string& path, bool read_only) {
+    for (const NamedFile& named : named_files()) {
+        if (read_only && !named.use.starts_with("reads")) continue;
+        const std::string resolved = platform::resolve_existing_path(named.path);
+        if (same_destination(resolved, path) || same_destination(platform::file_behind_links(resolved), path))
+            return &named;
+    }
+    return nullptr;
+}
+
+// "the DATAIN file ./x.dat, which this run reads; line 4 of job.run names it"
+std::string named_clash(const NamedFile& named) {
+    return named.description + ", which this run " + named.use + "; " + named.where + " names it";
+}
+
+// A plain file the batch run's listing has been written to in place
+// (standard output held to the listing, /dev/stdout led to a log): a print
+// file named later never replaces it, which would take the listing so far
+// and the lines before it.
+struct ListingInPlace {
+    platform::FileIdentity identity;
+    std::string path;         // as written
+    std::string description;  // "standard output"
+};
+
+std::vector<ListingInPlace>& listing_in_place() {
+    static std::vector<ListingInPlace> files;
+    return files;
+}
+
+void note_listing_in_place(const std::string& path, std::string description) {
+    if (!session_state().BatchModeFlag) return;
+    if (const std::optional<platform::FileIdentity> identity = platform::regular_file_identity(path))
+        listing_in_place().push_back({*identity, path, std::move(description)});
+}
+
+// As at input_file_at, a file removed since counts no more.
+const ListingInPlace* listing_in_place_at(const std::string& path) {
+    std::erase_if(listing_in_place(), [](const ListingInPlace& file) {
+        return platform::regular_file_identity(file.path) != file.identity;
+    });
+    const std::optional<platform::FileIdentity> identity = platform::regular_file_identity(path);
+    if (!identity) return nullptr;
+    for (const ListingInPlace& file : listing_in_place())
+        if (file.identity == *identity) return &file;
+    return nullptr;
+}
+
 // A batch run that names no print file lists to standard output; when that
 // is a plain file (`>> run.log`), it is held to what a print file is. The
 // name reaches the file standard output writes, whatever it is called.
@@ -559,11 +623,22 @@ bool open_print_file(const std::string& path, bool append, std::string& reason) 
         reason = "it is " + output->description + ", which this run writes";
         return false;
     }
+    // Written in place, the listing would be in a file a later statement
+    // names before that statement is read.
+    if (const NamedFile* named = staged ? nullptr : named_file_at(behind, false)) {
+        reason = "it is " + named_clash(*named);
+        return false;
+    }
+    if (const ListingInPlace* earlier = staged ? listing_in_place_at(behind) : nullptr) {
+        reason = "it is " + earlier->description + ", which holds this run's listing so far";
+        return false;
+    }
     const bool opened = staged ? f.print_file.open(behind)
                         : stream ? f.print_device.open_stream(target)
                                  : f.print_device.open(target, append);
     if (opened) {
         f.print_name = path;
+        if (!staged) note_listing_in_place(target, "the print file " + path);
         return true;
     }
     reason = platform::error_text(staged ? f.print_file.error() : f.print_device.error());
@@ -590,15 +665,27 @@ bool is_print_file(const std::string& path) {
     return !destination.empty() && same_destination(destination, path);
 }
 
-bool hold_standard_output_to_listing(std::string& reason) {
+bool hold_standard_output_to_listing(std::string& message) {
     if (!platform::standard_output_is_plain_file()) return true;
     listing_on_standard_output_file() = true;
     if (const InputFile* input = input_file_at(kStandardOutputPath)) {
-        reason = "it is " + input->description + ", which this run reads";
+        message = "Standard output cannot take the listing: it is " + input->description + ", which this run reads";
         return false;
     }
+    if (const NamedFile* named = named_file_at(kStandardOutputPath, false)) {
+        message = listing_named() + " is " + named_clash(*named) + ", so nothing is written";
+        return false;
+    }
+    note_listing_in_place(kStandardOutputPath, "standard output");
     return true;
 }
+
+void note_file_named_by_run(const std::string& path, std::string_view what, std::string_view use,
+                            std::string_view where) {
+    named_files().push_back({path, std::string(what), std::string(use), std::string(where)});
+}
+
+void forget_files_named_by_run() { named_files().clear(); }
 
 void note_input_file(const std::string& path, std::string_view what) {
     const std::string resolved = platform::resolve_existing_path(path);
@@ -617,8 +704,10 @@ void note_input_file(const std::string& path, std::string_view what) {
 }
 
 std::string file_read_by_run(const std::string& path) {
-    const InputFile* input = input_file_at(platform::resolve_existing_path(path));
-    return input == nullptr ? std::string() : input->description;
+    const std::string resolved = platform::resolve_existing_path(path);
+    if (const InputFile* input = input_file_at(resolved)) return input->description;
+    if (const NamedFile* named = named_file_at(resolved, true)) return named->description;
+    return {};
 }
 
 void note_output_file(const std::string& path, std::string_view what) {

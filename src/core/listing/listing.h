@@ -70,7 +70,10 @@ void insert_thousands_separators(std::string& field);
 // or at the close) leaves the earlier file as it was, says why on standard
 // error and stops a batch run with code 50 (a session is told in a box; see
 // end_command_listing). A file the run reads, or one a batch run has
-// written, is never a print file: it is refused at the open.
+// written, is never a print file: it is refused at the open; so is, in a
+// batch run, a file its statements name when the listing would be written
+// in place, and one that holds the listing so far written in place when it
+// would be replaced.
 bool open_print_file(const std::string& path, bool append);
 // The same; on failure `reason` gets the system's reason ("Is a directory").
 bool open_print_file(const std::string& path, bool append, std::string& reason);
@@ -81,8 +84,20 @@ bool open_print_file(const std::string& path, bool append, std::string& reason);
 void note_input_file(const std::string& path, std::string_view what);
 // What the file at `path` is among the files the run has read so far (the
 // run file, an included one, an input opened), as note_input_file was told
-// ("the run file /data/job.run"); empty when it is none of them.
+// ("the run file /data/job.run"), or among those a batch run's statements
+// name for reading ("the DICTIN file ./x.dic"); empty when it is none of
+// them.
 std::string file_read_by_run(const std::string& path);
+// A file a batch run's statements name (a unit they assign, a run file they
+// include or read from), gathered from its run files before the listing
+// opens: `what` ("the DATAIN file ./x.dat"), `use` ("reads", "writes",
+// "reads or writes"), `where` ("line 4 of job.run"). Standard output and a
+// print file written in place are never one of them: refused when held or
+// opened.
+void note_file_named_by_run(const std::string& path, std::string_view what, std::string_view use,
+                            std::string_view where);
+// Forgets them, before the run's files are gone over again.
+void forget_files_named_by_run();
 // A file the run is about to write (`what`: "the DATAOUT file"), which the
 // print file never replaces nor is replaced by. When the open print file is
 // that file, the listing goes on beside it under a name the message gives,
@@ -115,9 +130,10 @@ bool is_print_file(const std::string& path);
 // A batch run that names no print file lists to standard output: when that
 // is a plain file (`kalvenstat job.run >> run.log`), it is held from now on
 // to what a print file is held to (the calls above: never a file the run
-// reads or writes, spared by a deletion). False, with `reason`, when it is
-// already a file the run reads (the run file).
-bool hold_standard_output_to_listing(std::string& reason);
+// reads or writes, spared by a deletion). False, with the message that
+// says why, when it is a file the run reads (the run file) or one its
+// statements name.
+bool hold_standard_output_to_listing(std::string& message);
 // A line written to the print file directly, bypassing pagination and the copy.
 void write_print_file_line(std::string_view line);
 

@@ -244,4 +244,11 @@ bool title_read_just_before() {
     return title_statement_number() >= 0 && statements_read() == title_statement_number() + 1;
 }
 
+std::string empty_title_line_hint() {
+    const StatementLinePosition at = title_line_position();
+    if (!title_read_just_before() || at.line <= 0 || !trim(session_state().JobTitle).empty()) return {};
+    return "line " + std::to_string(at.line) + " is empty and was read as the title line; the option line "
+           "follows the title";
+}
+
 }  // namespace kalv::core

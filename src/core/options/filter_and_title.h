@@ -4,6 +4,8 @@
 
 #include "core/options/statement_input.h"
 
+#include <string>
+
 namespace kalv::core {
 
 // Reads and compiles the filter (mode 1 or more: a command that reads data)
@@ -18,5 +20,10 @@ StatementLinePosition title_line_position();
 
 // The statement read last is the one right after that title line.
 bool title_read_just_before();
+
+// "line 3 is empty and was read as the title line; the option line follows
+// the title" when that title line was empty and the statement read last
+// came right after it; empty otherwise.
+std::string empty_title_line_hint();
 
 }  // namespace kalv::core

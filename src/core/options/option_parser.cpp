@@ -145,11 +145,7 @@ std::string title_first_hint(const OptionKeywordTable& table, std::string_view s
     const std::string& title = session_state().JobTitle;
     const StatementLinePosition at = title_line_position();
     if (!title_read_just_before() || at.line <= 0) return {};
-    if (trim(title).empty()) {
-        if (looks_like_options(statement, table)) return {};
-        return "line " + std::to_string(at.line) + " is empty and was read as the title line; the option line "
-               "follows the title";
-    }
+    if (trim(title).empty()) return looks_like_options(statement, table) ? std::string() : empty_title_line_hint();
     if (!looks_like_options(title, table)) return {};
     const OptionLineKind* line = option_line_of(table);
     const std::string name = line == nullptr ? "option line" : std::string(line->line);

@@ -21,6 +21,7 @@ struct InputUnit {
     std::unique_ptr<std::istream> file;  // none for the keyboard
     std::deque<std::string> pushed;  // lines to be read again, next first
     std::string name;                // the file's name, for messages
+    std::string path;                // as opened; empty for a pipe or a text
     int line = 0;                    // lines read, less those taken back
 };
 
@@ -35,10 +36,13 @@ InputUnit* find_unit(int unit) {
     return found == units.end() ? nullptr : &found->second;
 }
 
-// The unit reads `stream` from now on, under the last component of `path`.
-void attach(int unit, std::unique_ptr<std::istream> stream, const std::string& path) {
+// The unit reads `stream` from now on, under the last component of `path`;
+// `file_path`: the plain file the stream reads, if it reads one.
+void attach(int unit, std::unique_ptr<std::istream> stream, const std::string& path,
+            const std::string& file_path = {}) {
     InputUnit input;
     input.file = std::move(stream);
+    input.path = file_path;
     skip_byte_order_mark(*input.file);
     const std::size_t slash = path.find_last_of('/');
     input.name = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -75,7 +79,7 @@ bool open_statement_unit(int unit, const std::string& path, int& error) {
         return false;
     }
     error = 0;
-    attach(unit, std::move(file), path);
+    attach(unit, std::move(file), path, platform::resolve_existing_path(path));
     note_input_file(path, "the run file");
     return true;
 }
@@ -83,6 +87,16 @@ bool open_statement_unit(int unit, const std::string& path, int& error) {
 void open_statement_text(int unit, std::string text, const std::string& name) {
     if (unit == kKeyboardUnit) return;
     attach(unit, std::make_unique<std::istringstream>(std::move(text), std::ios::in | std::ios::binary), name);
+}
+
+std::optional<std::string> statement_unit_text(int unit) {
+    const InputUnit* input = find_unit(unit);
+    if (input == nullptr || !input->file) return std::nullopt;
+    if (const auto* text = dynamic_cast<const std::istringstream*>(input->file.get())) return text->str();
+    std::string bytes;
+    if (input->path.empty() || platform::read_start_of_plain_file(input->path, kMaxPipedRunfileBytes, bytes) != 0)
+        return std::nullopt;
+    return bytes;
 }
 
 void close_statement_unit(int unit) { input_units().erase(unit); }

@@ -27,6 +27,11 @@ bool open_statement_unit(int unit, const std::string& path);
 bool open_statement_unit(int unit, const std::string& path, int& error);
 // Makes `text` the unit's input, as a file called `name` holding it would.
 void open_statement_text(int unit, std::string text, const std::string& name);
+// The whole text of the unit's file from its start, without moving the
+// unit on: a plain file read again (up to kMaxPipedRunfileBytes), a pipe as
+// it was taken; nothing for the keyboard, a unit not open, or a file that
+// can no longer be read.
+std::optional<std::string> statement_unit_text(int unit);
 // Closes the unit and forgets any line taken back; the keyboard stays readable.
 void close_statement_unit(int unit);
 // True when the unit can be read (the keyboard always can).

@@ -160,6 +160,22 @@ DirectiveResult carry_out_directive(std::string_view line) {
     return DirectiveResult::ReadOn;
 }
 
+void log_line(std::string line) {
+    shared_text().StatementLogLine = std::move(line);
+    log_statement();
+}
+
+// The statement handed out, kept for the messages that name it.
+Statement keep_last(Statement statement) {
+    ReaderRecord& record = reader_record();
+    record.last_text = std::string(trim(statement.text));
+    record.last_end_position = statement_line_position(input_unit());
+    ++record.statements;
+    return statement;
+}
+
+}  // namespace
+
 // Columns 1 to 3 read END in any case and column 4 is blank or absent.
 bool is_end_line(std::string_view text) {
     return text.size() >= 3 && to_upper(text.substr(0, 3)) == "END" &&
@@ -189,21 +205,10 @@ void cut_comment(std::string& text) {
     text += ' ';
 }
 
-void log_line(std::string line) {
-    shared_text().StatementLogLine = std::move(line);
-    log_statement();
+std::optional<std::string> included_file_name(std::string_view line) {
+    if (!is_directive_line(line) || !directive_words(line).starts_with(kIncludeWord)) return std::nullopt;
+    return include_file_name(line);
 }
-
-// The statement handed out, kept for the messages that name it.
-Statement keep_last(Statement statement) {
-    ReaderRecord& record = reader_record();
-    record.last_text = std::string(trim(statement.text));
-    record.last_end_position = statement_line_position(input_unit());
-    ++record.statements;
-    return statement;
-}
-
-}  // namespace
 
 Statement read_statement() {
     std::string text;
@@ -211,6 +216,9 @@ Statement read_statement() {
     for (;;) {
         std::optional<std::string> line = read_statement_line(input_unit());
         if (!line) {
+            // A statement the file ends inside is the one a message names:
+            // it quotes that statement as it stands, not the one before.
+            if (!text.empty()) reader_record().last_text = std::string(trim(text));
             if (!close_innermost_include()) return end_of_input();
             text.clear();  // a statement begun in the closed file is dropped
             kept = 0;

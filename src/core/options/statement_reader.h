@@ -5,6 +5,7 @@
 
 #include "core/options/statement_input.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -41,6 +42,15 @@ std::string last_statement_shown();
 long long statements_read();
 // How often read_statement has met the end of its input (an END line aside).
 long long end_of_input_count();
+
+// The lines of a run file as read_statement takes them, for a look over a
+// run file before it runs: an END line ends the input; a statement's comment
+// is cut off (at its last '&', else its last '!', outside quotes); the file
+// an &INCLUDE line names as typed (empty when it names none), nothing for
+// any other line.
+bool is_end_line(std::string_view text);
+void cut_comment(std::string& text);
+std::optional<std::string> included_file_name(std::string_view line);
 
 // The number 1 to 46 of the command the word names (its row in CommandTable); 0 when none.
 int find_command_index(std::string_view word);

@@ -320,10 +320,13 @@ int read_start_of_plain_file(std::string_view path, std::size_t limit, std::stri
     } else if (!S_ISREG(status.st_mode)) {
         error = kNotAPlainFile;
     } else {
-        bytes.resize(limit);
+        // Room for the file as it stands, grown should it grow: a limit far
+        // beyond a small file costs nothing.
+        bytes.resize(std::min(limit, static_cast<std::size_t>(std::max<off_t>(status.st_size, 0)) + 1));
         std::size_t got = 0;
         while (got < limit) {
-            const ssize_t count = ::read(fd, bytes.data() + got, limit - got);
+            if (got == bytes.size()) bytes.resize(std::min(limit, 2 * bytes.size()));
+            const ssize_t count = ::read(fd, bytes.data() + got, bytes.size() - got);
             if (count < 0 && errno == EINTR) continue;
             if (count < 0) error = last_error();
             if (count <= 0) break;

@@ -79,6 +79,16 @@ said "***** End of the run file while reading the statements of USTATS" \
     "Abnormal termination of USTATS (line 3 of t.run: VARS=V1)"
 done_with
 
+# A run file that ends inside a statement (its last line continued): the
+# failure names the line that statement began on and quotes it.
+run ends_inside_a_statement 90 'SET DP=.\nUSTATS DICTIN=survey.dic DATAIN=survey.dat\nAges\nVARS=V1 -\n'
+said "***** End of the run file while reading the statements of USTATS" \
+    "Abnormal termination of USTATS (line 4 of t.run: VARS=V1 -)"
+done_with
+run ends_inside_a_joined_statement 90 'SET DP=.\nUSTATS DICTIN=survey.dic DATAIN=survey.dat\nAges\nVARS=V1-\n2 -\n'
+said "Abnormal termination of USTATS (line 4 of t.run: VARS=V12 -)"
+done_with
+
 # A title line on its own before the option line: the keywords of an analysis
 # line read as TABLES' general option line say where they belong.
 run analysis_keywords_on_the_general_line 90 'SET DP=.\nTABLES IN=survey\nAll\nVARS=V1 STRATA=V3 STATS=CHI\n'

@@ -102,12 +102,15 @@ row swapped_title_and_options 90 "USTATS $files\nVARS=V1 NDEC=2\nExample survey:
 row title_without_options 90 "USTATS $files\nAge and income\nWhat about it\n" "!was read as the title line"
 
 # An empty line before the title is the title: the title is then read as
-# the option line. An empty title before the option line is no fault.
+# the option line, or an empty line after it leaves the option line empty.
+# An empty title before the option line is no fault.
 row empty_line_before_title 90 "USTATS $files\n\nAGES\nVARS=V1\n" "AGES is not a valid keyword" \
     "line 2 is empty and was read as the title line; the option line follows the title"
 row empty_line_after_filter 90 "USTATS $files\nINCLUDE V1=18-65\n\nAges\nVARS=V1\n" \
     "line 3 is empty and was read as the title line; the option line follows the title"
 row empty_title 0 "USTATS $files\n\nVARS=V1 NDEC=2\n" "!*****"
+row empty_title_and_empty_options 90 "USTATS $files\n\n\n" "No variables found in dictionary" \
+    "line 2 is empty and was read as the title line; the option line follows the title"
 row empty_title_and_a_wrong_keyword 90 "USTATS $files\n\nVARS=V1 FOO=2\n" "FOO is not a valid keyword" \
     "!is empty and was read as the title line"
 

@@ -229,6 +229,28 @@ TEST_F(StatementReaderTest, EachStatementKnowsTheFileAndLineItBeganOn) {
     EXPECT_EQ(end_of_input_count(), ends + 1);
 }
 
+// A file that ends inside a statement: a failure names the line it began
+// on and quotes that statement, not the one before.
+TEST_F(StatementReaderTest, AStatementTheFileEndsInsideIsTheOneShown) {
+    struct Case {
+        std::string text;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"USTATS\nAges\nVARS=V1 -\n", " (line 3 of main.run: VARS=V1 -)"},
+        {"USTATS\nAges\nVARS=V1-", " (line 3 of main.run: VARS=V1-)"},
+        {"USTATS\nAges\nVARS=V1,-\nV2 -\n", " (line 3 of main.run: VARS=V1,V2 -)"},
+        {"USTATS\nAges\n&INCLUDE part.run\n", " (line 1 of part.run: VARS=V1 -)"},
+        {"USTATS\nAges\nVARS=V1\n", " (line 3 of main.run: VARS=V1)"},
+    };
+    write("part.run", "VARS=V1 -\n");
+    for (const Case& c : cases) {
+        run_file(c.text);
+        read_all();
+        EXPECT_EQ(last_statement_shown(), c.shown) << c.text;
+    }
+}
+
 TEST_F(StatementReaderTest, IncludeNameKeepsItsCase) {
     write("a.run", "LOWER\n");
     write("A.RUN", "UPPER\n");
