@@ -15,6 +15,7 @@
 #include "core/user_stop.h"
 #include "platform/os/files.h"
 
+#include <algorithm>
 #include <optional>
 #include <span>
 #include <string>
@@ -126,9 +127,10 @@ bool print_file_clear_of_run(const QuorvexOptions& options) {
 }
 
 // What the file at `path` is among the files the run reads: its inputs
-// DICTIN and DATAIN (opened only after the check), and every file read so
-// far (the run file, an included one); empty when none.
-std::string read_by_run(const std::string& path) {
+// DICTIN and DATAIN (opened only after the check), every file read so far
+// (the run file, an included one) and, where `later` is set, those a later
+// statement of a batch run reads; empty when none.
+std::string read_by_run(const std::string& path, bool later) {
     const std::optional<platform::FileIdentity> file = platform::regular_file_identity(path);
     if (!file) return {};
     for (const char* unit : {"DICTIN", "DATAIN"}) {
@@ -136,7 +138,19 @@ std::string read_by_run(const std::string& path) {
         if (!input.empty() && platform::regular_file_identity(input) == file)
             return "the " + std::string(unit) + " file " + input;
     }
-    return core::file_read_by_run(path);
+    if (std::string what = core::file_read_by_run(path); !what.empty() || !later) return what;
+    return core::file_read_later_by_run(path);
+}
+
+// The run's results (the imputed data and its dictionary, the step
+// outputs): a later statement that reads one reads the new one, so an
+// earlier run's file under that name is no clash.
+bool written_anew(const QuorvexOptions& options, const std::string& pattern) {
+    const std::string root(core::trim_right(options.root_name));
+    if (pattern == root + "_impute.dic" || pattern == root + "_REGRESS.DAT") return true;
+    const std::vector<std::string> stems = requested_stems(options);
+    return std::any_of(stems.begin() + 1, stems.end(),
+                       [&](const std::string& stem) { return pattern == root + "_" + stem + ".*"; });
 }
 
 // The run removes and writes its files by fixed names and patterns
@@ -158,12 +172,13 @@ bool inputs_clear_of_run(const QuorvexOptions& options) {
     };
     for (const char* suffix : {".SET", "_data", "_impute.dic"}) {
         const std::string path = run_file_path(options, suffix);
-        if (const std::string what = read_by_run(path); !what.empty())
+        if (const std::string what = read_by_run(path, !written_anew(options, root + suffix)); !what.empty())
             return refuse("writes " + path + " over its earlier file: that is ", what);
     }
     for (const std::string& pattern : removed_patterns(options)) {
+        const bool later = !written_anew(options, pattern);
         for (const std::string& path : platform::matching_files(directory + pattern)) {
-            if (const std::string what = read_by_run(path); !what.empty())
+            if (const std::string what = read_by_run(path, later); !what.empty())
                 return refuse("removes the files " + directory + pattern + ": one of them is ", what);
         }
     }

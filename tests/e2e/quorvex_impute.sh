@@ -97,6 +97,13 @@ cp "$data/MYDATA_impute.dat" "$work/first_impute.dat"
 run main job.run job.lst
 [ "$rc" = 0 ] || fail "main again: exit code $rc"
 cmp -s "$work/first_impute.dat" "$data/MYDATA_impute.dat" || fail "main again: MYDATA_impute.dat differs"
+# A later command that names the imputed data reads the new one: the files
+# an earlier run left under that name are replaced, not a clash.
+sed '0,/^USTATS$/s//USTATS DICTIN=MYDATA_impute.dic DATAIN=MYDATA_impute.dat/' "$data/job.run" >"$data/named.run"
+run main named.run named.lst
+[ "$rc" = 0 ] || fail "imputed data named by a later command: exit code $rc: $(cat "$data/stderr.txt")"
+cmp -s "$work/first_impute.dat" "$data/MYDATA_impute.dat" || fail "imputed data named: MYDATA_impute.dat differs"
+grep -qF "USTATS on the imputed data" "$data/named.lst" || fail "imputed data named: USTATS did not run"
 
 # Links planted at every name of the run, QUORVEX's and the package's, each
 # to a file of someone else's: the run is the main run all the same, every

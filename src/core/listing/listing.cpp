@@ -704,10 +704,13 @@ void note_input_file(const std::string& path, std::string_view what) {
 }
 
 std::string file_read_by_run(const std::string& path) {
-    const std::string resolved = platform::resolve_existing_path(path);
-    if (const InputFile* input = input_file_at(resolved)) return input->description;
-    if (const NamedFile* named = named_file_at(resolved, true)) return named->description;
-    return {};
+    const InputFile* input = input_file_at(platform::resolve_existing_path(path));
+    return input == nullptr ? std::string() : input->description;
+}
+
+std::string file_read_later_by_run(const std::string& path) {
+    const NamedFile* named = named_file_at(platform::resolve_existing_path(path), true);
+    return named == nullptr ? std::string() : named->description;
 }
 
 void note_output_file(const std::string& path, std::string_view what) {

@@ -84,10 +84,11 @@ bool open_print_file(const std::string& path, bool append, std::string& reason);
 void note_input_file(const std::string& path, std::string_view what);
 // What the file at `path` is among the files the run has read so far (the
 // run file, an included one, an input opened), as note_input_file was told
-// ("the run file /data/job.run"), or among those a batch run's statements
-// name for reading ("the DICTIN file ./x.dic"); empty when it is none of
-// them.
+// ("the run file /data/job.run"); empty when it is none of them.
 std::string file_read_by_run(const std::string& path);
+// The same among the files a batch run's statements name for reading ("the
+// DICTIN file ./x.dic"), read now or later.
+std::string file_read_later_by_run(const std::string& path);
 // A file a batch run's statements name (a unit they assign, a run file they
 // include or read from), gathered from its run files before the listing
 // opens: `what` ("the DATAIN file ./x.dat"), `use` ("reads", "writes",
