@@ -61,7 +61,7 @@ TEST(RunFileScan, FilesTheStatementsReadAreKnownBeforeTheRun) {
         {"never.dic", ""},   // after the END line
         {"cut.dat", ""},     // in a comment
     };
-    for (const Case& c : cases) EXPECT_EQ(core::file_read_by_run(sub + c.file), c.read_as) << c.file;
+    for (const Case& c : cases) EXPECT_EQ(core::file_read_later_by_run(sub + c.file), c.read_as) << c.file;
 }
 
 }  // namespace
