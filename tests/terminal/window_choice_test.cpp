@@ -3,6 +3,7 @@
 // script and the terminal form load: never the window's.
 #include "pty_session.h"
 
+#include "support/child_program.h"
 #include "support/scratch_directory.h"
 
 #include <fcntl.h>
@@ -117,55 +118,11 @@ protected:
         std::string error;
     };
     Ended run_unattended(const std::vector<std::string>& arguments, const std::vector<std::string>& environment) {
-        const std::string error_file = scratch_.file("stderr.txt");
-        std::vector<std::string> argv{KALVENSTAT_BINARY};
-        argv.insert(argv.end(), arguments.begin(), arguments.end());
-        std::vector<char*> args;
-        for (std::string& argument : argv) args.push_back(argument.data());
-        args.push_back(nullptr);
-        const pid_t child = fork();
-        if (child == 0) {
-            for (const std::string& change : environment) {
-                const std::size_t equals = change.find('=');
-                const std::string name = change.substr(0, equals);
-                if (equals + 1 == change.size()) {
-                    unsetenv(name.c_str());
-                } else {
-                    setenv(name.c_str(), change.c_str() + equals + 1, 1);
-                }
-            }
-            const int in = open("/dev/null", O_RDONLY);
-            const int out = open("/dev/null", O_WRONLY);
-            const int err = open(error_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
-                chdir(scratch_.path().c_str()) != 0)
-                _exit(126);
-            execv(args[0], args.data());
-            _exit(127);
-        }
-        Ended ended;
-        if (child > 0) waitpid(child, &ended.status, 0);
-        ended.error = read_file(error_file);
-        return ended;
-    }
-
-    // The libraries the processes traced into `folder` loaded (LD_DEBUG=files).
-    static std::vector<std::string> loaded_libraries(const std::string& folder) {
-        std::vector<std::string> names;
-        for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
-            std::ifstream trace(entry.path());
-            std::string line;
-            while (std::getline(trace, line)) {
-                // "file=NAME [0];  ..."
-                const std::size_t at = line.find("file=");
-                if (at == std::string::npos) continue;
-                const std::size_t first = at + 5;
-                const std::size_t end = line.find_first_of(" \t", first);
-                if (end != std::string::npos && end > first && line.compare(end, 2, " [") == 0)
-                    names.push_back(line.substr(first, end - first));
-            }
-        }
-        return names;
+        std::vector<std::string> words{KALVENSTAT_BINARY};
+        words.insert(words.end(), arguments.begin(), arguments.end());
+        const ChildEnd end = run_child(
+            {.words = words, .folder = scratch_.path(), .err = scratch_.file("stderr.txt"), .environment = environment});
+        return {end.status, end.err};
     }
 
     ScratchDirectory scratch_{"kalv-window-choice"};

@@ -13,6 +13,7 @@
 #include <set>
 
 #include "impute/impute_test_support.h"
+#include "support/child_program.h"
 
 namespace impute::shell {
 namespace {
@@ -103,40 +104,21 @@ const std::string kNoWindow =
     "impute: this build has no window (it was built without Qt 6); the terminal is the run window.\n";
 #endif
 
-struct Outcome {
-    int code = -1;
-    std::string out, err;
-};
+using Outcome = kalv::test_support::ChildEnd;
 
 // Runs the impute binary in folder with standard input from /dev/null and the clock fixed.
 Outcome run_impute(const std::string& folder, const std::vector<std::string>& arguments,
                    const char* home = nullptr) {
-    const std::string out = folder + "../stdout.txt", err = folder + "../stderr.txt";
-    const pid_t child = fork();
-    if (child == 0) {
-        if (chdir(folder.c_str()) != 0) _exit(127);
-        const int in = open("/dev/null", O_RDONLY);
-        const int to_out = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int to_err = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(in, 0);
-        dup2(to_out, 1);
-        dup2(to_err, 2);
-        setenv("KALV_FIXED_CLOCK", "2026-01-02 03:04:05", 1);
-        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_CONFIG_HOME"}) unsetenv(name);
-        if (home != nullptr) setenv("HOME", home, 1);
-        std::vector<std::string> words = {IMPUTE_BINARY};
-        words.insert(words.end(), arguments.begin(), arguments.end());
-        std::vector<char*> argv = argv_of(words);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    Outcome outcome;
-    int status = 0;
-    waitpid(child, &status, 0);
-    outcome.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    outcome.out = read_file(out);
-    outcome.err = read_file(err);
-    return outcome;
+    std::vector<std::string> words = {IMPUTE_BINARY};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<std::string> changes = {"KALV_FIXED_CLOCK=2026-01-02 03:04:05", "DISPLAY=", "WAYLAND_DISPLAY=",
+                                        "QT_QPA_PLATFORM=", "XDG_CONFIG_HOME="};
+    if (home != nullptr) changes.push_back(std::string("HOME=") + home);
+    return kalv::test_support::run_child({.words = words,
+                                          .folder = folder,
+                                          .out = folder + "../stdout.txt",
+                                          .err = folder + "../stderr.txt",
+                                          .environment = changes});
 }
 
 std::set<std::string> files_below(const std::string& folder) {

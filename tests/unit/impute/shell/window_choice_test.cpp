@@ -13,11 +13,15 @@
 #include <vector>
 
 #include "impute/impute_test_support.h"
+#include "support/child_program.h"
 
 namespace impute::shell {
 namespace {
 
 namespace fs = std::filesystem;
+using kalv::test_support::ChildEnd;
+using kalv::test_support::loaded_libraries;
+using kalv::test_support::run_child;
 using test_support::read_file;
 using test_support::ScratchDirectory;
 
@@ -38,55 +42,17 @@ std::string display_without_server() {
 // variables cleared and then `environment` (NAME=value) set.
 Ended run_program(const std::string& program, const std::string& folder, const std::vector<std::string>& arguments,
                   const std::vector<std::string>& environment) {
-    const std::string out = folder + "stdout.txt", err = folder + "stderr.txt";
-    const pid_t child = fork();
-    if (child == 0) {
-        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"}) unsetenv(name);
-        for (const std::string& change : environment) {
-            const std::size_t equals = change.find('=');
-            setenv(change.substr(0, equals).c_str(), change.c_str() + equals + 1, 1);
-        }
-        setenv("XDG_CONFIG_HOME", (folder + "config").c_str(), 1);
-        if (chdir(folder.c_str()) != 0) _exit(127);
-        const int in = open("/dev/null", O_RDONLY);
-        const int to_out = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int to_err = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(in, 0);
-        dup2(to_out, 1);
-        dup2(to_err, 2);
-        std::vector<std::string> words = {program};
-        words.insert(words.end(), arguments.begin(), arguments.end());
-        std::vector<char*> argv;
-        for (std::string& word : words) argv.push_back(word.data());
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    Ended ended;
-    int status = 0;
-    waitpid(child, &status, 0);
-    ended.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    ended.out = read_file(out);
-    ended.err = read_file(err);
-    return ended;
-}
-
-// The libraries the processes traced into `folder` loaded (LD_DEBUG=files).
-std::vector<std::string> loaded_libraries(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
-        std::ifstream trace(entry.path());
-        std::string line;
-        while (std::getline(trace, line)) {
-            const std::size_t at = line.find("file=");
-            if (at == std::string::npos) continue;
-            const std::size_t first = at + 5;
-            const std::size_t end = line.find_first_of(" \t", first);
-            if (end != std::string::npos && end > first && line.compare(end, 2, " [") == 0)
-                names.push_back(line.substr(first, end - first));
-        }
-    }
-    return names;
+    std::vector<std::string> words = {program};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<std::string> changes = {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=", "XDG_SESSION_TYPE="};
+    changes.insert(changes.end(), environment.begin(), environment.end());
+    changes.push_back("XDG_CONFIG_HOME=" + folder + "config");
+    const ChildEnd end = run_child({.words = words,
+                                    .folder = folder,
+                                    .out = folder + "stdout.txt",
+                                    .err = folder + "stderr.txt",
+                                    .environment = changes});
+    return {end.code, end.out, end.err};
 }
 
 bool any_of_named(const std::vector<std::string>& names, const std::string& part) {
