@@ -9,6 +9,7 @@
 #include "core/listing/number_column.h"
 #include "core/listing/run_status.h"
 #include "core/matrix/fit_rounding.h"
+#include "core/matrix/givens_fit.h"
 #include "core/matrix/numerics.h"
 #include "core/matrix/shifted_sums.h"
 #include "core/options/lists.h"
@@ -144,7 +145,7 @@ void print_coefficient_covariances(const RegressionEquation& equation) {
         for (int r = 0; r < k; ++r) {
             const int i = predictors[static_cast<std::size_t>(r)];
             full[static_cast<std::size_t>(c * k + r)] =
-                scale * equation.at(i, j) /
+                scale * equation.inverse_at(i, j) /
                 (equation.q[static_cast<std::size_t>(i - 1)] * equation.q[static_cast<std::size_t>(j - 1)]);
         }
     }
@@ -197,7 +198,7 @@ void analyse_regression(const RegressionDefinitionRecord& definition) {
 CoefficientRow coefficient_row(const RegressionEquation& equation, int local) {
     const RegressionState& state = regression_state();
     const auto l = static_cast<std::size_t>(local - 1);
-    const double inverse = equation.at(local, local);
+    const double inverse = equation.inverse_at(local, local);
     const double qy = equation.q[static_cast<std::size_t>(equation.y - 1)];
     const int entry = entry_of(equation, local);
     CoefficientRow row;
@@ -347,57 +348,130 @@ bool solve_standard_regression(RegressionEquation& equation) {
 namespace {
 
 // A fit as its cases give it, where the swept sums have lost the digits
-// that 1 - R^2 keeps near a perfect fit. The residual sum of squares is flat
-// at its least value, so slopes good to a double's digits give it to nearly
-// every digit.
+// that 1 - R^2 keeps near a perfect fit: the cases read again are rotated
+// into a triangle (GivensFit), which gives every figure to a double's
+// digits at any number of cases. The rows are the constant and the values
+// about their means (the constant takes up what the means lack); through
+// the origin the fit is a triangle of the values as they are, and the
+// centred one gives its squared correlation with the fitted values.
 struct CaseFit {
-    double unexplained = 0.0;  // residual sum of squares over SSy (about 0 without an intercept)
+    std::vector<double> B;        // per local entry; 0 out of the equation
+    std::vector<double> Inverse;  // packed n x n: swept inverse of the predictors, correlation scale
+    double residual_squares = 0.0;
     double r_squared = 0.0;
-    bool perfect = false;      // every residual at the rounding level of the data
+    double rest = 1.0;            // 1 - r_squared, kept whole near a perfect fit
+    double constant = 0.0;
+    double constant_form = 0.0;   // the constant's variance over sigma^2
+    bool perfect = false;         // every residual at the rounding level of the data
 };
 
-std::optional<CaseFit> fit_from_cases(const RegressionEquation& equation, double solve_rounding) {
-    double residual_squares = 0.0;
-    double rounding = 0.0;  // what the values' own rounding leaves in the residuals
-    // Through the origin R^2 is the squared correlation of y with the fitted values.
-    core::ShiftedCrossProducts fitted;
-    fitted.reset(2);
-    const bool read = for_each_residual(equation, [&](const CaseResidual& r, double w) {
-        residual_squares += w * r.e * r.e;
-        const double level = core::kResidualRounding * r.size;
+std::optional<CaseFit> fit_from_cases(const RegressionEquation& equation) {
+    const RegressionState& state = regression_state();
+    const std::vector<int> predictors = equation_predictors(equation);
+    const bool zero = equation.Definition->ZeroIntercept;
+    const int k = static_cast<int>(predictors.size());
+    const auto local = [&](int c) { return predictors[static_cast<std::size_t>(c)]; };
+    const auto mean = [&](int l) { return static_cast<long double>(equation.Means[static_cast<std::size_t>(l - 1)]); };
+    core::GivensFit centred(k + 1);
+    core::GivensFit origin(zero ? k : 0);
+    std::vector<long double> row(static_cast<std::size_t>(k + 1));
+    std::vector<long double> raw(static_cast<std::size_t>(k));
+    long double rounding = 0.0L;  // what the values' own rounding leaves in the residuals
+    const bool read = for_each_accepted_case([&](const double* values, double w) {
+        const auto value = [&](int l) { return state.entry_value(entry_of(equation, l), values); };
+        const double y = value(equation.y);
+        double size = std::abs(y);
+        row[0] = 1.0L;
+        for (int c = 0; c < k; ++c) {
+            const int l = local(c);
+            const double x = value(l);
+            size += std::abs(equation.B[static_cast<std::size_t>(l - 1)] * x);
+            raw[static_cast<std::size_t>(c)] = core::decimal_value(x);
+            row[static_cast<std::size_t>(c + 1)] = raw[static_cast<std::size_t>(c)] - mean(l);
+        }
+        const long double level = core::kResidualRounding * size;
         rounding += w * level * level;
-        double pair[] = {r.y, r.fitted};
-        fitted.add(pair, w);
+        const long double weight = core::decimal_value(w);
+        centred.add(row.data(), core::decimal_value(y) - mean(equation.y), weight);
+        if (zero) origin.add(raw.data(), core::decimal_value(y), weight);
     });
     if (!read || equation.SSy <= 0.0) return std::nullopt;
-    CaseFit fit;
-    fit.unexplained = residual_squares / equation.SSy;
-    fit.perfect = residual_squares <= rounding + solve_rounding * equation.SSy;
-    if (!equation.Definition->ZeroIntercept) {
-        fit.r_squared = 1.0 - fit.unexplained;
-    } else {
-        const double syy = fitted.centred_product(1, 1);
-        const double sff = fitted.centred_product(2, 2);
-        const double syf = fitted.centred_product(1, 2);
-        fit.r_squared = syy > 0.0 && sff > 0.0 ? syf * syf / (syy * sff) : 0.0;
+    const core::GivensFit& fit = zero ? origin : centred;
+    const int first_predictor = zero ? 0 : 1;
+    std::vector<long double> b;
+    if (!fit.solve(fit.columns(), b)) return std::nullopt;
+    const std::vector<long double> inverse = fit.inverse(fit.columns());
+
+    CaseFit result;
+    const long double rss = fit.residual_squares(fit.columns());
+    const auto n = static_cast<std::size_t>(equation.n);
+    const auto order = static_cast<std::size_t>(fit.columns());
+    result.B.assign(n, 0.0);
+    result.Inverse.assign(n * (n + 1) / 2, 0.0);
+    long double constant = zero ? 0.0L : b[0] + mean(equation.y);
+    std::vector<long double> v(order, 0.0L);  // the constant as a combination of the coefficients
+    if (!zero) v[0] = 1.0L;
+    for (int c = 0; c < k; ++c) {
+        const int l = local(c);
+        const auto i = static_cast<std::size_t>(first_predictor + c);
+        result.B[static_cast<std::size_t>(l - 1)] = static_cast<double>(b[i]);
+        if (!zero) {
+            constant -= b[i] * mean(l);
+            v[i] = -mean(l);
+        }
+        for (int d = 0; d <= c; ++d) {
+            const int m = local(d);
+            const auto j = static_cast<std::size_t>(first_predictor + d);
+            const long double scale = static_cast<long double>(equation.q[static_cast<std::size_t>(l - 1)]) *
+                                      equation.q[static_cast<std::size_t>(m - 1)];
+            result.Inverse[static_cast<std::size_t>(core::get_packed_index(l, m) - 1)] =
+                static_cast<double>(inverse[i * order + j] * scale);
+        }
     }
-    return fit;
+    result.residual_squares = static_cast<double>(rss);
+    result.constant = static_cast<double>(constant);
+    result.constant_form = zero ? 0.0 : static_cast<double>(fit.inverse_form(fit.columns(), v));
+    result.perfect = rss <= rounding;
+    // The dependent's sum of squares about its mean, from the centred rotations.
+    std::vector<long double> dependent(static_cast<std::size_t>(k + 2), 0.0L);
+    dependent.back() = 1.0L;
+    const long double syy = centred.centred_product(dependent, dependent);
+    if (!(syy > 0.0L)) return result;
+    if (!zero) {
+        result.rest = static_cast<double>(rss / syy);
+        result.r_squared = static_cast<double>((syy - rss) / syy);
+        return result;
+    }
+    // Through the origin: R^2 is the squared correlation of y with the fitted
+    // values f. With r = y - f, c its centred sum of squares and a the
+    // centred cross-product of f and r: 1 - R^2 = (c syy - (a + c)^2) /
+    // (syy sff), each from small terms.
+    std::vector<long double> fitted(static_cast<std::size_t>(k + 2), 0.0L);
+    std::vector<long double> residual(static_cast<std::size_t>(k + 2), 0.0L);
+    for (int c = 0; c < k; ++c) {
+        fitted[static_cast<std::size_t>(c + 1)] = b[static_cast<std::size_t>(c)];
+        residual[static_cast<std::size_t>(c + 1)] = -b[static_cast<std::size_t>(c)];
+    }
+    residual.back() = 1.0L;
+    const long double c = centred.centred_product(residual, residual);
+    const long double a = centred.centred_product(fitted, residual);
+    const long double sff = centred.centred_product(fitted, fitted);
+    if (sff > 0.0L) {
+        result.rest = static_cast<double>(std::max((c * syy - (a + c) * (a + c)) / (syy * sff), 0.0L));
+        result.r_squared = 1.0 - result.rest;
+    }
+    return result;
 }
 
-// Sums of the sizes of the standardized coefficients (plus 1), and the
-// largest diagonal element of the swept inverse: what magnifies the
-// rounding of the sums and of the solution.
+// Sums of the sizes of the standardized coefficients (plus 1): what
+// magnifies the rounding of the sums.
 struct SweptSizes {
     double magnitude = 1.0;
-    double largest_inverse = 1.0;
 };
 
 SweptSizes swept_sizes(const RegressionEquation& equation, const std::vector<int>& predictors) {
     SweptSizes sizes;
-    for (const int l : predictors) {
-        sizes.magnitude += std::abs(equation.Beta[static_cast<std::size_t>(l - 1)]);
-        sizes.largest_inverse = std::max(sizes.largest_inverse, equation.at(l, l));
-    }
+    for (const int l : predictors) sizes.magnitude += std::abs(equation.Beta[static_cast<std::size_t>(l - 1)]);
     return sizes;
 }
 
@@ -475,26 +549,45 @@ void compute_regression_statistics(RegressionEquation& equation) {
     const double F = equation.k > 0 ? r_squared * equation.df / equation.k / rest : 0.0;
     const double SE = std::sqrt(rest / equation.df) * equation.sy;
     bool perfect = false;
+    double constant = zero ? 0.0 : equation.Means[y] - m;
+    double residual_squares = -1.0;  // from the cases, where they were read again
+    double fit_rest = 1.0 - r_squared;
+    equation.Inverse.clear();
     if (!core::fit_figures_hold(rounding, rest, {{F, -1.0, 3}, {largest_t, -0.5, 4}, {SE, 0.5, 2}})) {
-        const std::optional<CaseFit> fit =
-            fit_from_cases(equation, core::solve_rounding(equation.n, sizes.magnitude, sizes.largest_inverse));
+        const std::optional<CaseFit> fit = fit_from_cases(equation);
         if (core::aborted()) return;
         if (fit) {
-            unexplained = fit->unexplained;
+            unexplained = fit->rest;
             r_squared = fit->r_squared;
             perfect = fit->perfect;
+            residual_squares = fit->residual_squares;
+            fit_rest = fit->rest;
+            equation.B = fit->B;
+            equation.Inverse = fit->Inverse;
+            for (const int i : predictors) {
+                const auto a = static_cast<std::size_t>(i - 1);
+                equation.Beta[a] = equation.B[a] * equation.q[a] / equation.q[y];
+            }
+            h0 = fit->constant_form;
+            constant = fit->constant;
         } else {
             // Only the sums: a fit within their rounding of perfect is perfect.
             perfect = rest <= rounding;
         }
     }
-    equation.SE = perfect ? 0.0 : std::sqrt(unexplained / equation.df) * equation.sy;
+    if (perfect) {
+        equation.SE = 0.0;
+    } else if (residual_squares >= 0.0) {
+        equation.SE = std::sqrt(residual_squares / equation.df * Nc / W);
+    } else {
+        equation.SE = std::sqrt(unexplained / equation.df) * equation.sy;
+    }
     equation.Sigma = equation.SE * std::sqrt(W / Nc);
     equation.ConstantError = std::sqrt(std::max(h0, 0.0)) * equation.Sigma;
-    equation.Constant = zero ? 0.0 : equation.Means[y] - m;
+    equation.Constant = constant;
     // Without a constant F and the adjusted fraction rest on the squared
     // correlation with the fitted values.
-    if (zero) unexplained = 1.0 - r_squared;
+    if (zero) unexplained = residual_squares >= 0.0 ? fit_rest : 1.0 - r_squared;
     equation.RSquared = 0.0;
     equation.AdjustedRSquared = 0.0;
     equation.F = 0.0;
@@ -510,6 +603,9 @@ void compute_regression_statistics(RegressionEquation& equation) {
 void print_regression_equation(RegressionEquation& equation) {
     const RegressionState& state = regression_state();
     compute_regression_statistics(equation);
+    // A stop or a failure while the cases were read again ends the command;
+    // the next line printed would clear it.
+    if (core::aborted()) return;
     if (core::listing_state().LineCount + 14 >= core::session_settings().PageLength)
         core::start_new_page();
     if (cancelled()) return;
