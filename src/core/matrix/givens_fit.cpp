@@ -4,17 +4,38 @@
 
 namespace kalv::core {
 
-long double decimal_value(double value) {
+namespace {
+
+// The decimal of fewest places (up to 15) whose double is `value`: its
+// digits and 10 to the places, both exact doubles. False when none is.
+bool decimal_digits(double value, double& digits, double& power) {
     static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                          1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     constexpr double kExactIntegers = 9007199254740992.0;  // 2^53
-    for (const double power : kPowers) {
-        const double scaled = value * power;
+    for (const double p : kPowers) {
+        const double scaled = value * p;
         if (!(std::abs(scaled) < kExactIntegers)) break;
-        const double digits = std::nearbyint(scaled);
-        if (digits / power == value) return static_cast<long double>(digits) / static_cast<long double>(power);
+        digits = std::nearbyint(scaled);
+        power = p;
+        if (digits / power == value) return true;
     }
-    return value;
+    return false;
+}
+
+}  // namespace
+
+long double decimal_value(double value) {
+    double digits = 0.0;
+    double power = 1.0;
+    if (!decimal_digits(value, digits, power)) return value;
+    return static_cast<long double>(digits) / static_cast<long double>(power);
+}
+
+DoubleDouble precise_decimal_value(double value) {
+    double digits = 0.0;
+    double power = 1.0;
+    if (!decimal_digits(value, digits, power) || power == 1.0) return value;
+    return DoubleDouble(digits) / DoubleDouble(power);
 }
 
 GivensFit::GivensFit(int columns)

@@ -8,6 +8,8 @@
 // coefficients.
 #pragma once
 
+#include "core/matrix/double_double.h"
+
 #include <cstddef>
 #include <vector>
 
@@ -20,6 +22,8 @@ namespace kalv::core {
 // decimals as written keep the fit of the data as written. A value no such
 // decimal gives (a computed binary fraction) is taken as it is.
 long double decimal_value(double value);
+// The same to about 32 digits.
+DoubleDouble precise_decimal_value(double value);
 
 class GivensFit {
 public:
