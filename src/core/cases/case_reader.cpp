@@ -680,7 +680,9 @@ bool replay_cases(int set, int first, int count, const std::function<void()>& vi
         if (aborted() || end_flag == kEndOfData) break;
         if (k >= first && k < first + count) visit();
     }
-    if (!aborted() && k < last) report_data_file_changed(block);
+    // Written over in place while it was read again: its cases are not all the pass's.
+    if (!aborted() && (k < last || (block.state == 1 && current_file_version(block.file) != work.version)))
+        report_data_file_changed(block);
     if (!open && block.state == 1) end_data_pass(set, 0);
     work.replaying = false;
     block.invalid_count = invalid;

@@ -603,6 +603,12 @@ std::optional<platform::FileVersion> opened_file_version(const LogicalFile& file
     return slot->version;
 }
 
+std::optional<platform::FileVersion> current_file_version(const LogicalFile& file) {
+    const FileSlot* slot = slot_of(file.unit);
+    if (slot == nullptr || !slot->input.is_open()) return std::nullopt;
+    return platform::regular_file_version(slot->opened);
+}
+
 int read_record(LogicalFile& file, std::string& buffer, int& length) {
     RunStatus& status = run_status();
     FileSlot* slot = slot_of(file.unit);
