@@ -3,8 +3,7 @@
 // fit taken again from the cases, from a file (read twice) and from a pipe
 // (its cases kept in a scratch file), against an ordinary fit of the same
 // layout (+- 1000: the sums hold, no second read). Prints the best of 3 of
-// each, the ratios, the printed F of each near-perfect run and the peak
-// memory.
+// each, the ratios and the peak memory.
 #include "core/listing/listing.h"
 #include "core/listing/run_status.h"
 #include "core/session_settings.h"
@@ -48,14 +47,23 @@ std::string dictionary_text() {
         variable.loc = fields[v - 1].loc;
         variable.width = fields[v - 1].width;
         variable.ndec = fields[v - 1].ndec;
+        variable.md1 = 1500000000;  // none
+        variable.md2 = 1600000000;
         text += core::format_dictionary_variable_record(variable) + "\r\n";
     }
     return text;
 }
 
 // The error is `noise` units of 1E-4, its sign changing every third case.
+// Fixed records after the header this program writes (TRANSFORM TYPE=O):
+// the form a pipe is read in.
+constexpr int kRecordLength = 46;
+
 void write_data(const std::string& path, long long noise) {
     std::ofstream data(path, std::ios::binary);
+    data << "HDR" << '\x01' << '\x00';
+    for (int shift = 0; shift < 32; shift += 8) data << static_cast<char>((kRecordLength >> shift) & 0xFF);
+    data << ' ';
     char line[96];
     for (long long i = 0; i < kCases; ++i) {
         const long long x1 = i % 10007;
@@ -64,7 +72,7 @@ void write_data(const std::string& path, long long noise) {
         const long long x4 = (i * 13) % 1009;
         const long long e = (i / 3) % 2 == 0 ? noise : -noise;
         const long long y = 10000000 + 3000 * x1 + 500 * x2 + 20 * x3 + 40000 * x4 + e;
-        std::snprintf(line, sizeof line, "%9lld.%04lld%6lld.%01lld%5lld.%02lld%4lld.%03lld%8lld\r\n", y / 10000,
+        std::snprintf(line, sizeof line, "%9lld.%04lld%6lld.%01lld%5lld.%02lld%4lld.%03lld%8lld", y / 10000,
                       y % 10000, x1 / 10, x1 % 10, x2 / 100, x2 % 100, x3 / 1000, x3 % 1000, x4);
         data << line;
     }
@@ -77,19 +85,6 @@ void generate_files() {
     write_data(directory + "ordinary.dat", 10000000);
     std::ofstream(directory + "bench.run", std::ios::binary) << "Near-perfect bench\r\n\r\nDEPV=1 VARS=2-5\r\nEND\r\n";
 }
-
-// The last "F-RATIO" line of the listing so far.
-std::string last_f_line() {
-    std::ifstream listing(directory + "bench.lst", std::ios::binary);
-    std::string line;
-    std::string found;
-    while (std::getline(listing, line))
-        if (line.find("F-RATIO FOR THE REGRESSION") != std::string::npos) found = line;
-    return found;
-}
-
-std::string near_file_f;
-std::string near_pipe_f;
 
 bench::PassResult regression_on(const std::string& data, bool pipe) {
     std::string input = directory + data;
@@ -118,7 +113,7 @@ bench::PassResult regression_on(const std::string& data, bool pipe) {
     core::close_statement_unit(core::kMainRunfileUnit);
     if (writer.joinable()) writer.join();
     if (core::aborted() || regression::regression_state().CasesAccepted != kCases) {
-        std::fprintf(stderr, "REGRESSION failed\n");
+        std::fprintf(stderr, "REGRESSION failed (%d cases)\n", regression::regression_state().CasesAccepted);
         std::exit(1);
     }
     return result;
@@ -133,11 +128,9 @@ void BM_OrdinaryFile(benchmark::State& state) {
 }
 void BM_NearPerfectFile(benchmark::State& state) {
     bench::run_passes(state, best_near_file, [] { return regression_on("near.dat", false); });
-    near_file_f = last_f_line();
 }
 void BM_NearPerfectPipe(benchmark::State& state) {
     bench::run_passes(state, best_near_pipe, [] { return regression_on("near.dat", true); });
-    near_pipe_f = last_f_line();
 }
 
 constexpr int kRepetitions = 3;
@@ -160,7 +153,6 @@ int main(int argc, char** argv) {
     std::printf("%-36s %10.3f\n", "near-perfect fit, pipe", best_near_pipe.seconds);
     std::printf("near-perfect / ordinary (file): %.2f\n", best_near_file.seconds / best_ordinary.seconds);
     std::printf("near-perfect pipe / file:       %.2f\n", best_near_pipe.seconds / best_near_file.seconds);
-    std::printf("file:%s\npipe:%s\n", near_file_f.c_str(), near_pipe_f.c_str());
     std::printf("peak memory: %ld KiB\n", bench::peak_memory_kib());
     kalv::core::close_print_file();
     std::error_code ignored;

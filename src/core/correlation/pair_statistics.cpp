@@ -103,9 +103,9 @@ void PairRefit::add(double x, double y, double w) {
     const double level = kResidualRounding * (std::abs(y) + std::abs(slope * x));
     rounding += w * level * level;
     // Row (1, x) and y rotated in, square-root free (AS 75).
-    DoubleDouble weight = precise_decimal_value(w);
-    DoubleDouble xi = precise_decimal_value(x) - DoubleDouble(mean_x);
-    DoubleDouble yi = precise_decimal_value(y) - DoubleDouble(mean_y);
+    DoubleDouble weight = precise_decimal_value(w, places_w);
+    DoubleDouble xi = precise_decimal_value(x, places_x) - DoubleDouble(mean_x);
+    DoubleDouble yi = precise_decimal_value(y, places_y) - DoubleDouble(mean_y);
     DoubleDouble d = d0 + weight;
     DoubleDouble cbar = d0 / d;
     DoubleDouble sbar = weight / d;

@@ -86,6 +86,7 @@ struct PairRefit {
     int j = 0;          // y
     double slope = 0.0, mean_x = 0.0, mean_y = 0.0;
     DoubleDouble d0, d1, r01, theta0, theta1, sserr;
+    int places_x = 0, places_y = 0, places_w = 0;  // of the decimals, as decimal_value keeps them
     double rounding = 0.0;
 };
 

@@ -1,40 +1,48 @@
 #include "core/matrix/givens_fit.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace kalv::core {
 
 namespace {
 
-// The decimal of fewest places (up to 15) whose double is `value`: its
-// digits and 10 to the places, both exact doubles. False when none is.
-bool decimal_digits(double value, double& digits, double& power) {
-    static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                              1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+constexpr int kMostPlaces = 15;
+
+// A decimal of `places` or more places (up to 15) whose double is `value`:
+// its digits and 10 to the places, both exact doubles; `places` becomes
+// those it has. False when none is. A column's values mostly share their
+// places, so that one try is the rule.
+bool decimal_digits(double value, int& places, double& digits, double& power) {
     constexpr double kExactIntegers = 9007199254740992.0;  // 2^53
-    for (const double p : kPowers) {
-        const double scaled = value * p;
-        if (!(std::abs(scaled) < kExactIntegers)) break;
+    for (int k = std::max(places, 0); k <= kMostPlaces; ++k) {
+        power = kPowers[k];
+        const double scaled = value * power;
+        if (!(std::abs(scaled) < kExactIntegers)) return false;
         digits = std::nearbyint(scaled);
-        power = p;
-        if (digits / power == value) return true;
+        if (digits / power == value) {
+            places = k;
+            return true;
+        }
     }
     return false;
 }
 
 }  // namespace
 
-long double decimal_value(double value) {
+long double decimal_value(double value, int& places) {
     double digits = 0.0;
     double power = 1.0;
-    if (!decimal_digits(value, digits, power)) return value;
+    if (!decimal_digits(value, places, digits, power)) return value;
     return static_cast<long double>(digits) / static_cast<long double>(power);
 }
 
-DoubleDouble precise_decimal_value(double value) {
+DoubleDouble precise_decimal_value(double value, int& places) {
     double digits = 0.0;
     double power = 1.0;
-    if (!decimal_digits(value, digits, power) || power == 1.0) return value;
+    if (!decimal_digits(value, places, digits, power) || power == 1.0) return value;
     return DoubleDouble(digits) / DoubleDouble(power);
 }
 
@@ -57,8 +65,9 @@ void GivensFit::add(const long double* row, long double y, long double w) {
         }
         const long double di = d_[static_cast<std::size_t>(i)];
         const long double dpi = di + w * xi * xi;
-        const long double cbar = di / dpi;
-        const long double sbar = w * xi / dpi;
+        const long double inverse = 1.0L / dpi;
+        const long double cbar = di * inverse;
+        const long double sbar = w * xi * inverse;
         w = cbar * w;
         d_[static_cast<std::size_t>(i)] = dpi;
         for (int k = i + 1; k < p_; ++k, ++next) {

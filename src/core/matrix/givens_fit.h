@@ -20,10 +20,12 @@ namespace kalv::core {
 // perfect fit the residuals are as small as the rounding of the data to
 // doubles is large (1E-4 beside 1E-13 in y = 1234.5678), and only the
 // decimals as written keep the fit of the data as written. A value no such
-// decimal gives (a computed binary fraction) is taken as it is.
-long double decimal_value(double value);
+// decimal gives (a computed binary fraction) is taken as it is. `places`,
+// kept per column from 0, is where the search starts, and becomes the
+// places found.
+long double decimal_value(double value, int& places);
 // The same to about 32 digits.
-DoubleDouble precise_decimal_value(double value);
+DoubleDouble precise_decimal_value(double value, int& places);
 
 class GivensFit {
 public:

@@ -377,6 +377,7 @@ std::optional<CaseFit> fit_from_cases(const RegressionEquation& equation) {
     std::vector<long double> row(static_cast<std::size_t>(k + 1));
     std::vector<long double> raw(static_cast<std::size_t>(k));
     long double rounding = 0.0L;  // what the values' own rounding leaves in the residuals
+    std::vector<int> places(static_cast<std::size_t>(k + 2), 0);  // per predictor, then y and the weight
     const bool read = for_each_accepted_case([&](const double* values, double w) {
         const auto value = [&](int l) { return state.entry_value(entry_of(equation, l), values); };
         const double y = value(equation.y);
@@ -386,14 +387,15 @@ std::optional<CaseFit> fit_from_cases(const RegressionEquation& equation) {
             const int l = local(c);
             const double x = value(l);
             size += std::abs(equation.B[static_cast<std::size_t>(l - 1)] * x);
-            raw[static_cast<std::size_t>(c)] = core::decimal_value(x);
+            raw[static_cast<std::size_t>(c)] = core::decimal_value(x, places[static_cast<std::size_t>(c)]);
             row[static_cast<std::size_t>(c + 1)] = raw[static_cast<std::size_t>(c)] - mean(l);
         }
         const long double level = core::kResidualRounding * size;
         rounding += w * level * level;
-        const long double weight = core::decimal_value(w);
-        centred.add(row.data(), core::decimal_value(y) - mean(equation.y), weight);
-        if (zero) origin.add(raw.data(), core::decimal_value(y), weight);
+        const long double weight = core::decimal_value(w, places[static_cast<std::size_t>(k + 1)]);
+        const long double dependent = core::decimal_value(y, places[static_cast<std::size_t>(k)]);
+        centred.add(row.data(), dependent - mean(equation.y), weight);
+        if (zero) origin.add(raw.data(), dependent, weight);
     });
     if (!read || equation.SSy <= 0.0) return std::nullopt;
     const core::GivensFit& fit = zero ? origin : centred;
