@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 #include <limits>
 #include <optional>
 
@@ -465,6 +466,142 @@ std::optional<CaseFit> fit_from_cases(const RegressionEquation& equation) {
     return result;
 }
 
+// A fit with a constant whose predictors are far from collinear, taken from
+// the cases read again at O(p) a case: the residuals of the sums'
+// coefficients give Sigma r^2 and g = X'Wr; one step of
+// iterative refinement, b += A^-1 g with the sums' inverse, and SSE =
+// Sigma r^2 - delta'g. The step leaves the error of b times I - A^-1_sums A,
+// about `contraction`; std::nullopt with `refined` false when what is left
+// could reach the 12th digit of a figure (the rotations then, a read more).
+// `extended`: the residuals in long double of the values as their
+// decimals, where a double's rounding of them could reach their digits.
+std::optional<CaseFit> refined_fit_from_cases(const RegressionEquation& equation, double contraction,
+                                              double constant_form, bool extended, bool& refined) {
+    const RegressionState& state = regression_state();
+    const std::vector<int> predictors = equation_predictors(equation);
+    const int k = static_cast<int>(predictors.size());
+    const auto at = [](const std::vector<long double>& v, int c) { return v[static_cast<std::size_t>(c)]; };
+    std::vector<long double> b(static_cast<std::size_t>(k));
+    std::vector<long double> means(static_cast<std::size_t>(k));
+    for (int c = 0; c < k; ++c) {
+        const auto l = static_cast<std::size_t>(predictors[static_cast<std::size_t>(c)] - 1);
+        b[static_cast<std::size_t>(c)] = equation.B[l];
+        means[static_cast<std::size_t>(c)] = equation.Means[l];
+    }
+    const long double mean_y = equation.Means[static_cast<std::size_t>(equation.y - 1)];
+    std::vector<long double> g(static_cast<std::size_t>(k), 0.0L);
+    long double squares = 0.0L;     // Sigma w r^2
+    long double g0 = 0.0L;          // Sigma w r
+    long double weights = 0.0L;
+    long double dy_sum = 0.0L;      // Sigma w (y - mean), Sigma w (y - mean)^2
+    long double dy_squares = 0.0L;
+    long double rounding = 0.0L;    // what the values' own rounding leaves in the residuals
+    // Real: long double with the values as their decimals near a perfect
+    // fit, else double (a double's rounding well below the residuals).
+    const auto pass = [&]<typename Real>(Real) {
+        std::vector<Real> x(static_cast<std::size_t>(k));
+        std::vector<Real> slopes(b.begin(), b.end());
+        std::vector<Real> centres(means.begin(), means.end());
+        std::vector<Real> products(static_cast<std::size_t>(k), Real(0));  // Sigma w x r
+        std::vector<int> places(static_cast<std::size_t>(k + 2), 0);  // per predictor, then y and the weight
+        const auto as_read = [&](double v, int column) -> Real {
+            if constexpr (std::is_same_v<Real, double>) return v;
+            else return core::decimal_value(v, places[static_cast<std::size_t>(column)]);
+        };
+        const Real centre_y = static_cast<Real>(mean_y);
+        const bool read = for_each_accepted_case([&](const double* values, double w) {
+            const auto value = [&](int l) { return state.entry_value(entry_of(equation, l), values); };
+            const double yv = value(equation.y);
+            double size = std::abs(yv);
+            const Real dy = as_read(yv, k) - centre_y;
+            Real r = dy;
+            for (int c = 0; c < k; ++c) {
+                const auto i = static_cast<std::size_t>(c);
+                const double xv = value(predictors[i]);
+                size += std::abs(static_cast<double>(slopes[i]) * xv);
+                x[i] = as_read(xv, c) - centres[i];
+                r -= slopes[i] * x[i];
+            }
+            const Real lw = as_read(w, k + 1);
+            const Real wr = lw * r;
+            for (int c = 0; c < k; ++c) products[static_cast<std::size_t>(c)] += wr * x[static_cast<std::size_t>(c)];
+            squares += static_cast<long double>(wr) * r;
+            g0 += wr;
+            weights += lw;
+            dy_sum += lw * dy;
+            dy_squares += static_cast<long double>(lw * dy) * dy;
+            const double level = core::kResidualRounding * size;
+            rounding += w * level * level;
+        });
+        for (int c = 0; c < k; ++c) g[static_cast<std::size_t>(c)] = products[static_cast<std::size_t>(c)];
+        return read;
+    };
+    const bool read = extended ? pass(0.0L) : pass(0.0);
+    refined = true;
+    if (!read || equation.SSy <= 0.0 || !(weights > 0.0L)) return std::nullopt;
+
+    // delta = A^-1 g: the constant's part apart, the means being the cases'.
+    const long double delta0 = g0 / weights;
+    std::vector<long double> delta(static_cast<std::size_t>(k), 0.0L);
+    long double correction = delta0 * g0;  // delta'g
+    for (int c = 0; c < k; ++c) {
+        const int l = predictors[static_cast<std::size_t>(c)];
+        long double sum = 0.0L;
+        for (int d = 0; d < k; ++d) {
+            const int m = predictors[static_cast<std::size_t>(d)];
+            sum += static_cast<long double>(equation.at(l, m)) /
+                   (static_cast<long double>(equation.q[static_cast<std::size_t>(l - 1)]) *
+                    equation.q[static_cast<std::size_t>(m - 1)]) *
+                   at(g, d);
+        }
+        delta[static_cast<std::size_t>(c)] = sum;
+        correction += sum * at(g, c);
+    }
+    const long double rss = squares - correction;
+    const long double syy = dy_squares - dy_sum * dy_sum / weights;
+    // The step's own error: `contraction` of the correction.
+    // The step leaves its own error times what the sums' inverse misses:
+    // no less than the error the sums' coefficients had, standardized.
+    const long double qy = equation.q[static_cast<std::size_t>(equation.y - 1)];
+    long double largest_beta = 0.0L;
+    long double largest_error = 0.0L;
+    for (int c = 0; c < k; ++c) {
+        const long double q = equation.q[static_cast<std::size_t>(predictors[static_cast<std::size_t>(c)] - 1)];
+        largest_beta = std::max(largest_beta, std::abs(at(b, c) * q / qy));
+        largest_error = std::max(largest_error, std::abs(at(delta, c) * q / qy));
+    }
+    const long double left =
+        std::max<long double>(contraction, largest_beta > 0.0L ? largest_error / largest_beta : largest_error);
+    if (!(rss > 0.0L) || !(left * correction <= 1e-13L * rss)) {
+        refined = false;
+        return std::nullopt;
+    }
+    CaseFit result;
+    result.B.assign(static_cast<std::size_t>(equation.n), 0.0);
+    long double constant = mean_y + delta0;
+    for (int c = 0; c < k; ++c) {
+        const int l = predictors[static_cast<std::size_t>(c)];
+        const long double coefficient = at(b, c) + at(delta, c);
+        const long double sigma = std::sqrt(rss / equation.df * equation.at(l, l)) /
+                                  equation.q[static_cast<std::size_t>(l - 1)];
+        if (!(left * std::abs(at(delta, c)) <= 1e-13L * std::max(std::abs(coefficient), sigma))) {
+            refined = false;
+            return std::nullopt;
+        }
+        result.B[static_cast<std::size_t>(l - 1)] = static_cast<double>(coefficient);
+        constant -= coefficient * at(means, c);
+    }
+    result.residual_squares = static_cast<double>(rss);
+    result.constant = static_cast<double>(constant);
+    result.constant_form = constant_form;
+    result.perfect = rss <= rounding;
+    if (syy > 0.0L) {
+        result.rest = static_cast<double>(rss / syy);
+        result.r_squared = static_cast<double>((syy - rss) / syy);
+    }
+    return result;
+}
+
 // Sums of the sizes of the standardized coefficients (plus 1): what
 // magnifies the rounding of the sums.
 struct SweptSizes {
@@ -488,6 +625,35 @@ double swept_rounding(const RegressionEquation& equation, const SweptSizes& size
         rounding *= spread > 0.0 ? equation.SSy / (spread * spread) : std::numeric_limits<double>::infinity();
     }
     return rounding;
+}
+
+// How far one refinement step from the sums' inverse can leave the
+// coefficients' error: the sums' rounding times the condition of the
+// predictors' correlations, at most n times the largest diagonal of their
+// inverse (1 / (1 - R^2) of each on the others).
+double refinement_contraction(const RegressionEquation& equation, const std::vector<int>& predictors) {
+    const RegressionState& state = regression_state();
+    double largest_inverse = 1.0;
+    for (const int l : predictors) largest_inverse = std::max(largest_inverse, equation.at(l, l));
+    const double n = static_cast<double>(predictors.size()) + 1.0;
+    return std::numeric_limits<double>::epsilon() * (std::sqrt(std::max<double>(state.CasesAccepted, 0.0)) + n) * n *
+           largest_inverse;
+}
+
+// Above this the refinement step need not leave a double's digits.
+constexpr double kMostContraction = 1e-9;
+// Whether a double's rounding of the values and of the residual taken
+// from them could reach the 13th digit of the residual sum of squares: the
+// terms' size (means and four spreads) beside the residuals' root mean
+// square.
+bool residuals_need_extended(const RegressionEquation& equation, const std::vector<int>& predictors,
+                             double rest, double magnitude) {
+    const auto y = static_cast<std::size_t>(equation.y - 1);
+    double size = std::abs(equation.Means[y]) + 4.0 * equation.sy * magnitude;
+    for (const int l : predictors)
+        size += std::abs(equation.B[static_cast<std::size_t>(l - 1)] * equation.Means[static_cast<std::size_t>(l - 1)]);
+    const double residual = std::sqrt(std::max(rest, 0.0)) * equation.sy;
+    return !(std::numeric_limits<double>::epsilon() * size <= 1e-13 * residual);
 }
 
 }  // namespace
@@ -556,7 +722,17 @@ void compute_regression_statistics(RegressionEquation& equation) {
     double fit_rest = 1.0 - r_squared;
     equation.Inverse.clear();
     if (!core::fit_figures_hold(rounding, rest, {{F, -1.0, 3}, {largest_t, -0.5, 4}, {SE, 0.5, 2}})) {
-        const std::optional<CaseFit> fit = fit_from_cases(equation);
+        // Rotations only where the predictors are near collinear: elsewhere
+        // one refinement step from the sums' inverse holds every digit.
+        std::optional<CaseFit> fit;
+        bool refined = false;
+        const double contraction = refinement_contraction(equation, predictors);
+        if (!zero && contraction <= kMostContraction) {
+            fit = refined_fit_from_cases(equation, contraction, h0,
+                                         residuals_need_extended(equation, predictors, rest, sizes.magnitude), refined);
+            if (core::aborted()) return;
+        }
+        if (!refined) fit = fit_from_cases(equation);
         if (core::aborted()) return;
         if (fit) {
             unexplained = fit->rest;
