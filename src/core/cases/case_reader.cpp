@@ -19,6 +19,7 @@
 #include "core/shared_text.h"
 #include "core/text/text_utils.h"
 #include "core/user_stop.h"
+#include "platform/os/scratch_records.h"
 #include "platform/terminal/output_window.h"
 
 #include <algorithm>
@@ -26,6 +27,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -37,6 +39,8 @@ constexpr int kCaseDelivered = 0;
 constexpr int kRetryWidth = 10;  // a failed C output is tried again this wide
 constexpr std::string_view kMissingText = "1500000000";
 constexpr std::string_view kInvalidText = "1600000000";
+// Beside this name in the data directory a pass keeps the cases of a pipe.
+constexpr std::string_view kKeptCasesFile = "-ZRX03";
 
 std::uint64_t load_le64(const char* bytes) { return load_little_endian<std::uint64_t>(bytes); }
 std::uint32_t load_le32(const char* bytes) { return load_little_endian<std::uint32_t>(bytes); }
@@ -67,6 +71,13 @@ struct PassWork {
     std::string data_unit;  // the unit the pass reads
     bool plain_file = false;  // the data file can be read again from its start
     bool replaying = false;   // a pass read again shows and reports nothing
+    // The data file as the pass found it: a pass read again must find the
+    // same file, unchanged, or its cases are another file's.
+    std::optional<platform::FileVersion> version;
+    // Under keep_cases_for_replay, the delivered cases of a pass that cannot
+    // be read again, as CaseValues held them (the first case_bytes bytes).
+    platform::ScratchRecords kept_cases;
+    std::size_t case_bytes = 0;
     // The recode set's state as the pass began, where a pass read again begins.
     RecodeCarriedState recode_start;
 };
@@ -423,6 +434,11 @@ bool has_recode_set(int set, const UnitSetBlock& block) {
     return set == 1 && block.recode_set_number != 0;
 }
 
+void report_data_file_changed(const UnitSetBlock& block) {
+    report_error(data_unit(block) + " FILE " + find_assigned_file(data_unit(block)) + " changed while it was read");
+    set_abort_flag();
+}
+
 // State 0: opens the data file and starts a pass.
 void start_pass(int set, UnitSetBlock& block) {
     int record_length = block.header_record_length;
@@ -454,6 +470,19 @@ void start_pass(int set, UnitSetBlock& block) {
     work.show_progress = !work.replaying && !session_state().BatchModeFlag &&
                          trim(session_state().CurrentCommandName) != "LISTDATA";
     work.plain_file = reads_plain_file(block.file);
+    if (!work.replaying) {
+        work.version = opened_file_version(block.file);
+        work.kept_cases.close();
+        work.case_bytes = layout_end(block);
+        if (block.keep_cases_for_replay && !work.plain_file) {
+            // Without room for them the pass goes on; only the replay is lost.
+            const std::string& directory = session_settings().DataDirectory;
+            work.kept_cases.create(directory + std::string(kKeptCasesFile), work.case_bytes);
+        }
+    } else if (!work.plain_file || !work.version || opened_file_version(block.file) != work.version) {
+        report_data_file_changed(block);
+        return;
+    }
     if (has_recode_set(set, block) && !work.replaying)
         work.recode_start = save_recode_state(block.recode_set, block.recode_variables);
 }
@@ -544,10 +573,35 @@ void fetch_next_case(int set, UnitSetBlock& block, int& end_flag) {
             return;
         }
         if (work.show_progress) report_read_progress(block.cases_delivered);
+        if (work.kept_cases.is_open() && !work.replaying && !work.kept_cases.append(case_values().bytes().data()))
+            work.kept_cases.close();
         end_flag = kCaseDelivered;
         ++block.cases_delivered;
         return;
     }
+}
+
+// replay_cases for a pass whose cases were kept: CaseValues as it was after.
+bool replay_kept_cases(PassWork& work, int first, int count, const std::function<void()>& visit) {
+    platform::ScratchRecords& kept = work.kept_cases;
+    if (!kept.is_open() || first + count > kept.count()) return false;
+    const std::span<char> values = case_values().bytes();
+    const std::size_t bytes = std::min(work.case_bytes, values.size());
+    const std::vector<char> current(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(bytes));
+    long long k = 0;
+    const bool read = kept.read(first, count, [&](const char* record) {
+        if (stopped_by_user_at(k++)) return false;
+        std::copy(record, record + bytes, values.data());
+        visit();
+        return !aborted();
+    });
+    std::copy(current.begin(), current.end(), values.data());
+    if (!read && !aborted()) {
+        report_error(work.data_unit + " FILE " + find_assigned_file(work.data_unit) +
+                     ": its cases could not be read again (" + platform::error_text(kept.error()) + ")");
+        set_abort_flag();
+    }
+    return !aborted();
 }
 
 }  // namespace
@@ -603,7 +657,8 @@ bool replay_cases(int set, int first, int count, const std::function<void()>& vi
     UnitSetBlock& block = unit_set(set);
     PassWork& work = pass_work(set);
     const int delivered = block.cases_delivered;
-    if (block.state < 0 || !work.plain_file || first < 0 || count < 0 || first + count > delivered) return false;
+    if (block.state < 0 || first < 0 || count < 0 || first + count > delivered) return false;
+    if (!work.plain_file) return replay_kept_cases(work, first, count, visit);
     const bool open = block.state == 1;
     const int invalid = block.invalid_count;
     const bool recode = has_recode_set(set, block);
@@ -625,16 +680,18 @@ bool replay_cases(int set, int first, int count, const std::function<void()>& vi
         if (aborted() || end_flag == kEndOfData) break;
         if (k >= first && k < first + count) visit();
     }
-    if (!aborted() && k < last) {
-        report_error(data_unit(block) + " FILE " + find_assigned_file(data_unit(block)) +
-                     " changed while it was read");
-        set_abort_flag();
-    }
+    // Written over in place while it was read again: its cases are not all the pass's.
+    if (!aborted() && (k < last || (block.state == 1 && current_file_version(block.file) != work.version)))
+        report_data_file_changed(block);
     if (!open && block.state == 1) end_data_pass(set, 0);
     work.replaying = false;
     block.invalid_count = invalid;
     if (recode) restore_recode_state(now, block.recode_set, block.recode_variables);
     return !aborted();
+}
+
+void keep_cases_for_replay(int set) {
+    if (set == 1 || set == 2) unit_set(set).keep_cases_for_replay = true;
 }
 
 void keep_unconverted_text(int set) {
@@ -664,6 +721,7 @@ void end_data_pass(int set, int level) {
         block.state = 0;
     }
     if (level >= 1) {
+        pass_work(set).kept_cases.close();
         block.variables.entries = {};
         if (set == 1) {
             block.recode_set = LoadedRecodeSet{};

@@ -168,6 +168,8 @@ void prepare_correlation_input(const CorrelationRunOptions& run) {
         data.InputSet = 0;
         return;
     }
+    // A near-perfect pair reads its cases again, from a pipe too.
+    keep_cases_for_replay(data.InputSet);
     setdic(data.InputSet);
     if (aborted()) {
         release_input_set();

@@ -1,6 +1,7 @@
 #include "core/correlation/pair_statistics.h"
 
 #include "core/matrix/fit_rounding.h"
+#include "core/matrix/givens_fit.h"
 #include "core/matrix/numerics.h"
 #include "core/matrix/shifted_sums.h"
 
@@ -100,10 +101,34 @@ PairRefit::PairRefit(const PairSummary& s, std::size_t p, int i, int j)
     : p(p), i(i), j(j), slope(s.pair.r * s.sd_y / s.sd_x), mean_x(s.mean_x), mean_y(s.mean_y) {}
 
 void PairRefit::add(double x, double y, double w) {
-    const double e = (y - mean_y) - slope * (x - mean_x);
     const double level = kResidualRounding * (std::abs(y) + std::abs(slope * x));
-    squares += w * e * e;
     rounding += w * level * level;
+    // Row (1, x) and y rotated in, square-root free (AS 75).
+    DoubleDouble weight = precise_decimal_value(w, places_w);
+    DoubleDouble xi = precise_decimal_value(x, places_x) - DoubleDouble(mean_x);
+    DoubleDouble yi = precise_decimal_value(y, places_y) - DoubleDouble(mean_y);
+    DoubleDouble d = d0 + weight;
+    DoubleDouble cbar = d0 / d;
+    DoubleDouble sbar = weight / d;
+    weight = cbar * weight;
+    d0 = d;
+    const DoubleDouble x_rest = xi - r01;
+    r01 = cbar * r01 + sbar * xi;
+    const DoubleDouble y_rest = yi - theta0;
+    theta0 = cbar * theta0 + sbar * yi;
+    if (weight.hi == 0.0) return;  // the first case: all of it went into the row
+    if (x_rest.hi != 0.0) {
+        d = d1 + weight * x_rest * x_rest;
+        cbar = d1 / d;
+        sbar = weight * x_rest / d;
+        weight = cbar * weight;
+        d1 = d;
+        yi = y_rest - x_rest * theta1;
+        theta1 = cbar * theta1 + sbar * y_rest;
+    } else {
+        yi = y_rest;
+    }
+    sserr += weight * yi * yi;
 }
 
 double refitted_rest(const PairSummary& s, const PairRefit& refit, bool refitted) {
@@ -111,9 +136,9 @@ double refitted_rest(const PairSummary& s, const PairRefit& refit, bool refitted
     // without the cases, 1 - r^2 within the sums' rounding.
     const double magnitude = 1.0 + std::abs(s.pair.r);
     if (!refitted) return s.rest <= fit_rounding(s.count, 2, magnitude) ? 0.0 : s.rest;
-    const double syy = s.pair.b / s.w;
-    const double perfect = refit.rounding + solve_rounding(2, magnitude, 1.0) * syy;
-    return refit.squares <= perfect ? 0.0 : refit.squares / syy;
+    const double squares = refit.residual_squares();
+    const double total = refit.total_squares();
+    return squares <= refit.rounding || !(total > 0.0) ? 0.0 : squares / total;
 }
 
 }  // namespace kalv::core

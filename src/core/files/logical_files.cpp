@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -44,6 +45,9 @@ struct FileSlot {
     std::string file_name;  // as assigned, for error reports
     std::string unit;       // the unit it was opened through
     std::string earlier;    // a held output written again: the temporary it supersedes
+    // An input as it stood when opened: the same before and after the open,
+    // else unknown (a file put in its place meanwhile shows as a change).
+    std::optional<platform::FileVersion> version;
     bool held = false;      // kHeldMode: a KEEP close leaves the temporary waiting
     bool failed = false;    // a write failed: the output never takes its file's place
     TextLineReader lines;   // text input
@@ -115,6 +119,7 @@ void close_slot(int unit) {
     slot->file_name.clear();
     slot->unit.clear();
     slot->earlier.clear();
+    slot->version.reset();
     slot->held = false;
     slot->failed = false;
     slot->lines.reset();
@@ -451,11 +456,13 @@ Attempt open_for_reading(OpenRequest& request) {
 
     RunStatus& status = run_status();
     FileSlot& slot = *slot_of(file.unit);
+    const std::optional<platform::FileVersion> version = platform::regular_file_version(path);
     errno = 0;
     slot.input.open(path, std::ios::in | std::ios::binary);
     if (!slot.input.is_open()) {
         return failed_open(request);
     }
+    slot.version = version == platform::regular_file_version(path) ? version : std::nullopt;
     note_opened(slot, assigned_path, path, request);
     note_input_file(path, "the " + request.unit + " file");
 
@@ -588,6 +595,18 @@ bool refuse_other_than_plain_input(std::string_view unit, std::string_view name,
 bool reads_plain_file(const LogicalFile& file) {
     const FileSlot* slot = slot_of(file.unit);
     return slot != nullptr && slot->input.is_open() && !platform::holds_other_than_plain_file(slot->opened);
+}
+
+std::optional<platform::FileVersion> opened_file_version(const LogicalFile& file) {
+    const FileSlot* slot = slot_of(file.unit);
+    if (slot == nullptr || !slot->input.is_open()) return std::nullopt;
+    return slot->version;
+}
+
+std::optional<platform::FileVersion> current_file_version(const LogicalFile& file) {
+    const FileSlot* slot = slot_of(file.unit);
+    if (slot == nullptr || !slot->input.is_open()) return std::nullopt;
+    return platform::regular_file_version(slot->opened);
 }
 
 int read_record(LogicalFile& file, std::string& buffer, int& length) {

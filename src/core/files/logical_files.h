@@ -5,7 +5,9 @@
 #pragma once
 
 #include "core/files/file_assignment.h"
+#include "platform/os/files.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -74,6 +76,11 @@ int read_record(LogicalFile& file, std::string& buffer, int& length);
 // True when the unit reads a plain file, which a pass can read again from
 // its start (a pipe or a device cannot).
 bool reads_plain_file(const LogicalFile& file);
+// The version of the plain file an input unit read, as it stood when it was
+// opened; nothing for anything else (a pipe, a device, a closed unit).
+std::optional<platform::FileVersion> opened_file_version(const LogicalFile& file);
+// The version of that file as it stands now.
+std::optional<platform::FileVersion> current_file_version(const LogicalFile& file);
 // Writes one record: `length` characters and CR LF for text, record_length
 // bytes (blank-padded) for fixed records. A failure is reported and sets
 // AbortFlag (writes are buffered: one may show only at a later write or at

@@ -48,14 +48,4 @@ inline bool fit_figures_hold(double rounding, double unexplained, std::initializ
 // (|y| and each |b x|, as the data hold them) is 0.
 inline constexpr double kResidualRounding = 16.0 * std::numeric_limits<double>::epsilon();
 
-// What the rounding of solved coefficients leaves in the residual sum of
-// squares of a perfect fit, beside the dependent's: each standardized
-// coefficient solved to about `variables` roundings of them all (magnitude
-// as for fit_rounding), magnified by the largest diagonal element of the
-// inverse correlation matrix, with a margin.
-inline double solve_rounding(int variables, double magnitude, double largest_inverse) {
-    const double level = std::numeric_limits<double>::epsilon() * variables * magnitude;
-    return 64.0 * level * level * std::max(largest_inverse, 1.0);
-}
-
 }  // namespace kalv::core

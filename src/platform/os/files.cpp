@@ -256,6 +256,17 @@ std::optional<FileIdentity> regular_file_identity(std::string_view path) {
     return FileIdentity{static_cast<unsigned long long>(status.st_dev), static_cast<unsigned long long>(status.st_ino)};
 }
 
+std::optional<FileVersion> regular_file_version(std::string_view path) {
+    struct stat status {};
+    if (::stat(resolve_existing_path(path).c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+    FileVersion version;
+    version.identity = {static_cast<unsigned long long>(status.st_dev), static_cast<unsigned long long>(status.st_ino)};
+    version.size = static_cast<long long>(status.st_size);
+    version.modified_seconds = static_cast<long long>(status.st_mtim.tv_sec);
+    version.modified_nanoseconds = static_cast<long long>(status.st_mtim.tv_nsec);
+    return version;
+}
+
 std::optional<FilePlace> file_place(std::string_view path) {
     const std::string behind = file_behind_links(resolve_existing_path(path));
     struct stat folder {};

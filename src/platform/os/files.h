@@ -50,6 +50,18 @@ struct FileIdentity {
 // The identity of the plain file at a path (after case resolution); nothing
 // when there is none (a device or a pipe has none).
 std::optional<FileIdentity> regular_file_identity(std::string_view path);
+// A plain file as it stands: its identity, size and modification time. Two
+// equal versions of a path name the same file, not written in between.
+struct FileVersion {
+    FileIdentity identity;
+    long long size = 0;
+    long long modified_seconds = 0;
+    long long modified_nanoseconds = 0;
+    bool operator==(const FileVersion&) const = default;
+};
+// The version of the plain file at a path (after case resolution, links
+// followed); nothing when there is none.
+std::optional<FileVersion> regular_file_version(std::string_view path);
 // Where a path leads, links at its name followed: a folder and a name in
 // it. Two paths with the same place name one entry of one folder, whether a
 // file stands there yet or not. Nothing when the folder does not exist.

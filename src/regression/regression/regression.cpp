@@ -57,6 +57,11 @@ double RegressionEquation::at(int i, int j) const {
     return R[static_cast<std::size_t>(core::get_packed_index(i, j) - 1)];
 }
 
+double RegressionEquation::inverse_at(int i, int j) const {
+    if (Inverse.empty()) return at(i, j);
+    return Inverse[static_cast<std::size_t>(core::get_packed_index(i, j) - 1)];
+}
+
 double RegressionEquation::beta_of(int local) const {
     // The packed matrix keeps the element of the lower-numbered of the two;
     // in the swept row of the predictor it is the coefficient, in the

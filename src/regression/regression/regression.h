@@ -168,10 +168,15 @@ struct RegressionEquation {
     double Probability = 0.0;     // of F
     double Sigma = 0.0;           // SE sqrt(W / Nc)
     bool Unusable = false;        // no coefficient covariances, no residuals
+    // Where the fit was taken from the cases read again: the swept inverse
+    // of the predictors (packed n x n) as they give it; else empty.
+    std::vector<double> Inverse;
 
     bool in_equation(int local) const { return Status[static_cast<std::size_t>(local - 1)] < 0; }
     // Element (i, j) of the swept matrix.
     double at(int i, int j) const;
+    // Element (i, j) of the inverse of the predictors i and j in the equation.
+    double inverse_at(int i, int j) const;
     // The standardized coefficient of a swept entry: its element with the
     // dependent, signed as the full swept matrix holds it in its row.
     double beta_of(int local) const;

@@ -9,6 +9,7 @@
 #include "core/listing/number_column.h"
 #include "core/listing/run_status.h"
 #include "core/matrix/fit_rounding.h"
+#include "core/matrix/givens_fit.h"
 #include "core/matrix/numerics.h"
 #include "core/matrix/shifted_sums.h"
 #include "core/options/lists.h"
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 #include <limits>
 #include <optional>
 
@@ -144,7 +146,7 @@ void print_coefficient_covariances(const RegressionEquation& equation) {
         for (int r = 0; r < k; ++r) {
             const int i = predictors[static_cast<std::size_t>(r)];
             full[static_cast<std::size_t>(c * k + r)] =
-                scale * equation.at(i, j) /
+                scale * equation.inverse_at(i, j) /
                 (equation.q[static_cast<std::size_t>(i - 1)] * equation.q[static_cast<std::size_t>(j - 1)]);
         }
     }
@@ -197,7 +199,7 @@ void analyse_regression(const RegressionDefinitionRecord& definition) {
 CoefficientRow coefficient_row(const RegressionEquation& equation, int local) {
     const RegressionState& state = regression_state();
     const auto l = static_cast<std::size_t>(local - 1);
-    const double inverse = equation.at(local, local);
+    const double inverse = equation.inverse_at(local, local);
     const double qy = equation.q[static_cast<std::size_t>(equation.y - 1)];
     const int entry = entry_of(equation, local);
     CoefficientRow row;
@@ -347,57 +349,268 @@ bool solve_standard_regression(RegressionEquation& equation) {
 namespace {
 
 // A fit as its cases give it, where the swept sums have lost the digits
-// that 1 - R^2 keeps near a perfect fit. The residual sum of squares is flat
-// at its least value, so slopes good to a double's digits give it to nearly
-// every digit.
+// that 1 - R^2 keeps near a perfect fit: the cases read again are rotated
+// into a triangle (GivensFit), which gives every figure to a double's
+// digits at any number of cases. The rows are the constant and the values
+// about their means (the constant takes up what the means lack); through
+// the origin the fit is a triangle of the values as they are, and the
+// centred one gives its squared correlation with the fitted values.
 struct CaseFit {
-    double unexplained = 0.0;  // residual sum of squares over SSy (about 0 without an intercept)
+    std::vector<double> B;        // per local entry; 0 out of the equation
+    std::vector<double> Inverse;  // packed n x n: swept inverse of the predictors, correlation scale
+    double residual_squares = 0.0;
     double r_squared = 0.0;
-    bool perfect = false;      // every residual at the rounding level of the data
+    double rest = 1.0;            // 1 - r_squared, kept whole near a perfect fit
+    double constant = 0.0;
+    double constant_form = 0.0;   // the constant's variance over sigma^2
+    bool perfect = false;         // every residual at the rounding level of the data
 };
 
-std::optional<CaseFit> fit_from_cases(const RegressionEquation& equation, double solve_rounding) {
-    double residual_squares = 0.0;
-    double rounding = 0.0;  // what the values' own rounding leaves in the residuals
-    // Through the origin R^2 is the squared correlation of y with the fitted values.
-    core::ShiftedCrossProducts fitted;
-    fitted.reset(2);
-    const bool read = for_each_residual(equation, [&](const CaseResidual& r, double w) {
-        residual_squares += w * r.e * r.e;
-        const double level = core::kResidualRounding * r.size;
+std::optional<CaseFit> fit_from_cases(const RegressionEquation& equation) {
+    const RegressionState& state = regression_state();
+    const std::vector<int> predictors = equation_predictors(equation);
+    const bool zero = equation.Definition->ZeroIntercept;
+    const int k = static_cast<int>(predictors.size());
+    const auto local = [&](int c) { return predictors[static_cast<std::size_t>(c)]; };
+    const auto mean = [&](int l) { return static_cast<long double>(equation.Means[static_cast<std::size_t>(l - 1)]); };
+    core::GivensFit centred(k + 1);
+    core::GivensFit origin(zero ? k : 0);
+    std::vector<long double> row(static_cast<std::size_t>(k + 1));
+    std::vector<long double> raw(static_cast<std::size_t>(k));
+    long double rounding = 0.0L;  // what the values' own rounding leaves in the residuals
+    std::vector<int> places(static_cast<std::size_t>(k + 2), 0);  // per predictor, then y and the weight
+    const bool read = for_each_accepted_case([&](const double* values, double w) {
+        const auto value = [&](int l) { return state.entry_value(entry_of(equation, l), values); };
+        const double y = value(equation.y);
+        double size = std::abs(y);
+        row[0] = 1.0L;
+        for (int c = 0; c < k; ++c) {
+            const int l = local(c);
+            const double x = value(l);
+            size += std::abs(equation.B[static_cast<std::size_t>(l - 1)] * x);
+            raw[static_cast<std::size_t>(c)] = core::decimal_value(x, places[static_cast<std::size_t>(c)]);
+            row[static_cast<std::size_t>(c + 1)] = raw[static_cast<std::size_t>(c)] - mean(l);
+        }
+        const long double level = core::kResidualRounding * size;
         rounding += w * level * level;
-        double pair[] = {r.y, r.fitted};
-        fitted.add(pair, w);
+        const long double weight = core::decimal_value(w, places[static_cast<std::size_t>(k + 1)]);
+        const long double dependent = core::decimal_value(y, places[static_cast<std::size_t>(k)]);
+        centred.add(row.data(), dependent - mean(equation.y), weight);
+        if (zero) origin.add(raw.data(), dependent, weight);
     });
     if (!read || equation.SSy <= 0.0) return std::nullopt;
-    CaseFit fit;
-    fit.unexplained = residual_squares / equation.SSy;
-    fit.perfect = residual_squares <= rounding + solve_rounding * equation.SSy;
-    if (!equation.Definition->ZeroIntercept) {
-        fit.r_squared = 1.0 - fit.unexplained;
-    } else {
-        const double syy = fitted.centred_product(1, 1);
-        const double sff = fitted.centred_product(2, 2);
-        const double syf = fitted.centred_product(1, 2);
-        fit.r_squared = syy > 0.0 && sff > 0.0 ? syf * syf / (syy * sff) : 0.0;
+    const core::GivensFit& fit = zero ? origin : centred;
+    const int first_predictor = zero ? 0 : 1;
+    std::vector<long double> b;
+    if (!fit.solve(fit.columns(), b)) return std::nullopt;
+    const std::vector<long double> inverse = fit.inverse(fit.columns());
+
+    CaseFit result;
+    const long double rss = fit.residual_squares(fit.columns());
+    const auto n = static_cast<std::size_t>(equation.n);
+    const auto order = static_cast<std::size_t>(fit.columns());
+    result.B.assign(n, 0.0);
+    result.Inverse.assign(n * (n + 1) / 2, 0.0);
+    long double constant = zero ? 0.0L : b[0] + mean(equation.y);
+    std::vector<long double> v(order, 0.0L);  // the constant as a combination of the coefficients
+    if (!zero) v[0] = 1.0L;
+    for (int c = 0; c < k; ++c) {
+        const int l = local(c);
+        const auto i = static_cast<std::size_t>(first_predictor + c);
+        result.B[static_cast<std::size_t>(l - 1)] = static_cast<double>(b[i]);
+        if (!zero) {
+            constant -= b[i] * mean(l);
+            v[i] = -mean(l);
+        }
+        for (int d = 0; d <= c; ++d) {
+            const int m = local(d);
+            const auto j = static_cast<std::size_t>(first_predictor + d);
+            const long double scale = static_cast<long double>(equation.q[static_cast<std::size_t>(l - 1)]) *
+                                      equation.q[static_cast<std::size_t>(m - 1)];
+            result.Inverse[static_cast<std::size_t>(core::get_packed_index(l, m) - 1)] =
+                static_cast<double>(inverse[i * order + j] * scale);
+        }
     }
-    return fit;
+    result.residual_squares = static_cast<double>(rss);
+    result.constant = static_cast<double>(constant);
+    result.constant_form = zero ? 0.0 : static_cast<double>(fit.inverse_form(fit.columns(), v));
+    result.perfect = rss <= rounding;
+    // The dependent's sum of squares about its mean, from the centred rotations.
+    std::vector<long double> dependent(static_cast<std::size_t>(k + 2), 0.0L);
+    dependent.back() = 1.0L;
+    const long double syy = centred.centred_product(dependent, dependent);
+    if (!(syy > 0.0L)) return result;
+    if (!zero) {
+        result.rest = static_cast<double>(rss / syy);
+        result.r_squared = static_cast<double>((syy - rss) / syy);
+        return result;
+    }
+    // Through the origin: R^2 is the squared correlation of y with the fitted
+    // values f. With r = y - f, c its centred sum of squares and a the
+    // centred cross-product of f and r: 1 - R^2 = (c syy - (a + c)^2) /
+    // (syy sff), each from small terms.
+    std::vector<long double> fitted(static_cast<std::size_t>(k + 2), 0.0L);
+    std::vector<long double> residual(static_cast<std::size_t>(k + 2), 0.0L);
+    for (int c = 0; c < k; ++c) {
+        fitted[static_cast<std::size_t>(c + 1)] = b[static_cast<std::size_t>(c)];
+        residual[static_cast<std::size_t>(c + 1)] = -b[static_cast<std::size_t>(c)];
+    }
+    residual.back() = 1.0L;
+    const long double c = centred.centred_product(residual, residual);
+    const long double a = centred.centred_product(fitted, residual);
+    const long double sff = centred.centred_product(fitted, fitted);
+    if (sff > 0.0L) {
+        result.rest = static_cast<double>(std::max((c * syy - (a + c) * (a + c)) / (syy * sff), 0.0L));
+        result.r_squared = 1.0 - result.rest;
+    }
+    return result;
 }
 
-// Sums of the sizes of the standardized coefficients (plus 1), and the
-// largest diagonal element of the swept inverse: what magnifies the
-// rounding of the sums and of the solution.
+// A fit with a constant whose predictors are far from collinear, taken from
+// the cases read again at O(p) a case: the residuals of the sums'
+// coefficients give Sigma r^2 and g = X'Wr; one step of
+// iterative refinement, b += A^-1 g with the sums' inverse, and SSE =
+// Sigma r^2 - delta'g. The step leaves the error of b times I - A^-1_sums A,
+// about `contraction`; std::nullopt with `refined` false when what is left
+// could reach the 12th digit of a figure (the rotations then, a read more).
+// `extended`: the residuals in long double of the values as their
+// decimals, where a double's rounding of them could reach their digits.
+std::optional<CaseFit> refined_fit_from_cases(const RegressionEquation& equation, double contraction,
+                                              double constant_form, bool extended, bool& refined) {
+    const RegressionState& state = regression_state();
+    const std::vector<int> predictors = equation_predictors(equation);
+    const int k = static_cast<int>(predictors.size());
+    const auto at = [](const std::vector<long double>& v, int c) { return v[static_cast<std::size_t>(c)]; };
+    std::vector<long double> b(static_cast<std::size_t>(k));
+    std::vector<long double> means(static_cast<std::size_t>(k));
+    for (int c = 0; c < k; ++c) {
+        const auto l = static_cast<std::size_t>(predictors[static_cast<std::size_t>(c)] - 1);
+        b[static_cast<std::size_t>(c)] = equation.B[l];
+        means[static_cast<std::size_t>(c)] = equation.Means[l];
+    }
+    const long double mean_y = equation.Means[static_cast<std::size_t>(equation.y - 1)];
+    std::vector<long double> g(static_cast<std::size_t>(k), 0.0L);
+    long double squares = 0.0L;     // Sigma w r^2
+    long double g0 = 0.0L;          // Sigma w r
+    long double weights = 0.0L;
+    long double dy_sum = 0.0L;      // Sigma w (y - mean), Sigma w (y - mean)^2
+    long double dy_squares = 0.0L;
+    long double rounding = 0.0L;    // what the values' own rounding leaves in the residuals
+    // Real: long double with the values as their decimals near a perfect
+    // fit, else double (a double's rounding well below the residuals).
+    const auto pass = [&]<typename Real>(Real) {
+        std::vector<Real> x(static_cast<std::size_t>(k));
+        std::vector<Real> slopes(b.begin(), b.end());
+        std::vector<Real> centres(means.begin(), means.end());
+        std::vector<Real> products(static_cast<std::size_t>(k), Real(0));  // Sigma w x r
+        std::vector<int> places(static_cast<std::size_t>(k + 2), 0);  // per predictor, then y and the weight
+        const auto as_read = [&](double v, int column) -> Real {
+            if constexpr (std::is_same_v<Real, double>) return v;
+            else return core::decimal_value(v, places[static_cast<std::size_t>(column)]);
+        };
+        const Real centre_y = static_cast<Real>(mean_y);
+        const bool read = for_each_accepted_case([&](const double* values, double w) {
+            const auto value = [&](int l) { return state.entry_value(entry_of(equation, l), values); };
+            const double yv = value(equation.y);
+            double size = std::abs(yv);
+            const Real dy = as_read(yv, k) - centre_y;
+            Real r = dy;
+            for (int c = 0; c < k; ++c) {
+                const auto i = static_cast<std::size_t>(c);
+                const double xv = value(predictors[i]);
+                size += std::abs(static_cast<double>(slopes[i]) * xv);
+                x[i] = as_read(xv, c) - centres[i];
+                r -= slopes[i] * x[i];
+            }
+            const Real lw = as_read(w, k + 1);
+            const Real wr = lw * r;
+            for (int c = 0; c < k; ++c) products[static_cast<std::size_t>(c)] += wr * x[static_cast<std::size_t>(c)];
+            squares += static_cast<long double>(wr) * r;
+            g0 += wr;
+            weights += lw;
+            dy_sum += lw * dy;
+            dy_squares += static_cast<long double>(lw * dy) * dy;
+            const double level = core::kResidualRounding * size;
+            rounding += w * level * level;
+        });
+        for (int c = 0; c < k; ++c) g[static_cast<std::size_t>(c)] = products[static_cast<std::size_t>(c)];
+        return read;
+    };
+    const bool read = extended ? pass(0.0L) : pass(0.0);
+    refined = true;
+    if (!read || equation.SSy <= 0.0 || !(weights > 0.0L)) return std::nullopt;
+
+    // delta = A^-1 g: the constant's part apart, the means being the cases'.
+    const long double delta0 = g0 / weights;
+    std::vector<long double> delta(static_cast<std::size_t>(k), 0.0L);
+    long double correction = delta0 * g0;  // delta'g
+    for (int c = 0; c < k; ++c) {
+        const int l = predictors[static_cast<std::size_t>(c)];
+        long double sum = 0.0L;
+        for (int d = 0; d < k; ++d) {
+            const int m = predictors[static_cast<std::size_t>(d)];
+            sum += static_cast<long double>(equation.at(l, m)) /
+                   (static_cast<long double>(equation.q[static_cast<std::size_t>(l - 1)]) *
+                    equation.q[static_cast<std::size_t>(m - 1)]) *
+                   at(g, d);
+        }
+        delta[static_cast<std::size_t>(c)] = sum;
+        correction += sum * at(g, c);
+    }
+    const long double rss = squares - correction;
+    const long double syy = dy_squares - dy_sum * dy_sum / weights;
+    // The step's own error: `contraction` of the correction.
+    // The step leaves its own error times what the sums' inverse misses:
+    // no less than the error the sums' coefficients had, standardized.
+    const long double qy = equation.q[static_cast<std::size_t>(equation.y - 1)];
+    long double largest_beta = 0.0L;
+    long double largest_error = 0.0L;
+    for (int c = 0; c < k; ++c) {
+        const long double q = equation.q[static_cast<std::size_t>(predictors[static_cast<std::size_t>(c)] - 1)];
+        largest_beta = std::max(largest_beta, std::abs(at(b, c) * q / qy));
+        largest_error = std::max(largest_error, std::abs(at(delta, c) * q / qy));
+    }
+    const long double left =
+        std::max<long double>(contraction, largest_beta > 0.0L ? largest_error / largest_beta : largest_error);
+    if (!(rss > 0.0L) || !(left * correction <= 1e-13L * rss)) {
+        refined = false;
+        return std::nullopt;
+    }
+    CaseFit result;
+    result.B.assign(static_cast<std::size_t>(equation.n), 0.0);
+    long double constant = mean_y + delta0;
+    for (int c = 0; c < k; ++c) {
+        const int l = predictors[static_cast<std::size_t>(c)];
+        const long double coefficient = at(b, c) + at(delta, c);
+        const long double sigma = std::sqrt(rss / equation.df * equation.at(l, l)) /
+                                  equation.q[static_cast<std::size_t>(l - 1)];
+        if (!(left * std::abs(at(delta, c)) <= 1e-13L * std::max(std::abs(coefficient), sigma))) {
+            refined = false;
+            return std::nullopt;
+        }
+        result.B[static_cast<std::size_t>(l - 1)] = static_cast<double>(coefficient);
+        constant -= coefficient * at(means, c);
+    }
+    result.residual_squares = static_cast<double>(rss);
+    result.constant = static_cast<double>(constant);
+    result.constant_form = constant_form;
+    result.perfect = rss <= rounding;
+    if (syy > 0.0L) {
+        result.rest = static_cast<double>(rss / syy);
+        result.r_squared = static_cast<double>((syy - rss) / syy);
+    }
+    return result;
+}
+
+// Sums of the sizes of the standardized coefficients (plus 1): what
+// magnifies the rounding of the sums.
 struct SweptSizes {
     double magnitude = 1.0;
-    double largest_inverse = 1.0;
 };
 
 SweptSizes swept_sizes(const RegressionEquation& equation, const std::vector<int>& predictors) {
     SweptSizes sizes;
-    for (const int l : predictors) {
-        sizes.magnitude += std::abs(equation.Beta[static_cast<std::size_t>(l - 1)]);
-        sizes.largest_inverse = std::max(sizes.largest_inverse, equation.at(l, l));
-    }
+    for (const int l : predictors) sizes.magnitude += std::abs(equation.Beta[static_cast<std::size_t>(l - 1)]);
     return sizes;
 }
 
@@ -412,6 +625,35 @@ double swept_rounding(const RegressionEquation& equation, const SweptSizes& size
         rounding *= spread > 0.0 ? equation.SSy / (spread * spread) : std::numeric_limits<double>::infinity();
     }
     return rounding;
+}
+
+// How far one refinement step from the sums' inverse can leave the
+// coefficients' error: the sums' rounding times the condition of the
+// predictors' correlations, at most n times the largest diagonal of their
+// inverse (1 / (1 - R^2) of each on the others).
+double refinement_contraction(const RegressionEquation& equation, const std::vector<int>& predictors) {
+    const RegressionState& state = regression_state();
+    double largest_inverse = 1.0;
+    for (const int l : predictors) largest_inverse = std::max(largest_inverse, equation.at(l, l));
+    const double n = static_cast<double>(predictors.size()) + 1.0;
+    return std::numeric_limits<double>::epsilon() * (std::sqrt(std::max<double>(state.CasesAccepted, 0.0)) + n) * n *
+           largest_inverse;
+}
+
+// Above this the refinement step need not leave a double's digits.
+constexpr double kMostContraction = 1e-9;
+// Whether a double's rounding of the values and of the residual taken
+// from them could reach the 13th digit of the residual sum of squares: the
+// terms' size (means and four spreads) beside the residuals' root mean
+// square.
+bool residuals_need_extended(const RegressionEquation& equation, const std::vector<int>& predictors,
+                             double rest, double magnitude) {
+    const auto y = static_cast<std::size_t>(equation.y - 1);
+    double size = std::abs(equation.Means[y]) + 4.0 * equation.sy * magnitude;
+    for (const int l : predictors)
+        size += std::abs(equation.B[static_cast<std::size_t>(l - 1)] * equation.Means[static_cast<std::size_t>(l - 1)]);
+    const double residual = std::sqrt(std::max(rest, 0.0)) * equation.sy;
+    return !(std::numeric_limits<double>::epsilon() * size <= 1e-13 * residual);
 }
 
 }  // namespace
@@ -475,26 +717,55 @@ void compute_regression_statistics(RegressionEquation& equation) {
     const double F = equation.k > 0 ? r_squared * equation.df / equation.k / rest : 0.0;
     const double SE = std::sqrt(rest / equation.df) * equation.sy;
     bool perfect = false;
+    double constant = zero ? 0.0 : equation.Means[y] - m;
+    double residual_squares = -1.0;  // from the cases, where they were read again
+    double fit_rest = 1.0 - r_squared;
+    equation.Inverse.clear();
     if (!core::fit_figures_hold(rounding, rest, {{F, -1.0, 3}, {largest_t, -0.5, 4}, {SE, 0.5, 2}})) {
-        const std::optional<CaseFit> fit =
-            fit_from_cases(equation, core::solve_rounding(equation.n, sizes.magnitude, sizes.largest_inverse));
+        // Rotations only where the predictors are near collinear: elsewhere
+        // one refinement step from the sums' inverse holds every digit.
+        std::optional<CaseFit> fit;
+        bool refined = false;
+        const double contraction = refinement_contraction(equation, predictors);
+        if (!zero && contraction <= kMostContraction) {
+            fit = refined_fit_from_cases(equation, contraction, h0,
+                                         residuals_need_extended(equation, predictors, rest, sizes.magnitude), refined);
+            if (core::aborted()) return;
+        }
+        if (!refined) fit = fit_from_cases(equation);
         if (core::aborted()) return;
         if (fit) {
-            unexplained = fit->unexplained;
+            unexplained = fit->rest;
             r_squared = fit->r_squared;
             perfect = fit->perfect;
+            residual_squares = fit->residual_squares;
+            fit_rest = fit->rest;
+            equation.B = fit->B;
+            equation.Inverse = fit->Inverse;
+            for (const int i : predictors) {
+                const auto a = static_cast<std::size_t>(i - 1);
+                equation.Beta[a] = equation.B[a] * equation.q[a] / equation.q[y];
+            }
+            h0 = fit->constant_form;
+            constant = fit->constant;
         } else {
             // Only the sums: a fit within their rounding of perfect is perfect.
             perfect = rest <= rounding;
         }
     }
-    equation.SE = perfect ? 0.0 : std::sqrt(unexplained / equation.df) * equation.sy;
+    if (perfect) {
+        equation.SE = 0.0;
+    } else if (residual_squares >= 0.0) {
+        equation.SE = std::sqrt(residual_squares / equation.df * Nc / W);
+    } else {
+        equation.SE = std::sqrt(unexplained / equation.df) * equation.sy;
+    }
     equation.Sigma = equation.SE * std::sqrt(W / Nc);
     equation.ConstantError = std::sqrt(std::max(h0, 0.0)) * equation.Sigma;
-    equation.Constant = zero ? 0.0 : equation.Means[y] - m;
+    equation.Constant = constant;
     // Without a constant F and the adjusted fraction rest on the squared
     // correlation with the fitted values.
-    if (zero) unexplained = 1.0 - r_squared;
+    if (zero) unexplained = residual_squares >= 0.0 ? fit_rest : 1.0 - r_squared;
     equation.RSquared = 0.0;
     equation.AdjustedRSquared = 0.0;
     equation.F = 0.0;
@@ -510,6 +781,9 @@ void compute_regression_statistics(RegressionEquation& equation) {
 void print_regression_equation(RegressionEquation& equation) {
     const RegressionState& state = regression_state();
     compute_regression_statistics(equation);
+    // A stop or a failure while the cases were read again ends the command;
+    // the next line printed would clear it.
+    if (core::aborted()) return;
     if (core::listing_state().LineCount + 14 >= core::session_settings().PageLength)
         core::start_new_page();
     if (cancelled()) return;

@@ -3,6 +3,7 @@
 // dialog 206 shown once per regression; then the heading and the input set.
 #include "regression/regression/regression.h"
 
+#include "core/cases/case_reader.h"
 #include "core/cases/getdic.h"
 #include "core/dialogs/common_controls.h"
 #include "core/dialogs/options_dialog.h"
@@ -85,6 +86,8 @@ void finish_options() {
         state.InputSet = 0;
         return;
     }
+    // A near-perfect fit reads its cases again, from a pipe too.
+    core::keep_cases_for_replay(state.InputSet);
     core::setdic(state.InputSet);
 }
 

@@ -388,16 +388,17 @@ TEST_F(CorrelationsTest, PairSumsAreTakenAboutThePairsOwnCases) {
 TEST_F(CorrelationsTest, NearAPerfectFitTAndFComeFromTheResiduals) {
     // r rounds to 1 and 1 - r^2 from the sums has no digit left: the cases
     // read again give it, and t is the square root of F. Exact for the
-    // doubles of these values (rational arithmetic): t 61237238502.788,
-    // F 3749999379447294722048 (2^26 = 67108864 was rounding noise).
+    // values as written (rational arithmetic of the decimals): t
+    // 61237243569.579, F 3.75E21 (2^26 = 67108864 was rounding noise; the
+    // doubles nearest the decimals would give t 61237238502.788).
     write_dictionary({{1, 'D', 1, 16, 10}, {2, 'D', 17, 16, 10}});
     write_text_data({"    1.0000000000    1.0000000000", "    2.0000000000    2.0000000000",
                      "    3.0000000000    3.0000000001", "    4.0000000000    4.0000000000",
                      "    5.0000000000    5.0000000000"});
     run_command({"", "VARS=1,2 PRINT=(PAIR,REGR) MATRIX=62"});
     ASSERT_FALSE(aborted());
-    EXPECT_TRUE(printed_containing(" 61237238502.788      1.0000     0.00"));
-    EXPECT_TRUE(printed_containing("0.00000 3749999379447294722048.00000   0.00"));
+    EXPECT_TRUE(printed_containing(" 61237243569.579      1.0000     0.00"));
+    EXPECT_TRUE(printed_containing("0.00000 3750000000000000000000.00000   0.00"));
 }
 
 TEST_F(CorrelationsTest, ALargeSlopeWidensItsColumnAfterTheHeadings) {

@@ -173,9 +173,11 @@ TEST_F(RegressionReportTest, NearPerfectFitReadsItsGroupAgain) {
     // Group 1: Y = 3 + 2X + 1E-4 noise, 1 - R^2 about 6E-10, which the swept
     // sums hold to three digits at most; its cases, read again from the
     // middle of the pass, give F and t whole. Group 2: the same with 0.3
-    // noise, from the sums. Exact values for the doubles of the data
-    // (rational arithmetic): F 1559870715.0773 and 159.973, t 39495.1986 and
-    // 12.6480. A step-wise regression reads its cases again at each step.
+    // noise, from the sums. Exact values for the data as written (rational
+    // arithmetic of the decimals): F 1559870715.0796 and 159.973, t
+    // 39495.1986 and 12.6480; the doubles nearest the decimals would give
+    // F 1559870715.0773. A step-wise regression reads its cases again at
+    // each step.
     write_dictionary({core::TestVariable(1, 'C', 1, 2, 0, 1500000000, 1600000000, "Group"),
                       core::TestVariable(2, 'C', 3, 2, 0, 1500000000, 1600000000, "X"),
                       core::TestVariable(3, 'D', 5, 12, 8, 1500000000, 1600000000, "Y")});
@@ -185,7 +187,7 @@ TEST_F(RegressionReportTest, NearPerfectFitReadsItsGroupAgain) {
                      " 2 5 13.30000000", " 2 6 15.00000000", " 2 7 16.10000000", " 2 8 19.60000000"});
     run({"Groups", "REPV=1", "DEPV=3 VARS=2", "DEPV=3 VARS=2 STEP"});
     ASSERT_FALSE(core::aborted());
-    EXPECT_EQ(count_lines("      F-RATIO FOR THE REGRESSION       1559870715.077    PROBABILITY  0.00"), 2);
+    EXPECT_EQ(count_lines("      F-RATIO FOR THE REGRESSION       1559870715.080    PROBABILITY  0.00"), 2);
     EXPECT_EQ(count_lines("      F-RATIO FOR THE REGRESSION              159.973    PROBABILITY  0.00"), 2);
     const auto t_ratios = [&](const std::string& t) {
         int rows = 0;

@@ -1,0 +1,64 @@
+// Numbers of about 32 digits as the unevaluated sum of two doubles, for the
+// few sums that must keep digits long double cannot: the residuals of a
+// pair whose 1 - r^2 is 1E-21.
+#pragma once
+
+#include <cmath>
+
+namespace kalv::core {
+
+struct DoubleDouble {
+    double hi = 0.0;
+    double lo = 0.0;
+
+    DoubleDouble() = default;
+    DoubleDouble(double value) : hi(value) {}  // NOLINT: a double is one exactly
+    DoubleDouble(double high, double low) : hi(high), lo(low) {}
+    explicit operator double() const { return hi + lo; }
+};
+
+namespace double_double {
+
+inline DoubleDouble quick_sum(double a, double b) {
+    const double s = a + b;
+    return {s, b - (s - a)};
+}
+
+inline DoubleDouble exact_sum(double a, double b) {
+    const double s = a + b;
+    const double v = s - a;
+    return {s, (a - (s - v)) + (b - v)};
+}
+
+}  // namespace double_double
+
+inline DoubleDouble operator+(const DoubleDouble& a, const DoubleDouble& b) {
+    DoubleDouble s = double_double::exact_sum(a.hi, b.hi);
+    const DoubleDouble t = double_double::exact_sum(a.lo, b.lo);
+    s.lo += t.hi;
+    s = double_double::quick_sum(s.hi, s.lo);
+    s.lo += t.lo;
+    return double_double::quick_sum(s.hi, s.lo);
+}
+
+inline DoubleDouble operator-(const DoubleDouble& a) { return {-a.hi, -a.lo}; }
+inline DoubleDouble operator-(const DoubleDouble& a, const DoubleDouble& b) { return a + -b; }
+
+inline DoubleDouble operator*(const DoubleDouble& a, const DoubleDouble& b) {
+    const double p = a.hi * b.hi;
+    const double e = std::fma(a.hi, b.hi, -p) + (a.hi * b.lo + a.lo * b.hi);
+    return double_double::quick_sum(p, e);
+}
+
+inline DoubleDouble operator/(const DoubleDouble& a, const DoubleDouble& b) {
+    const double q1 = a.hi / b.hi;
+    DoubleDouble r = a - b * DoubleDouble(q1);
+    const double q2 = r.hi / b.hi;
+    r = r - b * DoubleDouble(q2);
+    const double q3 = r.hi / b.hi;
+    return double_double::quick_sum(q1, q2) + DoubleDouble(q3);
+}
+
+inline DoubleDouble& operator+=(DoubleDouble& a, const DoubleDouble& b) { return a = a + b; }
+
+}  // namespace kalv::core

@@ -1,0 +1,169 @@
+#include "core/matrix/givens_fit.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kalv::core {
+
+namespace {
+
+constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                              1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+constexpr int kMostPlaces = 15;
+
+// A decimal of `places` or more places (up to 15) whose double is `value`:
+// its digits and 10 to the places, both exact doubles; `places` becomes
+// those it has. False when none is. A column's values mostly share their
+// places, so that one try is the rule.
+bool decimal_digits(double value, int& places, double& digits, double& power) {
+    constexpr double kExactIntegers = 9007199254740992.0;  // 2^53
+    for (int k = std::max(places, 0); k <= kMostPlaces; ++k) {
+        power = kPowers[k];
+        const double scaled = value * power;
+        if (!(std::abs(scaled) < kExactIntegers)) return false;
+        digits = std::nearbyint(scaled);
+        if (digits / power == value) {
+            places = k;
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+long double decimal_value(double value, int& places) {
+    double digits = 0.0;
+    double power = 1.0;
+    if (!decimal_digits(value, places, digits, power)) return value;
+    return static_cast<long double>(digits) / static_cast<long double>(power);
+}
+
+DoubleDouble precise_decimal_value(double value, int& places) {
+    double digits = 0.0;
+    double power = 1.0;
+    if (!decimal_digits(value, places, digits, power) || power == 1.0) return value;
+    return DoubleDouble(digits) / DoubleDouble(power);
+}
+
+GivensFit::GivensFit(int columns)
+    : p_(columns > 0 ? columns : 0),
+      d_(static_cast<std::size_t>(p_), 0.0L),
+      rbar_(static_cast<std::size_t>(p_) * static_cast<std::size_t>(p_ > 0 ? p_ - 1 : 0) / 2, 0.0L),
+      thetab_(static_cast<std::size_t>(p_), 0.0L),
+      row_(static_cast<std::size_t>(p_), 0.0L) {}
+
+void GivensFit::add(const long double* row, long double y, long double w) {
+    for (int i = 0; i < p_; ++i) row_[static_cast<std::size_t>(i)] = row[i];
+    std::size_t next = 0;
+    for (int i = 0; i < p_; ++i) {
+        if (w == 0.0L) return;
+        const long double xi = row_[static_cast<std::size_t>(i)];
+        if (xi == 0.0L) {
+            next += static_cast<std::size_t>(p_ - i - 1);
+            continue;
+        }
+        const long double di = d_[static_cast<std::size_t>(i)];
+        const long double dpi = di + w * xi * xi;
+        const long double inverse = 1.0L / dpi;
+        const long double cbar = di * inverse;
+        const long double sbar = w * xi * inverse;
+        w = cbar * w;
+        d_[static_cast<std::size_t>(i)] = dpi;
+        for (int k = i + 1; k < p_; ++k, ++next) {
+            const long double xk = row_[static_cast<std::size_t>(k)];
+            row_[static_cast<std::size_t>(k)] = xk - xi * rbar_[next];
+            rbar_[next] = cbar * rbar_[next] + sbar * xk;
+        }
+        const long double yk = y;
+        y = yk - xi * thetab_[static_cast<std::size_t>(i)];
+        thetab_[static_cast<std::size_t>(i)] = cbar * thetab_[static_cast<std::size_t>(i)] + sbar * yk;
+    }
+    sserr_ += w * y * y;
+}
+
+bool GivensFit::solve(int k, std::vector<long double>& b) const {
+    b.assign(static_cast<std::size_t>(k), 0.0L);
+    for (int i = k - 1; i >= 0; --i) {
+        if (!(d_[static_cast<std::size_t>(i)] > 0.0L)) return false;
+        long double value = thetab_[static_cast<std::size_t>(i)];
+        for (int j = i + 1; j < k; ++j) value -= rbar(i, j) * b[static_cast<std::size_t>(j)];
+        b[static_cast<std::size_t>(i)] = value;
+    }
+    return true;
+}
+
+long double GivensFit::residual_squares(int k) const {
+    long double sum = sserr_;
+    for (int l = p_ - 1; l >= k; --l)
+        sum += d_[static_cast<std::size_t>(l)] * thetab_[static_cast<std::size_t>(l)] * thetab_[static_cast<std::size_t>(l)];
+    return sum;
+}
+
+long double GivensFit::explained_after(int first) const {
+    long double sum = 0.0L;
+    for (int l = p_ - 1; l >= first; --l)
+        sum += d_[static_cast<std::size_t>(l)] * thetab_[static_cast<std::size_t>(l)] * thetab_[static_cast<std::size_t>(l)];
+    return sum;
+}
+
+long double GivensFit::inverse_form(int k, const std::vector<long double>& v) const {
+    // X'WX = Rbar' D Rbar, so v' (X'WX)^-1 v = sum z_l^2 / d_l with Rbar' z = v.
+    std::vector<long double> z(static_cast<std::size_t>(k), 0.0L);
+    long double form = 0.0L;
+    for (int l = 0; l < k; ++l) {
+        long double value = v[static_cast<std::size_t>(l)];
+        for (int i = 0; i < l; ++i) value -= rbar(i, l) * z[static_cast<std::size_t>(i)];
+        z[static_cast<std::size_t>(l)] = value;
+        form += value * value / d_[static_cast<std::size_t>(l)];
+    }
+    return form;
+}
+
+long double GivensFit::centred_product(const std::vector<long double>& u, const std::vector<long double>& v) const {
+    // Rows 1.. of the triangle, the dependent's entry as a last column,
+    // then the residual: the constant's row holds all that the means add.
+    const auto y = static_cast<std::size_t>(p_);
+    long double sum = sserr_ * u[y] * v[y];
+    for (int l = 1; l < p_; ++l) {
+        const auto at = static_cast<std::size_t>(l);
+        long double ru = u[at] + thetab_[at] * u[y];
+        long double rv = v[at] + thetab_[at] * v[y];
+        for (int j = l + 1; j < p_; ++j) {
+            ru += rbar(l, j) * u[static_cast<std::size_t>(j)];
+            rv += rbar(l, j) * v[static_cast<std::size_t>(j)];
+        }
+        sum += d_[at] * ru * rv;
+    }
+    return sum;
+}
+
+std::vector<long double> GivensFit::inverse(int k) const {
+    const auto n = static_cast<std::size_t>(k);
+    // U = Rbar^-1, unit upper triangular, column by column.
+    std::vector<long double> u(n * n, 0.0L);
+    for (int j = 0; j < k; ++j) {
+        u[static_cast<std::size_t>(j) * n + static_cast<std::size_t>(j)] = 1.0L;
+        for (int i = j - 1; i >= 0; --i) {
+            long double value = 0.0L;
+            for (int m = i + 1; m <= j; ++m)
+                value -= rbar(i, m) * u[static_cast<std::size_t>(m) * n + static_cast<std::size_t>(j)];
+            u[static_cast<std::size_t>(i) * n + static_cast<std::size_t>(j)] = value;
+        }
+    }
+    // (X'WX)^-1 = U D^-1 U'.
+    std::vector<long double> result(n * n, 0.0L);
+    for (int i = 0; i < k; ++i) {
+        for (int j = i; j < k; ++j) {
+            long double sum = 0.0L;
+            for (int l = j; l < k; ++l)
+                sum += u[static_cast<std::size_t>(i) * n + static_cast<std::size_t>(l)] *
+                       u[static_cast<std::size_t>(j) * n + static_cast<std::size_t>(l)] / d_[static_cast<std::size_t>(l)];
+            result[static_cast<std::size_t>(i) * n + static_cast<std::size_t>(j)] = sum;
+            result[static_cast<std::size_t>(j) * n + static_cast<std::size_t>(i)] = sum;
+        }
+    }
+    return result;
+}
+
+}  // namespace kalv::core

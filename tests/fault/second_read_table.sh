@@ -1,0 +1,160 @@
+#!/usr/bin/env bash
+# Near a perfect fit REGRESSION and CORRELATIONS read their cases a second
+# time. A stop during that second read (SIGTERM, SIGHUP, Ctrl-C) is a stop
+# as during the first pass: code 90, its marker, the reason on standard
+# error, and no later command runs. A data file replaced between the two
+# reads (renamed over, written over in place, swapped for a link) is
+# refused, naming the file: the command fails and prints no figure of
+# either file.
+#
+# The moments are the program's own: the preloaded fault_shim raises the
+# signal at the first read of the data file after the first pass reported
+# its cases, or stops the program there (SIGSTOP) for the test to change
+# the file, seen stopped in /proc. Which read that is, a run with the signal
+# at each read in turn tells, the first pass reading as it does.
+#
+#   second_read_table.sh KALVENSTAT FAULT_SHIM
+set -u
+bin="$1"
+shim="$2"
+
+. "$(dirname "$0")/common.sh"
+preload="$(shim_preload "$bin" "$shim")"
+
+top="$(mktemp -d)"
+trap 'rm -rf "$top"' EXIT
+status=0
+fail() {
+  echo "$what: $*"
+  status=1
+  failed=1
+}
+
+# y = 1000 + 3 x1 + 5 x2 + 2 x3 + 4 x4 +- 1E-4 on 3000 cases, and the
+# fitted part f beside it: 1 - R^2 of y on the x, and 1 - r^2 of y and f,
+# about 7E-15, which the sums cannot hold; the same with +- 2E-4 for the
+# other file.
+make_data() {  # noise
+  awk -v e="$1" 'BEGIN { for (i = 0; i < 3000; i++) { x1 = i % 10007; x2 = (i * 37) % 1009; x3 = (i * 101) % 997;
+    x4 = (i * 13) % 1009; s = (int(i / 3) % 2 == 0) ? 1 : -1;
+    f = 10000000 + 3000 * x1 + 500 * x2 + 20 * x3 + 40000 * x4; y = f + s * e;
+    printf "%9d.%04d%6d.%01d%5d.%02d%4d.%03d%8d%9d.%04d\r\n", int(y / 10000), y % 10000, int(x1 / 10), x1 % 10,
+      int(x2 / 100), x2 % 100, int(x3 / 1000), x3 % 1000, x4, int(f / 10000), f % 10000 } }'
+}
+# V1 y (4 decimals), V2 x1 (1), V3 x2 (2), V4 x3 (3), V5 x4, V6 f (4).
+dictionary() {
+  printf '   5                    0                                                  00000\r\n'
+  local v
+  for v in "1 Y D 1 14 4" "2 X1 D 15 8 1" "3 X2 D 23 8 2" "4 X3 D 31 8 3" "5 X4 C 39 8 0" "6 F D 47 14 4"; do
+    set -- $v
+    printf 'T%5d%5d   %-24s%s%7d%3d%2d                     TST00000\r\n' "$1" "$1" "$2" "$3" "$4" "$5" "$6"
+  done
+}
+make_data 1 >"$top/near.dat"
+make_data 2 >"$top/other.dat"
+
+regression='REGRESSION DICTIN=near.dic DATAIN=near.dat\r\nNear-perfect\r\n\r\nDEPV=1 VARS=2-5\r\nEND\r\n'
+correlations='CORRELATIONS DICTIN=near.dic DATAIN=near.dat\r\nNear-perfect\r\nVARS=1,6 PRINT=(PAIR,REGR)\r\n'
+later='LISTDATA DICTIN=near.dic DATAIN=near.dat\r\nLater\r\nVARS=1\r\n'
+
+prepare() {
+  work="$top/work"
+  rm -rf "$work"
+  mkdir "$work"
+  cp "$top/near.dat" "$top/other.dat" "$work/"
+  dictionary >"$work/near.dic"
+}
+
+# The run in a subshell, which it takes the place of: (run_with_fault N SIGNAL).
+run_with_fault() {  # nth signal
+  cd "$work" && exec env LD_PRELOAD="$preload" KALV_FAULT_PATH=/near.dat KALV_FAULT_CALL=read KALV_FAULT_NTH="$1" \
+    KALV_FAULT_SIGNAL="$2" KALV_FAULT_LOG="$top/fired" KALV_FIXED_CLOCK="2026-01-02 03:04:05" \
+    KALV_DIALOG_SCRIPT="" "$bin" job.run job.lst </dev/null >stdout.txt 2>stderr.txt
+}
+
+# The first read of near.dat after the first pass of `command` reported its
+# cases: the least N at which a SIGTERM leaves that report in the listing.
+first_read_after_pass() {  # command
+  local n
+  for ((n = 1; n <= 100; n++)); do
+    prepare
+    printf "SET DP=.\r\n$1" >"$work/job.run"
+    rm -f "$top/fired"
+    (run_with_fault $n TERM)
+    [ -s "$top/fired" ] || break
+    grep -q " 3000 cases accepted" "$work/job.lst" && { echo $n; return; }
+  done
+  echo 0
+}
+nth_regression="$(first_read_after_pass "$regression$later")"
+nth_correlations="$(first_read_after_pass "$correlations$later")"
+[ "$nth_regression" -gt 0 ] && [ "$nth_correlations" -gt 0 ] ||
+  { echo "no read of near.dat after the first pass"; exit 1; }
+nth_of() { case "$1" in REGRESSION*) echo "$nth_regression" ;; *) echo "$nth_correlations" ;; esac; }
+
+# what | command | signal | reason
+stop_cases=(
+  "SIGTERM in REGRESSION's second read|$regression|TERM|Stopped by SIGTERM"
+  "SIGHUP in REGRESSION's second read|$regression|HUP|Stopped by SIGHUP"
+  "SIGINT in REGRESSION's second read|$regression|INT|Stopped by the user"
+  "SIGTERM in CORRELATIONS' second read|$correlations|TERM|Stopped by SIGTERM"
+)
+for row in "${stop_cases[@]}"; do
+  IFS='|' read -r what command signal reason <<<"$row"
+  failed=0
+  prepare
+  printf "SET DP=.\r\n$command$later" >"$work/job.run"
+  rm -f "$top/fired"
+  (run_with_fault "$(nth_of "$command")" "$signal")
+  rc=$?
+  [ -s "$top/fired" ] || fail "the signal was never sent"
+  [ "$rc" = 90 ] || fail "exit code $rc, expected 90"
+  [ "$(cd "$work" && ls -d KALV_STOP* 2>/dev/null | tr '\n' ' ')" = "KALV_STOP90 " ] || fail "no marker KALV_STOP90"
+  grep -qF "$reason" "$work/stderr.txt" || fail "standard error does not say '$reason'"
+  grep -qF "$reason" "$work/job.lst" || fail "the listing does not say '$reason'"
+  grep -q "Later" "$work/job.lst" && fail "the next command ran"
+  grep -qE "STANDARD ERROR OF ESTIMATE|Invalid regression|F-RATIO|V1     V6" "$work/job.lst" && fail "figures printed"
+  [ "$failed" = 0 ] || cat "$work/stderr.txt"
+done
+
+# The run stopped at its first read of near.dat after the first pass, the
+# file changed, then the run goes on.
+# what | command | the change
+change_cases=(
+  "REGRESSION, the file renamed over|$regression|mv other.dat near.dat"
+  "REGRESSION, the file written over in place|$regression|cat other.dat >near.dat"
+  "REGRESSION, the file swapped for a link|$regression|rm near.dat && ln -s other.dat near.dat"
+  "REGRESSION, the file cut short|$regression|truncate -s 100000 near.dat"
+  "CORRELATIONS, the file renamed over|$correlations|mv other.dat near.dat"
+)
+state() { awk '{ sub(/.*\) /, ""); print $1 }' "/proc/$pid/stat" 2>/dev/null; }
+for row in "${change_cases[@]}"; do
+  IFS='|' read -r what command change <<<"$row"
+  failed=0
+  prepare
+  printf "SET DP=.\r\n$command$later" >"$work/job.run"
+  nth="$(nth_of "$command")"
+  (run_with_fault "$nth" STOP) &
+  pid=$!
+  for ((waited = 0; waited < 3000; waited++)); do
+    s="$(state)"
+    [ "$s" = T ] || [ -z "$s" ] || [ "$s" = Z ] && break
+    sleep 0.01
+  done
+  if [ "$(state)" != T ]; then
+    fail "the run never stopped after its first pass"
+  else
+    (cd "$work" && eval "$change")
+    kill -CONT $pid
+  fi
+  wait $pid
+  rc=$?
+  [ "$rc" = 90 ] || fail "exit code $rc, expected 90"
+  grep -qF "near.dat changed while it was read" "$work/stderr.txt" ||
+    fail "standard error does not name the changed file"
+  grep -qE "STANDARD ERROR OF ESTIMATE|Invalid regression|F-RATIO|V1     V6" "$work/job.lst" && fail "figures printed"
+  grep -q "Later" "$work/job.lst" && fail "the next command ran"
+  [ "$failed" = 0 ] || cat "$work/stderr.txt"
+done
+
+exit $status
