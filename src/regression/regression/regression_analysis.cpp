@@ -18,9 +18,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <type_traits>
 #include <limits>
 #include <optional>
+#include <type_traits>
 
 namespace kalv::regression {
 namespace {
@@ -559,7 +559,6 @@ std::optional<CaseFit> refined_fit_from_cases(const RegressionEquation& equation
     }
     const long double rss = squares - correction;
     const long double syy = dy_squares - dy_sum * dy_sum / weights;
-    // The step's own error: `contraction` of the correction.
     // The step leaves its own error times what the sums' inverse misses:
     // no less than the error the sums' coefficients had, standardized.
     const long double qy = equation.q[static_cast<std::size_t>(equation.y - 1)];
