@@ -17,3 +17,9 @@ sortdata_work() {
   mkdir -p "$work/${1:-}"
   cp "$e2e/sortdata_basic/sortdata.dic" "$e2e/sortdata_basic/sortdata.dat" "$work/"
 }
+
+# process_state PID: the state letter of the process (T stopped, Z ended and
+# not yet waited for); empty once it is gone.
+process_state() {
+  awk '{ sub(/.*\) /, ""); print $1 }' "/proc/$1/stat" 2>/dev/null
+}

@@ -114,7 +114,7 @@ for scenario in sort in_place export; do
   start LD_PRELOAD="$preload" KALV_FAULT_PATH="/$output" KALV_FAULT_CALL=write KALV_FAULT_NTH=1 \
     KALV_FAULT_SIGNAL=STOP
   for ((waited = 0; waited < 6000; waited++)); do
-    [ "$(awk '{ sub(/.*\) /, ""); print $1 }' "/proc/$pid/stat" 2>/dev/null)" = T ] && break
+    [ "$(process_state "$pid")" = T ] && break
     sleep 0.01
   done
   [ $waited -lt 6000 ] || fail "the run never stopped at its first write of $output"

@@ -127,7 +127,6 @@ change_cases=(
   "REGRESSION, the file cut short|$regression|truncate -s 100000 near.dat"
   "CORRELATIONS, the file renamed over|$correlations|mv other.dat near.dat"
 )
-state() { awk '{ sub(/.*\) /, ""); print $1 }' "/proc/$pid/stat" 2>/dev/null; }
 for row in "${change_cases[@]}"; do
   IFS='|' read -r what command change <<<"$row"
   failed=0
@@ -137,11 +136,11 @@ for row in "${change_cases[@]}"; do
   (run_with_fault "$nth" STOP) &
   pid=$!
   for ((waited = 0; waited < 3000; waited++)); do
-    s="$(state)"
+    s="$(process_state "$pid")"
     [ "$s" = T ] || [ -z "$s" ] || [ "$s" = Z ] && break
     sleep 0.01
   done
-  if [ "$(state)" != T ]; then
+  if [ "$(process_state "$pid")" != T ]; then
     fail "the run never stopped after its first pass"
   else
     (cd "$work" && eval "$change")

@@ -135,7 +135,7 @@ for row in "${quorvex_cases[@]}"; do
   for pid in ${driver:-} ${helper:-}; do
     for ((waited = 0; waited < 1000; waited++)); do
       [ -e "/proc/$pid" ] || break
-      [ "$(awk '{ sub(/.*\) /, ""); print $1 }' "/proc/$pid/stat" 2>/dev/null)" = Z ] && break
+      [ "$(process_state "$pid")" = Z ] && break
       sleep 0.01
     done
     [ $waited -lt 1000 ] || { fail "process $pid of the driver's group still runs"; kill -KILL "$pid"; }
@@ -153,12 +153,11 @@ pipe_cases=(
   "an &INCLUDE file on the last line|USTATS DICTIN=sortdata.dic DATAIN=big.dat\r\nScores\r\nVARS=V4\r\n&INCLUDE pipe.inc\r\n|job.lst|pipe.inc"
   "the run file|unused|job.lst|job.run"
 )
-state() { awk '{ sub(/.*\) /, ""); print $1 }' "/proc/$pid/stat" 2>/dev/null; }
 # The run's end and its exit code in rc; a run that does not end is killed
 # after a minute (a safety net only), with the failure given.
 wait_for_end() {
   for ((waited = 0; waited < 6000; waited++)); do
-    [ -z "$(state)" ] || [ "$(state)" = Z ] && break
+    [ -z "$(process_state "$pid")" ] || [ "$(process_state "$pid")" = Z ] && break
     sleep 0.01
   done
   [ $waited -lt 6000 ] || { fail "$1"; kill -KILL $pid; }
@@ -303,10 +302,10 @@ for row in "${second_cases[@]}"; do
   pid=$!
   # Held: the signals go to it there, then it goes on.
   for ((waited = 0; waited < 6000; waited++)); do
-    [ "$(state)" = T ] || [ -z "$(state)" ] || [ "$(state)" = Z ] && break
+    [ "$(process_state "$pid")" = T ] || [ -z "$(process_state "$pid")" ] || [ "$(process_state "$pid")" = Z ] && break
     sleep 0.01
   done
-  if [ "$(state)" != T ]; then
+  if [ "$(process_state "$pid")" != T ]; then
     fail "the program was never held"
   else
     [ "$held" = write ] && kill -"$first" $pid
