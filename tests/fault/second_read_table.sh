@@ -13,6 +13,12 @@
 # the file, seen stopped in /proc. Which read that is, a run with the signal
 # at each read in turn tells, the first pass reading as it does.
 #
+# A pipe's cases are kept for the second read in a copy: in the data
+# folder, or beside the session's other temporaries where the data folder
+# is missing or read-only; the figures are then those of the file. Where
+# neither folder takes the copy, or a write of it fails, the command fails
+# as above, saying why.
+#
 #   second_read_table.sh KALVENSTAT FAULT_SHIM
 set -u
 bin="$1"
@@ -34,8 +40,8 @@ fail() {
 # fitted part f beside it: 1 - R^2 of y on the x, and 1 - r^2 of y and f,
 # about 7E-15, which the sums cannot hold; the same with +- 2E-4 for the
 # other file.
-make_data() {  # noise
-  awk -v e="$1" 'BEGIN { for (i = 0; i < 3000; i++) { x1 = i % 10007; x2 = (i * 37) % 1009; x3 = (i * 101) % 997;
+make_data() {  # noise [cases]
+  awk -v e="$1" -v n="${2:-3000}" 'BEGIN { for (i = 0; i < n; i++) { x1 = i % 10007; x2 = (i * 37) % 1009; x3 = (i * 101) % 997;
     x4 = (i * 13) % 1009; s = (int(i / 3) % 2 == 0) ? 1 : -1;
     f = 10000000 + 3000 * x1 + 500 * x2 + 20 * x3 + 40000 * x4; y = f + s * e;
     printf "%9d.%04d%6d.%01d%5d.%02d%4d.%03d%8d%9d.%04d\r\n", int(y / 10000), y % 10000, int(x1 / 10), x1 % 10,
@@ -153,6 +159,147 @@ for row in "${change_cases[@]}"; do
     fail "standard error does not name the changed file"
   grep -qE "STANDARD ERROR OF ESTIMATE|Invalid regression|F-RATIO|V1     V6" "$work/job.lst" && fail "figures printed"
   grep -q "Later" "$work/job.lst" && fail "the next command ran"
+  [ "$failed" = 0 ] || cat "$work/stderr.txt"
+done
+
+# ---- The copy of a pipe's cases ----------------------------------------------
+
+# A pipe's data follow their header (HDR, 1, 0, the record length in 4
+# bytes, little-endian, and a blank) as records without line ends.
+as_pipe_data() {  # text data file
+  printf 'HDR\001\000<\000\000\000 '
+  tr -d '\r\n' <"$1"
+}
+as_pipe_data "$top/near.dat" >"$top/near.pipe"
+# 40000 cases: their copy passes 1 MB, and is written while the pass reads.
+make_data 1 40000 | as_pipe_data /dev/stdin >"$top/many.pipe"
+
+# read_only FOLDER COMMAND...: COMMAND with FOLDER and all in it read-only,
+# as on a read-only share: by its permissions for a user; for root, whom
+# they don't stop, by a read-only bind mount in a mount namespace of its own.
+# What a file created there meets, $read_only_reason, differs.
+read_only() {
+  local folder="$1" rc
+  shift
+  if [ "$(id -u)" = 0 ]; then
+    unshare -m sh -c 'mount --bind -o ro "$0" "$0" && exec "$@"' "$folder" "$@"
+    return
+  fi
+  chmod -R a-w "$folder"
+  "$@"
+  rc=$?
+  chmod -R u+w "$folder"
+  return $rc
+}
+read_only_works=1
+read_only_reason="Permission denied"
+[ "$(id -u)" = 0 ] && read_only_reason="Read-only file system"
+if [ "$(id -u)" = 0 ] && ! unshare -m true 2>/dev/null; then
+  read_only_works=0
+  echo "the rows with a read-only folder: skipped (root can't mount a read-only folder here)"
+fi
+
+piped_regression='REGRESSION DICTIN={work}/near.dic DATAIN={datain}\r\nNear-perfect\r\n\r\nDEPV=1 VARS=2-5\r\nEND\r\n'
+piped_correlations='CORRELATIONS DICTIN={work}/near.dic DATAIN={datain}\r\nNear-perfect\r\nVARS=1,6 PRINT=(PAIR,REGR)\r\n'
+
+# job.run in $work: SET DP=`dp`, then `command` reading `data`.pipe through
+# a FIFO (a writer started for it, $writer) or, as `cat |` gives it,
+# standard input.
+piped_job() {  # command how dp
+  local command="${1//\{work\}/$work}" datain=/dev/stdin
+  writer=""
+  mkdir -p "$work/ro/tmp" "$work/tmp"
+  if [ "$2" = fifo ]; then
+    datain="$work/pipe.dat"
+    mkfifo "$datain"
+    cat "$top/$data.pipe" >"$datain" &
+    writer=$!
+  fi
+  printf "SET DP=$3\r\n${command//\{datain\}/$datain}" >"$work/job.run"
+}
+
+# The writer of the FIFO, ended if the run never read it all.
+end_writer() {
+  [ -n "$writer" ] && { kill "$writer" 2>/dev/null; wait "$writer" 2>/dev/null; }
+  rm -f "$work/pipe.dat"
+}
+
+# Runs `command` (piped_job) with TMPDIR `tmp` (under $work), the folder ro
+# read-only when `read_only` says so, and more of the environment after.
+run_piped() {  # command how data dp tmp read_only [VAR=value...]
+  local how="$2" tmp="$5" ro="$6"
+  data="$3"
+  piped_job "$1" "$how" "$4"
+  shift 6
+  local program=(env "$@" KALV_FIXED_CLOCK="2026-01-02 03:04:05" KALV_DIALOG_SCRIPT="" TMPDIR="$work/$tmp"
+    "$bin" job.run job.lst)
+  [ -n "$ro" ] && program=(read_only "$work/ro" "${program[@]}")
+  (
+    cd "$work" || exit
+    if [ "$how" = fifo ]; then
+      "${program[@]}" </dev/null >stdout.txt 2>stderr.txt
+    else
+      cat "$top/$data.pipe" | "${program[@]}" >stdout.txt 2>stderr.txt
+    fi
+  )
+  local rc=$?
+  end_writer
+  return $rc
+}
+
+# The figures of each command, read from the file through a FIFO with the
+# copy in the data folder.
+for command in "$piped_regression" "$piped_correlations"; do
+  prepare
+  run_piped "$command" fifo near . tmp ""
+  rc=$?
+  name="$(echo "$command" | cut -c1-4)"
+  grep -v "^ Using data file" "$work/job.lst" >"$top/$name.lst"
+  if [ $rc != 0 ] || grep -q "Invalid regression" "$top/$name.lst" || ! grep -qE "STANDARD ERROR|F-RATIO" "$top/$name.lst"; then
+    what="${command%% *} with the copy in the data folder"
+    fail "no figures (exit code $rc)"
+    cat "$work/stderr.txt"
+  fi
+done
+
+# what | command | how | data | data folder | TMPDIR | read-only | fault | the refusal's reason, or none for the fit
+copy_cases=(
+  "REGRESSION from a FIFO, the data folder missing|$piped_regression|fifo|near|./missing|tmp||||"
+  "REGRESSION from standard input, the data folder read-only|$piped_regression|stdin|near|./ro|tmp|ro||"
+  "CORRELATIONS from a FIFO, the data folder read-only|$piped_correlations|fifo|near|./ro|tmp|ro||"
+  "REGRESSION from a FIFO, the data folder missing, TMPDIR read-only|$piped_regression|fifo|near|./missing|ro/tmp|ro||No such file or directory"
+  "REGRESSION from standard input, the data folder and TMPDIR read-only|$piped_regression|stdin|near|./ro|ro/tmp|ro||$read_only_reason"
+  "CORRELATIONS from a FIFO, the data folder and TMPDIR read-only|$piped_correlations|fifo|near|./ro|ro/tmp|ro||$read_only_reason"
+  "REGRESSION from a FIFO, the data folder full at 1 MB of the copy|$piped_regression|fifo|many|.|tmp||write 1 ENOSPC|No space left on device"
+)
+for row in "${copy_cases[@]}"; do
+  IFS='|' read -r what command how data dp tmp ro fault reason <<<"$row"
+  [ -n "$ro" ] && [ $read_only_works = 0 ] && continue
+  failed=0
+  prepare
+  environment=()
+  if [ -n "$fault" ]; then
+    read -r call nth code <<<"$fault"
+    rm -f "$top/fired"
+    environment=(LD_PRELOAD="$preload" KALV_FAULT_PATH=/-ZRX03. KALV_FAULT_CALL="$call" KALV_FAULT_NTH="$nth"
+      KALV_FAULT_ERRNO="$code" KALV_FAULT_LOG="$top/fired")
+  fi
+  run_piped "$command" "$how" "$data" "$dp" "$tmp" "$ro" "${environment[@]}"
+  rc=$?
+  [ -n "$fault" ] && [ ! -s "$top/fired" ] && fail "no write of the copy was seen"
+  if [ -z "$reason" ]; then
+    [ "$rc" = 0 ] || fail "exit code $rc, expected 0"
+    name="$(echo "$command" | cut -c1-4)"
+    grep -v "^ Using data file" "$work/job.lst" | cmp -s - "$top/$name.lst" ||
+      fail "figures other than the file's: $(grep -v "^ Using data file" "$work/job.lst" | diff "$top/$name.lst" - | grep '^[<>]' | head -4)"
+  else
+    [ "$rc" = 90 ] || fail "exit code $rc, expected 90"
+    [ "$(cd "$work" && ls -d KALV_STOP* 2>/dev/null | tr '\n' ' ')" = "KALV_STOP90 " ] || fail "no marker KALV_STOP90"
+    grep -qF "its cases could not be read again ($reason)" "$work/stderr.txt" ||
+      fail "standard error does not say the cases could not be read again ($reason)"
+    grep -qE "STANDARD ERROR OF ESTIMATE|Invalid regression|F-RATIO|V1     V6" "$work/job.lst" && fail "figures printed"
+  fi
+  [ -z "$(find "$work" -name '-ZRX03*')" ] || fail "copies left: $(find "$work" -name '-ZRX03*')"
   [ "$failed" = 0 ] || cat "$work/stderr.txt"
 done
 

@@ -19,6 +19,7 @@
 #include "core/shared_text.h"
 #include "core/text/text_utils.h"
 #include "core/user_stop.h"
+#include "platform/os/files.h"
 #include "platform/os/scratch_records.h"
 #include "platform/terminal/output_window.h"
 
@@ -39,7 +40,8 @@ constexpr int kCaseDelivered = 0;
 constexpr int kRetryWidth = 10;  // a failed C output is tried again this wide
 constexpr std::string_view kMissingText = "1500000000";
 constexpr std::string_view kInvalidText = "1600000000";
-// Beside this name in the data directory a pass keeps the cases of a pipe.
+// Beside this name a pass keeps the cases of a pipe: in the data directory,
+// or in the session's own folder where the data directory takes no file.
 constexpr std::string_view kKeptCasesFile = "-ZRX03";
 
 std::uint64_t load_le64(const char* bytes) { return load_little_endian<std::uint64_t>(bytes); }
@@ -77,6 +79,7 @@ struct PassWork {
     // Under keep_cases_for_replay, the delivered cases of a pass that cannot
     // be read again, as CaseValues held them (the first case_bytes bytes).
     platform::ScratchRecords kept_cases;
+    int kept_error = 0;  // why they could not be kept: their replay must fail, not be skipped
     std::size_t case_bytes = 0;
     // The recode set's state as the pass began, where a pass read again begins.
     RecodeCarriedState recode_start;
@@ -439,6 +442,15 @@ void report_data_file_changed(const UnitSetBlock& block) {
     set_abort_flag();
 }
 
+// The pass starts to keep its cases; where neither folder takes them, the
+// pass goes on and their replay fails with the data directory's reason.
+void start_keeping_cases(PassWork& work) {
+    const std::string name(kKeptCasesFile);
+    if (work.kept_cases.create(session_settings().DataDirectory + name, work.case_bytes)) return;
+    work.kept_error = work.kept_cases.error();
+    if (work.kept_cases.create(platform::session_temp_directory() + name, work.case_bytes)) work.kept_error = 0;
+}
+
 // State 0: opens the data file and starts a pass.
 void start_pass(int set, UnitSetBlock& block) {
     int record_length = block.header_record_length;
@@ -473,12 +485,9 @@ void start_pass(int set, UnitSetBlock& block) {
     if (!work.replaying) {
         work.version = opened_file_version(block.file);
         work.kept_cases.close();
+        work.kept_error = 0;
         work.case_bytes = layout_end(block);
-        if (block.keep_cases_for_replay && !work.plain_file) {
-            // Without room for them the pass goes on; only the replay is lost.
-            const std::string& directory = session_settings().DataDirectory;
-            work.kept_cases.create(directory + std::string(kKeptCasesFile), work.case_bytes);
-        }
+        if (block.keep_cases_for_replay && !work.plain_file) start_keeping_cases(work);
     } else if (!work.plain_file || !work.version || opened_file_version(block.file) != work.version) {
         report_data_file_changed(block);
         return;
@@ -573,17 +582,30 @@ void fetch_next_case(int set, UnitSetBlock& block, int& end_flag) {
             return;
         }
         if (work.show_progress) report_read_progress(block.cases_delivered);
-        if (work.kept_cases.is_open() && !work.replaying && !work.kept_cases.append(case_values().bytes().data()))
+        if (work.kept_cases.is_open() && !work.replaying && !work.kept_cases.append(case_values().bytes().data())) {
+            work.kept_error = work.kept_cases.error();
             work.kept_cases.close();
+        }
         end_flag = kCaseDelivered;
         ++block.cases_delivered;
         return;
     }
 }
 
+// The kept cases of the pass are not to be had: the command fails.
+void report_cases_lost(const PassWork& work, int error) {
+    report_error(work.data_unit + " FILE " + find_assigned_file(work.data_unit) +
+                 ": its cases could not be read again (" + platform::error_text(error) + ")");
+    set_abort_flag();
+}
+
 // replay_cases for a pass whose cases were kept: CaseValues as it was after.
 bool replay_kept_cases(PassWork& work, int first, int count, const std::function<void()>& visit) {
     platform::ScratchRecords& kept = work.kept_cases;
+    if (!kept.is_open() && work.kept_error != 0) {
+        report_cases_lost(work, work.kept_error);
+        return false;
+    }
     if (!kept.is_open() || first + count > kept.count()) return false;
     const std::span<char> values = case_values().bytes();
     const std::size_t bytes = std::min(work.case_bytes, values.size());
@@ -596,11 +618,7 @@ bool replay_kept_cases(PassWork& work, int first, int count, const std::function
         return !aborted();
     });
     std::copy(current.begin(), current.end(), values.data());
-    if (!read && !aborted()) {
-        report_error(work.data_unit + " FILE " + find_assigned_file(work.data_unit) +
-                     ": its cases could not be read again (" + platform::error_text(kept.error()) + ")");
-        set_abort_flag();
-    }
+    if (!read && !aborted()) report_cases_lost(work, kept.error());
     return !aborted();
 }
 
@@ -722,6 +740,7 @@ void end_data_pass(int set, int level) {
     }
     if (level >= 1) {
         pass_work(set).kept_cases.close();
+        pass_work(set).kept_error = 0;
         block.variables.entries = {};
         if (set == 1) {
             block.recode_set = LoadedRecodeSet{};

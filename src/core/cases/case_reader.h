@@ -78,14 +78,16 @@ int delivered_case_count(int set);
 // count as they were. The pass of a plain file is read again from the same
 // file, unchanged; a pass kept under keep_cases_for_replay gives its kept
 // cases. False without reading when the cases cannot be had again (a pipe
-// whose cases were not kept); false with AbortFlag when a read fails, the
-// file changed or is another, or a stop came.
+// whose cases were not asked to be kept); false with AbortFlag when a read
+// fails, the cases asked to be kept could not be, the file changed or is
+// another, or a stop came.
 bool replay_cases(int set, int first, int count, const std::function<void()>& visit);
 
 // A read option, set between getdic and setdic: a pass of a data file that
 // cannot be read again (a pipe) keeps the cases it delivers in a scratch
-// file, removed with the pass's next start or the set, so that replay_cases
-// can give them again.
+// file (in the data directory, else in the session's own folder), removed
+// with the pass's next start or the set, so that replay_cases can give them
+// again.
 void keep_cases_for_replay(int set);
 
 // A read option, set between getdic and setdic: a field that fails to convert
