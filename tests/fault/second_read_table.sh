@@ -17,7 +17,7 @@
 # folder, or beside the session's other temporaries where the data folder
 # is missing or read-only; the figures are then those of the file. Where
 # neither folder takes the copy, or a write of it fails, the command fails
-# as above, saying why.
+# as above, saying why. A copy a killed run left is removed by a later run.
 #
 #   second_read_table.sh KALVENSTAT FAULT_SHIM
 set -u
@@ -302,5 +302,36 @@ for row in "${copy_cases[@]}"; do
   [ -z "$(find "$work" -name '-ZRX03*')" ] || fail "copies left: $(find "$work" -name '-ZRX03*')"
   [ "$failed" = 0 ] || cat "$work/stderr.txt"
 done
+
+# A run killed while it writes the copy leaves it behind; once it is an hour
+# old a later run that keeps a pipe's cases there removes it.
+what="the copy a killed run left"
+failed=0
+prepare
+data=near
+piped_job "$piped_regression" fifo .
+(cd "$work" && exec env LD_PRELOAD="$preload" KALV_FAULT_PATH=/-ZRX03. KALV_FAULT_CALL=write KALV_FAULT_NTH=1 \
+  KALV_FAULT_SIGNAL=STOP TMPDIR="$work/tmp" KALV_DIALOG_SCRIPT="" "$bin" job.run job.lst </dev/null >stdout.txt 2>stderr.txt) &
+pid=$!
+for ((waited = 0; waited < 3000; waited++)); do
+  s="$(process_state "$pid")"
+  [ "$s" = T ] || [ -z "$s" ] || [ "$s" = Z ] && break
+  sleep 0.01
+done
+[ "$(process_state "$pid")" = T ] || fail "the run never stopped at its first write of the copy"
+kill -KILL $pid 2>/dev/null
+wait $pid 2>/dev/null
+end_writer
+left="$(cd "$work" && ls -d -- -ZRX03.kalvnew-* 2>/dev/null)"
+if [ -z "$left" ]; then
+  fail "the killed run left no copy"
+else
+  (cd "$work" && touch -d '2 hours ago' -- $left)
+  run_piped "$piped_regression" fifo near . tmp ""
+  rc=$?
+  [ "$rc" = 0 ] || fail "exit code $rc of the run after the killed one"
+  [ -z "$(find "$work" -name '-ZRX03*')" ] || fail "copies left: $(find "$work" -name '-ZRX03*')"
+fi
+[ "$failed" = 0 ] || cat "$work/stderr.txt"
 
 exit $status

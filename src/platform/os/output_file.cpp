@@ -38,10 +38,8 @@ void sync_directory_of(const std::string& path) {
     ::close(fd);
 }
 
-// Removes the temporaries of `target` that a process of this machine left
-// behind when it ended without them (a program killed while it wrote). A
-// temporary of another machine, of the older form (which does not say whose
-// it is), of a process that still runs, or written in the last hour stays.
+}  // namespace
+
 void sweep_stale_temporaries(const std::string& target) {
     const std::string directory = folder_of(target);
     const std::string prefix = std::string(last_name_of(target)) + std::string(kTemporaryInfix);
@@ -56,8 +54,6 @@ void sweep_stale_temporaries(const std::string& target) {
     }
     ::closedir(listing);
 }
-
-}  // namespace
 
 // ---- OutputFile ---------------------------------------------------------------
 

@@ -120,6 +120,12 @@ private:
 // A new name for a temporary of `target`, as a StagedFile names its own.
 std::string staged_name(const std::string& target);
 
+// Removes the temporaries of `target` that a process of this machine left
+// behind when it ended without them (a program killed while it wrote). A
+// temporary of another machine, of the older form (which does not say whose
+// it is), of a process that still runs, or written in the last hour stays.
+void sweep_stale_temporaries(const std::string& target);
+
 // Puts a finished temporary in the place of `target`. 0, or the system's
 // error number; the temporary is then gone.
 int place_staged_file(const std::string& temporary, const std::string& target);

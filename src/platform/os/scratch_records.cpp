@@ -19,14 +19,17 @@ bool ScratchRecords::create(const std::string& beside, std::size_t record_size) 
     close();
     error_ = 0;
     record_size_ = std::max<std::size_t>(record_size, 1);
+    sweep_stale_temporaries(beside);
     path_ = staged_name(beside);
+    // Noted before it exists: a stop that ends the program at once finds it.
+    note_temporary(path_);
     fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd_ < 0) {
         error_ = errno != 0 ? errno : EIO;
+        forget_temporary(path_);
         path_.clear();
         return false;
     }
-    note_temporary(path_);
     buffer_.assign(std::max(kBlockBytes / record_size_, std::size_t{1}) * record_size_, '\0');
     buffered_ = 0;
     count_ = 0;

@@ -1,7 +1,8 @@
 // A scratch file of fixed-length records that a pass writes and reads back:
 // created exclusively beside a given name, never through a link, noted as a
 // temporary (a stop that ends the program at once removes it) and removed
-// when closed.
+// when closed. Creating one sweeps what killed writers left beside the same
+// name, as a staged file's opening does.
 #pragma once
 
 #include <algorithm>
