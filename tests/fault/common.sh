@@ -23,3 +23,15 @@ sortdata_work() {
 process_state() {
   awk '{ sub(/.*\) /, ""); print $1 }' "/proc/$1/stat" 2>/dev/null
 }
+
+# wait_until_stopped PID: waits until the process stops (T) or ends (30 s at
+# most: a safety net only); true when it stopped.
+wait_until_stopped() {
+  local waited state
+  for ((waited = 0; waited < 3000; waited++)); do
+    state="$(process_state "$1")"
+    [ "$state" = T ] || [ -z "$state" ] || [ "$state" = Z ] && break
+    sleep 0.01
+  done
+  [ "$(process_state "$1")" = T ]
+}

@@ -141,12 +141,7 @@ for row in "${change_cases[@]}"; do
   nth="$(nth_of "$command")"
   (run_with_fault "$nth" STOP) &
   pid=$!
-  for ((waited = 0; waited < 3000; waited++)); do
-    s="$(process_state "$pid")"
-    [ "$s" = T ] || [ -z "$s" ] || [ "$s" = Z ] && break
-    sleep 0.01
-  done
-  if [ "$(process_state "$pid")" != T ]; then
+  if ! wait_until_stopped $pid; then
     fail "the run never stopped after its first pass"
   else
     (cd "$work" && eval "$change")
@@ -313,12 +308,7 @@ piped_job "$piped_regression" fifo .
 (cd "$work" && exec env LD_PRELOAD="$preload" KALV_FAULT_PATH=/-ZRX03. KALV_FAULT_CALL=write KALV_FAULT_NTH=1 \
   KALV_FAULT_SIGNAL=STOP TMPDIR="$work/tmp" KALV_DIALOG_SCRIPT="" "$bin" job.run job.lst </dev/null >stdout.txt 2>stderr.txt) &
 pid=$!
-for ((waited = 0; waited < 3000; waited++)); do
-  s="$(process_state "$pid")"
-  [ "$s" = T ] || [ -z "$s" ] || [ "$s" = Z ] && break
-  sleep 0.01
-done
-[ "$(process_state "$pid")" = T ] || fail "the run never stopped at its first write of the copy"
+wait_until_stopped $pid || fail "the run never stopped at its first write of the copy"
 kill -KILL $pid 2>/dev/null
 wait $pid 2>/dev/null
 end_writer
