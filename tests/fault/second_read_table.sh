@@ -41,8 +41,9 @@ fail() {
 # about 7E-15, which the sums cannot hold; the same with +- 2E-4 for the
 # other file.
 make_data() {  # noise [cases]
-  awk -v e="$1" -v n="${2:-3000}" 'BEGIN { for (i = 0; i < n; i++) { x1 = i % 10007; x2 = (i * 37) % 1009; x3 = (i * 101) % 997;
-    x4 = (i * 13) % 1009; s = (int(i / 3) % 2 == 0) ? 1 : -1;
+  awk -v e="$1" -v n="${2:-3000}" 'BEGIN { for (i = 0; i < n; i++) {
+    x1 = i % 10007; x2 = (i * 37) % 1009; x3 = (i * 101) % 997; x4 = (i * 13) % 1009;
+    s = (int(i / 3) % 2 == 0) ? 1 : -1;
     f = 10000000 + 3000 * x1 + 500 * x2 + 20 * x3 + 40000 * x4; y = f + s * e;
     printf "%9d.%04d%6d.%01d%5d.%02d%4d.%03d%8d%9d.%04d\r\n", int(y / 10000), y % 10000, int(x1 / 10), x1 % 10,
       int(x2 / 100), x2 % 100, int(x3 / 1000), x3 % 1000, x4, int(f / 10000), f % 10000 } }'
@@ -250,7 +251,8 @@ for command in "$piped_regression" "$piped_correlations"; do
   rc=$?
   name="$(echo "$command" | cut -c1-4)"
   grep -v "^ Using data file" "$work/job.lst" >"$top/$name.lst"
-  if [ $rc != 0 ] || grep -q "Invalid regression" "$top/$name.lst" || ! grep -qE "STANDARD ERROR|F-RATIO" "$top/$name.lst"; then
+  if [ $rc != 0 ] || grep -q "Invalid regression" "$top/$name.lst" ||
+    ! grep -qE "STANDARD ERROR|F-RATIO" "$top/$name.lst"; then
     what="${command%% *} with the copy in the data folder"
     fail "no figures (exit code $rc)"
     cat "$work/stderr.txt"
@@ -259,7 +261,7 @@ done
 
 # what | command | how | data | data folder | TMPDIR | read-only | fault | the refusal's reason, or none for the fit
 copy_cases=(
-  "REGRESSION from a FIFO, the data folder missing|$piped_regression|fifo|near|./missing|tmp||||"
+  "REGRESSION from a FIFO, the data folder missing|$piped_regression|fifo|near|./missing|tmp|||"
   "REGRESSION from standard input, the data folder read-only|$piped_regression|stdin|near|./ro|tmp|ro||"
   "CORRELATIONS from a FIFO, the data folder read-only|$piped_correlations|fifo|near|./ro|tmp|ro||"
   "REGRESSION from a FIFO, the data folder missing, TMPDIR read-only|$piped_regression|fifo|near|./missing|ro/tmp|ro||No such file or directory"
@@ -285,8 +287,9 @@ for row in "${copy_cases[@]}"; do
   if [ -z "$reason" ]; then
     [ "$rc" = 0 ] || fail "exit code $rc, expected 0"
     name="$(echo "$command" | cut -c1-4)"
-    grep -v "^ Using data file" "$work/job.lst" | cmp -s - "$top/$name.lst" ||
-      fail "figures other than the file's: $(grep -v "^ Using data file" "$work/job.lst" | diff "$top/$name.lst" - | grep '^[<>]' | head -4)"
+    grep -v "^ Using data file" "$work/job.lst" >"$work/figures.lst"
+    cmp -s "$work/figures.lst" "$top/$name.lst" ||
+      fail "figures other than the file's: $(diff "$top/$name.lst" "$work/figures.lst" | grep '^[<>]' | head -4)"
   else
     [ "$rc" = 90 ] || fail "exit code $rc, expected 90"
     [ "$(cd "$work" && ls -d KALV_STOP* 2>/dev/null | tr '\n' ' ')" = "KALV_STOP90 " ] || fail "no marker KALV_STOP90"
@@ -306,7 +309,8 @@ prepare
 data=near
 piped_job "$piped_regression" fifo .
 (cd "$work" && exec env LD_PRELOAD="$preload" KALV_FAULT_PATH=/-ZRX03. KALV_FAULT_CALL=write KALV_FAULT_NTH=1 \
-  KALV_FAULT_SIGNAL=STOP TMPDIR="$work/tmp" KALV_DIALOG_SCRIPT="" "$bin" job.run job.lst </dev/null >stdout.txt 2>stderr.txt) &
+  KALV_FAULT_SIGNAL=STOP TMPDIR="$work/tmp" KALV_DIALOG_SCRIPT="" "$bin" job.run job.lst \
+  </dev/null >stdout.txt 2>stderr.txt) &
 pid=$!
 wait_until_stopped $pid || fail "the run never stopped at its first write of the copy"
 kill -KILL $pid 2>/dev/null
