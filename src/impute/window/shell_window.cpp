@@ -1,5 +1,7 @@
 #include "impute/window/shell_window.h"
 
+#include "platform/desktop/print_layout.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -551,6 +553,21 @@ void ShellWindow::show_about() {
     about.exec();
 }
 
+namespace {
+
+// The setup with every column on the page; the selection alone when the
+// print dialog was asked for it.
+bool print_view(const QPlainTextEdit& view, QPrinter& target) {
+    QString text = view.toPlainText();
+    if (target.printRange() == QPrinter::Selection) {
+        text = view.textCursor().selectedText();
+        text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    }
+    return kalv::platform::desktop::print_listing(text, view.font(), target);
+}
+
+}  // namespace
+
 QPrinter& ShellWindow::printer() {
     if (!printer_) printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
     return *printer_;
@@ -559,13 +576,14 @@ QPrinter& ShellWindow::printer() {
 void ShellWindow::print_document() {
     QPrintDialog dialog(&printer(), this);
     if (view_->textCursor().hasSelection()) dialog.setOption(QAbstractPrintDialog::PrintSelection);
-    if (dialog.exec() == QDialog::Accepted) view_->print(&printer());
+    if (dialog.exec() == QDialog::Accepted && !print_view(*view_, printer()))
+        show_error(QStringLiteral("The setup could not be printed."));
 }
 
 void ShellWindow::preview_document() {
     QPrintPreviewDialog preview(&printer(), this);
     QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, this,
-                     [this](QPrinter* target) { view_->print(target); });
+                     [this](QPrinter* target) { print_view(*view_, *target); });
     preview.exec();
 }
 

@@ -41,6 +41,7 @@
 #include <vector>
 
 #include "platform/desktop/dialog_window.h"
+#include "platform/desktop/print_layout.h"
 #include "platform/desktop/qt_text.h"
 #include "platform/terminal/output_window.h"
 
@@ -350,15 +351,18 @@ void ViewerWindow::show_text(const QString& text) {
 QString ViewerWindow::text() const { return text_->toPlainText(); }
 
 void ViewerWindow::print() {
-    QPrinter printer;
+    QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(windowTitle());
     QPrintDialog dialog(&printer, this);
     dialog.setObjectName(QStringLiteral("print-dialog"));
     if (dialog.exec() != QDialog::Accepted) return;
-    print_on(printer);
+    if (!print_on(printer))
+        QMessageBox::warning(this, windowTitle(), QStringLiteral("The text could not be printed."));
 }
 
-void ViewerWindow::print_on(QPagedPaintDevice& device) const { text_->print(&device); }
+bool ViewerWindow::print_on(QPagedPaintDevice& device) const {
+    return print_listing(text_->toPlainText(), text_->font(), device);
+}
 
 // The next place of the text sought, from the cursor on and then from the
 // start; the text stays where it is when it is not found.

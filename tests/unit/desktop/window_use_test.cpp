@@ -37,6 +37,7 @@
 #include "resources/session_controls.h"
 #include "robot.h"
 #include "session/command_screen.h"
+#include "support/printed_pdf.h"
 #include "support/scratch_directory.h"
 #include "support/session_reset.h"
 
@@ -755,6 +756,31 @@ TEST_F(WindowUseTest, AViewerPrintsItsText) {
     viewer->print_on(printer);
     std::ifstream file(direct.toStdString(), std::ios::binary | std::ios::ate);
     EXPECT_GT(static_cast<long long>(file.tellg()), 100);
+}
+
+// A listing wider than a portrait page (132 columns, the system's print
+// width) prints on landscape pages, and its form feeds start new pages.
+// Where its last columns are drawn is proven in print_layout_test.cpp.
+TEST_F(WindowUseTest, AViewerPrintsAWideListingOnLandscapePagesWithItsPageBreaks) {
+    std::string listing;
+    for (int page = 1; page <= 3; ++page) {
+        if (page > 1) listing += "\f";
+        for (int line = 1; line <= 5; ++line)
+            listing += " PAGE " + std::to_string(page) + std::string(120, '.') + "LAST COL\r\n";
+    }
+    std::ofstream(scratch_.file("wide.lst"), std::ios::binary) << listing;
+    view_in_window(scratch_.file("wide.lst"), "VIEW");
+    ASSERT_EQ(desktop().viewers().size(), 1u);
+    const std::string pdf = scratch_.file("wide.pdf");
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(pdf));
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setPageOrientation(QPageLayout::Portrait);
+    ASSERT_TRUE(desktop().viewers().front()->print_on(printer));
+    const std::vector<test_support::PdfPageSize> pages = test_support::pdf_page_sizes(pdf);
+    ASSERT_EQ(pages.size(), 3u);
+    for (const test_support::PdfPageSize& page : pages) EXPECT_GT(page.width, page.height) << "a portrait page";
 }
 
 // The windows of the application in the order they are shown: the order in
