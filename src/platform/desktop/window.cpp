@@ -337,10 +337,17 @@ void ViewerWindow::bring_to_front() {
 }
 
 // The keys go back to the window the viewer belongs to (the dialog whose
-// help it showed), with that window's fields as they were.
+// help it showed), with that window's fields as they were; from a button
+// that opened it, to the Command field.
 void ViewerWindow::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
-    if (QWidget* owner = parentWidget(); owner != nullptr && owner->isVisible()) owner->activateWindow();
+    QWidget* owner = parentWidget();
+    if (owner == nullptr || !owner->isVisible()) return;
+    if (auto* dialog = dynamic_cast<DialogWindow*>(owner)) {
+        dialog->page_closed();
+    } else {
+        owner->activateWindow();
+    }
 }
 
 void ViewerWindow::show_text(const QString& text) {

@@ -872,6 +872,37 @@ TEST_F(WindowUseTest, EveryViewerIsTransientForTheWindowItBelongsTo) {
     }
 }
 
+// After a page that a Command Screen button opened (HELP, the manual) is
+// closed, the keyboard is back in the Command field, as after About: what
+// is typed goes there and Enter takes it, never the button again.
+TEST_F(WindowUseTest, AfterAButtonsPageIsClosedTheKeyboardIsBackInTheCommandField) {
+    using namespace resources::command_screen;
+    struct Case {
+        const char* topic;
+        int button;
+    };
+    for (const Case& c : {Case{"Introduction", 1006}, Case{"MANUAL", kManualButton}}) {
+        SCOPED_TRACE(c.topic);
+        const QString topic = QString::fromLatin1(c.topic);
+        test_support::Robot robot;
+        robot.then("the Command Screen", [] { return shown_dialog(117); },
+                   [&c] { click(control(shown_dialog(117), c.button)); })
+            .then("the page, with the keyboard",
+                  [&topic] {
+                      ViewerWindow* page = viewer_of(topic);
+                      return shown_dialog(117) && page != nullptr && QApplication::activeWindow() == page;
+                  },
+                  [&topic] { QTest::keyClick(window_of(viewer_of(topic)), Qt::Key_Escape); })
+            .then("the Command Screen, in front", [&topic] { return in_front(117) && !viewer_of(topic); }, [] {
+                EXPECT_EQ(QApplication::focusWidget(), command_field());
+                enter_command(QStringLiteral("QUIT"));
+            });
+        robot.start();
+        EXPECT_EQ(session::show_command_screen(), "QUIT ");
+        EXPECT_TRUE(robot.done());
+    }
+}
+
 // A viewer that VIEW opened stays above the Command Screen made after it,
 // usable, until it is closed. It goes over that screen once the screen is
 // up: shown first, a window manager would not know it as the screen's own.
