@@ -359,7 +359,9 @@ QString ViewerWindow::text() const { return text_->toPlainText(); }
 
 void ViewerWindow::print() {
     QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(windowTitle());
+    // The dialog proposes the document's name, with .pdf, in the current
+    // folder: the file's own name, never its path.
+    printer.setDocName(QFileInfo(path_).fileName());
     QPrintDialog dialog(&printer, this);
     dialog.setObjectName(QStringLiteral("print-dialog"));
     if (dialog.exec() != QDialog::Accepted) return;

@@ -737,6 +737,9 @@ TEST_F(WindowUseTest, AViewerPrintsItsText) {
         const int to_file = printers->findText(QStringLiteral("PDF"), Qt::MatchContains);
         ASSERT_GE(to_file, 0);
         printers->setCurrentIndex(to_file);
+        // The document is named by the file's name, not its path: the name
+        // the dialog proposes (on xcb) goes in the current folder.
+        EXPECT_EQ(dialog->printer()->docName(), QStringLiteral("notes.txt"));
         file_name->setText(pdf);
         dialog->accept();
     });
