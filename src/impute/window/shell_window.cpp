@@ -573,18 +573,25 @@ QPrinter& ShellWindow::printer() {
     return *printer_;
 }
 
+// A wide setup turns the printer to landscape for that print only: the
+// orientation chosen stays the printer's.
 void ShellWindow::print_document() {
     QPrintDialog dialog(&printer(), this);
-    if (view_->textCursor().hasSelection()) dialog.setOption(QAbstractPrintDialog::PrintSelection);
-    if (dialog.exec() == QDialog::Accepted && !print_view(*view_, printer()))
-        show_error(QStringLiteral("The setup could not be printed."));
+    dialog.setOption(QAbstractPrintDialog::PrintSelection, view_->textCursor().hasSelection());
+    if (dialog.exec() != QDialog::Accepted) return;
+    const QPageLayout::Orientation chosen = printer().pageLayout().orientation();
+    const bool printed = print_view(*view_, printer());
+    printer().setPageOrientation(chosen);
+    if (!printed) show_error(QStringLiteral("The setup could not be printed."));
 }
 
 void ShellWindow::preview_document() {
+    const QPageLayout::Orientation chosen = printer().pageLayout().orientation();
     QPrintPreviewDialog preview(&printer(), this);
     QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, this,
                      [this](QPrinter* target) { print_view(*view_, *target); });
     preview.exec();
+    printer().setPageOrientation(chosen);
 }
 
 void ShellWindow::set_up_printer() {

@@ -17,6 +17,8 @@
 #include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QRadioButton>
+#include <QTextCursor>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -373,7 +375,8 @@ TEST_F(ShellWindowTest, PrintDialogsAndViewToggles) {
 }
 
 // Print puts every column of a setup on the page: one wider than a portrait
-// page prints on landscape pages, and its form feeds start new pages.
+// page prints on landscape pages, and its form feeds start new pages. With
+// "Selection" chosen, the selection alone is printed, as it is laid out.
 TEST_F(ShellWindowTest, PrintKeepsEveryColumnAndThePageBreaks) {
     std::string setup;
     for (int page = 1; page <= 2; ++page) {
@@ -383,29 +386,44 @@ TEST_F(ShellWindowTest, PrintKeepsEveryColumnAndThePageBreaks) {
     ShellWindow window(engine_services());
     window.show();
     ASSERT_TRUE(window.open_document(QString::fromStdString(setup_file("wide.set", setup))));
-    const std::string pdf = setup_file("wide.pdf", "");
-    bool printed = false;
-    QTimer printer_chooser;
-    QObject::connect(&printer_chooser, &QTimer::timeout, [&] {
-        auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
-        if (dialog == nullptr || !dialog->isVisible()) return;
-        // Qt's own dialog: its printer "Print to File (PDF)", its file name.
-        auto* printers = dialog->findChild<QComboBox*>(QStringLiteral("printers"));
-        auto* file_name = dialog->findChild<QLineEdit*>(QStringLiteral("filename"));
-        ASSERT_NE(printers, nullptr);
-        ASSERT_NE(file_name, nullptr);
-        printers->setCurrentIndex(printers->findText(QStringLiteral("PDF"), Qt::MatchContains));
-        file_name->setText(QString::fromStdString(pdf));
-        dialog->printer()->setPageOrientation(QPageLayout::Portrait);
-        printed = true;
-        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
-    });
-    printer_chooser.start(20);
-    window.command(kPrint)->trigger();
-    ASSERT_TRUE(printed);
-    const std::vector<kalv::test_support::PdfPageSize> pages = kalv::test_support::pdf_page_sizes(pdf);
-    ASSERT_EQ(pages.size(), 2u);
-    for (const kalv::test_support::PdfPageSize& page : pages) EXPECT_GT(page.width, page.height) << "a portrait page";
+    struct Case {
+        const char* name;
+        int selected;  // characters selected from the start
+        std::size_t pages;
+        bool landscape;
+    };
+    for (const Case& c : {Case{"all", 0, 2, true}, Case{"a narrow selection", 6, 1, false}}) {
+        SCOPED_TRACE(c.name);
+        QTextCursor cursor(window.view()->document());
+        cursor.movePosition(QTextCursor::Right, QTextCursor::KeepAnchor, c.selected);
+        window.view()->setTextCursor(cursor);
+        const std::string pdf = setup_file(std::string(c.name) + ".pdf", "");
+        bool printed = false;
+        QTimer printer_chooser;
+        QObject::connect(&printer_chooser, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr || !dialog->isVisible() || printed) return;
+            // Qt's own dialog: its printer "Print to File (PDF)", its file name.
+            auto* printers = dialog->findChild<QComboBox*>(QStringLiteral("printers"));
+            auto* file_name = dialog->findChild<QLineEdit*>(QStringLiteral("filename"));
+            auto* selection = dialog->findChild<QRadioButton*>(QStringLiteral("printSelection"));
+            ASSERT_NE(printers, nullptr);
+            ASSERT_NE(file_name, nullptr);
+            ASSERT_NE(selection, nullptr);
+            printers->setCurrentIndex(printers->findText(QStringLiteral("PDF"), Qt::MatchContains));
+            file_name->setText(QString::fromStdString(pdf));
+            EXPECT_EQ(!selection->isHidden(), c.selected > 0) << "Selection offered";
+            if (c.selected > 0) selection->setChecked(true);
+            printed = true;
+            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        });
+        printer_chooser.start(20);
+        window.command(kPrint)->trigger();
+        ASSERT_TRUE(printed);
+        const std::vector<kalv::test_support::PdfPageSize> pages = kalv::test_support::pdf_page_sizes(pdf);
+        EXPECT_EQ(pages.size(), c.pages);
+        for (const kalv::test_support::PdfPageSize& page : pages) EXPECT_EQ(page.width > page.height, c.landscape);
+    }
 }
 
 TEST_F(ShellWindowTest, AboutShowsTheProgramAndItsVersion) {
