@@ -119,8 +119,9 @@ Printed print_recorded(const QString& text, QPageLayout::Orientation chosen = QP
     printer.setPageOrientation(chosen);
     const PrintableArea area = printable_area(printer);
     Printed printed;
-    RecordingPage page(QPageLayout::Landscape == chosen ? area.landscape : area.portrait, printer.resolution());
-    printed.layout = lay_out_listing(text, listing_font(), page, area);
+    // Measured at the printer's resolution, as print_listing measures on the printer.
+    RecordingPage measured(QPageLayout::Landscape == chosen ? area.landscape : area.portrait, printer.resolution());
+    printed.layout = lay_out_listing(text, listing_font(), measured, area);
     RecordingPage sheet(printed.layout.orientation == QPageLayout::Landscape ? area.landscape : area.portrait,
                         printer.resolution());
     printed.page = sheet.rect();
@@ -225,7 +226,8 @@ TEST(PrintLayoutTest, TheLongestLineChoosesTheOrientationAndTheSize) {
 }
 
 // Through a printer: a wide text turns the printer to landscape, and the
-// page range asked for is what is printed.
+// page range asked for is what is printed; a printer that cannot be
+// printed on says so.
 TEST(PrintLayoutTest, APrinterTurnsToLandscapeAndKeepsItsPageRange) {
     const test_support::ScratchDirectory scratch("kalv-print-layout");
     struct Case {
@@ -246,6 +248,11 @@ TEST(PrintLayoutTest, APrinterTurnsToLandscapeAndKeepsItsPageRange) {
         EXPECT_EQ(pages.size(), c.pages);
         for (const test_support::PdfPageSize& page : pages) EXPECT_GT(page.width, page.height);
     }
+    // A file that cannot be written is reported, not passed over.
+    QPrinter unwritable(QPrinter::HighResolution);
+    unwritable.setOutputFormat(QPrinter::PdfFormat);
+    unwritable.setOutputFileName(QString::fromStdString(scratch.file("no such folder/listing.pdf")));
+    EXPECT_FALSE(print_listing(listing(1, 3, 80), listing_font(), unwritable));
 }
 
 }  // namespace
