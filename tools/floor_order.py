@@ -5,8 +5,8 @@ Every folder under src/ stands on a floor. A file includes from its own
 folder or from a folder on a floor below, never from one above, and a command
 family never includes another family's folder: families meet only through
 core. The impute program shares nothing with kalvenstat, either way, but
-the loading of a window's module and the display check before it
-(SHARED_WITH_IMPUTE), which impute may include. Inside a
+the loading of a window's module, the display check before it and the
+printing of a text (SHARED_WITH_IMPUTE), which impute may include. Inside a
 folder whose sub-folders are separate concerns (platform/, impute/, each
 family), the sub-folders include one another without a circle. src/platform/ holds folders
 only, and no source file under src/ is longer than the limit below.
@@ -28,9 +28,10 @@ FLOORS = [
     ['resources'],
 ]
 STANDALONE = ['impute']
-# What both programs need alike to open a window, one piece of code: impute
-# may include these, and they include nothing of either program's own.
-SHARED_WITH_IMPUTE = ['platform/modules/', 'platform/desktop/display_check.h']
+# What both programs' windows need alike, one piece of code: impute may
+# include these, and they include nothing of either program's own.
+SHARED_WITH_IMPUTE = ['platform/modules/', 'platform/desktop/display_check.h',
+                      'platform/desktop/print_layout.h']
 # Sub-folders of these are one module each and must not form a circle; core's
 # sub-folders are parts of one library and lean on one another.
 CONCERNS = ['impute', 'platform', 'session'] + FLOORS[1]

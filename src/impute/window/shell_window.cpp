@@ -1,5 +1,7 @@
 #include "impute/window/shell_window.h"
 
+#include "platform/desktop/print_layout.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -551,22 +553,45 @@ void ShellWindow::show_about() {
     about.exec();
 }
 
+namespace {
+
+// The setup with every column on the page; the selection alone when the
+// print dialog was asked for it.
+bool print_view(const QPlainTextEdit& view, QPrinter& target) {
+    QString text = view.toPlainText();
+    if (target.printRange() == QPrinter::Selection) {
+        text = view.textCursor().selectedText();
+        text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    }
+    return kalv::platform::desktop::print_listing(text, view.font(), target);
+}
+
+}  // namespace
+
 QPrinter& ShellWindow::printer() {
     if (!printer_) printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
     return *printer_;
 }
 
+// A wide setup turns the printer to landscape for that print only: the
+// orientation chosen stays the printer's.
 void ShellWindow::print_document() {
     QPrintDialog dialog(&printer(), this);
-    if (view_->textCursor().hasSelection()) dialog.setOption(QAbstractPrintDialog::PrintSelection);
-    if (dialog.exec() == QDialog::Accepted) view_->print(&printer());
+    dialog.setOption(QAbstractPrintDialog::PrintSelection, view_->textCursor().hasSelection());
+    if (dialog.exec() != QDialog::Accepted) return;
+    const QPageLayout::Orientation chosen = printer().pageLayout().orientation();
+    const bool printed = print_view(*view_, printer());
+    printer().setPageOrientation(chosen);
+    if (!printed) show_error(QStringLiteral("The setup could not be printed."));
 }
 
 void ShellWindow::preview_document() {
+    const QPageLayout::Orientation chosen = printer().pageLayout().orientation();
     QPrintPreviewDialog preview(&printer(), this);
     QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, this,
-                     [this](QPrinter* target) { view_->print(target); });
+                     [this](QPrinter* target) { print_view(*view_, *target); });
     preview.exec();
+    printer().setPageOrientation(chosen);
 }
 
 void ShellWindow::set_up_printer() {

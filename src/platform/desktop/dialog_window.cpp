@@ -782,24 +782,32 @@ void DialogWindow::act(const std::function<void()>& action) {
         done(driver_.exit_code());
         return;
     }
-    if (windows_shown() != before) {
-        // Back from another window: the keyboard is the dialog's, the Command
-        // field's name selected. A button whose window has closed (About)
-        // gives it to the Command field, where the next command is typed.
-        activateWindow();
-        const int list = driver_.default_list();
-        if (list >= 0) {
-            QLineEdit* edit = controls_[static_cast<std::size_t>(list)].edit;
-            const auto* button = qobject_cast<const QPushButton*>(focusWidget());
-            if (edit != nullptr && button != nullptr) {
-                focus_field(list);
-            } else if (edit != nullptr && focusWidget() == edit) {
-                edit->selectAll();
-            }
-        }
-    }
+    if (windows_shown() != before) keyboard_back();
     // The focus moved meanwhile (its field disabled): the field it reached is entered.
     focus_moved(QApplication::focusWidget());
+}
+
+// Back from another window: the keyboard is the dialog's, the Command
+// field's name selected. A button whose window has closed (About, the help,
+// the manual) gives it to the Command field, where the next command is
+// typed.
+void DialogWindow::keyboard_back() {
+    activateWindow();
+    const int list = driver_.default_list();
+    if (list < 0) return;
+    QLineEdit* edit = controls_[static_cast<std::size_t>(list)].edit;
+    const auto* button = qobject_cast<const QPushButton*>(focusWidget());
+    if (edit != nullptr && button != nullptr) {
+        focus_field(list);
+    } else if (edit != nullptr && focusWidget() == edit) {
+        edit->selectAll();
+    }
+}
+
+void DialogWindow::page_closed() {
+    if (busy_ || driver_.ended()) return;
+    keyboard_back();
+    focus_moved(focusWidget());
 }
 
 // Closes the help viewers this dialog opened; true when there were any.

@@ -76,6 +76,9 @@ public:
     // An action of the user still runs here (a callback, perhaps in a dialog
     // of its own that is closing): the dialog takes no other input meanwhile.
     bool acting() const { return busy_; }
+    // A page it opened (its help, the manual) has closed: the keyboard comes
+    // back to it as from About's box.
+    void page_closed();
 
 protected:
     void reject() override;
@@ -124,6 +127,7 @@ private:
     bool close_help();
     void commit_all();
     void act(const std::function<void()>& action);
+    void keyboard_back();
     void enter_field(int field);
     void press_button(int index);
     void press_default();

@@ -41,6 +41,7 @@
 #include <vector>
 
 #include "platform/desktop/dialog_window.h"
+#include "platform/desktop/print_layout.h"
 #include "platform/desktop/qt_text.h"
 #include "platform/terminal/output_window.h"
 
@@ -336,10 +337,17 @@ void ViewerWindow::bring_to_front() {
 }
 
 // The keys go back to the window the viewer belongs to (the dialog whose
-// help it showed), with that window's fields as they were.
+// help it showed), with that window's fields as they were; from a button
+// that opened it, to the Command field.
 void ViewerWindow::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
-    if (QWidget* owner = parentWidget(); owner != nullptr && owner->isVisible()) owner->activateWindow();
+    QWidget* owner = parentWidget();
+    if (owner == nullptr || !owner->isVisible()) return;
+    if (auto* dialog = dynamic_cast<DialogWindow*>(owner)) {
+        dialog->page_closed();
+    } else {
+        owner->activateWindow();
+    }
 }
 
 void ViewerWindow::show_text(const QString& text) {
@@ -350,15 +358,20 @@ void ViewerWindow::show_text(const QString& text) {
 QString ViewerWindow::text() const { return text_->toPlainText(); }
 
 void ViewerWindow::print() {
-    QPrinter printer;
-    printer.setDocName(windowTitle());
+    QPrinter printer(QPrinter::HighResolution);
+    // The dialog proposes the document's name, with .pdf, in the current
+    // folder: the file's own name, never its path.
+    printer.setDocName(QFileInfo(path_).fileName());
     QPrintDialog dialog(&printer, this);
     dialog.setObjectName(QStringLiteral("print-dialog"));
     if (dialog.exec() != QDialog::Accepted) return;
-    print_on(printer);
+    if (!print_on(printer))
+        QMessageBox::warning(this, windowTitle(), QStringLiteral("The text could not be printed."));
 }
 
-void ViewerWindow::print_on(QPagedPaintDevice& device) const { text_->print(&device); }
+bool ViewerWindow::print_on(QPagedPaintDevice& device) const {
+    return print_listing(text_->toPlainText(), text_->font(), device);
+}
 
 // The next place of the text sought, from the cursor on and then from the
 // start; the text stays where it is when it is not found.

@@ -58,8 +58,10 @@ public:
     void find_next();
     // Asks for the printer in the print dialog, then prints the text.
     void print();
-    // The text on `device` (a printer, a PDF file), in the viewer's font.
-    void print_on(QPagedPaintDevice& device) const;
+    // The text on `device` (a printer, a PDF file), in the viewer's font,
+    // every column on the page and the text's own page breaks kept; false
+    // when the device could not be printed on.
+    bool print_on(QPagedPaintDevice& device) const;
     // Shows it in front, with the keyboard in its text.
     void bring_to_front();
 

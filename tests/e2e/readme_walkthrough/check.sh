@@ -13,7 +13,8 @@ status=0
 
 for step in 'cd examples && ../build/src/kalvenstat' '`1072 USTATS`' '`1115 example.dic`' \
     '`1061 example.dat`' 'Enter closes Assign Files, Enter again' 'Enter in the USTATS dialog runs it' \
-    'Enter shows' '`1072 QUIT` and Enter'; do
+    'Enter shows' '`1072 QUIT` and Enter put QUIT in the Command field, and a second' \
+    'Enter (OK) ends the session'; do
   grep -qF -- "$step" "$project/README.md" || { echo "README.md no longer says: $step"; status=1; }
 done
 

@@ -37,6 +37,7 @@
 #include "resources/session_controls.h"
 #include "robot.h"
 #include "session/command_screen.h"
+#include "support/printed_pdf.h"
 #include "support/scratch_directory.h"
 #include "support/session_reset.h"
 
@@ -736,6 +737,9 @@ TEST_F(WindowUseTest, AViewerPrintsItsText) {
         const int to_file = printers->findText(QStringLiteral("PDF"), Qt::MatchContains);
         ASSERT_GE(to_file, 0);
         printers->setCurrentIndex(to_file);
+        // The document is named by the file's name, not its path: the name
+        // the dialog proposes (on xcb) goes in the current folder.
+        EXPECT_EQ(dialog->printer()->docName(), QStringLiteral("notes.txt"));
         file_name->setText(pdf);
         dialog->accept();
     });
@@ -755,6 +759,31 @@ TEST_F(WindowUseTest, AViewerPrintsItsText) {
     viewer->print_on(printer);
     std::ifstream file(direct.toStdString(), std::ios::binary | std::ios::ate);
     EXPECT_GT(static_cast<long long>(file.tellg()), 100);
+}
+
+// A listing wider than a portrait page (132 columns, the system's print
+// width) prints on landscape pages, and its form feeds start new pages.
+// Where its last columns are drawn is proven in print_layout_test.cpp.
+TEST_F(WindowUseTest, AViewerPrintsAWideListingOnLandscapePagesWithItsPageBreaks) {
+    std::string listing;
+    for (int page = 1; page <= 3; ++page) {
+        if (page > 1) listing += "\f";
+        for (int line = 1; line <= 5; ++line)
+            listing += " PAGE " + std::to_string(page) + std::string(120, '.') + "LAST COL\r\n";
+    }
+    std::ofstream(scratch_.file("wide.lst"), std::ios::binary) << listing;
+    view_in_window(scratch_.file("wide.lst"), "VIEW");
+    ASSERT_EQ(desktop().viewers().size(), 1u);
+    const std::string pdf = scratch_.file("wide.pdf");
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(pdf));
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setPageOrientation(QPageLayout::Portrait);
+    ASSERT_TRUE(desktop().viewers().front()->print_on(printer));
+    const std::vector<test_support::PdfPageSize> pages = test_support::pdf_page_sizes(pdf);
+    ASSERT_EQ(pages.size(), 3u);
+    for (const test_support::PdfPageSize& page : pages) EXPECT_GT(page.width, page.height) << "a portrait page";
 }
 
 // The windows of the application in the order they are shown: the order in
@@ -843,6 +872,37 @@ TEST_F(WindowUseTest, EveryViewerIsTransientForTheWindowItBelongsTo) {
         SCOPED_TRACE(viewer->windowTitle().toStdString());
         EXPECT_TRUE(viewer->isVisible());
         expect_kept_above(viewer, &desktop().frame());
+    }
+}
+
+// After a page that a Command Screen button opened (HELP, the manual) is
+// closed, the keyboard is back in the Command field, as after About: what
+// is typed goes there and Enter takes it, never the button again.
+TEST_F(WindowUseTest, AfterAButtonsPageIsClosedTheKeyboardIsBackInTheCommandField) {
+    using namespace resources::command_screen;
+    struct Case {
+        const char* topic;
+        int button;
+    };
+    for (const Case& c : {Case{"Introduction", 1006}, Case{"MANUAL", kManualButton}}) {
+        SCOPED_TRACE(c.topic);
+        const QString topic = QString::fromLatin1(c.topic);
+        test_support::Robot robot;
+        robot.then("the Command Screen", [] { return shown_dialog(117); },
+                   [&c] { click(control(shown_dialog(117), c.button)); })
+            .then("the page, with the keyboard",
+                  [&topic] {
+                      ViewerWindow* page = viewer_of(topic);
+                      return shown_dialog(117) && page != nullptr && QApplication::activeWindow() == page;
+                  },
+                  [&topic] { QTest::keyClick(window_of(viewer_of(topic)), Qt::Key_Escape); })
+            .then("the Command Screen, in front", [&topic] { return in_front(117) && !viewer_of(topic); }, [] {
+                EXPECT_EQ(QApplication::focusWidget(), command_field());
+                enter_command(QStringLiteral("QUIT"));
+            });
+        robot.start();
+        EXPECT_EQ(session::show_command_screen(), "QUIT ");
+        EXPECT_TRUE(robot.done());
     }
 }
 

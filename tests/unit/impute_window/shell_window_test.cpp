@@ -6,13 +6,19 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QStatusBar>
 #include <QUrl>
 #include <QPlainTextEdit>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QRadioButton>
+#include <QTextCursor>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -26,6 +32,7 @@
 
 #include "impute/shell/console_shell.h"
 #include "support/impute_survey.h"
+#include "support/printed_pdf.h"
 #include "support/scoped_environment.h"
 #include "support/scratch_directory.h"
 
@@ -365,6 +372,58 @@ TEST_F(ShellWindowTest, PrintDialogsAndViewToggles) {
     window.command(kStatusBar)->trigger();
     EXPECT_TRUE(window.tool_bar()->isVisible());
     EXPECT_TRUE(window.statusBar()->isVisible());
+}
+
+// Print puts every column of a setup on the page: one wider than a portrait
+// page prints on landscape pages, and its form feeds start new pages. With
+// "Selection" chosen, the selection alone is printed, as it is laid out.
+TEST_F(ShellWindowTest, PrintKeepsEveryColumnAndThePageBreaks) {
+    std::string setup;
+    for (int page = 1; page <= 2; ++page) {
+        if (page > 1) setup += "\f";
+        for (int line = 1; line <= 3; ++line) setup += "page " + std::to_string(page) + std::string(130, ' ') + "last\n";
+    }
+    ShellWindow window(engine_services());
+    window.show();
+    ASSERT_TRUE(window.open_document(QString::fromStdString(setup_file("wide.set", setup))));
+    struct Case {
+        const char* name;
+        int selected;  // characters selected from the start
+        std::size_t pages;
+        bool landscape;
+    };
+    for (const Case& c : {Case{"all", 0, 2, true}, Case{"a narrow selection", 6, 1, false}}) {
+        SCOPED_TRACE(c.name);
+        QTextCursor cursor(window.view()->document());
+        cursor.movePosition(QTextCursor::Right, QTextCursor::KeepAnchor, c.selected);
+        window.view()->setTextCursor(cursor);
+        const std::string pdf = setup_file(std::string(c.name) + ".pdf", "");
+        bool printed = false;
+        QTimer printer_chooser;
+        QObject::connect(&printer_chooser, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr || !dialog->isVisible() || printed) return;
+            // Qt's own dialog: its printer "Print to File (PDF)", its file name.
+            auto* printers = dialog->findChild<QComboBox*>(QStringLiteral("printers"));
+            auto* file_name = dialog->findChild<QLineEdit*>(QStringLiteral("filename"));
+            auto* selection = dialog->findChild<QRadioButton*>(QStringLiteral("printSelection"));
+            ASSERT_NE(printers, nullptr);
+            ASSERT_NE(file_name, nullptr);
+            ASSERT_NE(selection, nullptr);
+            printers->setCurrentIndex(printers->findText(QStringLiteral("PDF"), Qt::MatchContains));
+            file_name->setText(QString::fromStdString(pdf));
+            EXPECT_EQ(!selection->isHidden(), c.selected > 0) << "Selection offered";
+            if (c.selected > 0) selection->setChecked(true);
+            printed = true;
+            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        });
+        printer_chooser.start(20);
+        window.command(kPrint)->trigger();
+        ASSERT_TRUE(printed);
+        const std::vector<kalv::test_support::PdfPageSize> pages = kalv::test_support::pdf_page_sizes(pdf);
+        EXPECT_EQ(pages.size(), c.pages);
+        for (const kalv::test_support::PdfPageSize& page : pages) EXPECT_EQ(page.width > page.height, c.landscape);
+    }
 }
 
 TEST_F(ShellWindowTest, AboutShowsTheProgramAndItsVersion) {
