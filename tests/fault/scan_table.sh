@@ -5,17 +5,15 @@
 # (never a command, never SET DP=), a filter line comes before the title.
 # So `kalvenstat job.run >> d.dat` is refused before a byte is written when
 # a later command reads d.dat, wherever the statement stands, and so is
-# SPRINT=d.dat(APPEND) in a Command Screen session; QUORVEX never removes
-# what a later command reads. A run file already being read (&INCLUDE,
+# SPRINT=d.dat(APPEND) in a Command Screen session (QUORVEX after a
+# command's END: slips_table.sh). A run file already being read (&INCLUDE,
 # INCLUDE, SET MS=, x.SET, SOURCE=) is not opened again: the run says so,
 # names the chain and ends.
 #
-#   scan_table.sh KALVENSTAT E2E_DIR STANDIN_DRIVER IMPUTE
+#   scan_table.sh KALVENSTAT E2E_DIR
 set -u
 bin="$(realpath "$1")"
 e2e="$(realpath "$2")"
-standin="$(realpath "$3")"
-impute="$(realpath "$4")"
 . "$(dirname "$0")/common.sh"
 
 top="$(mktemp -d)"
@@ -91,48 +89,6 @@ problems=""
 grep -qF "SPRINT= must name a file the listing can be written to" "$work/stderr.txt" "$work/stdout.txt" ||
   problems+=" the refusal is not said;"
 report "a session's run file appending to a file it reads" "$problems"
-
-# QUORVEX after a command's END: a later command's files stay.
-# what | NAME= | after QUORVEX: "USTATS DIC DAT" or "&INCLUDE FILE"
-quorvex=(
-  "QUORVEX after REGRESSION's END, a later command's files|SURVEY|USTATS survey_data.dic survey_data.dat"
-  "QUORVEX after REGRESSION's END, a later &INCLUDE file|X|&INCLUDE x_data.inc"
-)
-for row in "${quorvex[@]}"; do
-  IFS='|' read -r what root later <<<"$row"
-  work="$top/work"
-  rm -rf "$work"
-  mkdir -p "$work/program/drvlib"
-  cp "$bin" "$work/program/kalvenstat"
-  cp "$standin" "$work/program/drvlib/dravlin"
-  cp "$e2e/quorvex_fake_driver/survey.dic" "$e2e/quorvex_fake_driver/survey.dat" "$work/"
-  statements="REGRESSION DICTIN=survey.dic DATAIN=survey.dat\r\nA fit\r\n\r\nDEPV=1 VARS=2\r\nEND\r\n"
-  statements+="QUORVEX DICTIN=survey.dic DATAIN=survey.dat\r\nT\r\nNAME=$root VARS=V1,V2 CATV=V3 MULTIPLES=2\r\n"
-  files=()
-  case $later in
-    USTATS*)
-      read -r _ later_dic later_dat <<<"$later"
-      cp "$work/survey.dic" "$work/$later_dic"
-      cp "$work/survey.dat" "$work/$later_dat"
-      statements+="USTATS DICTIN=$later_dic DATAIN=$later_dat\r\nT\r\nVARS=V1\r\n"
-      files+=("$later_dic" "$later_dat") ;;
-    "&INCLUDE "*)
-      printf 'USTATS DICTIN=survey.dic DATAIN=survey.dat\r\nT\r\nVARS=V1\r\n' >"$work/${later#&INCLUDE }"
-      statements+="$later\r\n"
-      files+=("${later#&INCLUDE }") ;;
-  esac
-  printf "SET DP=.\r\n$statements" >"$work/job.run"
-  before="$(sums "${files[@]}")"
-  (cd "$work" && KALV_IMPUTE_PROGRAM="$impute" KALV_DIALOG_SCRIPT="" \
-    timeout -s KILL 60 program/kalvenstat job.run job.lst </dev/null >stdout.txt 2>stderr.txt)
-  rc=$?
-  problems=""
-  [ $rc = 90 ] || problems+=" exit code $rc, expected 90;"
-  [ "$(sums "${files[@]}")" = "$before" ] || problems+=" changed or gone: ${files[*]};"
-  grep -qF "QUORVEX NAME=$root removes the files ./${root}_DATA.*" "$work/stderr.txt" || problems+=" the clash is not said;"
-  [ -e "$work/program/drvlib/dravlin.trace" ] && problems+=" the driver ran;"
-  report "$what" "$problems"
-done
 
 # Run files that pull themselves in: each run ends, says so and names the
 # chain. what | files (NAME=statements, ';' between files; job.run runs) |
