@@ -19,7 +19,9 @@
 #include <cerrno>
 #include <map>
 #include <optional>
+#include <unordered_set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -51,7 +53,7 @@ public:
     explicit RunFileScan(const std::string& directory)
         : directory_(directory),
           opener_([this](int unit, const std::string& path, const core::StatementLinePosition& at) {
-              return open_run_file(unit, path, where(at));
+              return open_run_file(unit, path, at);
           }),
           reading_(directory_, opener_) {}
 
@@ -73,16 +75,16 @@ private:
         const StatementMeaning meaning = statement_meaning(statement);
         switch (meaning.kind) {
             case StatementKind::RunFile:
-                run_main_file(meaning.run_file, where(at));
+                run_main_file(meaning.run_file, at);
                 return true;
             case StatementKind::Set:
-                take_set_statement("   " + statement.substr(3), where(at));
+                take_set_statement("   " + statement.substr(3), at);
                 return true;
             case StatementKind::Command:
                 if (meaning.command == "QUIT") return false;
                 // A word that is no command stops a batch run there; going on
                 // only notes more.
-                if (core::find_command_index(meaning.command) > 0) take_command(statement, meaning, where(at));
+                if (core::find_command_index(meaning.command) > 0) take_command(statement, meaning, at);
                 return true;
             case StatementKind::Blank:
             case StatementKind::Probability:
@@ -92,7 +94,7 @@ private:
         return true;
     }
 
-    void take_set_statement(const std::string& statement, const std::string& at) {
+    void take_set_statement(const std::string& statement, const core::StatementLinePosition& at) {
         const std::optional<SetStatementFiles> files = set_statement_files(statement);
         if (!files) return;
         if (!files->data_directory.empty()) {
@@ -103,7 +105,7 @@ private:
     }
 
     // INCLUDE, SET MS= and x.SET run the file in the main run file's place.
-    void run_main_file(const std::string& name, const std::string& at) {
+    void run_main_file(const std::string& name, const core::StatementLinePosition& at) {
         const std::string path = run_file_named(name);
         if (!core::run_file_cycle(path).empty()) return;
         open_run_file(kDryMainUnit, path, at);
@@ -111,7 +113,8 @@ private:
 
     // The command line's files, then the lines the command reads: from its
     // SOURCE file when it names one, which it leaves when done.
-    void take_command(const std::string& statement, const StatementMeaning& meaning, const std::string& at) {
+    void take_command(const std::string& statement, const StatementMeaning& meaning,
+                      const core::StatementLinePosition& at) {
         bool from_source = false;
         for (std::size_t pos = statement.find_first_not_of(' ', meaning.word_end); pos != std::string::npos;) {
             const std::optional<AssignmentWord> word = assignment_word(statement, pos);
@@ -129,7 +132,7 @@ private:
                 std::string file = with_directory(name);
                 core::cut_append_suffix(file);
                 const std::string key = core::unit_key(unit);
-                core::note_file_named_by_run(file, "the " + key + " file " + file, core::unit_use(key), at);
+                note(file, "the " + key + " file " + file, core::unit_use(key), at);
             }
         }
         if (from_source) reading_.set_source_unit(core::kSourceFileUnit);
@@ -153,6 +156,14 @@ private:
             }
     }
 
+    // Each file once, where it is first named: a file included many times
+    // names the same files each time.
+    void note(const std::string& path, const std::string& what, std::string_view use,
+              const core::StatementLinePosition& at) {
+        if (noted_.insert(what + '\n' + std::string(use)).second)
+            core::note_file_named_by_run(path, what, use, where(at));
+    }
+
     std::string with_directory(const std::string& name) const {
         return directory_.empty() || platform::is_absolute_path(name) ? name : directory_ + name;
     }
@@ -170,8 +181,8 @@ private:
     // file now (a pipe is read by the run alone); each file is read once,
     // however often it is included. No run file is read again while it is
     // being read, so the look ends as the run does.
-    bool open_run_file(int unit, const std::string& path, const std::string& at) {
-        core::note_file_named_by_run(path, "the run file " + path, "reads", at);
+    bool open_run_file(int unit, const std::string& path, const core::StatementLinePosition& at) {
+        note(path, "the run file " + path, "reads", at);
         const std::optional<platform::FileIdentity> identity = platform::regular_file_identity(path);
         const auto known = identity ? texts_.find(identity_key(*identity)) : texts_.end();
         std::string text;
@@ -192,10 +203,10 @@ private:
     // known before the run: the run is told. One not there yet may be
     // written by an earlier command (a RESIDUAL recode file), or the run
     // reports it missing when it gets there.
-    static void say_unread(const std::string& path, const std::string& at, int error) {
+    static void say_unread(const std::string& path, const core::StatementLinePosition& at, int error) {
         if (!core::session_state().BatchModeFlag || error == ENOENT) return;
         const std::string why = error == platform::kNotAPlainFile ? "it is no plain file" : platform::error_text(error);
-        platform::write_diagnostic("The run file " + path + " named on " + at + " cannot be looked at before the run (" +
+        platform::write_diagnostic("The run file " + path + " named on " + where(at) + " cannot be looked at before the run (" +
                                    why + "): the files it names are not known in advance.");
     }
 
@@ -203,6 +214,7 @@ private:
     core::DryRunFileOpener opener_;
     core::DryReading reading_;
     std::map<std::string, std::string> texts_;  // the run files read, by identity
+    std::unordered_set<std::string> noted_;              // what each noted file is, and its use
 };
 
 }  // namespace
