@@ -56,61 +56,74 @@ namespace {
 
 using resources::Command;
 
+// The lines a run file gives each command after its command line, as its
+// options routine reads them: a title line (after a filter line when the
+// command reads data), then option statements, which end where the
+// statement loop finds its next statement, or statements up to an END line.
+// Option statements without a title are the same to the statement loop as
+// no lines (a dialog's command, SORTDATA's keys).
+constexpr CommandLines kNoLines{};
+constexpr CommandLines kTitle{.title = true};
+constexpr CommandLines kFilterTitle{.title = true, .filter_mode = 1};
+constexpr CommandLines kFilterTitleToEnd{.title = true, .filter_mode = 1, .to_end = true};
+constexpr CommandLines kToEnd{.to_end = true};
+
 struct DispatchEntry {
     Command command;
     CommandEntry entry;
+    CommandLines lines;
 };
 
-// Every command's entry routine.
+// Every command's entry routine and its lines.
 constexpr std::array kDispatchTable = {
-    DispatchEntry{Command::Recode, run_recode_command},
-    DispatchEntry{Command::Aggregation, datamgmt::run_aggregation_command},
-    DispatchEntry{Command::Anova, descriptive::run_anova_command},
-    DispatchEntry{Command::Anovar, descriptive::run_anovar_command},
-    DispatchEntry{Command::Cancorr, multivariate::run_cancorr_command},
-    DispatchEntry{Command::Cap, scaling::run_cap_command},
-    DispatchEntry{Command::ChangeResponse, factor::run_change_response_command},
-    DispatchEntry{Command::Cluster, scaling::run_cluster_command},
-    DispatchEntry{Command::Compare, scaling::run_compare_command},
-    DispatchEntry{Command::Concheck, datamgmt::run_concheck_command},
-    DispatchEntry{Command::Correlations, descriptive::run_correlations_command},
-    DispatchEntry{Command::Dictionary, datamgmt::run_dictionary_command},
-    DispatchEntry{Command::Discrim, multivariate::run_discrim_command},
-    DispatchEntry{Command::Export, datamgmt::run_export_command},
-    DispatchEntry{Command::FactorAnalysis, factor::run_factor_analysis_command},
-    DispatchEntry{Command::Fixdata, datamgmt::run_fixdict_fixdata_command},
-    DispatchEntry{Command::Fixdict, datamgmt::run_fixdict_fixdata_command},
-    DispatchEntry{Command::Import, datamgmt::run_import_command},
-    DispatchEntry{Command::IndexReliability, factor::run_index_reliability_command},
-    DispatchEntry{Command::ItemAnalysis, factor::run_item_analysis_command},
-    DispatchEntry{Command::Quorvex, imputation_bridge::run_quorvex_command},
-    DispatchEntry{Command::Lifetable, descriptive::run_lifetable_command},
-    DispatchEntry{Command::Listdata, datamgmt::run_listdata_command},
-    DispatchEntry{Command::Listdict, datamgmt::run_listdata_command},
-    DispatchEntry{Command::LogitLinear, regression::run_logit_linear_command},
-    DispatchEntry{Command::Manova, multivariate::run_manova_command},
-    DispatchEntry{Command::Matrans, scaling::run_matrans_command},
-    DispatchEntry{Command::Mca, regression::run_mca_command},
-    DispatchEntry{Command::Merge, datamgmt::run_merge_command},
-    DispatchEntry{Command::Minissa, scaling::run_minissa_command},
-    DispatchEntry{Command::Mna, regression::run_mna_command},
-    DispatchEntry{Command::Monanova, scaling::run_monanova_command},
-    DispatchEntry{Command::Conjoint, scaling::run_monanova_command},
-    DispatchEntry{Command::Nonparametric, descriptive::run_tables_command},
+    DispatchEntry{Command::Recode, run_recode_command, kToEnd},
+    DispatchEntry{Command::Aggregation, datamgmt::run_aggregation_command, kFilterTitleToEnd},
+    DispatchEntry{Command::Anova, descriptive::run_anova_command, kFilterTitleToEnd},
+    DispatchEntry{Command::Anovar, descriptive::run_anovar_command, kFilterTitle},
+    DispatchEntry{Command::Cancorr, multivariate::run_cancorr_command, kTitle},
+    DispatchEntry{Command::Cap, scaling::run_cap_command, kTitle},
+    DispatchEntry{Command::ChangeResponse, factor::run_change_response_command, kTitle},
+    DispatchEntry{Command::Cluster, scaling::run_cluster_command, kTitle},
+    DispatchEntry{Command::Compare, scaling::run_compare_command, kTitle},
+    DispatchEntry{Command::Concheck, datamgmt::run_concheck_command, kFilterTitleToEnd},
+    DispatchEntry{Command::Correlations, descriptive::run_correlations_command, kFilterTitle},
+    DispatchEntry{Command::Dictionary, datamgmt::run_dictionary_command, kFilterTitleToEnd},
+    DispatchEntry{Command::Discrim, multivariate::run_discrim_command, kFilterTitle},
+    DispatchEntry{Command::Export, datamgmt::run_export_command, kNoLines},
+    DispatchEntry{Command::FactorAnalysis, factor::run_factor_analysis_command, kFilterTitleToEnd},
+    DispatchEntry{Command::Fixdata, datamgmt::run_fixdict_fixdata_command, kNoLines},
+    DispatchEntry{Command::Fixdict, datamgmt::run_fixdict_fixdata_command, kNoLines},
+    DispatchEntry{Command::Import, datamgmt::run_import_command, kNoLines},
+    DispatchEntry{Command::IndexReliability, factor::run_index_reliability_command, kFilterTitleToEnd},
+    DispatchEntry{Command::ItemAnalysis, factor::run_item_analysis_command, kFilterTitle},
+    DispatchEntry{Command::Quorvex, imputation_bridge::run_quorvex_command, kFilterTitle},
+    DispatchEntry{Command::Lifetable, descriptive::run_lifetable_command, kFilterTitle},
+    DispatchEntry{Command::Listdata, datamgmt::run_listdata_command, kFilterTitle},
+    DispatchEntry{Command::Listdict, datamgmt::run_listdata_command, kFilterTitle},
+    DispatchEntry{Command::LogitLinear, regression::run_logit_linear_command, kFilterTitle},
+    DispatchEntry{Command::Manova, multivariate::run_manova_command, kFilterTitleToEnd},
+    DispatchEntry{Command::Matrans, scaling::run_matrans_command, kTitle},
+    DispatchEntry{Command::Mca, regression::run_mca_command, kFilterTitle},
+    DispatchEntry{Command::Merge, datamgmt::run_merge_command, kFilterTitle},
+    DispatchEntry{Command::Minissa, scaling::run_minissa_command, kTitle},
+    DispatchEntry{Command::Mna, regression::run_mna_command, kFilterTitle},
+    DispatchEntry{Command::Monanova, scaling::run_monanova_command, kFilterTitle},
+    DispatchEntry{Command::Conjoint, scaling::run_monanova_command, kFilterTitle},
+    DispatchEntry{Command::Nonparametric, descriptive::run_tables_command, kFilterTitleToEnd},
     // The statement loop runs PROBABILITY before any file assignment; the
     // entry is here so that every command has its routine.
-    DispatchEntry{Command::Probability, run_probability_command},
-    DispatchEntry{Command::Regression, regression::run_regression_command},
-    DispatchEntry{Command::Scatterplot, descriptive::run_scatterplot_command},
-    DispatchEntry{Command::Search, regression::run_search_command},
-    DispatchEntry{Command::Sortdata, [] { core::sort_data_file({}, 0); }},
-    DispatchEntry{Command::Tables, descriptive::run_tables_command},
-    DispatchEntry{Command::Transform, datamgmt::run_transform_command},
-    DispatchEntry{Command::TTest, descriptive::run_ttest_command},
-    DispatchEntry{Command::Ustats, descriptive::run_ustats_command},
-    DispatchEntry{Command::Wildcode, datamgmt::run_wildcode_command},
-    DispatchEntry{Command::Test, run_test_command},
-    DispatchEntry{Command::TextToCsv, run_text_to_csv_command},
+    DispatchEntry{Command::Probability, run_probability_command, kNoLines},
+    DispatchEntry{Command::Regression, regression::run_regression_command, kFilterTitleToEnd},
+    DispatchEntry{Command::Scatterplot, descriptive::run_scatterplot_command, kFilterTitleToEnd},
+    DispatchEntry{Command::Search, regression::run_search_command, kFilterTitleToEnd},
+    DispatchEntry{Command::Sortdata, [] { core::sort_data_file({}, 0); }, kNoLines},
+    DispatchEntry{Command::Tables, descriptive::run_tables_command, kFilterTitleToEnd},
+    DispatchEntry{Command::Transform, datamgmt::run_transform_command, kFilterTitleToEnd},
+    DispatchEntry{Command::TTest, descriptive::run_ttest_command, kFilterTitleToEnd},
+    DispatchEntry{Command::Ustats, descriptive::run_ustats_command, kFilterTitle},
+    DispatchEntry{Command::Wildcode, datamgmt::run_wildcode_command, kFilterTitleToEnd},
+    DispatchEntry{Command::Test, run_test_command, kNoLines},
+    DispatchEntry{Command::TextToCsv, run_text_to_csv_command, kNoLines},
 };
 
 // Every command has exactly one entry: a row added to the command table
@@ -156,6 +169,14 @@ Replacement& replacement() {
 
 void set_command_entry_for_testing(std::string_view name, CommandEntry entry) {
     replacement() = entry == nullptr ? Replacement{} : Replacement{std::string(name), entry};
+}
+
+CommandLines command_lines(std::string_view name) {
+    if (const int number = resources::command_number(name); number > 0) {
+        for (const DispatchEntry& entry : kDispatchTable)
+            if (static_cast<int>(entry.command) == number) return entry.lines;
+    }
+    return kNoLines;
 }
 
 CommandEntry find_command_entry(std::string_view name) {

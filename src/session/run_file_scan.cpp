@@ -3,85 +3,165 @@
 #include "core/files/file_assignment.h"
 #include "core/files/logical_files.h"
 #include "core/listing/listing.h"
-#include "core/options/option_parser.h"
+#include "core/options/filter_and_title.h"
 #include "core/options/statement_input.h"
 #include "core/options/statement_reader.h"
 #include "core/session_settings.h"
+#include "core/session_state.h"
 #include "core/text/text_utils.h"
 #include "platform/os/files.h"
-#include "resources/commands.h"
-#include "resources/set_keywords.h"
+#include "platform/terminal/output_window.h"
 #include "session/assignment_words.h"
+#include "session/dispatch.h"
+#include "session/set_statement.h"
+#include "session/statement_kinds.h"
 
-#include <algorithm>
+#include <cerrno>
+#include <map>
 #include <optional>
+#include <unordered_set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kalv::session {
 namespace {
 
-// Far more run files than a run nests; a file that includes itself is read once.
-constexpr int kMostRunFilesRead = 64;
+using core::kDryUnitOffset;
 
+constexpr int kDryMainUnit = kDryUnitOffset + core::kMainRunfileUnit;
+constexpr int kDrySourceUnit = kDryUnitOffset + core::kSourceFileUnit;
+
+std::string where(const core::StatementLinePosition& at) {
+    return "line " + std::to_string(at.line) + " of " + at.file;
+}
+
+std::string identity_key(const platform::FileIdentity& identity) {
+    return std::to_string(identity.device) + ":" + std::to_string(identity.inode);
+}
+
+// The statement loop run dry over the run's files: the statement reader
+// reads them as it will in the run, the statement loop's own statements are
+// taken as it takes them (SET DP= and MS=, INCLUDE), and each command takes
+// the lines its options routine reads, so that a title, a filter line or a
+// command's own statements up to its END are never taken for a command.
+// Nothing runs: the files the command lines assign are noted, and so are
+// the run files.
 class RunFileScan {
 public:
-    explicit RunFileScan(std::string directory) : directory_(std::move(directory)) {}
+    explicit RunFileScan(const std::string& directory)
+        : directory_(directory),
+          opener_([this](int unit, const std::string& path, const core::StatementLinePosition& at) {
+              return open_run_file(unit, path, at);
+          }),
+          reading_(directory_, opener_) {}
 
-    // Goes over the lines of `text`, the run file `file` (its last name as
-    // messages give it) at `path` (empty: not known).
-    void scan(const std::string& text, const std::string& file, const std::string& path, int depth) {
-        if (ended_ || depth > core::kMaxIncludeDepth) return;
-        if (const std::optional<platform::FileIdentity> identity = platform::regular_file_identity(path)) {
-            if (std::find(read_.begin(), read_.end(), *identity) != read_.end()) return;
-            read_.push_back(*identity);
-        }
-        if (++files_read_ > kMostRunFilesRead) return;
-        std::string statement;
-        std::size_t kept = 0;
-        int first_line = 0;
-        int number = 0;
-        std::size_t start = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
-        while (start < text.size() && !ended_) {
-            std::size_t end = text.find('\n', start);
-            if (end == std::string::npos) end = text.size();
-            std::string_view line = std::string_view(text).substr(start, end - start);
-            start = end + 1;
-            if (line.ends_with('\r')) line.remove_suffix(1);
-            ++number;
-            if (kept == 0) first_line = number;
-            statement.resize(kept);
-            statement += line;
-            const std::size_t length = std::max<std::size_t>(core::trim_right(statement).size(), 1);
-            if (!statement.empty() && (statement.front() == '&' || statement.front() == '!')) {
-                if (const std::optional<std::string> name = core::included_file_name(statement); name && !name->empty())
-                    run_file(with_directory(*name), where(number, file), depth);
-                statement.clear();
-                kept = 0;
-                continue;
-            }
-            if (core::is_end_line(statement)) {
-                ended_ = true;
-                return;
-            }
-            if (length <= statement.size() && statement[length - 1] == '-') {
-                kept = length - 1;
-                continue;
-            }
-            statement.resize(length, ' ');
-            statement += ' ';
-            core::cut_comment(statement);
-            std::replace(statement.begin(), statement.end(), '\t', ' ');
-            take_statement(statement, where(first_line, file), depth);
-            statement.clear();
-            kept = 0;
+    void run(std::string text, const std::string& name, std::optional<platform::FileIdentity> identity) {
+        if (identity) texts_.emplace(identity_key(*identity), text);
+        core::open_statement_text(kDryMainUnit, std::move(text), name, identity);
+        reading_.set_source_unit(core::kMainRunfileUnit);
+        for (;;) {
+            const core::Statement read = core::read_statement();
+            // END, or the end of the input, ends the run.
+            if (read.end || !take_statement(read.text)) return;
         }
     }
 
 private:
-    static std::string where(int line, const std::string& file) {
-        return "line " + std::to_string(line) + " of " + file;
+    // False when the run ends at the statement.
+    bool take_statement(const std::string& statement) {
+        const core::StatementLinePosition at = core::last_statement_position();
+        const StatementMeaning meaning = statement_meaning(statement);
+        switch (meaning.kind) {
+            case StatementKind::RunFile:
+                run_main_file(meaning.run_file, at);
+                return true;
+            case StatementKind::Set:
+                take_set_statement("   " + statement.substr(3), at);
+                return true;
+            case StatementKind::Command:
+                if (meaning.command == "QUIT") return false;
+                // A word that is no command stops a batch run there; going on
+                // only notes more.
+                if (core::find_command_index(meaning.command) > 0) take_command(statement, meaning, at);
+                return true;
+            case StatementKind::Blank:
+            case StatementKind::Probability:
+            case StatementKind::View:
+            case StatementKind::Delete: return true;
+        }
+        return true;
+    }
+
+    void take_set_statement(const std::string& statement, const core::StatementLinePosition& at) {
+        const std::optional<SetStatementFiles> files = set_statement_files(statement);
+        if (!files) return;
+        if (!files->data_directory.empty()) {
+            directory_ = files->data_directory;
+            reading_.set_directory(directory_);
+        }
+        if (!files->run_file.empty()) run_main_file(files->run_file, at);
+    }
+
+    // INCLUDE, SET MS= and x.SET run the file in the main run file's place.
+    void run_main_file(const std::string& name, const core::StatementLinePosition& at) {
+        const std::string path = run_file_named(name);
+        if (!core::run_file_cycle(path).empty()) return;
+        open_run_file(kDryMainUnit, path, at);
+    }
+
+    // The command line's files, then the lines the command reads: from its
+    // SOURCE file when it names one, which it leaves when done.
+    void take_command(const std::string& statement, const StatementMeaning& meaning,
+                      const core::StatementLinePosition& at) {
+        bool from_source = false;
+        for (std::size_t pos = statement.find_first_not_of(' ', meaning.word_end); pos != std::string::npos;) {
+            const std::optional<AssignmentWord> word = assignment_word(statement, pos);
+            if (!word || !word->names_file) break;  // the run stops at this word
+            pos = word->next;
+            if (is_source_unit(word->unit)) {
+                const std::string path = run_file_named(word->name);
+                // A SOURCE file that does not open leaves the command unrun.
+                if (!core::run_file_cycle(path).empty() || !open_run_file(kDrySourceUnit, path, at)) return;
+                from_source = true;
+                continue;
+            }
+            if (is_run_file_unit(word->unit)) continue;
+            for (const auto& [unit, name] : assigned_units(word->unit, word->name)) {
+                std::string file = with_directory(name);
+                core::cut_append_suffix(file);
+                const std::string key = core::unit_key(unit);
+                note(file, "the " + key + " file " + file, core::unit_use(key), at);
+            }
+        }
+        if (from_source) reading_.set_source_unit(core::kSourceFileUnit);
+        read_command_lines(command_lines(meaning.command));
+        if (from_source) {
+            core::close_statement_unit(kDrySourceUnit);
+            reading_.set_source_unit(core::kMainRunfileUnit);
+        }
+    }
+
+    // As the command's options routine reads them; its option statements
+    // are met again as statements of the loop, which notes nothing of them.
+    static void read_command_lines(const CommandLines& lines) {
+        if (lines.title) {
+            const core::Statement first = core::read_statement();
+            if (first.end) return;
+            if (core::is_filter_line(first.text, lines.filter_mode) && core::read_statement().end) return;
+        }
+        if (lines.to_end)
+            while (!core::read_statement().end) {
+            }
+    }
+
+    // Each file once, where it is first named: a file included many times
+    // names the same files each time.
+    void note(const std::string& path, const std::string& what, std::string_view use,
+              const core::StatementLinePosition& at) {
+        if (noted_.insert(what + '\n' + std::string(use)).second)
+            core::note_file_named_by_run(path, what, use, where(at));
     }
 
     std::string with_directory(const std::string& name) const {
@@ -97,91 +177,56 @@ private:
         return path;
     }
 
-    // The run file is noted and its own lines gone over, if it is a plain
-    // file now (a pipe is read by the run alone).
-    void run_file(const std::string& path, const std::string& at, int depth) {
-        core::note_file_named_by_run(path, "the run file " + path, "reads", at);
+    // Notes the run file and opens its text on the unit, when it is a plain
+    // file now (a pipe is read by the run alone); each file is read once,
+    // however often it is included. No run file is read again while it is
+    // being read, so the look ends as the run does.
+    bool open_run_file(int unit, const std::string& path, const core::StatementLinePosition& at) {
+        note(path, "the run file " + path, "reads", at);
+        const std::optional<platform::FileIdentity> identity = platform::regular_file_identity(path);
+        const auto known = identity ? texts_.find(identity_key(*identity)) : texts_.end();
         std::string text;
-        if (platform::read_start_of_plain_file(path, core::kMaxPipedRunfileBytes, text) == 0)
-            scan(text, std::string(platform::last_name_of(path)), path, depth + 1);
+        if (known != texts_.end()) {
+            text = known->second;
+        } else if (const int error = platform::read_start_of_plain_file(path, core::kMaxPipedRunfileBytes, text);
+                   error != 0) {
+            say_unread(path, at, error);
+            return false;
+        } else if (identity) {
+            texts_.emplace(identity_key(*identity), text);
+        }
+        core::open_statement_text(unit, std::move(text), std::string(platform::last_name_of(path)), identity);
+        return true;
     }
 
-    void take_statement(const std::string& statement, const std::string& at, int depth) {
-        const std::size_t blank = statement.find(' ');
-        if (blank == 0 || blank == std::string::npos) return;
-        const std::string first_word = statement.substr(0, blank);
-        const std::string rest(core::trim(std::string_view(statement).substr(blank)));
-        if (first_word.size() > 4 && core::ends_with_ignoring_case(first_word, ".SET")) {
-            run_file(run_file_named(first_word), at, depth);
-        } else if (core::equal_ignoring_case(first_word, "SET")) {
-            take_set_statement(statement.substr(blank), at, depth);
-        } else if (core::equal_ignoring_case(first_word, "INCLUDE")) {
-            if (!rest.empty()) run_file(run_file_named(rest), at, depth);
-        } else if (core::find_command_index(core::to_upper(first_word.substr(0, resources::kCommandNameLength))) > 0) {
-            take_assignments(statement, statement.find_first_not_of(' ', blank), at, depth);
-        }
-    }
-
-    void take_assignments(const std::string& statement, std::size_t pos, const std::string& at, int depth) {
-        while (pos != std::string::npos) {
-            const std::optional<AssignmentWord> word = assignment_word(statement, pos);
-            if (!word || !word->names_file) return;
-            pos = word->next;
-            if (is_source_unit(word->unit)) {
-                run_file(run_file_named(word->name), at, depth);
-                continue;
-            }
-            if (is_run_file_unit(word->unit)) continue;
-            for (auto [unit, name] : assigned_units(word->unit, word->name)) {
-                std::string path = with_directory(name);
-                core::cut_append_suffix(path);
-                const std::string key = core::unit_key(unit);
-                core::note_file_named_by_run(path, "the " + key + " file " + path, core::unit_use(key), at);
-            }
-        }
-    }
-
-    // DP= moves the data directory for the names after it; MS= names a run file.
-    void take_set_statement(const std::string& words, const std::string& at, int depth) {
-        std::size_t pos = 0;
-        while ((pos = words.find('=', pos)) != std::string::npos) {
-            const std::size_t word_start = words.find_last_of(" ,", pos) + 1;
-            const std::string keyword = core::to_upper(words.substr(word_start, pos - word_start));
-            std::size_t value_start = pos + 1;
-            std::size_t value_end = 0;
-            if (value_start < words.size() && words[value_start] == '\'') {
-                ++value_start;
-                value_end = std::min(words.find('\'', value_start), words.size());
-            } else {
-                value_end = std::min(words.find_first_of(" ,", value_start), words.size());
-            }
-            const std::string value = words.substr(value_start, value_end - value_start);
-            pos = value_end;
-            if (value.empty() || keyword.empty()) continue;
-            const int found = core::find_option_keyword(resources::SetKeywordTable, keyword);
-            if (found == resources::kSetDataDirectory) {
-                directory_ = value.back() == '/' ? value : value + '/';
-            } else if (found == resources::kSetRunfile) {
-                run_file(run_file_named(value), at, depth);
-            }
-        }
+    // What a run file that is there but cannot be read now names cannot be
+    // known before the run: the run is told. One not there yet may be
+    // written by an earlier command (a RESIDUAL recode file), or the run
+    // reports it missing when it gets there.
+    static void say_unread(const std::string& path, const core::StatementLinePosition& at, int error) {
+        if (!core::session_state().BatchModeFlag || error == ENOENT) return;
+        const std::string why = error == platform::kNotAPlainFile ? "it is no plain file" : platform::error_text(error);
+        platform::write_diagnostic("The run file " + path + " named on " + where(at) + " cannot be looked at before the run (" +
+                                   why + "): the files it names are not known in advance.");
     }
 
     std::string directory_;
-    std::vector<platform::FileIdentity> read_;
-    int files_read_ = 0;
-    bool ended_ = false;  // an END line ends the run's input
+    core::DryRunFileOpener opener_;
+    core::DryReading reading_;
+    std::map<std::string, std::string> texts_;  // the run files read, by identity
+    std::unordered_set<std::string> noted_;              // what each noted file is, and its use
 };
 
 }  // namespace
 
 void note_files_named_by_run() {
     core::forget_files_named_by_run();
-    const std::optional<std::string> text = core::statement_unit_text(core::kMainRunfileUnit);
+    std::optional<std::string> text = core::statement_unit_text(core::kMainRunfileUnit);
     if (!text) return;
     const core::StatementLinePosition main = core::statement_line_position(core::kMainRunfileUnit);
+    const std::vector<core::StatementFile> files = core::statement_unit_files(core::kMainRunfileUnit);
     RunFileScan scan(core::session_settings().DataDirectory);
-    scan.scan(*text, main.file, {}, 0);
+    scan.run(std::move(*text), main.file, files.empty() ? std::nullopt : files.back().identity);
 }
 
 }  // namespace kalv::session

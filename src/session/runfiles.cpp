@@ -14,6 +14,7 @@
 #include "platform/os/files.h"
 #include "platform/os/terminal.h"
 #include "resources/commands.h"
+#include "session/run_file_scan.h"
 
 #include <cerrno>
 #include <vector>
@@ -62,6 +63,11 @@ bool open_runfile(const std::string& name, int unit, std::string& problem) {
             // A file that is there but cannot be read says so, never "does not exist".
             error = platform::file_read_error(candidate);
             if (error == ENOENT) continue;
+            // A run file already being read would run without end.
+            if (const std::string cycle = core::run_file_cycle(candidate); error == 0 && !cycle.empty()) {
+                problem = "RUN file \"" + given + "\" is already being read (" + cycle + "): it is not read again.";
+                break;
+            }
             if (error == 0 && core::open_statement_unit(unit, candidate, error)) return true;
             problem = error == platform::kNotAPlainFile
                           ? "RUN file \"" + given + "\" is neither a regular file nor a pipe."
@@ -83,8 +89,13 @@ bool open_runfile(const std::string& name, int unit, std::string& problem) {
 void run_main_runfile(const std::string& name) {
     core::SessionState& state = core::session_state();
     state.RunfileName = name;
-    if (open_runfile(name, core::kMainRunfileSource))
-        state.StatementSourceUnit = core::kMainRunfileSource;
+    if (!open_runfile(name, core::kMainRunfileSource)) return;
+    // A run file the session starts is looked over as a batch run's is; one
+    // that runs in another's place was looked over with it.
+    const bool started = state.StatementSourceUnit != core::kMainRunfileSource &&
+                         state.StatementSourceUnit != core::kSourceFileSource;
+    state.StatementSourceUnit = core::kMainRunfileSource;
+    if (started && !state.BatchModeFlag) note_files_named_by_run();
 }
 
 void log_command_line() {

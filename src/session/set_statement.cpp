@@ -46,6 +46,13 @@ private:
     const core::OptionValues& values_;
 };
 
+// DP= with the closing '/'; empty when not given.
+std::string data_directory_given(const SetValues& set) {
+    std::string directory = set.text(kSetDataDirectory);
+    if (!directory.empty() && directory.back() != '/') directory += '/';
+    return directory;
+}
+
 bool given(int code) { return code != kSetDefault && code != kSetDefaultColour; }
 
 // In batch the run is the run file of the command line: a run file named
@@ -86,10 +93,7 @@ void apply(const SetValues& set) {
     if (set.integer(kSetMaxCases, value)) settings.MaxCases = value;
     if (const int overwrite = set.code(kSetOverwrite); given(overwrite))
         settings.OverwriteFiles = overwrite == 1;
-    if (const std::string directory = set.text(kSetDataDirectory); !directory.empty()) {
-        settings.DataDirectory = directory;
-        if (settings.DataDirectory.back() != '/') settings.DataDirectory += '/';
-    }
+    if (const std::string directory = data_directory_given(set); !directory.empty()) settings.DataDirectory = directory;
     if (const std::string runfile = set.text(kSetRunfile); !runfile.empty() && !runfile_ignored())
         run_main_runfile(runfile);
     if (const int breaks = set.code(kSetPageBreaks); given(breaks)) settings.PageBreaks = breaks == 1;
@@ -103,6 +107,13 @@ void apply(const SetValues& set) {
 }
 
 }  // namespace
+
+std::optional<SetStatementFiles> set_statement_files(const std::string& statement) {
+    core::OptionValues values;
+    if (!core::read_option_text_quietly(SetKeywordTable, statement, values)) return std::nullopt;
+    const SetValues set(values);
+    return SetStatementFiles{data_directory_given(set), set.text(kSetRunfile)};
+}
 
 void apply_set_statement(const std::string& statement) {
     core::shared_text().StatementText = statement;

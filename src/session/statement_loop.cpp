@@ -35,6 +35,7 @@
 #include "session/probability.h"
 #include "session/runfiles.h"
 #include "session/set_statement.h"
+#include "session/statement_kinds.h"
 #include "session/termination_box.h"
 
 #include <exception>
@@ -64,10 +65,12 @@ std::string with_data_directory(const std::string& name) {
     return directory.empty() || platform::is_absolute_path(name) ? name : directory + name;
 }
 
-// A run file given up for good takes its open &INCLUDE files with it.
+// A run file given up for good takes its open &INCLUDE files with it, and
+// in a session what it named no longer stands in the way of the next one.
 void abandon_statement_source(int unit) {
     core::close_statement_unit(unit);
     core::reset_statement_reader();
+    if (!is_batch()) core::forget_files_named_by_run();
 }
 
 // The first word of a statement, upper case, at most 17 characters.
@@ -179,51 +182,46 @@ private:
         if (statement.empty()) return Step::Housekeeping;
         core::shared_text().StatementText = statement;
 
-        const size_t blank = statement.find(' ');
-        if (blank == 0 || blank == std::string::npos) {
-            if (core::trim(statement).empty()) return Step::Housekeeping;
-            state().CurrentCommandName.clear();  // matches no command
-        } else {
-            state().CurrentCommandName =
-                core::to_upper(statement.substr(0, std::min(blank, kCommandNameLength)));
-        }
+        const StatementMeaning meaning = statement_meaning(statement);
+        if (meaning.kind == StatementKind::Blank) return Step::Housekeeping;
+        state().CurrentCommandName = meaning.command;
         core::run_status().CancelFlag = false;
-        return session_statement(statement, blank == std::string::npos ? statement.size() : blank);
+        return session_statement(statement, meaning);
     }
 
     // SET, PROBABILITY, INCLUDE, VIEW and DEL are the session's own; any other
     // statement is a command with its file assignments.
-    Step session_statement(const std::string& statement, size_t word_end) {
+    Step session_statement(const std::string& statement, const StatementMeaning& meaning) {
         std::string& command = state().CurrentCommandName;
-        const std::string first_word = statement.substr(0, word_end);
-        if (first_word.size() > 4 && core::ends_with_ignoring_case(first_word, ".SET")) {
-            command = "INCLUDE";
-            return include_runfile(std::string(core::trim(first_word)));
-        }
-        if (core::starts_with_ignoring_case(statement, "SET ")) {
-            apply_set_statement("   " + statement.substr(3));
-            return core::aborted() ? Step::LoopTop : Step::Housekeeping;
-        }
-        if (command == "PROBABILITY") {
-            run_probability_command();
-            command = "command";
-            return Step::Housekeeping;
-        }
-        if (command == "INCLUDE") return include_runfile(std::string(core::trim(statement.substr(word_end))));
-        if (core::starts_with_ignoring_case(statement, "VIEW")) {
-            const std::string after_word = statement.substr(std::min<size_t>(4, statement.size()));
-            const std::string_view rest = core::trim(after_word);
-            if (!rest.empty()) {
-                const std::string word(rest.substr(0, rest.find(' ')));
-                core::shared_text().AuxFileNameText = with_data_directory(word);
+        const size_t word_end = meaning.word_end;
+        switch (meaning.kind) {
+            case StatementKind::RunFile:
+                command = "INCLUDE";
+                return include_runfile(meaning.run_file);
+            case StatementKind::Set:
+                apply_set_statement("   " + statement.substr(3));
+                return core::aborted() ? Step::LoopTop : Step::Housekeeping;
+            case StatementKind::Probability:
+                run_probability_command();
+                command = "command";
+                return Step::Housekeeping;
+            case StatementKind::View: {
+                const std::string after_word = statement.substr(std::min<size_t>(4, statement.size()));
+                const std::string_view rest = core::trim(after_word);
+                if (!rest.empty()) {
+                    const std::string word(rest.substr(0, rest.find(' ')));
+                    core::shared_text().AuxFileNameText = with_data_directory(word);
+                }
+                view_output_file();
+                return Step::Housekeeping;
             }
-            view_output_file();
-            return Step::Housekeeping;
-        }
-        if (command == "DEL" || command == "DELETE") {
-            const std::string pattern(core::trim(statement.substr(word_end)));
-            if (!pattern.empty()) core::delete_data_files(pattern, 1);
-            return Step::Fetch;
+            case StatementKind::Delete: {
+                const std::string pattern(core::trim(statement.substr(word_end)));
+                if (!pattern.empty()) core::delete_data_files(pattern, 1);
+                return Step::Fetch;
+            }
+            case StatementKind::Blank:
+            case StatementKind::Command: break;
         }
         return enter_assignments(statement, word_end);
     }

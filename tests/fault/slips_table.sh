@@ -82,6 +82,8 @@ done
 # command or a later &INCLUDE reads.
 # what | the files read (copied from the survey) | DICTIN | DATAIN | NAME= | run file | exit code | the message says
 #   | after QUORVEX: "USTATS DIC DAT" (copies of the survey) or "&INCLUDE FILE" (a USTATS)
+#   | before QUORVEX: statements (a command's own statements up to its END do not end the run)
+regression='REGRESSION DICTIN=survey.dic DATAIN=survey.dat\r\nA fit\r\n\r\nDEPV=1 VARS=2\r\nEND\r\n'
 quorvex=(
   "NAME=SURVEY on survey_data.dic and survey_data.dat|survey_data.dic survey_data.dat|survey_data.dic|survey_data.dat|SURVEY|job.run|90|removes the files ./SURVEY_DATA.*: one of them is the DATAIN file ./survey_data.dat"
   "the data named as the imputed data|survey.dic survey_impute.dat|survey.dic|survey_impute.dat|SURVEY|job.run|90|removes the files ./SURVEY_IMPUTE.*: one of them is the DATAIN file ./survey_impute.dat"
@@ -92,9 +94,11 @@ quorvex=(
   "a later command's dictionary and data|survey.dic survey.dat|survey.dic|survey.dat|SURVEY|job.run|90|removes the files ./SURVEY_DATA.*: one of them is the D|USTATS survey_data.dic survey_data.dat"
   "a later command's data|survey.dic survey.dat|survey.dic|survey.dat|SURVEY|job.run|90|removes the files ./SURVEY_DATA.*: one of them is the DATAIN file ./survey_data.dat, which this run reads|USTATS survey.dic survey_data.dat"
   "a later &INCLUDE file|survey.dic survey.dat|survey.dic|survey.dat|X|job.run|90|removes the files ./X_DATA.*: one of them is the run file ./x_data.inc, which this run reads|&INCLUDE x_data.inc"
+  "a later command's files after REGRESSION's END|survey.dic survey.dat|survey.dic|survey.dat|SURVEY|job.run|90|removes the files ./SURVEY_DATA.*: one of them is the D|USTATS survey_data.dic survey_data.dat|$regression"
+  "a later &INCLUDE file after REGRESSION's END|survey.dic survey.dat|survey.dic|survey.dat|X|job.run|90|removes the files ./X_DATA.*: one of them is the run file ./x_data.inc, which this run reads|&INCLUDE x_data.inc|$regression"
 )
 for row in "${quorvex[@]}"; do
-  IFS='|' read -r what read_files dictin datain root run_file code says later <<<"$row"
+  IFS='|' read -r what read_files dictin datain root run_file code says later before <<<"$row"
   work="$top/work"
   rm -rf "$work"
   mkdir -p "$work/program/drvlib"
@@ -103,7 +107,7 @@ for row in "${quorvex[@]}"; do
   read -r -a files <<<"$read_files"
   cp "$e2e/quorvex_fake_driver/survey.dic" "$work/${files[0]}"
   cp "$e2e/quorvex_fake_driver/survey.dat" "$work/${files[1]}"
-  statements="QUORVEX DICTIN=$dictin DATAIN=$datain\r\nT\r\nNAME=$root VARS=V1,V2 CATV=V3 MULTIPLES=2\r\n"
+  statements="${before}QUORVEX DICTIN=$dictin DATAIN=$datain\r\nT\r\nNAME=$root VARS=V1,V2 CATV=V3 MULTIPLES=2\r\n"
   case $later in
     USTATS*)
       read -r _ later_dic later_dat <<<"$later"

@@ -54,6 +54,18 @@ void abort_at_end_of_input() {
     end_without_filter();
 }
 
+// Without blanks outside quotes, upper-cased outside them.
+std::string squeezed_statement(std::string_view typed) {
+    std::string squeezed(typed);
+    squeezed.resize(static_cast<std::size_t>(squeeze_blanks(squeezed, '\'')));
+    uppercase_outside_quotes(squeezed);
+    return squeezed;
+}
+
+bool begins_filter(std::string_view squeezed) {
+    return squeezed.starts_with("INCLUDE") || squeezed.starts_with("EXCLUDE");
+}
+
 enum class Outcome { NoFilter, Filter, Error };
 
 struct Compiled {
@@ -67,12 +79,8 @@ struct Compiled {
 Compiled compile(std::string_view typed, int mode, bool in_dialog) {
     shared_text().StatementLogLine = std::string(typed);
     Compiled result;
-    result.squeezed = std::string(typed);
-    result.squeezed.resize(static_cast<std::size_t>(squeeze_blanks(result.squeezed, '\'')));
-    uppercase_outside_quotes(result.squeezed);
-    const bool is_filter =
-        result.squeezed.starts_with("INCLUDE") || result.squeezed.starts_with("EXCLUDE");
-    if (!is_filter || mode < 1) {
+    result.squeezed = squeezed_statement(typed);
+    if (!begins_filter(result.squeezed) || mode < 1) {
         if (in_dialog && mode >= 1 && !result.squeezed.empty()) {
             result.outcome = Outcome::Error;
             result.message = kMustBeginMessage;
@@ -236,6 +244,10 @@ void read_filter_and_title(int mode) {
     } else {
         read_from_run_file(mode);
     }
+}
+
+bool is_filter_line(std::string_view typed, int mode) {
+    return mode >= 1 && begins_filter(squeezed_statement(cut(typed, kMaxFilterLength)));
 }
 
 StatementLinePosition title_line_position() { return title_position(); }

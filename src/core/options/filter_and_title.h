@@ -5,6 +5,7 @@
 #include "core/options/statement_input.h"
 
 #include <string>
+#include <string_view>
 
 namespace kalv::core {
 
@@ -13,6 +14,10 @@ namespace kalv::core {
 // first line is always the title). Cancel sets CancelFlag and AbortFlag, the
 // end of the input AbortFlag; both leave no filter and a blank title.
 void read_filter_and_title(int mode);
+
+// True when read_filter_and_title(mode) takes the statement `typed` of a run
+// file for the filter line (a title line follows it); false: the title line.
+bool is_filter_line(std::string_view typed, int mode);
 
 // Where the title line that the last read_filter_and_title took from a run
 // file began; line 0 when it took none.

@@ -648,6 +648,22 @@ void parse_option_text(const OptionKeywordTable& table, OptionValues& values) {
     parse_options(table, values, false);
 }
 
+bool read_option_text_quietly(const OptionKeywordTable& table, std::string_view text, OptionValues& values) {
+    OptionParserState& state = option_parser_state();
+    const OptionParserState kept = state;
+    begin_option_parse(state.VariableListCapacity);
+    state.DefaultsPending = false;
+    bool read = fill_defaults(table, values);
+    if (read) {
+        StatementScanner scanner(table, values);
+        begin_statement(state);
+        scanner.scan(text);
+        read = !scanner.erroneous();
+    }
+    state = kept;
+    return read;
+}
+
 void report_option_error(std::string_view message) {
     OptionParserState& state = option_parser_state();
     state.ErrorPending = true;

@@ -23,6 +23,8 @@ struct InputUnit {
     std::string name;                // the file's name, for messages
     std::string path;                // as opened; empty for a pipe or a text
     int line = 0;                    // lines read, less those taken back
+    std::optional<platform::FileIdentity> identity;  // of the plain file read
+    std::vector<StatementFile> earlier;              // the files it read before this one
 };
 
 std::map<int, InputUnit>& input_units() {
@@ -39,13 +41,19 @@ InputUnit* find_unit(int unit) {
 // The unit reads `stream` from now on, under the last component of `path`;
 // `file_path`: the plain file the stream reads, if it reads one.
 void attach(int unit, std::unique_ptr<std::istream> stream, const std::string& path,
-            const std::string& file_path = {}) {
+            const std::string& file_path = {}, std::optional<platform::FileIdentity> identity = std::nullopt) {
     InputUnit input;
     input.file = std::move(stream);
     input.path = file_path;
+    input.identity = identity;
     skip_byte_order_mark(*input.file);
     const std::size_t slash = path.find_last_of('/');
     input.name = slash == std::string::npos ? path : path.substr(slash + 1);
+    // A run file that ran another in its place is still part of the run.
+    if (InputUnit* before = find_unit(unit); before != nullptr && before->file) {
+        input.earlier = std::move(before->earlier);
+        input.earlier.push_back({before->name, before->identity});
+    }
     input_units().insert_or_assign(unit, std::move(input));
 }
 
@@ -79,14 +87,17 @@ bool open_statement_unit(int unit, const std::string& path, int& error) {
         return false;
     }
     error = 0;
-    attach(unit, std::move(file), path, platform::resolve_existing_path(path));
+    const std::string resolved = platform::resolve_existing_path(path);
+    attach(unit, std::move(file), path, resolved, platform::regular_file_identity(resolved));
     note_input_file(path, "the run file");
     return true;
 }
 
-void open_statement_text(int unit, std::string text, const std::string& name) {
+void open_statement_text(int unit, std::string text, const std::string& name,
+                         std::optional<platform::FileIdentity> identity) {
     if (unit == kKeyboardUnit) return;
-    attach(unit, std::make_unique<std::istringstream>(std::move(text), std::ios::in | std::ios::binary), name);
+    attach(unit, std::make_unique<std::istringstream>(std::move(text), std::ios::in | std::ios::binary), name, {},
+           identity);
 }
 
 std::optional<std::string> statement_unit_text(int unit) {
@@ -136,6 +147,14 @@ void push_back_statement_line(int unit, std::string line) {
     InputUnit& input = input_units()[unit];
     input.pushed.push_front(std::move(line));
     if (input.line > 0) --input.line;
+}
+
+std::vector<StatementFile> statement_unit_files(int unit) {
+    const InputUnit* input = find_unit(unit);
+    if (input == nullptr || !input->file) return {};
+    std::vector<StatementFile> files = input->earlier;
+    files.push_back({input->name, input->identity});
+    return files;
 }
 
 StatementLinePosition statement_line_position(int unit) {

@@ -4,9 +4,12 @@
 // is read again next.
 #pragma once
 
+#include "platform/os/files.h"
+
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kalv::core {
 
@@ -25,8 +28,10 @@ inline constexpr std::size_t kMaxStatementLineLength = 64000;
 inline constexpr std::size_t kMaxPipedRunfileBytes = 64u << 20;
 bool open_statement_unit(int unit, const std::string& path);
 bool open_statement_unit(int unit, const std::string& path, int& error);
-// Makes `text` the unit's input, as a file called `name` holding it would.
-void open_statement_text(int unit, std::string text, const std::string& name);
+// Makes `text` the unit's input, as a file called `name` holding it would;
+// `identity`: the plain file the text was read from, if any.
+void open_statement_text(int unit, std::string text, const std::string& name,
+                         std::optional<platform::FileIdentity> identity = std::nullopt);
 // The whole text of the unit's file from its start, without moving the
 // unit on: a plain file read again (up to kMaxPipedRunfileBytes), a pipe as
 // it was taken; nothing for the keyboard, a unit not open, or a file that
@@ -51,5 +56,16 @@ struct StatementLinePosition {
     int unit = -1;  // the unit it was read from
 };
 StatementLinePosition statement_line_position(int unit);
+
+// A run file read on a unit: its name as messages give it, and which plain
+// file it is (nothing for a pipe or a text).
+struct StatementFile {
+    std::string name;
+    std::optional<platform::FileIdentity> identity;
+};
+// The files the unit has read since it was opened, the first first: a file
+// opened on a unit that was still open takes the place of the one before,
+// which stays on this list, and the one it reads now comes last.
+std::vector<StatementFile> statement_unit_files(int unit);
 
 }  // namespace kalv::core

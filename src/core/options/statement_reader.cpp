@@ -18,11 +18,7 @@
 
 namespace kalv::core {
 
-namespace {
-
-constexpr std::string_view kIncludeWord = "INCLUDE";
-constexpr std::string_view kOnErrorWord = "ONERROR";
-
+// What the reader read last, for the messages that name it.
 struct ReaderRecord {
     StatementLinePosition last_position;
     StatementLinePosition last_end_position;
@@ -31,31 +27,61 @@ struct ReaderRecord {
     long long statements = 0;
 };
 
-ReaderRecord& reader_record() {
-    static ReaderRecord record;
-    return record;
+// The reader of the run, or a dry reading over the run's files before it
+// runs, each on units of its own.
+struct ReaderContext {
+    int offset = 0;                          // added to every unit number
+    int nesting = kNoIncludeUnit;            // IncludeNestingUnit, less the offset
+    int source = kMainRunfileUnit;           // a dry reading's StatementSourceUnit
+    std::string directory;                   // a dry reading's data directory
+    const DryRunFileOpener* open = nullptr;  // a dry reading's opener of run files
+    ReaderRecord record;
+};
+
+struct DryReading::ReaderContextHandle {
+    ReaderContext context;
+    ReaderContext* previous = nullptr;
+};
+
+namespace {
+
+constexpr std::string_view kIncludeWord = "INCLUDE";
+constexpr std::string_view kOnErrorWord = "ONERROR";
+
+ReaderContext& live_context() {
+    static ReaderContext context;
+    return context;
 }
+
+ReaderContext*& current_context() {
+    static ReaderContext* context = &live_context();
+    return context;
+}
+
+ReaderContext& context() { return *current_context(); }
+
+bool dry() { return current_context() != &live_context(); }
 
 // The end of the input: counted, so that a failure can tell it was met.
 Statement end_of_input() {
-    ++reader_record().ends;
+    ++context().record.ends;
     return {};
 }
 
-int& nesting_unit() {
-    static int unit = kNoIncludeUnit;  // IncludeNestingUnit
-    return unit;
-}
+int& nesting_unit() { return context().nesting; }
+
+int unit_number(int unit) { return context().offset + unit; }
+
+int source_unit() { return dry() ? context().source : session_state().StatementSourceUnit; }
 
 int input_unit() {
-    return nesting_unit() > kNoIncludeUnit ? nesting_unit()
-                                            : session_state().StatementSourceUnit;
+    return unit_number(nesting_unit() > kNoIncludeUnit ? nesting_unit() : source_unit());
 }
 
 // Closes the innermost &INCLUDE file; false when none was open.
 bool close_innermost_include() {
     if (nesting_unit() == kNoIncludeUnit) return false;
-    close_statement_unit(nesting_unit());
+    close_statement_unit(unit_number(nesting_unit()));
     --nesting_unit();
     return true;
 }
@@ -94,19 +120,33 @@ std::string include_file_name(std::string_view line) {
     return std::string(name);
 }
 
-// Opens the &INCLUDE file on the next unit, or reports it and reads on.
+// A dry reading says nothing: the run says it when it gets there.
+void report_include_failure(const std::string& name, const std::string& cycle) {
+    if (dry()) return;
+    // A pipe nobody writes, left by a stop: the run stops, it does not read on.
+    stop_batch_run_when_signalled();
+    const std::string problem = cycle.empty() ? " invalid or does not exist."
+                                              : " is already being read (" + cycle + "): it is not read again.";
+    platform::message_box("Error", "INCLUDE file \"" + name + "\"" + problem, platform::BoxIcon::Information,
+                          platform::BoxButtons::Ok);
+}
+
+// Opens the &INCLUDE file on the next unit, or reports it and reads on. A
+// file already being read is not opened again: it would never end.
 void open_include_file(std::string name) {
-    const std::string& directory = session_settings().DataDirectory;
+    const std::string& directory = dry() ? context().directory : session_settings().DataDirectory;
     if (!directory.empty() && !platform::is_absolute_path(name)) name = directory + name;
     const int unit = nesting_unit() + 1;
-    if (unit <= kNoIncludeUnit + kMaxIncludeDepth && open_statement_unit(unit, name)) {
+    if (unit > kNoIncludeUnit + kMaxIncludeDepth) return report_include_failure(name, {});
+    if (const std::string cycle = run_file_cycle(name); !cycle.empty())
+        return report_include_failure(name, cycle);
+    const bool opened = dry() ? (*context().open)(unit_number(unit), name, statement_line_position(input_unit()))
+                              : open_statement_unit(unit, name);
+    if (opened) {
         nesting_unit() = unit;
         return;
     }
-    // A pipe nobody writes, left by a stop: the run stops, it does not read on.
-    stop_batch_run_when_signalled();
-    platform::message_box("Error", "INCLUDE file \"" + name + "\" invalid or does not exist.",
-                          platform::BoxIcon::Information, platform::BoxButtons::Ok);
+    report_include_failure(name, {});
 }
 
 // The first word of a line (up to its first blank, at most 17 characters) names a command.
@@ -144,6 +184,8 @@ DirectiveResult carry_out_directive(std::string_view line) {
     }
     if (!words.starts_with(kOnErrorWord)) return DirectiveResult::ReadOn;  // SKIP, ENDSKIP, comments
 
+    // Before the run nothing has failed yet, nor succeeded: every line is read.
+    if (dry()) return DirectiveResult::ReadOn;
     const std::string_view action = std::string_view(words).substr(kOnErrorWord.size());
     const bool failed = session_state().CommandFailedFlag;
     if (action == "SKIPALL") {
@@ -161,13 +203,14 @@ DirectiveResult carry_out_directive(std::string_view line) {
 }
 
 void log_line(std::string line) {
+    if (dry()) return;
     shared_text().StatementLogLine = std::move(line);
     log_statement();
 }
 
 // The statement handed out, kept for the messages that name it.
 Statement keep_last(Statement statement) {
-    ReaderRecord& record = reader_record();
+    ReaderRecord& record = context().record;
     record.last_text = std::string(trim(statement.text));
     record.last_end_position = statement_line_position(input_unit());
     ++record.statements;
@@ -218,13 +261,13 @@ Statement read_statement() {
         if (!line) {
             // A statement the file ends inside is the one a message names:
             // it quotes that statement as it stands, not the one before.
-            if (!text.empty()) reader_record().last_text = std::string(trim(text));
+            if (!text.empty()) context().record.last_text = std::string(trim(text));
             if (!close_innermost_include()) return end_of_input();
             text.clear();  // a statement begun in the closed file is dropped
             kept = 0;
             continue;
         }
-        if (kept == 0) reader_record().last_position = statement_line_position(input_unit());
+        if (kept == 0) context().record.last_position = statement_line_position(input_unit());
         text.resize(kept);
         text += *line;
         const std::size_t length = std::max<std::size_t>(trimmed_length(text), 1);
@@ -248,8 +291,10 @@ Statement read_statement() {
         for (char& c : text)
             if (c == '\t') c = ' ';
         if (trimmed_length(text) > kMaxStatementLength) {
-            report_error("Statement too long");
-            set_abort_flag();
+            if (!dry()) {
+                report_error("Statement too long");
+                set_abort_flag();
+            }
             const std::size_t first_word_end = text.find(' ', text.find_first_not_of(' '));
             return keep_last({text.substr(0, std::min(first_word_end, kMaxStatementLength)) + ' ', false});
         }
@@ -263,11 +308,11 @@ int find_command_index(std::string_view word) {
     return resources::command_number(word.substr(0, trimmed_length(word)));
 }
 
-StatementLinePosition last_statement_position() { return reader_record().last_position; }
+StatementLinePosition last_statement_position() { return context().record.last_position; }
 
-StatementLinePosition last_statement_end_position() { return reader_record().last_end_position; }
+StatementLinePosition last_statement_end_position() { return context().record.last_end_position; }
 
-const std::string& last_statement_text() { return reader_record().last_text; }
+const std::string& last_statement_text() { return context().record.last_text; }
 
 std::string last_statement_shown() {
     const StatementLinePosition at = last_statement_position();
@@ -276,11 +321,57 @@ std::string last_statement_shown() {
            ")";
 }
 
-long long statements_read() { return reader_record().statements; }
+long long statements_read() { return context().record.statements; }
 
-long long end_of_input_count() { return reader_record().ends; }
+long long end_of_input_count() { return context().record.ends; }
 
 int include_nesting_unit() { return nesting_unit(); }
+
+std::vector<StatementFile> run_files_being_read() {
+    std::vector<int> units;
+    const int source = source_unit();
+    // A SOURCE file is read for a command of the main run file, or of the Command Screen.
+    if (source == kMainRunfileUnit || (source == kSourceFileUnit && (dry() || !session_state().RunfileName.empty())))
+        units.push_back(kMainRunfileUnit);
+    if (source == kSourceFileUnit) units.push_back(kSourceFileUnit);
+    for (int unit = kNoIncludeUnit + 1; unit <= nesting_unit(); ++unit) units.push_back(unit);
+    std::vector<StatementFile> files;
+    for (const int unit : units)
+        for (StatementFile& file : statement_unit_files(unit_number(unit))) files.push_back(std::move(file));
+    return files;
+}
+
+std::string run_file_cycle(const std::string& path) {
+    const std::optional<platform::FileIdentity> identity = platform::regular_file_identity(path);
+    if (!identity) return {};
+    const std::vector<StatementFile> files = run_files_being_read();
+    const auto read = std::find_if(files.begin(), files.end(),
+                                   [&](const StatementFile& file) { return file.identity == identity; });
+    if (read == files.end()) return {};
+    std::string chain;
+    for (const StatementFile& file : files) chain += file.name + " > ";
+    return chain + std::string(platform::last_name_of(path));
+}
+
+DryReading::DryReading(const std::string& directory, const DryRunFileOpener& open) {
+    context_ = std::make_unique<ReaderContextHandle>();
+    context_->previous = current_context();
+    context_->context.offset = kDryUnitOffset;
+    context_->context.directory = directory;
+    context_->context.open = &open;
+    current_context() = &context_->context;
+}
+
+DryReading::~DryReading() {
+    while (close_innermost_include()) {
+    }
+    for (const int unit : {kMainRunfileUnit, kSourceFileUnit}) close_statement_unit(kDryUnitOffset + unit);
+    current_context() = context_->previous;
+}
+
+void DryReading::set_directory(const std::string& directory) { context_->context.directory = directory; }
+
+void DryReading::set_source_unit(int unit) { context_->context.source = unit; }
 
 void reset_statement_reader() {
     while (close_innermost_include()) {

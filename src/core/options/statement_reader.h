@@ -5,9 +5,12 @@
 
 #include "core/options/statement_input.h"
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kalv::core {
 
@@ -60,5 +63,38 @@ int include_nesting_unit();
 
 // Closes every &INCLUDE file, so that reading starts again at StatementSourceUnit.
 void reset_statement_reader();
+
+// The run files being read now, outermost first: the main run file (after
+// those that ran before it in its place), a SOURCE file, the open &INCLUDE
+// files.
+std::vector<StatementFile> run_files_being_read();
+// "a.run > b.inc > a.run": that chain when the file at `path` is one of them,
+// which is then not read again; empty when it is none.
+std::string run_file_cycle(const std::string& path);
+
+// A dry reading: while one stands, read_statement reads the run's files as
+// the run will, on units of its own (kDryUnitOffset + the run's unit
+// number), and does nothing else: it logs no line, reports nothing, opens
+// the &INCLUDE files with `open` (false when it cannot) under
+// its own data directory, and skips no command at &ONERROR (nothing has
+// failed before the run). For the look over a run before it runs. `open`
+// gets the unit, the path and where the &INCLUDE line stands.
+inline constexpr int kDryUnitOffset = 1000;
+using DryRunFileOpener =
+    std::function<bool(int unit, const std::string& path, const StatementLinePosition& at)>;
+class DryReading {
+public:
+    DryReading(const std::string& directory, const DryRunFileOpener& open);
+    ~DryReading();
+    DryReading(const DryReading&) = delete;
+    DryReading& operator=(const DryReading&) = delete;
+    void set_directory(const std::string& directory);
+    // kMainRunfileUnit or kSourceFileUnit, as StatementSourceUnit.
+    void set_source_unit(int unit);
+
+private:
+    struct ReaderContextHandle;
+    std::unique_ptr<ReaderContextHandle> context_;
+};
 
 }  // namespace kalv::core

@@ -15,8 +15,11 @@
 namespace kalv::session {
 namespace {
 
-// What a batch run's files say before it runs: the files its statements
-// read, by the data directory of their place in the run.
+// What a batch run's files say before it runs: the files its command lines
+// read, by the data directory of their place in the run, read as the run
+// reads them: a title is text, a filter line comes before it, a command's
+// own statements run up to its END, a SOURCE file gives one command its
+// lines, and a run file that includes itself is read once.
 TEST(RunFileScan, FilesTheStatementsReadAreKnownBeforeTheRun) {
     test_support::ScratchDirectory scratch("kalv-scan");
     const std::string sub = scratch.file("sub/");
@@ -28,14 +31,23 @@ TEST(RunFileScan, FilesTheStatementsReadAreKnownBeforeTheRun) {
           "\xEF\xBB\xBFSET DP=" + sub + " OVER=YES\r\n"
           "USTATS IN=survey -\r\n"
           " OUT=result\r\n"
-          "All\r\n"
+          "TEST DATAIN=title.dat\r\n"
           "VARS=V1 & a comment\r\n"
           "&INCLUDE inc.run\r\n"
+          "REGRESSION DICTIN=reg.dic DATAIN=reg.dat\r\n"
+          "INCLUDE V2=1\r\n"
+          "SET DP=elsewhere\r\n"
+          "USTATS DICTIN=own.dic\r\n"
+          "END\r\n"
+          "LISTDICT DICTIN=after.dic\r\n"
+          "All\r\n"
+          "VARS=V1\r\n"
           "END\r\n"
           "USTATS DICTIN=never.dic\r\n");
-    write(sub + "inc.run", "\r\nLISTDICT DICTIN=inc.dic SOURCE=src.run ! DATAIN=cut.dat\r\n");
-    write(sub + "src.run", "USTATS DATAIN='src.dat'\r\n");
-    for (const char* name : {"survey.DIC", "survey.DAT", "result.DIC", "inc.dic", "src.dat", "never.dic", "cut.dat"})
+    write(sub + "inc.run", "\r\nLISTDICT DICTIN=inc.dic SOURCE=src.run ! DATAIN=cut.dat\r\n&INCLUDE inc.run\r\n");
+    write(sub + "src.run", "TEST DATAIN=source_title.dat\r\nVARS=V1\r\nUSTATS DATAIN=unread.dat\r\n");
+    for (const char* name : {"survey.DIC", "survey.DAT", "result.DIC", "title.dat", "inc.dic", "reg.dic", "reg.dat",
+                             "own.dic", "after.dic", "never.dic", "cut.dat", "source_title.dat", "unread.dat"})
         write(sub + name, "x\r\n");
 
     core::session_state() = core::SessionState{};
@@ -56,10 +68,16 @@ TEST(RunFileScan, FilesTheStatementsReadAreKnownBeforeTheRun) {
         {"inc.run", "the run file " + sub + "inc.run"},
         {"inc.dic", "the DICTIN file " + sub + "inc.dic"},
         {"src.run", "the run file " + sub + "src.run"},
-        {"src.dat", "the DATAIN file " + sub + "src.dat"},
-        {"result.DIC", ""},  // written, not read
-        {"never.dic", ""},   // after the END line
-        {"cut.dat", ""},     // in a comment
+        {"reg.dic", "the DICTIN file " + sub + "reg.dic"},
+        {"reg.dat", "the DATAIN file " + sub + "reg.dat"},
+        {"after.dic", "the DICTIN file " + sub + "after.dic"},  // after REGRESSION's END
+        {"result.DIC", ""},        // written, not read
+        {"title.dat", ""},         // a title line
+        {"own.dic", ""},           // one of REGRESSION's own statements
+        {"never.dic", ""},         // after the END line that ends the run
+        {"cut.dat", ""},           // in a comment
+        {"source_title.dat", ""},  // the title in the SOURCE file
+        {"unread.dat", ""},        // the SOURCE file's lines beyond the command's
     };
     for (const Case& c : cases) EXPECT_EQ(core::file_read_later_by_run(sub + c.file), c.read_as) << c.file;
 }
