@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
     services.run_setup = [&](const std::string& run_path, bool from_command_line, impute::shell::LineShown show_line,
                              impute::shell::EventsDispatched dispatch) {
         bool frame_drawn = false;
-        const int code = engine(run_path, from_command_line, show_line, [&] {
+        const impute::shell::RunEnd end = engine(run_path, from_command_line, show_line, [&] {
             if (!frame_drawn) {
                 frame_drawn = true;
                 written = save(*shown, directory + QStringLiteral("impute-shell.png")) && written;
@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
             return dispatch();
         });
         written = save(*shown->run_log(), directory + QStringLiteral("impute-runlog.png")) && written;
-        return code;
+        return end;
     };
     impute::window::ShellWindow window(services);
     shown = &window;

@@ -44,8 +44,6 @@ constexpr int kNarrowestTerminal = 60;
 
 constexpr std::string_view kWindowOption = "--window";
 constexpr std::string_view kTerminalOption = "--terminal";
-constexpr const char* kNoWindowBuilt = "this build has no window (it was built without Qt 6)";
-constexpr const char* kNoDisplay = "no display for the window (DISPLAY and WAYLAND_DISPLAY are not set)";
 constexpr const char* kInTheTerminal = "; the Command Screen runs in the terminal.";
 // A session with neither a window nor a terminal has nowhere to show the
 // Command Screen: it ends at once, as one whose display can't be opened.
@@ -95,19 +93,19 @@ CommandLine read_command_line(int argc, char** argv) {
     return line;
 }
 
-// Opens the desktop window when a display is there or `asked`; blank when it
-// opened or was not to open (no display), else why it can't.
+// Opens the desktop window when a display is there, or when `asked` where
+// Qt's platform is named; blank when it opened or was not to open (no
+// display), else why it can't.
 std::string open_window_or_say_why(bool asked) {
-    if (!platform::window_built()) return kNoWindowBuilt;
-    if (!asked && !platform::display_present()) return {};
+    if (!platform::window_built()) return platform::kNoWindowBuilt;
+    if (!platform::window_to_be_tried(asked)) return asked ? platform::kNoDisplay : std::string();
     std::string problem;
     switch (platform::open_window(problem)) {
         case platform::WindowOpening::Opened: return {};
-        case platform::WindowOpening::NotBuilt: return kNoWindowBuilt;
-        case platform::WindowOpening::ModuleMissing:
-            return "the window's module was not found beside the program (looked for " + problem + ")";
-        case platform::WindowOpening::NoDisplay: return kNoDisplay;
-        case platform::WindowOpening::NotLoaded: return "the window could not be loaded (" + problem + ")";
+        case platform::WindowOpening::NotBuilt: return platform::kNoWindowBuilt;
+        case platform::WindowOpening::ModuleMissing: return platform::module_missing_reason(problem);
+        case platform::WindowOpening::NoDisplay: return platform::kNoDisplay;
+        case platform::WindowOpening::NotLoaded: return platform::module_not_loaded_reason(problem);
         case platform::WindowOpening::Unreachable: return problem;
     }
     return {};
@@ -137,7 +135,7 @@ void choose_interactive_form(const CommandLine& line) {
         platform::write_diagnostic("kalvenstat: there is no terminal for the Command Screen (standard input is "
                                    "not one).");
     } else {
-        if (why.empty()) why = kNoDisplay;
+        if (why.empty()) why = platform::kNoDisplay;
         platform::write_diagnostic("kalvenstat: " + why + ", and there is no terminal for the Command Screen either.");
     }
     std::exit(kNowhereToShowExitCode);

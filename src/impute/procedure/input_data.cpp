@@ -103,9 +103,12 @@ int look_up_code(ImputeRun& run, int variable, const unsigned char* value, bool 
     return ++chains.lengths[variable] - 1;
 }
 
+// A NaN is what many programs write for a missing value: the line says what
+// this data set's missing value is, after the words readers look for.
 [[noreturn]] void invalid_value(const ImputeRun& run, int variable, int case_number) {
-    abort_with_error(
-        runtime::format_text("Invalid data value for %s in case %d", run.control.name_of(variable), case_number));
+    const char* missing = runtime::engine_options().sas ? "the data set's first 8 bytes" : "-DBL_MAX";
+    abort_with_error(runtime::format_text("Invalid data value for %s in case %d (the missing value is %s)",
+                                          run.control.name_of(variable), case_number, missing));
 }
 
 // A number the engine would take for one of its markers, or that would

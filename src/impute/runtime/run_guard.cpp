@@ -29,6 +29,7 @@ struct RunEnded {
 
 bool output_failed = false;
 std::set<std::string> failed_outputs;
+std::string run_error;
 
 // A floating-point trap leaves its signal handler by a jump to the guard: an
 // exception cannot pass through the C library's math routines, which are
@@ -71,6 +72,7 @@ int end_run_with_error(const char* message, int error_number, bool on_stderr = f
     } else {
         line = system_error_line(error_number);
     }
+    run_error = line;
     // Only an open log is written to, so a log that cannot be opened cannot recurse.
     bool logged = false;
     if (log_file_is_open()) {
@@ -114,6 +116,7 @@ int run_procedure_guarded(int argc, char** argv, const EngineProcedure& procedur
     reset_engine_options();
     output_failed = false;
     failed_outputs.clear();
+    run_error.clear();
     const bool caught_here = install_interrupt_handlers();
     int code = run_under_guard(argc, argv, procedure);
     if (caught_here) restore_interrupt_handlers();
@@ -122,6 +125,8 @@ int run_procedure_guarded(int argc, char** argv, const EngineProcedure& procedur
     }
     return code;
 }
+
+const std::string& last_run_error() { return run_error; }
 
 void abort_with_error(const char* message) {
     const int error_number = errno;
@@ -159,6 +164,7 @@ void report_output_failure(const std::string& file_name, int error_number) {
     output_failed = true;
     if (failed_outputs.insert(file_name).second) {
         const std::string message = file_error_message("Can't write ", file_name, error_number);
+        if (run_error.empty()) run_error = "Error: " + message;
         std::fprintf(stderr, "Error: %s\n", message.c_str());
         std::fflush(stderr);
     }

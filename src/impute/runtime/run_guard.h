@@ -17,6 +17,11 @@ using EngineProcedure = std::function<int(int argc, char** argv)>;
 // arguments nothing runs and nothing is written: 3.
 int run_procedure_guarded(int argc, char** argv, const EngineProcedure& procedure);
 
+// The error line the last run ended with, as its log shows it ("Error: ..."):
+// its fatal error, else the first output that could not be written; empty
+// after a normal end.
+const std::string& last_run_error();
+
 // Ends the run from any depth (inside a guarded run only): logs "Error: " and
 // the message (none: the system error of errno), closes everything down and
 // returns to the guard with 2 for exactly "User interrupt", else 3.

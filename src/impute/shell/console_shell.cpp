@@ -48,19 +48,23 @@ constexpr const char* kHelpText =
     "                  the missing value, and remove the run's inputs after it\n"
     "  /DEBUG, /TEST   with /SAS, keep the inputs\n"
     "  /COMMAND        accepted; the program adds it itself\n"
-    "Without /BATCH, on a desktop, the program's window shows the setup and\n"
-    "runs it at once, its run window \"<setup name> - runlog\" showing the\n"
-    "log; closing the window stops the run (exit code 2). Where no window can\n"
-    "open, a line on standard error says why, and the terminal is the run\n"
-    "window: \"<setup name> - runlog\", then every log line as it is written;\n"
-    "the setup must be a readable file.\n"
+    "  --window        open the window even where DISPLAY and WAYLAND_DISPLAY\n"
+    "                  name no display, on the platform QT_QPA_PLATFORM names\n"
+    "Without /BATCH, on a desktop (DISPLAY or WAYLAND_DISPLAY set), the\n"
+    "program's window shows the setup and runs it at once, its run window\n"
+    "\"<setup name> - runlog\" showing the log; closing the window stops the\n"
+    "run (exit code 2). Without a setup it opens empty, to open one from. Where\n"
+    "no window can open, a line on standard error says why, and the terminal\n"
+    "is the run window: \"<setup name> - runlog\", then every log line as it\n"
+    "is written; the setup must be a readable file.\n"
     "\n"
     "Exit codes:\n"
     "  0  normal end\n"
     "  2  interrupted (Ctrl-C, SIGTERM or SIGHUP): \"User interrupt\" in the log\n"
-    "  3  an error, on the log's \"Error:\" line; also no setup named, a setup\n"
-    "     that cannot be read (without /BATCH), a listing or log that cannot\n"
-    "     be written\n"
+    "  3  an error, on the log's \"Error:\" line; also a setup that cannot be\n"
+    "     read (without /BATCH), a listing or log that cannot be written, and\n"
+    "     no setup named where no window opens (on a desktop the window opens\n"
+    "     empty)\n"
     "\n"
     "The help page impute.txt among kalvenstat's help pages describes the\n"
     "control file and runs a complete example.\n";
@@ -169,7 +173,7 @@ std::vector<std::string> build_run_arguments(int argc, char** argv, const std::s
     return arguments;
 }
 
-std::string read_setup_file(const std::string& path, std::string& text) {
+std::string read_plain_file(const std::string& path, std::string& text) {
     text.clear();
     const int fd = runtime::open_plain_file(path, O_RDONLY);
     if (fd < 0) return errno == runtime::kNotAPlainFile ? "Not a regular file" : std::strerror(errno);
@@ -188,6 +192,26 @@ std::string read_setup_file(const std::string& path, std::string& text) {
     }
     ::close(fd);
     return {};
+}
+
+std::string save_file_whole(const std::string& path, const std::string& text) {
+    std::string staged;
+    const int fd = runtime::create_staged_file(path, staged);
+    if (fd < 0) return std::strerror(errno);
+    std::size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t put = ::write(fd, text.data() + written, text.size() - written);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) {
+            const int error = put < 0 ? errno : EIO;
+            ::close(fd);
+            ::unlink(staged.c_str());
+            return std::strerror(error);
+        }
+        written += static_cast<std::size_t>(put);
+    }
+    const int error = runtime::commit_staged_file(fd, staged, path);
+    return error == 0 ? std::string() : std::strerror(error);
 }
 
 int run_console(int argc, char** argv) {

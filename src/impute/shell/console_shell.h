@@ -34,9 +34,15 @@ bool rebase_documents_path(std::string& run_path);
 std::vector<std::string> build_run_arguments(int argc, char** argv, const std::string& run_path,
                                              bool from_command_line = true);
 
-// The setup at `path` read whole into `text` when it is a regular file;
-// else why not, and nothing is opened that is no regular file.
-std::string read_setup_file(const std::string& path, std::string& text);
+// The file at `path` (a setup, the window's settings) read whole into `text`
+// when it is a regular file; else why not, and nothing is opened that is no
+// regular file.
+std::string read_plain_file(const std::string& path, std::string& text);
+
+// `text` as the whole file at `path`, written through the staged writer:
+// beside it, then in its place in one rename, so that a link or anything
+// else at the name is replaced, never written through. Blank, or why not.
+std::string save_file_whole(const std::string& path, const std::string& text);
 
 // What the program hands its window: the engine's runs, for the program's
 // arguments (argc, argv) and the setup named on the command line (empty:

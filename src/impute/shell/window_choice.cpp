@@ -2,11 +2,13 @@
 // otherwise. The window's module is loaded only here, and only when a window
 // is to open, through the same checks kalvenstat's window passes.
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <string_view>
+#include <vector>
 
 #include "impute/procedure/impute_procedure.h"
 #include "impute/runtime/fp_traps.h"
+#include "impute/runtime/engine_options.h"
 #include "impute/runtime/interrupts.h"
 #include "impute/runtime/log_file.h"
 #include "impute/runtime/run_guard.h"
@@ -17,8 +19,7 @@
 namespace impute::shell {
 namespace {
 
-constexpr const char* kNoWindowBuilt = "this build has no window (it was built without Qt 6)";
-constexpr const char* kNoDisplay = "no display for the window (DISPLAY and WAYLAND_DISPLAY are not set)";
+constexpr std::string_view kWindowOption = "--window";
 
 bool window_module_built() {
 #if IMPUTE_WINDOW_MODULE_BUILT
@@ -36,16 +37,11 @@ bool asks_for_information(int argc, char** argv) {
     return false;
 }
 
-bool set_in_environment(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr && *value != '\0';
-}
-
 // One run for the window: the log lines go to its run window and the
 // interrupt poll dispatches its events. The window's code runs with the
 // floating-point traps held, so that no fault of its own ends the run.
-int run_for_window(int argc, char** argv, const std::string& run_path, bool from_command_line, LineShown show_line,
-                   EventsDispatched dispatch) {
+RunEnd run_for_window(int argc, char** argv, const std::string& run_path, bool from_command_line,
+                      LineShown show_line, EventsDispatched dispatch) {
     std::vector<std::string> arguments = build_run_arguments(argc, argv, run_path, from_command_line);
     std::vector<char*> run_argv;
     for (std::string& argument : arguments) run_argv.push_back(argument.data());
@@ -62,28 +58,32 @@ int run_for_window(int argc, char** argv, const std::string& run_path, bool from
                                                     procedure::run_impute_procedure);
     runtime::set_event_dispatcher(nullptr);
     runtime::detach_run_window();
-    return code;
+    return {code, runtime::last_run_error(), runtime::run_file_name("log")};
 }
 
 // Shows the window and returns the program's exit code; -1, with `why`,
-// when it can't open.
-int show_window(int argc, char** argv, const std::string& setup, std::string& why) {
+// when it can't open. `asked`: the command line holds --window.
+int show_window(int argc, char** argv, const std::string& setup, bool asked, std::string& why) {
     const std::string path = kalv::platform::path_beside_program(kWindowModuleName);
-    if (!kalv::platform::module_present(path)) {
-        why = window_module_built() ? "the window's module was not found beside the program (looked for " + path + ")"
-                                    : kNoWindowBuilt;
+    const bool present = kalv::platform::module_present(path);
+    if (!present && !window_module_built()) {
+        why = kalv::platform::kNoWindowBuilt;
         return -1;
     }
-    // Without a display Qt would end the program; QT_QPA_PLATFORM names one
-    // of its own (offscreen, for the tests).
-    if (!kalv::platform::display_present() && !set_in_environment("QT_QPA_PLATFORM")) {
-        why = kNoDisplay;
+    // The window opens where kalvenstat's would; without a display Qt would
+    // end the program.
+    if (!kalv::platform::window_to_be_tried(asked)) {
+        why = kalv::platform::kNoDisplay;
+        return -1;
+    }
+    if (!present) {
+        why = kalv::platform::module_missing_reason(path);
         return -1;
     }
     std::string problem;
     void* entry = kalv::platform::load_checked_module(path, kWindowEntryName, problem);
     if (entry == nullptr) {
-        why = "the window could not be loaded (" + problem + ")";
+        why = kalv::platform::module_not_loaded_reason(problem);
         return -1;
     }
     const WindowShell shell = reinterpret_cast<decltype(&impute_window_shell)>(entry)();
@@ -97,7 +97,8 @@ int show_window(int argc, char** argv, const std::string& setup, std::string& wh
 ShellServices window_services(int argc, char** argv, const std::string& setup) {
     ShellServices services;
     services.command_line_setup = setup;
-    services.read_setup = read_setup_file;
+    services.read_file = read_plain_file;
+    services.save_file = save_file_whole;
     services.run_setup = [argc, argv](const std::string& run_path, bool from_command_line, LineShown show_line,
                                       EventsDispatched dispatch) {
         return run_for_window(argc, argv, run_path, from_command_line, std::move(show_line), std::move(dispatch));
@@ -106,16 +107,29 @@ ShellServices window_services(int argc, char** argv, const std::string& setup) {
 }
 
 int run_impute(int argc, char** argv) {
-    if (asks_for_information(argc, argv)) return run_console(argc, argv);
-    ShellCommandLine line = read_command_line(argc, argv);
-    if (line.batch || !rebase_documents_path(line.run_path)) return run_console(argc, argv);
+    // --window is the shell's alone: the run and its arguments never see it.
+    bool asked = false;
+    std::vector<char*> arguments;
+    for (int i = 0; i < argc; ++i) {
+        if (i > 0 && argv[i] != nullptr && argv[i] == kWindowOption) {
+            asked = true;
+        } else {
+            arguments.push_back(argv[i]);
+        }
+    }
+    const int count = static_cast<int>(arguments.size());
+    arguments.push_back(nullptr);
+    char** words = arguments.data();
+    if (asks_for_information(count, words)) return run_console(count, words);
+    ShellCommandLine line = read_command_line(count, words);
+    if (line.batch || !rebase_documents_path(line.run_path)) return run_console(count, words);
     runtime::ignore_file_size_signal();
     std::string why;
-    const int code = show_window(argc, argv, line.run_path, why);
+    const int code = show_window(count, words, line.run_path, asked, why);
     if (code >= 0) return code;
     std::fprintf(stderr, "impute: %s; the terminal is the run window.\n", why.c_str());
     std::fflush(stderr);
-    return run_console(argc, argv);
+    return run_console(count, words);
 }
 
 }  // namespace impute::shell

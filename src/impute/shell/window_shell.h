@@ -27,18 +27,30 @@ using LineShown = std::function<void(std::string_view line)>;
 // Processes the window's pending events; true when the run must stop.
 using EventsDispatched = std::function<bool()>;
 
+// How a run ended: its exit code (0, 2: the user stopped it, 3), the error
+// line it ended with ("Error: ..."; empty after a normal end) and the log it
+// was to be written to.
+struct RunEnd {
+    int code = 0;
+    std::string error_line;
+    std::string log_file;
+};
+
 struct ShellServices {
     // The setup named on the command line, its documents marker resolved;
     // empty when none was named.
     std::string command_line_setup;
-    // Reads the setup at `path` into `text`: blank, or why not ("No such file
-    // or directory"). A pipe or a device is refused unopened.
-    std::function<std::string(const std::string& path, std::string& text)> read_setup;
-    // One run of the setup at `run_path` under the guard: 0, 2 (the user
-    // stopped it) or 3. Every log line goes to `show_line`; every interrupt
-    // poll calls `dispatch`.
-    std::function<int(const std::string& run_path, bool from_command_line, LineShown show_line,
-                      EventsDispatched dispatch)>
+    // Reads the regular file at `path` whole into `text`: blank, or why not
+    // ("No such file or directory"). A pipe or a device is refused unopened.
+    std::function<std::string(const std::string& path, std::string& text)> read_file;
+    // Writes `text` as the whole file at `path`: beside it first, then in
+    // its place in one rename, so that a link there is replaced, never
+    // written through. Blank, or why not ("Permission denied").
+    std::function<std::string(const std::string& path, const std::string& text)> save_file;
+    // One run of the setup at `run_path` under the guard. Every log line
+    // goes to `show_line`; every interrupt poll calls `dispatch`.
+    std::function<RunEnd(const std::string& run_path, bool from_command_line, LineShown show_line,
+                         EventsDispatched dispatch)>
         run_setup;
 };
 

@@ -24,7 +24,6 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPushButton>
-#include <QSettings>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
@@ -118,6 +117,80 @@ QString settings_file_path() {
     QString folder = qEnvironmentVariable("XDG_CONFIG_HOME");
     if (folder.isEmpty() || !QDir::isAbsolutePath(folder)) folder = QDir::homePath() + "/.config";
     return folder + "/Drvlib/Shell.ini";
+}
+
+namespace {
+
+// The settings file in the INI form Qt's settings write: the section
+// [Recent%20File%20List] with File1 to File4, each value quoted, with
+// backslash escapes.
+constexpr const char* kRecentSection = "Recent File List";
+
+QString ini_value(QStringView raw) {
+    raw = raw.trimmed();
+    QString value;
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        const QChar c = raw[i];
+        if (c == u'"') continue;
+        if (c == u'\\' && i + 1 < raw.size()) {
+            const QChar next = raw[++i];
+            value += next == u'n' ? QChar(u'\n') : next == u'r' ? QChar(u'\r') : next == u't' ? QChar(u'\t') : next;
+            continue;
+        }
+        value += c;
+    }
+    // A leading '@' is written doubled: alone it would announce a typed value.
+    if (value.startsWith(u"@@")) value.remove(0, 1);
+    return value;
+}
+
+QString ini_quoted(const QString& value) {
+    QString text = value.startsWith(u'@') ? QStringLiteral("\"@") : QStringLiteral("\"");
+    for (const QChar c : value) {
+        if (c == u'\\' || c == u'"') {
+            text += u'\\';
+            text += c;
+        } else if (c == u'\n') {
+            text += u"\\n";
+        } else if (c == u'\r') {
+            text += u"\\r";
+        } else {
+            text += c;
+        }
+    }
+    return text + u'"';
+}
+
+}  // namespace
+
+QStringList recent_files_in(const QString& text) {
+    QStringList entries(kRecentFileCount);
+    bool in_section = false;
+    for (QStringView line : QStringView(text).split(u'\n')) {
+        line = line.trimmed();
+        if (line.startsWith(u'[') && line.endsWith(u']')) {
+            const QString name = QUrl::fromPercentEncoding(line.mid(1, line.size() - 2).toUtf8());
+            in_section = name == QLatin1String(kRecentSection);
+            continue;
+        }
+        const qsizetype equals = line.indexOf(u'=');
+        if (!in_section || equals < 0) continue;
+        const QStringView key = line.left(equals).trimmed();
+        bool number = false;
+        const int index = key.startsWith(u"File") ? key.mid(4).toInt(&number) : 0;
+        if (number && index >= 1 && index <= kRecentFileCount) entries[index - 1] = ini_value(line.mid(equals + 1));
+    }
+    QStringList files;
+    for (const QString& file : entries)
+        if (!file.isEmpty()) files << file;
+    return files;
+}
+
+QString recent_files_text(const QStringList& files) {
+    QString text = QString("[%1]\n").arg(QString::fromLatin1(QUrl::toPercentEncoding(kRecentSection)));
+    for (int i = 0; i < files.size() && i < kRecentFileCount; ++i)
+        text += QString("File%1=%2\n").arg(i + 1).arg(ini_quoted(files[i]));
+    return text;
 }
 
 // --- RunLog ---------------------------------------------------------------
@@ -215,11 +288,11 @@ ShellWindow::ShellWindow(shell::ShellServices services) : services_(std::move(se
     build_menus();
     build_tool_bar();
     build_status_bar();
-    QSettings settings(settings_file_path(), QSettings::IniFormat);
-    for (int i = 1; i <= kRecentFileCount; ++i) {
-        const QString file = settings.value(QString("Recent File List/File%1").arg(i)).toString();
-        if (!file.isEmpty()) recent_ << file;
-    }
+    // Only a regular file is read: a pipe there is never opened, so that
+    // nobody's pipe can hold the window up.
+    std::string settings;
+    if (services_.read_file && services_.read_file(settings_file_path().toStdString(), settings).empty())
+        recent_ = recent_files_in(QString::fromUtf8(settings.data(), static_cast<qsizetype>(settings.size())));
     rebuild_recent_menu();
     QObject::connect(view_, &QPlainTextEdit::copyAvailable, this, [this](bool) { update_commands(); });
     new_document();
@@ -427,17 +500,24 @@ void ShellWindow::remember_recent(const QString& path) {
     rebuild_recent_menu();
 }
 
+// Written whole through the program's staged writer, so that a link at the
+// name is replaced and a reader never sees half a file. A save that fails
+// is said on the status line, once until a save succeeds again: the list
+// is kept for this session only.
 void ShellWindow::save_recent() {
-    QSettings settings(settings_file_path(), QSettings::IniFormat);
-    for (int i = 1; i <= kRecentFileCount; ++i) {
-        const QString key = QString("Recent File List/File%1").arg(i);
-        if (i <= recent_.size()) {
-            settings.setValue(key, recent_[i - 1]);
-        } else {
-            settings.remove(key);
-        }
+    const QString path = settings_file_path();
+    QDir().mkpath(QFileInfo(path).path());
+    const QByteArray text = recent_files_text(recent_).toUtf8();
+    const std::string problem = services_.save_file
+                                    ? services_.save_file(path.toStdString(), text.toStdString())
+                                    : std::string("cannot be written");
+    if (problem.empty()) {
+        save_failed_ = false;
+        return;
     }
-    settings.sync();
+    if (save_failed_) return;
+    save_failed_ = true;
+    set_status("Recent files not saved: " + path + ": " + QString::fromStdString(problem));
 }
 
 void ShellWindow::set_document(const QString& path, const QString& text) {
@@ -454,8 +534,8 @@ void ShellWindow::new_document() { set_document({}, {}); }
 bool ShellWindow::open_document(const QString& path) {
     std::string text;
     const QString absolute = QFileInfo(path).absoluteFilePath();
-    const std::string problem = services_.read_setup ? services_.read_setup(absolute.toStdString(), text)
-                                                     : std::string("cannot be read");
+    const std::string problem = services_.read_file ? services_.read_file(absolute.toStdString(), text)
+                                                    : std::string("cannot be read");
     if (!problem.empty()) {
         show_error("Cannot open " + path + ": " + QString::fromStdString(problem));
         return false;
@@ -492,7 +572,7 @@ void ShellWindow::run_setup() {
     // The run window is on the screen before the run's first step.
     QCoreApplication::processEvents();
     RunLogDialog* log = run_log_;
-    const int code = services_.run_setup(
+    const shell::RunEnd end = services_.run_setup(
         run_path_.toStdString(), from_command_line_, [log](std::string_view line) { log->add_line(line); },
         [this] {
             QCoreApplication::processEvents(QEventLoop::AllEvents);
@@ -501,14 +581,23 @@ void ShellWindow::run_setup() {
         });
     running_ = false;
     run_log_->set_running(false);
-    if (code == 2 || from_command_line_) {
-        end_program(code);
+    if (end.code == 2 || from_command_line_) {
+        end_program(end.code);
         return;
     }
+    // Back at "Ready" a failed run would look like a good one.
+    if (end.code != 0) show_error(failed_run_text(end));
     delete run_log_;
     run_log_ = nullptr;
     set_status("Ready");
     update_commands();
+}
+
+QString failed_run_text(const shell::RunEnd& end) {
+    QString text = QString("The run ended with exit code %1.").arg(end.code);
+    if (!end.error_line.empty()) text += "\n\n" + QString::fromStdString(end.error_line);
+    if (!end.log_file.empty()) text += "\n\nLog file: " + QString::fromStdString(end.log_file);
+    return text;
 }
 
 void ShellWindow::end_program(int code) {

@@ -50,6 +50,14 @@ inline constexpr int kRecentFileCount = 4;
 // The settings file that stands for the registry key "Drvlib": Drvlib/Shell.ini
 // in the user's configuration folder ($XDG_CONFIG_HOME, else ~/.config).
 QString settings_file_path();
+// The recent files that settings text holds, in order; and the text that
+// holds these.
+QStringList recent_files_in(const QString& text);
+QString recent_files_text(const QStringList& files);
+
+// What a box says of a run that failed: its exit code, its error line and
+// its log file's name.
+QString failed_run_text(const shell::RunEnd& end);
 
 // Dialog 501: the log lines of the run in progress, the last 25.
 class RunLogDialog : public QDialog {
@@ -164,6 +172,7 @@ private:
     bool running_ = false;
     bool quit_asked_ = false;
     bool read_only_ = true;
+    bool save_failed_ = false;  // the last save of the recent files failed, and said so
     std::optional<int> exit_code_;
 };
 

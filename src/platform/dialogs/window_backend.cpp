@@ -1,7 +1,5 @@
 #include "platform/dialogs/window_backend.h"
 
-#include <cstdlib>
-
 namespace kalv::platform {
 namespace {
 
@@ -13,11 +11,6 @@ struct WindowState {
 WindowState& window_state() {
     static WindowState state;
     return state;
-}
-
-bool set_in_environment(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr && *value != '\0';
 }
 
 }  // namespace
@@ -36,9 +29,9 @@ WindowOpening open_window(std::string& problem) {
         problem = window_module_path();
         return WindowOpening::ModuleMissing;
     }
-    // Without a display the toolkit would end the program; QT_QPA_PLATFORM
-    // names one of its own (offscreen, for the tests).
-    if (!display_present() && !set_in_environment("QT_QPA_PLATFORM")) return WindowOpening::NoDisplay;
+    // Without a display the toolkit would end the program. Whoever opens the
+    // window here asked for it.
+    if (!window_to_be_tried(true)) return WindowOpening::NoDisplay;
     if (state.factory == nullptr) state.factory = load_window_module(problem);
     if (state.factory == nullptr) return WindowOpening::NotLoaded;
     state.backend = state.factory(problem);

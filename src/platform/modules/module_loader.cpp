@@ -209,6 +209,20 @@ bool display_present() {
     return false;
 }
 
+bool window_to_be_tried(bool asked) {
+    if (display_present()) return true;
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    return asked && platform != nullptr && *platform != '\0';
+}
+
+std::string module_missing_reason(const std::string& path) {
+    return "the window's module was not found beside the program (looked for " + path + ")";
+}
+
+std::string module_not_loaded_reason(const std::string& problem) {
+    return "the window could not be loaded (" + problem + ")";
+}
+
 // The module is looked for only in the program's own folder: never in the
 // working directory or a path from outside.
 std::string path_beside_program(const char* name) {

@@ -12,6 +12,20 @@ namespace kalv::platform {
 // DISPLAY or WAYLAND_DISPLAY names a display: a desktop session.
 bool display_present();
 
+// Whether an interactive start tries to open its window: on a desktop
+// (display_present), or when its command line asks for the window
+// (--window) and a display or a platform of Qt's own is named
+// (QT_QPA_PLATFORM: offscreen, for the tests). QT_QPA_PLATFORM alone, which
+// headless environments often set, never opens one: nobody could see it.
+bool window_to_be_tried(bool asked);
+
+// What both programs say when no window can open, for the same reasons.
+inline constexpr const char* kNoWindowBuilt = "this build has no window (it was built without Qt 6)";
+inline constexpr const char* kNoDisplay = "no display for the window (DISPLAY and WAYLAND_DISPLAY are not set)";
+// A module missing at `path`, and one that could not be loaded.
+std::string module_missing_reason(const std::string& path);
+std::string module_not_loaded_reason(const std::string& problem);
+
 // The file `name` in the running program's own folder; empty when that
 // folder is unknown. A module is never looked for anywhere else.
 std::string path_beside_program(const char* name);

@@ -1,6 +1,7 @@
 // impute's window on the offscreen platform: its commands, their enabling
-// rules, the run window of a run, stopping a run by closing the window,
-// About, and the recent files kept across starts.
+// rules, the run window of a run, the box of a failed run, stopping a run by
+// closing the window, About, and the recent files kept across starts in a
+// settings file that is read and written safely.
 #include "impute/window/shell_window.h"
 
 #include <QAction>
@@ -23,12 +24,20 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <sstream>
+#include <thread>
 
 #include "impute/shell/console_shell.h"
 #include "support/impute_survey.h"
@@ -139,7 +148,7 @@ TEST_F(ShellWindowTest, EnablingRulesAndTheRunWindow) {
         seen.caption = shown->run_log()->windowTitle();
         seen.text = shown->run_log()->text();
         EXPECT_TRUE(shown->run_log()->isVisible());
-        return 0;
+        return shell::RunEnd{};
     };
     ShellWindow window(services);
     shown = &window;
@@ -179,7 +188,7 @@ TEST_F(ShellWindowTest, AcceleratorsReachTheirCommands) {
     int runs = 0;
     services.run_setup = [&](const std::string&, bool, shell::LineShown, shell::EventsDispatched) {
         ++runs;
-        return 0;
+        return shell::RunEnd{};
     };
     ShellWindow window(services);
     window.show();
@@ -218,9 +227,9 @@ TEST_F(ShellWindowTest, ASetupFromTheCommandLineRunsOnceAndEndsWithItsCode) {
                              shell::EventsDispatched dispatch) {
         EXPECT_TRUE(from_command_line);
         EXPECT_TRUE(shown->isVisible());
-        const int code = engine(run_path, from_command_line, show_line, dispatch);
+        const shell::RunEnd end = engine(run_path, from_command_line, show_line, dispatch);
         last_shown = shown->run_log()->text();
-        return code;
+        return end;
     };
     ShellWindow window(services);
     shown = &window;
@@ -268,19 +277,75 @@ TEST_F(ShellWindowTest, ClosingTheWindowDuringARunEndsItWithCode2) {
     EXPECT_EQ(read_file(scratch_.file("job.cor")), "");
 }
 
-// A run that fails returns the window to "Ready", the error in the log.
-TEST_F(ShellWindowTest, AFailedRunReturnsToReady) {
+// A run started from the window that fails tells so in a box (its exit
+// code, its error line and its log file), then returns the window to
+// "Ready" with the error in the log: a damaged control file, a missing one,
+// and a log that can't be opened (a folder at its name).
+TEST_F(ShellWindowTest, AFailedRunSaysSoInABoxThenReturnsToReady) {
+    struct Case {
+        const char* name;
+        std::function<void()> plant;
+        std::string error_line;
+        bool logged;
+    };
+    const std::string control = scratch_.file("job.ctl");
+    const Case cases[] = {
+        {"a damaged control file", [&] { std::ofstream(control) << "setup\n"; }, "Error: Can't read " + control, true},
+        {"no control file", [] {}, "Error: Can't open " + control + ": No such file or directory", true},
+        {"a log that can't be opened",
+         [&] {
+             std::ofstream(control) << "setup\n";
+             std::filesystem::create_directory(scratch_.file("job.log"));
+         },
+         "Error: Can't open logfile " + scratch_.file("job.log") + ": Is a directory", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(scratch_.file("job.log"));
+        std::filesystem::remove(control);
+        c.plant();
+        ShellWindow window(engine_services());
+        window.show();
+        ASSERT_TRUE(window.open_document(QString::fromStdString(setup_file("job.set"))));
+        QStringList said;
+        QString status_while_said;
+        bool run_window_shown = false;
+        window.show_error = [&](const QString& text) {
+            said << text;
+            status_while_said = window.status_text();
+            run_window_shown = window.run_log() != nullptr && window.run_log()->isVisible();
+        };
+        window.run_setup();
+        ASSERT_EQ(said.size(), 1);
+        EXPECT_EQ(said.front(), QString::fromStdString("The run ended with exit code 3.\n\n" + c.error_line +
+                                                       "\n\nLog file: " + scratch_.file("job.log")));
+        // Said before the window is back at "Ready", beside the run's log.
+        EXPECT_NE(status_while_said, "Ready");
+        EXPECT_TRUE(run_window_shown);
+        EXPECT_FALSE(window.exit_code().has_value());
+        EXPECT_EQ(window.status_text(), "Ready");
+        EXPECT_EQ(window.run_log(), nullptr);
+        EXPECT_TRUE(window.command(kRun)->isEnabled());
+        if (c.logged) {
+            EXPECT_NE(read_file(scratch_.file("job.log")).find("\n" + c.error_line + "\n"), std::string::npos)
+                << read_file(scratch_.file("job.log"));
+        }
+    }
+    // A good run says nothing.
+    std::filesystem::remove_all(scratch_.file("job.log"));
+    test_support::SurveySpec spec;
+    spec.variables = {{"A", test_support::SurveyKind::Continuous, 0.0},
+                      {"B", test_support::SurveyKind::Continuous, 0.3}};
+    spec.cases = 50;
+    test_support::write_survey(scratch_.path(), "job", spec);
     ShellWindow window(engine_services());
     window.show();
     ASSERT_TRUE(window.open_document(QString::fromStdString(setup_file("job.set"))));
+    QStringList said;
+    window.show_error = [&](const QString& text) { said << text; };
     window.run_setup();
-    EXPECT_FALSE(window.exit_code().has_value());
+    EXPECT_EQ(said, QStringList()) << read_file(scratch_.file("job.log"));
     EXPECT_EQ(window.status_text(), "Ready");
-    EXPECT_EQ(window.run_log(), nullptr);
-    EXPECT_TRUE(window.command(kRun)->isEnabled());
-    EXPECT_NE(read_file(scratch_.file("job.log")).find("\nError: Can't open " + scratch_.file("job.ctl")),
-              std::string::npos)
-        << read_file(scratch_.file("job.log"));
 }
 
 // A setup that can't be opened as the document is named in the message,
@@ -465,6 +530,131 @@ TEST_F(ShellWindowTest, RecentFilesAreKeptAcrossStarts) {
     EXPECT_EQ(said, QStringList("Cannot open " + folder + "c.set: No such file or directory"));
     EXPECT_EQ(again.recent_files(), QStringList({folder + "d.set", folder + "b.set", folder + "e.set"}));
     EXPECT_EQ(ShellWindow(engine_services()).recent_files(), again.recent_files());
+}
+
+// The settings text keeps every path as it was, whatever it holds, and reads
+// what Qt's own settings wrote before (the section's name escaped, values
+// unquoted).
+TEST(RecentFilesText, PathsComeBackAsTheyWere) {
+    const QStringList paths = {"/plain/a.set",      "/with space/b.set", "/quote\"and\\back/c.set",
+                               "/comma,semi;colon", "/new\nline\r.set",   "@/at.set"};
+    EXPECT_EQ(recent_files_in(recent_files_text(paths)), paths.mid(0, kRecentFileCount));
+    EXPECT_EQ(recent_files_in(recent_files_text(paths.mid(4))), paths.mid(4));
+    EXPECT_EQ(recent_files_in(QString::fromUtf8("[General]\nFile1=/other.set\n"
+                                                 "[Recent%20File%20List]\r\nFile2=/b.set\r\nFile1=/a \xc3\xa9.set\r\n")),
+              QStringList({QString::fromUtf8("/a \xc3\xa9.set"), "/b.set"}));
+}
+
+// The settings file is read only where it is a regular file and written
+// through the staged writer: a pipe there is never opened (the window goes
+// on) and is replaced by the file on the first save; a link there is
+// replaced, its target untouched.
+TEST_F(ShellWindowTest, TheSettingsFileIsReadOnlyWhereItIsARegularFile) {
+    const std::string folder = scratch_.file("config/Drvlib/");
+    const std::string settings = folder + "Shell.ini";
+    std::filesystem::create_directories(folder);
+    {
+        SCOPED_TRACE("a pipe");
+        ASSERT_EQ(mkfifo(settings.c_str(), 0600), 0);
+        // Should the window wait on the pipe, a writer that comes after a
+        // bounded wait lets it go on, and the test fails instead of hanging.
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool made = false;
+        bool rescued = false;
+        std::thread rescuer([&] {
+            std::unique_lock lock(mutex);
+            if (changed.wait_for(lock, std::chrono::seconds(60), [&] { return made; })) return;
+            rescued = true;
+            const int writer = ::open(settings.c_str(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0) ::close(writer);
+        });
+        auto window = std::make_unique<ShellWindow>(engine_services());
+        {
+            const std::lock_guard lock(mutex);
+            made = true;
+        }
+        changed.notify_one();
+        rescuer.join();
+        EXPECT_FALSE(rescued) << "the window waited on the pipe";
+        window->show();
+        EXPECT_EQ(window->recent_files(), QStringList());
+        EXPECT_EQ(window->status_text(), "Ready");
+        ASSERT_TRUE(window->open_document(QString::fromStdString(setup_file("a.set"))));
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(settings)));
+        EXPECT_EQ(window->status_text(), "Ready");
+        EXPECT_EQ(ShellWindow(engine_services()).recent_files(), QStringList(QString::fromStdString(scratch_.file("a.set"))));
+        std::filesystem::remove(settings);
+    }
+    {
+        SCOPED_TRACE("a link");
+        const std::string target = scratch_.file("elsewhere.ini");
+        const std::string before = "[Recent%20File%20List]\nFile1=\"/kept.set\"\n";
+        std::ofstream(target) << before;
+        std::filesystem::create_symlink(target, settings);
+        ShellWindow window(engine_services());
+        // Read through the link, as the file it names.
+        EXPECT_EQ(window.recent_files(), QStringList("/kept.set"));
+        ASSERT_TRUE(window.open_document(QString::fromStdString(setup_file("b.set"))));
+        EXPECT_FALSE(std::filesystem::is_symlink(settings));
+        EXPECT_EQ(read_file(target), before);
+        EXPECT_EQ(ShellWindow(engine_services()).recent_files(),
+                  QStringList({QString::fromStdString(scratch_.file("b.set")), "/kept.set"}));
+    }
+    // Nothing is left beside it.
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) left.push_back(entry.path().filename());
+    EXPECT_EQ(left, std::vector<std::string>{"Shell.ini"});
+}
+
+// A save of the recent files that fails (a folder where the file should be,
+// a folder that can't be written) is said on the status line once, not at
+// every later save; the list stays for the session.
+TEST_F(ShellWindowTest, ASaveThatFailsIsSaidOnceOnTheStatusLine) {
+    const std::string folder = scratch_.file("config/Drvlib/");
+    const std::string settings = folder + "Shell.ini";
+    struct Case {
+        const char* name;
+        std::function<void()> plant;
+        std::function<void()> clear;
+        QString reason;
+    };
+    std::vector<Case> cases = {
+        {"a folder at its name", [&] { std::filesystem::create_directories(settings); },
+         [&] { std::filesystem::remove_all(scratch_.file("config")); }, "Is a directory"},
+    };
+    // Root writes in any folder.
+    if (geteuid() != 0)
+        cases.push_back({"a read-only folder",
+                         [&] {
+                             std::filesystem::create_directories(folder);
+                             std::filesystem::permissions(folder, std::filesystem::perms::owner_read |
+                                                                      std::filesystem::perms::owner_exec);
+                         },
+                         [&] {
+                             std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+                             std::filesystem::remove_all(scratch_.file("config"));
+                         },
+                         "Permission denied"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.plant();
+        shell::ShellServices services = engine_services();
+        services.run_setup = [](const std::string&, bool, shell::LineShown, shell::EventsDispatched) {
+            return shell::RunEnd{};
+        };
+        ShellWindow window(services);
+        window.show();
+        ASSERT_TRUE(window.open_document(QString::fromStdString(setup_file("a.set"))));
+        EXPECT_EQ(window.status_text(), "Recent files not saved: " + QString::fromStdString(settings) + ": " + c.reason);
+        window.run_setup();
+        EXPECT_EQ(window.status_text(), "Ready");
+        ASSERT_TRUE(window.open_document(QString::fromStdString(setup_file("b.set"))));
+        EXPECT_EQ(window.status_text(), "Ready");
+        EXPECT_EQ(window.recent_files(), QStringList({QString::fromStdString(scratch_.file("b.set")),
+                                                      QString::fromStdString(scratch_.file("a.set"))}));
+        c.clear();
+    }
 }
 
 }  // namespace

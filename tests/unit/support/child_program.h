@@ -8,8 +8,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -23,11 +26,16 @@ struct ChildProgram {
     std::string out = "/dev/null";         // where standard output goes
     std::string err = "/dev/null";         // and standard error
     std::vector<std::string> environment;  // "NAME=value" sets, "NAME=" clears; in order
+    // More than 0: a program still running after this many seconds is taken
+    // to wait for good and is killed (ChildEnd::killed), so that a test of a
+    // program that must end ends too.
+    int end_within_seconds = 0;
 };
 
 struct ChildEnd {
     int status = -1;  // the wait status
     int code = -1;    // the exit code; -1 when a signal ended it
+    bool killed = false;  // it did not end within end_within_seconds
     std::string out, err;
 };
 
@@ -56,7 +64,20 @@ inline ChildEnd run_child(ChildProgram program) {
         _exit(127);
     }
     ChildEnd ended;
-    if (child > 0) waitpid(child, &ended.status, 0);
+    if (child > 0 && program.end_within_seconds > 0) {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(program.end_within_seconds);
+        while (waitpid(child, &ended.status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > limit) {
+                ended.killed = true;
+                kill(child, SIGKILL);
+                waitpid(child, &ended.status, 0);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    } else if (child > 0) {
+        waitpid(child, &ended.status, 0);
+    }
     ended.code = WIFEXITED(ended.status) ? WEXITSTATUS(ended.status) : -1;
     if (program.out != "/dev/null") ended.out = read_file(program.out);
     if (program.err != "/dev/null") ended.err = read_file(program.err);

@@ -129,8 +129,10 @@ TEST(InputData, SasDataFileBeginsWithItsMissingCode) {
 }
 
 // A value the engine would take for a marker, or that spreads NaN, ends the
-// run; a count that is not a number is only missing.
+// run, saying what the missing value is; a count that is not a number is
+// only missing.
 TEST(InputData, UnusableValuesEndTheRun) {
+    const std::string invalid_x = "Error: Invalid data value for X in case 4 (the missing value is -DBL_MAX)";
     struct Case {
         const char* what;
         std::uint16_t type;
@@ -138,13 +140,13 @@ TEST(InputData, UnusableValuesEndTheRun) {
         std::string error;
     };
     const Case cases[] = {
-        {"NaN", 1, DataValue(std::nan("")), "Error: Invalid data value for X in case 4"},
-        {"+infinity", 1, DataValue(HUGE_VAL), "Error: Invalid data value for X in case 4"},
-        {"-infinity", 1, DataValue(-HUGE_VAL), "Error: Invalid data value for X in case 4"},
-        {"the restricted marker", 1, DataValue(-DBL_MAX / 2), "Error: Invalid data value for X in case 4"},
-        {"the impute marker", 1, DataValue(-DBL_MAX / 4), "Error: Invalid data value for X in case 4"},
-        {"a NaN code", 2, DataValue(std::nan("")), "Error: Invalid data value for X in case 4"},
-        {"a count of +infinity", 5, DataValue(HUGE_VAL), "Error: Invalid data value for X in case 4"},
+        {"NaN", 1, DataValue(std::nan("")), invalid_x},
+        {"+infinity", 1, DataValue(HUGE_VAL), invalid_x},
+        {"-infinity", 1, DataValue(-HUGE_VAL), invalid_x},
+        {"the restricted marker", 1, DataValue(-DBL_MAX / 2), invalid_x},
+        {"the impute marker", 1, DataValue(-DBL_MAX / 4), invalid_x},
+        {"a NaN code", 2, DataValue(std::nan("")), invalid_x},
+        {"a count of +infinity", 5, DataValue(HUGE_VAL), invalid_x},
         {"a count of NaN", 5, DataValue(std::nan("")), ""},
         {"a large negative number", 1, DataValue(-1e150), ""},
     };
@@ -156,6 +158,15 @@ TEST(InputData, UnusableValuesEndTheRun) {
         EXPECT_EQ(error_line(outcome.log), c.error) << c.what;
         EXPECT_EQ(outcome.code, c.error.empty() ? 0 : 3) << c.what;
     }
+    // With /SAS the data set's first 8 bytes are the missing value.
+    EngineFixture sas;
+    sas.options = {"/batch", "/SAS"};
+    sas.control.variables = {{"X", 1}};
+    sas.data_bytes_before = test_support::data_set_bytes({{1.0}});
+    sas.records = {{2.0}, {DataValue(std::nan(""))}};
+    const auto outcome = sas.read_and([] {});
+    EXPECT_EQ(error_line(outcome.log), "Error: Invalid data value for X in case 2 (the missing value is the data "
+                                       "set's first 8 bytes)");
 }
 
 // Damaged data sets end the run with an error line or run through; never

@@ -39,7 +39,8 @@ std::string display_without_server() {
 }
 
 // Runs `program` in `folder` with standard input from /dev/null, the desktop
-// variables cleared and then `environment` (NAME=value) set.
+// variables cleared and then `environment` (NAME=value) set. A program that
+// has not ended after a minute waits for good: it is killed (code -1).
 Ended run_program(const std::string& program, const std::string& folder, const std::vector<std::string>& arguments,
                   const std::vector<std::string>& environment) {
     std::vector<std::string> words = {program};
@@ -51,7 +52,8 @@ Ended run_program(const std::string& program, const std::string& folder, const s
                                     .folder = folder,
                                     .out = folder + "stdout.txt",
                                     .err = folder + "stderr.txt",
-                                    .environment = changes});
+                                    .environment = changes,
+                                    .end_within_seconds = 60});
     return {end.code, end.out, end.err};
 }
 
@@ -87,8 +89,8 @@ protected:
 
 // With a display named, so that nothing but the form keeps the window out:
 // /batch, --help and --version load neither Qt nor the window's module. The
-// window itself (offscreen) does, runs the setup at once and ends with the
-// run's exit code.
+// window itself (offscreen, asked for with --window) does, runs the setup at
+// once and ends with the run's exit code.
 TEST_F(ImputeWindowChoice, BatchHelpAndVersionLoadNoGuiLibrary) {
     struct Case {
         std::vector<std::string> arguments;
@@ -111,7 +113,7 @@ TEST_F(ImputeWindowChoice, BatchHelpAndVersionLoadNoGuiLibrary) {
 #if IMPUTE_WINDOW_MODULE
     const std::string traces = scratch_.file("traces-window/");
     fs::create_directories(traces);
-    const Ended ended = run_program(IMPUTE_BINARY, folder_, {"job.set"},
+    const Ended ended = run_program(IMPUTE_BINARY, folder_, {"--window", "job.set"},
                                     {"QT_QPA_PLATFORM=offscreen", "LD_DEBUG=files",
                                      "LD_DEBUG_OUTPUT=" + traces + "trace"});
     EXPECT_EQ(ended.code, 3) << ended.err;
@@ -124,7 +126,8 @@ TEST_F(ImputeWindowChoice, BatchHelpAndVersionLoadNoGuiLibrary) {
 }
 
 // Where no window can open, the console form runs after one line that says
-// why: the terminal shows the run.
+// why: the terminal shows the run. --window asks for the window where no
+// display is named, so that Qt's platforms are tried too.
 TEST_F(ImputeWindowChoice, WithoutAWindowTheConsoleFormRunsAndSaysWhy) {
     const std::string console = "job - runlog\n";
     const std::string tail = "; the terminal is the run window.\n";
@@ -162,10 +165,46 @@ TEST_F(ImputeWindowChoice, WithoutAWindowTheConsoleFormRunsAndSaysWhy) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.says);
         fs::remove(folder_ + "job.log");
-        const Ended ended = run_program(c.program, folder_, {"job.set"}, c.environment);
+        const Ended ended = run_program(c.program, folder_, {"--window", "job.set"}, c.environment);
         EXPECT_EQ(ended.code, 3);
         EXPECT_EQ(ended.err, "impute: " + c.says + tail + "Error: Can't read job.ctl\n");
         EXPECT_EQ(ended.out.substr(0, console.size()), console);
+    }
+}
+
+// QT_QPA_PLATFORM names a platform (headless environments often set
+// offscreen) but no display is named: impute chooses as kalvenstat does, no
+// window nobody could see. Every form ends, says why on standard error,
+// and loads no GUI library; only --window opens the window there.
+TEST_F(ImputeWindowChoice, AQtPlatformWithoutADisplayOpensNoWindow) {
+#if IMPUTE_WINDOW_MODULE
+    const std::string why =
+        "impute: no display for the window (DISPLAY and WAYLAND_DISPLAY are not set); the terminal is the run window.\n";
+#else
+    const std::string why =
+        "impute: this build has no window (it was built without Qt 6); the terminal is the run window.\n";
+#endif
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string err;
+        std::string out;
+    };
+    const Case cases[] = {
+        {{"missing.set"}, why + "impute: cannot open missing.set: No such file or directory\n", ""},
+        {{}, why + "Usage: impute SETUP [/BATCH] [/COMMAND] [/DEBUG] [/TEST] [/SAS]\nimpute --help tells more.\n", ""},
+        {{"job.set"}, why + "Error: Can't read job.ctl\n", "job - runlog\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.empty() ? std::string("impute alone") : c.arguments[0]);
+        const std::string traces = scratch_.file("traces-" + std::to_string(&c - cases) + "/");
+        fs::create_directories(traces);
+        const Ended ended = run_program(IMPUTE_BINARY, folder_, c.arguments,
+                                        {"QT_QPA_PLATFORM=offscreen", "LD_DEBUG=files",
+                                         "LD_DEBUG_OUTPUT=" + traces + "trace"});
+        EXPECT_EQ(ended.code, 3) << "killed after waiting for a minute: " << (ended.code == -1);
+        EXPECT_EQ(ended.err, c.err);
+        EXPECT_EQ(ended.out.substr(0, c.out.size()), c.out);
+        EXPECT_FALSE(any_of_named(loaded_libraries(traces), "libQt"));
     }
 }
 
