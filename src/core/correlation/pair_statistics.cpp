@@ -103,32 +103,8 @@ PairRefit::PairRefit(const PairSummary& s, std::size_t p, int i, int j)
 void PairRefit::add(double x, double y, double w) {
     const double level = kResidualRounding * (std::abs(y) + std::abs(slope * x));
     rounding += w * level * level;
-    // Row (1, x) and y rotated in, square-root free (AS 75).
-    DoubleDouble weight = precise_decimal_value(w, places_w);
-    DoubleDouble xi = precise_decimal_value(x, places_x) - DoubleDouble(mean_x);
-    DoubleDouble yi = precise_decimal_value(y, places_y) - DoubleDouble(mean_y);
-    DoubleDouble d = d0 + weight;
-    DoubleDouble cbar = d0 / d;
-    DoubleDouble sbar = weight / d;
-    weight = cbar * weight;
-    d0 = d;
-    const DoubleDouble x_rest = xi - r01;
-    r01 = cbar * r01 + sbar * xi;
-    const DoubleDouble y_rest = yi - theta0;
-    theta0 = cbar * theta0 + sbar * yi;
-    if (weight.hi == 0.0) return;  // the first case: all of it went into the row
-    if (x_rest.hi != 0.0) {
-        d = d1 + weight * x_rest * x_rest;
-        cbar = d1 / d;
-        sbar = weight * x_rest / d;
-        weight = cbar * weight;
-        d1 = d;
-        yi = y_rest - x_rest * theta1;
-        theta1 = cbar * theta1 + sbar * y_rest;
-    } else {
-        yi = y_rest;
-    }
-    sserr += weight * yi * yi;
+    const DoubleDouble row[] = {1.0, precise_decimal_value(x, places_x) - DoubleDouble(mean_x)};
+    fit.add(row, precise_decimal_value(y, places_y) - DoubleDouble(mean_y), precise_decimal_value(w, places_w));
 }
 
 double refitted_rest(const PairSummary& s, const PairRefit& refit, bool refitted) {

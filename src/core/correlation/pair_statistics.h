@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/matrix/double_double.h"
+#include "core/matrix/givens_fit.h"
 
 #include <cstddef>
 
@@ -73,22 +74,22 @@ PairLines pair_lines(const PairSummary& s);
 bool pair_sums_hold(const PairSummary& s);
 
 // A near-perfect pair whose fit of y on x its cases give: the constant and
-// x, and y, about the means of the sums, rotated into a triangle as
-// GivensFit does, in double-double (a pair's 1 - r^2 may be 1E-21), with
+// x, and y, about the means of the sums, rotated into a triangle
+// (GivensFit, in double-double: a pair's 1 - r^2 may be 1E-21), with
 // the values as the decimals written give them; and the rounding the values
 // leave in the residuals.
 struct PairRefit {
     PairRefit(const PairSummary& s, std::size_t p, int i, int j);
     void add(double x, double y, double w);
     // The residual sum of squares and the dependent's about its mean.
-    double residual_squares() const { return static_cast<double>(sserr); }
-    double total_squares() const { return static_cast<double>(d1 * theta1 * theta1 + sserr); }
+    double residual_squares() const { return static_cast<double>(fit.residual_squares(2)); }
+    double total_squares() const { return static_cast<double>(fit.residual_squares(1)); }
 
     std::size_t p = 0;  // the pair's place in the pair arrays
     int i = 0;          // x
     int j = 0;          // y
     double slope = 0.0, mean_x = 0.0, mean_y = 0.0;
-    DoubleDouble d0, d1, r01, theta0, theta1, sserr;
+    GivensFit fit{2};
     int places_x = 0, places_y = 0, places_w = 0;  // of the decimals, as decimal_value keeps them
     double rounding = 0.0;
 };

@@ -1,6 +1,6 @@
 // Numbers of about 32 digits as the unevaluated sum of two doubles, for the
 // few sums that must keep digits long double cannot: the residuals of a
-// pair whose 1 - r^2 is 1E-21.
+// fit whose 1 - R^2 is 1E-21.
 #pragma once
 
 #include <cmath>
@@ -16,6 +16,11 @@ struct DoubleDouble {
     DoubleDouble(double high, double low) : hi(high), lo(low) {}
     explicit operator double() const { return hi + lo; }
 };
+
+inline DoubleDouble from_long_double(long double value) {
+    const double high = static_cast<double>(value);
+    return {high, static_cast<double>(value - high)};
+}
 
 namespace double_double {
 
@@ -60,5 +65,12 @@ inline DoubleDouble operator/(const DoubleDouble& a, const DoubleDouble& b) {
 }
 
 inline DoubleDouble& operator+=(DoubleDouble& a, const DoubleDouble& b) { return a = a + b; }
+inline DoubleDouble& operator-=(DoubleDouble& a, const DoubleDouble& b) { return a = a - b; }
+
+// Of normalized values (|lo| at most half a unit of hi), as every operation leaves them.
+inline bool operator<(const DoubleDouble& a, const DoubleDouble& b) {
+    return a.hi < b.hi || (a.hi == b.hi && a.lo < b.lo);
+}
+inline bool operator>(const DoubleDouble& a, const DoubleDouble& b) { return b < a; }
 
 }  // namespace kalv::core

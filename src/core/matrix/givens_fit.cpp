@@ -48,71 +48,72 @@ DoubleDouble precise_decimal_value(double value, int& places) {
 
 GivensFit::GivensFit(int columns)
     : p_(columns > 0 ? columns : 0),
-      d_(static_cast<std::size_t>(p_), 0.0L),
-      rbar_(static_cast<std::size_t>(p_) * static_cast<std::size_t>(p_ > 0 ? p_ - 1 : 0) / 2, 0.0L),
-      thetab_(static_cast<std::size_t>(p_), 0.0L),
-      row_(static_cast<std::size_t>(p_), 0.0L) {}
+      d_(static_cast<std::size_t>(p_), DoubleDouble()),
+      rbar_(static_cast<std::size_t>(p_) * static_cast<std::size_t>(p_ > 0 ? p_ - 1 : 0) / 2, DoubleDouble()),
+      thetab_(static_cast<std::size_t>(p_), DoubleDouble()),
+      row_(static_cast<std::size_t>(p_), DoubleDouble()) {}
 
-void GivensFit::add(const long double* row, long double y, long double w) {
+void GivensFit::add(const DoubleDouble* row, DoubleDouble y, DoubleDouble w) {
     for (int i = 0; i < p_; ++i) row_[static_cast<std::size_t>(i)] = row[i];
     std::size_t next = 0;
     for (int i = 0; i < p_; ++i) {
-        if (w == 0.0L) return;
-        const long double xi = row_[static_cast<std::size_t>(i)];
-        if (xi == 0.0L) {
+        if (w.hi == 0.0) return;
+        const DoubleDouble xi = row_[static_cast<std::size_t>(i)];
+        if (xi.hi == 0.0) {
             next += static_cast<std::size_t>(p_ - i - 1);
             continue;
         }
-        const long double di = d_[static_cast<std::size_t>(i)];
-        const long double dpi = di + w * xi * xi;
-        const long double inverse = 1.0L / dpi;
-        const long double cbar = di * inverse;
-        const long double sbar = w * xi * inverse;
+        const DoubleDouble di = d_[static_cast<std::size_t>(i)];
+        const DoubleDouble dpi = di + w * xi * xi;
+        const DoubleDouble cbar = di / dpi;
+        const DoubleDouble sbar = w * xi / dpi;
         w = cbar * w;
         d_[static_cast<std::size_t>(i)] = dpi;
         for (int k = i + 1; k < p_; ++k, ++next) {
-            const long double xk = row_[static_cast<std::size_t>(k)];
+            const DoubleDouble xk = row_[static_cast<std::size_t>(k)];
             row_[static_cast<std::size_t>(k)] = xk - xi * rbar_[next];
             rbar_[next] = cbar * rbar_[next] + sbar * xk;
         }
-        const long double yk = y;
+        const DoubleDouble yk = y;
         y = yk - xi * thetab_[static_cast<std::size_t>(i)];
         thetab_[static_cast<std::size_t>(i)] = cbar * thetab_[static_cast<std::size_t>(i)] + sbar * yk;
     }
     sserr_ += w * y * y;
 }
 
-bool GivensFit::solve(int k, std::vector<long double>& b) const {
-    b.assign(static_cast<std::size_t>(k), 0.0L);
+bool GivensFit::solve(int k, std::vector<DoubleDouble>& b) const {
+    b.assign(static_cast<std::size_t>(k), DoubleDouble());
     for (int i = k - 1; i >= 0; --i) {
-        if (!(d_[static_cast<std::size_t>(i)] > 0.0L)) return false;
-        long double value = thetab_[static_cast<std::size_t>(i)];
+        if (!(d_[static_cast<std::size_t>(i)] > DoubleDouble())) return false;
+        DoubleDouble value = thetab_[static_cast<std::size_t>(i)];
         for (int j = i + 1; j < k; ++j) value -= rbar(i, j) * b[static_cast<std::size_t>(j)];
         b[static_cast<std::size_t>(i)] = value;
     }
     return true;
 }
 
-long double GivensFit::residual_squares(int k) const {
-    long double sum = sserr_;
+DoubleDouble GivensFit::residual_squares(int k) const {
+    DoubleDouble sum = sserr_;
     for (int l = p_ - 1; l >= k; --l)
-        sum += d_[static_cast<std::size_t>(l)] * thetab_[static_cast<std::size_t>(l)] * thetab_[static_cast<std::size_t>(l)];
+        sum += d_[static_cast<std::size_t>(l)] * thetab_[static_cast<std::size_t>(l)] *
+               thetab_[static_cast<std::size_t>(l)];
     return sum;
 }
 
-long double GivensFit::explained_after(int first) const {
-    long double sum = 0.0L;
+DoubleDouble GivensFit::explained_after(int first) const {
+    DoubleDouble sum;
     for (int l = p_ - 1; l >= first; --l)
-        sum += d_[static_cast<std::size_t>(l)] * thetab_[static_cast<std::size_t>(l)] * thetab_[static_cast<std::size_t>(l)];
+        sum += d_[static_cast<std::size_t>(l)] * thetab_[static_cast<std::size_t>(l)] *
+               thetab_[static_cast<std::size_t>(l)];
     return sum;
 }
 
-long double GivensFit::inverse_form(int k, const std::vector<long double>& v) const {
+DoubleDouble GivensFit::inverse_form(int k, const std::vector<DoubleDouble>& v) const {
     // X'WX = Rbar' D Rbar, so v' (X'WX)^-1 v = sum z_l^2 / d_l with Rbar' z = v.
-    std::vector<long double> z(static_cast<std::size_t>(k), 0.0L);
-    long double form = 0.0L;
+    std::vector<DoubleDouble> z(static_cast<std::size_t>(k), DoubleDouble());
+    DoubleDouble form;
     for (int l = 0; l < k; ++l) {
-        long double value = v[static_cast<std::size_t>(l)];
+        DoubleDouble value = v[static_cast<std::size_t>(l)];
         for (int i = 0; i < l; ++i) value -= rbar(i, l) * z[static_cast<std::size_t>(i)];
         z[static_cast<std::size_t>(l)] = value;
         form += value * value / d_[static_cast<std::size_t>(l)];
@@ -120,15 +121,15 @@ long double GivensFit::inverse_form(int k, const std::vector<long double>& v) co
     return form;
 }
 
-long double GivensFit::centred_product(const std::vector<long double>& u, const std::vector<long double>& v) const {
+DoubleDouble GivensFit::centred_product(const std::vector<DoubleDouble>& u, const std::vector<DoubleDouble>& v) const {
     // Rows 1.. of the triangle, the dependent's entry as a last column,
     // then the residual: the constant's row holds all that the means add.
     const auto y = static_cast<std::size_t>(p_);
-    long double sum = sserr_ * u[y] * v[y];
+    DoubleDouble sum = sserr_ * u[y] * v[y];
     for (int l = 1; l < p_; ++l) {
         const auto at = static_cast<std::size_t>(l);
-        long double ru = u[at] + thetab_[at] * u[y];
-        long double rv = v[at] + thetab_[at] * v[y];
+        DoubleDouble ru = u[at] + thetab_[at] * u[y];
+        DoubleDouble rv = v[at] + thetab_[at] * v[y];
         for (int j = l + 1; j < p_; ++j) {
             ru += rbar(l, j) * u[static_cast<std::size_t>(j)];
             rv += rbar(l, j) * v[static_cast<std::size_t>(j)];
@@ -138,27 +139,28 @@ long double GivensFit::centred_product(const std::vector<long double>& u, const 
     return sum;
 }
 
-std::vector<long double> GivensFit::inverse(int k) const {
+std::vector<DoubleDouble> GivensFit::inverse(int k) const {
     const auto n = static_cast<std::size_t>(k);
     // U = Rbar^-1, unit upper triangular, column by column.
-    std::vector<long double> u(n * n, 0.0L);
+    std::vector<DoubleDouble> u(n * n, DoubleDouble());
     for (int j = 0; j < k; ++j) {
-        u[static_cast<std::size_t>(j) * n + static_cast<std::size_t>(j)] = 1.0L;
+        u[static_cast<std::size_t>(j) * n + static_cast<std::size_t>(j)] = DoubleDouble(1.0);
         for (int i = j - 1; i >= 0; --i) {
-            long double value = 0.0L;
+            DoubleDouble value;
             for (int m = i + 1; m <= j; ++m)
                 value -= rbar(i, m) * u[static_cast<std::size_t>(m) * n + static_cast<std::size_t>(j)];
             u[static_cast<std::size_t>(i) * n + static_cast<std::size_t>(j)] = value;
         }
     }
     // (X'WX)^-1 = U D^-1 U'.
-    std::vector<long double> result(n * n, 0.0L);
+    std::vector<DoubleDouble> result(n * n, DoubleDouble());
     for (int i = 0; i < k; ++i) {
         for (int j = i; j < k; ++j) {
-            long double sum = 0.0L;
+            DoubleDouble sum;
             for (int l = j; l < k; ++l)
                 sum += u[static_cast<std::size_t>(i) * n + static_cast<std::size_t>(l)] *
-                       u[static_cast<std::size_t>(j) * n + static_cast<std::size_t>(l)] / d_[static_cast<std::size_t>(l)];
+                       u[static_cast<std::size_t>(j) * n + static_cast<std::size_t>(l)] /
+                       d_[static_cast<std::size_t>(l)];
             result[static_cast<std::size_t>(i) * n + static_cast<std::size_t>(j)] = sum;
             result[static_cast<std::size_t>(j) * n + static_cast<std::size_t>(i)] = sum;
         }

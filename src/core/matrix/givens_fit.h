@@ -3,9 +3,10 @@
 // (AS 75) as Miller's AS 274 keeps it, with the case weights. One pass, the
 // triangle's (p + 1)^2 numbers, and none of the cancellation of sums of
 // squares at any number of cases: near a perfect fit the residual sum of
-// squares keeps its digits. Kept in long double, so that a fit whose
+// squares keeps its digits. Kept in double-double, so that a fit whose
 // columns are nearly collinear (powers of x) still gives a double's
-// coefficients.
+// coefficients, and one whose 1 - R^2 is 1E-24 a double's residual sum of
+// squares.
 #pragma once
 
 #include "core/matrix/double_double.h"
@@ -34,36 +35,36 @@ public:
 
     int columns() const { return p_; }
     // Rotates in one case: its `columns` values, the dependent, the weight.
-    void add(const long double* row, long double y, long double w);
+    void add(const DoubleDouble* row, DoubleDouble y, DoubleDouble w);
 
     // The coefficients of the fit on the first `k` columns (of the rows as
     // given, the later columns left out). False when a column of the k is
     // a combination of the earlier ones (no rotation ever reached it).
-    bool solve(int k, std::vector<long double>& b) const;
+    bool solve(int k, std::vector<DoubleDouble>& b) const;
     // The residual sum of squares of the fit on the first `k` columns.
-    long double residual_squares(int k) const;
+    DoubleDouble residual_squares(int k) const;
     // The part of the dependent's sum of squares the columns from `first`
     // on account for: the residual sum of squares of the fit on the first
     // `first` columns less that on all of them.
-    long double explained_after(int first) const;
+    DoubleDouble explained_after(int first) const;
     // Row l's scale d_l and its dependent's entry; with the constant as
     // last column, d_k theta_k is the weighted sum of the residuals of the
     // fit on the first k columns.
-    long double scale(int l) const { return d_[static_cast<std::size_t>(l)]; }
-    long double theta(int l) const { return thetab_[static_cast<std::size_t>(l)]; }
+    DoubleDouble scale(int l) const { return d_[static_cast<std::size_t>(l)]; }
+    DoubleDouble theta(int l) const { return thetab_[static_cast<std::size_t>(l)]; }
     // v' (X'WX)^-1 v over the first `k` columns (v has k entries): summed
     // from positive terms, R' z = v by forward substitution.
-    long double inverse_form(int k, const std::vector<long double>& v) const;
+    DoubleDouble inverse_form(int k, const std::vector<DoubleDouble>& v) const;
     // With the constant as column 0: the weighted cross-product, about
     // their means, of two combinations of the other columns and the
     // dependent (u and v have columns() + 1 entries, the dependent's last;
     // entry 0 is not used).
-    long double centred_product(const std::vector<long double>& u, const std::vector<long double>& v) const;
+    DoubleDouble centred_product(const std::vector<DoubleDouble>& u, const std::vector<DoubleDouble>& v) const;
     // The k x k inverse of X'WX over the first `k` columns, full, row-major.
-    std::vector<long double> inverse(int k) const;
+    std::vector<DoubleDouble> inverse(int k) const;
 
 private:
-    long double rbar(int i, int j) const { return rbar_[index(i, j)]; }
+    DoubleDouble rbar(int i, int j) const { return rbar_[index(i, j)]; }
     std::size_t index(int i, int j) const {
         // Row i's entries for columns i+1 .. p-1, rows one after another.
         const auto row = static_cast<std::size_t>(i);
@@ -72,11 +73,11 @@ private:
     }
 
     int p_;
-    std::vector<long double> d_;
-    std::vector<long double> rbar_;
-    std::vector<long double> thetab_;
-    std::vector<long double> row_;
-    long double sserr_ = 0.0L;
+    std::vector<DoubleDouble> d_;
+    std::vector<DoubleDouble> rbar_;
+    std::vector<DoubleDouble> thetab_;
+    std::vector<DoubleDouble> row_;
+    DoubleDouble sserr_;
 };
 
 }  // namespace kalv::core

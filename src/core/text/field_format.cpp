@@ -290,6 +290,14 @@ std::string format_fixed(double value, int width, int decimals) {
     return fixed_field(rounded, width, decimals);
 }
 
+std::string format_fixed_digits(double value, int width, int decimals, int digits) {
+    if (!std::isfinite(value)) return asterisks(width);
+    decimals = std::max(decimals, 0);
+    Decimal rounded = exact_decimal(value);
+    round_in_place(rounded, std::min(std::max(digits, 1), rounded.exponent + decimals));
+    return fixed_field(rounded, width, decimals);
+}
+
 void format_fixed_into(double value, int width, int decimals, char* out) {
     if (!std::isfinite(value)) {
         std::fill_n(out, width, '*');

@@ -9,6 +9,9 @@ namespace kalv::core {
 
 std::string format_int(long long value, int width);                // In; I0 = least width
 std::string format_fixed(double value, int width, int decimals);    // Fn.d; F0.d = least width
+// Fn.d with the digits past the first `digits` significant ones as 0: a
+// figure whose last digits no computation holds.
+std::string format_fixed_digits(double value, int width, int decimals, int digits);
 // Fn.d with n > 0 into out[0, n): format_fixed's characters, without allocating.
 void format_fixed_into(double value, int width, int decimals, char* out);
 std::string format_exponent(double value, int width, int digits, char letter = 'E');  // En.d, Dn.d

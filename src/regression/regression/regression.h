@@ -165,6 +165,7 @@ struct RegressionEquation {
     double RSquared = 0.0;
     double AdjustedRSquared = 0.0;
     double F = 0.0;
+    int FDigits = 15;             // the significant digits of F the fit holds
     double Probability = 0.0;     // of F
     double Sigma = 0.0;           // SE sqrt(W / Nc)
     bool Unusable = false;        // no coefficient covariances, no residuals

@@ -2,6 +2,7 @@
 // place, and the report of its equation (summary, Durbin-Watson,
 // coefficient table, coefficient covariances).
 #include "regression/regression/regression.h"
+#include "regression/regression/regression_case_fit.h"
 
 #include "core/listing/column_blocks.h"
 #include "core/listing/listing.h"
@@ -9,7 +10,6 @@
 #include "core/listing/number_column.h"
 #include "core/listing/run_status.h"
 #include "core/matrix/fit_rounding.h"
-#include "core/matrix/givens_fit.h"
 #include "core/matrix/numerics.h"
 #include "core/matrix/shifted_sums.h"
 #include "core/options/lists.h"
@@ -20,7 +20,6 @@
 #include <cmath>
 #include <limits>
 #include <optional>
-#include <type_traits>
 
 namespace kalv::regression {
 namespace {
@@ -38,18 +37,6 @@ bool cancelled() { return core::run_status().CancelFlag; }
 
 int entry_variable(int position) {
     return regression_state().VariableList[static_cast<std::size_t>(position - 1)];
-}
-
-// The VariableList position of local entry l.
-int entry_of(const RegressionEquation& equation, int local) {
-    return equation.Definition->LocalList[static_cast<std::size_t>(local - 1)];
-}
-
-std::vector<int> equation_predictors(const RegressionEquation& equation) {
-    std::vector<int> predictors;
-    for (int l = 1; l <= equation.n; ++l)
-        if (l != equation.y && equation.in_equation(l)) predictors.push_back(l);
-    return predictors;
 }
 
 // One accepted case as a fit sees it: its residual, the dependent and the
@@ -348,259 +335,6 @@ bool solve_standard_regression(RegressionEquation& equation) {
 
 namespace {
 
-// A fit as its cases give it, where the swept sums have lost the digits
-// that 1 - R^2 keeps near a perfect fit: the cases read again are rotated
-// into a triangle (GivensFit), which gives every figure to a double's
-// digits at any number of cases. The rows are the constant and the values
-// about their means (the constant takes up what the means lack); through
-// the origin the fit is a triangle of the values as they are, and the
-// centred one gives its squared correlation with the fitted values.
-struct CaseFit {
-    std::vector<double> B;        // per local entry; 0 out of the equation
-    std::vector<double> Inverse;  // packed n x n: swept inverse of the predictors, correlation scale
-    double residual_squares = 0.0;
-    double r_squared = 0.0;
-    double rest = 1.0;            // 1 - r_squared, kept whole near a perfect fit
-    double constant = 0.0;
-    double constant_form = 0.0;   // the constant's variance over sigma^2
-    bool perfect = false;         // every residual at the rounding level of the data
-};
-
-std::optional<CaseFit> fit_from_cases(const RegressionEquation& equation) {
-    const RegressionState& state = regression_state();
-    const std::vector<int> predictors = equation_predictors(equation);
-    const bool zero = equation.Definition->ZeroIntercept;
-    const int k = static_cast<int>(predictors.size());
-    const auto local = [&](int c) { return predictors[static_cast<std::size_t>(c)]; };
-    const auto mean = [&](int l) { return static_cast<long double>(equation.Means[static_cast<std::size_t>(l - 1)]); };
-    core::GivensFit centred(k + 1);
-    core::GivensFit origin(zero ? k : 0);
-    std::vector<long double> row(static_cast<std::size_t>(k + 1));
-    std::vector<long double> raw(static_cast<std::size_t>(k));
-    long double rounding = 0.0L;  // what the values' own rounding leaves in the residuals
-    std::vector<int> places(static_cast<std::size_t>(k + 2), 0);  // per predictor, then y and the weight
-    const bool read = for_each_accepted_case([&](const double* values, double w) {
-        const auto value = [&](int l) { return state.entry_value(entry_of(equation, l), values); };
-        const double y = value(equation.y);
-        double size = std::abs(y);
-        row[0] = 1.0L;
-        for (int c = 0; c < k; ++c) {
-            const int l = local(c);
-            const double x = value(l);
-            size += std::abs(equation.B[static_cast<std::size_t>(l - 1)] * x);
-            raw[static_cast<std::size_t>(c)] = core::decimal_value(x, places[static_cast<std::size_t>(c)]);
-            row[static_cast<std::size_t>(c + 1)] = raw[static_cast<std::size_t>(c)] - mean(l);
-        }
-        const long double level = core::kResidualRounding * size;
-        rounding += w * level * level;
-        const long double weight = core::decimal_value(w, places[static_cast<std::size_t>(k + 1)]);
-        const long double dependent = core::decimal_value(y, places[static_cast<std::size_t>(k)]);
-        centred.add(row.data(), dependent - mean(equation.y), weight);
-        if (zero) origin.add(raw.data(), dependent, weight);
-    });
-    if (!read || equation.SSy <= 0.0) return std::nullopt;
-    const core::GivensFit& fit = zero ? origin : centred;
-    const int first_predictor = zero ? 0 : 1;
-    std::vector<long double> b;
-    if (!fit.solve(fit.columns(), b)) return std::nullopt;
-    const std::vector<long double> inverse = fit.inverse(fit.columns());
-
-    CaseFit result;
-    const long double rss = fit.residual_squares(fit.columns());
-    const auto n = static_cast<std::size_t>(equation.n);
-    const auto order = static_cast<std::size_t>(fit.columns());
-    result.B.assign(n, 0.0);
-    result.Inverse.assign(n * (n + 1) / 2, 0.0);
-    long double constant = zero ? 0.0L : b[0] + mean(equation.y);
-    std::vector<long double> v(order, 0.0L);  // the constant as a combination of the coefficients
-    if (!zero) v[0] = 1.0L;
-    for (int c = 0; c < k; ++c) {
-        const int l = local(c);
-        const auto i = static_cast<std::size_t>(first_predictor + c);
-        result.B[static_cast<std::size_t>(l - 1)] = static_cast<double>(b[i]);
-        if (!zero) {
-            constant -= b[i] * mean(l);
-            v[i] = -mean(l);
-        }
-        for (int d = 0; d <= c; ++d) {
-            const int m = local(d);
-            const auto j = static_cast<std::size_t>(first_predictor + d);
-            const long double scale = static_cast<long double>(equation.q[static_cast<std::size_t>(l - 1)]) *
-                                      equation.q[static_cast<std::size_t>(m - 1)];
-            result.Inverse[static_cast<std::size_t>(core::get_packed_index(l, m) - 1)] =
-                static_cast<double>(inverse[i * order + j] * scale);
-        }
-    }
-    result.residual_squares = static_cast<double>(rss);
-    result.constant = static_cast<double>(constant);
-    result.constant_form = zero ? 0.0 : static_cast<double>(fit.inverse_form(fit.columns(), v));
-    result.perfect = rss <= rounding;
-    // The dependent's sum of squares about its mean, from the centred rotations.
-    std::vector<long double> dependent(static_cast<std::size_t>(k + 2), 0.0L);
-    dependent.back() = 1.0L;
-    const long double syy = centred.centred_product(dependent, dependent);
-    if (!(syy > 0.0L)) return result;
-    if (!zero) {
-        result.rest = static_cast<double>(rss / syy);
-        result.r_squared = static_cast<double>((syy - rss) / syy);
-        return result;
-    }
-    // Through the origin: R^2 is the squared correlation of y with the fitted
-    // values f. With r = y - f, c its centred sum of squares and a the
-    // centred cross-product of f and r: 1 - R^2 = (c syy - (a + c)^2) /
-    // (syy sff), each from small terms.
-    std::vector<long double> fitted(static_cast<std::size_t>(k + 2), 0.0L);
-    std::vector<long double> residual(static_cast<std::size_t>(k + 2), 0.0L);
-    for (int c = 0; c < k; ++c) {
-        fitted[static_cast<std::size_t>(c + 1)] = b[static_cast<std::size_t>(c)];
-        residual[static_cast<std::size_t>(c + 1)] = -b[static_cast<std::size_t>(c)];
-    }
-    residual.back() = 1.0L;
-    const long double c = centred.centred_product(residual, residual);
-    const long double a = centred.centred_product(fitted, residual);
-    const long double sff = centred.centred_product(fitted, fitted);
-    if (sff > 0.0L) {
-        result.rest = static_cast<double>(std::max((c * syy - (a + c) * (a + c)) / (syy * sff), 0.0L));
-        result.r_squared = 1.0 - result.rest;
-    }
-    return result;
-}
-
-// A fit with a constant whose predictors are far from collinear, taken from
-// the cases read again at O(p) a case: the residuals of the sums'
-// coefficients give Sigma r^2 and g = X'Wr; one step of
-// iterative refinement, b += A^-1 g with the sums' inverse, and SSE =
-// Sigma r^2 - delta'g. The step leaves the error of b times I - A^-1_sums A,
-// about `contraction`; std::nullopt with `refined` false when what is left
-// could reach the 12th digit of a figure (the rotations then, a read more).
-// `extended`: the residuals in long double of the values as their
-// decimals, where a double's rounding of them could reach their digits.
-std::optional<CaseFit> refined_fit_from_cases(const RegressionEquation& equation, double contraction,
-                                              double constant_form, bool extended, bool& refined) {
-    const RegressionState& state = regression_state();
-    const std::vector<int> predictors = equation_predictors(equation);
-    const int k = static_cast<int>(predictors.size());
-    const auto at = [](const std::vector<long double>& v, int c) { return v[static_cast<std::size_t>(c)]; };
-    std::vector<long double> b(static_cast<std::size_t>(k));
-    std::vector<long double> means(static_cast<std::size_t>(k));
-    for (int c = 0; c < k; ++c) {
-        const auto l = static_cast<std::size_t>(predictors[static_cast<std::size_t>(c)] - 1);
-        b[static_cast<std::size_t>(c)] = equation.B[l];
-        means[static_cast<std::size_t>(c)] = equation.Means[l];
-    }
-    const long double mean_y = equation.Means[static_cast<std::size_t>(equation.y - 1)];
-    std::vector<long double> g(static_cast<std::size_t>(k), 0.0L);
-    long double squares = 0.0L;     // Sigma w r^2
-    long double g0 = 0.0L;          // Sigma w r
-    long double weights = 0.0L;
-    long double dy_sum = 0.0L;      // Sigma w (y - mean), Sigma w (y - mean)^2
-    long double dy_squares = 0.0L;
-    long double rounding = 0.0L;    // what the values' own rounding leaves in the residuals
-    // Real: long double with the values as their decimals near a perfect
-    // fit, else double (a double's rounding well below the residuals).
-    const auto pass = [&]<typename Real>(Real) {
-        std::vector<Real> x(static_cast<std::size_t>(k));
-        std::vector<Real> slopes(b.begin(), b.end());
-        std::vector<Real> centres(means.begin(), means.end());
-        std::vector<Real> products(static_cast<std::size_t>(k), Real(0));  // Sigma w x r
-        std::vector<int> places(static_cast<std::size_t>(k + 2), 0);  // per predictor, then y and the weight
-        const auto as_read = [&](double v, int column) -> Real {
-            if constexpr (std::is_same_v<Real, double>) return v;
-            else return core::decimal_value(v, places[static_cast<std::size_t>(column)]);
-        };
-        const Real centre_y = static_cast<Real>(mean_y);
-        const bool read = for_each_accepted_case([&](const double* values, double w) {
-            const auto value = [&](int l) { return state.entry_value(entry_of(equation, l), values); };
-            const double yv = value(equation.y);
-            double size = std::abs(yv);
-            const Real dy = as_read(yv, k) - centre_y;
-            Real r = dy;
-            for (int c = 0; c < k; ++c) {
-                const auto i = static_cast<std::size_t>(c);
-                const double xv = value(predictors[i]);
-                size += std::abs(static_cast<double>(slopes[i]) * xv);
-                x[i] = as_read(xv, c) - centres[i];
-                r -= slopes[i] * x[i];
-            }
-            const Real lw = as_read(w, k + 1);
-            const Real wr = lw * r;
-            for (int c = 0; c < k; ++c) products[static_cast<std::size_t>(c)] += wr * x[static_cast<std::size_t>(c)];
-            squares += static_cast<long double>(wr) * r;
-            g0 += wr;
-            weights += lw;
-            dy_sum += lw * dy;
-            dy_squares += static_cast<long double>(lw * dy) * dy;
-            const double level = core::kResidualRounding * size;
-            rounding += w * level * level;
-        });
-        for (int c = 0; c < k; ++c) g[static_cast<std::size_t>(c)] = products[static_cast<std::size_t>(c)];
-        return read;
-    };
-    const bool read = extended ? pass(0.0L) : pass(0.0);
-    refined = true;
-    if (!read || equation.SSy <= 0.0 || !(weights > 0.0L)) return std::nullopt;
-
-    // delta = A^-1 g: the constant's part apart, the means being the cases'.
-    const long double delta0 = g0 / weights;
-    std::vector<long double> delta(static_cast<std::size_t>(k), 0.0L);
-    long double correction = delta0 * g0;  // delta'g
-    for (int c = 0; c < k; ++c) {
-        const int l = predictors[static_cast<std::size_t>(c)];
-        long double sum = 0.0L;
-        for (int d = 0; d < k; ++d) {
-            const int m = predictors[static_cast<std::size_t>(d)];
-            sum += static_cast<long double>(equation.at(l, m)) /
-                   (static_cast<long double>(equation.q[static_cast<std::size_t>(l - 1)]) *
-                    equation.q[static_cast<std::size_t>(m - 1)]) *
-                   at(g, d);
-        }
-        delta[static_cast<std::size_t>(c)] = sum;
-        correction += sum * at(g, c);
-    }
-    const long double rss = squares - correction;
-    const long double syy = dy_squares - dy_sum * dy_sum / weights;
-    // The step leaves its own error times what the sums' inverse misses:
-    // no less than the error the sums' coefficients had, standardized.
-    const long double qy = equation.q[static_cast<std::size_t>(equation.y - 1)];
-    long double largest_beta = 0.0L;
-    long double largest_error = 0.0L;
-    for (int c = 0; c < k; ++c) {
-        const long double q = equation.q[static_cast<std::size_t>(predictors[static_cast<std::size_t>(c)] - 1)];
-        largest_beta = std::max(largest_beta, std::abs(at(b, c) * q / qy));
-        largest_error = std::max(largest_error, std::abs(at(delta, c) * q / qy));
-    }
-    const long double left =
-        std::max<long double>(contraction, largest_beta > 0.0L ? largest_error / largest_beta : largest_error);
-    if (!(rss > 0.0L) || !(left * correction <= 1e-13L * rss)) {
-        refined = false;
-        return std::nullopt;
-    }
-    CaseFit result;
-    result.B.assign(static_cast<std::size_t>(equation.n), 0.0);
-    long double constant = mean_y + delta0;
-    for (int c = 0; c < k; ++c) {
-        const int l = predictors[static_cast<std::size_t>(c)];
-        const long double coefficient = at(b, c) + at(delta, c);
-        const long double sigma = std::sqrt(rss / equation.df * equation.at(l, l)) /
-                                  equation.q[static_cast<std::size_t>(l - 1)];
-        if (!(left * std::abs(at(delta, c)) <= 1e-13L * std::max(std::abs(coefficient), sigma))) {
-            refined = false;
-            return std::nullopt;
-        }
-        result.B[static_cast<std::size_t>(l - 1)] = static_cast<double>(coefficient);
-        constant -= coefficient * at(means, c);
-    }
-    result.residual_squares = static_cast<double>(rss);
-    result.constant = static_cast<double>(constant);
-    result.constant_form = constant_form;
-    result.perfect = rss <= rounding;
-    if (syy > 0.0L) {
-        result.rest = static_cast<double>(rss / syy);
-        result.r_squared = static_cast<double>((syy - rss) / syy);
-    }
-    return result;
-}
-
 // Sums of the sizes of the standardized coefficients (plus 1): what
 // magnifies the rounding of the sums.
 struct SweptSizes {
@@ -638,6 +372,16 @@ double refinement_contraction(const RegressionEquation& equation, const std::vec
     return std::numeric_limits<double>::epsilon() * (std::sqrt(std::max<double>(state.CasesAccepted, 0.0)) + n) * n *
            largest_inverse;
 }
+
+// The significant digits a figure carrying `relative` error keeps: a
+// double's at most, `least` at least.
+int significant_digits(double relative, int least) {
+    constexpr int kDoubleDigits = 17;
+    if (!(relative > 0.0)) return kDoubleDigits;
+    const double digits = std::floor(-std::log10(relative));
+    return static_cast<int>(std::clamp(digits, static_cast<double>(least), static_cast<double>(kDoubleDigits)));
+}
+constexpr int kSumsDigits = 11;
 
 // Above this the refinement step need not leave a double's digits.
 constexpr double kMostContraction = 1e-9;
@@ -719,6 +463,9 @@ void compute_regression_statistics(RegressionEquation& equation) {
     double constant = zero ? 0.0 : equation.Means[y] - m;
     double residual_squares = -1.0;  // from the cases, where they were read again
     double fit_rest = 1.0 - r_squared;
+    // The sums hold eleven digits at least where the figures hold.
+    int f_digits = significant_digits(rounding / rest, kSumsDigits);
+    double f = -1.0;  // from the cases, rounded once
     equation.Inverse.clear();
     if (!core::fit_figures_hold(rounding, rest, {{F, -1.0, 3}, {largest_t, -0.5, 4}, {SE, 0.5, 2}})) {
         // Rotations only where the predictors are near collinear: elsewhere
@@ -727,8 +474,12 @@ void compute_regression_statistics(RegressionEquation& equation) {
         bool refined = false;
         const double contraction = refinement_contraction(equation, predictors);
         if (!zero && contraction <= kMostContraction) {
-            fit = refined_fit_from_cases(equation, contraction, h0,
-                                         residuals_need_extended(equation, predictors, rest, sizes.magnitude), refined);
+            // The sums' inverse serves the step and the standard errors while
+            // it holds t's digits; else X'WX is summed again beside them.
+            const bool extended = residuals_need_extended(equation, predictors, rest, sizes.magnitude);
+            fit = contraction * largest_t <= kTError
+                      ? refined_fit_from_cases(equation, contraction, h0, extended, refined)
+                      : factored_fit_from_cases(equation, extended, refined);
             if (core::aborted()) return;
         }
         if (!refined) fit = fit_from_cases(equation);
@@ -739,6 +490,7 @@ void compute_regression_statistics(RegressionEquation& equation) {
             perfect = fit->perfect;
             residual_squares = fit->residual_squares;
             fit_rest = fit->rest;
+            f = fit->f;
             equation.B = fit->B;
             equation.Inverse = fit->Inverse;
             for (const int i : predictors) {
@@ -747,9 +499,11 @@ void compute_regression_statistics(RegressionEquation& equation) {
             }
             h0 = fit->constant_form;
             constant = fit->constant;
+            f_digits = significant_digits(fit->relative_error, 1);
         } else {
             // Only the sums: a fit within their rounding of perfect is perfect.
             perfect = rest <= rounding;
+            f_digits = significant_digits(rounding / rest, 1);
         }
     }
     if (perfect) {
@@ -768,10 +522,11 @@ void compute_regression_statistics(RegressionEquation& equation) {
     equation.RSquared = 0.0;
     equation.AdjustedRSquared = 0.0;
     equation.F = 0.0;
+    equation.FDigits = f_digits;
     equation.Probability = 0.0;
     if (r_squared > 0.0 && equation.k > 0) {
         equation.RSquared = r_squared;
-        equation.F = r_squared * equation.df / equation.k / unexplained;
+        equation.F = f >= 0.0 ? f : r_squared * equation.df / equation.k / unexplained;
         equation.AdjustedRSquared = std::max(0.0, 1.0 - (Nc - 1.0) / equation.df * unexplained);
         equation.Probability = core::compute_f_tail_probability(equation.k, equation.df, equation.F);
     }
@@ -796,7 +551,9 @@ void print_regression_equation(RegressionEquation& equation) {
     // An F too large for its field widens it rather than turn into asterisks.
     core::NumberColumn f_column(15, 3);
     f_column.fit(equation.F);
-    core::print_line("0     F-RATIO FOR THE REGRESSION      " + f_column.field(equation.F) +
+    // Its digits past those the fit holds print as 0.
+    core::print_line("0     F-RATIO FOR THE REGRESSION      " +
+                     core::format_fixed_digits(equation.F, f_column.width(), 3, equation.FDigits) +
                      "    PROBABILITY" + core::format_fixed(equation.Probability, 6, 2) +
                      "\\0     MULTIPLE CORRELATION COEFFICIENT" +
                      core::format_fixed(std::sqrt(equation.RSquared), 15, 4) + "    ADJUSTED" +

@@ -122,6 +122,19 @@ TEST(FieldFormat, FixedRoundingOnExactDigits) {
     for (const auto& c : cases) expect_fixed(c);
 }
 
+// A figure whose last digits no computation holds prints zeros past the
+// digits it keeps, rounded on its exact digits; one with fewer prints as Fn.d.
+TEST(FieldFormat, FixedFieldsToTheirSignificantDigits) {
+    // 1.0541049874531930E19 is 10541049874531930112 exactly.
+    EXPECT_EQ(format_fixed_digits(1.054104987453193e19, 25, 3, 17), " 10541049874531930000.000");
+    EXPECT_EQ(format_fixed_digits(1.054104987453193e19, 0, 3, 12), "10541049874500000000.000");
+    EXPECT_EQ(format_fixed_digits(-2784002897985.0830078, 18, 3, 15), "-2784002897985.080");
+    EXPECT_EQ(format_fixed_digits(9999999.9996, 13, 3, 10), " 10000000.000");
+    EXPECT_EQ(format_fixed_digits(2573.3287077, 15, 3, 11), format_fixed(2573.3287077, 15, 3));
+    EXPECT_EQ(format_fixed_digits(0.0004, 6, 3, 1), " 0.000");
+    EXPECT_EQ(format_fixed_digits(123456.0, 4, 3, 17), "****");
+}
+
 TEST(FieldFormat, ExponentFields) {
     const RealCase cases[] = {
         {0.012345678, 15, 8, " 0.12345678E-01"},

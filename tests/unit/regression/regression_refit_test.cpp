@@ -23,27 +23,43 @@ namespace {
 
 // The data go as fixed records after the header this program writes, as
 // TRANSFORM TYPE=O leaves them: the form a pipe is read in.
-constexpr int kWamplerRecord = 48;
-constexpr int kLinearRecord = 46;
+enum class RefitLayout { Wampler, Linear, Pair, Origin };
 
-// y = 1 + x + ... + x^5 + (-1)^x on x = 0..20 (NIST Wampler1 and an error
-// of +-1), the pattern repeated: V1 y, V2-V6 x..x^5.
-std::string wampler_records(int cases) {
+// A value of `places` decimals given in units of its last one, as written.
+std::string decimal_text(long long units, int places, int width) {
+    long long power = 1;
+    for (int k = 0; k < places; ++k) power *= 10;
+    const long long magnitude = units < 0 ? -units : units;
+    char text[64];
+    if (places == 0) std::snprintf(text, sizeof text, "%lld", units);
+    else std::snprintf(text, sizeof text, "%s%lld.%0*lld", units < 0 ? "-" : "", magnitude / power, places,
+                  magnitude % power);
+    char field[64];
+    std::snprintf(field, sizeof field, "%*s", width, text);
+    return field;
+}
+
+// y = 1 + x + ... + x^5 +- error on x = 0..20 (NIST Wampler1 and an error
+// of +-1 or +-1E-4 as y's last decimal, + for even x), the pattern
+// repeated: V1 y (14 columns), V2-V6 x..x^5 (8 each).
+std::string wampler_records(int cases, int places) {
     std::string text;
+    long long unit = 1;
+    for (int k = 0; k < places; ++k) unit *= 10;
     for (int i = 0; i < cases; ++i) {
         const long long x = i % 21;
         long long power = 1;
         long long y = (x % 2 == 0) ? 1 : -1;
-        char line[80];
         std::array<long long, 6> powers{};
         for (int k = 0; k <= 5; ++k) {
             powers[static_cast<std::size_t>(k)] = power;
-            y += power;
+            y += power * unit;
             power *= x;
         }
-        std::snprintf(line, sizeof line, "%8lld%8lld%8lld%8lld%8lld%8lld", y, powers[1], powers[2], powers[3],
-                      powers[4], powers[5]);
-        text += line;
+        char line[80];
+        std::snprintf(line, sizeof line, "%8lld%8lld%8lld%8lld%8lld", powers[1], powers[2], powers[3], powers[4],
+                      powers[5]);
+        text += decimal_text(y, places, 14) + line;
     }
     return text;
 }
@@ -67,6 +83,36 @@ std::string linear_records(int cases) {
     return text;
 }
 
+// Two nearly collinear predictors: x1 = i, x2 = x1 +- offset/100 (+ when
+// floor(i/2) is even), y = 10 + 2 x1 + 3 x2 +- error/1E8 (+ when floor(i/3) is even):
+// V1 y (8 decimals), V2 x1, V3 x2 (2 decimals).
+std::string pair_records(int cases, int offset, int error) {
+    std::string text;
+    for (long long i = 0; i < cases; ++i) {
+        const long long x2 = 100 * i + ((i / 2) % 2 == 0 ? offset : -offset);
+        const long long y = 1000000000 + 200000000 * i + 3000000 * x2 + ((i / 3) % 2 == 0 ? error : -error);
+        char x1[24];
+        std::snprintf(x1, sizeof x1, "%8lld", i);
+        text += decimal_text(y, 8, 16) + x1 + decimal_text(x2, 2, 10);
+    }
+    return text;
+}
+
+// tests/e2e/regression_origin_far's Y9 on X9: x = 1E9 + i, y = x + i +
+// a noise of tenths (i = 1..10), through the origin: V1 y, V2 x.
+std::string origin_records() {
+    constexpr int kNoise[] = {3, -2, 5, -4, 1, 0, -3, 2, 4, -6};
+    std::string text;
+    for (long long i = 1; i <= 10; ++i) {
+        const long long x = 1000000000 + i;
+        text += decimal_text(10 * (x + i) + kNoise[i - 1], 1, 14);
+        char line[24];
+        std::snprintf(line, sizeof line, "%12lld", x);
+        text += line;
+    }
+    return text;
+}
+
 struct ExactFit {
     double se, f, r_squared, constant;
     std::vector<double> b, sigma, t;
@@ -74,29 +120,79 @@ struct ExactFit {
 
 struct Row {
     const char* what;
-    bool wampler;
+    RefitLayout layout;
     int cases;
+    int offset;  // Wampler: y's decimals; Pair: x2 - x1 in 1/100
+    int error;   // Pair: in 1E-8
+    // Every figure within a unit of its last printed digit (F of the
+    // digits a double holds); else to eleven significant digits where it
+    // prints more.
+    bool strict;
     ExactFit exact;
 };
 
-// Wampler1 +- 1 of 21 and 20,001 cases; the linear fit of 200,000 (1 - R^2
-// 7.2E-15). Exact values from refit_fixture/SOURCE.md.
+// Exact values from refit_fixture/SOURCE.md.
 const Row kRows[] = {
-    {"Wampler1 +-1, 21 cases", true, 21,
+    {"Wampler1 +-1, 21 cases", RefitLayout::Wampler, 21, 0, 0, false,
      {1.162584200374413, 2784002897985.083, 0.9999999999989224, 1.522981366459627,
       {0.5907928388746803, 1.085072015076053, 0.9935388342980213, 1.000161529142549, 1.000000000000000},
       {1.164262312622795, 0.3838969465511969, 0.04998583587606446, 0.002780999050878076, 5.533011744747397E-05},
       {0.5074396314897202, 2.826466906871703, 19.87640732389500, 359.6410897108208, 18073.33955054986}}},
-    {"Wampler1 +-1, 20,001 cases", true, 20001,
+    {"Wampler1 +-1, 20,001 cases", RefitLayout::Wampler, 20001, 0, 0, false,
      {0.9827070442166937, 3710138358487497.0, 0.9999999999989222, 1.523077452615112,
       {0.5905333638119649, 1.085175967433353, 0.9935249246803060, 1.000162285261992, 0.9999999855495949},
       {0.03188164358999596, 0.01051311649759560, 0.001368943211274132, 7.616529437099024E-05, 1.515418114501388E-06},
       {18.52267629004129, 103.2211492835201, 725.7605110993546, 13131.47009437586, 659883.8802178504}}},
-    {"y = 1000 + 3 x1 + 5 x2 + 2 x3 + 4 x4 +- 1E-4, 200,000 cases", false, 200000,
+    {"y = 1000 + 3 x1 + 5 x2 + 2 x3 + 4 x4 +- 1E-4, 200,000 cases", RefitLayout::Linear, 200000, 0, 0, false,
      {1.000012497803609E-04, 1.054104987453193E+19, 0.9999999999999952, 1000.000000010656,
       {2.999999999993968, 4.999999999991945, 2.000000008378809, 3.999999999978625},
       {7.745849875691905E-10, 7.677019360704459E-08, 7.769395179838311E-07, 7.677282922048695E-10},
       {3873041755.441962, 65129443.66904834, 2574202.961858391, 5210176621.849985}}},
+    // Just inside the refinement's bound on the predictors' collinearity
+    // (1 - R^2 5E-15).
+    {"x2 = x1 +- 1.4, y +- 1E-4, 1,000 cases", RefitLayout::Pair, 1000, 140, 10000, true,
+     {1.001497881159544E-04, 1.038539895945270E+17, 0.9999999999999952, 10.00000049910449,
+      {1.999999856971769, 3.000000142429423},
+      {2.262155297620471E-06, 2.262166698980767E-06},
+      {884112.5359852794, 1326162.277864444}}},
+    // Just outside it: rotations.
+    {"x2 = x1 +- 1.38, y +- 1E-4, 1,000 cases", RefitLayout::Pair, 1000, 138, 10000, true,
+     {1.001497881159544E-04, 1.038539945596404E+17, 0.9999999999999952, 10.00000049910449,
+      {1.999999854907575, 3.000000144493618},
+      {2.294939942197486E-06, 2.294951723603677E-06},
+      {871482.4375719845, 1307217.10336583}}},
+    // Inside it, 1 - R^2 5E-19 and 5E-23: refined.
+    {"x2 = x1 +- 1.45, y +- 1E-6, 1,000 cases", RefitLayout::Pair, 1000, 145, 100, true,
+     {1.001497881159544E-06, 1.038539787766753E+21, 1.0, 10.00000000499104,
+      {1.999999998618831, 3.00000000137518},
+      {2.184150499494446E-08, 2.184160950740051E-08},
+      {91568781.50483501, 137352515.1779086}}},
+    {"x2 = x1 +- 1.45, y +- 1E-8, 1,000 cases", RefitLayout::Pair, 1000, 145, 1, true,
+     {1.001497881159544E-08, 1.038539787769217E+25, 1.0, 10.00000000004991,
+      {1.999999999986188, 3.000000000013752},
+      {2.184150499494446E-10, 2.184160950740051E-10},
+      {9156878156.74386, 13735251511.55767}}},
+    // Outside it again, 1 - R^2 5E-23: the rotations.
+    {"x2 = x1 +- 1.38, y +- 1E-8, 1,000 cases", RefitLayout::Pair, 1000, 138, 1, true,
+     {1.001497881159544E-08, 1.038539945845304E+25, 1.0, 10.00000000004991,
+      {1.999999999985491, 3.000000000014449},
+      {2.294939942197486E-10, 2.294951723603677E-10},
+      {8714825007.88417, 13072170404.1062}}},
+    {"Wampler1 +-1E-4, 21 cases", RefitLayout::Wampler, 21, 4, 0, true,
+     {1.162584200374413E-04, 2.784002522749125E+20, 1.0, 1.000052298136646,
+      {0.9999590792838875, 1.000008507201508, 0.9999993538834298, 1.000000016152914, 1.000000000000000},
+      {1.164262312622795E-04, 3.838969465511970E-05, 4.998583587606447E-06, 2.780999050878076E-07,
+       5.533011744747397E-09},
+      {8588.778219843149, 26048.87890318620, 200056.5432901515, 3595830.123844067, 180733395.5054986}}},
+    {"Wampler1 +-1E-4, 20,001 cases", RefitLayout::Wampler, 20001, 4, 0, true,
+     {9.827070442166937E-05, 3.710137858658580E+23, 1.0, 1.000052307745261,
+      {0.9999590533363812, 1.000008517596743, 0.9999993524924681, 1.000000016228526, 0.9999999999985549},
+      {3.188164358999596E-06, 1.051311649759560E-06, 1.368943211274132E-07, 7.616529437099024E-09,
+       1.515418114501388E-10},
+      {313647.2718270257, 951200.8335734223, 7304900.190576402, 131293396.0916201, 6598838897.524863}}},
+    {"tests/e2e/regression_origin_far's Y9 on X9 through the origin", RefitLayout::Origin, 10, 0, 0, true,
+     {2.953340841245160, 2573.328707718994, 0.9965147736718809, 0.0,
+      {1.000000005500000}, {9.339283713766396E-10}, {1070745933.144711}}},
 };
 
 // The digits a printed number stands for: a unit of its last digit.
@@ -111,10 +207,16 @@ double last_digit_unit(const std::string& field) {
 
 // The printed number agrees with the exact one to its last digit (half a
 // unit, and a hair for the exact value's own decimal form), or to eleven
-// significant digits where it prints more.
-testing::AssertionResult agrees(const std::string& field, double exact) {
+// significant digits where it prints more; `strict`, within a unit of its
+// last digit, and of its 15th significant digit where it prints more (a
+// double's digits: F).
+testing::AssertionResult agrees(const std::string& field, double exact, bool strict = false) {
     const double printed = std::strtod(field.c_str(), nullptr);
-    const double allowed = std::max(0.5 * last_digit_unit(field) * (1 + 1e-9), 5e-12 * std::abs(exact));
+    double allowed = std::max(0.5 * last_digit_unit(field) * (1 + 1e-9), 5e-12 * std::abs(exact));
+    if (strict) {
+        const double fifteenth = exact == 0.0 ? 0.0 : std::pow(10.0, std::floor(std::log10(std::abs(exact))) - 14);
+        allowed = std::max(last_digit_unit(field), fifteenth) * (1 + 1e-9);
+    }
     if (std::abs(printed - exact) <= allowed) return testing::AssertionSuccess();
     return testing::AssertionFailure() << "printed " << field << " for " << exact;
 }
@@ -135,42 +237,63 @@ std::vector<std::string> fields(const std::string& line, std::size_t from = 0) {
 
 class RegressionRefitTest : public RegressionCommandTest {
 protected:
-    void write_layout(bool wampler) {
-        if (wampler) {
-            std::vector<core::TestVariable> variables = {core::TestVariable(1, 'C', 1, 8, 0, 1500000000, 1600000000, "Y")};
+    // The row's dictionary; its records, their length and the variables.
+    struct Dataset {
+        std::string records;
+        int length = 0;
+        std::string vars;
+    };
+    Dataset write_layout(const Row& row) {
+        constexpr int kFirst = 1500000000, kSecond = 1600000000;
+        Dataset data;
+        switch (row.layout) {
+        case RefitLayout::Wampler: {
+            std::vector<core::TestVariable> variables = {
+                core::TestVariable(1, row.offset > 0 ? 'D' : 'C', 1, 14, row.offset, kFirst, kSecond, "Y")};
             for (int v = 2; v <= 6; ++v)
-                variables.emplace_back(v, 'C', 8 * v - 7, 8, 0, 1500000000, 1600000000, "X" + std::to_string(v - 1));
+                variables.emplace_back(v, 'C', 8 * v - 1, 8, 0, kFirst, kSecond, "X" + std::to_string(v - 1));
             write_dictionary(variables);
-        } else {
-            write_dictionary({core::TestVariable(1, 'D', 1, 14, 4, 1500000000, 1600000000, "Y"),
-                              core::TestVariable(2, 'D', 15, 8, 1, 1500000000, 1600000000, "X1"),
-                              core::TestVariable(3, 'D', 23, 8, 2, 1500000000, 1600000000, "X2"),
-                              core::TestVariable(4, 'D', 31, 8, 3, 1500000000, 1600000000, "X3"),
-                              core::TestVariable(5, 'C', 39, 8, 0, 1500000000, 1600000000, "X4")});
+            return {wampler_records(row.cases, row.offset), 54, "DEPV=1 VARS=2-6"};
         }
+        case RefitLayout::Linear:
+            write_dictionary({core::TestVariable(1, 'D', 1, 14, 4, kFirst, kSecond, "Y"),
+                              core::TestVariable(2, 'D', 15, 8, 1, kFirst, kSecond, "X1"),
+                              core::TestVariable(3, 'D', 23, 8, 2, kFirst, kSecond, "X2"),
+                              core::TestVariable(4, 'D', 31, 8, 3, kFirst, kSecond, "X3"),
+                              core::TestVariable(5, 'C', 39, 8, 0, kFirst, kSecond, "X4")});
+            return {linear_records(row.cases), 46, "DEPV=1 VARS=2-5"};
+        case RefitLayout::Pair:
+            write_dictionary({core::TestVariable(1, 'D', 1, 16, 8, kFirst, kSecond, "Y"),
+                              core::TestVariable(2, 'C', 17, 8, 0, kFirst, kSecond, "X1"),
+                              core::TestVariable(3, 'D', 25, 10, 2, kFirst, kSecond, "X2")});
+            return {pair_records(row.cases, row.offset, row.error), 34, "DEPV=1 VARS=2-3"};
+        case RefitLayout::Origin:
+            write_dictionary({core::TestVariable(1, 'D', 1, 14, 1, kFirst, kSecond, "Y9"),
+                              core::TestVariable(2, 'C', 15, 12, 0, kFirst, kSecond, "X9")});
+            return {origin_records(), 26, "DEPV=1 VARS=2 ZERO"};
+        }
+        return data;
     }
 
     // The data as DATAIN: a file, or a pipe a thread feeds.
     void run_fit(const Row& row, bool pipe) {
-        write_layout(row.wampler);
-        const int length = row.wampler ? kWamplerRecord : kLinearRecord;
+        const Dataset dataset = write_layout(row);
         std::string data = "HDR";
         data += '\x01';
         data += '\x00';
-        data += int32_bytes(length);
+        data += int32_bytes(dataset.length);
         data += ' ';
-        data += row.wampler ? wampler_records(row.cases) : linear_records(row.cases);
-        const std::string vars = row.wampler ? "DEPV=1 VARS=2-6" : "DEPV=1 VARS=2-5";
+        data += dataset.records;
         if (!pipe) {
             write_data(data, "DATAIN");
-            run({"Near-perfect", "", vars});
+            run({"Near-perfect", "", dataset.vars});
             return;
         }
         const std::string fifo = path("pipe" + std::to_string(++pipes_) + ".dat");
         ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
         ASSERT_EQ(core::assign_file("DATAIN", fifo), core::AssignStatus::Done);
         std::thread writer([&] { std::ofstream(fifo, std::ios::binary) << data; });
-        run({"Near-perfect", "", vars});
+        run({"Near-perfect", "", dataset.vars});
         writer.join();
     }
     int pipes_ = 0;
@@ -186,13 +309,14 @@ protected:
         const ExactFit& e = row.exact;
         const std::string se = line_since(from, "      STANDARD ERROR OF ESTIMATE");
         ASSERT_FALSE(se.empty()) << what;
-        EXPECT_TRUE(agrees(fields(se, 32).at(0), e.se)) << what << ": SE";
+        const bool strict = row.strict;
+        EXPECT_TRUE(agrees(fields(se, 32).at(0), e.se, strict)) << what << ": SE";
         const std::string f = line_since(from, "      F-RATIO FOR THE REGRESSION");
-        EXPECT_TRUE(agrees(fields(f, 32).at(0), e.f)) << what << ": F";
+        EXPECT_TRUE(agrees(fields(f, 32).at(0), e.f, strict)) << what << ": F";
         const std::string r2 = line_since(from, "      FRACTION OF EXPLAINED VARIANCE");
-        EXPECT_TRUE(agrees(fields(r2, 36).at(0), e.r_squared)) << what << ": R^2";
+        EXPECT_TRUE(agrees(fields(r2, 36).at(0), e.r_squared, strict)) << what << ": R^2";
         const std::string constant = line_since(from, "      CONSTANT TERM");
-        EXPECT_TRUE(agrees(fields(constant, 19).at(0), e.constant)) << what << ": constant";
+        EXPECT_TRUE(agrees(fields(constant, 19).at(0), e.constant, strict)) << what << ": constant";
         for (std::size_t k = 0; k < e.b.size(); ++k) {
             const std::string label = "    V" + std::to_string(k + 2) + " ";
             const std::string line = line_since(from, label);
@@ -201,9 +325,9 @@ protected:
             // the partial and part R, the marginal RSQD and t.
             const std::vector<std::string> values = fields(line, 34);
             ASSERT_GE(values.size(), 8u) << line;
-            EXPECT_TRUE(agrees(values[0], e.b[k])) << what << ": B" << k + 1;
-            EXPECT_TRUE(agrees(values[1], e.sigma[k])) << what << ": SIGMA(B" << k + 1 << ")";
-            EXPECT_TRUE(agrees(values[7], e.t[k])) << what << ": t" << k + 1;
+            EXPECT_TRUE(agrees(values[0], e.b[k], strict)) << what << ": B" << k + 1;
+            EXPECT_TRUE(agrees(values[1], e.sigma[k], strict)) << what << ": SIGMA(B" << k + 1 << ")";
+            EXPECT_TRUE(agrees(values[7], e.t[k], strict)) << what << ": t" << k + 1;
         }
     }
 };
