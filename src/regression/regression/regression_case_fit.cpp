@@ -52,7 +52,7 @@ struct Factor {
 };
 
 // a b to double-double's digits, its low part within a unit of the high.
-core::DoubleDouble times(const Factor& a, const Factor& b) {
+inline core::DoubleDouble times(const Factor& a, const Factor& b) {
     const double product = a.value.hi * b.value.hi;
     return {product, core::double_double::product_error(product, a.halves, b.halves) +
                          (a.value.hi * b.value.lo + a.value.lo * b.value.hi)};
@@ -374,19 +374,19 @@ std::optional<CaseFit> factored_fit_from_cases(const RegressionEquation& equatio
         means[static_cast<std::size_t>(c)] = equation.Means[l];
     }
     const double mean_y = equation.Means[static_cast<std::size_t>(equation.y - 1)];
-    std::vector<ProductSum> sums(p * (p + 1) / 2);  // X'WX, its lower triangle row by row
-    std::vector<ProductSum> g_sums(p);              // X'W r
-    ProductSum squares_sum;                         // Sigma w r^2
-    ProductSum dy_sum_sum;                          // Sigma w (y - mean), Sigma w (y - mean)^2
-    ProductSum dy_squares_sum;
+    // With r as a last column beside the constant's 1 and the predictors,
+    // the lower triangle of the sums of w z z' holds X'WX, then g' and Sigma w r^2.
+    std::vector<ProductSum> sums((p + 1) * (p + 2) / 2);
+    ProductSum sum_dy;  // Sigma w (y - mean), Sigma w (y - mean)^2
+    ProductSum sum_dy_squares;
     long double rounding = 0.0L;  // Sigma w e^2, e what the residual's own rounding may be
     long double perfect = 0.0L;   // what the values' own rounding leaves in the residuals
     // Real: double-double of the values as their decimals near a perfect
     // fit, else double (a double's rounding well below the residuals).
     const auto pass = [&]<typename Real>(Real, double unit) {
         std::vector<Real> x(static_cast<std::size_t>(k));
-        std::vector<Factor> z(p);
-        std::vector<Factor> wz(p);
+        std::vector<Factor> z(p + 1);
+        std::vector<Factor> wz(p + 1);
         z[0] = Factor(1.0);
         std::vector<Factor> slopes(b.begin(), b.end());
         std::vector<int> places(static_cast<std::size_t>(k + 2), 0);  // per predictor, then y and the weight
@@ -397,10 +397,8 @@ std::optional<CaseFit> factored_fit_from_cases(const RegressionEquation& equatio
         std::size_t count = 0;
         const auto fold_all = [&] {
             for (ProductSum& sum : sums) sum.fold();
-            for (ProductSum& sum : g_sums) sum.fold();
-            squares_sum.fold();
-            dy_sum_sum.fold();
-            dy_squares_sum.fold();
+            sum_dy.fold();
+            sum_dy_squares.fold();
         };
         const bool read = for_each_accepted_case([&](const double* values, double w) {
             const auto value = [&](int l) { return state.entry_value(entry_of(equation, l), values); };
@@ -419,11 +417,11 @@ std::optional<CaseFit> factored_fit_from_cases(const RegressionEquation& equatio
                 if constexpr (std::is_same_v<Real, double>) r -= b[i] * x[i];
                 else r -= times(slopes[i], z[i + 1]);
             }
+            z[p] = Factor(r);
             const long double level = unit * terms;
             rounding += w * level * level;
             const long double least = core::kResidualRounding * size;
             perfect += w * least * least;
-            const Factor fr(r);
             const Factor fdy(dy);
             // Without a weight variable every weight is 1: no products by it.
             const bool weighted = w != 1.0;
@@ -433,18 +431,16 @@ std::optional<CaseFit> factored_fit_from_cases(const RegressionEquation& equatio
                 return Factor(core::double_double::quick_sum(v.hi, v.lo));
             };
             if (weighted)
-                for (std::size_t a = 0; a < p; ++a) wz[a] = weigh(z[a]);
+                for (std::size_t a = 0; a <= p; ++a) wz[a] = weigh(z[a]);
             const std::vector<Factor>& left = weighted ? wz : z;
             std::size_t next = 0;
-            for (std::size_t a = 0; a < p; ++a) {
-                for (std::size_t c = 0; c <= a; ++c) sums[next++].add(left[a], z[c]);
-                g_sums[a].add(left[a], fr);
+            for (std::size_t a = 0; a <= p; ++a) {
+                sums[next++].add(left[a].value);  // by the constant's 1
+                for (std::size_t c = 1; c <= a; ++c) sums[next++].add(left[a], z[c]);
             }
-            const Factor wr = weighted ? weigh(fr) : fr;
             const Factor wdy = weighted ? weigh(fdy) : fdy;
-            squares_sum.add(wr, fr);
-            dy_sum_sum.add(wdy.value);
-            dy_squares_sum.add(wdy, fdy);
+            sum_dy.add(wdy.value);
+            sum_dy_squares.add(wdy, fdy);
             if (++count % ProductSum::kBlock == 0) fold_all();
         });
         fold_all();
@@ -453,13 +449,14 @@ std::optional<CaseFit> factored_fit_from_cases(const RegressionEquation& equatio
     const bool read = extended ? pass(DoubleDouble(), kDoubleDoubleUnit)
                                : pass(0.0, std::numeric_limits<double>::epsilon());
     std::vector<DoubleDouble> cross(p * p);  // X'WX, its lower triangle
-    for (std::size_t a = 0, next = 0; a < p; ++a)
+    std::size_t next = 0;
+    for (std::size_t a = 0; a < p; ++a)
         for (std::size_t c = 0; c <= a; ++c) cross[a * p + c] = sums[next++].total();
-    std::vector<DoubleDouble> g(p);
-    for (std::size_t a = 0; a < p; ++a) g[a] = g_sums[a].total();
-    const DoubleDouble squares = squares_sum.total();
-    const DoubleDouble dy_sum = dy_sum_sum.total();
-    const DoubleDouble dy_squares = dy_squares_sum.total();
+    std::vector<DoubleDouble> g(p);  // X'W r
+    for (std::size_t c = 0; c < p; ++c) g[c] = sums[next++].total();
+    const DoubleDouble squares = sums[next].total();  // Sigma w r^2
+    const DoubleDouble dy_sum = sum_dy.total();
+    const DoubleDouble dy_squares = sum_dy_squares.total();
     refined = true;
     if (!read || equation.SSy <= 0.0 || !(cross[0] > DoubleDouble())) return std::nullopt;
 
