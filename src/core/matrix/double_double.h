@@ -35,6 +35,20 @@ inline DoubleDouble exact_sum(double a, double b) {
     return {s, (a - (s - v)) + (b - v)};
 }
 
+// a as head + tail, each of 26 bits at most, so that the product of any two
+// halves is exact (Dekker). Where the build makes no FMA instructions
+// std::fma is a library call, dearer than the split in a hot loop.
+inline DoubleDouble split(double a) {
+    const double scaled = 134217729.0 * a;  // 2^27 + 1
+    const double head = scaled - (scaled - a);
+    return {head, a - head};
+}
+
+// The rounding error of a b given its halves, so that a b = fl(a b) + it exactly.
+inline double product_error(double product, const DoubleDouble& a, const DoubleDouble& b) {
+    return ((a.hi * b.hi - product) + a.hi * b.lo + a.lo * b.hi) + a.lo * b.lo;
+}
+
 }  // namespace double_double
 
 inline DoubleDouble operator+(const DoubleDouble& a, const DoubleDouble& b) {

@@ -43,7 +43,14 @@ DoubleDouble precise_decimal_value(double value, int& places) {
     double digits = 0.0;
     double power = 1.0;
     if (!decimal_digits(value, places, digits, power) || power == 1.0) return value;
-    return DoubleDouble(digits) / DoubleDouble(power);
+    // The remainder digits - q power is a double, found exactly: one more
+    // quotient of it gives double-double's digits.
+    const double q = digits / power;
+    const double product = q * power;
+    const double remainder =
+        (digits - product) -
+        double_double::product_error(product, double_double::split(q), double_double::split(power));
+    return double_double::quick_sum(q, remainder / power);
 }
 
 GivensFit::GivensFit(int columns)

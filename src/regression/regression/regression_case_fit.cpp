@@ -41,6 +41,54 @@ bool factor_ldl(std::vector<core::DoubleDouble>& a, std::size_t p) {
     return true;
 }
 
+// A factor of a sum of products, double-double, with its leading part's
+// halves for exact products.
+struct Factor {
+    core::DoubleDouble value;
+    core::DoubleDouble halves;
+
+    Factor() = default;
+    explicit Factor(core::DoubleDouble v) : value(v), halves(core::double_double::split(v.hi)) {}
+};
+
+// a b to double-double's digits, its low part within a unit of the high.
+inline core::DoubleDouble times(const Factor& a, const Factor& b) {
+    const double product = a.value.hi * b.value.hi;
+    return {product, core::double_double::product_error(product, a.halves, b.halves) +
+                         (a.value.hi * b.value.lo + a.value.lo * b.value.hi)};
+}
+
+// A sum of products to double-double's digits at a fraction of its
+// additions' cost: each product's leading part added by an exact two-sum,
+// the errors of both in a double, folded into a double-double every kBlock
+// terms. Over a block the double's own rounding stays within kBlock^2 units
+// of 2^-106 of the terms' size, and each fold loses a unit of 2^-104: over
+// many cases less than double-double's additions, one a term, lose.
+class ProductSum {
+public:
+    static constexpr std::size_t kBlock = 256;
+
+    void add(const Factor& a, const Factor& b) { add(times(a, b)); }
+    // Of v.lo within a few units of v.hi.
+    void add(const core::DoubleDouble& v) {
+        const core::DoubleDouble s = core::double_double::exact_sum(sum_, v.hi);
+        sum_ = s.hi;
+        error_ += s.lo + v.lo;
+    }
+    void fold() {
+        total_ += core::double_double::exact_sum(sum_, error_);
+        sum_ = 0.0;
+        error_ = 0.0;
+    }
+    // After a fold.
+    const core::DoubleDouble& total() const { return total_; }
+
+private:
+    double sum_ = 0.0;
+    double error_ = 0.0;
+    core::DoubleDouble total_;
+};
+
 }  // namespace
 
 std::optional<CaseFit> fit_from_cases(const RegressionEquation& equation) {
@@ -326,25 +374,33 @@ std::optional<CaseFit> factored_fit_from_cases(const RegressionEquation& equatio
         means[static_cast<std::size_t>(c)] = equation.Means[l];
     }
     const double mean_y = equation.Means[static_cast<std::size_t>(equation.y - 1)];
-    std::vector<DoubleDouble> cross(p * p);  // X'WX, its lower triangle
-    std::vector<DoubleDouble> g(p);          // X'W r
-    DoubleDouble squares;                    // Sigma w r^2
-    DoubleDouble dy_sum;                     // Sigma w (y - mean), Sigma w (y - mean)^2
-    DoubleDouble dy_squares;
+    // With r as a last column beside the constant's 1 and the predictors,
+    // the lower triangle of the sums of w z z' holds X'WX, then g' and Sigma w r^2.
+    std::vector<ProductSum> sums((p + 1) * (p + 2) / 2);
+    ProductSum sum_dy;  // Sigma w (y - mean), Sigma w (y - mean)^2
+    ProductSum sum_dy_squares;
     long double rounding = 0.0L;  // Sigma w e^2, e what the residual's own rounding may be
     long double perfect = 0.0L;   // what the values' own rounding leaves in the residuals
     // Real: double-double of the values as their decimals near a perfect
     // fit, else double (a double's rounding well below the residuals).
     const auto pass = [&]<typename Real>(Real, double unit) {
         std::vector<Real> x(static_cast<std::size_t>(k));
-        std::vector<DoubleDouble> z(p);
-        z[0] = 1.0;
+        std::vector<Factor> z(p + 1);
+        std::vector<Factor> wz(p + 1);
+        z[0] = Factor(1.0);
+        std::vector<Factor> slopes(b.begin(), b.end());
         std::vector<int> places(static_cast<std::size_t>(k + 2), 0);  // per predictor, then y and the weight
         const auto as_read = [&](double v, int column) -> Real {
             if constexpr (std::is_same_v<Real, double>) return v;
             else return core::precise_decimal_value(v, places[static_cast<std::size_t>(column)]);
         };
-        return for_each_accepted_case([&](const double* values, double w) {
+        std::size_t count = 0;
+        const auto fold_all = [&] {
+            for (ProductSum& sum : sums) sum.fold();
+            sum_dy.fold();
+            sum_dy_squares.fold();
+        };
+        const bool read = for_each_accepted_case([&](const double* values, double w) {
             const auto value = [&](int l) { return state.entry_value(entry_of(equation, l), values); };
             const double yv = value(equation.y);
             double size = std::abs(yv);
@@ -357,27 +413,50 @@ std::optional<CaseFit> factored_fit_from_cases(const RegressionEquation& equatio
                 size += std::abs(b[i] * xv);
                 terms += std::abs(b[i]) * (std::abs(xv) + std::abs(means[i]));
                 x[i] = as_read(xv, c) - Real(means[i]);
-                r -= Real(b[i]) * x[i];
-                z[i + 1] = x[i];
+                z[i + 1] = Factor(x[i]);
+                if constexpr (std::is_same_v<Real, double>) r -= b[i] * x[i];
+                else r -= times(slopes[i], z[i + 1]);
             }
+            z[p] = Factor(r);
             const long double level = unit * terms;
             rounding += w * level * level;
             const long double least = core::kResidualRounding * size;
             perfect += w * least * least;
-            const DoubleDouble lw = as_read(w, k + 1);
-            for (std::size_t a = 0; a < p; ++a) {
-                const DoubleDouble wz = lw * z[a];
-                for (std::size_t c = 0; c <= a; ++c) cross[a * p + c] += wz * z[c];
-                g[a] += wz * DoubleDouble(r);
+            const Factor fdy(dy);
+            // Without a weight variable every weight is 1: no products by it.
+            const bool weighted = w != 1.0;
+            const Factor lw = weighted ? Factor(DoubleDouble(as_read(w, k + 1))) : Factor(1.0);
+            const auto weigh = [&](const Factor& f) {
+                const DoubleDouble v = times(lw, f);
+                return Factor(core::double_double::quick_sum(v.hi, v.lo));
+            };
+            if (weighted)
+                for (std::size_t a = 0; a <= p; ++a) wz[a] = weigh(z[a]);
+            const std::vector<Factor>& left = weighted ? wz : z;
+            std::size_t next = 0;
+            for (std::size_t a = 0; a <= p; ++a) {
+                sums[next++].add(left[a].value);  // by the constant's 1
+                for (std::size_t c = 1; c <= a; ++c) sums[next++].add(left[a], z[c]);
             }
-            const DoubleDouble wr = lw * DoubleDouble(r);
-            squares += wr * DoubleDouble(r);
-            dy_sum += lw * DoubleDouble(dy);
-            dy_squares += lw * DoubleDouble(dy) * DoubleDouble(dy);
+            const Factor wdy = weighted ? weigh(fdy) : fdy;
+            sum_dy.add(wdy.value);
+            sum_dy_squares.add(wdy, fdy);
+            if (++count % ProductSum::kBlock == 0) fold_all();
         });
+        fold_all();
+        return read;
     };
     const bool read = extended ? pass(DoubleDouble(), kDoubleDoubleUnit)
                                : pass(0.0, std::numeric_limits<double>::epsilon());
+    std::vector<DoubleDouble> cross(p * p);  // X'WX, its lower triangle
+    std::size_t next = 0;
+    for (std::size_t a = 0; a < p; ++a)
+        for (std::size_t c = 0; c <= a; ++c) cross[a * p + c] = sums[next++].total();
+    std::vector<DoubleDouble> g(p);  // X'W r
+    for (std::size_t c = 0; c < p; ++c) g[c] = sums[next++].total();
+    const DoubleDouble squares = sums[next].total();  // Sigma w r^2
+    const DoubleDouble dy_sum = sum_dy.total();
+    const DoubleDouble dy_squares = sum_dy_squares.total();
     refined = true;
     if (!read || equation.SSy <= 0.0 || !(cross[0] > DoubleDouble())) return std::nullopt;
 
