@@ -89,6 +89,26 @@ private:
     core::DoubleDouble total_;
 };
 
+// The predictors' part of a factor's inverse (the first predictor at
+// column `first` of its `order`), packed on the swept sums' correlation scale.
+std::vector<double> packed_inverse(const RegressionEquation& equation, const std::vector<int>& predictors,
+                                   const std::vector<core::DoubleDouble>& inverse, std::size_t order,
+                                   std::size_t first) {
+    const auto n = static_cast<std::size_t>(equation.n);
+    std::vector<double> packed(n * (n + 1) / 2, 0.0);
+    for (std::size_t c = 0; c < predictors.size(); ++c) {
+        const int l = predictors[c];
+        for (std::size_t d = 0; d <= c; ++d) {
+            const int m = predictors[d];
+            const core::DoubleDouble scale = core::DoubleDouble(equation.q[static_cast<std::size_t>(l - 1)]) *
+                                             core::DoubleDouble(equation.q[static_cast<std::size_t>(m - 1)]);
+            packed[static_cast<std::size_t>(core::get_packed_index(l, m) - 1)] =
+                static_cast<double>(inverse[(first + c) * order + first + d] * scale);
+        }
+    }
+    return packed;
+}
+
 }  // namespace
 
 std::optional<CaseFit> fit_from_cases(const RegressionEquation& equation) {
@@ -136,7 +156,7 @@ std::optional<CaseFit> fit_from_cases(const RegressionEquation& equation) {
     const auto n = static_cast<std::size_t>(equation.n);
     const auto order = static_cast<std::size_t>(fit.columns());
     result.B.assign(n, 0.0);
-    result.Inverse.assign(n * (n + 1) / 2, 0.0);
+    result.Inverse = packed_inverse(equation, predictors, inverse, order, static_cast<std::size_t>(first_predictor));
     DoubleDouble constant = zero ? DoubleDouble() : b[0] + mean(equation.y);
     std::vector<DoubleDouble> v(order);  // the constant as a combination of the coefficients
     if (!zero) v[0] = 1.0;
@@ -147,14 +167,6 @@ std::optional<CaseFit> fit_from_cases(const RegressionEquation& equation) {
         if (!zero) {
             constant -= b[i] * mean(l);
             v[i] = -mean(l);
-        }
-        for (int d = 0; d <= c; ++d) {
-            const int m = local(d);
-            const auto j = static_cast<std::size_t>(first_predictor + d);
-            const DoubleDouble scale = DoubleDouble(equation.q[static_cast<std::size_t>(l - 1)]) *
-                                       DoubleDouble(equation.q[static_cast<std::size_t>(m - 1)]);
-            result.Inverse[static_cast<std::size_t>(core::get_packed_index(l, m) - 1)] =
-                static_cast<double>(inverse[i * order + j] * scale);
         }
     }
     result.residual_squares = static_cast<double>(rss);
@@ -379,8 +391,8 @@ std::optional<CaseFit> factored_fit_from_cases(const RegressionEquation& equatio
     std::vector<ProductSum> sums((p + 1) * (p + 2) / 2);
     ProductSum sum_dy;  // Sigma w (y - mean), Sigma w (y - mean)^2
     ProductSum sum_dy_squares;
-    long double rounding = 0.0L;  // Sigma w e^2, e what the residual's own rounding may be
-    long double perfect = 0.0L;   // what the values' own rounding leaves in the residuals
+    long double residual_rounding = 0.0L;  // Sigma w e^2, e what the residual's own rounding may be
+    long double rounding = 0.0L;           // what the values' own rounding leaves in the residuals
     // Real: double-double of the values as their decimals near a perfect
     // fit, else double (a double's rounding well below the residuals).
     const auto pass = [&]<typename Real>(Real, double unit) {
@@ -419,9 +431,9 @@ std::optional<CaseFit> factored_fit_from_cases(const RegressionEquation& equatio
             }
             z[p] = Factor(r);
             const long double level = unit * terms;
-            rounding += w * level * level;
+            residual_rounding += w * level * level;
             const long double least = core::kResidualRounding * size;
-            perfect += w * least * least;
+            rounding += w * least * least;
             const Factor fdy(dy);
             // Without a weight variable every weight is 1: no products by it.
             const bool weighted = w != 1.0;
@@ -487,14 +499,14 @@ std::optional<CaseFit> factored_fit_from_cases(const RegressionEquation& equatio
     // at most 2 |e| |r|, and each B by |e| sqrt(inverse) (Cauchy-Schwarz),
     // its t by |e| / sigma; the step's own cancellation a unit of Sigma r^2.
     const double residual_sse = static_cast<double>(rss);
-    const double error = std::sqrt(static_cast<double>(rounding));
+    const double error = std::sqrt(static_cast<double>(residual_rounding));
     const double relative = 2.0 * error / std::sqrt(residual_sse) +
                             kDoubleDoubleUnit * 8.0 * static_cast<double>(p) * static_cast<double>(squares) /
                                 residual_sse;
     const double sigma = std::sqrt(residual_sse / equation.df);
     CaseFit result;
     result.B.assign(static_cast<std::size_t>(equation.n), 0.0);
-    result.Inverse.assign(static_cast<std::size_t>(equation.n) * static_cast<std::size_t>(equation.n + 1) / 2, 0.0);
+    result.Inverse = packed_inverse(equation, predictors, inverse, p, 1);
     DoubleDouble constant = DoubleDouble(mean_y) + delta[0];
     std::vector<DoubleDouble> v(p);  // the constant as a combination of the coefficients
     v[0] = 1.0;
@@ -511,14 +523,6 @@ std::optional<CaseFit> factored_fit_from_cases(const RegressionEquation& equatio
         result.B[static_cast<std::size_t>(l - 1)] = static_cast<double>(coefficient);
         constant -= coefficient * DoubleDouble(means[i - 1]);
         v[i] = -means[i - 1];
-        for (int d = 0; d <= c; ++d) {
-            const auto j = static_cast<std::size_t>(d + 1);
-            const int m = predictors[static_cast<std::size_t>(d)];
-            const DoubleDouble scale = DoubleDouble(equation.q[static_cast<std::size_t>(l - 1)]) *
-                                       DoubleDouble(equation.q[static_cast<std::size_t>(m - 1)]);
-            result.Inverse[static_cast<std::size_t>(core::get_packed_index(l, m) - 1)] =
-                static_cast<double>(inverse[i * p + j] * scale);
-        }
     }
     DoubleDouble form;  // v' (X'WX)^-1 v
     for (std::size_t i = 0; i < p; ++i)
@@ -527,7 +531,7 @@ std::optional<CaseFit> factored_fit_from_cases(const RegressionEquation& equatio
     result.relative_error = relative;
     result.constant = static_cast<double>(constant);
     result.constant_form = static_cast<double>(form);
-    result.perfect = static_cast<long double>(residual_sse) <= perfect;
+    result.perfect = static_cast<long double>(residual_sse) <= rounding;
     if (syy > DoubleDouble()) {
         result.set_rest(rss / syy, equation);
     }

@@ -46,9 +46,9 @@ struct CaseFit {
         const core::DoubleDouble explained = core::DoubleDouble(1.0) - value;
         rest = static_cast<double>(value);
         r_squared = static_cast<double>(explained);
-        const int k = static_cast<int>(equation_predictors(equation).size());
-        if (value > core::DoubleDouble() && explained > core::DoubleDouble() && k > 0)
-            f = static_cast<double>(explained / value * core::DoubleDouble(equation.df) / core::DoubleDouble(k));
+        if (value > core::DoubleDouble() && explained > core::DoubleDouble() && equation.k > 0)
+            f = static_cast<double>(explained / value * core::DoubleDouble(equation.df) /
+                                    core::DoubleDouble(equation.k));
     }
 };
 
