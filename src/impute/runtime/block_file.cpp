@@ -52,19 +52,6 @@ std::int64_t read_up_to(int fd, char* to, std::int64_t count) {
     return done;
 }
 
-// 0, or the error number of the write that failed.
-int write_all(int fd, const char* from, std::int64_t count) {
-    while (count > 0) {
-        const ssize_t put = ::write(fd, from, static_cast<std::size_t>(count));
-        if (put < 0 && errno == EINTR) continue;
-        if (put < 0) return errno;
-        if (put == 0) return EIO;
-        from += put;
-        count -= put;
-    }
-    return 0;
-}
-
 // An existing file, read or appended to where it stands. The engine seeks in
 // every file it reads: a pipe or a device is refused, never waited on.
 void open_disk_file(biofile& file, int flags) {

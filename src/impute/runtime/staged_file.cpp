@@ -125,6 +125,18 @@ int create_staged_file(const std::string& target, std::string& staged_name) {
     return -1;
 }
 
+int write_all(int fd, const char* from, std::int64_t count) {
+    while (count > 0) {
+        const ssize_t put = ::write(fd, from, static_cast<std::size_t>(count));
+        if (put < 0 && errno == EINTR) continue;
+        if (put < 0) return errno;
+        if (put == 0) return EIO;
+        from += put;
+        count -= put;
+    }
+    return 0;
+}
+
 int commit_staged_file(int fd, const std::string& staged_name, const std::string& target) {
     int error = 0;
     if (::fsync(fd) != 0) error = error_or_eio();

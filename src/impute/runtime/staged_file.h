@@ -6,6 +6,7 @@
 // -1 (nullptr) with errno set, or an error number, and leaves nothing behind.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -35,6 +36,10 @@ int open_plain_file(const std::string& name, int flags);
 // exclusively, with target's permissions when target is a regular file.
 // Sets staged_name.
 int create_staged_file(const std::string& target, std::string& staged_name);
+
+// count bytes from `from` written through fd, a write cut short by a signal
+// taken up again: 0, or the error number of the write that failed.
+int write_all(int fd, const char* from, std::int64_t count);
 
 // The staged file, all of it written through fd, reaches the disk, is closed
 // and takes target's place in one rename, so that a reader sees either file

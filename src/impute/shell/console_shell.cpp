@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -198,17 +199,10 @@ std::string save_file_whole(const std::string& path, const std::string& text) {
     std::string staged;
     const int fd = runtime::create_staged_file(path, staged);
     if (fd < 0) return std::strerror(errno);
-    std::size_t written = 0;
-    while (written < text.size()) {
-        const ssize_t put = ::write(fd, text.data() + written, text.size() - written);
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) {
-            const int error = put < 0 ? errno : EIO;
-            ::close(fd);
-            ::unlink(staged.c_str());
-            return std::strerror(error);
-        }
-        written += static_cast<std::size_t>(put);
+    if (const int error = runtime::write_all(fd, text.data(), static_cast<std::int64_t>(text.size()))) {
+        ::close(fd);
+        ::unlink(staged.c_str());
+        return std::strerror(error);
     }
     const int error = runtime::commit_staged_file(fd, staged, path);
     return error == 0 ? std::string() : std::strerror(error);
