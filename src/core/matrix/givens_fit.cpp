@@ -107,14 +107,6 @@ DoubleDouble GivensFit::residual_squares(int k) const {
     return sum;
 }
 
-DoubleDouble GivensFit::explained_after(int first) const {
-    DoubleDouble sum;
-    for (int l = p_ - 1; l >= first; --l)
-        sum += d_[static_cast<std::size_t>(l)] * thetab_[static_cast<std::size_t>(l)] *
-               thetab_[static_cast<std::size_t>(l)];
-    return sum;
-}
-
 DoubleDouble GivensFit::inverse_form(int k, const std::vector<DoubleDouble>& v) const {
     // X'WX = Rbar' D Rbar, so v' (X'WX)^-1 v = sum z_l^2 / d_l with Rbar' z = v.
     std::vector<DoubleDouble> z(static_cast<std::size_t>(k), DoubleDouble());

@@ -43,15 +43,6 @@ public:
     bool solve(int k, std::vector<DoubleDouble>& b) const;
     // The residual sum of squares of the fit on the first `k` columns.
     DoubleDouble residual_squares(int k) const;
-    // The part of the dependent's sum of squares the columns from `first`
-    // on account for: the residual sum of squares of the fit on the first
-    // `first` columns less that on all of them.
-    DoubleDouble explained_after(int first) const;
-    // Row l's scale d_l and its dependent's entry; with the constant as
-    // last column, d_k theta_k is the weighted sum of the residuals of the
-    // fit on the first k columns.
-    DoubleDouble scale(int l) const { return d_[static_cast<std::size_t>(l)]; }
-    DoubleDouble theta(int l) const { return thetab_[static_cast<std::size_t>(l)]; }
     // v' (X'WX)^-1 v over the first `k` columns (v has k entries): summed
     // from positive terms, R' z = v by forward substitution.
     DoubleDouble inverse_form(int k, const std::vector<DoubleDouble>& v) const;
