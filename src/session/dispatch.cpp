@@ -59,7 +59,8 @@ using resources::Command;
 // The lines a run file gives each command after its command line, as its
 // options routine reads them: a title line (after a filter line when the
 // command reads data), then option statements, which end where the
-// statement loop finds its next statement, or statements up to an END line.
+// statement loop finds its next statement, or statements up to an END line
+// (or a statement of their own that ends them).
 // Option statements without a title are the same to the statement loop as
 // no lines (a dialog's command, SORTDATA's keys).
 constexpr CommandLines kNoLines{};
@@ -67,6 +68,8 @@ constexpr CommandLines kTitle{.title = true};
 constexpr CommandLines kFilterTitle{.title = true, .filter_mode = 1};
 constexpr CommandLines kFilterTitleToEnd{.title = true, .filter_mode = 1, .to_end = true};
 constexpr CommandLines kToEnd{.to_end = true};
+constexpr CommandLines kWildcodeLines{
+    .title = true, .filter_mode = 1, .to_end = true, .ends_statements = datamgmt::ends_code_rules};
 
 struct DispatchEntry {
     Command command;
@@ -121,7 +124,7 @@ constexpr std::array kDispatchTable = {
     DispatchEntry{Command::Transform, datamgmt::run_transform_command, kFilterTitleToEnd},
     DispatchEntry{Command::TTest, descriptive::run_ttest_command, kFilterTitleToEnd},
     DispatchEntry{Command::Ustats, descriptive::run_ustats_command, kFilterTitle},
-    DispatchEntry{Command::Wildcode, datamgmt::run_wildcode_command, kFilterTitleToEnd},
+    DispatchEntry{Command::Wildcode, datamgmt::run_wildcode_command, kWildcodeLines},
     DispatchEntry{Command::Test, run_test_command, kNoLines},
     DispatchEntry{Command::TextToCsv, run_text_to_csv_command, kNoLines},
 };

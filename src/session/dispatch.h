@@ -16,6 +16,9 @@ struct CommandLines {
     bool title = false;    // a title line (read_filter_and_title)
     int filter_mode = 0;   // the mode it is read with: 1, a filter line may come first
     bool to_end = false;   // then statements up to an END line, which it takes
+    // Past the first of those statements, one that ends them as END does
+    // and is the command's own (WILDCODE's rule that names no variables).
+    bool (*ends_statements)(std::string_view statement) = nullptr;
 };
 // Those of the command `name` (upper case); none for a name of no command.
 CommandLines command_lines(std::string_view name);

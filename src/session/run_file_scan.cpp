@@ -9,6 +9,8 @@
 #include "core/session_settings.h"
 #include "core/session_state.h"
 #include "core/text/text_utils.h"
+#include "core/user_stop.h"
+#include "platform/dialogs/dialog.h"
 #include "platform/os/files.h"
 #include "platform/terminal/output_window.h"
 #include "session/assignment_words.h"
@@ -63,6 +65,9 @@ public:
         reading_.set_source_unit(core::kMainRunfileUnit);
         for (;;) {
             const core::Statement read = core::read_statement();
+            // A stop is taken here as between the run's statements: a long
+            // look is no reason to wait.
+            if (batch()) core::stop_batch_run_when_signalled();
             // END, or the end of the input, ends the run.
             if (read.end || !take_statement(read.text)) return;
         }
@@ -77,9 +82,7 @@ private:
             case StatementKind::RunFile:
                 run_main_file(meaning.run_file, at);
                 return true;
-            case StatementKind::Set:
-                take_set_statement("   " + statement.substr(3), at);
-                return true;
+            case StatementKind::Set: return take_set_statement("   " + statement.substr(3), at);
             case StatementKind::Command:
                 if (meaning.command == "QUIT") return false;
                 // A word that is no command stops a batch run there; going on
@@ -94,14 +97,17 @@ private:
         return true;
     }
 
-    void take_set_statement(const std::string& statement, const core::StatementLinePosition& at) {
+    // False when the run ends at the statement: one with a keyword error
+    // does, in a batch run where nobody can answer the replacement prompt.
+    bool take_set_statement(const std::string& statement, const core::StatementLinePosition& at) {
         const std::optional<SetStatementFiles> files = set_statement_files(statement);
-        if (!files) return;
+        if (!files) return !batch() || platform::input_source() != platform::InputSource::None;
         if (!files->data_directory.empty()) {
             directory_ = files->data_directory;
             reading_.set_directory(directory_);
         }
         if (!files->run_file.empty()) run_main_file(files->run_file, at);
+        return true;
     }
 
     // INCLUDE, SET MS= and x.SET run the file in the main run file's place.
@@ -151,9 +157,11 @@ private:
             if (first.end) return;
             if (core::is_filter_line(first.text, lines.filter_mode) && core::read_statement().end) return;
         }
-        if (lines.to_end)
-            while (!core::read_statement().end) {
-            }
+        if (!lines.to_end) return;
+        for (bool first = true;; first = false) {
+            const core::Statement read = core::read_statement();
+            if (read.end || (!first && lines.ends_statements != nullptr && lines.ends_statements(read.text))) return;
+        }
     }
 
     // Each file once, where it is first named: a file included many times
@@ -163,6 +171,8 @@ private:
         if (noted_.insert(what + '\n' + std::string(use)).second)
             core::note_file_named_by_run(path, what, use, where(at));
     }
+
+    static bool batch() { return core::session_state().BatchModeFlag; }
 
     std::string with_directory(const std::string& name) const {
         return directory_.empty() || platform::is_absolute_path(name) ? name : directory_ + name;
@@ -182,6 +192,7 @@ private:
     // however often it is included. No run file is read again while it is
     // being read, so the look ends as the run does.
     bool open_run_file(int unit, const std::string& path, const core::StatementLinePosition& at) {
+        if (batch()) core::stop_batch_run_when_signalled();
         note(path, "the run file " + path, "reads", at);
         const std::optional<platform::FileIdentity> identity = platform::regular_file_identity(path);
         const auto known = identity ? texts_.find(identity_key(*identity)) : texts_.end();
@@ -204,7 +215,7 @@ private:
     // written by an earlier command (a RESIDUAL recode file), or the run
     // reports it missing when it gets there.
     static void say_unread(const std::string& path, const core::StatementLinePosition& at, int error) {
-        if (!core::session_state().BatchModeFlag || error == ENOENT) return;
+        if (!batch() || error == ENOENT) return;
         const std::string why = error == platform::kNotAPlainFile ? "it is no plain file" : platform::error_text(error);
         platform::write_diagnostic("The run file " + path + " named on " + where(at) + " cannot be looked at before the run (" +
                                    why + "): the files it names are not known in advance.");

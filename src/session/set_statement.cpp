@@ -110,7 +110,8 @@ void apply(const SetValues& set) {
 
 std::optional<SetStatementFiles> set_statement_files(const std::string& statement) {
     core::OptionValues values;
-    if (!core::read_option_text_quietly(SetKeywordTable, statement, values)) return std::nullopt;
+    if (!core::read_option_text_quietly(SetKeywordTable, statement, values, core::session_settings().MaxVariables))
+        return std::nullopt;
     const SetValues set(values);
     return SetStatementFiles{data_directory_given(set), set.text(kSetRunfile)};
 }

@@ -1,20 +1,23 @@
 #!/usr/bin/env bash
 # A run is looked over before it runs for the files its statements name, and
 # it is read there as the run reads it: a command's own statements up to
-# its END (REGRESSION, TRANSFORM) do not end the run, a title line is text
+# its END (REGRESSION, TRANSFORM), or up to WILDCODE's rule that names no
+# variables, do not end the run, a title line is text
 # (never a command, never SET DP=), a filter line comes before the title.
 # So `kalvenstat job.run >> d.dat` is refused before a byte is written when
 # a later command reads d.dat, wherever the statement stands, and so is
 # SPRINT=d.dat(APPEND) in a Command Screen session (QUORVEX after a
 # command's END: slips_table.sh). A run file already being read (&INCLUDE,
 # INCLUDE, SET MS=, x.SET, SOURCE=) is not opened again: the run says so,
-# names the chain and ends.
+# names the chain and ends; an &INCLUDE chain without one is read however
+# deep it goes. A signal while the run is looked over stops it there.
 #
-#   scan_table.sh KALVENSTAT E2E_DIR
+#   scan_table.sh KALVENSTAT E2E_DIR FAULT_SHIM
 set -u
 bin="$(realpath "$1")"
 e2e="$(realpath "$2")"
 . "$(dirname "$0")/common.sh"
+preload="$(shim_preload "$bin" "$(realpath "$3")")"
 
 top="$(mktemp -d)"
 trap 'rm -rf "$top"' EXIT
@@ -34,10 +37,13 @@ ustats_d='USTATS DICTIN=sortdata.dic DATAIN=d.dat\r\nReads d.dat\r\nVARS=V4\r\n'
 regression='REGRESSION DICTIN=sortdata.dic DATAIN=sortdata.dat\r\nA fit\r\n\r\nDEPV=4 VARS=3\r\nEND\r\n'
 transform='TRANSFORM DICTIN=sortdata.dic DATAIN=sortdata.dat DICTOUT=t.dic DATAOUT=t.dat\r\nTyped\r\nTYPE=I\r\nTYPE=F WIDTH=6 VARS=V4\r\nEND\r\n'
 ustats='USTATS DICTIN=sortdata.dic DATAIN=sortdata.dat\r\n'
+# WILDCODE's rules end at one that names no variables, without an END line.
+wildcode='WILDCODE DICTIN=sortdata.dic DATAIN=sortdata.dat\r\nCodes\r\nMAXE=10\r\nVARS=V4 MIN=0 MAX=9\r\n'
 
 # The scan's rows: what | the run file's statements after SET DP=. | what
 # takes the listing (">> FILE" standard output appended, "> FILE" replaced)
-# | exit code | the files that must stay as they were
+# | exit code | the files that must stay as they were | what the listing of a
+# run that ends well shows (USTATS's when not given)
 rows=(
   "REGRESSION's END, then a command reading d.dat|${regression}${ustats_d}|>> d.dat|50|d.dat"
   "TRANSFORM's END, then a command reading d.dat|${transform}${ustats_d}|>> d.dat|50|d.dat"
@@ -47,9 +53,13 @@ rows=(
   "a title line that reads as a command|${ustats}TEST DATAOUT=out.lst\r\nVARS=V4\r\n|> out.lst|0|"
   "a title after a filter line|${ustats}INCLUDE V2=1,2\r\nTEST DATAOUT=out.lst\r\nVARS=V4\r\n|> out.lst|0|"
   "a title line Set DP=elsewhere|${ustats}Set DP=elsewhere\r\nVARS=V4\r\n${ustats_d}|>> d.dat|50|d.dat"
+  "WILDCODE's rule without VARS=, then a command reading d.dat|${wildcode}MIN=0 MAX=99\r\n${ustats_d}|>> d.dat|50|d.dat"
+  "WILDCODE's rule VARS=ALL, then a command reading d.dat|${wildcode}VARS=ALL MAX=99\r\n${ustats_d}|>> d.dat|50|d.dat"
+  "WILDCODE's last rule, then END and a command reading d.dat|${wildcode}MIN=0\r\nEND\r\n${ustats_d}|>> d.dat|0||WILD CODE"
+  "SET with a keyword error, then a command reading d.dat|SET XYZ=1 DP=nowhere\r\n${ustats_d}|>> d.dat|90|"
 )
 for row in "${rows[@]}"; do
-  IFS='|' read -r what statements listing code kept <<<"$row"
+  IFS='|' read -r what statements listing code kept shows <<<"$row"
   sortdata_work
   mkdir "$work/elsewhere"
   cp "$work/sortdata.dat" "$work/d.dat"
@@ -70,7 +80,8 @@ for row in "${rows[@]}"; do
   problems=""
   [ $rc = "$code" ] || problems+=" exit code $rc, expected $code;"
   [ ${#files[@]} = 0 ] || [ "$(sums "${files[@]}")" = "$before" ] || problems+=" changed: ${files[*]};"
-  [ "$code" = 0 ] && ! grep -q "Univariate\|UNIVARIATE" "$work/$out" && problems+=" no listing in $out;"
+  [ "$code" = 0 ] && ! grep -q "${shows:-Univariate\|UNIVARIATE}" "$work/$out" && problems+=" no listing in $out;"
+  [ "$code" = 90 ] && ! [ -e "$work/KALV_STOP90" ] && problems+=" no KALV_STOP90 marker;"
   report "$what" "$problems"
 done
 
@@ -101,6 +112,7 @@ cycles=(
   "INCLUDE of a file that INCLUDEs itself|job.run=SET DP=.\r\nINCLUDE inc2.run\r\n;inc2.run=${once}INCLUDE inc2.run\r\n|RUN file \"inc2.run\" is already being read (job.run > inc2.run > inc2.run)|1"
   "SET MS= naming the file itself|job.run=SET DP=.\r\nSET MS=ms.run\r\n;ms.run=${once}SET MS=ms.run\r\n|RUN file \"ms.run\" is already being read (job.run > ms.run > ms.run)|1"
   "x.SET running itself|job.run=SET DP=.\r\nloop.SET\r\n;loop.SET=${once}loop.SET\r\n|RUN file \"loop.SET\" is already being read (job.run > loop.SET > loop.SET)|1"
+  "a SOURCE file's &INCLUDE file naming the SOURCE file again|job.run=SET DP=.\r\nUSTATS DICTIN=sortdata.dic DATAIN=sortdata.dat SOURCE=a.inc\r\n;a.inc=&INCLUDE c.inc\r\n;c.inc=Scores\r\nVARS=V4\r\nUSTATS SOURCE=a.inc\r\n|RUN file \"a.inc\" is already being read (job.run > a.inc > c.inc > a.inc)|1"
   "a SOURCE file that &INCLUDEs itself|job.run=SET DP=.\r\nUSTATS DICTIN=sortdata.dic DATAIN=sortdata.dat SOURCE=src.run\r\n;src.run=&INCLUDE src.run\r\nScores\r\nVARS=V4\r\n|INCLUDE file \"./src.run\" is already being read (job.run > src.run > src.run)|1"
 )
 for row in "${cycles[@]}"; do
@@ -124,6 +136,42 @@ for row in "${cycles[@]}"; do
   count="$(grep -c "cases accepted" "$work/job.lst" 2>/dev/null)"
   [ "${count:-0}" = "$runs" ] || problems+=" USTATS ran ${count:-0} times, expected $runs;"
   report "$what" "$problems"
+done
+
+# A chain of &INCLUDE files without a cycle is read to its end, however deep.
+for depth in 20 500; do
+  sortdata_work
+  printf 'SET DP=.\r\n&INCLUDE i1.inc\r\n' >"$work/job.run"
+  for ((i = 1; i < depth; i++)); do printf '&INCLUDE i%d.inc\r\n' $((i + 1)) >"$work/i$i.inc"; done
+  printf "$once" >"$work/i$depth.inc"
+  (cd "$work" && KALV_DIALOG_SCRIPT="" timeout -s KILL 60 "$bin" job.run job.lst </dev/null >stdout.txt 2>stderr.txt)
+  rc=$?
+  problems=""
+  [ $rc = 0 ] || problems+=" exit code $rc, expected 0;"
+  [ -s "$work/stderr.txt" ] && problems+=" standard error is not empty;"
+  count="$(grep -c "cases accepted" "$work/job.lst" 2>/dev/null)"
+  [ "${count:-0}" = 1 ] || problems+=" USTATS ran ${count:-0} times, expected 1;"
+  report "an &INCLUDE chain $depth deep" "$problems"
+done
+
+# One signal while the run is looked over stops it there: the look goes no
+# further (it would say that the folder included next cannot be looked at).
+for signal in TERM INT HUP; do
+  sortdata_work
+  mkdir "$work/folder.inc"
+  printf "SET DP=.\r\n&INCLUDE a.inc\r\n&INCLUDE folder.inc\r\n$once" >"$work/job.run"
+  printf "$once" >"$work/a.inc"
+  (cd "$work" && env LD_PRELOAD="$preload" KALV_FAULT_PATH=/a.inc KALV_FAULT_CALL=open KALV_FAULT_NTH=1 \
+    KALV_FAULT_SIGNAL=$signal KALV_DIALOG_SCRIPT="" timeout -s KILL 60 "$bin" job.run job.lst \
+    </dev/null >stdout.txt 2>stderr.txt)
+  rc=$?
+  problems=""
+  [ $rc = 90 ] || problems+=" exit code $rc, expected 90;"
+  [ -e "$work/KALV_STOP90" ] || problems+=" no KALV_STOP90 marker;"
+  grep -q "Stopped by" "$work/stderr.txt" || problems+=" standard error does not say it stopped;"
+  grep -q "folder.inc" "$work/stderr.txt" && problems+=" the look went on after the signal;"
+  grep -q "cases accepted" "$work/job.lst" 2>/dev/null && problems+=" USTATS ran;"
+  report "SIG$signal while the run is looked over" "$problems"
 done
 
 exit $status

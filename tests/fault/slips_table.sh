@@ -82,8 +82,11 @@ done
 # command or a later &INCLUDE reads.
 # what | the files read (copied from the survey) | DICTIN | DATAIN | NAME= | run file | exit code | the message says
 #   | after QUORVEX: "USTATS DIC DAT" (copies of the survey) or "&INCLUDE FILE" (a USTATS)
-#   | before QUORVEX: statements (a command's own statements up to its END do not end the run)
+#   | before QUORVEX: statements (a command's own statements up to its END, or
+#     WILDCODE's up to its rule without variables, do not end the run)
 regression='REGRESSION DICTIN=survey.dic DATAIN=survey.dat\r\nA fit\r\n\r\nDEPV=1 VARS=2\r\nEND\r\n'
+# WILDCODE's rules end at one that names no variables, without an END line.
+wildcode='WILDCODE DICTIN=survey.dic DATAIN=survey.dat\r\nCodes\r\nMAXE=10\r\nMIN=0 MAX=99\r\n'
 quorvex=(
   "NAME=SURVEY on survey_data.dic and survey_data.dat|survey_data.dic survey_data.dat|survey_data.dic|survey_data.dat|SURVEY|job.run|90|removes the files ./SURVEY_DATA.*: one of them is the DATAIN file ./survey_data.dat"
   "the data named as the imputed data|survey.dic survey_impute.dat|survey.dic|survey_impute.dat|SURVEY|job.run|90|removes the files ./SURVEY_IMPUTE.*: one of them is the DATAIN file ./survey_impute.dat"
@@ -95,6 +98,7 @@ quorvex=(
   "a later command's data|survey.dic survey.dat|survey.dic|survey.dat|SURVEY|job.run|90|removes the files ./SURVEY_DATA.*: one of them is the DATAIN file ./survey_data.dat, which this run reads|USTATS survey.dic survey_data.dat"
   "a later &INCLUDE file|survey.dic survey.dat|survey.dic|survey.dat|X|job.run|90|removes the files ./X_DATA.*: one of them is the run file ./x_data.inc, which this run reads|&INCLUDE x_data.inc"
   "a later command's files after REGRESSION's END|survey.dic survey.dat|survey.dic|survey.dat|SURVEY|job.run|90|removes the files ./SURVEY_DATA.*: one of them is the D|USTATS survey_data.dic survey_data.dat|$regression"
+  "a later command's files after WILDCODE's last rule|survey.dic survey.dat|survey.dic|survey.dat|SURVEY|job.run|90|removes the files ./SURVEY_DATA.*: one of them is the D|USTATS survey_data.dic survey_data.dat|$wildcode"
   "a later &INCLUDE file after REGRESSION's END|survey.dic survey.dat|survey.dic|survey.dat|X|job.run|90|removes the files ./X_DATA.*: one of them is the run file ./x_data.inc, which this run reads|&INCLUDE x_data.inc|$regression"
 )
 for row in "${quorvex[@]}"; do

@@ -648,10 +648,11 @@ void parse_option_text(const OptionKeywordTable& table, OptionValues& values) {
     parse_options(table, values, false);
 }
 
-bool read_option_text_quietly(const OptionKeywordTable& table, std::string_view text, OptionValues& values) {
+bool read_option_text_quietly(const OptionKeywordTable& table, std::string_view text, OptionValues& values,
+                              int capacity) {
     OptionParserState& state = option_parser_state();
     const OptionParserState kept = state;
-    begin_option_parse(state.VariableListCapacity);
+    begin_option_parse(capacity);
     state.DefaultsPending = false;
     bool read = fill_defaults(table, values);
     if (read) {

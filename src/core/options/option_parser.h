@@ -71,10 +71,12 @@ void parse_option_statement(const OptionKeywordTable& table, OptionValues& value
 // The same on the statement already in StatementText; never reads one.
 void parse_option_text(const OptionKeywordTable& table, OptionValues& values);
 
-// Parses `text` against the table as parse_option_text does, but reports
-// nothing and asks for no replacement: false when it holds an error. The
-// parser's state is left as it was (for a look at statements before they run).
-bool read_option_text_quietly(const OptionKeywordTable& table, std::string_view text, OptionValues& values);
+// Parses `text` against the table as parse_option_text does after
+// begin_option_parse(capacity), but reports nothing and asks for no
+// replacement: false when it holds an error. The parser's state is left as
+// it was (for a look at statements before they run).
+bool read_option_text_quietly(const OptionKeywordTable& table, std::string_view text, OptionValues& values,
+                              int capacity);
 
 // The keyword (from 1) that a word typed where a keyword is expected names,
 // outside every scope; 0 when it names none.

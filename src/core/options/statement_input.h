@@ -62,6 +62,7 @@ StatementLinePosition statement_line_position(int unit);
 struct StatementFile {
     std::string name;
     std::optional<platform::FileIdentity> identity;
+    bool operator==(const StatementFile&) const = default;
 };
 // The files the unit has read since it was opened, the first first: a file
 // opened on a unit that was still open takes the place of the one before,

@@ -35,6 +35,7 @@ struct ReaderContext {
     int source = kMainRunfileUnit;           // a dry reading's StatementSourceUnit
     std::string directory;                   // a dry reading's data directory
     const DryRunFileOpener* open = nullptr;  // a dry reading's opener of run files
+    std::vector<StatementFile> include_base;  // being read when the outermost &INCLUDE file opened
     ReaderRecord record;
 };
 
@@ -137,12 +138,14 @@ void open_include_file(std::string name) {
     const std::string& directory = dry() ? context().directory : session_settings().DataDirectory;
     if (!directory.empty() && !platform::is_absolute_path(name)) name = directory + name;
     const int unit = nesting_unit() + 1;
-    if (unit > kNoIncludeUnit + kMaxIncludeDepth) return report_include_failure(name, {});
     if (const std::string cycle = run_file_cycle(name); !cycle.empty())
         return report_include_failure(name, cycle);
+    const bool outermost = unit == kNoIncludeUnit + 1;
+    std::vector<StatementFile> base = outermost ? run_files_being_read() : std::vector<StatementFile>{};
     const bool opened = dry() ? (*context().open)(unit_number(unit), name, statement_line_position(input_unit()))
                               : open_statement_unit(unit, name);
     if (opened) {
+        if (outermost) context().include_base = std::move(base);
         nesting_unit() = unit;
         return;
     }
@@ -334,9 +337,15 @@ std::vector<StatementFile> run_files_being_read() {
     if (source == kMainRunfileUnit || (source == kSourceFileUnit && (dry() || !session_state().RunfileName.empty())))
         units.push_back(kMainRunfileUnit);
     if (source == kSourceFileUnit) units.push_back(kSourceFileUnit);
-    for (int unit = kNoIncludeUnit + 1; unit <= nesting_unit(); ++unit) units.push_back(unit);
     std::vector<StatementFile> files;
     for (const int unit : units)
+        for (StatementFile& file : statement_unit_files(unit_number(unit))) files.push_back(std::move(file));
+    // An &INCLUDE file stays open when the SOURCE file it was read from
+    // closes: that file is still being read through it.
+    if (nesting_unit() > kNoIncludeUnit)
+        for (const StatementFile& file : context().include_base)
+            if (std::find(files.begin(), files.end(), file) == files.end()) files.push_back(file);
+    for (int unit = kNoIncludeUnit + 1; unit <= nesting_unit(); ++unit)
         for (StatementFile& file : statement_unit_files(unit_number(unit))) files.push_back(std::move(file));
     return files;
 }

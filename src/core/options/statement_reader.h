@@ -14,9 +14,8 @@
 
 namespace kalv::core {
 
-// Units of the &INCLUDE files: the first is 101, at most 16 are open at once.
+// Units of the &INCLUDE files: the first is 101, each nested one the next.
 inline constexpr int kNoIncludeUnit = 100;
-inline constexpr int kMaxIncludeDepth = 16;
 
 inline constexpr std::size_t kMaxStatementLength = 5000;
 
@@ -66,7 +65,8 @@ void reset_statement_reader();
 
 // The run files being read now, outermost first: the main run file (after
 // those that ran before it in its place), a SOURCE file, the open &INCLUDE
-// files.
+// files, and a SOURCE file closed while an &INCLUDE file it opened is still
+// read.
 std::vector<StatementFile> run_files_being_read();
 // "a.run > b.inc > a.run": that chain when the file at `path` is one of them,
 // which is then not read again; empty when it is none.
@@ -79,7 +79,7 @@ std::string run_file_cycle(const std::string& path);
 // its own data directory, and skips no command at &ONERROR (nothing has
 // failed before the run). For the look over a run before it runs. `open`
 // gets the unit, the path and where the &INCLUDE line stands.
-inline constexpr int kDryUnitOffset = 1000;
+inline constexpr int kDryUnitOffset = 1 << 30;  // beyond any &INCLUDE depth
 using DryRunFileOpener =
     std::function<bool(int unit, const std::string& path, const StatementLinePosition& at)>;
 class DryReading {

@@ -42,6 +42,11 @@ std::vector<int> integers_of(const core::OptionValues& values, int keyword) {
     return list;
 }
 
+// ALL or no variables: every variable, and the last rule.
+bool is_last_code_rule(const core::OptionValues& values) {
+    return variables_of(values, kWildcodeVarsKeyword).empty();
+}
+
 void read_general_statement(WildcodeModuleData& data) {
     core::read_filter_and_title(1);
     if (core::aborted()) return;
@@ -77,9 +82,9 @@ void read_specification_statements(WildcodeModuleData& data) {
         specification.Minimum = values.integer_at(values.slot(values.first_slot(kWildcodeMinKeyword)));
         specification.Maximum = values.integer_at(values.slot(values.first_slot(kWildcodeMaxKeyword)));
         const std::vector<int> variables = variables_of(values, kWildcodeVarsKeyword);
-        if (variables.empty()) {
-            // ALL or no variables: every variable, only as the first
-            // rule; after others it ends the statements.
+        if (is_last_code_rule(values)) {
+            // Every variable only as the first rule; after others it only
+            // ends the statements.
             if (data.Specifications.empty()) append_code_specification(data, specification, variables);
             return;
         }
@@ -160,6 +165,15 @@ bool append_code_specification(WildcodeModuleData& data, CodeSpecification speci
     data.VariableList.insert(data.VariableList.end(), variables.begin(), variables.end());
     data.Specifications.push_back(std::move(specification));
     return true;
+}
+
+bool ends_code_rules(std::string_view statement) {
+    core::OptionValues values;
+    // A rule the parser refuses goes to the replacement prompt: what ends
+    // the rules then is the user's to say.
+    return core::read_option_text_quietly(WildcodeSpecificationKeywordTable, statement, values,
+                                          core::session_settings().MaxVariables) &&
+           is_last_code_rule(values);
 }
 
 void read_wildcode_options() {

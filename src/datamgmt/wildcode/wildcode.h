@@ -7,6 +7,7 @@
 #include "resources/wildcode_keywords.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kalv::datamgmt {
@@ -51,6 +52,10 @@ void run_wildcode_command();
 // The general options and the rules (run file or dialog 186), the
 // heading and the opened data. AbortFlag on failure or cancel.
 void read_wildcode_options();
+
+// A run file's rule statement that is the last of the rules without an END
+// line: it names no variables (no VARS=, or VARS=ALL). As the rules are read.
+bool ends_code_rules(std::string_view statement);
 
 // Dialog 186, once per rule; AbortFlag on cancel.
 void read_wildcode_dialog();

@@ -267,23 +267,45 @@ TEST_F(StatementReaderTest, MissingIncludeIsReportedAndReadingGoesOn) {
                   "\" invalid or does not exist.\n");
 }
 
-TEST_F(StatementReaderTest, SeventeenthNestedIncludeIsReported) {
-    for (int level = 1; level <= 17; ++level)
+// Includes nest as deep as the files go: none is refused for its depth.
+TEST_F(StatementReaderTest, DeeplyNestedIncludesAreAllRead) {
+    constexpr int kDepth = 60;
+    for (int level = 1; level <= kDepth; ++level)
         write("inc" + std::to_string(level) + ".run",
-              "&INCLUDE inc" + std::to_string(level + 1) + ".run\nLINE" + std::to_string(level) +
-                  "\n");
+              (level < kDepth ? "&INCLUDE inc" + std::to_string(level + 1) + ".run\n" : std::string()) + "LINE" +
+                  std::to_string(level) + "\n");
     run_file("&INCLUDE inc1.run\nMAIN\n");
     testing::internal::CaptureStderr();
     Statement first = read_statement();
-    const std::string boxes = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(first.text, "LINE16 ");
-    EXPECT_EQ(include_nesting_unit(), 116);
-    EXPECT_EQ(boxes, "Error: INCLUDE file \"" + scratch_.file("inc17.run") +
-                         "\" invalid or does not exist.\n");
+    EXPECT_EQ(first.text, "LINE" + std::to_string(kDepth) + " ");
+    EXPECT_EQ(include_nesting_unit(), kNoIncludeUnit + kDepth);
     Lines expected;
-    for (int level = 15; level >= 1; --level) expected.push_back("LINE" + std::to_string(level) + " ");
+    for (int level = kDepth - 1; level >= 1; --level) expected.push_back("LINE" + std::to_string(level) + " ");
     expected.push_back("MAIN ");
     EXPECT_EQ(read_all(), expected);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+// A SOURCE file closes after its command, but an &INCLUDE file it opened
+// is read on: the SOURCE file is still being read through it, and naming
+// it again is a cycle.
+TEST_F(StatementReaderTest, AnIncludeOpenedFromASourceFileKeepsItBeingRead) {
+    write("src.run", "&INCLUDE inc.run\n");
+    write("inc.run", "TITLE\nUSTATS SOURCE=src.run\n");
+    run_file("USTATS SOURCE=src.run\n");
+    EXPECT_EQ(read_statement().text, "USTATS SOURCE=src.run ");
+    ASSERT_TRUE(open_statement_unit(kSourceFileUnit, scratch_.file("src.run")));
+    session_state().StatementSourceUnit = kSourceFileSource;
+    session_state().RunfileName = "main.run";
+    EXPECT_EQ(read_statement().text, "TITLE ");
+    close_statement_unit(kSourceFileUnit);
+    session_state().StatementSourceUnit = kMainRunfileSource;
+    EXPECT_EQ(read_statement().text, "USTATS SOURCE=src.run ");
+    EXPECT_EQ(run_file_cycle(scratch_.file("src.run")), "main.run > src.run > inc.run > src.run");
+    EXPECT_EQ(run_file_cycle(scratch_.file("other.run")), "");
+    EXPECT_TRUE(read_statement().end);
+    // Once the &INCLUDE file is done, so is the SOURCE file.
+    EXPECT_EQ(run_file_cycle(scratch_.file("src.run")), "");
 }
 
 TEST_F(StatementReaderTest, EndOfIncludeDropsItsUnfinishedStatement) {
