@@ -58,18 +58,14 @@ using resources::Command;
 
 // The lines a run file gives each command after its command line, as its
 // options routine reads them: a title line (after a filter line when the
-// command reads data), then option statements, which end where the
-// statement loop finds its next statement, or statements up to an END line
-// (or a statement of their own that ends them).
-// Option statements without a title are the same to the statement loop as
-// no lines (a dialog's command, SORTDATA's keys).
+// command reads data), an option statement, then statements up to an END
+// line; or none (a dialog's command). fault.command_lines holds every row
+// against its command.
 constexpr CommandLines kNoLines{};
-constexpr CommandLines kTitle{.title = true};
-constexpr CommandLines kFilterTitle{.title = true, .filter_mode = 1};
-constexpr CommandLines kFilterTitleToEnd{.title = true, .filter_mode = 1, .to_end = true};
+constexpr CommandLines kTitle{.title = true, .options = true};
+constexpr CommandLines kFilterTitle{.title = true, .filter_mode = 1, .options = true};
+constexpr CommandLines kFilterTitleToEnd{.title = true, .filter_mode = 1, .options = true, .to_end = true};
 constexpr CommandLines kToEnd{.to_end = true};
-constexpr CommandLines kWildcodeLines{
-    .title = true, .filter_mode = 1, .to_end = true, .ends_statements = datamgmt::ends_code_rules};
 
 struct DispatchEntry {
     Command command;
@@ -103,7 +99,8 @@ constexpr std::array kDispatchTable = {
     DispatchEntry{Command::Lifetable, descriptive::run_lifetable_command, kFilterTitle},
     DispatchEntry{Command::Listdata, datamgmt::run_listdata_command, kFilterTitle},
     DispatchEntry{Command::Listdict, datamgmt::run_listdata_command, kFilterTitle},
-    DispatchEntry{Command::LogitLinear, regression::run_logit_linear_command, kFilterTitle},
+    DispatchEntry{Command::LogitLinear, regression::run_logit_linear_command,
+                  {.title = true, .filter_mode = 1, .look_over = regression::look_over_logit_linear_lines}},
     DispatchEntry{Command::Manova, multivariate::run_manova_command, kFilterTitleToEnd},
     DispatchEntry{Command::Matrans, scaling::run_matrans_command, kTitle},
     DispatchEntry{Command::Mca, regression::run_mca_command, kFilterTitle},
@@ -119,12 +116,13 @@ constexpr std::array kDispatchTable = {
     DispatchEntry{Command::Regression, regression::run_regression_command, kFilterTitleToEnd},
     DispatchEntry{Command::Scatterplot, descriptive::run_scatterplot_command, kFilterTitleToEnd},
     DispatchEntry{Command::Search, regression::run_search_command, kFilterTitleToEnd},
-    DispatchEntry{Command::Sortdata, [] { core::sort_data_file({}, 0); }, kNoLines},
+    DispatchEntry{Command::Sortdata, [] { core::sort_data_file({}, 0); }, {.look_over = core::look_over_sortdata_lines}},
     DispatchEntry{Command::Tables, descriptive::run_tables_command, kFilterTitleToEnd},
     DispatchEntry{Command::Transform, datamgmt::run_transform_command, kFilterTitleToEnd},
     DispatchEntry{Command::TTest, descriptive::run_ttest_command, kFilterTitleToEnd},
     DispatchEntry{Command::Ustats, descriptive::run_ustats_command, kFilterTitle},
-    DispatchEntry{Command::Wildcode, datamgmt::run_wildcode_command, kWildcodeLines},
+    DispatchEntry{Command::Wildcode, datamgmt::run_wildcode_command,
+                  {.title = true, .filter_mode = 1, .look_over = datamgmt::look_over_wildcode_lines}},
     DispatchEntry{Command::Test, run_test_command, kNoLines},
     DispatchEntry{Command::TextToCsv, run_text_to_csv_command, kNoLines},
 };

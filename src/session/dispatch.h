@@ -15,10 +15,12 @@ CommandEntry find_command_entry(std::string_view name);
 struct CommandLines {
     bool title = false;    // a title line (read_filter_and_title)
     int filter_mode = 0;   // the mode it is read with: 1, a filter line may come first
+    bool options = false;  // then an option statement (one it refuses is asked for again, not read)
     bool to_end = false;   // then statements up to an END line, which it takes
-    // Past the first of those statements, one that ends them as END does
-    // and is the command's own (WILDCODE's rule that names no variables).
-    bool (*ends_statements)(std::string_view statement) = nullptr;
+    // In place of the option statement and what follows, where what they say
+    // decides how many there are: the command's own look over them, read as
+    // its options routine reads them.
+    void (*look_over)() = nullptr;
 };
 // Those of the command `name` (upper case); none for a name of no command.
 CommandLines command_lines(std::string_view name);

@@ -149,19 +149,18 @@ private:
         }
     }
 
-    // As the command's options routine reads them; its option statements
-    // are met again as statements of the loop, which notes nothing of them.
+    // As the command's options routine reads them.
     static void read_command_lines(const CommandLines& lines) {
         if (lines.title) {
             const core::Statement first = core::read_statement();
             if (first.end) return;
             if (core::is_filter_line(first.text, lines.filter_mode) && core::read_statement().end) return;
         }
-        if (!lines.to_end) return;
-        for (bool first = true;; first = false) {
-            const core::Statement read = core::read_statement();
-            if (read.end || (!first && lines.ends_statements != nullptr && lines.ends_statements(read.text))) return;
-        }
+        if (lines.look_over != nullptr) return lines.look_over();
+        if (lines.options && core::read_statement().end) return;
+        if (lines.to_end)
+            while (!core::read_statement().end) {
+            }
     }
 
     // Each file once, where it is first named: a file included many times

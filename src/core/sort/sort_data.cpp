@@ -14,6 +14,7 @@
 #include "core/options/lists.h"
 #include "core/options/option_parser.h"
 #include "core/options/statement_log.h"
+#include "core/options/statement_reader.h"
 #include "core/session_settings.h"
 #include "core/shared_text.h"
 #include "core/sort/sort_on_workers.h"
@@ -129,6 +130,10 @@ bool ask_keys_in_dialog(SortModuleData& data) {
     }
 }
 
+// The keys a statement names; none for no ID list, or ALL, after which the
+// next statement is read.
+int key_count_named(const OptionValues& values) { return values.slot(resources::kSortdataIdSlot + 1); }
+
 bool read_keys_from_run_file(SortModuleData& data) {
     OptionValues values;  // the defaults are filled by the first parse only
     for (;;) {
@@ -137,8 +142,8 @@ bool read_keys_from_run_file(SortModuleData& data) {
             set_abort_flag();
             return false;
         }
-        const int count = values.slot(resources::kSortdataIdSlot + 1);
-        if (count < 1) continue;  // no ID list, or ALL: the next statement
+        const int count = key_count_named(values);
+        if (count < 1) continue;
         const int start = values.slot(resources::kSortdataIdSlot);
         data.key_count = std::min(count, kMaxSortKeys);
         for (int i = 0; i < data.key_count; ++i)
@@ -452,6 +457,18 @@ bool& scratch_in_use() {
 SortModuleData& sort_module_data() {
     static SortModuleData data;
     return data;
+}
+
+void look_over_sortdata_lines() {
+    for (;;) {
+        const Statement read = read_statement();
+        OptionValues values;
+        // A statement the parser refuses is asked for again, not read: the
+        // keys are then the answer's.
+        if (read.end || !read_option_text_quietly(resources::SortdataKeywordTable, read.text, values, kMaxSortKeys) ||
+            key_count_named(values) > 0)
+            return;
+    }
 }
 
 void sort_data_file(std::span<const int> keys, int key_count) {

@@ -35,6 +35,11 @@ SortModuleData& sort_module_data();
 // key_count entries of keys. AbortFlag on failure.
 void sort_data_file(std::span<const int> keys, int key_count);
 
+// The option statements a run file gives the SORTDATA command, read as it
+// reads them (up to the one that names keys) and taken for nothing: for a
+// look over a run before it runs.
+void look_over_sortdata_lines();
+
 // Deletes the scratch data file "-ZRX02" in the data directory, without a word.
 void delete_sort_scratch_file();
 // For a batch run that ends at once (stop_batch_run), when no guard's

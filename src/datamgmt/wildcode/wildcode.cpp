@@ -11,6 +11,7 @@
 #include "core/listing/run_status.h"
 #include "core/options/filter_and_title.h"
 #include "core/options/option_parser.h"
+#include "core/options/statement_reader.h"
 #include "core/session_settings.h"
 #include "core/text/field_format.h"
 
@@ -47,6 +48,22 @@ bool is_last_code_rule(const core::OptionValues& values) {
     return variables_of(values, kWildcodeVarsKeyword).empty();
 }
 
+// The rule a statement gives, but for its variables.
+CodeSpecification code_rule(const core::OptionValues& values) {
+    CodeSpecification specification;
+    specification.Codes = integers_of(values, kWildcodeCodesKeyword);
+    specification.CodeCount =
+        static_cast<int>(specification.Codes.size()) * values.slot(values.first_slot(kWildcodeValidKeyword));
+    specification.Minimum = values.integer_at(values.slot(values.first_slot(kWildcodeMinKeyword)));
+    specification.Maximum = values.integer_at(values.slot(values.first_slot(kWildcodeMaxKeyword)));
+    return specification;
+}
+
+// A rule stored after `stored` entries of the list would not fit: the rules end at it.
+bool overflows_code_rules(int stored, const CodeSpecification& specification) {
+    return stored + specification.stored_size() > kCodeSpecificationCapacity;
+}
+
 void read_general_statement(WildcodeModuleData& data) {
     core::read_filter_and_title(1);
     if (core::aborted()) return;
@@ -75,12 +92,7 @@ void read_specification_statements(WildcodeModuleData& data) {
             return;
         }
         if (core::aborted() || values.InputEnded) return;
-        CodeSpecification specification;
-        specification.Codes = integers_of(values, kWildcodeCodesKeyword);
-        specification.CodeCount = static_cast<int>(specification.Codes.size()) *
-                                  values.slot(values.first_slot(kWildcodeValidKeyword));
-        specification.Minimum = values.integer_at(values.slot(values.first_slot(kWildcodeMinKeyword)));
-        specification.Maximum = values.integer_at(values.slot(values.first_slot(kWildcodeMaxKeyword)));
+        CodeSpecification specification = code_rule(values);
         const std::vector<int> variables = variables_of(values, kWildcodeVarsKeyword);
         if (is_last_code_rule(values)) {
             // Every variable only as the first rule; after others it only
@@ -154,7 +166,7 @@ WildcodeModuleData& wildcode_module_data() {
 
 bool append_code_specification(WildcodeModuleData& data, CodeSpecification specification,
                                const std::vector<int>& variables) {
-    if (data.StoredLength + specification.stored_size() > kCodeSpecificationCapacity) {
+    if (overflows_code_rules(data.StoredLength, specification)) {
         core::report_error(
             "Too many cumulative code lists to handle; ignoring current and subsequent code specification statements");
         return false;
@@ -167,13 +179,22 @@ bool append_code_specification(WildcodeModuleData& data, CodeSpecification speci
     return true;
 }
 
-bool ends_code_rules(std::string_view statement) {
-    core::OptionValues values;
-    // A rule the parser refuses goes to the replacement prompt: what ends
-    // the rules then is the user's to say.
-    return core::read_option_text_quietly(WildcodeSpecificationKeywordTable, statement, values,
-                                          core::session_settings().MaxVariables) &&
-           is_last_code_rule(values);
+void look_over_wildcode_lines() {
+    if (core::read_statement().end) return;  // the general statement
+    int stored = 0;
+    for (;;) {
+        const core::Statement read = core::read_statement();
+        if (read.end) return;
+        core::OptionValues values;
+        // A rule the parser refuses is asked for again, not read: what it
+        // becomes is the answer's to say, and the rules read on.
+        if (!core::read_option_text_quietly(WildcodeSpecificationKeywordTable, read.text, values,
+                                            core::session_settings().MaxVariables))
+            continue;
+        const CodeSpecification specification = code_rule(values);
+        if (is_last_code_rule(values) || overflows_code_rules(stored, specification)) return;
+        stored += specification.stored_size();
+    }
 }
 
 void read_wildcode_options() {

@@ -7,7 +7,6 @@
 #include "resources/wildcode_keywords.h"
 
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace kalv::datamgmt {
@@ -53,9 +52,11 @@ void run_wildcode_command();
 // heading and the opened data. AbortFlag on failure or cancel.
 void read_wildcode_options();
 
-// A run file's rule statement that is the last of the rules without an END
-// line: it names no variables (no VARS=, or VARS=ALL). As the rules are read.
-bool ends_code_rules(std::string_view statement);
+// The lines a run file gives WILDCODE after its title, read as
+// read_wildcode_options reads them and taken for nothing (a look over a run
+// before it runs): the general statement, then the rules up to an END line,
+// a rule that names no variables, or one past the list's capacity.
+void look_over_wildcode_lines();
 
 // Dialog 186, once per rule; AbortFlag on cancel.
 void read_wildcode_dialog();

@@ -214,6 +214,12 @@ void run_logit_linear_command();
 // cancel (CancelFlag too on cancel).
 void read_logit_linear_options();
 
+// The lines a run file gives the first analysis after its title, read as
+// read_logit_linear_options reads them and taken for nothing (a look over
+// a run before it runs): the option statement, and the category
+// descriptions when it asks for them.
+void look_over_logit_linear_lines();
+
 // Builds VariableList from the options' dependent, MODEL1 and VARS lists;
 // false when every predictor is a MODEL1 predictor.
 bool assemble_variable_list(LogitLinearState& state);

@@ -119,6 +119,9 @@ bool add_codes(const std::vector<Element>& elements, int capacity, std::vector<i
 
 // ---- the run file ----
 
+// CAT on the option statement: the category descriptions follow it.
+bool describes_categories(const core::OptionValues& values) { return values.slot(kLogitCategorySlot) != 0; }
+
 void take_values(const core::OptionValues& values, LogitLinearOptions& options) {
     const auto integer = [&values](int slot) { return values.integer_at(values.slot(slot)); };
     const auto list = [&values](int slot) {
@@ -134,7 +137,7 @@ void take_values(const core::OptionValues& values, LogitLinearOptions& options) 
                                              values.slot(kLogitPrintSlot + 1) != 0);
     options.Logit = values.slot(kLogitLogitSlot) != 0;
     options.Linear = values.slot(kLogitLinearSlot) != 0;
-    options.Categories = values.slot(kLogitCategorySlot) != 0;
+    options.Categories = describes_categories(values);
     const int sample = integer(kLogitSampleWeightSlot);
     const int population = integer(kLogitPopulationWeightSlot);
     options.WeightVariable = sample != 0 ? sample : population;
@@ -562,6 +565,17 @@ void build_logit_column_map(LogitLinearState& state) {
         if (map.Entries[static_cast<std::size_t>(column - 1)] <= 1 + state.Model1Count) ++model1_columns;
     state.Model1Columns = model1_columns;
     state.ExtraParameters = state.ColumnCount - model1_columns;
+}
+
+void look_over_logit_linear_lines() {
+    const core::Statement options = core::read_statement();
+    if (options.end) return;
+    core::OptionValues values;
+    // A statement the parser refuses is asked for again, not read: whether
+    // the descriptions follow is then the answer's to say.
+    if (core::read_option_text_quietly(LogitLinearKeywordTable, options.text, values, capacity()) &&
+        describes_categories(values))
+        core::read_statement();
 }
 
 void read_logit_linear_options() {
