@@ -68,8 +68,13 @@ printf "$setup"'Means\r\nIDVARS=V3\r\nSTATS=MEAN VARS=V2\r\nEND\r\n' >"$base/set
 (cd "$base" && KALV_DIALOG_SCRIPT="" "$program" setup.run setup.lst </dev/null >/dev/null 2>&1) ||
   { echo "the sorted data and the means were not made"; exit 1; }
 rm -f "$base/setup.run" "$base/setup.lst"
+# A command's lines in files of their own.
+printf 'WT=V3\r\nVARS=V2 STRATA=V1\r\nEND\r\n' >"$base/tables.inc"
+printf 'Opinion\r\nWT=V3\r\nVARS=V2 STRATA=V1\r\n' >"$base/tables.src"
+printf 'Ages\r\nVARS=V1\r\n' >"$base/ustats.src"
 
 probe='USTATS DICTIN=probe.dic DATAIN=d.dat\r\nProbe\r\nVARS=V1\r\n'
+d_dat="$(<"$base/d.dat")"
 reads_d='USTATS DICTIN=probe.dic DATAIN=d.dat'
 session_start='expect 117\nset 1646 job.run\npress 1\n'
 
@@ -94,18 +99,21 @@ check_case() {  # number, what, the lines before the probe, expect, dialog scrip
   local probe_line=$((${#newlines} - 2))
   local case_dir="$top/case$1" script_file="" problems=""
   [ -z "$script" ] || script_file=script
+  # A run that never ends is killed once it has used a minute of processor
+  # time (a run here takes a second at most).
+  ulimit -t 60
 
   # The look: refused at once, naming the probe's line?
   start_in "$case_dir.look"
-  KALV_DIALOG_SCRIPT="$script_file" timeout -s KILL 60 "$program" job.run </dev/null >>d.dat 2>stderr.txt
+  KALV_DIALOG_SCRIPT="$script_file" "$program" job.run </dev/null >>d.dat 2>stderr.txt
   local look=$? refused=no for_probe=no said
   said="$(<stderr.txt)"
-  [ $look = 50 ] && cmp -s "$base/d.dat" d.dat && refused=yes
+  [ $look = 50 ] && [ "$(<d.dat)" = "$d_dat" ] && refused=yes
   [ $refused = yes ] && [[ $said == *"line $probe_line of job.run names it"* ]] && for_probe=yes
 
   # The run; a look refused at once left the files as they were.
   [ $refused = yes ] || start_in "$case_dir.run"
-  KALV_DIALOG_SCRIPT="$script_file" timeout -s KILL 60 "$program" job.run out.lst </dev/null >stdout.txt 2>stderr.txt
+  KALV_DIALOG_SCRIPT="$script_file" "$program" job.run out.lst </dev/null >stdout.txt 2>stderr.txt
   local rc=$? outcome=ends failure=""
   if [ $rc = 0 ]; then
     [[ $(<out.lst) == *"Using dictionary ./probe.dic"* ]] && outcome=runs
@@ -114,7 +122,7 @@ check_case() {  # number, what, the lines before the probe, expect, dialog scrip
     failure="${failure%%$'\n'*}"
     start_in "$case_dir.session"
     printf "$session_start$script" >script
-    KALV_DIALOG_SCRIPT=script timeout -s KILL 60 "$program" </dev/null >stdout.txt 2>stderr.txt
+    KALV_DIALOG_SCRIPT=script "$program" </dev/null >stdout.txt 2>stderr.txt
     outcome=stops
     [[ $(<stdout.txt) == *"Using dictionary ./probe.dic"* ]] && outcome=skips
   fi
@@ -163,7 +171,7 @@ check() {  # what, lines, expect, dialog script
   running=$((running + 1))
 }
 
-# Each command as its help page's example writes it: name | the lines up to
+# Each command's lines, after its help page's example: name | the lines up to
 # its command line | its title | its option lines (with its END) | what the
 # case does | the answers to its dialogs.
 commands=(
@@ -225,6 +233,10 @@ lines_of() {  # command, title, options
   [ -z "$3" ] || lines+="$3\r\n"
 }
 
+# Under the sanitizers a run takes the better part of a second, so there
+# only the commands' own endings below run: every batch run of the other
+# tests looks over its run file as well.
+[ -z "$(ldd "$bin" 2>/dev/null | awk '/libasan/')" ] || commands=()
 for row in "${commands[@]}"; do
   IFS='|' read -r name command title options expect script <<<"$row"
   lines_of "$command" "$title" "$options"
@@ -289,6 +301,10 @@ own=(
   "USTATS, the title Set DP=elsewhere|USTATS DICTIN=example.dic DATAIN=example.dat\r\nSet DP=elsewhere\r\nVARS=V1\r\n|runs|"
   "TABLES, the title SET DP=elsewhere|TABLES DICTIN=opinion.dic DATAIN=opinion.dat\r\nSET DP=elsewhere\r\n\r\nVARS=V2\r\nEND\r\n|runs|"
   "CAP, the title SET DP=elsewhere|CAP MATIN=shops.mat\r\nSET DP=elsewhere\r\nMATIN=1 CENTER\r\n|runs|"
+  "USTATS, an empty title line|USTATS DICTIN=example.dic DATAIN=example.dat\r\n\r\nVARS=V1\r\n|runs|"
+  "USTATS, its title and option line from a SOURCE file|USTATS DICTIN=example.dic DATAIN=example.dat SOURCE=ustats.src\r\n|runs|"
+  "TABLES, its lines from a SOURCE file without END|TABLES DICTIN=opinion.dic DATAIN=opinion.dat SOURCE=tables.src\r\n|runs|"
+  "TABLES, its option lines and END from an &INCLUDE file|TABLES DICTIN=opinion.dic DATAIN=opinion.dat\r\nOpinion\r\n&INCLUDE tables.inc\r\n|runs|"
   "USTATS, the title QUIT|USTATS DICTIN=example.dic DATAIN=example.dat\r\nQUIT\r\nVARS=V1\r\n|runs|"
   "USTATS, the option line RECODE = 0 VARS=V1|USTATS DICTIN=example.dic DATAIN=example.dat\r\nAges\r\nRECODE = 0 VARS=V1\r\n|runs|"
   "QUORVEX, the option line CLUSTER = 4 ...|QUORVEX IN=example\r\nIncome imputed\r\nCLUSTER = 4 VARS=V1,V2 CATV=V3 MULTIPLES=5 SEED=17\r\n|runs|"
