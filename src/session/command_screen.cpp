@@ -70,8 +70,10 @@ void fill(platform::Dialog& dialog) {
     dialog.set_items(kCommandList, command_items());
     // At the terminal a command's number or name typed alone picks it.
     dialog.set_default_list(kCommandList);
-    // Esc would end the session (as QUIT): the window asks first.
+    // Esc would end the session (as QUIT): the window asks first. Neither
+    // takes a command name half typed: it would open Assign Files.
     dialog.set_cancel_question("End the session?");
+    dialog.set_quit_button(kQuitButton);
     dialog.set_terminal_note(take_terminal_reason());
     dialog.set_items(kRunfileList, core::session_state().RunfileList);
     std::vector<std::string> outputs = core::session_state().RecentOutputList;

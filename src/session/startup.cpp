@@ -95,10 +95,11 @@ CommandLine read_command_line(int argc, char** argv) {
 
 // Opens the desktop window when a display is there, or when `asked` where
 // Qt's platform is named; blank when it opened or was not to open (no
-// display), else why it can't.
+// display, nothing asked), else why it can't.
 std::string open_window_or_say_why(bool asked) {
     if (!platform::window_built()) return platform::kNoWindowBuilt;
-    if (!platform::window_to_be_tried(asked)) return asked ? platform::kNoDisplay : std::string();
+    if (std::string why; !platform::window_to_be_tried(asked, why))
+        return asked || platform::display_present() ? why : std::string();
     std::string problem;
     switch (platform::open_window(problem)) {
         case platform::WindowOpening::Opened: return {};

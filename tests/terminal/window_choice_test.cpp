@@ -57,6 +57,11 @@ std::string display_without_server() {
         if (!fs::exists("/tmp/.X11-unix/X" + std::to_string(number))) return ":" + std::to_string(number);
 }
 
+// Why a display beside QT_QPA_PLATFORM=`platform` opens no window.
+std::string shown_nowhere(const std::string& platform) {
+    return "QT_QPA_PLATFORM=" + platform + " names a platform that shows the window nowhere (--window opens it there)";
+}
+
 // The desktop variables a test session must not inherit, and DISPLAY.
 std::vector<std::string> desktop_environment(const std::string& display) {
     return {"DISPLAY=" + display, "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=", "XDG_SESSION_TYPE="};
@@ -112,7 +117,8 @@ protected:
     }
 
     // The program with standard input from /dev/null and standard output
-    // discarded; its wait status, and what it wrote to standard error.
+    // discarded; its wait status, and what it wrote to standard error. One
+    // still running after a minute waits for good: it is killed.
     struct Ended {
         int status = -1;
         std::string error;
@@ -120,8 +126,11 @@ protected:
     Ended run_unattended(const std::vector<std::string>& arguments, const std::vector<std::string>& environment) {
         std::vector<std::string> words{KALVENSTAT_BINARY};
         words.insert(words.end(), arguments.begin(), arguments.end());
-        const ChildEnd end = run_child(
-            {.words = words, .folder = scratch_.path(), .err = scratch_.file("stderr.txt"), .environment = environment});
+        const ChildEnd end = run_child({.words = words,
+                                        .folder = scratch_.path(),
+                                        .err = scratch_.file("stderr.txt"),
+                                        .environment = environment,
+                                        .end_within_seconds = 60});
         return {end.status, end.err};
     }
 
@@ -337,6 +346,8 @@ TEST_F(WindowChoiceTest, WithoutAWindowOrATerminalTheProgramEndsWithCode3) {
         cases.push_back({{"QT_QPA_PLATFORM=" + platform}, {"--window"},
                          "kalvenstat: Qt cannot start the window's platform \"" + platform + "\" (QT_QPA_PLATFORM)" +
                              either});
+    // A display beside a platform that shows the window nowhere is no desktop.
+    cases.push_back({{"QT_QPA_PLATFORM=offscreen"}, {}, "kalvenstat: " + shown_nowhere("offscreen") + either});
 #else
     cases.push_back({{"DISPLAY="}, {}, "kalvenstat: this build has no window (it was built without Qt 6)" + either});
 #endif
@@ -350,7 +361,9 @@ TEST_F(WindowChoiceTest, WithoutAWindowOrATerminalTheProgramEndsWithCode3) {
 
 // With a display set, so that nothing but the form chosen keeps the window
 // out: a batch run, a dialog script and the terminal form load no GUI
-// library and not the window's module.
+// library and not the window's module; nor does a session beside a Qt
+// platform that shows the window nowhere (a container's offscreen), which
+// says so and runs in the terminal.
 TEST_F(WindowChoiceTest, BatchRunsDialogScriptsAndTheTerminalFormLoadNoGuiLibrary) {
     std::ofstream(scratch_.file("trivial.run")) << "USTATS DICTIN=example.dic DATAIN=example.dat\r\n"
                                                    "Trivial\r\nVARS=V1-V3\r\n";
@@ -359,20 +372,34 @@ TEST_F(WindowChoiceTest, BatchRunsDialogScriptsAndTheTerminalFormLoadNoGuiLibrar
                                           "libGL", "libOpenGL", "fontconfig", "freetype", "harfbuzz",
                                           "libicu", "libpng", "glib", "dbus", std::string(kModuleName)};
     const std::string display = display_without_server();
-    enum class Form { Batch, Script, Terminal };
+    enum class Form { Batch, Script, Terminal, ShownNowhere };
     struct Case {
         const char* name;
         Form form;
+        std::string platform;   // QT_QPA_PLATFORM
     };
-    for (const Case& c : {Case{"batch run", Form::Batch}, Case{"dialog script", Form::Script},
-                          Case{"terminal form", Form::Terminal}}) {
+    for (const Case& c : {Case{"batch run", Form::Batch, ""}, Case{"dialog script", Form::Script, ""},
+                          Case{"terminal form", Form::Terminal, ""},
+                          Case{"beside offscreen", Form::ShownNowhere, "offscreen"},
+                          Case{"beside minimal", Form::ShownNowhere, "minimal"}}) {
         SCOPED_TRACE(c.name);
         const std::string traces = scratch_.file(std::string("trace-") + c.name);
         fs::create_directory(traces);
-        std::vector<std::string> environment = desktop_environment(display);
+        std::vector<std::string> environment =
+            with_changes(desktop_environment(display), {"QT_QPA_PLATFORM=" + c.platform});
         environment.insert(environment.end(), {"LD_DEBUG=files", "LD_DEBUG_OUTPUT=" + traces + "/ld"});
         if (c.form == Form::Terminal) {
             auto session = start(KALVENSTAT_BINARY, environment, {"--terminal"});
+            quit(*session);
+        } else if (c.form == Form::ShownNowhere) {
+#if KALV_WINDOW_MODULE
+            const std::string why = shown_nowhere(c.platform);
+#else
+            const std::string why = "this build has no window (it was built without Qt 6)";
+#endif
+            auto session = start(KALVENSTAT_BINARY, environment);
+            ASSERT_TRUE(session->wait_for("kalvenstat: " + why + "; the Command Screen runs in the terminal."))
+                << session->screen();
             quit(*session);
         } else {
             if (c.form == Form::Script) environment.push_back("KALV_DIALOG_SCRIPT=" + scratch_.file("quit.script"));

@@ -72,10 +72,7 @@ int show_window(int argc, char** argv, const std::string& setup, bool asked, std
     }
     // The window opens where kalvenstat's would; without a display Qt would
     // end the program.
-    if (!kalv::platform::window_to_be_tried(asked)) {
-        why = kalv::platform::kNoDisplay;
-        return -1;
-    }
+    if (!kalv::platform::window_to_be_tried(asked, why)) return -1;
     if (!present) {
         why = kalv::platform::module_missing_reason(path);
         return -1;

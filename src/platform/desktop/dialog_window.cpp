@@ -332,6 +332,9 @@ QWidget* DialogWindow::make_button(Control& control) {
         default: {
             auto* button = new QPushButton;
             button->setDefault(definition.id == kOk);
+            // A click on QUIT leaves the keyboard in the field typed into,
+            // which leaving would take (a command name opens Assign Files).
+            if (control.index == driver_.quit_button()) button->setFocusPolicy(Qt::TabFocus);
             control.button = button;
             break;
         }
@@ -754,10 +757,11 @@ void DialogWindow::press_default() {
     }
 }
 
-// A button pressed: what was typed in the fields is taken first.
+// A button pressed: what was typed in the fields is taken first, unless the
+// button ends the dialog whatever was typed.
 void DialogWindow::press_button(int index) {
     act([this, index] {
-        commit_all();
+        if (index != driver_.quit_button()) commit_all();
         if (!driver_.ended()) driver_.press(index);
     });
 }
@@ -827,10 +831,20 @@ void DialogWindow::reject() {
     if (busy_ || driver_.ended()) return;
     // Esc meant for the help closes the help, not the dialog with what was typed.
     if (close_help()) return;
-    // Esc on the Command Screen would end the session: asked first.
+    // Esc on the Command Screen would end the session: asked first. The field
+    // left for the question is not taken meanwhile (busy): a command name
+    // typed there would open Assign Files before the question. After No the
+    // dialog is as it was, the keyboard back in that field.
     const std::string& question = driver_.cancel_question();
-    if (!question.empty() && message_box(driver_.title(), question, BoxIcon::Question, BoxButtons::YesNo) != kYes)
-        return;
+    if (!question.empty()) {
+        busy_ = true;
+        const int answer = message_box(driver_.title(), question, BoxIcon::Question, BoxButtons::YesNo);
+        busy_ = false;
+        if (answer != kYes) {
+            activateWindow();
+            return;
+        }
+    }
     act([this] { driver_.cancel(); });
 }
 

@@ -59,6 +59,8 @@ void Dialog::set_default_list(int control) { model_->default_list = model_->at(c
 
 void Dialog::set_cancel_question(std::string question) { model_->cancel_question = std::move(question); }
 
+void Dialog::set_quit_button(int control) { model_->quit_button = model_->at(control).id(); }
+
 void Dialog::set_terminal_note(std::string note) { model_->terminal_note = std::move(note); }
 
 int Dialog::show() {

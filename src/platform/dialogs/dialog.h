@@ -45,6 +45,10 @@ public:
     // In the desktop window, Esc or closing the dialog asks this question
     // (Yes / No) before it cancels (the Command Screen's end of the session).
     void set_cancel_question(std::string question);
+    // A button that ends the dialog whatever was typed (the Command Screen's
+    // QUIT, which ends the session as closing the dialog does): in a window,
+    // a field typed into and not yet left is not taken first.
+    void set_quit_button(int control);
     // At the terminal, a line shown under the dialog as it opens, the first
     // time only (why the session runs there).
     void set_terminal_note(std::string note);

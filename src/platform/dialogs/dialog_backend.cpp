@@ -152,6 +152,11 @@ std::string DialogDriver::unmatched(int index, std::string_view typed, const std
 
 const std::string& DialogDriver::cancel_question() const { return dialog_.cancel_question; }
 
+int DialogDriver::quit_button() const {
+    const int index = dialog_.quit_button != 0 ? find(dialog_.quit_button) : -1;
+    return index >= 0 && control(index).kind == ControlKind::Button ? index : -1;
+}
+
 const std::string& DialogDriver::terminal_note() const { return dialog_.terminal_note; }
 
 void DialogDriver::press(int index) { dialog_.press(at(index)); }

@@ -70,6 +70,9 @@ public:
     // Asked in a window before Esc or closing it cancels the dialog (the
     // Command Screen's "End the session?"); empty when Esc just cancels.
     const std::string& cancel_question() const;
+    // The button that ends the dialog without taking what was typed in a
+    // field not yet left (Dialog::set_quit_button); -1 when there is none.
+    int quit_button() const;
     // Shown under the dialog as it opens at the terminal; empty for none.
     const std::string& terminal_note() const;
 

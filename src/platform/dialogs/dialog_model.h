@@ -102,6 +102,7 @@ struct DialogModel {
     std::vector<ControlState> controls;
     int default_list = 0;   // the list a number or name typed alone picks from
     std::string cancel_question;   // asked in a window before Esc cancels
+    int quit_button = 0;           // ends the dialog without taking what was typed (0: none)
     std::string terminal_note;     // shown under the dialog as it opens at the terminal
     bool showing = false;
     bool ended = false;

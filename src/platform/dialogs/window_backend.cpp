@@ -31,7 +31,7 @@ WindowOpening open_window(std::string& problem) {
     }
     // Without a display the toolkit would end the program. Whoever opens the
     // window here asked for it.
-    if (!window_to_be_tried(true)) return WindowOpening::NoDisplay;
+    if (std::string why; !window_to_be_tried(true, why)) return WindowOpening::NoDisplay;
     if (state.factory == nullptr) state.factory = load_window_module(problem);
     if (state.factory == nullptr) return WindowOpening::NotLoaded;
     state.backend = state.factory(problem);

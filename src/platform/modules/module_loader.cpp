@@ -7,6 +7,7 @@
 #include <grp.h>
 #include <link.h>
 #include <pwd.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -199,6 +200,22 @@ std::string changeable_by_others_at(int fd, const std::string& path) {
     return writable_by_others(status, folder, "the program's folder");
 }
 
+// The platform Qt starts first: QT_QPA_PLATFORM is a list ("xcb;offscreen")
+// whose entries may carry options ("offscreen:configfile=...").
+std::string first_platform(const std::string& list) {
+    std::size_t start = 0;
+    while (start < list.size() && list[start] == ';') ++start;
+    const std::size_t end = list.find_first_of(";:", start);
+    return list.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+// Qt's platforms that draw into memory only: a window there is on no screen.
+bool shows_nothing(const std::string& platform) {
+    for (const char* hidden : {"offscreen", "minimal"})
+        if (strcasecmp(platform.c_str(), hidden) == 0) return true;
+    return false;
+}
+
 }  // namespace
 
 bool display_present() {
@@ -209,10 +226,18 @@ bool display_present() {
     return false;
 }
 
-bool window_to_be_tried(bool asked) {
-    if (display_present()) return true;
-    const char* platform = std::getenv("QT_QPA_PLATFORM");
-    return asked && platform != nullptr && *platform != '\0';
+bool window_to_be_tried(bool asked, std::string& why) {
+    const char* value = std::getenv("QT_QPA_PLATFORM");
+    const std::string platform = value != nullptr ? value : "";
+    if (display_present()) {
+        if (asked || !shows_nothing(first_platform(platform))) return true;
+        why = "QT_QPA_PLATFORM=" + platform +
+              " names a platform that shows the window nowhere (--window opens it there)";
+        return false;
+    }
+    if (asked && !platform.empty()) return true;
+    why = kNoDisplay;
+    return false;
 }
 
 std::string module_missing_reason(const std::string& path) {

@@ -15,9 +15,11 @@ bool display_present();
 // Whether an interactive start tries to open its window: on a desktop
 // (display_present), or when its command line asks for the window
 // (--window) and a display or a platform of Qt's own is named
-// (QT_QPA_PLATFORM: offscreen, for the tests). QT_QPA_PLATFORM alone, which
-// headless environments often set, never opens one: nobody could see it.
-bool window_to_be_tried(bool asked);
+// (QT_QPA_PLATFORM: offscreen, for the tests). A platform that shows the
+// window to nobody (offscreen, minimal), which containers and CI often set,
+// opens one only when asked, with a display too: nobody could see it, and
+// the program would wait for good. When not, `why` says why in a few words.
+bool window_to_be_tried(bool asked, std::string& why);
 
 // What both programs say when no window can open, for the same reasons.
 inline constexpr const char* kNoWindowBuilt = "this build has no window (it was built without Qt 6)";

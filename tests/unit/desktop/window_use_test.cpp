@@ -955,6 +955,56 @@ TEST_F(WindowUseTest, EscOnTheCommandScreenAsksBeforeEndingTheSession) {
     EXPECT_TRUE(robot.done());
 }
 
+// A command name half typed in the Command field (no Enter) is left alone
+// by Esc, the close button and QUIT, which end the session as the Command
+// Screen's QUIT does: Esc and closing ask first, and No leaves the screen as
+// it was, the name as typed and the keyboard in the field; Yes and QUIT
+// end the session. None of them opens Assign Files for the command.
+TEST_F(WindowUseTest, EscCloseAndQuitLeaveAHalfTypedCommandAlone) {
+    enum class Way { Esc, Close, Quit };
+    const auto end_by = [](Way way) {
+        QWidget* screen = shown_dialog(117);
+        switch (way) {
+            case Way::Esc: QTest::keyClick(window_of(screen), Qt::Key_Escape); break;
+            case Way::Close: screen->close(); break;   // what the close button sends
+            case Way::Quit: click(control(screen, 1007)); break;
+        }
+    };
+    const auto asked = [] {
+        auto* box = dynamic_cast<QMessageBox*>(shown(QStringLiteral("message-box")));
+        return box != nullptr && box->text() == "End the session?" ? box : nullptr;
+    };
+    for (const Way way : {Way::Esc, Way::Close, Way::Quit}) {
+        SCOPED_TRACE(way == Way::Esc ? "Esc" : way == Way::Close ? "the close button" : "QUIT");
+        bool assign_files = false;
+        test_support::Robot robot;
+        robot.whenever([] { return shown_dialog(202) != nullptr; },
+                       [&] {
+                           assign_files = true;
+                           QTest::keyClick(shown_dialog(202), Qt::Key_Escape);
+                       })
+            .then("the Command Screen", [] { return in_front(117); }, [&] {
+                QTest::keyClicks(command_field(), QStringLiteral("UST"));
+                end_by(way);
+            });
+        if (way != Way::Quit) {
+            robot.then("the question", [&] { return asked(); }, [&] { click(asked()->button(QMessageBox::No)); })
+                .then("the Command Screen as it was", [&] { return in_front(117) && !asked(); },
+                      [&] {
+                          EXPECT_EQ(command_field()->text(), "UST");
+                          EXPECT_EQ(QApplication::focusWidget(), command_field());
+                          end_by(way);
+                      })
+                .then("the question again", [&] { return asked(); },
+                      [&] { click(asked()->button(QMessageBox::Yes)); });
+        }
+        robot.start();
+        EXPECT_EQ(session::show_command_screen(), "QUIT ");
+        EXPECT_TRUE(robot.done());
+        EXPECT_FALSE(assign_files) << "Assign Files opened for the name half typed";
+    }
+}
+
 // The Command Screen's HELP page describes the window: its mouse and keys
 // and where the output goes.
 TEST_F(WindowUseTest, TheCommandScreensHelpDescribesTheWindow) {

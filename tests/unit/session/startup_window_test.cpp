@@ -40,6 +40,7 @@ std::unique_ptr<platform::WindowBackend> open_stand_in(std::string&) { return st
 
 constexpr const char* kNoWindowBuilt = "this build has no window";
 constexpr const char* kNoDisplay = "no display for the window";
+constexpr const char* kShownNowhere = "names a platform that shows the window nowhere";
 
 TEST(StartupWindow, AnInteractiveSessionOpensTheWindowOnADesktopOnly) {
     struct Case {
@@ -60,6 +61,14 @@ TEST(StartupWindow, AnInteractiveSessionOpensTheWindowOnADesktopOnly) {
         {{"--terminal"}, ":0", nullptr, nullptr, false, true, false, nullptr},
         {{"--window"}, nullptr, nullptr, "offscreen", false, true, true, nullptr},
         {{"--window"}, nullptr, nullptr, nullptr, false, true, false, kNoDisplay},
+        // A display beside a platform that shows the window nowhere (a
+        // container's, CI's) is no desktop, unless --window asks for it.
+        {{}, ":0", nullptr, "offscreen", false, true, false, kShownNowhere},
+        {{}, ":0", nullptr, "minimal", false, true, false, kShownNowhere},
+        {{}, nullptr, "wayland-0", "offscreen:configfile=/tmp/screen.json", false, true, false, kShownNowhere},
+        {{"--window"}, ":0", nullptr, "offscreen", false, true, true, nullptr},
+        {{}, ":0", nullptr, "xcb", false, true, true, nullptr},
+        {{}, ":0", nullptr, "xcb;offscreen", false, true, true, nullptr},
         {{}, ":0", nullptr, nullptr, true, true, false, nullptr},
         {{"--window"}, ":0", nullptr, nullptr, true, true, false, nullptr},
         {{"job.run"}, ":0", nullptr, nullptr, false, true, false, nullptr},

@@ -1,7 +1,8 @@
 // Qt without a display: the offscreen platform on a screen of a desktop's
 // size (its configuration file is written beside the program). Called before
 // the QApplication is made; a platform the caller chose in QT_QPA_PLATFORM
-// wins.
+// wins, except "offscreen" alone (as CI often sets it), which gets the
+// screen too: its own is smaller than the tests' desktop.
 #pragma once
 
 #include <QByteArray>
@@ -15,7 +16,8 @@
 namespace kalv::test_support {
 
 inline void use_offscreen_screen(int width, int height) {
-    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) return;
+    const QByteArray chosen = qgetenv("QT_QPA_PLATFORM");
+    if (!chosen.isEmpty() && chosen != "offscreen") return;
     const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe");
     const std::string config = (program.parent_path() / "offscreen-screen.json").string();
     // Tests run side by side and each writes the file: written whole under a

@@ -173,38 +173,51 @@ TEST_F(ImputeWindowChoice, WithoutAWindowTheConsoleFormRunsAndSaysWhy) {
 }
 
 // QT_QPA_PLATFORM names a platform (headless environments often set
-// offscreen) but no display is named: impute chooses as kalvenstat does, no
-// window nobody could see. Every form ends, says why on standard error,
-// and loads no GUI library; only --window opens the window there.
-TEST_F(ImputeWindowChoice, AQtPlatformWithoutADisplayOpensNoWindow) {
-#if IMPUTE_WINDOW_MODULE
-    const std::string why =
-        "impute: no display for the window (DISPLAY and WAYLAND_DISPLAY are not set); the terminal is the run window.\n";
-#else
-    const std::string why =
-        "impute: this build has no window (it was built without Qt 6); the terminal is the run window.\n";
+// offscreen) but no display is named, or, beside a display, a platform that
+// shows the window nowhere (containers and CI set one): impute chooses as
+// kalvenstat does, no window nobody could see. Every form ends, says why on
+// standard error, and loads no GUI library; only --window opens the window
+// there.
+TEST_F(ImputeWindowChoice, AWindowNobodyCouldSeeIsNotOpened) {
+    struct Place {
+        std::vector<std::string> environment;
+        std::string why;
+    };
+    const std::string tail = "; the terminal is the run window.\n";
+    const std::string nowhere = " names a platform that shows the window nowhere (--window opens it there)";
+    std::vector<Place> places = {
+        {{"QT_QPA_PLATFORM=offscreen"}, "no display for the window (DISPLAY and WAYLAND_DISPLAY are not set)"},
+        {{"DISPLAY=" + display_without_server(), "QT_QPA_PLATFORM=offscreen"}, "QT_QPA_PLATFORM=offscreen" + nowhere},
+        {{"WAYLAND_DISPLAY=wayland-0", "QT_QPA_PLATFORM=minimal"}, "QT_QPA_PLATFORM=minimal" + nowhere},
+    };
+#if !IMPUTE_WINDOW_MODULE
+    for (Place& place : places) place.why = "this build has no window (it was built without Qt 6)";
 #endif
     struct Case {
         std::vector<std::string> arguments;
-        std::string err;
+        std::string err;   // after the line that says why
         std::string out;
     };
     const Case cases[] = {
-        {{"missing.set"}, why + "impute: cannot open missing.set: No such file or directory\n", ""},
-        {{}, why + "Usage: impute SETUP [/BATCH] [/COMMAND] [/DEBUG] [/TEST] [/SAS]\nimpute --help tells more.\n", ""},
-        {{"job.set"}, why + "Error: Can't read job.ctl\n", "job - runlog\n"},
+        {{"missing.set"}, "impute: cannot open missing.set: No such file or directory\n", ""},
+        {{}, "Usage: impute SETUP [/BATCH] [/COMMAND] [/DEBUG] [/TEST] [/SAS]\nimpute --help tells more.\n", ""},
+        {{"job.set"}, "Error: Can't read job.ctl\n", "job - runlog\n"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.arguments.empty() ? std::string("impute alone") : c.arguments[0]);
-        const std::string traces = scratch_.file("traces-" + std::to_string(&c - cases) + "/");
-        fs::create_directories(traces);
-        const Ended ended = run_program(IMPUTE_BINARY, folder_, c.arguments,
-                                        {"QT_QPA_PLATFORM=offscreen", "LD_DEBUG=files",
-                                         "LD_DEBUG_OUTPUT=" + traces + "trace"});
-        EXPECT_EQ(ended.code, 3) << "killed after waiting for a minute: " << (ended.code == -1);
-        EXPECT_EQ(ended.err, c.err);
-        EXPECT_EQ(ended.out.substr(0, c.out.size()), c.out);
-        EXPECT_FALSE(any_of_named(loaded_libraries(traces), "libQt"));
+    for (const Place& place : places) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(place.environment.back() + " " +
+                         (c.arguments.empty() ? std::string("impute alone") : c.arguments[0]));
+            const std::string traces = scratch_.file("traces-" + std::to_string(&place - places.data()) + "-" +
+                                                     std::to_string(&c - cases) + "/");
+            fs::create_directories(traces);
+            std::vector<std::string> environment = place.environment;
+            environment.insert(environment.end(), {"LD_DEBUG=files", "LD_DEBUG_OUTPUT=" + traces + "trace"});
+            const Ended ended = run_program(IMPUTE_BINARY, folder_, c.arguments, environment);
+            EXPECT_EQ(ended.code, 3) << "killed after waiting for a minute: " << (ended.code == -1);
+            EXPECT_EQ(ended.err, "impute: " + place.why + tail + c.err);
+            EXPECT_EQ(ended.out.substr(0, c.out.size()), c.out);
+            EXPECT_FALSE(any_of_named(loaded_libraries(traces), "libQt"));
+        }
     }
 }
 
