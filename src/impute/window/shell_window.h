@@ -147,6 +147,7 @@ private:
     void set_document(const QString& path, const QString& text);
     void set_status(const QString& text);
     void end_program(int code);
+    void prepare_printer();
     void print_document();
     void preview_document();
     void set_up_printer();
