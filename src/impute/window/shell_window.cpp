@@ -596,7 +596,9 @@ void ShellWindow::run_setup() {
 QString failed_run_text(const shell::RunEnd& end) {
     QString text = QString("The run ended with exit code %1.").arg(end.code);
     if (!end.error_line.empty()) text += "\n\n" + QString::fromStdString(end.error_line);
-    if (!end.log_file.empty()) text += "\n\nLog file: " + QString::fromStdString(end.log_file);
+    if (end.log_file.empty()) return text;
+    const QString log = QString::fromStdString(end.log_file);
+    text += end.logged ? "\n\nLog file: " + log : "\n\nThe log file " + log + " could not be written.";
     return text;
 }
 

@@ -280,9 +280,10 @@ TEST_F(ShellWindowTest, ClosingTheWindowDuringARunEndsItWithCode2) {
 }
 
 // A run started from the window that fails tells so in a box (its exit
-// code, its error line and its log file), then returns the window to
-// "Ready" with the error in the log: a damaged control file, a missing one,
-// and a log that can't be opened (a folder at its name).
+// code, its error line and its log file, or that the log could not be
+// written), then returns the window to "Ready" with the error in the log: a
+// damaged control file, a missing one, and a log that can't be opened (a
+// folder at its name).
 TEST_F(ShellWindowTest, AFailedRunSaysSoInABoxThenReturnsToReady) {
     struct Case {
         const char* name;
@@ -319,8 +320,10 @@ TEST_F(ShellWindowTest, AFailedRunSaysSoInABoxThenReturnsToReady) {
         };
         window.run_setup();
         ASSERT_EQ(said.size(), 1);
-        EXPECT_EQ(said.front(), QString::fromStdString("The run ended with exit code 3.\n\n" + c.error_line +
-                                                       "\n\nLog file: " + scratch_.file("job.log")));
+        const std::string log = scratch_.file("job.log");
+        EXPECT_EQ(said.front().toStdString(),
+                  "The run ended with exit code 3.\n\n" + c.error_line +
+                      (c.logged ? "\n\nLog file: " + log : "\n\nThe log file " + log + " could not be written."));
         // Said before the window is back at "Ready", beside the run's log.
         EXPECT_NE(status_while_said, "Ready");
         EXPECT_TRUE(run_window_shown);
