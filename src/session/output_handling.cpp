@@ -298,7 +298,8 @@ void view_output_file() {
         if (current) name.clear();
         return;
     }
-    if (platform::view_in_window(path, current ? std::string(kTemporaryOutputName) : name)) {
+    if (platform::view_in_window(path, current ? std::string(kTemporaryOutputName) : name,
+                                 core::listing_page_starts)) {
         // The viewer holds its own copy of the text.
     } else if (platform::input_source() == platform::InputSource::Terminal) {
         run_text_viewer(path);

@@ -172,7 +172,7 @@ void print_command_header(std::string_view title) {
     print_line(line);
 
     rebuild_page_header_line();
-    print_line(" KALVENSTAT");
+    print_line(kFirstPageProductLine);
     print_line(listing.PageHeaderLine);
 }
 

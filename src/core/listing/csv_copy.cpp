@@ -9,7 +9,6 @@
 #include "platform/os/system_info.h"
 
 #include <algorithm>
-#include <cctype>
 #include <climits>
 
 namespace kalv::core {
@@ -54,35 +53,10 @@ void flush_csv_line() {
     line.clear();
 }
 
-bool is_digit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
-
-bool is_digits(std::string_view text) {
-    for (char c : text)
-        if (!is_digit(c)) return false;
-    return true;
-}
-
-bool is_one_of(std::string_view word, std::string_view list) {
-    for (std::size_t i = 0; i + 3 <= list.size(); i += 3)
-        if (list.substr(i, 3) == word) return true;
-    return false;
-}
-
-// Columns 2-25 in the form "Www Mmm dd hh:mm:ss yyyy" of a page header.
-bool has_page_header_date(std::string_view line) {
-    if (line.size() < 25) return false;
-    const std::string_view d = line.substr(1, 24);
-    return is_one_of(d.substr(0, 3), "SunMonTueWedThuFriSat") && d[3] == ' ' &&
-           is_one_of(d.substr(4, 3), "JanFebMarAprMayJunJulAugSepOctNovDec") && d[7] == ' ' &&
-           (d[8] == ' ' || is_digit(d[8])) && is_digit(d[9]) && d[10] == ' ' &&
-           is_digits(d.substr(11, 2)) && d[13] == ':' && is_digits(d.substr(14, 2)) &&
-           d[16] == ':' && is_digits(d.substr(17, 2)) && d[19] == ' ' && is_digits(d.substr(20, 4));
-}
-
 // Page headers, the product line above them and the citation are not part
 // of the output; the copy gets its own citation when it is closed.
 bool is_page_line(std::string_view line) {
-    if (has_page_header_date(line)) return true;
+    if (is_page_header_line(line)) return true;
     const std::string_view header = trim_right(listing_state().PageHeaderLine);
     // Before the first heading the header holds only its carriage control.
     const bool built = header.size() > 1 && !trim(header.substr(1)).empty();

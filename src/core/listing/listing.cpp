@@ -465,13 +465,51 @@ void start_new_page() {
     }
 
     clear_output_window();
-    write_output(" Kalvenstat");
+    write_output(kNextPageProductLine);
     const int width = session_settings().PageWidth;
     if (width >= 4 && width <= static_cast<int>(listing.PageHeaderLine.size()))
         listing.PageHeaderLine.replace(static_cast<size_t>(width - 4), 4,
                                        format_int(listing.PageNumber, 4));
     write_output(trim_right(listing.PageHeaderLine));
     listing.LineCount = 4;
+}
+
+namespace {
+
+bool is_digits(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return is_digit(c); });
+}
+
+bool is_one_of(std::string_view word, std::string_view list) {
+    for (std::size_t i = 0; i + 3 <= list.size(); i += 3)
+        if (list.substr(i, 3) == word) return true;
+    return false;
+}
+
+}  // namespace
+
+// Columns 2-25 in the form "Www Mmm dd hh:mm:ss yyyy".
+bool is_page_header_line(std::string_view line) {
+    if (line.size() < 25) return false;
+    const std::string_view d = line.substr(1, 24);
+    return is_one_of(d.substr(0, 3), "SunMonTueWedThuFriSat") && d[3] == ' ' &&
+           is_one_of(d.substr(4, 3), "JanFebMarAprMayJunJulAugSepOctNovDec") && d[7] == ' ' &&
+           (d[8] == ' ' || is_digit(d[8])) && is_digit(d[9]) && d[10] == ' ' &&
+           is_digits(d.substr(11, 2)) && d[13] == ':' && is_digits(d.substr(14, 2)) &&
+           d[16] == ':' && is_digits(d.substr(17, 2)) && d[19] == ' ' && is_digits(d.substr(20, 4));
+}
+
+// A page header line follows the product line: a later page starts at that
+// line, a command's first page at its heading, the line above.
+std::vector<std::size_t> listing_page_starts(const std::vector<std::string>& lines) {
+    std::vector<std::size_t> starts;
+    for (std::size_t at = 1; at < lines.size(); ++at) {
+        if (!is_page_header_line(lines[at])) continue;
+        const std::string_view above = trim_right(lines[at - 1]);
+        if (above == kNextPageProductLine) starts.push_back(at - 1);
+        if (above == kFirstPageProductLine) starts.push_back(at >= 2 ? at - 2 : 0);
+    }
+    return starts;
 }
 
 bool is_dialog_mode() { return session_state().StatementSourceUnit == kCommandScreenSource; }

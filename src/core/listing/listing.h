@@ -10,6 +10,7 @@
 // keeps them (they mark CSV fields). "[PLOT]" and "[END]" reach the copy only.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,19 @@ ListingState& listing_state();
 void print_line(std::string_view text);
 // A new page: the pause box on the window, the page header when page breaks are on.
 void start_new_page();
+
+// The line that a page header line follows, as printed: under a command's
+// heading on its first page, and first on each later page.
+inline constexpr std::string_view kFirstPageProductLine = " KALVENSTAT";
+inline constexpr std::string_view kNextPageProductLine = " Kalvenstat";
+// True for a page header line as printed: the date and time in columns 2 to
+// 25 ("Fri Jan  2 03:04:05 2026").
+bool is_page_header_line(std::string_view line);
+// Where the pages of a listing this program printed start, among its lines
+// as printed (counted from 0): at each command's heading and at the first
+// line of each later page.
+std::vector<std::size_t> listing_page_starts(const std::vector<std::string>& lines);
+
 // Prints "-***** message" to a print file outside dialog mode and shows the
 // ERROR box unless in batch. Sets no flag. The message prints as it stands
 // ('?', '`' and '"' kept), control bytes and broken characters shown as '?'.

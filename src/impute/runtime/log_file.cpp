@@ -39,7 +39,10 @@ void open_log_file() {
     const std::string name = run_file_name("log");
     // Appended to run after run, but never through a link planted at its name.
     std::FILE* file = open_for_appending(name);
-    if (file == nullptr) abort_with_file_error("Can't open logfile ", name, errno, true);
+    if (file == nullptr) {
+        log_state.write_failed = true;
+        abort_with_file_error("Can't open logfile ", name, errno, true);
+    }
     log_state.file = file;
     log_state.name = name;
     log_state.write_failed = false;

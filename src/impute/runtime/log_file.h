@@ -17,7 +17,7 @@ struct LogFileState {
     std::FILE* file = nullptr;  // the open log, or none
     std::string name;
     RunWindow run_window;       // set by the shell while a run window exists
-    bool write_failed = false;
+    bool write_failed = false;  // in this run: the log could not be opened, or a line or its close failed
 };
 LogFileState& log_file_state();
 

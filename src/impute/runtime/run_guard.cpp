@@ -117,6 +117,7 @@ int run_procedure_guarded(int argc, char** argv, const EngineProcedure& procedur
     output_failed = false;
     failed_outputs.clear();
     run_error.clear();
+    log_file_state().write_failed = false;
     const bool caught_here = install_interrupt_handlers();
     int code = run_under_guard(argc, argv, procedure);
     if (caught_here) restore_interrupt_handlers();

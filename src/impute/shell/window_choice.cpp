@@ -58,7 +58,7 @@ RunEnd run_for_window(int argc, char** argv, const std::string& run_path, bool f
                                                     procedure::run_impute_procedure);
     runtime::set_event_dispatcher(nullptr);
     runtime::detach_run_window();
-    return {code, runtime::last_run_error(), runtime::run_file_name("log")};
+    return {code, runtime::last_run_error(), runtime::run_file_name("log"), !runtime::log_file_state().write_failed};
 }
 
 // Shows the window and returns the program's exit code; -1, with `why`,

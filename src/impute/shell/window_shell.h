@@ -28,12 +28,13 @@ using LineShown = std::function<void(std::string_view line)>;
 using EventsDispatched = std::function<bool()>;
 
 // How a run ended: its exit code (0, 2: the user stopped it, 3), the error
-// line it ended with ("Error: ..."; empty after a normal end) and the log it
-// was to be written to.
+// line it ended with ("Error: ..."; empty after a normal end), the log it
+// was to be written to, and whether all of the run reached it.
 struct RunEnd {
     int code = 0;
     std::string error_line;
     std::string log_file;
+    bool logged = true;
 };
 
 struct ShellServices {

@@ -596,7 +596,9 @@ void ShellWindow::run_setup() {
 QString failed_run_text(const shell::RunEnd& end) {
     QString text = QString("The run ended with exit code %1.").arg(end.code);
     if (!end.error_line.empty()) text += "\n\n" + QString::fromStdString(end.error_line);
-    if (!end.log_file.empty()) text += "\n\nLog file: " + QString::fromStdString(end.log_file);
+    if (end.log_file.empty()) return text;
+    const QString log = QString::fromStdString(end.log_file);
+    text += end.logged ? "\n\nLog file: " + log : "\n\nThe log file " + log + " could not be written.";
     return text;
 }
 
@@ -644,15 +646,13 @@ void ShellWindow::show_about() {
 
 namespace {
 
-// The setup with every column on the page; the selection alone when the
-// print dialog was asked for it.
-bool print_view(const QPlainTextEdit& view, QPrinter& target) {
-    QString text = view.toPlainText();
-    if (target.printRange() == QPrinter::Selection) {
-        text = view.textCursor().selectedText();
-        text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-    }
-    return kalv::platform::desktop::print_listing(text, view.font(), target);
+// What a print takes: the selection alone when the print dialog was asked
+// for it, else the whole setup.
+QString text_to_print(const QPlainTextEdit& view, const QPrinter& target) {
+    if (target.printRange() != QPrinter::Selection) return view.toPlainText();
+    QString text = view.textCursor().selectedText();
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    return text;
 }
 
 }  // namespace
@@ -662,23 +662,41 @@ QPrinter& ShellWindow::printer() {
     return *printer_;
 }
 
-// A wide setup turns the printer to landscape for that print only: the
-// orientation chosen stays the printer's.
+// "Selection" holds for the selection it was chosen with: without one the
+// whole setup is offered again. The job is named by the setup's name, and
+// a file the last setup was printed to gives way to one named by this one,
+// in the same folder.
+void ShellWindow::prepare_printer() {
+    QPrinter& target = printer();
+    if (target.printRange() == QPrinter::Selection && !view_->textCursor().hasSelection())
+        target.setPrintRange(QPrinter::AllPages);
+    const QString name = document_path_.isEmpty() ? QString(kUntitled) : QFileInfo(document_path_).fileName();
+    if (target.docName() == name) return;
+    target.setDocName(name);
+    const QFileInfo printed(target.outputFileName());
+    if (target.outputFormat() == QPrinter::PdfFormat && !printed.fileName().isEmpty())
+        target.setOutputFileName(printed.dir().filePath(QFileInfo(name).completeBaseName() + ".pdf"));
+}
+
 void ShellWindow::print_document() {
+    prepare_printer();
     QPrintDialog dialog(&printer(), this);
     dialog.setOption(QAbstractPrintDialog::PrintSelection, view_->textCursor().hasSelection());
     if (dialog.exec() != QDialog::Accepted) return;
-    const QPageLayout::Orientation chosen = printer().pageLayout().orientation();
-    const bool printed = print_view(*view_, printer());
-    printer().setPageOrientation(chosen);
-    if (!printed) show_error(QStringLiteral("The setup could not be printed."));
+    const QString problem = kalv::platform::desktop::print_on_printer(text_to_print(*view_, printer()),
+                                                                     view_->font(), printer());
+    if (!problem.isEmpty()) show_error("The setup was not printed: " + problem + ".");
 }
 
+// A wide setup turns the printer to landscape for the preview only: the
+// orientation chosen stays the printer's.
 void ShellWindow::preview_document() {
+    prepare_printer();
     const QPageLayout::Orientation chosen = printer().pageLayout().orientation();
     QPrintPreviewDialog preview(&printer(), this);
-    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, this,
-                     [this](QPrinter* target) { print_view(*view_, *target); });
+    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* target) {
+        kalv::platform::desktop::print_listing(text_to_print(*view_, *target), view_->font(), *target);
+    });
     preview.exec();
     printer().setPageOrientation(chosen);
 }

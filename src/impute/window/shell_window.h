@@ -56,7 +56,7 @@ QStringList recent_files_in(const QString& text);
 QString recent_files_text(const QStringList& files);
 
 // What a box says of a run that failed: its exit code, its error line and
-// its log file's name.
+// its log file's name, or that the log could not be written.
 QString failed_run_text(const shell::RunEnd& end);
 
 // Dialog 501: the log lines of the run in progress, the last 25.
@@ -147,6 +147,7 @@ private:
     void set_document(const QString& path, const QString& text);
     void set_status(const QString& text);
     void end_program(int code);
+    void prepare_printer();
     void print_document();
     void preview_document();
     void set_up_printer();

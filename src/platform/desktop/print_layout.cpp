@@ -1,9 +1,13 @@
 #include "platform/desktop/print_layout.h"
 
+#include <QBuffer>
+#include <QFile>
 #include <QFontMetricsF>
 #include <QPageRanges>
 #include <QPagedPaintDevice>
 #include <QPainter>
+#include <QPdfWriter>
+#include <QPrinter>
 
 #include <algorithm>
 #include <cmath>
@@ -13,14 +17,23 @@ namespace {
 
 // A listing's size on paper: 132 columns fill a landscape A4 page at it.
 constexpr qreal kPrintPoints = 10;
+// A page is made smaller to go on one sheet down to half the print size:
+// what the widest listing (256 columns) gets on a landscape sheet anyway.
+constexpr qreal kSmallestPageScale = 0.5;
 constexpr int kTabStop = 8;
 
 bool shows_nothing(const QString& line) { return line.trimmed().isEmpty(); }
 
-}  // namespace
+// The text's pages, and whether it marks any: a text without a page start
+// of its own is one page that simply runs on.
+struct TextPages {
+    std::vector<QStringList> pages;
+    bool marked = false;
+};
 
-std::vector<QStringList> listing_pages(const QString& text) {
-    std::vector<QStringList> pages(1);
+TextPages text_pages(const QString& text, const PageStartFinder& find_starts) {
+    QStringList lines;
+    std::vector<qsizetype> starts;  // the lines that head a page
     QString line;
     bool fed = false;  // a form feed ended the page, and nothing came after it on its line
     for (const QChar c : text) {
@@ -28,54 +41,131 @@ std::vector<QStringList> listing_pages(const QString& text) {
             case u'\r': break;
             case u'\n':
                 // A line that holds only the form feed is the page break, not a blank line.
-                if (!(fed && line.isEmpty())) pages.back().push_back(line);
+                if (!(fed && line.isEmpty())) lines.push_back(line);
                 line.clear();
                 fed = false;
                 break;
             case u'\f':
-                if (!line.isEmpty()) pages.back().push_back(line);
+                if (!line.isEmpty()) lines.push_back(line);
                 line.clear();
-                pages.emplace_back();
+                starts.push_back(lines.size());
                 fed = true;
                 break;
             case u'\t': line += QString(kTabStop - line.size() % kTabStop, QLatin1Char(' ')); break;
             default: line += c;
         }
     }
-    if (!line.isEmpty()) pages.back().push_back(line);
-    // Blank lines at a page's end would only start a sheet of their own.
-    for (QStringList& page : pages)
+    if (!line.isEmpty()) lines.push_back(line);
+    if (find_starts) {
+        std::vector<std::string> utf8;
+        utf8.reserve(static_cast<std::size_t>(lines.size()));
+        for (const QString& each : lines) utf8.push_back(each.toStdString());
+        for (const std::size_t start : find_starts(utf8))
+            if (start < utf8.size()) starts.push_back(static_cast<qsizetype>(start));
+    }
+    std::sort(starts.begin(), starts.end());
+
+    TextPages paged;
+    paged.marked = !starts.empty();
+    qsizetype first = 0;
+    starts.push_back(lines.size());
+    for (const qsizetype end : starts) {
+        QStringList page = lines.mid(first, end - first);
+        // Blank lines at a page's end would only start a sheet of their own.
         while (!page.isEmpty() && shows_nothing(page.back())) page.removeLast();
-    std::erase_if(pages, [](const QStringList& page) { return page.isEmpty(); });
-    return pages;
+        if (!page.isEmpty()) paged.pages.push_back(page);
+        first = end;
+    }
+    return paged;
 }
 
-PrintLayout lay_out_listing(const QString& text, QFont font, const QPaintDevice& device, const PrintableArea& area) {
+// How the lines go on sheets of one orientation's printable size.
+class SheetFit {
+public:
+    SheetFit(const QFontMetricsF& metrics, QSizeF paper, qreal widest)
+        : spacing_(metrics.lineSpacing()), height_(metrics.height()), paper_(paper),
+          width_scale_(widest > paper.width() ? paper.width() / widest : 1) {}
+
+    qreal width_scale() const { return width_scale_; }
+
+    // The scale that puts a page of `lines` on one sheet; 0 when it would
+    // print smaller than a page is ever made.
+    qreal one_sheet_scale(qsizetype lines) const {
+        // The last line's descent stays on the paper too.
+        const qreal needed = static_cast<qreal>(lines - 1) * spacing_ + height_;
+        const qreal scale = std::min(width_scale_, paper_.height() / needed);
+        return scale >= std::min(width_scale_, kSmallestPageScale) ? scale : 0;
+    }
+
+    // The lines a sheet holds at the width's scale.
+    qsizetype lines_per_sheet() const {
+        const qreal spacing = spacing_ * width_scale_;
+        const qreal height = height_ * width_scale_;
+        return paper_.height() < height ? 1
+                                        : static_cast<qsizetype>(std::floor((paper_.height() - height) / spacing)) + 1;
+    }
+
+private:
+    qreal spacing_;
+    qreal height_;
+    QSizeF paper_;
+    qreal width_scale_;
+};
+
+// How many of the text's pages run on over several sheets (none in a text
+// without pages: it simply runs on).
+std::size_t pages_run_on(const SheetFit& fit, const TextPages& paged) {
+    if (!paged.marked) return 0;
+    const auto runs_on = [&fit](const QStringList& page) { return fit.one_sheet_scale(page.size()) == 0; };
+    return static_cast<std::size_t>(std::count_if(paged.pages.begin(), paged.pages.end(), runs_on));
+}
+
+}  // namespace
+
+std::vector<QStringList> listing_pages(const QString& text, const PageStartFinder& find_starts) {
+    return text_pages(text, find_starts).pages;
+}
+
+PrintLayout lay_out_listing(const QString& text, QFont font, const QPaintDevice& device, const PrintableArea& area,
+                            const PageStartFinder& find_starts) {
     PrintLayout layout;
     font.setPointSizeF(kPrintPoints);
     layout.font = font;
-    const std::vector<QStringList> pages = listing_pages(text);
+    const TextPages paged = text_pages(text, find_starts);
     const QFontMetricsF metrics(font, &device);
     qreal widest = 0;
-    for (const QStringList& page : pages)
+    for (const QStringList& page : paged.pages)
         for (const QString& line : page) widest = std::max(widest, metrics.horizontalAdvance(line));
 
-    const QSizeF chosen = area.chosen == QPageLayout::Landscape ? area.landscape : area.portrait;
-    layout.orientation = area.chosen;
-    if (widest > chosen.width())
-        layout.orientation = area.landscape.width() > area.portrait.width() ? QPageLayout::Landscape
-                                                                            : QPageLayout::Portrait;
-    const QSizeF paper = layout.orientation == QPageLayout::Landscape ? area.landscape : area.portrait;
-    if (widest > paper.width()) layout.scale = paper.width() / widest;
+    const auto paper = [&area](QPageLayout::Orientation orientation) {
+        return orientation == QPageLayout::Landscape ? area.landscape : area.portrait;
+    };
+    const QPageLayout::Orientation wider =
+        area.landscape.width() > area.portrait.width() ? QPageLayout::Landscape : QPageLayout::Portrait;
+    const QPageLayout::Orientation by_width = widest > paper(area.chosen).width() ? wider : area.chosen;
+    const QPageLayout::Orientation other =
+        by_width == QPageLayout::Landscape ? QPageLayout::Portrait : QPageLayout::Landscape;
+    layout.orientation = pages_run_on(SheetFit(metrics, paper(other), widest), paged) <
+                                 pages_run_on(SheetFit(metrics, paper(by_width), widest), paged)
+                             ? other
+                             : by_width;
 
-    // The last line's descent stays on the paper too.
-    const qreal spacing = metrics.lineSpacing() * layout.scale;
-    const qreal height = metrics.height() * layout.scale;
-    const auto per_sheet = static_cast<qsizetype>(
-        paper.height() < height ? 1 : std::floor((paper.height() - height) / spacing) + 1);
-    for (const QStringList& page : pages)
-        for (qsizetype first = 0; first < page.size(); first += per_sheet)
-            layout.sheets.push_back(page.mid(first, per_sheet));
+    const SheetFit fit(metrics, paper(layout.orientation), widest);
+    layout.scale = fit.width_scale();
+    const qsizetype per_sheet = fit.lines_per_sheet();
+    int page_number = 0;
+    for (const QStringList& page : paged.pages) {
+        ++page_number;
+        if (const qreal scale = paged.marked ? fit.one_sheet_scale(page.size()) : 0; scale > 0) {
+            layout.sheets.push_back({page, scale, page_number});
+            continue;
+        }
+        // A page that runs on; a text without pages (one that runs on) counts its sheets.
+        for (qsizetype first = 0; first < page.size(); first += per_sheet) {
+            const int counted = paged.marked ? page_number : static_cast<int>(layout.sheets.size()) + 1;
+            layout.sheets.push_back({page.mid(first, per_sheet), layout.scale, counted});
+        }
+    }
     return layout;
 }
 
@@ -83,18 +173,20 @@ void paint_listing(QPainter& painter, const PrintLayout& layout, const std::func
                    const std::function<bool(int)>& wanted) {
     painter.save();
     painter.setFont(layout.font);
-    painter.scale(layout.scale, layout.scale);
     const QFontMetricsF metrics(layout.font, painter.device());
     bool first = true;
-    for (std::size_t sheet = 0; sheet < layout.sheets.size(); ++sheet) {
-        if (!wanted(static_cast<int>(sheet) + 1)) continue;
+    for (const PrintSheet& sheet : layout.sheets) {
+        if (!wanted(sheet.page)) continue;
         if (!first && !next_page()) break;
         first = false;
+        painter.save();
+        painter.scale(sheet.scale, sheet.scale);
         qreal baseline = metrics.ascent();
-        for (const QString& line : layout.sheets[sheet]) {
+        for (const QString& line : sheet.lines) {
             painter.drawText(QPointF(0, baseline), line);
             baseline += metrics.lineSpacing();
         }
+        painter.restore();
     }
     painter.restore();
 }
@@ -111,17 +203,53 @@ PrintableArea printable_area(const QPagedPaintDevice& device) {
     return area;
 }
 
-bool print_listing(const QString& text, const QFont& font, QPagedPaintDevice& device) {
+bool print_listing(const QString& text, const QFont& font, QPagedPaintDevice& device,
+                   const PageStartFinder& find_starts) {
     const PrintableArea area = printable_area(device);
-    const PrintLayout layout = lay_out_listing(text, font, device, area);
+    const PrintLayout layout = lay_out_listing(text, font, device, area, find_starts);
     if (layout.orientation != area.chosen) device.setPageOrientation(layout.orientation);
 
     QPainter painter;
     if (!painter.begin(&device)) return false;
     const QPageRanges ranges = device.pageRanges();
     paint_listing(painter, layout, [&device] { return device.newPage(); },
-                  [&ranges](int sheet) { return ranges.isEmpty() || ranges.contains(sheet); });
+                  [&ranges](int page) { return ranges.isEmpty() || ranges.contains(page); });
     return painter.end();
+}
+
+QString print_on_printer(const QString& text, const QFont& font, QPrinter& printer,
+                         const PageStartFinder& find_starts) {
+    const QString path = printer.outputFileName();
+    if (printer.outputFormat() != QPrinter::PdfFormat || path.isEmpty()) {
+        const QPageLayout::Orientation chosen = printer.pageLayout().orientation();
+        const bool printed = print_listing(text, font, printer, find_starts);
+        printer.setPageOrientation(chosen);
+        return printed ? QString() : QStringLiteral("the printer %1 could not be started").arg(printer.printerName());
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+        return path + QStringLiteral(": ") + file.errorString();
+    // Made whole first, then written out, so that the write a disk stops
+    // short in is followed by the one that says why.
+    QBuffer made;
+    made.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&made);
+    writer.setPageLayout(printer.pageLayout());
+    writer.setResolution(printer.resolution());
+    writer.setPageRanges(printer.pageRanges());
+    writer.setPdfVersion(printer.pdfVersion());
+    writer.setTitle(printer.docName());
+    writer.setCreator(printer.creator());
+    if (!print_listing(text, font, writer, find_starts)) return path + QStringLiteral(": it could not be made");
+    const QByteArray& bytes = made.data();
+    for (qsizetype done = 0; done < bytes.size();) {
+        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
+        if (written <= 0) return path + QStringLiteral(": ") + file.errorString();
+        done += written;
+    }
+    file.close();
+    if (file.error() != QFileDevice::NoError) return path + QStringLiteral(": ") + file.errorString();
+    return {};
 }
 
 }  // namespace kalv::platform::desktop

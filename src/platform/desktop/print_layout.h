@@ -8,27 +8,44 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
 #include <functional>
+#include <string>
 #include <vector>
 
 class QPagedPaintDevice;
 class QPaintDevice;
 class QPainter;
+class QPrinter;
 
 namespace kalv::platform::desktop {
+
+// One printed sheet: lines of the text, drawn `scale` times smaller than
+// the print size, and the text's page they belong to (counted from 1), by
+// which a page range picks them.
+struct PrintSheet {
+    QStringList lines;
+    qreal scale = 1;
+    int page = 1;
+};
 
 // How a text goes on the pages of a printer.
 struct PrintLayout {
     QFont font;                          // at its print size
-    qreal scale = 1;                     // the text is drawn this much smaller (at most 1)
+    qreal scale = 1;                     // the widest line's; no sheet is drawn larger
     QPageLayout::Orientation orientation = QPageLayout::Portrait;
-    std::vector<QStringList> sheets;     // the lines of each printed page
+    std::vector<PrintSheet> sheets;
 };
 
+// Where the pages of a listing start, told by the program that wrote it:
+// the lines (counted from 0, as split here, in UTF-8) that head a page.
+using PageStartFinder = std::function<std::vector<std::size_t>(const std::vector<std::string>& lines)>;
+
 // The text's own pages: a form feed starts a new one (the rest of its line
-// heads it); tabs become blanks to the next multiple of 8 and CR goes.
-// Pages without a line that shows are left out.
-std::vector<QStringList> listing_pages(const QString& text);
+// heads it), and so does each line `find_starts` names; tabs become blanks
+// to the next multiple of 8 and CR goes. Pages without a line that shows
+// are left out.
+std::vector<QStringList> listing_pages(const QString& text, const PageStartFinder& find_starts = {});
 
 // The printable area of a page in either orientation, in the device's units.
 struct PrintableArea {
@@ -43,20 +60,35 @@ PrintableArea printable_area(const QPagedPaintDevice& device);
 // Lays `text` out in `font` (monospace) on pages measured on `device`. The
 // font prints at 10 points, or smaller so that the longest line fits the
 // page's width. The chosen orientation stays when that line fits it at 10
-// points; otherwise the wider one is taken (landscape). A listing's page
-// longer than the paper goes on over the next sheets; each of its pages
-// starts a sheet.
-PrintLayout lay_out_listing(const QString& text, QFont font, const QPaintDevice& device, const PrintableArea& area);
+// points; otherwise the wider one is taken (landscape). A text with pages
+// of its own prints each of them on a sheet of its own, in smaller type
+// where the page needs it, down to half the print size, and turns to the
+// other orientation when that puts more of its pages on a sheet each. A
+// longer page goes on over the next sheets; so does a text without pages,
+// each sheet of it then counting as a page.
+PrintLayout lay_out_listing(const QString& text, QFont font, const QPaintDevice& device, const PrintableArea& area,
+                            const PageStartFinder& find_starts = {});
 
 // Draws the sheets of `layout` with `painter` (on the device it was laid
 // out for), from the top left; `next_page` is called between sheets (false
-// stops), `wanted` says whether a sheet (counted from 1) is drawn.
+// stops), `wanted` says whether a page (counted from 1) is drawn.
 void paint_listing(QPainter& painter, const PrintLayout& layout, const std::function<bool()>& next_page,
                    const std::function<bool(int)>& wanted);
 
 // Prints `text` on `device` (a printer, a PDF file) as laid out above: the
 // device turns to landscape for a wide text, and the page range it was
-// given is kept. False when the device could not be printed on.
-bool print_listing(const QString& text, const QFont& font, QPagedPaintDevice& device);
+// given (of the text's pages) is kept. False when the device could not be
+// printed on.
+bool print_listing(const QString& text, const QFont& font, QPagedPaintDevice& device,
+                   const PageStartFinder& find_starts = {});
+
+// Prints `text` as print_listing does on a printer set up by the print
+// dialog, the printer's orientation left as it was. A PDF file is written
+// through a file whose every write is checked, since the printer's own
+// file passes a failed write over. Empty, or why the text was not printed:
+// the file and the system's reason ("/tmp/a.pdf: No space left on device"),
+// or the printer that could not be started.
+QString print_on_printer(const QString& text, const QFont& font, QPrinter& printer,
+                         const PageStartFinder& find_starts = {});
 
 }  // namespace kalv::platform::desktop

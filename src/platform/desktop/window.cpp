@@ -130,6 +130,11 @@ void show_whole_columns(QFileDialog& chooser) {
     chooser.resize(std::max(chooser.sizeHint().width(), character * 110), chooser.sizeHint().height());
 }
 
+// A viewer's listing pages as the print layout asks for them.
+PageStartFinder finder(ListingPageStarts page_starts) {
+    return page_starts != nullptr ? PageStartFinder(page_starts) : PageStartFinder();
+}
+
 }  // namespace
 
 // ---- the frame window ---------------------------------------------------------
@@ -271,8 +276,9 @@ private:
 
 // ---- the viewer -------------------------------------------------------------------
 
-ViewerWindow::ViewerWindow(const QString& path, const QString& title, const QString& text, QWidget* owner)
-    : QWidget(owner, kViewerFlags), path_(path) {
+ViewerWindow::ViewerWindow(const QString& path, const QString& title, const QString& text, QWidget* owner,
+                           ListingPageStarts page_starts)
+    : QWidget(owner, kViewerFlags), path_(path), page_starts_(page_starts) {
     setObjectName(QStringLiteral("viewer"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(title + QStringLiteral(" - ") + QString::fromLatin1(kProgramName));
@@ -365,12 +371,16 @@ void ViewerWindow::print() {
     QPrintDialog dialog(&printer, this);
     dialog.setObjectName(QStringLiteral("print-dialog"));
     if (dialog.exec() != QDialog::Accepted) return;
-    if (!print_on(printer))
-        QMessageBox::warning(this, windowTitle(), QStringLiteral("The text could not be printed."));
+    if (const QString problem = print_on_printer(printer); !problem.isEmpty())
+        QMessageBox::warning(this, windowTitle(), QStringLiteral("The text was not printed: %1.").arg(problem));
 }
 
 bool ViewerWindow::print_on(QPagedPaintDevice& device) const {
-    return print_listing(text_->toPlainText(), text_->font(), device);
+    return print_listing(text_->toPlainText(), text_->font(), device, finder(page_starts_));
+}
+
+QString ViewerWindow::print_on_printer(QPrinter& printer) const {
+    return desktop::print_on_printer(text_->toPlainText(), text_->font(), printer, finder(page_starts_));
 }
 
 // The next place of the text sought, from the cursor on and then from the
@@ -612,7 +622,8 @@ std::string DesktopBackend::choose_file(const FileChoice& choice) {
     }
 }
 
-void DesktopBackend::view_text_file(const std::string& path, std::string_view title) {
+void DesktopBackend::view_text_file(const std::string& path, std::string_view title,
+                                    ListingPageStarts page_starts) {
     const QString key = to_qt(path);
     const QString text = read_text_file(path);
     std::erase_if(viewers_, [](const QPointer<ViewerWindow>& viewer) { return viewer.isNull(); });
@@ -628,7 +639,8 @@ void DesktopBackend::view_text_file(const std::string& path, std::string_view ti
     // dialog; it stays open when that dialog closes. It takes the keyboard,
     // so that Esc closes it, not the dialog.
     QWidget* owner = dialog_parent();
-    auto* viewer = new ViewerWindow(key, to_qt(title), text, owner != nullptr ? owner : frame_.get());
+    auto* viewer =
+        new ViewerWindow(key, to_qt(title), text, owner != nullptr ? owner : frame_.get(), page_starts);
     viewers_.emplace_back(viewer);
     keyboard_viewer_ = viewer;
     keyboard_viewer_after_close_ = dialog_closed_last_;

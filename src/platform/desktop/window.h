@@ -17,6 +17,7 @@ class QApplication;
 class QLineEdit;
 class QPagedPaintDevice;
 class QPlainTextEdit;
+class QPrinter;
 class QPushButton;
 
 namespace kalv::platform::desktop {
@@ -51,17 +52,23 @@ private:
 // takes the keyboard; closed, it gives it back to the window it belongs to.
 class ViewerWindow final : public QWidget {
 public:
-    ViewerWindow(const QString& path, const QString& title, const QString& text, QWidget* owner);
+    // `page_starts` (may be null) finds the pages of a listing in the text.
+    ViewerWindow(const QString& path, const QString& title, const QString& text, QWidget* owner,
+                 ListingPageStarts page_starts = nullptr);
     const QString& path() const { return path_; }
     void show_text(const QString& text);
     QString text() const;
     void find_next();
-    // Asks for the printer in the print dialog, then prints the text.
+    // Asks for the printer in the print dialog, then prints the text; a
+    // box says why when it was not printed.
     void print();
     // The text on `device` (a printer, a PDF file), in the viewer's font,
-    // every column on the page and the text's own page breaks kept; false
-    // when the device could not be printed on.
+    // every column on the page and each of the text's own pages on a sheet;
+    // false when the device could not be printed on.
     bool print_on(QPagedPaintDevice& device) const;
+    // The same on a printer the print dialog set up: empty, or why the text
+    // was not printed (the file and the reason).
+    QString print_on_printer(QPrinter& printer) const;
     // Shows it in front, with the keyboard in its text.
     void bring_to_front();
 
@@ -73,6 +80,7 @@ private:
     QString path_;
     QPlainTextEdit* text_ = nullptr;
     QLineEdit* find_ = nullptr;
+    ListingPageStarts page_starts_ = nullptr;
 };
 
 class DesktopBackend final : public WindowBackend {
@@ -84,7 +92,7 @@ public:
     int message_box(std::string_view title, std::string_view text, BoxIcon icon, BoxButtons buttons) override;
     void beep() override;
     std::string choose_file(const FileChoice& choice) override;
-    void view_text_file(const std::string& path, std::string_view title) override;
+    void view_text_file(const std::string& path, std::string_view title, ListingPageStarts page_starts) override;
 
     FrameWindow& frame() const { return *frame_; }
     std::vector<ViewerWindow*> viewers() const;

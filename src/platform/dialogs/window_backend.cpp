@@ -45,10 +45,10 @@ WindowOpening open_window() {
 
 void close_window() { window_state().backend.reset(); }
 
-bool view_in_window(const std::string& path, std::string_view title) {
+bool view_in_window(const std::string& path, std::string_view title, ListingPageStarts page_starts) {
     WindowBackend* backend = window_backend();
     if (backend == nullptr) return false;
-    backend->view_text_file(path, title);
+    backend->view_text_file(path, title, page_starts);
     return true;
 }
 

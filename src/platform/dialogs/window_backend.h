@@ -6,6 +6,7 @@
 // library.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <span>
 #include <string>
@@ -17,6 +18,10 @@
 #include "platform/dialogs/window_module.h"
 
 namespace kalv::platform {
+
+// Where the pages of a listing start among its lines (counted from 0), as
+// the program that printed it tells: for printing it a page on a sheet.
+using ListingPageStarts = std::vector<std::size_t> (*)(const std::vector<std::string>& lines);
 
 struct FileChoice {
     std::string title;
@@ -36,8 +41,10 @@ public:
     // The path of the file picked (which may be new: the user is asked
     // first); blank on Cancel.
     virtual std::string choose_file(const FileChoice& choice) = 0;
-    // Shows a text file in a viewer window titled `title`.
-    virtual void view_text_file(const std::string& path, std::string_view title) = 0;
+    // Shows a text file in a viewer window titled `title`; `page_starts`
+    // (may be null) finds the pages of a listing in it.
+    virtual void view_text_file(const std::string& path, std::string_view title,
+                                ListingPageStarts page_starts) = 0;
 };
 
 // The window, while it is open; nullptr in batch and in the terminal form.
@@ -65,7 +72,7 @@ void close_window();
 
 // For the shared services: what the window does in place of the terminal
 // forms, and false without a window.
-bool view_in_window(const std::string& path, std::string_view title);
+bool view_in_window(const std::string& path, std::string_view title, ListingPageStarts page_starts = nullptr);
 bool choose_file_in_window(const FileChoice& choice, std::string& chosen);
 
 }  // namespace kalv::platform

@@ -1,4 +1,5 @@
 #include "core/listing/listing.h"
+#include "core/listing/command_heading.h"
 #include "core/listing/run_status.h"
 #include "core/session_settings.h"
 #include "core/session_state.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -166,6 +168,70 @@ TEST_F(ListingTest, PageBreakWithUnknownWidthWritesNoPageNumber) {
     const auto lines = test_support::read_records(path("out.lst"));
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[1], "1");
+}
+
+// The pages of a listing printed with page breaks are found where they
+// start (each command's heading, each later page), so that every line falls
+// in the page it was printed on.
+TEST_F(ListingTest, ThePagesOfAPrintedListingAreFoundWhereTheyStart) {
+    ASSERT_TRUE(open_print_file(path("out.lst"), false));
+    listing_state().OutputUnit = kPrintFileUnit;
+    session_settings().PageBreaks = true;
+    session_settings().PageWidth = 132;
+    session_settings().PageLength = 12;
+    std::vector<int> page_of_row;  // counted over the whole listing
+    int pages = 0;
+    for (const char* command : {"USTATS", "CORRELATIONS"}) {
+        session_state().CurrentCommandName = command;
+        print_command_header("A title");
+        for (int row = 0; row < 20; ++row) {
+            print_line(" ROW " + std::to_string(page_of_row.size()));
+            page_of_row.push_back(pages + listing_state().PageNumber);
+        }
+        pages += listing_state().PageNumber;
+    }
+    close_print_file();
+    ASSERT_EQ(pages, 6);
+    const std::vector<std::string> lines = test_support::read_records(path("out.lst"));
+    const std::vector<std::size_t> starts = listing_page_starts(lines);
+    ASSERT_EQ(starts.size(), 6u);
+    EXPECT_EQ(starts.front(), 0u);
+    int rows = 0;
+    for (std::size_t at = 0; at < lines.size(); ++at) {
+        if (!lines[at].starts_with(" ROW ")) continue;
+        ++rows;
+        const auto page = std::upper_bound(starts.begin(), starts.end(), at) - starts.begin();
+        EXPECT_EQ(page, page_of_row[static_cast<std::size_t>(std::stoi(lines[at].substr(5)))]) << lines[at];
+    }
+    EXPECT_EQ(rows, 40);
+}
+
+// Lines that only look like a listing's start no page: a header without the
+// product line above it, one cut short, a product line last, bytes of every
+// kind.
+TEST_F(ListingTest, ADamagedListingHasPagesOnlyWhereTheyWereWhole) {
+    const std::string header = " Fri Jan  2 03:04:05 2026      A title      USTATS    2";
+    std::string bytes;
+    for (int c = 0; c < 256; ++c) bytes += static_cast<char>(c);
+    struct Case {
+        const char* name;
+        std::vector<std::string> lines;
+        std::vector<std::size_t> starts;
+    };
+    const Case cases[] = {
+        {"a first page without its heading", {" KALVENSTAT", header}, {0}},
+        {"a later page, blanks after its product line", {" x", " Kalvenstat  ", header}, {1}},
+        {"a header alone", {header, " x"}, {}},
+        {"a header cut short", {" Kalvenstat", header.substr(0, 24)}, {}},
+        {"a header's date not a date", {" Kalvenstat", " Fri Jan  2 03:04:05 20x6"}, {}},
+        {"a product line last", {" x", " Kalvenstat"}, {}},
+        {"bytes of every kind", {bytes, " Kalvenstat", bytes, "", bytes.substr(1, 30)}, {}},
+        {"nothing", {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(listing_page_starts(c.lines), c.starts);
+    }
 }
 
 TEST_F(ListingTest, PauseBoxCancelStopsPrinting) {

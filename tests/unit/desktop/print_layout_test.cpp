@@ -11,9 +11,12 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "support/file_size_limit.h"
 #include "support/printed_pdf.h"
 #include "support/scratch_directory.h"
 
@@ -113,7 +116,9 @@ struct Printed {
     int sheets = 0;
 };
 
-Printed print_recorded(const QString& text, QPageLayout::Orientation chosen = QPageLayout::Portrait) {
+// `wanted`: the pages drawn (all when empty).
+Printed print_recorded(const QString& text, QPageLayout::Orientation chosen = QPageLayout::Portrait,
+                       const PageStartFinder& find_starts = {}, std::function<bool(int)> wanted = {}) {
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageSize(QPageSize(QPageSize::A4));
     printer.setPageOrientation(chosen);
@@ -121,12 +126,13 @@ Printed print_recorded(const QString& text, QPageLayout::Orientation chosen = QP
     Printed printed;
     // Measured at the printer's resolution, as print_listing measures on the printer.
     RecordingPage measured(QPageLayout::Landscape == chosen ? area.landscape : area.portrait, printer.resolution());
-    printed.layout = lay_out_listing(text, listing_font(), measured, area);
+    printed.layout = lay_out_listing(text, listing_font(), measured, area, find_starts);
     RecordingPage sheet(printed.layout.orientation == QPageLayout::Landscape ? area.landscape : area.portrait,
                         printer.resolution());
     printed.page = sheet.rect();
     QPainter painter(&sheet);
-    paint_listing(painter, printed.layout, [&sheet] { return ++sheet.engine().sheet, true; }, [](int) { return true; });
+    if (!wanted) wanted = [](int) { return true; };
+    paint_listing(painter, printed.layout, [&sheet] { return ++sheet.engine().sheet, true; }, wanted);
     painter.end();
     printed.drawn = sheet.engine().drawn;
     printed.sheets = sheet.engine().sheet;
@@ -150,11 +156,18 @@ void expect_all_on_the_page(const Printed& printed) {
     }
 }
 
+// The row a listing_line() shows; 0 for none.
+int row_of(const QString& text) {
+    const qsizetype at = text.indexOf(QStringLiteral("ROW"));
+    return at < 0 ? 0 : text.mid(at + 3).section(QLatin1Char('.'), 0, 0).toInt();
+}
+
 TEST(PrintLayoutTest, TheListingsPagesAreItsFormFeeds) {
     struct Case {
         const char* name;
         QString text;
         std::vector<QStringList> pages;
+        std::vector<std::size_t> found = {};  // the page starts the program that wrote it finds
     };
     const Case cases[] = {
         {"no form feed", "a\n\nb\n", {{"a", "", "b"}}},
@@ -165,18 +178,103 @@ TEST(PrintLayoutTest, TheListingsPagesAreItsFormFeeds) {
         {"a form feed first, two in a row, one last", "\fa\n\f\fb\n\f", {{"a"}, {"b"}}},
         {"blank lines before a form feed", "a\n \n\n\fb", {{"a"}, {"b"}}},
         {"nothing but blanks", " \n\n", {}},
+        {"a page start found", "a\nb\nc\n", {{"a"}, {"b", "c"}}, {1}},
+        {"starts found beside a form feed, twice, past the end", "a\n\fb\nc\nd\n", {{"a"}, {"b"}, {"c", "d"}},
+         {2, 2, 9}},
+        // A setup's lines may begin with "1": no page break of its own.
+        {"the first line found, a 1 in the first column", "1a\n1b\n1c\n", {{"1a", "1b"}, {"1c"}}, {0, 2}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(listing_pages(c.text), c.pages);
+        const PageStartFinder finder = [&c](const std::vector<std::string>&) { return c.found; };
+        EXPECT_EQ(listing_pages(c.text, finder), c.pages);
     }
+}
+
+// Each page of a listing goes on a sheet of its own, whole: in smaller type
+// where it is longer than a sheet holds at the print size (down to half of
+// it), turned where the other orientation puts more pages on a sheet each.
+// A text without pages of its own runs on over the sheets.
+TEST(PrintLayoutTest, EachPageOfAListingGoesOnASheetOfItsOwn) {
+    struct Case {
+        const char* name;
+        int pages, rows, width;
+        QPageLayout::Orientation chosen;
+        QPageLayout::Orientation printed;
+    };
+    // Pages longer than a sheet holds at the print size.
+    const Case cases[] = {
+        {"40 pages of 60 lines, 132 columns", 40, 60, 132, QPageLayout::Portrait, QPageLayout::Landscape},
+        {"100-line pages of 80 columns", 3, 100, 80, QPageLayout::Landscape, QPageLayout::Portrait},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Printed printed = print_recorded(listing(c.pages, c.rows, c.width), c.chosen);
+        EXPECT_EQ(printed.layout.orientation, c.printed);
+        EXPECT_EQ(printed.sheets, c.pages);
+        expect_all_on_the_page(printed);
+        int rows_drawn = 0;
+        for (const DrawnText& drawn : printed.drawn) {
+            if (const int row = row_of(drawn.text); row > 0) {
+                ++rows_drawn;
+                EXPECT_EQ(drawn.sheet, (row - 1) / c.rows + 1) << "row " << row;
+            }
+        }
+        EXPECT_EQ(rows_drawn, c.pages * c.rows);
+        // Smaller than their width alone asks for.
+        for (const PrintSheet& sheet : printed.layout.sheets) EXPECT_LT(sheet.scale, printed.layout.scale);
+    }
+    // Without pages of its own a text keeps the print size and runs on.
+    const Printed printed = print_recorded(listing(1, 150, 80));
+    EXPECT_EQ(printed.layout.orientation, QPageLayout::Portrait);
+    ASSERT_GT(printed.layout.sheets.size(), 1u);
+    for (const PrintSheet& sheet : printed.layout.sheets) EXPECT_EQ(sheet.scale, 1);
+    EXPECT_EQ(printed.layout.sheets.front().lines.front(), listing_line(1, 80));
+    EXPECT_EQ(printed.layout.sheets.back().lines.back(), listing_line(150, 80));
+}
+
+// A page range counts the listing's own pages: pages 2 to 3 are the whole
+// of its second and third pages, whether form feeds part them or the
+// program that wrote it finds where they start. In a text without pages it
+// counts sheets.
+TEST(PrintLayoutTest, APageRangeCountsTheListingsPages) {
+    struct Case {
+        const char* name;
+        QString text;
+        PageStartFinder find_starts;
+    };
+    const PageStartFinder every_60 = [](const std::vector<std::string>& lines) {
+        std::vector<std::size_t> starts;
+        for (std::size_t at = 0; at < lines.size(); at += 60) starts.push_back(at);
+        return starts;
+    };
+    const Case cases[] = {
+        {"form feeds", listing(5, 60, 132), {}},
+        {"pages found", listing(1, 300, 132), every_60},
+    };
+    const auto pages_2_to_3 = [](int page) { return page == 2 || page == 3; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Printed printed = print_recorded(c.text, QPageLayout::Portrait, c.find_starts, pages_2_to_3);
+        EXPECT_EQ(printed.sheets, 2);
+        std::vector<int> rows;
+        for (const DrawnText& drawn : printed.drawn) rows.push_back(row_of(drawn.text));
+        ASSERT_EQ(rows.size(), 120u);
+        EXPECT_EQ(rows.front(), 61);
+        EXPECT_EQ(rows.back(), 180);
+    }
+    const Printed text = print_recorded(listing(1, 300, 80), QPageLayout::Portrait, {}, pages_2_to_3);
+    const int per_sheet = static_cast<int>(text.layout.sheets.front().lines.size());
+    EXPECT_EQ(text.sheets, 2);
+    EXPECT_EQ(row_of(text.drawn.front().text), per_sheet + 1);
+    EXPECT_EQ(row_of(text.drawn.back().text), 3 * per_sheet);
 }
 
 // A listing 132 columns wide goes on landscape pages whole: the last column
 // of every line on the page; each of its pages starts a sheet, and a page
-// longer than the sheet goes on over the next one.
+// longer than a sheet holds even in half-size type goes on over the next.
 TEST(PrintLayoutTest, AWideListingIsPrintedWholeOnLandscapePages) {
-    const int rows = 100;
+    const int rows = 200;
     const Printed printed = print_recorded(listing(3, rows, 132));
     EXPECT_EQ(printed.layout.orientation, QPageLayout::Landscape);
     expect_all_on_the_page(printed);
@@ -193,7 +291,7 @@ TEST(PrintLayoutTest, AWideListingIsPrintedWholeOnLandscapePages) {
         first_sheets.push_back(drawn->sheet);
     }
     const int per_listing_page = first_sheets[1] - first_sheets[0];
-    EXPECT_GT(per_listing_page, 1) << "100 lines fit one landscape sheet";
+    EXPECT_GT(per_listing_page, 1) << "200 lines fit one landscape sheet";
     EXPECT_EQ(first_sheets[2] - first_sheets[1], per_listing_page);
     EXPECT_EQ(printed.sheets, 3 * per_listing_page);
     EXPECT_EQ(find_drawn(printed, QStringLiteral("ROW%1").arg(rows))->sheet, first_sheets[1] - 1);
@@ -255,5 +353,49 @@ TEST(PrintLayoutTest, APrinterTurnsToLandscapeAndKeepsItsPageRange) {
     EXPECT_FALSE(print_listing(listing(1, 3, 80), listing_font(), unwritable));
 }
 
+// Printed to a PDF file, a print says why it failed, naming the file: a
+// device whose writes fail as a full disk's do, a file that grows past its
+// size limit, one in a folder that is not there. The printer stays as the
+// print dialog set it up, and a file that takes the print is titled with
+// the document's name.
+TEST(PrintLayoutTest, APrintToAFileSaysWhyItFailed) {
+    const test_support::ScratchDirectory scratch("kalv-print-fails");
+    struct Case {
+        const char* name;
+        QString file;
+        rlim_t size_limit;  // 0: none
+        QString reason;
+    };
+    const Case cases[] = {
+        {"a full device", QStringLiteral("/dev/full"), 0, QStringLiteral("No space left on device")},
+        {"a file past its size limit", QString::fromStdString(scratch.file("limited.pdf")), 4096,
+         QStringLiteral("File too large")},
+        {"a folder that is not there", QString::fromStdString(scratch.file("no such folder/listing.pdf")), 0,
+         QStringLiteral("No such file or directory")},
+        {"a file that takes it", QString::fromStdString(scratch.file("whole.pdf")), 0, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(c.file);
+        printer.setPageOrientation(QPageLayout::Portrait);
+        printer.setDocName(QStringLiteral("job.lst"));
+        std::optional<test_support::FileSizeLimit> limit;
+        if (c.size_limit > 0) limit.emplace(c.size_limit);
+        const QString problem = print_on_printer(listing(3, 60, 132), listing_font(), printer);
+        limit.reset();
+        EXPECT_EQ(problem.toStdString(),
+                  c.reason.isEmpty() ? std::string() : (c.file + QStringLiteral(": ") + c.reason).toStdString());
+        EXPECT_EQ(printer.pageLayout().orientation(), QPageLayout::Portrait);
+    }
+    const std::string whole = scratch.file("whole.pdf");
+    const std::vector<test_support::PdfPageSize> pages = test_support::pdf_page_sizes(whole);
+    EXPECT_EQ(pages.size(), 3u);
+    for (const test_support::PdfPageSize& page : pages) EXPECT_GT(page.width, page.height);
+    EXPECT_EQ(test_support::pdf_title(whole), "job.lst");
+}
+
 }  // namespace
 }  // namespace kalv::platform::desktop
+

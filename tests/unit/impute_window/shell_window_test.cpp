@@ -17,6 +17,8 @@
 #include <QUrl>
 #include <QPlainTextEdit>
 #include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QRadioButton>
 #include <QTextCursor>
@@ -278,9 +280,10 @@ TEST_F(ShellWindowTest, ClosingTheWindowDuringARunEndsItWithCode2) {
 }
 
 // A run started from the window that fails tells so in a box (its exit
-// code, its error line and its log file), then returns the window to
-// "Ready" with the error in the log: a damaged control file, a missing one,
-// and a log that can't be opened (a folder at its name).
+// code, its error line and its log file, or that the log could not be
+// written), then returns the window to "Ready" with the error in the log: a
+// damaged control file, a missing one, and a log that can't be opened (a
+// folder at its name).
 TEST_F(ShellWindowTest, AFailedRunSaysSoInABoxThenReturnsToReady) {
     struct Case {
         const char* name;
@@ -317,8 +320,10 @@ TEST_F(ShellWindowTest, AFailedRunSaysSoInABoxThenReturnsToReady) {
         };
         window.run_setup();
         ASSERT_EQ(said.size(), 1);
-        EXPECT_EQ(said.front(), QString::fromStdString("The run ended with exit code 3.\n\n" + c.error_line +
-                                                       "\n\nLog file: " + scratch_.file("job.log")));
+        const std::string log = scratch_.file("job.log");
+        EXPECT_EQ(said.front().toStdString(),
+                  "The run ended with exit code 3.\n\n" + c.error_line +
+                      (c.logged ? "\n\nLog file: " + log : "\n\nThe log file " + log + " could not be written."));
         // Said before the window is back at "Ready", beside the run's log.
         EXPECT_NE(status_while_said, "Ready");
         EXPECT_TRUE(run_window_shown);
@@ -439,6 +444,30 @@ TEST_F(ShellWindowTest, PrintDialogsAndViewToggles) {
     EXPECT_TRUE(window.statusBar()->isVisible());
 }
 
+// Print through Qt's own print dialog, its printer "Print to File (PDF)":
+// `choose` sees the dialog and its file name before it is accepted.
+void print_through_dialog(ShellWindow& window, const std::function<void(QPrintDialog&, QLineEdit&)>& choose) {
+    bool printed = false;
+    QTimer printer_chooser;
+    QObject::connect(&printer_chooser, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr || !dialog->isVisible() || printed) return;
+        printed = true;
+        auto* printers = dialog->findChild<QComboBox*>(QStringLiteral("printers"));
+        auto* file_name = dialog->findChild<QLineEdit*>(QStringLiteral("filename"));
+        EXPECT_NE(printers, nullptr);
+        EXPECT_NE(file_name, nullptr);
+        if (printers != nullptr && file_name != nullptr) {
+            printers->setCurrentIndex(printers->findText(QStringLiteral("PDF"), Qt::MatchContains));
+            choose(*dialog, *file_name);
+        }
+        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+    });
+    printer_chooser.start(20);
+    window.command(kPrint)->trigger();
+    EXPECT_TRUE(printed);
+}
+
 // Print puts every column of a setup on the page: one wider than a portrait
 // page prints on landscape pages, and its form feeds start new pages. With
 // "Selection" chosen, the selection alone is printed, as it is laid out.
@@ -463,31 +492,109 @@ TEST_F(ShellWindowTest, PrintKeepsEveryColumnAndThePageBreaks) {
         cursor.movePosition(QTextCursor::Right, QTextCursor::KeepAnchor, c.selected);
         window.view()->setTextCursor(cursor);
         const std::string pdf = setup_file(std::string(c.name) + ".pdf", "");
-        bool printed = false;
-        QTimer printer_chooser;
-        QObject::connect(&printer_chooser, &QTimer::timeout, [&] {
-            auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
-            if (dialog == nullptr || !dialog->isVisible() || printed) return;
-            // Qt's own dialog: its printer "Print to File (PDF)", its file name.
-            auto* printers = dialog->findChild<QComboBox*>(QStringLiteral("printers"));
-            auto* file_name = dialog->findChild<QLineEdit*>(QStringLiteral("filename"));
-            auto* selection = dialog->findChild<QRadioButton*>(QStringLiteral("printSelection"));
-            ASSERT_NE(printers, nullptr);
-            ASSERT_NE(file_name, nullptr);
+        print_through_dialog(window, [&](QPrintDialog& dialog, QLineEdit& file_name) {
+            file_name.setText(QString::fromStdString(pdf));
+            auto* selection = dialog.findChild<QRadioButton*>(QStringLiteral("printSelection"));
             ASSERT_NE(selection, nullptr);
-            printers->setCurrentIndex(printers->findText(QStringLiteral("PDF"), Qt::MatchContains));
-            file_name->setText(QString::fromStdString(pdf));
             EXPECT_EQ(!selection->isHidden(), c.selected > 0) << "Selection offered";
             if (c.selected > 0) selection->setChecked(true);
-            printed = true;
-            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
         });
-        printer_chooser.start(20);
-        window.command(kPrint)->trigger();
-        ASSERT_TRUE(printed);
         const std::vector<kalv::test_support::PdfPageSize> pages = kalv::test_support::pdf_page_sizes(pdf);
         EXPECT_EQ(pages.size(), c.pages);
         for (const kalv::test_support::PdfPageSize& page : pages) EXPECT_EQ(page.width > page.height, c.landscape);
+    }
+}
+
+// "Selection" is for the selection it was chosen with: once it is cleared,
+// Print offers the whole setup again and prints it, and so does Print
+// Preview (an 80-line setup: two portrait sheets, not the one blank sheet
+// of an empty selection).
+TEST_F(ShellWindowTest, AfterASelectionIsPrintedTheWholeSetupIsOfferedAgain) {
+    std::string setup;
+    for (int line = 1; line <= 80; ++line) setup += "line " + std::to_string(line) + "\n";
+    ShellWindow window(engine_services());
+    window.show();
+    ASSERT_TRUE(window.open_document(QString::fromStdString(setup_file("long.set", setup))));
+    const std::string selected = setup_file("selected.pdf", "");
+    // Two lines selected and printed, then the selection cleared.
+    const auto print_selection = [&] {
+        QTextCursor cursor(window.view()->document());
+        cursor.movePosition(QTextCursor::Down, QTextCursor::KeepAnchor, 2);
+        window.view()->setTextCursor(cursor);
+        print_through_dialog(window, [&](QPrintDialog& dialog, QLineEdit& file_name) {
+            file_name.setText(QString::fromStdString(selected));
+            auto* selection = dialog.findChild<QRadioButton*>(QStringLiteral("printSelection"));
+            ASSERT_NE(selection, nullptr);
+            selection->setChecked(true);
+        });
+        EXPECT_EQ(kalv::test_support::pdf_page_sizes(selected).size(), 1u);
+        window.view()->setTextCursor(QTextCursor(window.view()->document()));
+    };
+    print_selection();
+    const std::string whole = setup_file("whole.pdf", "");
+    bool all_offered = false;
+    print_through_dialog(window, [&](QPrintDialog& dialog, QLineEdit& file_name) {
+        file_name.setText(QString::fromStdString(whole));
+        const auto* all = dialog.findChild<QRadioButton*>(QStringLiteral("printAll"));
+        all_offered = all != nullptr && all->isChecked();
+    });
+    EXPECT_TRUE(all_offered) << "no range ticked";
+    EXPECT_EQ(kalv::test_support::pdf_page_sizes(whole).size(), 2u);
+
+    print_selection();
+    int previewed = -1;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        auto* preview = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+        if (preview == nullptr || !preview->isVisible() || previewed >= 0) return;
+        const auto* pages = preview->findChild<QPrintPreviewWidget*>();
+        previewed = pages != nullptr ? pages->pageCount() : 0;
+        QMetaObject::invokeMethod(preview, "reject", Qt::QueuedConnection);
+    });
+    closer.start(20);
+    window.command(kPrintPreview)->trigger();
+    EXPECT_EQ(previewed, 2);
+}
+
+// A print that cannot be written says so, naming the file and the reason:
+// here a device whose writes fail as a full disk's do.
+TEST_F(ShellWindowTest, APrintThatCannotBeWrittenSaysWhy) {
+    ShellWindow window(engine_services());
+    window.show();
+    ASSERT_TRUE(window.open_document(QString::fromStdString(setup_file("survey.set", "to print\n"))));
+    QStringList said;
+    window.show_error = [&said](const QString& text) { said << text; };
+    print_through_dialog(window, [](QPrintDialog&, QLineEdit& file_name) { file_name.setText("/dev/full"); });
+    EXPECT_EQ(said, QStringList("The setup was not printed: /dev/full: No space left on device."));
+}
+
+// The print job is named by the setup's name, as kalvenstat's viewer names
+// its file: the PDF is titled with it, and the setup opened next has its
+// own name proposed, in the folder printed to last.
+TEST_F(ShellWindowTest, APrintIsNamedBySetup) {
+    ShellWindow window(engine_services());
+    window.show();
+    struct Case {
+        const char* setup;
+        QString proposed;  // the file name the dialog shows
+    };
+    const QString first = QString::fromStdString(scratch_.file("printed.pdf"));
+    const QString second = QString::fromStdString(scratch_.file("second.pdf"));
+    for (const Case& c : {Case{"survey.set", {}}, Case{"second.set", second}}) {
+        SCOPED_TRACE(c.setup);
+        ASSERT_TRUE(window.open_document(QString::fromStdString(setup_file(c.setup))));
+        QString job;
+        QString proposed;
+        print_through_dialog(window, [&](QPrintDialog& dialog, QLineEdit& file_name) {
+            job = dialog.printer()->docName();
+            proposed = file_name.text();
+            if (c.proposed.isEmpty()) file_name.setText(first);
+        });
+        EXPECT_EQ(job.toStdString(), c.setup);
+        if (!c.proposed.isEmpty()) {
+            EXPECT_EQ(proposed.toStdString(), c.proposed.toStdString());
+        }
+        EXPECT_EQ(kalv::test_support::pdf_title((c.proposed.isEmpty() ? first : c.proposed).toStdString()), c.setup);
     }
 }
 

@@ -33,7 +33,7 @@ public:
     }
     void beep() override {}
     std::string choose_file(const platform::FileChoice&) override { return {}; }
-    void view_text_file(const std::string&, std::string_view) override {}
+    void view_text_file(const std::string&, std::string_view, platform::ListingPageStarts) override {}
 };
 
 std::unique_ptr<platform::WindowBackend> open_stand_in(std::string&) { return std::make_unique<StandInWindow>(); }
