@@ -2,10 +2,14 @@
 // digits: the fit is taken again from the cases, from a file or from a pipe
 // alike, and every printed figure is its exact value (exact rational least
 // squares of the data as written, refit_fixture/SOURCE.md) to the last
-// printed digit or the eleventh significant one.
+// printed digit or the eleventh significant one; so are the regression
+// equations CORRELATIONS prints for a near-perfect pair.
 #include "regression_test_fixture.h"
 
+#include "descriptive/correlations/correlations.h"
+
 #include "core/listing/run_status.h"
+#include "core/session_state.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -24,7 +28,7 @@ namespace {
 
 // The data go as fixed records after the header this program writes, as
 // TRANSFORM TYPE=O leaves them: the form a pipe is read in.
-enum class RefitLayout { Wampler, Linear, WeightedLinear, Pair, Origin };
+enum class RefitLayout { Wampler, Linear, WeightedLinear, Pair, Origin, Line };
 
 // A value of `places` decimals given in units of its last one, as written.
 std::string decimal_text(long long units, int places, int width) {
@@ -92,6 +96,18 @@ std::string linear_records(int cases, int places, bool weighted) {
     return text;
 }
 
+// A near-perfect pair for CORRELATIONS: x = i/10, y = 7 + 3x +- a unit of
+// y's last decimal (`places` of them, + when floor(i/3) is even): V1 x, V2 y.
+std::string line_records(int cases, int places) {
+    long long unit = 1;
+    for (int k = 1; k < places; ++k) unit *= 10;
+    std::string text;
+    for (long long i = 0; i < cases; ++i)
+        text += decimal_text(i, 1, 10) + decimal_text((70 + 3 * i) * unit + ((i / 3) % 2 == 0 ? 1 : -1), places,
+                                                      10 + places);
+    return text;
+}
+
 // Two nearly collinear predictors: x1 = i, x2 = x1 +- offset/100 (+ when
 // floor(i/2) is even), y = 10 + 2 x1 + 3 x2 +- error/1E8 (+ when floor(i/3) is even):
 // V1 y (8 decimals), V2 x1, V3 x2 (2 decimals).
@@ -140,9 +156,11 @@ struct Row {
     const char* what;
     RefitLayout layout;
     int cases;
-    int offset;  // Wampler, Linear: y's decimals; Pair: x2 - x1 in 1/100
+    int offset;  // Wampler, Linear, Line: y's decimals; Pair: x2 - x1 in 1/100
     int error;   // Pair: in 1E-8
     Agreement agreement;
+    // Line: F, then B, SIGMA(B) and t hold the slope, the standard error of
+    // estimate and the constant of y on x and of x on y.
     ExactFit exact;
 };
 
@@ -241,6 +259,17 @@ const Row kRows[] = {
        1.0983459782264912679E-12L},
       {2.7272027391454944841E+11L, 4.5858610743554687797E+10L, 1.8150684010130460592E+9L,
        3.6418397110710554367E+12L}}},
+    // CORRELATIONS' equations of a near-perfect pair: F from 1E16.
+    {"x = i/10, y = 7 + 3x +- 1E-6, 200 cases", RefitLayout::Line, 200, 6, 0, Agreement::Held,
+     {0.0L, 5.9408822926715537832E+16L, 0.0L, 0.0L,
+      {2.9999999985149628741L, 3.3333333349833634757E-1L},
+      {1.0049506197538780525E-6L, 3.3498354008377979048E-7L},
+      {7.0000000247761194030L, -2.3333333427470277430L}}},
+    {"x = i/10, y = 7 + 3x +- 1E-8, 500 cases", RefitLayout::Line, 500, 8, 0, Agreement::Held,
+     {0.0L, 9.3377232120511056691E+21L, 0.0L, 0.0L,
+      {2.9999999999976095904L, 3.3333333333359893438E-1L},
+      {1.0019920398646846579E-8L, 3.3399734662182768279E-9L},
+      {7.0000000000996407186L, -2.3333333333684061122L}}},
 };
 
 // The digits a printed number stands for: a unit of its last digit.
@@ -352,8 +381,24 @@ protected:
             write_dictionary({core::TestVariable(1, 'D', 1, 14, 1, kFirst, kSecond, "Y9"),
                               core::TestVariable(2, 'C', 15, 12, 0, kFirst, kSecond, "X9")});
             return {origin_records(), 26, {"Near-perfect", "", "DEPV=1 VARS=2 ZERO"}};
+        case RefitLayout::Line:
+            write_dictionary({core::TestVariable(1, 'D', 1, 10, 1, kFirst, kSecond, "X"),
+                              core::TestVariable(2, 'D', 11, 10 + row.offset, row.offset, kFirst, kSecond, "Y")});
+            return {line_records(row.cases, row.offset), 20 + row.offset, {"Near-perfect", "VARS=1,2 PRINT=REGR"}};
         }
         return data;
+    }
+
+    // REGRESSION, or CORRELATIONS for a pair.
+    void run_command(const Row& row, const Dataset& dataset) {
+        if (row.layout != RefitLayout::Line) {
+            run(dataset.lines);
+            return;
+        }
+        core::session_state().CurrentCommandName = "CORRELATIONS";
+        open_run_file(dataset.lines);
+        descriptive::run_correlations_command();
+        core::session_state().CurrentCommandName = "REGRESSION";
     }
 
     // The data as DATAIN: a file, or a pipe a thread feeds.
@@ -367,14 +412,14 @@ protected:
         data += dataset.records;
         if (!pipe) {
             write_data(data, "DATAIN");
-            run(dataset.lines);
+            run_command(row, dataset);
             return;
         }
         const std::string fifo = path("pipe" + std::to_string(++pipes_) + ".dat");
         ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
         ASSERT_EQ(core::assign_file("DATAIN", fifo), core::AssignStatus::Done);
         std::thread writer([&] { std::ofstream(fifo, std::ios::binary) << data; });
-        run(dataset.lines);
+        run_command(row, dataset);
         writer.join();
     }
     int pipes_ = 0;
@@ -385,8 +430,28 @@ protected:
         return {};
     }
 
+    // Each way, the slope, constant, standard error of estimate and F.
+    void expect_exact_equations(const Row& row, const std::string& what, std::size_t from) {
+        const ExactFit& e = row.exact;
+        const char* const ways[] = {"         V2         V1", "         V1         V2"};
+        for (std::size_t k = 0; k < 2; ++k) {
+            const std::string line = line_since(from, ways[k]);
+            ASSERT_FALSE(line.empty()) << what << ways[k];
+            const std::vector<std::string> values = fields(line, 22);
+            ASSERT_GE(values.size(), 5u) << line;
+            EXPECT_TRUE(agrees(values[0], e.b[k], row.agreement)) << what << ": slope " << k + 1;
+            EXPECT_TRUE(agrees(values[1], e.t[k], row.agreement)) << what << ": constant " << k + 1;
+            EXPECT_TRUE(agrees(values[2], e.sigma[k], row.agreement)) << what << ": SE " << k + 1;
+            EXPECT_TRUE(agrees(values[3], e.f, row.agreement)) << what << ": F " << k + 1;
+        }
+    }
+
     void expect_exact(const Row& row, const std::string& how, std::size_t from) {
         const std::string what = std::string(row.what) + how;
+        if (row.layout == RefitLayout::Line) {
+            expect_exact_equations(row, what, from);
+            return;
+        }
         const ExactFit& e = row.exact;
         const std::string se = line_since(from, "      STANDARD ERROR OF ESTIMATE");
         ASSERT_FALSE(se.empty()) << what;
