@@ -784,7 +784,7 @@ void CorrelationPass::compute_correlations() {
                 continue;
             }
             if (refit != refits.cend() && refit->p == p) {
-                s.rest = refitted_rest(s, *refit, refitted);
+                take_refitted_rest(s, *refit, refitted);
                 ++refit;
             }
             work_.SumXY[p] = r;
@@ -800,10 +800,16 @@ void CorrelationPass::compute_correlations() {
             if (!data_.PrintRegression) continue;
 
             const PairLines lines = pair_lines(s);
-            work_.Regressions.push_back(
-                {x_id, y_id, lines.b_x, lines.a_x, lines.e_x, lines.f, lines.p, lines.defined, lines.tested});
-            work_.Regressions.push_back(
-                {y_id, x_id, lines.b_y, lines.a_y, lines.e_y, lines.f, lines.p, lines.defined, lines.tested});
+            const auto equation = [&](const std::string& dependent, const std::string& independent, double slope,
+                                      double constant, double error) {
+                return RegressionEquation{.dependent = dependent, .independent = independent, .slope = slope,
+                                          .constant = constant, .error = error, .f = lines.f, .p = lines.p,
+                                          .f_low = lines.f_low, .slope_digits = lines.slope_digits,
+                                          .error_digits = lines.error_digits, .f_digits = lines.f_digits,
+                                          .defined = lines.defined, .tested = lines.tested};
+            };
+            work_.Regressions.push_back(equation(x_id, y_id, lines.b_x, lines.a_x, lines.e_x));
+            work_.Regressions.push_back(equation(y_id, x_id, lines.b_y, lines.a_y, lines.e_y));
         }
     }
     if (!paired.empty()) print_paired_statistics(paired, weighted_);

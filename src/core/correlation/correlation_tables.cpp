@@ -140,8 +140,11 @@ void print_regression_equations(std::span<const RegressionEquation> equations) {
     const auto text = [&](const RegressionEquation& equation) {
         if (!equation.defined) return right_text(equation.dependent, 11) + right_text(equation.independent, 11);
         return right_text(equation.dependent, 11) + right_text(equation.independent, 11) +
-               slope.field(equation.slope) + constant.field(equation.constant) +
-               (equation.tested ? error.field(equation.error) + f.field(equation.f) + format_fixed(equation.p, 7, 2)
+               slope.field(equation.slope, 0.0, equation.slope_digits) +
+               constant.field(equation.constant, 0.0, kDoubleDigits) +
+               (equation.tested ? error.field(equation.error, 0.0, equation.error_digits) +
+                                      f.field(equation.f, equation.f_low, equation.f_digits) +
+                                      format_fixed(equation.p, 7, 2)
                                 : blanks(error.width() + f.width() + 7));
     };
     for (std::size_t k = 0; k + 1 < equations.size(); k += 2) {

@@ -4,6 +4,8 @@
 // neighbour.
 #pragma once
 
+#include "core/matrix/fit_rounding.h"
+
 #include <span>
 #include <string>
 
@@ -25,10 +27,15 @@ struct PairedStatisticsRow {
     bool tested = true;  // false: t and p print blank
 };
 
-// One variable regressed on another.
+// One variable regressed on another. Each figure prints the significant
+// digits the sums or the pair's cases hold of it, zeros past them (and no
+// more than a double's); F with its digits past the double's where the
+// cases carried it.
 struct RegressionEquation {
     std::string dependent, independent;  // identifiers
     double slope = 0.0, constant = 0.0, error = 0.0, f = 0.0, p = 0.0;
+    double f_low = 0.0;
+    int slope_digits = kDoubleDigits, error_digits = kDoubleDigits, f_digits = kDoubleDigits;
     bool defined = true;  // false: the numbers print blank
     bool tested = true;   // false: the standard error, F and P print blank
 };

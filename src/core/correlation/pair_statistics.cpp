@@ -11,6 +11,13 @@
 
 namespace kalv::core {
 
+namespace {
+
+// The rounding that 1 - r^2 from a pair's sums may carry.
+double sums_rounding(const PairSummary& s) { return fit_rounding(s.count, 2, 1.0 + std::abs(s.pair.r)); }
+
+}  // namespace
+
 PairStatistics pair_correlation(double w, double sx, double sy, double sxx, double syy, double sxy) {
     PairStatistics pair;
     pair.a = w * centred_cross_product(w, sx, sx, sxx);
@@ -73,12 +80,25 @@ PairLines pair_lines(const PairSummary& s) {
     lines.a_x = s.mean_x - lines.b_x * s.mean_y;
     lines.b_y = r * s.sd_y / s.sd_x;
     lines.a_y = s.mean_y - lines.b_y * s.mean_x;
+    // The slopes carry the sums' rounding, the standard errors half what
+    // 1 - r^2 carries besides, F all it carries.
+    const double rounding = sums_rounding(s);
+    const double rest_error = s.refitted ? s.rest_error : (s.rest > 0.0 ? rounding / s.rest : 0.0);
+    lines.slope_digits = significant_digits(rounding, 1);
+    lines.error_digits = significant_digits(0.5 * (rest_error + rounding), 1);
+    lines.f_digits = significant_digits(rest_error, 1);
     const int df = static_cast<int>(std::trunc(n)) - 2;
     if (df <= 0) return lines;
     lines.tested = true;
     lines.e_x = s.sd_x * std::sqrt((n - 1.0) * s.rest / (n - 2.0));
     lines.e_y = s.sd_y * std::sqrt((n - 1.0) * s.rest / (n - 2.0));
-    if (s.rest > 0.0) {
+    if (s.rest > 0.0 && s.refitted) {
+        // r^2 = 1 - rest to the digits the residuals keep.
+        const DoubleDouble f = (DoubleDouble(1.0) - s.held_rest) / s.held_rest * (DoubleDouble(n) - DoubleDouble(2.0));
+        lines.f = f.hi;
+        lines.f_low = f.lo;
+        lines.p = compute_f_tail_probability(1, df, lines.f);
+    } else if (s.rest > 0.0) {
         lines.f = r * r * (n - 2.0) / s.rest;
         lines.p = compute_f_tail_probability(1, df, lines.f);
     } else {
@@ -92,7 +112,7 @@ bool pair_sums_hold(const PairSummary& s) {
     const double r = s.pair.r;
     const double f = s.rest > 0.0 ? r * r * (s.n - 2.0) / s.rest : 0.0;
     const double error = std::max(s.sd_x, s.sd_y) * std::sqrt((s.n - 1.0) * s.rest / (s.n - 2.0));
-    const double rounding = fit_rounding(s.count, 2, 1.0 + std::abs(r));
+    const double rounding = sums_rounding(s);
     // F and the standard errors print five decimals, t three.
     return fit_figures_hold(rounding, s.rest, {{f, -1.0, 5}, {std::sqrt(f), -0.5, 3}, {error, 0.5, 5}});
 }
@@ -107,14 +127,23 @@ void PairRefit::add(double x, double y, double w) {
     fit.add(row, precise_decimal_value(y, places_y) - DoubleDouble(mean_y), precise_decimal_value(w, places_w));
 }
 
-double refitted_rest(const PairSummary& s, const PairRefit& refit, bool refitted) {
+void take_refitted_rest(PairSummary& s, const PairRefit& refit, bool refitted) {
     // A perfect fit leaves residuals at the rounding of its values, or,
     // without the cases, 1 - r^2 within the sums' rounding.
-    const double magnitude = 1.0 + std::abs(s.pair.r);
-    if (!refitted) return s.rest <= fit_rounding(s.count, 2, magnitude) ? 0.0 : s.rest;
-    const double squares = refit.residual_squares();
-    const double total = refit.total_squares();
-    return squares <= refit.rounding || !(total > 0.0) ? 0.0 : squares / total;
+    if (!refitted) {
+        if (s.rest <= sums_rounding(s)) s.rest = 0.0;
+        return;
+    }
+    const DoubleDouble squares = refit.residual_squares();
+    const DoubleDouble total = refit.total_squares();
+    if (static_cast<double>(squares) <= refit.rounding || !(total > DoubleDouble())) {
+        s.rest = 0.0;
+        return;
+    }
+    s.refitted = true;
+    s.held_rest = squares / total;
+    s.rest = static_cast<double>(s.held_rest);
+    s.rest_error = refit.fit.residual_error(2);
 }
 
 }  // namespace kalv::core

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/matrix/double_double.h"
+#include "core/matrix/fit_rounding.h"
 #include "core/matrix/givens_fit.h"
 
 #include <cstddef>
@@ -49,6 +50,11 @@ struct PairSummary {
     double n = 0.0;
     double mean_x = 0.0, mean_y = 0.0, sd_x = 0.0, sd_y = 0.0;
     double rest = 1.0;
+    // Where the pair's cases gave rest (refitted): what it may carry,
+    // relative, and rest past a double's digits.
+    bool refitted = false;
+    double rest_error = 0.0;
+    DoubleDouble held_rest = 1.0;
     // Both deviations positive and r defined: the pair has a fit.
     bool fits() const { return sd_x > 0.0 && sd_y > 0.0 && pair.defined; }
 };
@@ -59,10 +65,14 @@ PairSummary summarize_pair_sums(const PairSums& sums, double origin_x, double or
 // of y on x, their standard errors of estimate, and the F-ratio on
 // (1, n - 2) degrees of freedom with its probability; 99 where undefined.
 // A line through two cases leaves no residual degrees of freedom: it has
-// no standard errors, F or P (`tested` false).
+// no standard errors, F or P (`tested` false). Each figure comes with the
+// significant digits the sums (or the pair's cases) hold of it; F, where
+// the cases gave it, with its digits past the double's.
 struct PairLines {
     double b_x = 99.0, a_x = 99.0, b_y = 99.0, a_y = 99.0;
     double e_x = 0.0, e_y = 0.0, f = 0.0, p = 0.0;
+    double f_low = 0.0;
+    int slope_digits = kDoubleDigits, error_digits = kDoubleDigits, f_digits = kDoubleDigits;
     bool defined = false;
     bool tested = false;
 };
@@ -82,8 +92,8 @@ struct PairRefit {
     PairRefit(const PairSummary& s, std::size_t p, int i, int j);
     void add(double x, double y, double w);
     // The residual sum of squares and the dependent's about its mean.
-    double residual_squares() const { return static_cast<double>(fit.residual_squares(2)); }
-    double total_squares() const { return static_cast<double>(fit.residual_squares(1)); }
+    DoubleDouble residual_squares() const { return fit.residual_squares(2); }
+    DoubleDouble total_squares() const { return fit.residual_squares(1); }
 
     std::size_t p = 0;  // the pair's place in the pair arrays
     int i = 0;          // x
@@ -94,8 +104,9 @@ struct PairRefit {
     double rounding = 0.0;
 };
 
-// 1 - r^2 of a refitted pair, 0 for a perfect fit: from its residuals, or
-// from the sums when the cases could not be read again (`refitted` false).
-double refitted_rest(const PairSummary& s, const PairRefit& refit, bool refitted);
+// Sets 1 - r^2 of a pair that was to be refitted, 0 for a perfect fit:
+// from its residuals, or from the sums when the cases could not be read
+// again (`refitted` false).
+void take_refitted_rest(PairSummary& s, const PairRefit& refit, bool refitted);
 
 }  // namespace kalv::core

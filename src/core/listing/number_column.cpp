@@ -15,10 +15,13 @@ bool printable(double value, int decimals) {
     return std::isfinite(value) && (decimals >= 0 || std::fabs(value) < kLargestInteger);
 }
 
+// Asterisks (an infinite t) keep the blank before them too.
+std::string unprintable_field(int width) {
+    return width > 1 ? ' ' + std::string(static_cast<std::size_t>(width - 1), '*') : std::string(1, '*');
+}
+
 std::string number_field(double value, int width, int decimals) {
-    // Asterisks (an infinite t) keep the blank before them too.
-    if (!printable(value, decimals))
-        return width > 1 ? ' ' + std::string(static_cast<std::size_t>(width - 1), '*') : std::string(1, '*');
+    if (!printable(value, decimals)) return unprintable_field(width);
     if (decimals >= 0) return format_fixed(value, width, decimals);
     return format_int(static_cast<long long>(value), width);
 }
@@ -41,6 +44,12 @@ std::string NumberColumn::field(double value) const { return field(value, width_
 
 std::string NumberColumn::field(double value, int width) const {
     return number_field(value, width + extra_, decimals_);
+}
+
+std::string NumberColumn::field(double high, double low, int digits) const {
+    if (!printable(high, decimals_) || !std::isfinite(low)) return unprintable_field(width_ + extra_);
+    if (decimals_ < 0) return number_field(high, width_ + extra_, decimals_);
+    return format_fixed_digits(high, low, width_ + extra_, decimals_, digits);
 }
 
 std::string NumberColumn::widen(std::string line, std::size_t position) const {

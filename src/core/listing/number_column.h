@@ -33,6 +33,10 @@ public:
     // The value in a field of the usual width (or of `width`) plus the columns added.
     std::string field(double value) const;
     std::string field(double value, int width) const;
+    // The value high + low (a figure carried past a double's digits) in a
+    // field of the usual width plus the columns added, its digits past the
+    // first `digits` significant ones as 0 (format_fixed_digits).
+    std::string field(double high, double low, int digits) const;
 
     // The line with the added columns inserted as blanks before the 0-based
     // position; a line that ends at or before it is left as it is.

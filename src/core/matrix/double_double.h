@@ -7,6 +7,9 @@
 
 namespace kalv::core {
 
+// A unit of double-double's last digit.
+inline constexpr double kDoubleDoubleUnit = 0x1p-104;
+
 struct DoubleDouble {
     double hi = 0.0;
     double lo = 0.0;
@@ -76,6 +79,14 @@ inline DoubleDouble operator/(const DoubleDouble& a, const DoubleDouble& b) {
     r = r - b * DoubleDouble(q2);
     const double q3 = r.hi / b.hi;
     return double_double::quick_sum(q1, q2) + DoubleDouble(q3);
+}
+
+// The square root to double-double's digits: a Newton step from the double's.
+inline DoubleDouble square_root(const DoubleDouble& a) {
+    const double root = std::sqrt(a.hi);
+    if (!(root > 0.0)) return root;
+    const DoubleDouble rest = a - DoubleDouble(root) * DoubleDouble(root);
+    return double_double::quick_sum(root, rest.hi / (2.0 * root));
 }
 
 inline DoubleDouble& operator+=(DoubleDouble& a, const DoubleDouble& b) { return a = a + b; }

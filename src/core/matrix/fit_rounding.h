@@ -44,6 +44,19 @@ inline bool fit_figures_hold(double rounding, double unexplained, std::initializ
     return true;
 }
 
+// The significant digits a figure held in a double shows at most: what a
+// few units of its rounding leave right.
+inline constexpr int kDoubleDigits = 15;
+
+// The significant digits a figure carrying `relative` error keeps, at
+// least `least` and at most a double's.
+inline int significant_digits(double relative, int least) {
+    if (!(relative > 0.0)) return kDoubleDigits;
+    const double digits = std::floor(-std::log10(relative));
+    return static_cast<int>(std::clamp(digits, static_cast<double>(std::min(least, kDoubleDigits)),
+                                       static_cast<double>(kDoubleDigits)));
+}
+
 // A residual within this many roundings of the terms it is taken from
 // (|y| and each |b x|, as the data hold them) is 0.
 inline constexpr double kResidualRounding = 16.0 * std::numeric_limits<double>::epsilon();

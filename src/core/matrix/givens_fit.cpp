@@ -107,6 +107,15 @@ DoubleDouble GivensFit::residual_squares(int k) const {
     return sum;
 }
 
+double GivensFit::residual_error(int k) const {
+    const DoubleDouble squares = residual_squares(k);
+    if (!(squares > DoubleDouble())) return 0.0;
+    // The residuals are as small beside the dependent as the root of the
+    // ratio of their sums of squares.
+    return kDoubleDoubleUnit * 8.0 * static_cast<double>(k) *
+           std::sqrt(static_cast<double>(residual_squares(0) / squares));
+}
+
 DoubleDouble GivensFit::inverse_form(int k, const std::vector<DoubleDouble>& v) const {
     // X'WX = Rbar' D Rbar, so v' (X'WX)^-1 v = sum z_l^2 / d_l with Rbar' z = v.
     std::vector<DoubleDouble> z(static_cast<std::size_t>(k), DoubleDouble());

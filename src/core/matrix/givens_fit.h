@@ -43,6 +43,9 @@ public:
     bool solve(int k, std::vector<DoubleDouble>& b) const;
     // The residual sum of squares of the fit on the first `k` columns.
     DoubleDouble residual_squares(int k) const;
+    // What that sum may carry, relative: each residual within a few units
+    // of the values' size; 0 for a sum of 0.
+    double residual_error(int k) const;
     // v' (X'WX)^-1 v over the first `k` columns (v has k entries): summed
     // from positive terms, R' z = v by forward substitution.
     DoubleDouble inverse_form(int k, const std::vector<DoubleDouble>& v) const;

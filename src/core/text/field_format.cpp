@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 namespace kalv::core {
 
@@ -82,6 +83,59 @@ Decimal fixed_digits(double value, int decimals) {
 Decimal exact_decimal(double value) {
     if (value == 0.0) return Decimal();
     return fixed_digits(value, exact_decimals(std::fabs(value)));
+}
+
+// The exact expansion of high + low, its first kCapacity digits (enough
+// for any rounding a field makes: round_in_place looks at one more).
+Decimal exact_decimal(double high, double low) {
+    const Decimal a = exact_decimal(high);
+    const Decimal b = exact_decimal(low);
+    if (b.is_zero()) return a;
+    if (a.is_zero()) return b;
+    // Both on one scale: place i holds the digit of weight 10^(top - 1 - i).
+    const int top = std::max(a.exponent, b.exponent) + 1;  // room for a carry
+    const int bottom = std::min(a.exponent - a.count, b.exponent - b.count);
+    const auto length = static_cast<std::size_t>(top - bottom);
+    std::vector<int> x(length, 0);
+    std::vector<int> y(length, 0);
+    const auto place = [&](const Decimal& d, std::vector<int>& out) {
+        const auto first = static_cast<std::size_t>(top - d.exponent);
+        for (int i = 0; i < d.count; ++i)
+            out[first + static_cast<std::size_t>(i)] = d.buffer[static_cast<std::size_t>(i)] - '0';
+    };
+    place(a, x);
+    place(b, y);
+    bool negative = a.negative;
+    if (a.negative == b.negative) {
+        int carry = 0;
+        for (std::size_t i = length; i-- > 0;) {
+            const int sum = x[i] + y[i] + carry;
+            x[i] = sum % 10;
+            carry = sum / 10;
+        }
+    } else {
+        // The larger magnitude less the smaller.
+        if (std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end())) {
+            std::swap(x, y);
+            negative = b.negative;
+        }
+        int borrow = 0;
+        for (std::size_t i = length; i-- > 0;) {
+            int difference = x[i] - y[i] - borrow;
+            borrow = difference < 0 ? 1 : 0;
+            x[i] = difference + 10 * borrow;
+        }
+    }
+    Decimal sum;
+    const auto first = static_cast<std::size_t>(std::find_if(x.begin(), x.end(), [](int d) { return d != 0; }) -
+                                                x.begin());
+    if (first == length) return sum;
+    sum.exponent = top - static_cast<int>(first);
+    sum.negative = negative;
+    for (std::size_t i = first; i < length && sum.count < static_cast<int>(Decimal::kCapacity); ++i)
+        sum.buffer[static_cast<std::size_t>(sum.count++)] = static_cast<char>('0' + x[i]);
+    sum.trim();
+    return sum;
 }
 
 // Keeps the first `count` digits, rounding half away from zero. Because the
@@ -291,9 +345,13 @@ std::string format_fixed(double value, int width, int decimals) {
 }
 
 std::string format_fixed_digits(double value, int width, int decimals, int digits) {
-    if (!std::isfinite(value)) return asterisks(width);
+    return format_fixed_digits(value, 0.0, width, decimals, digits);
+}
+
+std::string format_fixed_digits(double high, double low, int width, int decimals, int digits) {
+    if (!std::isfinite(high) || !std::isfinite(low)) return asterisks(width);
     decimals = std::max(decimals, 0);
-    Decimal rounded = exact_decimal(value);
+    Decimal rounded = exact_decimal(high, low);
     round_in_place(rounded, std::min(std::max(digits, 1), rounded.exponent + decimals));
     return fixed_field(rounded, width, decimals);
 }

@@ -12,6 +12,9 @@ std::string format_fixed(double value, int width, int decimals);    // Fn.d; F0.
 // Fn.d with the digits past the first `digits` significant ones as 0: a
 // figure whose last digits no computation holds.
 std::string format_fixed_digits(double value, int width, int decimals, int digits);
+// The same of high + low, a figure carried past a double's digits (a
+// double-double), rounded on the digits of the sum.
+std::string format_fixed_digits(double high, double low, int width, int decimals, int digits);
 // Fn.d with n > 0 into out[0, n): format_fixed's characters, without allocating.
 void format_fixed_into(double value, int width, int decimals, char* out);
 std::string format_exponent(double value, int width, int digits, char letter = 'E');  // En.d, Dn.d

@@ -6,6 +6,8 @@
 
 #include "core/cases/case_access.h"
 #include "core/files/logical_files.h"
+#include "core/matrix/double_double.h"
+#include "core/matrix/fit_rounding.h"
 #include "platform/dialogs/dialog.h"
 
 #include <functional>
@@ -165,7 +167,13 @@ struct RegressionEquation {
     double RSquared = 0.0;
     double AdjustedRSquared = 0.0;
     double F = 0.0;
-    int FDigits = 15;             // the significant digits of F the fit holds
+    double FLow = 0.0;            // F's digits past the double's, where the fit carries them
+    // The significant digits the fit holds of F, of SE and of each t.
+    int FDigits = core::kDoubleDigits;
+    int SEDigits = core::kDoubleDigits;
+    int TDigits = core::kDoubleDigits;
+    // Per local entry, t past a double's digits where the fit carries it; else empty.
+    std::vector<core::DoubleDouble> T;
     double Probability = 0.0;     // of F
     double Sigma = 0.0;           // SE sqrt(W / Nc)
     bool Unusable = false;        // no coefficient covariances, no residuals
@@ -287,6 +295,8 @@ struct CoefficientRow {
     double PartR = 0.0;
     double MarginalRSquared = 0.0;
     double T = 0.0;  // its magnitude is printed
+    double TLow = 0.0;  // t's digits past the double's, where the fit carries them
+    int TDigits = core::kDoubleDigits;  // those of them the fit holds
     double Probability = 0.0;
     double CovarianceRatio = 0.0;
 };

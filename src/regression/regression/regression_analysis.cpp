@@ -196,6 +196,12 @@ CoefficientRow coefficient_row(const RegressionEquation& equation, int local) {
     row.Beta = equation.Beta[l];
     row.SigmaB = std::sqrt(inverse) * equation.Sigma / equation.q[l];
     row.T = row.B / row.SigmaB;
+    if (!equation.T.empty()) {
+        const core::DoubleDouble& t = equation.T[l];
+        row.T = t.hi;
+        row.TLow = t.lo;
+    }
+    row.TDigits = equation.TDigits;
     row.SigmaBeta = equation.q[l] * row.SigmaB / qy;
     const double t2 = row.T * row.T;
     row.Probability = core::compute_f_tail_probability(1, equation.df, t2);
@@ -213,7 +219,9 @@ std::string coefficient_fields(const CoefficientRow& row) {
 }
 
 std::string t_fields(const CoefficientRow& row, int t_width) {
-    return core::format_fixed(std::abs(row.T), t_width, 4) + "(" +
+    // Its magnitude, with the digits past the double's.
+    const double sign = row.T < 0.0 ? -1.0 : 1.0;
+    return core::format_fixed_digits(sign * row.T, sign * row.TLow, t_width, 4, row.TDigits) + "(" +
            core::format_fixed(std::min(row.Probability, kLargestPrintedProbability), 5, 3) + ")" +
            core::format_fixed(row.CovarianceRatio, 9, 4);
 }
@@ -373,14 +381,6 @@ double refinement_contraction(const RegressionEquation& equation, const std::vec
            largest_inverse;
 }
 
-// The significant digits a figure carrying `relative` error keeps: a
-// double's at most, `least` at least.
-int significant_digits(double relative, int least) {
-    constexpr int kDoubleDigits = 17;
-    if (!(relative > 0.0)) return kDoubleDigits;
-    const double digits = std::floor(-std::log10(relative));
-    return static_cast<int>(std::clamp(digits, static_cast<double>(least), static_cast<double>(kDoubleDigits)));
-}
 constexpr int kSumsDigits = 11;
 
 // Above this the refinement step need not leave a double's digits.
@@ -463,10 +463,15 @@ void compute_regression_statistics(RegressionEquation& equation) {
     double constant = zero ? 0.0 : equation.Means[y] - m;
     double residual_squares = -1.0;  // from the cases, where they were read again
     double fit_rest = 1.0 - r_squared;
-    // The sums hold eleven digits at least where the figures hold.
-    int f_digits = significant_digits(rounding / rest, kSumsDigits);
-    double f = -1.0;  // from the cases, rounded once
+    // The digits of F, which goes with 1 / (1 - R^2), and of SE and t,
+    // which go with its root: the sums hold eleven at least where the
+    // figures hold.
+    int f_digits = core::significant_digits(rounding / rest, kSumsDigits);
+    int root_digits = core::significant_digits(0.5 * rounding / rest, kSumsDigits);
+    int t_digits = root_digits;
+    core::DoubleDouble f = -1.0;  // from the cases, rounded once
     equation.Inverse.clear();
+    equation.T.clear();
     if (!core::fit_figures_hold(rounding, rest, {{F, -1.0, 3}, {largest_t, -0.5, 4}, {SE, 0.5, 2}})) {
         // Rotations only where the predictors are near collinear: elsewhere
         // one refinement step from the sums' inverse holds every digit.
@@ -499,11 +504,16 @@ void compute_regression_statistics(RegressionEquation& equation) {
             }
             h0 = fit->constant_form;
             constant = fit->constant;
-            f_digits = significant_digits(fit->relative_error, 1);
+            equation.T = fit->t;
+            f_digits = core::significant_digits(fit->relative_error, 1);
+            root_digits = core::significant_digits(0.5 * fit->relative_error, 1);
+            t_digits = fit->t_digits;
         } else {
             // Only the sums: a fit within their rounding of perfect is perfect.
             perfect = rest <= rounding;
-            f_digits = significant_digits(rounding / rest, 1);
+            f_digits = core::significant_digits(rounding / rest, 1);
+            root_digits = core::significant_digits(0.5 * rounding / rest, 1);
+            t_digits = root_digits;
         }
     }
     if (perfect) {
@@ -522,11 +532,15 @@ void compute_regression_statistics(RegressionEquation& equation) {
     equation.RSquared = 0.0;
     equation.AdjustedRSquared = 0.0;
     equation.F = 0.0;
+    equation.FLow = 0.0;
     equation.FDigits = f_digits;
+    equation.SEDigits = root_digits;
+    equation.TDigits = t_digits;
     equation.Probability = 0.0;
     if (r_squared > 0.0 && equation.k > 0) {
         equation.RSquared = r_squared;
-        equation.F = f >= 0.0 ? f : r_squared * equation.df / equation.k / unexplained;
+        equation.F = f.hi >= 0.0 ? f.hi : r_squared * equation.df / equation.k / unexplained;
+        if (f.hi >= 0.0) equation.FLow = f.lo;
         equation.AdjustedRSquared = std::max(0.0, 1.0 - (Nc - 1.0) / equation.df * unexplained);
         equation.Probability = core::compute_f_tail_probability(equation.k, equation.df, equation.F);
     }
@@ -542,7 +556,7 @@ void print_regression_equation(RegressionEquation& equation) {
         core::start_new_page();
     if (cancelled()) return;
     core::print_line(core::format_text("0     STANDARD ERROR OF ESTIMATE", 39) +
-                     core::format_fixed(equation.SE, 14, 2));
+                     core::format_fixed_digits(equation.SE, 14, 2, equation.SEDigits));
     if (equation.SE <= 0.0) {
         core::print_line("0***** Invalid regression: standard error <= 0");
         equation.Unusable = true;
@@ -553,7 +567,7 @@ void print_regression_equation(RegressionEquation& equation) {
     f_column.fit(equation.F);
     // Its digits past those the fit holds print as 0.
     core::print_line("0     F-RATIO FOR THE REGRESSION      " +
-                     core::format_fixed_digits(equation.F, f_column.width(), 3, equation.FDigits) +
+                     core::format_fixed_digits(equation.F, equation.FLow, f_column.width(), 3, equation.FDigits) +
                      "    PROBABILITY" + core::format_fixed(equation.Probability, 6, 2) +
                      "\\0     MULTIPLE CORRELATION COEFFICIENT" +
                      core::format_fixed(std::sqrt(equation.RSquared), 15, 4) + "    ADJUSTED" +

@@ -14,9 +14,6 @@
 namespace kalv::regression {
 namespace {
 
-// A unit of double-double's last digit.
-constexpr double kDoubleDoubleUnit = 0x1p-104;
-
 // (X'WX)^-1 v by the factors L D L' of a symmetric positive definite
 // matrix, in place of v.
 void solve_factored(const std::vector<core::DoubleDouble>& factors, std::size_t p, std::vector<core::DoubleDouble>& v) {
@@ -109,6 +106,13 @@ std::vector<double> packed_inverse(const RegressionEquation& equation, const std
     return packed;
 }
 
+// t of a coefficient: over the root of the residual variance times its
+// diagonal of (X'WX)^-1, to double-double's digits.
+core::DoubleDouble t_ratio(const core::DoubleDouble& coefficient, const core::DoubleDouble& residual_squares,
+                           const core::DoubleDouble& diagonal, const RegressionEquation& equation) {
+    return coefficient / core::square_root(residual_squares / core::DoubleDouble(equation.df) * diagonal);
+}
+
 }  // namespace
 
 std::optional<CaseFit> fit_from_cases(const RegressionEquation& equation) {
@@ -156,6 +160,7 @@ std::optional<CaseFit> fit_from_cases(const RegressionEquation& equation) {
     const auto n = static_cast<std::size_t>(equation.n);
     const auto order = static_cast<std::size_t>(fit.columns());
     result.B.assign(n, 0.0);
+    result.t.assign(n, 0.0);
     result.Inverse = packed_inverse(equation, predictors, inverse, order, static_cast<std::size_t>(first_predictor));
     DoubleDouble constant = zero ? DoubleDouble() : b[0] + mean(equation.y);
     std::vector<DoubleDouble> v(order);  // the constant as a combination of the coefficients
@@ -164,16 +169,16 @@ std::optional<CaseFit> fit_from_cases(const RegressionEquation& equation) {
         const int l = local(c);
         const auto i = static_cast<std::size_t>(first_predictor + c);
         result.B[static_cast<std::size_t>(l - 1)] = static_cast<double>(b[i]);
+        result.t[static_cast<std::size_t>(l - 1)] = t_ratio(b[i], rss, inverse[i * order + i], equation);
         if (!zero) {
             constant -= b[i] * mean(l);
             v[i] = -mean(l);
         }
     }
     result.residual_squares = static_cast<double>(rss);
-    // Each residual within a few units of the values' size.
-    if (rss > DoubleDouble())
-        result.relative_error = kDoubleDoubleUnit * 8.0 * static_cast<double>(order) *
-                                std::sqrt(static_cast<double>(fit.residual_squares(0) / rss));
+    result.relative_error = fit.residual_error(fit.columns());
+    // t moves by half what the residual sum of squares may carry.
+    result.t_digits = core::significant_digits(0.5 * result.relative_error, 1);
     result.constant = static_cast<double>(constant);
     result.constant_form = zero ? 0.0 : static_cast<double>(fit.inverse_form(fit.columns(), v));
     result.perfect = static_cast<long double>(rss.hi) <= rounding;
@@ -333,6 +338,7 @@ std::optional<CaseFit> refined_fit_from_cases(const RegressionEquation& equation
     const double deviation = std::sqrt(static_cast<double>(rss) / equation.df);
     CaseFit result;
     result.B.assign(static_cast<std::size_t>(equation.n), 0.0);
+    result.t.assign(static_cast<std::size_t>(equation.n), 0.0);
     long double constant = mean_y + delta0;
     for (int c = 0; c < k; ++c) {
         const int l = predictors[static_cast<std::size_t>(c)];
@@ -350,6 +356,7 @@ std::optional<CaseFit> refined_fit_from_cases(const RegressionEquation& equation
             return std::nullopt;
         }
         result.B[static_cast<std::size_t>(l - 1)] = static_cast<double>(coefficient);
+        result.t[static_cast<std::size_t>(l - 1)] = core::from_long_double(coefficient / sigma);
         constant -= coefficient * at(means, c);
     }
     result.residual_squares = static_cast<double>(rss);
@@ -458,7 +465,7 @@ std::optional<CaseFit> factored_fit_from_cases(const RegressionEquation& equatio
         fold_all();
         return read;
     };
-    const bool read = extended ? pass(DoubleDouble(), kDoubleDoubleUnit)
+    const bool read = extended ? pass(DoubleDouble(), core::kDoubleDoubleUnit)
                                : pass(0.0, std::numeric_limits<double>::epsilon());
     std::vector<DoubleDouble> cross(p * p);  // X'WX, its lower triangle
     std::size_t next = 0;
@@ -501,11 +508,12 @@ std::optional<CaseFit> factored_fit_from_cases(const RegressionEquation& equatio
     const double residual_sse = static_cast<double>(rss);
     const double error = std::sqrt(static_cast<double>(residual_rounding));
     const double relative = 2.0 * error / std::sqrt(residual_sse) +
-                            kDoubleDoubleUnit * 8.0 * static_cast<double>(p) * static_cast<double>(squares) /
+                            core::kDoubleDoubleUnit * 8.0 * static_cast<double>(p) * static_cast<double>(squares) /
                                 residual_sse;
     const double sigma = std::sqrt(residual_sse / equation.df);
     CaseFit result;
     result.B.assign(static_cast<std::size_t>(equation.n), 0.0);
+    result.t.assign(static_cast<std::size_t>(equation.n), 0.0);
     result.Inverse = packed_inverse(equation, predictors, inverse, p, 1);
     DoubleDouble constant = DoubleDouble(mean_y) + delta[0];
     std::vector<DoubleDouble> v(p);  // the constant as a combination of the coefficients
@@ -521,6 +529,7 @@ std::optional<CaseFit> factored_fit_from_cases(const RegressionEquation& equatio
             return std::nullopt;
         }
         result.B[static_cast<std::size_t>(l - 1)] = static_cast<double>(coefficient);
+        result.t[static_cast<std::size_t>(l - 1)] = t_ratio(coefficient, rss, inverse[i * p + i], equation);
         constant -= coefficient * DoubleDouble(means[i - 1]);
         v[i] = -means[i - 1];
     }

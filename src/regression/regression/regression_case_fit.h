@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/matrix/double_double.h"
+#include "core/matrix/fit_rounding.h"
 #include "regression/regression/regression.h"
 
 #include <optional>
@@ -38,7 +39,12 @@ struct CaseFit {
     double constant = 0.0;
     double constant_form = 0.0;   // the constant's variance over sigma^2
     double relative_error = 0.0;  // what residual_squares may carry, relative
-    double f = -1.0;              // the F-ratio, rounded once; -1 without one
+    core::DoubleDouble f = -1.0;  // the F-ratio past a double's digits; -1 without one
+    // Per local entry, t = B / SIGMA(B) past a double's digits, and the
+    // significant digits of it the fit holds (its four decimals where the
+    // step held them).
+    std::vector<core::DoubleDouble> t;
+    int t_digits = core::kDoubleDigits;
     bool perfect = false;         // every residual at the rounding level of the data
 
     // 1 - R^2 and what follows from it.
@@ -47,8 +53,7 @@ struct CaseFit {
         rest = static_cast<double>(value);
         r_squared = static_cast<double>(explained);
         if (value > core::DoubleDouble() && explained > core::DoubleDouble() && equation.k > 0)
-            f = static_cast<double>(explained / value * core::DoubleDouble(equation.df) /
-                                    core::DoubleDouble(equation.k));
+            f = explained / value * core::DoubleDouble(equation.df) / core::DoubleDouble(equation.k);
     }
 };
 

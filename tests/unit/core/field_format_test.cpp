@@ -135,6 +135,38 @@ TEST(FieldFormat, FixedFieldsToTheirSignificantDigits) {
     EXPECT_EQ(format_fixed_digits(123456.0, 4, 3, 17), "****");
 }
 
+// A figure carried past a double's digits as high + low rounds on the
+// digits of the sum, not on those of its double.
+TEST(FieldFormat, FixedFieldsOfADoubleDoubleRoundOnTheSum) {
+    struct Case {
+        double high, low;
+        int width, decimals, digits;
+        const char* field;
+    };
+    const Case cases[] = {
+        // 33785491593868816 + 1.55: the double alone would print ...816.
+        {33785491593868816.0, 1.55, 22, 3, 20, " 33785491593868817.550"},
+        {33785491593868816.0, 1.55, 22, 3, 15, " 33785491593868800.000"},
+        // The double is ...640.5, the sum just below it.
+        {364312976277640.5, -0.001, 21, 4, 15, " 364312976277640.0000"},
+        {364312976277640.5, 0.0, 21, 4, 15, " 364312976277641.0000"},
+        // A low part of the other sign borrows across every digit.
+        {1e16, -0.25, 21, 3, 20, " 9999999999999999.750"},
+        {-2.5, 1e-20, 4, 0, 1, " -2."},
+        {-2.5, 0.0, 4, 0, 1, " -3."},
+        // Past the field's decimals the sum rounds as format_fixed would.
+        {0.0125, 1e-19, 6, 2, 17, "  0.01"},
+        {2.5, -2.5, 6, 2, 15, "  0.00"},
+        {1.0, std::numeric_limits<double>::infinity(), 6, 2, 15, "******"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        EXPECT_EQ(format_fixed_digits(c.high, c.low, c.width, c.decimals, c.digits), c.field);
+    }
+    EXPECT_EQ(format_fixed_digits(-2784002897985.0830078, 0.0, 18, 3, 15),
+              format_fixed_digits(-2784002897985.0830078, 18, 3, 15));
+}
+
 TEST(FieldFormat, ExponentFields) {
     const RealCase cases[] = {
         {0.012345678, 15, 8, " 0.12345678E-01"},

@@ -45,6 +45,19 @@ TEST(NumberColumn, WidensOnlyForAValueThatLeavesNoBlankBeforeIt) {
     }
 }
 
+TEST(NumberColumn, AFigureCarriedFurtherPrintsTheDigitsItHolds) {
+    NumberColumn column(16, 5);
+    column.fit(59408822926715536.0);
+    EXPECT_EQ(column.extra(), 8);
+    // 59408822926715536 + 1.83: 15 digits of the sum, zeros after them.
+    EXPECT_EQ(column.field(59408822926715536.0, 1.83, 15), " 59408822926715500.00000");
+    EXPECT_EQ(column.field(59408822926715536.0, 1.83, 17), " 59408822926715538.00000");
+    EXPECT_EQ(column.field(2.5, 0.0, 15), column.field(2.5));
+    // Not finite: asterisks after the column's blank, as field() gives them.
+    EXPECT_EQ(column.field(std::numeric_limits<double>::infinity(), 0.0, 15),
+              column.field(std::numeric_limits<double>::infinity()));
+}
+
 TEST(NumberColumn, FitTellsWhetherTheColumnWidened) {
     NumberColumn column(7);
     EXPECT_FALSE(column.fit(999999));
