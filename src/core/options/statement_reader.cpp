@@ -35,7 +35,7 @@ struct ReaderContext {
     int source = kMainRunfileUnit;           // a dry reading's StatementSourceUnit
     std::string directory;                   // a dry reading's data directory
     const DryRunFileOpener* open = nullptr;  // a dry reading's opener of run files
-    std::vector<StatementFile> include_base;  // being read when the outermost &INCLUDE file opened
+    std::vector<StatementFile> include_base;  // the SOURCE file's chain the outermost &INCLUDE file opened from
     ReaderRecord record;
 };
 
@@ -140,12 +140,14 @@ void open_include_file(std::string name) {
     const int unit = nesting_unit() + 1;
     if (const std::string cycle = run_file_cycle(name); !cycle.empty())
         return report_include_failure(name, cycle);
-    const bool outermost = unit == kNoIncludeUnit + 1;
-    std::vector<StatementFile> base = outermost ? run_files_being_read() : std::vector<StatementFile>{};
+    // A SOURCE file closes after its command while an &INCLUDE file opened
+    // from it reads on: it is still being read through that file.
+    const bool from_source = unit == kNoIncludeUnit + 1 && source_unit() == kSourceFileUnit;
+    std::vector<StatementFile> base = from_source ? run_files_being_read() : std::vector<StatementFile>{};
     const bool opened = dry() ? (*context().open)(unit_number(unit), name, statement_line_position(input_unit()))
                               : open_statement_unit(unit, name);
     if (opened) {
-        if (outermost) context().include_base = std::move(base);
+        if (unit == kNoIncludeUnit + 1) context().include_base = std::move(base);
         nesting_unit() = unit;
         return;
     }
@@ -340,8 +342,6 @@ std::vector<StatementFile> run_files_being_read() {
     std::vector<StatementFile> files;
     for (const int unit : units)
         for (StatementFile& file : statement_unit_files(unit_number(unit))) files.push_back(std::move(file));
-    // An &INCLUDE file stays open when the SOURCE file it was read from
-    // closes: that file is still being read through it.
     if (nesting_unit() > kNoIncludeUnit)
         for (const StatementFile& file : context().include_base)
             if (std::find(files.begin(), files.end(), file) == files.end()) files.push_back(file);
