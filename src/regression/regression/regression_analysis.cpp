@@ -383,6 +383,14 @@ double refinement_contraction(const RegressionEquation& equation, const std::vec
 
 constexpr int kSumsDigits = 11;
 
+// The digits the fit holds of F, which goes with 1 / (1 - R^2) carrying
+// `relative` error, and of SE and t, which go with its root: `least` at least.
+void set_fit_digits(RegressionEquation& equation, double relative, int least) {
+    equation.FDigits = core::significant_digits(relative, least);
+    equation.SEDigits = core::significant_digits(0.5 * relative, least);
+    equation.TDigits = equation.SEDigits;
+}
+
 // Above this the refinement step need not leave a double's digits.
 constexpr double kMostContraction = 1e-9;
 // Whether a double's rounding of the values and of the residual taken
@@ -463,12 +471,8 @@ void compute_regression_statistics(RegressionEquation& equation) {
     double constant = zero ? 0.0 : equation.Means[y] - m;
     double residual_squares = -1.0;  // from the cases, where they were read again
     double fit_rest = 1.0 - r_squared;
-    // The digits of F, which goes with 1 / (1 - R^2), and of SE and t,
-    // which go with its root: the sums hold eleven at least where the
-    // figures hold.
-    int f_digits = core::significant_digits(rounding / rest, kSumsDigits);
-    int root_digits = core::significant_digits(0.5 * rounding / rest, kSumsDigits);
-    int t_digits = root_digits;
+    // The sums hold eleven digits at least where the figures hold.
+    set_fit_digits(equation, rounding / rest, kSumsDigits);
     core::DoubleDouble f = -1.0;  // from the cases, rounded once
     equation.Inverse.clear();
     equation.T.clear();
@@ -505,15 +509,12 @@ void compute_regression_statistics(RegressionEquation& equation) {
             h0 = fit->constant_form;
             constant = fit->constant;
             equation.T = fit->t;
-            f_digits = core::significant_digits(fit->relative_error, 1);
-            root_digits = core::significant_digits(0.5 * fit->relative_error, 1);
-            t_digits = fit->t_digits;
+            set_fit_digits(equation, fit->relative_error, 1);
+            equation.TDigits = fit->t_digits;
         } else {
             // Only the sums: a fit within their rounding of perfect is perfect.
             perfect = rest <= rounding;
-            f_digits = core::significant_digits(rounding / rest, 1);
-            root_digits = core::significant_digits(0.5 * rounding / rest, 1);
-            t_digits = root_digits;
+            set_fit_digits(equation, rounding / rest, 1);
         }
     }
     if (perfect) {
@@ -533,9 +534,6 @@ void compute_regression_statistics(RegressionEquation& equation) {
     equation.AdjustedRSquared = 0.0;
     equation.F = 0.0;
     equation.FLow = 0.0;
-    equation.FDigits = f_digits;
-    equation.SEDigits = root_digits;
-    equation.TDigits = t_digits;
     equation.Probability = 0.0;
     if (r_squared > 0.0 && equation.k > 0) {
         equation.RSquared = r_squared;
