@@ -20,9 +20,10 @@
 //                      first is being dealt with), then let it go on
 // Only that one call fails; the program must notice it all the same.
 // Without a fault it can count instead: the stat calls (stat, lstat,
-// fstatat, statx) and opens of paths that hold a text, written to a file
-// as the program ends ("stat N" and "open N" lines), for a test of how
-// much work a run does per file it reads:
+// fstatat, statx) and opens of paths that hold a text, added to a file as
+// each process that counted any ends ("stat N" and "open N" lines; a
+// program started through another, as by timeout, adds its own), for a
+// test of how much work a run does per file it reads:
 //   KALV_COUNT_PATH    text the path must contain
 //   KALV_COUNT_LOG     the file that gets the counts
 #include <dlfcn.h>
@@ -162,11 +163,11 @@ void count_call(std::atomic<long>& calls_of_kind, const char* path) {
 
 __attribute__((destructor)) void write_counts() {
     const char* log = std::getenv("KALV_COUNT_LOG");
-    if (log == nullptr || *log == '\0') return;
+    if (log == nullptr || *log == '\0' || (stat_calls.load() == 0 && open_calls.load() == 0)) return;
     static auto real_open = next<OpenFunction>("open");
     static auto real_write = next<ssize_t (*)(int, const void*, size_t)>("write");
     static auto real_close = next<int (*)(int)>("close");
-    const int fd = real_open(log, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int fd = real_open(log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd < 0) return;
     const std::string lines =
         "stat " + std::to_string(stat_calls.load()) + "\nopen " + std::to_string(open_calls.load()) + "\n";

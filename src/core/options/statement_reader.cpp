@@ -152,15 +152,17 @@ void report_include_failure(const std::string& name, const std::string& cycle) {
 // A file that is there but cannot be read is no missing file: what it holds
 // is part of the run, which cannot go on without it. The run ends as a
 // failed command does; a batch run's look ends there too, as the run will.
-void fail_include(const std::string& name, int error) {
+// False when the reader hands the failure back (in the run).
+bool fail_include(const std::string& name, int error) {
     if (dry()) {
         if (session_state().BatchModeFlag) context().ended = true;
-        return;
+        return true;
     }
     // A stop that ended the wait for a pipe's writer is taken as a stop.
     if (session_state().BatchModeFlag) stop_batch_run_when_signalled();
     report_error("INCLUDE file \"" + name + "\" cannot be read: " + run_file_error_text(error));
     set_abort_flag();
+    return false;
 }
 
 // Opens the &INCLUDE file on the next unit, or reports it and reads on. A
@@ -204,8 +206,7 @@ bool open_include_file(std::string name) {
         report_include_failure(name, {});
         return true;
     }
-    fail_include(name, error);
-    return false;
+    return fail_include(name, error);
 }
 
 // The first word of a line (up to its first blank, at most 17 characters) names a command.
