@@ -10,7 +10,12 @@
 # command's END: slips_table.sh). A run file already being read (&INCLUDE,
 # INCLUDE, SET MS=, x.SET, SOURCE=) is not opened again: the run says so,
 # names the chain and ends; an &INCLUDE chain without one is read however
-# deep it goes. A signal while the run is looked over stops it there.
+# deep it goes, at a cost per file that does not grow with the files read
+# before it, and deeper than the files a process may hold open. A signal
+# while the run is looked over, or while it opens a deep chain, stops it
+# there. An &INCLUDE file that is there but cannot be read fails the run
+# with its reason; a SET whose prompt gets no answer (no terminal, or a
+# dialog script with none left) ends the look as it ends the run.
 #
 #   scan_table.sh KALVENSTAT E2E_DIR FAULT_SHIM
 set -u
