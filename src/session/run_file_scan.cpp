@@ -1,5 +1,6 @@
 #include "session/run_file_scan.h"
 
+#include "core/dialogs/prompts.h"
 #include "core/files/file_assignment.h"
 #include "core/files/logical_files.h"
 #include "core/listing/listing.h"
@@ -10,7 +11,6 @@
 #include "core/session_state.h"
 #include "core/text/text_utils.h"
 #include "core/user_stop.h"
-#include "platform/dialogs/dialog.h"
 #include "platform/os/files.h"
 #include "platform/terminal/output_window.h"
 #include "session/assignment_words.h"
@@ -19,10 +19,10 @@
 #include "session/statement_kinds.h"
 
 #include <cerrno>
-#include <map>
 #include <optional>
-#include <unordered_set>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -39,10 +39,6 @@ std::string where(const core::StatementLinePosition& at) {
     return "line " + std::to_string(at.line) + " of " + at.file;
 }
 
-std::string identity_key(const platform::FileIdentity& identity) {
-    return std::to_string(identity.device) + ":" + std::to_string(identity.inode);
-}
-
 // The statement loop run dry over the run's files: the statement reader
 // reads them as it will in the run, the statement loop's own statements are
 // taken as it takes them (SET DP= and MS=, INCLUDE), and each command takes
@@ -54,13 +50,13 @@ class RunFileScan {
 public:
     explicit RunFileScan(const std::string& directory)
         : directory_(directory),
-          opener_([this](int unit, const std::string& path, const core::StatementLinePosition& at) {
-              return open_run_file(unit, path, at);
+          opener_([this](int unit, const std::string& path, const core::StatementLinePosition& at, int& error) {
+              return open_run_file(unit, path, at, error, true);
           }),
           reading_(directory_, opener_) {}
 
     void run(std::string text, const std::string& name, std::optional<platform::FileIdentity> identity) {
-        if (identity) texts_.emplace(identity_key(*identity), text);
+        if (identity) texts_.emplace(*identity, text);
         core::open_statement_text(kDryMainUnit, std::move(text), name, identity);
         reading_.set_source_unit(core::kMainRunfileUnit);
         for (;;) {
@@ -98,10 +94,11 @@ private:
     }
 
     // False when the run ends at the statement: one with a keyword error
-    // does, in a batch run where nobody can answer the replacement prompt.
+    // does, in a batch run where the replacement prompt gets no answer (no
+    // terminal, or a dialog script with no action left).
     bool take_set_statement(const std::string& statement, const core::StatementLinePosition& at) {
         const std::optional<SetStatementFiles> files = set_statement_files(statement);
-        if (!files) return !batch() || platform::input_source() != platform::InputSource::None;
+        if (!files) return !batch() || !core::prompt_gets_no_answer();
         if (!files->data_directory.empty()) {
             directory_ = files->data_directory;
             reading_.set_directory(directory_);
@@ -114,7 +111,8 @@ private:
     void run_main_file(const std::string& name, const core::StatementLinePosition& at) {
         const std::string path = run_file_named(name);
         if (!core::run_file_cycle(path).empty()) return;
-        open_run_file(kDryMainUnit, path, at);
+        int error = 0;
+        open_run_file(kDryMainUnit, path, at, error, false);
     }
 
     // The command line's files, then the lines the command reads: from its
@@ -129,7 +127,9 @@ private:
             if (is_source_unit(word->unit)) {
                 const std::string path = run_file_named(word->name);
                 // A SOURCE file that does not open leaves the command unrun.
-                if (!core::run_file_cycle(path).empty() || !open_run_file(kDrySourceUnit, path, at)) return;
+                int error = 0;
+                if (!core::run_file_cycle(path).empty() || !open_run_file(kDrySourceUnit, path, at, error, false))
+                    return;
                 from_source = true;
                 continue;
             }
@@ -189,21 +189,24 @@ private:
     // Notes the run file and opens its text on the unit, when it is a plain
     // file now (a pipe is read by the run alone); each file is read once,
     // however often it is included. No run file is read again while it is
-    // being read, so the look ends as the run does.
-    bool open_run_file(int unit, const std::string& path, const core::StatementLinePosition& at) {
+    // being read, so the look ends as the run does. `error` as
+    // core::read_run_file_text gives it; an &INCLUDE file (`included`)
+    // that is there but cannot be read ends the run, which says why.
+    bool open_run_file(int unit, const std::string& path, const core::StatementLinePosition& at, int& error,
+                       bool included) {
         if (batch()) core::stop_batch_run_when_signalled();
         note(path, "the run file " + path, "reads", at);
         const std::optional<platform::FileIdentity> identity = platform::regular_file_identity(path);
-        const auto known = identity ? texts_.find(identity_key(*identity)) : texts_.end();
+        const auto known = identity ? texts_.find(*identity) : texts_.end();
         std::string text;
+        error = 0;
         if (known != texts_.end()) {
             text = known->second;
-        } else if (const int error = platform::read_start_of_plain_file(path, core::kMaxPipedRunfileBytes, text);
-                   error != 0) {
-            say_unread(path, at, error);
+        } else if (bool whole = false; (error = core::read_run_file_text(path, false, text, whole)) != 0) {
+            if (!included || error == platform::kNotAPlainFile) say_unread(path, at, error);
             return false;
         } else if (identity) {
-            texts_.emplace(identity_key(*identity), text);
+            texts_.emplace(*identity, text);
         }
         core::open_statement_text(unit, std::move(text), std::string(platform::last_name_of(path)), identity);
         return true;
@@ -223,7 +226,7 @@ private:
     std::string directory_;
     core::DryRunFileOpener opener_;
     core::DryReading reading_;
-    std::map<std::string, std::string> texts_;  // the run files read, by identity
+    std::unordered_map<platform::FileIdentity, std::string, core::FileIdentityHash> texts_;  // the run files read
     std::unordered_set<std::string> noted_;              // what each noted file is, and its use
 };
 

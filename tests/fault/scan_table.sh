@@ -10,7 +10,12 @@
 # command's END: slips_table.sh). A run file already being read (&INCLUDE,
 # INCLUDE, SET MS=, x.SET, SOURCE=) is not opened again: the run says so,
 # names the chain and ends; an &INCLUDE chain without one is read however
-# deep it goes. A signal while the run is looked over stops it there.
+# deep it goes, at a cost per file that does not grow with the files read
+# before it, and deeper than the files a process may hold open. A signal
+# while the run is looked over, or while it opens a deep chain, stops it
+# there. An &INCLUDE file that is there but cannot be read fails the run
+# with its reason; a SET whose prompt gets no answer (no terminal, or a
+# dialog script with none left) ends the look as it ends the run.
 #
 #   scan_table.sh KALVENSTAT E2E_DIR FAULT_SHIM
 set -u
@@ -155,11 +160,11 @@ for depth in 20 500; do
 done
 
 # One signal while the run is looked over stops it there: the look goes no
-# further (it would say that the folder included next cannot be looked at).
+# further (it would say that the pipe included next cannot be looked at).
 for signal in TERM INT HUP; do
   sortdata_work
-  mkdir "$work/folder.inc"
-  printf "SET DP=.\r\n&INCLUDE a.inc\r\n&INCLUDE folder.inc\r\n$once" >"$work/job.run"
+  mkfifo "$work/fifo.inc"
+  printf "SET DP=.\r\n&INCLUDE a.inc\r\n&INCLUDE fifo.inc\r\n$once" >"$work/job.run"
   printf "$once" >"$work/a.inc"
   (cd "$work" && env LD_PRELOAD="$preload" KALV_FAULT_PATH=/a.inc KALV_FAULT_CALL=open KALV_FAULT_NTH=1 \
     KALV_FAULT_SIGNAL=$signal KALV_DIALOG_SCRIPT="" timeout -s KILL 60 "$bin" job.run job.lst \
@@ -169,9 +174,156 @@ for signal in TERM INT HUP; do
   [ $rc = 90 ] || problems+=" exit code $rc, expected 90;"
   [ -e "$work/KALV_STOP90" ] || problems+=" no KALV_STOP90 marker;"
   grep -q "Stopped by" "$work/stderr.txt" || problems+=" standard error does not say it stopped;"
-  grep -q "folder.inc" "$work/stderr.txt" && problems+=" the look went on after the signal;"
+  grep -q "fifo.inc" "$work/stderr.txt" && problems+=" the look went on after the signal;"
   grep -q "cases accepted" "$work/job.lst" 2>/dev/null && problems+=" USTATS ran;"
   report "SIG$signal while the run is looked over" "$problems"
+done
+
+# chain_work DEPTH [FIRST]: job.run includes i1.inc, each iK.inc the next,
+# and the last runs USTATS; FIRST: statements of job.run before the chain.
+chain_work() {
+  sortdata_work
+  printf "SET DP=.\r\n${2:-}&INCLUDE i1.inc\r\n" >"$work/job.run"
+  (cd "$work" && for ((i = 1; i < $1; i++)); do printf '&INCLUDE i%d.inc\r\n' $((i + 1)) >"i$i.inc"; done)
+  printf "$once" >"$work/i$1.inc"
+}
+
+# run_job [ENV...]: job.run in batch with job.lst as print file; $rc is its
+# exit code. The time limit only keeps a broken build from hanging the test.
+run_job() {
+  (cd "$work" && env "$@" KALV_DIALOG_SCRIPT="" timeout -s KILL 600 "$bin" job.run job.lst \
+    </dev/null >stdout.txt 2>stderr.txt)
+  rc=$?
+}
+
+ustats_runs() {
+  local count
+  count="$(grep -c "cases accepted" "$work/job.lst" 2>/dev/null)"
+  echo "${count:-0}"
+}
+
+# Reading a run's files costs the same per file however many there are: the
+# look and the run each open every file once, and look at it a few times,
+# not once for every file read before it.
+for form in chain flat; do
+  files=1000
+  if [ $form = chain ]; then
+    chain_work $files
+  else
+    sortdata_work
+    printf 'SET DP=.\r\n' >"$work/job.run"
+    for ((i = 1; i <= files; i++)); do
+      printf '&INCLUDE i%d.inc\r\n' $i >>"$work/job.run"
+      : >"$work/i$i.inc"
+    done
+    printf "$once" >>"$work/job.run"
+  fi
+  run_job LD_PRELOAD="$preload" KALV_COUNT_PATH=.inc KALV_COUNT_LOG="$work/counts.txt"
+  problems=""
+  [ $rc = 0 ] || problems+=" exit code $rc, expected 0;"
+  [ "$(ustats_runs)" = 1 ] || problems+=" USTATS ran $(ustats_runs) times, expected 1;"
+  stats="$(awk '$1 == "stat" { n += $2 } END { if (NR) print n }' "$work/counts.txt" 2>/dev/null)"
+  opens="$(awk '$1 == "open" { n += $2 } END { if (NR) print n }' "$work/counts.txt" 2>/dev/null)"
+  [ -n "$stats" ] && [ "$stats" -le $((40 * files)) ] || problems+=" ${stats:-no} stat calls on $files files;"
+  [ -n "$opens" ] && [ "$opens" -le $((2 * files)) ] || problems+=" ${opens:-no} opens of $files files;"
+  report "1,000 &INCLUDE files ($form): work per file" "$problems"
+done
+
+# A chain deeper than the files a process may hold open is read to its end:
+# no file stays open for the one it includes. depth | open files allowed
+# (empty: as the system has it)
+for limits in "50000|" "100|64"; do
+  IFS='|' read -r depth files <<<"$limits"
+  chain_work "$depth"
+  if [ -z "$files" ]; then
+    run_job
+    what="an &INCLUDE chain $depth deep"
+  else
+    (cd "$work" && ulimit -n "$files" && KALV_DIALOG_SCRIPT="" timeout -s KILL 600 "$bin" job.run job.lst \
+      </dev/null >stdout.txt 2>stderr.txt)
+    rc=$?
+    what="an &INCLUDE chain $depth deep under ulimit -n $files"
+  fi
+  problems=""
+  [ "$rc" = 0 ] || problems+=" exit code $rc, expected 0;"
+  [ -s "$work/stderr.txt" ] && problems+=" standard error is not empty;"
+  [ "$(ustats_runs)" = 1 ] || problems+=" USTATS ran $(ustats_runs) times, expected 1;"
+  report "$what" "$problems"
+done
+
+# A signal while the run opens a chain 2,000 deep is taken at that file: the
+# run reads no deeper (a missing file further down would be reported) and
+# runs no command. The signal comes as the run opens i1000.inc (the look
+# opened it first).
+for signal in TERM INT HUP; do
+  chain_work 2000
+  printf '&INCLUDE missing.inc\r\n&INCLUDE i1501.inc\r\n' >"$work/i1500.inc"
+  run_job LD_PRELOAD="$preload" KALV_FAULT_PATH=/i1000.inc KALV_FAULT_CALL=open KALV_FAULT_NTH=2 \
+    KALV_FAULT_SIGNAL=$signal KALV_FAULT_LOG="$work/fault.log"
+  problems=""
+  [ -s "$work/fault.log" ] || problems+=" the run never opened i1000.inc a second time;"
+  [ $rc = 90 ] || problems+=" exit code $rc, expected 90;"
+  [ -e "$work/KALV_STOP90" ] || problems+=" no KALV_STOP90 marker;"
+  grep -q "Stopped by" "$work/stderr.txt" || problems+=" standard error does not say it stopped;"
+  grep -q "missing.inc" "$work/stderr.txt" && problems+=" the run read on after the signal;"
+  [ "$(ustats_runs)" = 0 ] || problems+=" USTATS ran;"
+  report "SIG$signal while the run opens a chain 2,000 deep" "$problems"
+done
+
+# An &INCLUDE file that is there but cannot be read is no missing file: the
+# run names it with the reason and ends as a failed command does, after the
+# command before it and before the one after it. The look reads the files
+# first, so the run's own open is the second.
+once_more="${once}&INCLUDE i5.inc\r\n${once}"
+unreadable=(
+  "a folder|mkdir i5.inc||INCLUDE file \"./i5.inc\" cannot be read: Is a directory"
+  "too many files open|:|KALV_FAULT_ERRNO=EMFILE|INCLUDE file \"./i5.inc\" cannot be read: Too many open files"
+  "no permission|:|KALV_FAULT_ERRNO=EACCES|INCLUDE file \"./i5.inc\" cannot be read: Permission denied"
+)
+for row in "${unreadable[@]}"; do
+  IFS='|' read -r what setup fault says <<<"$row"
+  sortdata_work
+  printf "SET DP=.\r\n$once_more" >"$work/job.run"
+  [ "$setup" = ":" ] && printf 'Scores\r\nVARS=V4\r\n' >"$work/i5.inc"
+  (cd "$work" && $setup)
+  if [ -n "$fault" ]; then
+    run_job LD_PRELOAD="$preload" KALV_FAULT_PATH=/i5.inc KALV_FAULT_CALL=open KALV_FAULT_NTH=2 "$fault"
+  else
+    run_job
+  fi
+  problems=""
+  [ $rc = 90 ] || problems+=" exit code $rc, expected 90;"
+  [ -e "$work/KALV_STOP90" ] || problems+=" no KALV_STOP90 marker;"
+  grep -qF -- "$says" "$work/stderr.txt" || problems+=" standard error does not say '$says';"
+  grep -qF -- "$says" "$work/job.lst" || problems+=" the listing does not say '$says';"
+  grep -qF "Abnormal termination of &INCLUDE (line 5 of job.run)" "$work/stderr.txt" ||
+    problems+=" standard error does not name the &INCLUDE line;"
+  grep -q "invalid or does not exist" "$work/stderr.txt" && problems+=" taken for a missing file;"
+  [ "$(ustats_runs)" = 1 ] || problems+=" USTATS ran $(ustats_runs) times, expected 1 (the one before);"
+  report "an &INCLUDE file that cannot be read: $what" "$problems"
+done
+
+# A SET with a keyword error stops the run where its replacement prompt gets
+# no answer: from a dialog script that has none left, as from nobody. The
+# look ends there too, so the listing appended to d.dat, which a later
+# command reads, is no reason to refuse the run: the SET's failure is.
+for script in "" "# nothing for the prompt"; do
+  sortdata_work
+  cp "$work/sortdata.dat" "$work/d.dat"
+  printf "SET DP=.\r\nSET XYZ=1 DP=nowhere\r\n$ustats_d" >"$work/job.run"
+  printf '%s' "$script" >"$work/answers.script"
+  before="$(sums d.dat)"
+  (cd "$work" && KALV_DIALOG_SCRIPT="$work/answers.script" timeout -s KILL 60 "$bin" job.run \
+    </dev/null >>d.dat 2>stderr.txt)
+  rc=$?
+  problems=""
+  [ $rc = 90 ] || problems+=" exit code $rc, expected 90;"
+  [ -e "$work/KALV_STOP90" ] || problems+=" no KALV_STOP90 marker;"
+  grep -qF "Abnormal termination of SET (line 2 of job.run)" "$work/stderr.txt" ||
+    problems+=" standard error does not name the SET;"
+  grep -q "Standard output" "$work/stderr.txt" && problems+=" the listing on d.dat was refused;"
+  grep -q "cases accepted" "$work/d.dat" && problems+=" USTATS ran;"
+  report "SET with a keyword error, a dialog script with no answer left ('$script')" "$problems"
 done
 
 exit $status

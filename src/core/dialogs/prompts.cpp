@@ -14,6 +14,7 @@
 #include "core/text/text_utils.h"
 #include "platform/dialogs/dialog.h"
 #include "platform/dialogs/file_dialog.h"
+#include "platform/dialogs/script_backend.h"
 #include "platform/dialogs/window_backend.h"
 #include "platform/terminal/output_window.h"
 #include "resources/commands.h"
@@ -69,6 +70,8 @@ bool open_file_dialog_open = false;
 }  // namespace
 
 bool nobody_can_answer() { return platform::input_source() == platform::InputSource::None; }
+
+bool prompt_gets_no_answer() { return nobody_can_answer() || platform::dialog_script_ended(); }
 
 PromptState& prompt_state() {
     static PromptState state;

@@ -14,6 +14,10 @@ inline constexpr int kCancelButton = 2;
 // True when neither a terminal nor a dialog script can answer: prompts are
 // then cancelled at once, and report_batch_reason tells what was wrong.
 bool nobody_can_answer();
+// True when a prompt shown now gets no answer: nobody can answer, or the
+// dialog script has no action left (its dialog is then cancelled). The look
+// over a run before it runs ends where the run cannot get past a prompt.
+bool prompt_gets_no_answer();
 
 // The more/cancel pause of a full screen page (dialog 157). In batch the
 // window never pauses: the answer is "more".

@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <optional>
+#include <map>
+#include <utility>
 #include <vector>
 
 namespace kalv::core {
@@ -46,23 +48,29 @@ struct InputFile {
     std::string description;  // "the run file /data/job.run"
 };
 
-std::vector<InputFile>& input_files() {
-    static std::vector<InputFile> inputs;
+using InputKey = std::pair<unsigned long long, unsigned long long>;  // device, inode
+
+// By identity: a run reading thousands of files asks for one at a time.
+std::map<InputKey, InputFile>& input_files() {
+    static std::map<InputKey, InputFile> inputs;
     return inputs;
 }
+
+InputKey input_key(const platform::FileIdentity& identity) { return {identity.device, identity.inode}; }
 
 // The input that the file at `path` is. An input counts while its name still
 // names the file that was read: a file removed since, whose number the
 // system may give to a new one, does not.
 const InputFile* input_file_at(const std::string& path) {
-    std::erase_if(input_files(), [](const InputFile& input) {
-        return platform::regular_file_identity(input.path) != input.identity;
-    });
     const std::optional<platform::FileIdentity> identity = platform::regular_file_identity(path);
     if (!identity) return nullptr;
-    for (const InputFile& input : input_files())
-        if (input.identity == *identity) return &input;
-    return nullptr;
+    const auto found = input_files().find(input_key(*identity));
+    if (found == input_files().end()) return nullptr;
+    if (platform::regular_file_identity(found->second.path) != found->second.identity) {
+        input_files().erase(found);
+        return nullptr;
+    }
+    return &found->second;
 }
 
 // A file the batch run writes, which a print file opened later must not replace.
@@ -730,11 +738,15 @@ void note_input_file(const std::string& path, std::string_view what) {
     const std::optional<platform::FileIdentity> identity = platform::regular_file_identity(resolved);
     if (!identity) return;
     if (input_file_at(resolved) == nullptr)
-        input_files().push_back({*identity, resolved, std::string(what) + " " + resolved});
+        input_files().insert_or_assign(input_key(*identity),
+                                       InputFile{*identity, resolved, std::string(what) + " " + resolved});
     const std::string destination = print_file_destination();
     if (destination.empty()) return;
-    const std::optional<platform::FileIdentity> printed = platform::regular_file_identity(destination);
-    if (!printed || *printed != *identity) return;
+    // The listing lands at its name as given: one not there yet is no file
+    // the run reads, found without going through its folder for another
+    // spelling (at every run file of a long chain).
+    std::error_code not_there;
+    if (!std::filesystem::equivalent(destination, resolved, not_there)) return;
 
     // The print file is what the run now reads: the listing goes beside it.
     set_listing_aside(listing_named() + " is " + std::string(what) + " " + resolved +

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <sstream>
+#include <unordered_set>
 
 namespace kalv::core {
 
@@ -25,6 +26,7 @@ struct InputUnit {
     int line = 0;                    // lines read, less those taken back
     std::optional<platform::FileIdentity> identity;  // of the plain file read
     std::vector<StatementFile> earlier;              // the files it read before this one
+    std::unordered_set<platform::FileIdentity, FileIdentityHash> earlier_identities;  // theirs
 };
 
 std::map<int, InputUnit>& input_units() {
@@ -52,7 +54,9 @@ void attach(int unit, std::unique_ptr<std::istream> stream, const std::string& p
     // A run file that ran another in its place is still part of the run.
     if (InputUnit* before = find_unit(unit); before != nullptr && before->file) {
         input.earlier = std::move(before->earlier);
+        input.earlier_identities = std::move(before->earlier_identities);
         input.earlier.push_back({before->name, before->identity});
+        if (before->identity) input.earlier_identities.insert(*before->identity);
     }
     input_units().insert_or_assign(unit, std::move(input));
 }
@@ -68,29 +72,57 @@ bool open_statement_unit(int unit, const std::string& path, int& error) {
     error = EINVAL;
     if (unit == kKeyboardUnit) return false;
     // A unit whose new file cannot be opened keeps the file it had.
-    // A directory opens as a stream on Linux but cannot be read: refuse it here.
-    error = ENOENT;
-    if (!platform::file_exists(path)) return false;
-    // A pipe cannot go back to its start (the byte-order mark check does):
-    // all of it is taken now. A device is refused (/dev/zero never ends).
-    if (platform::holds_other_than_plain_file(path)) {
-        std::string text;
-        error = platform::read_whole_pipe(path, kMaxPipedRunfileBytes, text);
-        if (error != 0) return false;
+    std::string text;
+    bool whole = false;
+    error = read_run_file_text(path, true, text, whole);
+    if (error != 0) return false;
+    const std::string resolved = platform::resolve_existing_path(path);
+    const std::optional<platform::FileIdentity> identity = platform::regular_file_identity(resolved);
+    if (!identity) {
+        // A pipe cannot go back to its start (the byte-order mark check
+        // does): all of it was taken.
         attach(unit, std::make_unique<std::istringstream>(std::move(text), std::ios::in | std::ios::binary), path);
         return true;
     }
-    // Binary, so that a CR before the LF reaches us and is removed the same way everywhere.
-    auto file = std::make_unique<std::ifstream>(platform::resolve_existing_path(path), std::ios::in | std::ios::binary);
-    if (!file->is_open()) {
-        error = platform::last_error();
-        return false;
+    if (whole) {
+        attach(unit, std::make_unique<std::istringstream>(std::move(text), std::ios::in | std::ios::binary), path,
+               resolved, identity);
+    } else {
+        // Binary, so that a CR before the LF reaches us and is removed the same way everywhere.
+        auto file = std::make_unique<std::ifstream>(resolved, std::ios::in | std::ios::binary);
+        if (!file->is_open()) {
+            error = platform::last_error();
+            return false;
+        }
+        attach(unit, std::move(file), path, resolved, identity);
     }
-    error = 0;
-    const std::string resolved = platform::resolve_existing_path(path);
-    attach(unit, std::move(file), path, resolved, platform::regular_file_identity(resolved));
     note_input_file(path, "the run file");
     return true;
+}
+
+int read_run_file_text(const std::string& path, bool read_pipe, std::string& text, bool& whole) {
+    text.clear();
+    whole = false;
+    // A pipe or a device is never opened here unless it is to be read: a
+    // pipe nobody writes would hold the program up, /dev/zero never ends.
+    if (platform::holds_other_than_plain_file(path)) {
+        if (platform::directory_exists(path)) return EISDIR;
+        if (!read_pipe) return platform::kNotAPlainFile;
+        const int error = platform::read_whole_pipe(path, kMaxPipedRunfileBytes, text);
+        whole = error == 0;
+        return error;
+    }
+    // One more byte than is kept tells a file that is longer.
+    const int error = platform::read_start_of_plain_file(path, kMaxPipedRunfileBytes + 1, text);
+    if (error != 0) return error;
+    whole = text.size() <= kMaxPipedRunfileBytes;
+    if (!whole) text.resize(kMaxPipedRunfileBytes);
+    return 0;
+}
+
+std::string run_file_error_text(int error) {
+    if (error == platform::kNotAPlainFile) return "it is neither a regular file nor a pipe";
+    return platform::error_text(error);
 }
 
 void open_statement_text(int unit, std::string text, const std::string& name,
@@ -147,6 +179,12 @@ void push_back_statement_line(int unit, std::string line) {
     InputUnit& input = input_units()[unit];
     input.pushed.push_front(std::move(line));
     if (input.line > 0) --input.line;
+}
+
+bool statement_unit_has_read(int unit, const platform::FileIdentity& identity) {
+    const InputUnit* input = find_unit(unit);
+    if (input == nullptr || !input->file) return false;
+    return input->identity == identity || input->earlier_identities.contains(identity);
 }
 
 std::vector<StatementFile> statement_unit_files(int unit) {

@@ -7,6 +7,7 @@
 #include "platform/os/files.h"
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,14 +21,25 @@ inline constexpr int kSourceFileUnit = 2;
 inline constexpr std::size_t kMaxStatementLineLength = 64000;
 
 // Opens the file (found without regard to case) for reading on the unit,
-// closing what the unit had open; false when it cannot be opened. A pipe (a
-// FIFO, a process substitution) is read whole first, up to
-// kMaxPipedRunfileBytes; any other file that is no plain file is refused.
-// `error` gets why it could not: an error number, or
-// platform::kNotAPlainFile.
+// closing what the unit had open; false when it cannot be opened. The file
+// is taken as read_run_file_text takes it: a plain file up to
+// kMaxPipedRunfileBytes is read whole now (no descriptor stays open for it,
+// however many run files nest), a larger one is read as the run goes on.
+// `error` gets why it could not: as read_run_file_text says.
 inline constexpr std::size_t kMaxPipedRunfileBytes = 64u << 20;
 bool open_statement_unit(int unit, const std::string& path);
 bool open_statement_unit(int unit, const std::string& path, int& error);
+// The text of a run file (found without regard to case) as a unit takes it:
+// a plain file up to kMaxPipedRunfileBytes (of a larger one its start, and
+// `whole` false), or a pipe (a FIFO, a process substitution) read to its
+// end; with `read_pipe` false a pipe is left unread (kNotAPlainFile). 0;
+// ENOENT when nothing is there; EISDIR for a folder;
+// platform::kNotAPlainFile for anything else that is no plain file (a
+// device); or the system's error number (EINTR: a stop ended the wait for
+// a pipe's writer).
+int read_run_file_text(const std::string& path, bool read_pipe, std::string& text, bool& whole);
+// Why a run file cannot be read, as messages say it ("Is a directory").
+std::string run_file_error_text(int error);
 // Makes `text` the unit's input, as a file called `name` holding it would;
 // `identity`: the plain file the text was read from, if any.
 void open_statement_text(int unit, std::string text, const std::string& name,
@@ -68,5 +80,15 @@ struct StatementFile {
 // opened on a unit that was still open takes the place of the one before,
 // which stays on this list, and the one it reads now comes last.
 std::vector<StatementFile> statement_unit_files(int unit);
+// True when the plain file is one of statement_unit_files(unit), told
+// without going through them all.
+bool statement_unit_has_read(int unit, const platform::FileIdentity& identity);
+
+// For sets and maps keyed by which plain file a run file is.
+struct FileIdentityHash {
+    std::size_t operator()(const platform::FileIdentity& identity) const noexcept {
+        return std::hash<unsigned long long>()(identity.inode * 0x9E3779B97F4A7C15ull ^ identity.device);
+    }
+};
 
 }  // namespace kalv::core

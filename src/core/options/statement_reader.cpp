@@ -14,7 +14,10 @@
 #include "resources/commands.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <optional>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace kalv::core {
 
@@ -35,7 +38,13 @@ struct ReaderContext {
     int source = kMainRunfileUnit;           // a dry reading's StatementSourceUnit
     std::string directory;                   // a dry reading's data directory
     const DryRunFileOpener* open = nullptr;  // a dry reading's opener of run files
+    bool ended = false;                      // a dry reading met what ends the run
     std::vector<StatementFile> include_base;  // the SOURCE file's chain the outermost &INCLUDE file opened from
+    std::unordered_set<platform::FileIdentity, FileIdentityHash> include_base_identities;  // its plain files
+    // The plain files of the open &INCLUDE files, innermost last, and how
+    // often each is open: a cycle is found without going through them all.
+    std::vector<std::optional<platform::FileIdentity>> include_identities;
+    std::unordered_map<platform::FileIdentity, int, FileIdentityHash> includes_open;
     ReaderRecord record;
 };
 
@@ -84,6 +93,14 @@ bool close_innermost_include() {
     if (nesting_unit() == kNoIncludeUnit) return false;
     close_statement_unit(unit_number(nesting_unit()));
     --nesting_unit();
+    ReaderContext& reader = context();
+    if (!reader.include_identities.empty()) {
+        if (const std::optional<platform::FileIdentity> identity = reader.include_identities.back()) {
+            const auto open = reader.includes_open.find(*identity);
+            if (open != reader.includes_open.end() && --open->second == 0) reader.includes_open.erase(open);
+        }
+        reader.include_identities.pop_back();
+    }
     return true;
 }
 
@@ -132,26 +149,64 @@ void report_include_failure(const std::string& name, const std::string& cycle) {
                           platform::BoxButtons::Ok);
 }
 
+// A file that is there but cannot be read is no missing file: what it holds
+// is part of the run, which cannot go on without it. The run ends as a
+// failed command does; a batch run's look ends there too, as the run will.
+// False when the reader hands the failure back (in the run).
+bool fail_include(const std::string& name, int error) {
+    if (dry()) {
+        if (session_state().BatchModeFlag) context().ended = true;
+        return true;
+    }
+    // A stop that ended the wait for a pipe's writer is taken as a stop.
+    if (session_state().BatchModeFlag) stop_batch_run_when_signalled();
+    report_error("INCLUDE file \"" + name + "\" cannot be read: " + run_file_error_text(error));
+    set_abort_flag();
+    return false;
+}
+
 // Opens the &INCLUDE file on the next unit, or reports it and reads on. A
-// file already being read is not opened again: it would never end.
-void open_include_file(std::string name) {
+// file already being read is not opened again: it would never end. False
+// when the file is there but cannot be read.
+bool open_include_file(std::string name) {
+    // A stop is taken at each file, however deep the chain goes.
+    if (session_state().BatchModeFlag) stop_batch_run_when_signalled();
     const std::string& directory = dry() ? context().directory : session_settings().DataDirectory;
     if (!directory.empty() && !platform::is_absolute_path(name)) name = directory + name;
     const int unit = nesting_unit() + 1;
-    if (const std::string cycle = run_file_cycle(name); !cycle.empty())
-        return report_include_failure(name, cycle);
+    if (const std::string cycle = run_file_cycle(name); !cycle.empty()) {
+        report_include_failure(name, cycle);
+        return true;
+    }
     // A SOURCE file closes after its command while an &INCLUDE file opened
     // from it reads on: it is still being read through that file.
     const bool from_source = unit == kNoIncludeUnit + 1 && source_unit() == kSourceFileUnit;
     std::vector<StatementFile> base = from_source ? run_files_being_read() : std::vector<StatementFile>{};
-    const bool opened = dry() ? (*context().open)(unit_number(unit), name, statement_line_position(input_unit()))
-                              : open_statement_unit(unit, name);
+    int error = 0;
+    const bool opened = dry() ? (*context().open)(unit_number(unit), name, statement_line_position(input_unit()), error)
+                              : open_statement_unit(unit, name, error);
     if (opened) {
-        if (unit == kNoIncludeUnit + 1) context().include_base = std::move(base);
+        ReaderContext& reader = context();
+        if (unit == kNoIncludeUnit + 1) {
+            reader.include_base_identities.clear();
+            for (const StatementFile& file : base)
+                if (file.identity) reader.include_base_identities.insert(*file.identity);
+            reader.include_base = std::move(base);
+        }
         nesting_unit() = unit;
-        return;
+        const std::vector<StatementFile> files = statement_unit_files(unit_number(unit));
+        const std::optional<platform::FileIdentity> identity = files.empty() ? std::nullopt : files.back().identity;
+        reader.include_identities.push_back(identity);
+        if (identity) ++reader.includes_open[*identity];
+        return true;
     }
-    report_include_failure(name, {});
+    // What the look cannot read ahead (a pipe) the run reads; one not there
+    // is reported, and reading goes on.
+    if (error == ENOENT || (dry() && error == platform::kNotAPlainFile)) {
+        report_include_failure(name, {});
+        return true;
+    }
+    return fail_include(name, error);
 }
 
 // The first word of a line (up to its first blank, at most 17 characters) names a command.
@@ -178,13 +233,13 @@ bool skip_command(int unit) {
     return false;
 }
 
-enum class DirectiveResult { ReadOn, EndOfInput };
+enum class DirectiveResult { ReadOn, EndOfInput, Failed };
 
 DirectiveResult carry_out_directive(std::string_view line) {
     const std::string words = directive_words(line);
     if (words.starts_with(kIncludeWord)) {
         std::string name = include_file_name(line);
-        if (!name.empty()) open_include_file(std::move(name));
+        if (!name.empty() && !open_include_file(std::move(name))) return DirectiveResult::Failed;
         return DirectiveResult::ReadOn;
     }
     if (!words.starts_with(kOnErrorWord)) return DirectiveResult::ReadOn;  // SKIP, ENDSKIP, comments
@@ -262,6 +317,7 @@ Statement read_statement() {
     std::string text;
     std::size_t kept = 0;  // characters of a continued statement before the next line
     for (;;) {
+        if (context().ended) return end_of_input();
         std::optional<std::string> line = read_statement_line(input_unit());
         if (!line) {
             // A statement the file ends inside is the one a message names:
@@ -279,7 +335,10 @@ Statement read_statement() {
         if (length > kept + 1) log_line(text.substr(kept, length - kept));
 
         if (is_directive_line(text)) {
-            if (carry_out_directive(text) == DirectiveResult::EndOfInput) return end_of_input();
+            const DirectiveResult result = carry_out_directive(text);
+            if (result == DirectiveResult::EndOfInput) return end_of_input();
+            // The failure names the &INCLUDE line as the statement it failed at.
+            if (result == DirectiveResult::Failed) return keep_last({std::string(trim(text)) + ' ', false});
             text.clear();
             kept = 0;
             continue;
@@ -332,13 +391,31 @@ long long end_of_input_count() { return context().record.ends; }
 
 int include_nesting_unit() { return nesting_unit(); }
 
-std::vector<StatementFile> run_files_being_read() {
+namespace {
+
+// The main run file and a SOURCE file read now, as run_files_being_read takes them.
+std::vector<int> source_units_being_read() {
     std::vector<int> units;
     const int source = source_unit();
     // A SOURCE file is read for a command of the main run file, or of the Command Screen.
     if (source == kMainRunfileUnit || (source == kSourceFileUnit && (dry() || !session_state().RunfileName.empty())))
         units.push_back(kMainRunfileUnit);
     if (source == kSourceFileUnit) units.push_back(kSourceFileUnit);
+    return units;
+}
+
+}  // namespace
+
+bool run_file_is_being_read(const platform::FileIdentity& identity) {
+    for (const int unit : source_units_being_read())
+        if (statement_unit_has_read(unit_number(unit), identity)) return true;
+    const ReaderContext& reader = context();
+    if (nesting_unit() > kNoIncludeUnit && reader.include_base_identities.contains(identity)) return true;
+    return reader.includes_open.contains(identity);
+}
+
+std::vector<StatementFile> run_files_being_read() {
+    const std::vector<int> units = source_units_being_read();
     std::vector<StatementFile> files;
     for (const int unit : units)
         for (StatementFile& file : statement_unit_files(unit_number(unit))) files.push_back(std::move(file));
@@ -352,7 +429,8 @@ std::vector<StatementFile> run_files_being_read() {
 
 std::string run_file_cycle(const std::string& path) {
     const std::optional<platform::FileIdentity> identity = platform::regular_file_identity(path);
-    if (!identity) return {};
+    if (!identity || !run_file_is_being_read(*identity)) return {};
+    // Only a cycle goes through the whole chain, to name it.
     const std::vector<StatementFile> files = run_files_being_read();
     const auto read = std::find_if(files.begin(), files.end(),
                                    [&](const StatementFile& file) { return file.identity == identity; });

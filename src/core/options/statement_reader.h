@@ -27,7 +27,9 @@ struct Statement {
 // Reads the next statement from the innermost &INCLUDE file, else from
 // StatementSourceUnit. A statement over kMaxStatementLength characters is
 // reported and returned as its first word alone, with AbortFlag set, so that
-// the failure can name the command.
+// the failure can name the command. An &INCLUDE file that is there but
+// cannot be read (a folder, a file it may not read, too many files open)
+// is reported with the reason and its line returned, with AbortFlag set.
 Statement read_statement();
 
 // Where the statement read_statement returned last began: its first line.
@@ -71,17 +73,23 @@ std::vector<StatementFile> run_files_being_read();
 // "a.run > b.inc > a.run": that chain when the file at `path` is one of them,
 // which is then not read again; empty when it is none.
 std::string run_file_cycle(const std::string& path);
+// True when the plain file is one of run_files_being_read, told without
+// going through them all.
+bool run_file_is_being_read(const platform::FileIdentity& identity);
 
 // A dry reading: while one stands, read_statement reads the run's files as
 // the run will, on units of its own (kDryUnitOffset + the run's unit
 // number), and does nothing else: it logs no line, reports nothing, opens
-// the &INCLUDE files with `open` (false when it cannot) under
-// its own data directory, and skips no command at &ONERROR (nothing has
-// failed before the run). For the look over a run before it runs. `open`
-// gets the unit, the path and where the &INCLUDE line stands.
+// the &INCLUDE files with `open` (false when it cannot, `error` as
+// open_statement_unit gives it; kNotAPlainFile: a pipe or a device, left
+// to the run) under its own data directory, and skips no command at
+// &ONERROR (nothing has failed before the run). An &INCLUDE file that is
+// there but cannot be read ends a batch run, and so the dry reading: from
+// there on it meets only the end of input. For the look over a run before
+// it runs. `open` gets the unit, the path and where the &INCLUDE line stands.
 inline constexpr int kDryUnitOffset = 1 << 30;  // beyond any &INCLUDE depth
 using DryRunFileOpener =
-    std::function<bool(int unit, const std::string& path, const StatementLinePosition& at)>;
+    std::function<bool(int unit, const std::string& path, const StatementLinePosition& at, int& error)>;
 class DryReading {
 public:
     DryReading(const std::string& directory, const DryRunFileOpener& open);

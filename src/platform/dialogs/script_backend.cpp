@@ -102,8 +102,8 @@ public:
             }
         }
         while (!dialog_.ended()) {
+            if (dialog_script_ended()) return script_ended();
             const ScriptLine* line = peek_script_line();
-            if (line == nullptr) return script_ended();
             consume_script_line();
             run_action(*line);
         }
@@ -192,6 +192,8 @@ bool dialog_script_set() {
     }
     return !state.path.empty();
 }
+
+bool dialog_script_ended() { return dialog_script_set() && peek_script_line() == nullptr; }
 
 void use_dialog_script(const std::string& path) { load_script(path); }
 

@@ -15,6 +15,10 @@ namespace kalv::platform {
 // time).
 bool dialog_script_set();
 
+// True when a dialog script answers and has no action left: whatever is
+// shown from now on gets no answer from it.
+bool dialog_script_ended();
+
 // For tests: use this script (the path of a file; empty = none) instead of
 // KALV_DIALOG_SCRIPT.
 void use_dialog_script(const std::string& path);

@@ -44,6 +44,34 @@ protected:
     test_support::ScratchDirectory scratch_{"kalv-prompts"};
 };
 
+// Whether a prompt shown now gets an answer: a dialog script answers while
+// it has an action left, a terminal always, nobody without either. The look
+// over a run asks this before the run, which asks it again at the prompt.
+TEST_F(PromptsTest, APromptGetsNoAnswerFromNobodyOrAnEndedScript) {
+    struct Case {
+        const char* script;  // nullptr: none
+        bool terminal;
+        bool unanswered;
+    };
+    const Case cases[] = {
+        {nullptr, false, true},
+        {nullptr, true, false},
+        {"", false, true},
+        {"# only a comment\n", true, true},
+        {"expect 123\npress 1\n", false, false},
+    };
+    for (const Case& c : cases) {
+        platform::set_terminal_input_for_testing(c.terminal);
+        if (c.script != nullptr) {
+            script(c.script);
+        } else {
+            platform::use_dialog_script("");
+        }
+        EXPECT_EQ(prompt_gets_no_answer(), c.unanswered) << (c.script ? c.script : "no script") << c.terminal;
+    }
+    platform::set_terminal_input_for_testing(false);
+}
+
 TEST_F(PromptsTest, ChooseFileFilterByUnitOrFileName) {
     struct Case {
         const char* name;

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -286,6 +288,86 @@ TEST_F(StatementReaderTest, DeeplyNestedIncludesAreAllRead) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
+// However deep the chain, no file stays open for the one it includes: a
+// chain deeper than the files a process may hold open is read all the same.
+TEST_F(StatementReaderTest, NestedIncludesHoldNoFileOpen) {
+    constexpr int kDepth = 300;
+    for (int level = 1; level < kDepth; ++level)
+        write("inc" + std::to_string(level) + ".run", "&INCLUDE inc" + std::to_string(level + 1) + ".run\n");
+    write("inc" + std::to_string(kDepth) + ".run", "BOTTOM\n");
+    const auto files_open = [] {
+        return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), {});
+    };
+    const auto before = files_open();
+    run_file("&INCLUDE inc1.run\nMAIN\n");
+    EXPECT_EQ(read_statement().text, "BOTTOM ");
+    EXPECT_EQ(include_nesting_unit(), kNoIncludeUnit + kDepth);
+    EXPECT_LE(files_open(), before);
+    EXPECT_EQ(read_all(), Lines{"MAIN "});
+}
+
+// An &INCLUDE file that is there but cannot be read is no missing file:
+// the failure names it with the reason, the &INCLUDE line is handed back
+// with AbortFlag set, and the line after it is read next.
+TEST_F(StatementReaderTest, AnIncludeThatCannotBeReadFailsWithTheReason) {
+    struct Case {
+        std::string name;
+        std::string reason;
+    };
+    std::filesystem::create_directory(scratch_.file("folder.run"));
+    const Case cases[] = {
+        {scratch_.file("folder.run"), "Is a directory"},
+        {"/dev/null", "it is neither a regular file nor a pipe"},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        run_file("&INCLUDE " + c.name + "\nNEXT\n");
+        testing::internal::CaptureStderr();
+        const Statement statement = read_statement();
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(statement.end);
+        EXPECT_EQ(statement.text, "&INCLUDE " + c.name + " ");
+        EXPECT_TRUE(run_status().AbortFlag) << c.name;
+        EXPECT_EQ(said, "ERROR: INCLUDE file \"" + c.name + "\" cannot be read: " + c.reason + "\n");
+        EXPECT_EQ(include_nesting_unit(), kNoIncludeUnit);
+        run_status().AbortFlag = false;
+        EXPECT_EQ(read_statement().text, "NEXT ");
+    }
+}
+
+// The look over a run reads its &INCLUDE files as the run will: one not
+// there, or one it cannot look into (a pipe), is read past; one that is
+// there but cannot be read ends a batch run, and so the look, while a
+// session's run goes on after it.
+TEST_F(StatementReaderTest, ADryReadingEndsWhereABatchRunFailsAtAnInclude) {
+    struct Case {
+        int error;
+        bool batch;
+        Lines read;
+    };
+    const Case cases[] = {
+        {ENOENT, true, {"BEFORE ", "AFTER "}},
+        {platform::kNotAPlainFile, true, {"BEFORE ", "AFTER "}},
+        {EISDIR, true, {"BEFORE "}},
+        {EMFILE, true, {"BEFORE "}},
+        {EISDIR, false, {"BEFORE ", "AFTER "}},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        set_batch_mode(c.batch);
+        const DryRunFileOpener open = [&](int, const std::string&, const StatementLinePosition&, int& error) {
+            error = c.error;
+            return false;
+        };
+        DryReading reading(scratch_.path(), open);
+        open_statement_text(kDryUnitOffset + kMainRunfileUnit, "BEFORE\n&INCLUDE x.run\nAFTER\n", "main.run");
+        EXPECT_EQ(read_all(), c.read) << c.error << (c.batch ? " in batch" : " in a session");
+        EXPECT_TRUE(read_statement().end);
+        EXPECT_FALSE(run_status().AbortFlag);
+    }
+    set_batch_mode(false);
+}
+
 // A SOURCE file closes after its command, but an &INCLUDE file it opened
 // is read on: the SOURCE file is still being read through it, and naming
 // it again is a cycle.
@@ -479,6 +561,37 @@ TEST(StatementInput, APipeIsReadWholeAndADeviceRefused) {
     EXPECT_FALSE(open_statement_unit(2, "/dev/zero", error));
     EXPECT_EQ(error, platform::kNotAPlainFile);
     EXPECT_FALSE(statement_unit_open(2));
+}
+
+// How a run file is taken whole, told apart from what it cannot be: a
+// pipe is left unread when it is not to be read (the look never waits on
+// one), a plain file bigger than the run keeps in memory is taken in part.
+TEST(StatementInput, RunFileTextsAndWhyTheyCannotBeRead) {
+    test_support::ScratchDirectory scratch("kalv-input");
+    std::ofstream(scratch.file("plain.run"), std::ios::binary) << "USTATS\r\n";
+    ASSERT_EQ(mkfifo(scratch.file("job.fifo").c_str(), 0600), 0);
+    struct Case {
+        std::string path;
+        int error;
+        std::string text;
+    };
+    const Case cases[] = {
+        {scratch.file("plain.run"), 0, "USTATS\r\n"},
+        {scratch.file("PLAIN.RUN"), 0, "USTATS\r\n"},
+        {scratch.file("missing.run"), ENOENT, ""},
+        {scratch.path(), EISDIR, ""},
+        {"/dev/zero", platform::kNotAPlainFile, ""},
+        {scratch.file("job.fifo"), platform::kNotAPlainFile, ""},
+    };
+    for (const Case& c : cases) {
+        std::string text = "old";
+        bool whole = false;
+        EXPECT_EQ(read_run_file_text(c.path, false, text, whole), c.error) << c.path;
+        EXPECT_EQ(text, c.text) << c.path;
+        EXPECT_EQ(whole, c.error == 0) << c.path;
+    }
+    EXPECT_EQ(run_file_error_text(EISDIR), "Is a directory");
+    EXPECT_EQ(run_file_error_text(platform::kNotAPlainFile), "it is neither a regular file nor a pipe");
 }
 
 TEST(CommandTable, FindCommandIndex) {
