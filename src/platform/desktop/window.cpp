@@ -421,6 +421,7 @@ DesktopBackend::DesktopBackend() {
 }
 
 DesktopBackend::~DesktopBackend() {
+    forget_half_typed_names();
     set_output_window(std::move(previous_output_));
     for (const QPointer<ViewerWindow>& viewer : viewers_) delete viewer.data();
     frame_.reset();
