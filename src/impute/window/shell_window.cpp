@@ -19,6 +19,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPageSetupDialog>
+#include <QPaintEngine>
 #include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
@@ -31,6 +32,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -655,6 +657,25 @@ QString text_to_print(const QPlainTextEdit& view, const QPrinter& target) {
     return text;
 }
 
+// A printed file as the program writes its files: a plain file (or a new
+// one) through the program's staged writer, beside it first and in its
+// place once whole; a device or a pipe where it stands.
+kalv::platform::desktop::WholeFileWriter print_file_writer(const shell::ShellServices& services) {
+    return [save = services.save_file](const QString& path, const QByteArray& bytes) {
+        const QFileInfo target(path);
+        if (target.exists() && !target.isFile()) return kalv::platform::desktop::write_in_place(path, bytes);
+        if (!save) return QStringLiteral("cannot be written");
+        return QString::fromStdString(save(path.toStdString(), bytes.toStdString()));
+    };
+}
+
+// The preview draws on a printer whose engine records the pages; any other
+// engine is the printer itself, the preview's own Print.
+bool drawn_for_preview(const QPrinter& target) {
+    const QPaintEngine* engine = target.paintEngine();
+    return engine != nullptr && engine->type() == QPaintEngine::Picture;
+}
+
 }  // namespace
 
 QPrinter& ShellWindow::printer() {
@@ -662,14 +683,13 @@ QPrinter& ShellWindow::printer() {
     return *printer_;
 }
 
-// "Selection" holds for the selection it was chosen with: without one the
-// whole setup is offered again. The job is named by the setup's name, and
-// a file the last setup was printed to gives way to one named by this one,
-// in the same folder.
+// "Selection" holds for the print it was chosen for: each print, and the
+// preview, offer the whole setup first. The job is named by the setup's
+// name, and a file the last setup was printed to gives way to one named by
+// this one, in the same folder.
 void ShellWindow::prepare_printer() {
     QPrinter& target = printer();
-    if (target.printRange() == QPrinter::Selection && !view_->textCursor().hasSelection())
-        target.setPrintRange(QPrinter::AllPages);
+    if (target.printRange() == QPrinter::Selection) target.setPrintRange(QPrinter::AllPages);
     const QString name = document_path_.isEmpty() ? QString(kUntitled) : QFileInfo(document_path_).fileName();
     if (target.docName() == name) return;
     target.setDocName(name);
@@ -682,20 +702,35 @@ void ShellWindow::print_document() {
     prepare_printer();
     QPrintDialog dialog(&printer(), this);
     dialog.setOption(QAbstractPrintDialog::PrintSelection, view_->textCursor().hasSelection());
+    // A page range ends at the setup's last page.
+    dialog.setMinMax(1, std::max(1, kalv::platform::desktop::printed_page_count(view_->toPlainText(), view_->font(),
+                                                                                printer())));
     if (dialog.exec() != QDialog::Accepted) return;
-    const QString problem = kalv::platform::desktop::print_on_printer(text_to_print(*view_, printer()),
-                                                                     view_->font(), printer());
+    print_on(printer());
+}
+
+// File > Print and the preview's own Print go this one way: the file is
+// written as the program writes its files, and a box says why nothing was
+// printed.
+void ShellWindow::print_on(QPrinter& target) {
+    const QString problem = kalv::platform::desktop::print_on_printer(text_to_print(*view_, target), view_->font(),
+                                                                     target, print_file_writer(services_));
     if (!problem.isEmpty()) show_error("The setup was not printed: " + problem + ".");
 }
 
-// A wide setup turns the printer to landscape for the preview only: the
-// orientation chosen stays the printer's.
+// The preview shows what Print prints unless told otherwise: the whole
+// setup. A wide setup turns the printer to landscape for the preview only:
+// the orientation chosen stays the printer's.
 void ShellWindow::preview_document() {
     prepare_printer();
     const QPageLayout::Orientation chosen = printer().pageLayout().orientation();
     QPrintPreviewDialog preview(&printer(), this);
     QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* target) {
-        kalv::platform::desktop::print_listing(text_to_print(*view_, *target), view_->font(), *target);
+        if (drawn_for_preview(*target)) {
+            kalv::platform::desktop::print_listing(text_to_print(*view_, *target), view_->font(), *target);
+        } else {
+            print_on(*target);
+        }
     });
     preview.exec();
     printer().setPageOrientation(chosen);

@@ -149,6 +149,7 @@ private:
     void end_program(int code);
     void prepare_printer();
     void print_document();
+    void print_on(QPrinter& target);
     void preview_document();
     void set_up_printer();
     QPrinter& printer();

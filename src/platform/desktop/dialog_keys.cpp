@@ -1,5 +1,6 @@
 // The dialog window's keyboard: which field has it, where it starts and
-// resumes, and what Enter and the first key in a field do.
+// resumes, what Enter and the first key in a field do, and which buttons
+// take what was typed.
 #include "platform/desktop/dialog_window.h"
 
 #include <QApplication>
@@ -7,12 +8,21 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QSignalBlocker>
 #include <QTimer>
 
+#include <map>
 #include <utility>
 
 namespace kalv::platform::desktop {
 namespace {
+
+// The names half typed in a dialog's default list when it ended, by the
+// dialog's number, until it is shown again.
+std::map<int, QString>& half_typed_names() {
+    static std::map<int, QString> names;
+    return names;
+}
 
 // The keys that move between fields or end the dialog, not edit a field.
 bool is_moving_key(int key) {
@@ -40,14 +50,15 @@ void DialogWindow::focus_moved(QWidget* now) {
     if (field >= 0) enter_field(field);
 }
 
-// The user is in the field now: what was typed elsewhere is taken first. A
+// The user is in the field now: what was typed elsewhere is taken first,
+// not what waits in the field itself (it is back to go on with it). A
 // value the field's callback puts in (DATAIN's name from DICTIN's) is
 // selected, so that what the user types replaces it.
 void DialogWindow::enter_field(int field) {
     QLineEdit* edit = controls_[static_cast<std::size_t>(field)].edit;
     const QString before = edit != nullptr ? edit->text() : QString();
     act([this, field] {
-        commit_all();
+        commit_all(field);
         if (!driver_.ended()) driver_.enter(field);
     });
     if (edit != nullptr && !driver_.ended() && focusWidget() == edit && edit->text() != before) edit->selectAll();
@@ -88,6 +99,49 @@ bool DialogWindow::focus_field(int index, bool select) {
     }
     busy_ = was_busy;
     return true;
+}
+
+// A button pressed: what was typed in the fields is taken first, as the
+// button may need it. Cancel and the quit button end the dialog whatever
+// was typed, as Esc does ("?" in a field would open the variables' list
+// first), and a name typed into the default list and not yet taken is OK's
+// alone (taken, the Command field opens Assign Files): every other button
+// does what it says and leaves the name as typed.
+void DialogWindow::press_button(int index) {
+    act([this, index] {
+        const int id = driver_.control(index).id;
+        if (index != driver_.quit_button() && id != kCancel) commit_all(id == kOk ? -1 : driver_.default_list());
+        if (!driver_.ended()) driver_.press(index);
+    });
+}
+
+void forget_half_typed_names() { half_typed_names().clear(); }
+
+// Kept when the dialog is shown again (the Command Screen after the manual,
+// Import Data or Preferences); OK has taken it, and Cancel and the quit
+// button end the session.
+void DialogWindow::keep_half_typed() {
+    const int list = driver_.default_list();
+    const int code = driver_.exit_code();
+    const int quit = driver_.quit_button();
+    if (list < 0 || code == kOk || code == kCancel || (quit >= 0 && code == driver_.control(quit).id)) return;
+    const Control& control = controls_[static_cast<std::size_t>(list)];
+    if (control.edit != nullptr && control.retyped && pending(control))
+        half_typed_names()[driver_.definition().number] = control.edit->text();
+}
+
+void DialogWindow::resume_half_typed() {
+    const auto kept = half_typed_names().find(driver_.definition().number);
+    if (kept == half_typed_names().end()) return;
+    const QString name = kept->second;
+    half_typed_names().erase(kept);
+    const int list = driver_.default_list();
+    if (list < 0) return;
+    Control& control = controls_[static_cast<std::size_t>(list)];
+    if (control.edit == nullptr || !control.edit->text().isEmpty()) return;
+    const QSignalBlocker blocker(control.edit);
+    control.edit->setText(name);
+    control.retyped = true;
 }
 
 void DialogWindow::take_and_go_on(int index) {

@@ -532,17 +532,22 @@ void DialogWindow::connect_control(Control& control) {
     if (control.edit != nullptr) {
         connect(control.edit, &QLineEdit::textEdited, this,
                 [this, i] { controls_[static_cast<std::size_t>(i)].retyped = true; });
-        connect(control.edit, &QLineEdit::editingFinished, this, [this, i] {
+        // Known now: the signal also comes while the dialog is taken down.
+        const bool command_field = i == driver_.default_list();
+        connect(control.edit, &QLineEdit::editingFinished, this, [this, i, command_field] {
             const auto take = [this, i] { act([this, i] { commit(controls_[static_cast<std::size_t>(i)]); }); };
             // A field left for another window (a viewer clicked) is taken
             // once the focus has moved: a window its callback opens must not
             // run inside Qt's change of windows, whose target may be gone
             // when it returns. Within the dialog it is taken at once, before
-            // the next field is entered.
+            // the next field is entered; left for one of its buttons, it is
+            // the button's to take or leave when it is pressed. A name in the
+            // Command field is taken only in the dialog: the window left for
+            // a page or the output, it waits for OK or Enter.
             const QWidget* next = QApplication::focusWidget();
             if (next != nullptr && next->window() == window()) {
-                take();
-            } else {
+                if (qobject_cast<const QAbstractButton*>(next) == nullptr) take();
+            } else if (!command_field) {
                 QTimer::singleShot(0, this, take);
             }
         });
@@ -686,14 +691,16 @@ void DialogWindow::sync() {
             const std::vector<int>& selection = driver_.selection(i);
             control.combo->setCurrentIndex(selection.empty() ? -1 : selection.front());
         }
-        // An ambiguous beginning stays as typed.
+        // An ambiguous beginning stays as typed, and so does a text typed
+        // and not yet taken, unless the dialog put another there meanwhile.
         if (control.edit != nullptr && (control.hint == nullptr || control.hint->isHidden())) {
             const QSignalBlocker blocker(control.edit);
             const QString text = to_qt(driver_.text(i));
-            if (control.edit->text() != text) {
+            if (control.edit->text() != text && (!control.retyped || text != control.given)) {
                 control.edit->setText(text);
                 control.retyped = false;
             }
+            control.given = text;
         }
         if (control.widget != nullptr && !control.titles_box) control.widget->setEnabled(enabled);
         if (control.label_text != nullptr) control.label_text->setEnabled(enabled);
@@ -740,10 +747,10 @@ void DialogWindow::commit(Control& control) {
     driver_.type(control.index, from_qt(typed));
 }
 
-void DialogWindow::commit_all() {
+void DialogWindow::commit_all(int except) {
     for (Control& control : controls_) {
         if (driver_.ended()) return;
-        commit(control);
+        if (control.index != except) commit(control);
     }
 }
 
@@ -755,15 +762,6 @@ void DialogWindow::press_default() {
             return;
         }
     }
-}
-
-// A button pressed: what was typed in the fields is taken first, unless the
-// button ends the dialog whatever was typed.
-void DialogWindow::press_button(int index) {
-    act([this, index] {
-        if (index != driver_.quit_button()) commit_all();
-        if (!driver_.ended()) driver_.press(index);
-    });
 }
 
 // One action of the user: the dialog runs its callbacks, then the widgets
@@ -783,6 +781,7 @@ void DialogWindow::act(const std::function<void()>& action) {
         const bool help = closing >= 0 && driver_.control(closing).kind == ControlKind::Button &&
                           is_help_caption(driver_.text(closing));
         driver_.keep_resume_field(help ? field_of(focusWidget()) : -1);
+        keep_half_typed();
         done(driver_.exit_code());
         return;
     }
@@ -850,6 +849,7 @@ void DialogWindow::reject() {
 
 int DialogWindow::run() {
     sync();
+    resume_half_typed();
     if (!resume_focus()) focus_first_field();
     setWindowModality(Qt::WindowModal);
     note_window_shown();

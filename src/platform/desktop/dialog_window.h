@@ -29,6 +29,9 @@ long long windows_shown();
 // whose own dialog was cancelled (Assign Files) does not go on to OK.
 void note_window_cancelled();
 long long windows_cancelled();
+// The names half typed in the Command field that wait for its next showing
+// are dropped (the window closes).
+void forget_half_typed_names();
 
 // A field that, while the user is not in it, shows a text too long for it
 // elided in the middle ("/home/.../survey.dic"), the whole text as its tool
@@ -53,10 +56,12 @@ private:
 // rows, the closing buttons in a bar below; the rest scrolls when it does
 // not fit. Each control's widget is named by its number. The widgets follow
 // the dialog's controls after every action of the user, which reaches the
-// dialog as the terminal's would: Changed when a field's text is taken (Enter
-// or leaving it) or an item picked, Pressed for a button, Focused when a
-// field gets the focus (a click, Tab, a shortcut or the program; not its
-// return with the window). The dialog opens with the cursor in its first
+// dialog as the terminal's would: Changed when a field's text is taken
+// (Enter, leaving it for another field, or a button that takes it: every
+// one but Cancel and the quit button, and OK alone for the Command field)
+// or an item picked, Pressed for a button, Focused when a field gets the
+// focus (a click, Tab, a shortcut or the program; not its return with the
+// window). The dialog opens with the cursor in its first
 // field. Enter in a field whose text the dialog took up (a browser opened,
 // the text changed) stays in the dialog; elsewhere it presses OK.
 class DialogWindow final : public QDialog {
@@ -101,6 +106,7 @@ private:
         bool titles_box = false;            // a static text shown as a radio box's title
         int beside = -1;                    // a button beside a field ("Browse"): that field
         bool retyped = false;               // edited by the user since its text was last taken
+        QString given;                      // the dialog's text as the field was last shown it
     };
 
     void build();
@@ -125,7 +131,13 @@ private:
     // false when the field cannot take it.
     bool focus_field(int index, bool select = true);
     bool close_help();
-    void commit_all();
+    // What was typed in every field but `except` is taken.
+    void commit_all(int except = -1);
+    // A name half typed in the default list (the Command field) when the
+    // dialog ends by another button outlives it: the dialog's next showing
+    // has it in that field, as typed, not yet taken.
+    void keep_half_typed();
+    void resume_half_typed();
     void act(const std::function<void()>& action);
     void keyboard_back();
     void enter_field(int field);

@@ -203,12 +203,32 @@ PrintableArea printable_area(const QPagedPaintDevice& device) {
     return area;
 }
 
-bool print_listing(const QString& text, const QFont& font, QPagedPaintDevice& device,
-                   const PageStartFinder& find_starts) {
-    const PrintableArea area = printable_area(device);
-    const PrintLayout layout = lay_out_listing(text, font, device, area, find_starts);
-    if (layout.orientation != area.chosen) device.setPageOrientation(layout.orientation);
+namespace {
 
+// The text laid out for `device`, the device turned as the layout asks.
+PrintLayout lay_out_on(const QString& text, const QFont& font, QPagedPaintDevice& device,
+                       const PageStartFinder& find_starts) {
+    const PrintableArea area = printable_area(device);
+    PrintLayout layout = lay_out_listing(text, font, device, area, find_starts);
+    if (layout.orientation != area.chosen) device.setPageOrientation(layout.orientation);
+    return layout;
+}
+
+// Why a page range prints nothing of the text: it holds none of its pages.
+// Empty when it prints some, or when there is no range.
+QString range_problem(const PrintLayout& layout, const QPageRanges& ranges) {
+    if (ranges.isEmpty() || layout.sheets.empty()) return {};
+    for (const PrintSheet& sheet : layout.sheets)
+        if (ranges.contains(sheet.page)) return {};
+    const int pages = layout.sheets.back().page;
+    QString problem = pages == 1 ? QStringLiteral("it has 1 page") : QStringLiteral("it has %1 pages").arg(pages);
+    const int first = ranges.firstPage();
+    const int last = ranges.lastPage();
+    return problem + (first == last ? QStringLiteral("; page %1 was asked for").arg(first)
+                                    : QStringLiteral("; pages %1 to %2 were asked for").arg(first).arg(last));
+}
+
+bool paint_on(const PrintLayout& layout, QPagedPaintDevice& device) {
     QPainter painter;
     if (!painter.begin(&device)) return false;
     const QPageRanges ranges = device.pageRanges();
@@ -217,20 +237,48 @@ bool print_listing(const QString& text, const QFont& font, QPagedPaintDevice& de
     return painter.end();
 }
 
-QString print_on_printer(const QString& text, const QFont& font, QPrinter& printer,
+}  // namespace
+
+bool print_listing(const QString& text, const QFont& font, QPagedPaintDevice& device,
+                   const PageStartFinder& find_starts) {
+    const PrintLayout layout = lay_out_on(text, font, device, find_starts);
+    // A range past the last page would print one blank sheet.
+    return range_problem(layout, device.pageRanges()).isEmpty() && paint_on(layout, device);
+}
+
+int printed_page_count(const QString& text, const QFont& font, const QPagedPaintDevice& device,
+                       const PageStartFinder& find_starts) {
+    const PrintLayout layout = lay_out_listing(text, font, device, printable_area(device), find_starts);
+    return layout.sheets.empty() ? 0 : layout.sheets.back().page;
+}
+
+QString write_in_place(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) return file.errorString();
+    for (qsizetype done = 0; done < bytes.size();) {
+        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
+        if (written <= 0) return file.errorString();
+        done += written;
+    }
+    file.close();
+    return file.error() != QFileDevice::NoError ? file.errorString() : QString();
+}
+
+QString print_on_printer(const QString& text, const QFont& font, QPrinter& printer, const WholeFileWriter& write_file,
                          const PageStartFinder& find_starts) {
     const QString path = printer.outputFileName();
     if (printer.outputFormat() != QPrinter::PdfFormat || path.isEmpty()) {
         const QPageLayout::Orientation chosen = printer.pageLayout().orientation();
-        const bool printed = print_listing(text, font, printer, find_starts);
+        const PrintLayout layout = lay_out_on(text, font, printer, find_starts);
+        QString problem = range_problem(layout, printer.pageRanges());
+        if (problem.isEmpty() && !paint_on(layout, printer))
+            problem = QStringLiteral("the printer %1 could not be started").arg(printer.printerName());
         printer.setPageOrientation(chosen);
-        return printed ? QString() : QStringLiteral("the printer %1 could not be started").arg(printer.printerName());
+        return problem;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
-        return path + QStringLiteral(": ") + file.errorString();
-    // Made whole first, then written out, so that the write a disk stops
-    // short in is followed by the one that says why.
+    // Made whole first, then written out as the program writes its files,
+    // so that the write a disk stops short in is followed by the one that
+    // says why, and nothing cut short stays.
     QBuffer made;
     made.open(QIODevice::WriteOnly);
     QPdfWriter writer(&made);
@@ -240,16 +288,11 @@ QString print_on_printer(const QString& text, const QFont& font, QPrinter& print
     writer.setPdfVersion(printer.pdfVersion());
     writer.setTitle(printer.docName());
     writer.setCreator(printer.creator());
-    if (!print_listing(text, font, writer, find_starts)) return path + QStringLiteral(": it could not be made");
-    const QByteArray& bytes = made.data();
-    for (qsizetype done = 0; done < bytes.size();) {
-        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
-        if (written <= 0) return path + QStringLiteral(": ") + file.errorString();
-        done += written;
-    }
-    file.close();
-    if (file.error() != QFileDevice::NoError) return path + QStringLiteral(": ") + file.errorString();
-    return {};
+    const PrintLayout layout = lay_out_on(text, font, writer, find_starts);
+    if (QString problem = range_problem(layout, writer.pageRanges()); !problem.isEmpty()) return problem;
+    if (!paint_on(layout, writer)) return path + QStringLiteral(": it could not be made");
+    const QString reason = write_file ? write_file(path, made.data()) : QStringLiteral("nothing can write it");
+    return reason.isEmpty() ? QString() : path + QStringLiteral(": ") + reason;
 }
 
 }  // namespace kalv::platform::desktop

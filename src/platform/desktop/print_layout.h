@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+class QByteArray;
 class QPagedPaintDevice;
 class QPaintDevice;
 class QPainter;
@@ -78,17 +79,35 @@ void paint_listing(QPainter& painter, const PrintLayout& layout, const std::func
 // Prints `text` on `device` (a printer, a PDF file) as laid out above: the
 // device turns to landscape for a wide text, and the page range it was
 // given (of the text's pages) is kept. False when the device could not be
-// printed on.
+// printed on, or the range holds none of the text's pages (nothing is
+// printed then, not even a blank sheet).
 bool print_listing(const QString& text, const QFont& font, QPagedPaintDevice& device,
                    const PageStartFinder& find_starts = {});
 
+// The pages `text` has on `device` as laid out above: what a page range
+// counts, and the last page it can ask for.
+int printed_page_count(const QString& text, const QFont& font, const QPagedPaintDevice& device,
+                       const PageStartFinder& find_starts = {});
+
+// Writes `bytes` as the whole file at `path` the way the program writes
+// its outputs, so that a write that fails leaves no cut-short file behind
+// and an earlier file at that name as it was. Empty, or the system's
+// reason ("File too large").
+using WholeFileWriter = std::function<QString(const QString& path, const QByteArray& bytes)>;
+
+// Writes `bytes` to what stands at `path` (a device, a pipe) through a file
+// whose every write is checked: empty, or the system's reason.
+QString write_in_place(const QString& path, const QByteArray& bytes);
+
 // Prints `text` as print_listing does on a printer set up by the print
-// dialog, the printer's orientation left as it was. A PDF file is written
-// through a file whose every write is checked, since the printer's own
-// file passes a failed write over. Empty, or why the text was not printed:
-// the file and the system's reason ("/tmp/a.pdf: No space left on device"),
-// or the printer that could not be started.
-QString print_on_printer(const QString& text, const QFont& font, QPrinter& printer,
+// dialog, the printer's orientation left as it was. A PDF file is made
+// whole in memory and written by `write_file`, since the printer's own file
+// passes a failed write over and is left cut short. Empty, or why the text
+// was not printed: the file and the system's reason ("/tmp/a.pdf: No space
+// left on device"), a page range past the text's last page ("it has 40
+// pages; pages 45 to 50 were asked for"), or the printer that could not be
+// started.
+QString print_on_printer(const QString& text, const QFont& font, QPrinter& printer, const WholeFileWriter& write_file,
                          const PageStartFinder& find_starts = {});
 
 }  // namespace kalv::platform::desktop

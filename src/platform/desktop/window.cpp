@@ -43,6 +43,8 @@
 #include "platform/desktop/dialog_window.h"
 #include "platform/desktop/print_layout.h"
 #include "platform/desktop/qt_text.h"
+#include "platform/os/files.h"
+#include "platform/os/output_file.h"
 #include "platform/terminal/output_window.h"
 
 namespace kalv::platform::desktop {
@@ -370,6 +372,9 @@ void ViewerWindow::print() {
     printer.setDocName(QFileInfo(path_).fileName());
     QPrintDialog dialog(&printer, this);
     dialog.setObjectName(QStringLiteral("print-dialog"));
+    // A page range ends at the text's last page.
+    dialog.setMinMax(1, std::max(1, printed_page_count(text_->toPlainText(), text_->font(), printer,
+                                                       finder(page_starts_))));
     if (dialog.exec() != QDialog::Accepted) return;
     if (const QString problem = print_on_printer(printer); !problem.isEmpty())
         QMessageBox::warning(this, windowTitle(), QStringLiteral("The text was not printed: %1.").arg(problem));
@@ -380,7 +385,14 @@ bool ViewerWindow::print_on(QPagedPaintDevice& device) const {
 }
 
 QString ViewerWindow::print_on_printer(QPrinter& printer) const {
-    return desktop::print_on_printer(text_->toPlainText(), text_->font(), printer, finder(page_starts_));
+    return desktop::print_on_printer(text_->toPlainText(), text_->font(), printer, write_print_file,
+                                     finder(page_starts_));
+}
+
+QString write_print_file(const QString& path, const QByteArray& bytes) {
+    const int error =
+        write_whole_output(from_qt(path), std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    return error == 0 ? QString() : to_qt(error_text(error));
 }
 
 // The next place of the text sought, from the cursor on and then from the
@@ -421,6 +433,7 @@ DesktopBackend::DesktopBackend() {
 }
 
 DesktopBackend::~DesktopBackend() {
+    forget_half_typed_names();
     set_output_window(std::move(previous_output_));
     for (const QPointer<ViewerWindow>& viewer : viewers_) delete viewer.data();
     frame_.reset();

@@ -83,6 +83,11 @@ private:
     ListingPageStarts page_starts_ = nullptr;
 };
 
+// A printed file written as the program writes its outputs (beside the
+// file, in its place once whole; a device where it stands): empty, or the
+// system's reason.
+QString write_print_file(const QString& path, const QByteArray& bytes);
+
 class DesktopBackend final : public WindowBackend {
 public:
     DesktopBackend();   // uses the program's QApplication when there is one

@@ -243,6 +243,19 @@ std::string staged_name(const std::string& target) {
            random_part();
 }
 
+int write_whole_output(const std::string& path, std::string_view bytes) {
+    if (is_stream_path(path)) {
+        OutputFile stream;
+        if (!stream.open_stream(path)) return stream.error();
+        stream.write(bytes);
+        return stream.close(false) ? 0 : stream.error();
+    }
+    StagedFile staged;
+    if (!staged.open(file_behind_links(path))) return staged.error();
+    staged.write(bytes);
+    return staged.commit() ? 0 : staged.error();
+}
+
 int place_staged_file(const std::string& temporary, const std::string& target) {
     if (::rename(temporary.c_str(), target.c_str()) != 0) {
         const int error = last_error();

@@ -126,6 +126,13 @@ std::string staged_name(const std::string& target);
 // it is), of a process that still runs, or written in the last hour stays.
 void sweep_stale_temporaries(const std::string& target);
 
+// Writes `bytes` as the whole output at `path`, as the program writes its
+// outputs: a stream (is_stream_path: a device, a pipe) where it stands, any
+// other name staged beside the file behind it, which it replaces once all
+// of it is on the disk. 0, or the system's error number: nothing new is
+// left then, and a file that stood at the name stays as it was.
+int write_whole_output(const std::string& path, std::string_view bytes);
+
 // Puts a finished temporary in the place of `target`. 0, or the system's
 // error number; the temporary is then gone.
 int place_staged_file(const std::string& temporary, const std::string& target);

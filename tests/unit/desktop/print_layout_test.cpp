@@ -2,6 +2,7 @@
 // listing's own page breaks kept. The drawing is recorded by a paint engine
 // of the test's own, which keeps where each text is drawn.
 #include "platform/desktop/print_layout.h"
+#include "platform/desktop/window.h"
 
 #include <QFontDatabase>
 #include <QPaintEngine>
@@ -10,18 +11,25 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "pdf_printer.h"
 #include "support/file_size_limit.h"
 #include "support/printed_pdf.h"
 #include "support/scratch_directory.h"
 
 namespace kalv::platform::desktop {
 namespace {
+
+using test_support::pdf_printer;
 
 // A drawn text and the box it covers on its sheet (counted from 1).
 struct DrawnText {
@@ -353,13 +361,24 @@ TEST(PrintLayoutTest, APrinterTurnsToLandscapeAndKeepsItsPageRange) {
     EXPECT_FALSE(print_listing(listing(1, 3, 80), listing_font(), unwritable));
 }
 
+// The names in a folder, sorted.
+std::vector<std::string> names_in(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 // Printed to a PDF file, a print says why it failed, naming the file: a
 // device whose writes fail as a full disk's do, a file that grows past its
-// size limit, one in a folder that is not there. The printer stays as the
-// print dialog set it up, and a file that takes the print is titled with
-// the document's name.
+// size limit, one in a folder that is not there. What failed leaves no file
+// cut short: nothing new, and a file that was there as it was. The printer
+// stays as the print dialog set it up, and a file that takes the print is
+// titled with the document's name.
 TEST(PrintLayoutTest, APrintToAFileSaysWhyItFailed) {
     const test_support::ScratchDirectory scratch("kalv-print-fails");
+    std::ofstream(scratch.file("earlier.pdf")) << "earlier print";
     struct Case {
         const char* name;
         QString file;
@@ -370,30 +389,75 @@ TEST(PrintLayoutTest, APrintToAFileSaysWhyItFailed) {
         {"a full device", QStringLiteral("/dev/full"), 0, QStringLiteral("No space left on device")},
         {"a file past its size limit", QString::fromStdString(scratch.file("limited.pdf")), 4096,
          QStringLiteral("File too large")},
+        {"an earlier file past the size limit", QString::fromStdString(scratch.file("earlier.pdf")), 4096,
+         QStringLiteral("File too large")},
         {"a folder that is not there", QString::fromStdString(scratch.file("no such folder/listing.pdf")), 0,
          QStringLiteral("No such file or directory")},
         {"a file that takes it", QString::fromStdString(scratch.file("whole.pdf")), 0, QString()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(c.file);
-        printer.setPageOrientation(QPageLayout::Portrait);
-        printer.setDocName(QStringLiteral("job.lst"));
+        const std::unique_ptr<QPrinter> printer = pdf_printer(c.file.toStdString());
+        printer->setDocName(QStringLiteral("job.lst"));
         std::optional<test_support::FileSizeLimit> limit;
         if (c.size_limit > 0) limit.emplace(c.size_limit);
-        const QString problem = print_on_printer(listing(3, 60, 132), listing_font(), printer);
+        const QString problem = print_on_printer(listing(3, 60, 132), listing_font(), *printer, write_print_file);
         limit.reset();
         EXPECT_EQ(problem.toStdString(),
                   c.reason.isEmpty() ? std::string() : (c.file + QStringLiteral(": ") + c.reason).toStdString());
-        EXPECT_EQ(printer.pageLayout().orientation(), QPageLayout::Portrait);
+        EXPECT_EQ(printer->pageLayout().orientation(), QPageLayout::Portrait);
     }
+    EXPECT_EQ(names_in(scratch.path()), (std::vector<std::string>{"earlier.pdf", "whole.pdf"}));
+    EXPECT_TRUE(test_support::read_file(scratch.file("earlier.pdf")) == "earlier print")
+        << "the earlier print was written over";
     const std::string whole = scratch.file("whole.pdf");
     const std::vector<test_support::PdfPageSize> pages = test_support::pdf_page_sizes(whole);
     EXPECT_EQ(pages.size(), 3u);
     for (const test_support::PdfPageSize& page : pages) EXPECT_GT(page.width, page.height);
     EXPECT_EQ(test_support::pdf_title(whole), "job.lst");
+}
+
+// A page range past the last page prints nothing, not even a blank sheet,
+// and says how many pages there are; one that reaches into the text
+// prints what it holds. A listing's pages are its own (40 here), a text
+// without pages counts its sheets.
+TEST(PrintLayoutTest, APageRangePastTheLastPageSaysHowManyPagesThereAre) {
+    const test_support::ScratchDirectory scratch("kalv-print-range");
+    const QString forty = listing(40, 60, 132);
+    struct Case {
+        const char* name;
+        int from, to;
+        QString said;
+        std::size_t sheets;
+    };
+    const Case cases[] = {
+        {"45 to 50", 45, 50, QStringLiteral("it has 40 pages; pages 45 to 50 were asked for"), 0},
+        {"41 alone", 41, 41, QStringLiteral("it has 40 pages; page 41 was asked for"), 0},
+        {"39 to 45", 39, 45, QString(), 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = QString::fromStdString(scratch.file(std::string(c.name) + ".pdf"));
+        const std::unique_ptr<QPrinter> printer = pdf_printer(file.toStdString());
+        printer->setFromTo(c.from, c.to);
+        EXPECT_EQ(printed_page_count(forty, listing_font(), *printer), 40);
+        EXPECT_EQ(print_on_printer(forty, listing_font(), *printer, write_print_file).toStdString(),
+                  c.said.toStdString());
+        EXPECT_EQ(test_support::pdf_page_sizes(file.toStdString()).size(), c.sheets);
+        // Straight on the printer: nothing drawn, no file.
+        const QString direct = QString::fromStdString(scratch.file(std::string(c.name) + " direct.pdf"));
+        const std::unique_ptr<QPrinter> device = pdf_printer(direct.toStdString());
+        device->setFromTo(c.from, c.to);
+        EXPECT_EQ(print_listing(forty, listing_font(), *device), c.said.isEmpty());
+        EXPECT_EQ(std::filesystem::exists(direct.toStdString()), c.said.isEmpty());
+    }
+    const QString text = listing(1, 150, 80);
+    const std::unique_ptr<QPrinter> printer = pdf_printer(scratch.file("text.pdf"));
+    const int sheets = printed_page_count(text, listing_font(), *printer);
+    EXPECT_GT(sheets, 1);
+    printer->setFromTo(sheets + 1, sheets + 1);
+    EXPECT_EQ(print_on_printer(text, listing_font(), *printer, write_print_file).toStdString(),
+              QStringLiteral("it has %1 pages; page %2 was asked for").arg(sheets).arg(sheets + 1).toStdString());
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -210,6 +211,23 @@ inline void double_click_item(QListWidget* list, const QString& text) {
 
 inline platform::desktop::DesktopBackend& desktop() {
     return *dynamic_cast<platform::desktop::DesktopBackend*>(platform::window_backend());
+}
+
+inline QWindow* window_of(QWidget* widget) { return widget->window()->windowHandle(); }
+
+// Dialog `number` is up, in front, with the keyboard.
+inline bool in_front(int number) {
+    return shown_dialog(number) != nullptr && QApplication::activeWindow() == shown_dialog(number);
+}
+
+// The Command Screen's Command field.
+inline QLineEdit* command_field() { return control<QLineEdit>(shown_dialog(117), "1072-field"); }
+
+// The viewer in view whose title begins with `topic`.
+inline platform::desktop::ViewerWindow* viewer_of(const QString& topic) {
+    for (platform::desktop::ViewerWindow* viewer : desktop().viewers())
+        if (viewer->isVisible() && viewer->windowTitle().startsWith(topic + QStringLiteral(" - "))) return viewer;
+    return nullptr;
 }
 
 }  // namespace kalv::test_support

@@ -7,10 +7,13 @@
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QSpinBox>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -22,8 +25,10 @@
 #include "core/shared_text.h"
 #include "platform/desktop/window.h"
 #include "platform/dialogs/window_backend.h"
+#include "pdf_printer.h"
 #include "robot.h"
 #include "session/output_handling.h"
+#include "support/file_size_limit.h"
 #include "support/printed_pdf.h"
 #include "support/scratch_directory.h"
 #include "support/session_reset.h"
@@ -47,6 +52,9 @@ protected:
         core::shared_text() = core::SharedTextBuffers{};
     }
 
+    // VIEW of a listing of `pages` pages kalvenstat printed: its viewer.
+    ViewerWindow* view_listing(int pages);
+
     test_support::ScratchDirectory scratch_{"kalv-viewer-print"};
 };
 
@@ -66,16 +74,20 @@ void print_listing_file(const std::string& path, int pages) {
     core::listing_state().OutputUnit = core::kWindowUnit;
 }
 
+ViewerWindow* ViewerPrintTest::view_listing(int pages) {
+    const std::string listing = scratch_.file("listing.lst");
+    print_listing_file(listing, pages);
+    core::shared_text().AuxFileNameText = listing;
+    session::view_output_file();
+    return desktop().viewers().size() == 1 ? desktop().viewers().front() : nullptr;
+}
+
 // VIEW shows the listing; printed, each of its 40 pages goes on a sheet of
 // its own, and a page range counts them: pages 39 to 41 are its last two.
 // (Which lines a range prints is proven in print_layout_test.cpp.)
 TEST_F(ViewerPrintTest, AListingViewedPrintsEachOfItsPagesOnASheet) {
-    const std::string listing = scratch_.file("listing.lst");
-    print_listing_file(listing, 40);
-    core::shared_text().AuxFileNameText = listing;
-    session::view_output_file();
-    ASSERT_EQ(desktop().viewers().size(), 1u);
-    ViewerWindow* viewer = desktop().viewers().front();
+    ViewerWindow* viewer = view_listing(40);
+    ASSERT_NE(viewer, nullptr);
 
     struct Case {
         int from, to;
@@ -84,16 +96,64 @@ TEST_F(ViewerPrintTest, AListingViewedPrintsEachOfItsPagesOnASheet) {
     for (const Case c : {Case{0, 0, 40}, Case{39, 41, 2}}) {
         SCOPED_TRACE(c.from);
         const std::string pdf = scratch_.file("listing" + std::to_string(c.from) + ".pdf");
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(QString::fromStdString(pdf));
-        printer.setPageSize(QPageSize(QPageSize::A4));
-        printer.setFromTo(c.from, c.to);
-        EXPECT_EQ(viewer->print_on_printer(printer).toStdString(), "");
+        const std::unique_ptr<QPrinter> printer = test_support::pdf_printer(pdf);
+        printer->setFromTo(c.from, c.to);
+        EXPECT_EQ(viewer->print_on_printer(*printer).toStdString(), "");
         const std::vector<test_support::PdfPageSize> sheets = test_support::pdf_page_sizes(pdf);
         EXPECT_EQ(sheets.size(), c.sheets);
         for (const test_support::PdfPageSize& sheet : sheets) EXPECT_GT(sheet.width, sheet.height);
     }
+}
+
+// The print dialog's page range ends at the listing's last page (40), and
+// a range past it, asked for all the same, prints nothing and says how many
+// pages there are, never one blank sheet.
+TEST_F(ViewerPrintTest, APageRangeCannotPassTheListingsLastPage) {
+    ViewerWindow* viewer = view_listing(40);
+    ASSERT_NE(viewer, nullptr);
+    int last_from = 0;
+    int last_to = 0;
+    test_support::Robot robot;
+    robot.then("the print dialog", [] { return shown(QStringLiteral("print-dialog")); }, [&] {
+        QWidget* dialog = shown(QStringLiteral("print-dialog"));
+        if (const auto* from = dialog->findChild<QSpinBox*>(QStringLiteral("from"))) last_from = from->maximum();
+        if (const auto* to = dialog->findChild<QSpinBox*>(QStringLiteral("to"))) last_to = to->maximum();
+        QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
+    });
+    robot.start();
+    viewer->print();
+    EXPECT_TRUE(robot.done());
+    EXPECT_EQ(last_from, 40);
+    EXPECT_EQ(last_to, 40);
+
+    const std::string pdf = scratch_.file("pages 45-50.pdf");
+    const std::unique_ptr<QPrinter> printer = test_support::pdf_printer(pdf);
+    printer->setFromTo(45, 50);
+    EXPECT_EQ(viewer->print_on_printer(*printer).toStdString(), "it has 40 pages; pages 45 to 50 were asked for");
+    EXPECT_FALSE(std::filesystem::exists(pdf));
+}
+
+// A print to a file that stops at the file-size limit leaves no file cut
+// short: the file printed to before is there as it was, and nothing else.
+TEST_F(ViewerPrintTest, APrintThatFailsLeavesNoFileCutShort) {
+    std::ofstream(scratch_.file("notes.txt")) << "first line\nsecond line\n";
+    std::ofstream(scratch_.file("notes.pdf")) << "the earlier print";
+    view_in_window(scratch_.file("notes.txt"), "VIEW");
+    ASSERT_EQ(desktop().viewers().size(), 1u);
+    const std::unique_ptr<QPrinter> printer = test_support::pdf_printer(scratch_.file("notes.pdf"));
+    QString problem;
+    {
+        const test_support::FileSizeLimit limit(1024);
+        problem = desktop().viewers().front()->print_on_printer(*printer);
+    }
+    EXPECT_EQ(problem.toStdString(), scratch_.file("notes.pdf") + ": File too large");
+    EXPECT_TRUE(test_support::read_file(scratch_.file("notes.pdf")) == "the earlier print")
+        << "the earlier print was written over";
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(scratch_.path()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"notes.pdf", "notes.txt"}));
 }
 
 // Printed from its dialog to a device whose writes fail as a full disk's

@@ -47,11 +47,15 @@ namespace {
 using resources::ControlDefinition;
 using resources::ControlKind;
 using test_support::click;
+using test_support::command_field;
 using test_support::control;
 using test_support::desktop;
+using test_support::in_front;
 using test_support::shown;
 using test_support::shown_dialog;
 using test_support::type_into;
+using test_support::viewer_of;
+using test_support::window_of;
 
 constexpr int kCommandDialog = 9111;
 constexpr ControlDefinition kCommandControls[] = {
@@ -122,11 +126,6 @@ protected:
     std::vector<std::string> events;
 };
 
-QWindow* window_of(QWidget* widget) { return widget->window()->windowHandle(); }
-
-// The Command Screen's Command field.
-QLineEdit* command_field() { return control<QLineEdit>(shown_dialog(117), "1072-field"); }
-
 // `text` typed into the Command field, then Enter.
 void enter_command(const QString& text) {
     QTest::keyClicks(command_field(), text);
@@ -137,11 +136,6 @@ void enter_command(const QString& text) {
 bool help_has_the_keyboard() {
     return !desktop().viewers().empty() && desktop().viewers().front()->isVisible() &&
            QApplication::activeWindow() == desktop().viewers().front();
-}
-
-// Dialog `number` is up, in front, with the keyboard.
-bool in_front(int number) {
-    return shown_dialog(number) != nullptr && QApplication::activeWindow() == shown_dialog(number);
 }
 
 // Esc in the help, whose window holds the keyboard.
@@ -817,13 +811,6 @@ void expect_kept_above(const ViewerWindow* viewer, const QWidget* owner) {
     EXPECT_EQ(viewer->parentWidget(), owner);
     ASSERT_NE(viewer->windowHandle(), nullptr);
     EXPECT_EQ(viewer->windowHandle()->transientParent(), owner->windowHandle());
-}
-
-// The viewer in view whose title begins with `topic`.
-ViewerWindow* viewer_of(const QString& topic) {
-    for (ViewerWindow* viewer : desktop().viewers())
-        if (viewer->isVisible() && viewer->windowTitle().startsWith(topic + QStringLiteral(" - "))) return viewer;
-    return nullptr;
 }
 
 // Every viewer the Command Screen opens (the manual, the decision tree, the

@@ -21,6 +21,7 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTextCursor>
 #include <QTest>
 #include <QTimer>
@@ -31,6 +32,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -38,9 +40,11 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <thread>
 
+#include "impute/impute_test_support.h"
 #include "impute/shell/console_shell.h"
 #include "support/impute_survey.h"
 #include "support/printed_pdf.h"
@@ -444,12 +448,27 @@ TEST_F(ShellWindowTest, PrintDialogsAndViewToggles) {
     EXPECT_TRUE(window.statusBar()->isVisible());
 }
 
+// The ways to Print: File > Print, or Print Preview and the preview's own
+// Print.
+enum class PrintRoute { Print, Preview };
+
 // Print through Qt's own print dialog, its printer "Print to File (PDF)":
 // `choose` sees the dialog and its file name before it is accepted.
-void print_through_dialog(ShellWindow& window, const std::function<void(QPrintDialog&, QLineEdit&)>& choose) {
+void print_through_dialog(ShellWindow& window, const std::function<void(QPrintDialog&, QLineEdit&)>& choose,
+                          PrintRoute route = PrintRoute::Print) {
     bool printed = false;
+    bool print_pressed = false;
     QTimer printer_chooser;
     QObject::connect(&printer_chooser, &QTimer::timeout, [&] {
+        // The preview up: its own Print, once.
+        auto* preview = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+        if (preview != nullptr && preview->isVisible() && !print_pressed) {
+            print_pressed = true;
+            for (QAction* action : preview->findChildren<QAction*>())
+                if (action->text() == QStringLiteral("Print"))
+                    QMetaObject::invokeMethod(action, "trigger", Qt::QueuedConnection);
+            return;
+        }
         auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
         if (dialog == nullptr || !dialog->isVisible() || printed) return;
         printed = true;
@@ -464,8 +483,24 @@ void print_through_dialog(ShellWindow& window, const std::function<void(QPrintDi
         QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
     });
     printer_chooser.start(20);
-    window.command(kPrint)->trigger();
+    window.command(route == PrintRoute::Print ? kPrint : kPrintPreview)->trigger();
     EXPECT_TRUE(printed);
+}
+
+// The pages Print Preview shows, once it is up; it is closed then.
+int previewed_pages(ShellWindow& window) {
+    int previewed = -1;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&previewed] {
+        auto* preview = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+        if (preview == nullptr || !preview->isVisible() || previewed >= 0) return;
+        const auto* pages = preview->findChild<QPrintPreviewWidget*>();
+        previewed = pages != nullptr ? pages->pageCount() : 0;
+        QMetaObject::invokeMethod(preview, "reject", Qt::QueuedConnection);
+    });
+    closer.start(20);
+    window.command(kPrintPreview)->trigger();
+    return previewed;
 }
 
 // Print puts every column of a setup on the page: one wider than a portrait
@@ -505,10 +540,11 @@ TEST_F(ShellWindowTest, PrintKeepsEveryColumnAndThePageBreaks) {
     }
 }
 
-// "Selection" is for the selection it was chosen with: once it is cleared,
+// "Selection" is for the print it was chosen for: once it is printed,
 // Print offers the whole setup again and prints it, and so does Print
 // Preview (an 80-line setup: two portrait sheets, not the one blank sheet
-// of an empty selection).
+// of an empty selection), also while a word is selected for copying (not
+// the one sheet of that word): the preview shows what Print prints.
 TEST_F(ShellWindowTest, AfterASelectionIsPrintedTheWholeSetupIsOfferedAgain) {
     std::string setup;
     for (int line = 1; line <= 80; ++line) setup += "line " + std::to_string(line) + "\n";
@@ -530,30 +566,91 @@ TEST_F(ShellWindowTest, AfterASelectionIsPrintedTheWholeSetupIsOfferedAgain) {
         EXPECT_EQ(kalv::test_support::pdf_page_sizes(selected).size(), 1u);
         window.view()->setTextCursor(QTextCursor(window.view()->document()));
     };
-    print_selection();
     const std::string whole = setup_file("whole.pdf", "");
-    bool all_offered = false;
-    print_through_dialog(window, [&](QPrintDialog& dialog, QLineEdit& file_name) {
-        file_name.setText(QString::fromStdString(whole));
-        const auto* all = dialog.findChild<QRadioButton*>(QStringLiteral("printAll"));
-        all_offered = all != nullptr && all->isChecked();
-    });
-    EXPECT_TRUE(all_offered) << "no range ticked";
-    EXPECT_EQ(kalv::test_support::pdf_page_sizes(whole).size(), 2u);
-
+    const auto print_whole = [&] {
+        bool all_offered = false;
+        print_through_dialog(window, [&](QPrintDialog& dialog, QLineEdit& file_name) {
+            file_name.setText(QString::fromStdString(whole));
+            const auto* all = dialog.findChild<QRadioButton*>(QStringLiteral("printAll"));
+            all_offered = all != nullptr && all->isChecked();
+        });
+        EXPECT_TRUE(all_offered) << "All pages not ticked";
+        EXPECT_EQ(kalv::test_support::pdf_page_sizes(whole).size(), 2u);
+    };
     print_selection();
-    int previewed = -1;
-    QTimer closer;
-    QObject::connect(&closer, &QTimer::timeout, [&] {
-        auto* preview = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
-        if (preview == nullptr || !preview->isVisible() || previewed >= 0) return;
-        const auto* pages = preview->findChild<QPrintPreviewWidget*>();
-        previewed = pages != nullptr ? pages->pageCount() : 0;
-        QMetaObject::invokeMethod(preview, "reject", Qt::QueuedConnection);
-    });
-    closer.start(20);
-    window.command(kPrintPreview)->trigger();
-    EXPECT_EQ(previewed, 2);
+    print_whole();
+    print_selection();
+    EXPECT_EQ(previewed_pages(window), 2);
+    print_selection();
+    QTextCursor word(window.view()->document());
+    word.movePosition(QTextCursor::Down, QTextCursor::MoveAnchor, 4);
+    word.select(QTextCursor::WordUnderCursor);
+    window.view()->setTextCursor(word);
+    ASSERT_EQ(window.view()->textCursor().selectedText(), "line");
+    EXPECT_EQ(previewed_pages(window), 2) << "the preview shows the word alone";
+    print_whole();
+}
+
+// File > Print and the preview's own Print go one way: a file that cannot
+// be written is named with the reason in a box, and nothing cut short is
+// left, neither a new file nor over an earlier one; a file that can is
+// printed whole. Print's page range ends at the setup's last page.
+TEST_F(ShellWindowTest, BothPrintsSayWhyAndLeaveNoFileCutShort) {
+    std::string setup;
+    for (int line = 1; line <= 80; ++line) setup += "line " + std::to_string(line) + "\n";
+    const std::string prints = scratch_.file("prints");
+    std::filesystem::create_directory(prints);
+    const std::string earlier = prints + "/earlier.pdf";
+    std::ofstream(earlier) << "earlier print";
+    ShellWindow window(engine_services());
+    window.show();
+    ASSERT_TRUE(window.open_document(QString::fromStdString(setup_file("long.set", setup))));
+    QStringList said;
+    window.show_error = [&said](const QString& text) { said << text; };
+    struct Case {
+        const char* name;
+        std::string file;
+        rlim_t size_limit;  // 0: none
+        QString reason;     // empty: printed
+    };
+    const Case cases[] = {
+        {"a full device", "/dev/full", 0, "/dev/full: No space left on device"},
+        {"a new file past the size limit", prints + "/limited.pdf", 4096,
+         QString::fromStdString(prints) + "/limited.pdf: File too large"},
+        {"an earlier file past the size limit", earlier, 4096, QString::fromStdString(earlier) + ": File too large"},
+        {"a file that takes it", prints + "/whole.pdf", 0, {}},
+    };
+    for (const PrintRoute route : {PrintRoute::Print, PrintRoute::Preview}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(route == PrintRoute::Print ? "File > Print, " : "the preview's Print, ") + c.name);
+            said.clear();
+            std::filesystem::remove(prints + "/whole.pdf");
+            int last_page = 0;
+            std::optional<test_support::FileSizeLimit> limit;
+            if (c.size_limit > 0) limit.emplace(c.size_limit);
+            print_through_dialog(
+                window,
+                [&c, &last_page](QPrintDialog& dialog, QLineEdit& file_name) {
+                    file_name.setText(QString::fromStdString(c.file));
+                    if (const auto* to = dialog.findChild<QSpinBox*>(QStringLiteral("to"))) last_page = to->maximum();
+                },
+                route);
+            limit.reset();
+            if (route == PrintRoute::Print) {
+                EXPECT_EQ(last_page, 2) << "Print's page range passes the last page";
+            }
+            EXPECT_EQ(said,
+                      c.reason.isEmpty() ? QStringList() : QStringList("The setup was not printed: " + c.reason + "."));
+            std::vector<std::string> left;
+            for (const auto& entry : std::filesystem::directory_iterator(prints))
+                left.push_back(entry.path().filename().string());
+            std::sort(left.begin(), left.end());
+            EXPECT_EQ(left, c.reason.isEmpty() ? (std::vector<std::string>{"earlier.pdf", "whole.pdf"})
+                                               : std::vector<std::string>{"earlier.pdf"});
+            EXPECT_TRUE(read_file(earlier) == "earlier print") << "the earlier print was written over";
+        }
+        EXPECT_EQ(kalv::test_support::pdf_page_sizes(prints + "/whole.pdf").size(), 2u);
+    }
 }
 
 // A print that cannot be written says so, naming the file and the reason:

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -241,6 +242,47 @@ TEST_F(OutputFileTest, EveryFailureIsKeptUntilTheClose) {
     EXPECT_FALSE(blocked.commit());
     EXPECT_EQ(blocked.error(), EISDIR);
     EXPECT_EQ(names(), (std::vector<std::string>{"folder", "limited.dat"}));
+}
+
+// A whole output (a printed file) goes where every output goes: beside a
+// plain file, which it replaces only once all of it is on the disk, and
+// through a link to the file behind it; a device where it stands. One that
+// fails leaves nothing new: a file that stood there stays as it was, and
+// no temporary is left.
+TEST_F(OutputFileTest, AWholeOutputTakesItsPlaceOnlyOnceAllOfItIsWritten) {
+    std::ofstream(path("earlier.pdf")) << "earlier";
+    std::ofstream(path("behind.pdf")) << "behind";
+    fs::create_symlink(path("behind.pdf"), path("link.pdf"));
+    const std::string big(5000, 'x');
+    struct Case {
+        const char* name;
+        std::string target;
+        rlim_t size_limit;  // 0: none
+        int error;
+        const char* file;  // the file that holds the output, or what it kept
+        std::string holds;
+    };
+    const Case cases[] = {
+        {"a new file", path("new.pdf"), 0, 0, "new.pdf", big},
+        {"an earlier file past the size limit", path("earlier.pdf"), 1000, EFBIG, "earlier.pdf", "earlier"},
+        {"an earlier file", path("earlier.pdf"), 0, 0, "earlier.pdf", big},
+        {"a link", path("link.pdf"), 0, 0, "behind.pdf", big},
+        {"a new file past the size limit", path("limited.pdf"), 1000, EFBIG, nullptr, ""},
+        {"a folder that is not there", path("nodir/out.pdf"), 0, ENOENT, nullptr, ""},
+        {"a full device", "/dev/full", 0, ENOSPC, nullptr, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<test_support::FileSizeLimit> limit;
+        if (c.size_limit > 0) limit.emplace(c.size_limit);
+        EXPECT_EQ(write_whole_output(c.target, big), c.error);
+        limit.reset();
+        if (c.file != nullptr) {
+            EXPECT_EQ(test_support::read_file(path(c.file)), c.holds);
+        }
+    }
+    EXPECT_TRUE(fs::is_symlink(path("link.pdf")));
+    EXPECT_EQ(names(), (std::vector<std::string>{"behind.pdf", "earlier.pdf", "link.pdf", "new.pdf"}));
 }
 
 TEST_F(OutputFileTest, AQuietCloseDropsATemporaryAndKeepsAFileWrittenInPlace) {
