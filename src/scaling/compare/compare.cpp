@@ -2,6 +2,7 @@
 // layer, reflected, padded to a common shape and printed.
 #include "scaling/compare/compare.h"
 
+#include "core/dialogs/prompts.h"
 #include "core/files/file_assignment.h"
 #include "core/listing/listing.h"
 #include "core/listing/matrix_printer.h"
@@ -21,8 +22,8 @@ constexpr std::string_view kTargetUnit = "TMATIN";
 constexpr int kLowerTriangle = 4;  // the reader's flag for a lower-triangle file
 constexpr std::string_view kConfigurationOptions = "00000101000010000000000";
 
-// A matrix neither kept in the session nor in a file assigned to its unit
-// could only be asked for by file name; say why it is missing instead. CAP is
+// A matrix neither kept in the session nor in a file assigned to its unit:
+// say why before the file-name prompt, which in batch nobody answers. CAP is
 // the command that names a number (OUTM=) and yet keeps nothing without WRITE.
 bool matrix_at_hand(std::string_view unit, int number) {
     if (core::has_session_matrix(number) || !core::find_assigned_file(unit).empty()) return true;
@@ -30,7 +31,8 @@ bool matrix_at_hand(std::string_view unit, int number) {
                        " is not kept in this session, and no file is assigned to " + std::string(unit) +
                        "\nCAP keeps its configuration as matrix OUTM= only with WRITE"
                        " (and MATOUT=file on its command line)");
-    return false;
+    // Someone at the prompt may still name a file.
+    return !core::nobody_can_answer();
 }
 
 // Reads one configuration; false after a failure (reported).
