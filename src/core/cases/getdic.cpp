@@ -53,6 +53,12 @@ void report_not_defined(int number) {
     set_abort_flag();
 }
 
+// "V7 City", as the dictionary listing names it; "V7" without a name.
+std::string named_variable(const DictionaryVariable& variable) {
+    const std::string_view name = trim(variable.name);
+    return variable_label(variable.number) + (name.empty() ? "" : " " + std::string(name));
+}
+
 void report_and_abort(std::string_view message) {
     report_error(message);
     set_abort_flag();
@@ -243,7 +249,7 @@ bool Selection::check_taken(const DictionaryVariable& variable, bool requested) 
     }
     if ((output_type_ == 'F' || output_type_ == 'I') && variable.type == kAlphabetic && requested &&
         (recode_ == nullptr || !in_recode_list(variable.number))) {
-        report_and_abort("Non-numeric variable requested");
+        report_and_abort("Non-numeric variable requested: " + named_variable(variable));
         return false;
     }
     if (listing_level_ >= kListRecords) {

@@ -176,7 +176,7 @@ void print_command_header(std::string_view title) {
     print_line(listing.PageHeaderLine);
 }
 
-void print_command_files() {
+void print_command_files(OutputUses outputs) {
     const int command = find_command_index(session_state().CurrentCommandName);
     if (command <= 0) return;
     const resources::CommandUnits& units = resources::command_row(command).units;
@@ -186,13 +186,17 @@ void print_command_files() {
         // An optional unit is looked up without its mark; a '+' unit keeps it
         // and so is never found.
         if (unit.front() == '-') unit.remove_prefix(1);
+        const bool unwritten = std::any_of(outputs.begin(), outputs.end(), [unit](const OutputUse& output) {
+            return output.unit == unit && !output.written;
+        });
+        if (unwritten) continue;
         const std::string file = find_assigned_file(unit);
         if (!file.empty()) print_line(file_line(unit, file));
     }
 }
 
-void print_run_conditions(int weight_variable, int recode_set_number) {
-    print_command_files();
+void print_run_conditions(int weight_variable, int recode_set_number, OutputUses outputs) {
+    print_command_files(outputs);
 
     if (weight_variable != 0 && weight_variable != kNoWeight)
         print_line("0Weighting the data by variable " +

@@ -4,6 +4,7 @@
 // repetition headings, and the sign reflection of a correlation-type matrix.
 #pragma once
 
+#include <initializer_list>
 #include <string_view>
 #include <vector>
 
@@ -13,12 +14,22 @@ namespace kalv::core {
 // rebuilds PageHeaderLine.
 void print_command_header(std::string_view title);
 
-// One line for each assigned unit of the current command.
-void print_command_files();
+// An optional output of the command and whether this run writes it. An
+// assignment outlives the command that made it, so a unit the run leaves
+// unwritten may still name a file: the heading does not name it then.
+struct OutputUse {
+    std::string_view unit;
+    bool written = false;
+};
+using OutputUses = std::initializer_list<OutputUse>;
+
+// One line for each assigned unit of the current command, except the outputs
+// `outputs` marks as not written.
+void print_command_files(OutputUses outputs = {});
 
 // The file lines, then the weighting (0 or 32767: none; negative: a recode
 // variable), filter and recode-set lines.
-void print_run_conditions(int weight_variable, int recode_set_number);
+void print_run_conditions(int weight_variable, int recode_set_number, OutputUses outputs = {});
 
 // Appends each of the three that is not 0 to the list (count grows); the
 // repetition and second variable become their positions in the list.

@@ -665,6 +665,8 @@ void write_matrix(std::string_view unit_name, int matrix_number, std::string_vie
     text.close();
 }
 
+bool has_session_matrix(int matrix_number) { return find_session_copy(matrix_number) != nullptr; }
+
 void clear_session_matrices() {
     for (auto& copy : session_copies()) copy.reset();
 }

@@ -57,6 +57,10 @@ int read_matrix_file(std::string_view unit_name, int matrix_number, std::string_
 void write_matrix(std::string_view unit_name, int matrix_number, std::string_view mode,
                   const MatrixContents& matrix);
 
+// Whether the session holds matrix n: stored by a command, or read from a
+// matrix file, earlier in the session.
+bool has_session_matrix(int matrix_number);
+
 // Forgets every session copy, as at the start of a session.
 void clear_session_matrices();
 

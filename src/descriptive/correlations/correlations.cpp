@@ -202,7 +202,8 @@ void print_heading(int capacity, const CorrelationRunOptions& run) {
     if (data.CovarianceMatrixNumber >= 1 &&
         data.CovarianceMatrixNumber == data.CorrelationMatrixNumber)
         data.CovarianceMatrixNumber = data.CorrelationMatrixNumber + 1;
-    print_run_conditions(data.WeightVariable, run.RecodeSet);
+    print_run_conditions(data.WeightVariable, run.RecodeSet,
+                         {{"MATOUT", data.WriteCorrelationFile}, {"COVAR", data.WriteCovarianceFile}});
     if (data.WeightVariable != 0 && (data.PrintPairedStatistics || data.SignificanceLevel > 0.0))
         print_line("0T-values calculated using the smallest UNWEIGHTED n for each pair");
     print_line("0Assigning number " + format_int(data.CorrelationMatrixNumber, 0) +

@@ -269,7 +269,8 @@ void read_tables_options() {
     if (state.WeightVariable != 0) state.WeightPosition = append_variable(state, state.WeightVariable);
 
     core::print_command_header("CROSS TABULATIONS AND NONPARAMETRIC TESTS");
-    core::print_run_conditions(state.WeightVariable, state.RecodeSetNumber);
+    // Tables are kept as MPUT matrices; nothing is ever written to MATOUT.
+    core::print_run_conditions(state.WeightVariable, state.RecodeSetNumber, {{"MATOUT", false}});
     open_input(state);
 }
 

@@ -253,7 +253,7 @@ void read_ustats_options() {
         core::print_command_header("UNIVARIATE STATISTICS");
     }
 
-    core::print_run_conditions(data.WeightVariable, data.RecodeSetNumber);
+    core::print_run_conditions(data.WeightVariable, data.RecodeSetNumber, {{"ZSCORES", data.ZscoresRequested}});
     if (data.AnalysisCount > 0) {
         data.VariableList.resize(static_cast<std::size_t>(data.TotalVariableCount));
         core::add_special_variables(data.RepetitionVariable, data.RepvarVariable,

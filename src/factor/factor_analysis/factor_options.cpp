@@ -159,7 +159,19 @@ void finish_options() {
     }
     core::print_command_header("");
     if (data.matrix_number != 0) return;
-    core::print_run_conditions(data.weight_variable, data.recode_number);
+    // The matrix files some analysis writes as text.
+    bool factor_file = false;
+    bool varimax_file = false;
+    bool oblimin_file = false;
+    for (const FactorAnalysisSpec& s : data.specs) {
+        factor_file = factor_file || (s.factor_matrix_number != 0 && s.factor_matrix_write);
+        varimax_file = varimax_file || (s.varimax_requested && s.varimax_matrix_number != 0 &&
+                                        s.varimax_matrix_write);
+        oblimin_file = oblimin_file || (s.oblimin_requested && s.oblimin_matrix_number != 0 &&
+                                        s.oblimin_matrix_write);
+    }
+    core::print_run_conditions(data.weight_variable, data.recode_number,
+                               {{"FMATRIX", factor_file}, {"VARIMAX", varimax_file}, {"OBLIMIN", oblimin_file}});
     data.matrix_number = 999;
     core::request_correlations({.MatrixNumber = data.matrix_number,
                                 .DeletionMode = data.deletion_mode,

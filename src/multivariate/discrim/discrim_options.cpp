@@ -284,7 +284,7 @@ void print_method(const DiscrimModuleData& data) {
 void open_dictionary(DiscrimModuleData& data) {
     data.VariableList.resize(static_cast<std::size_t>(data.VariableCount));
     std::sort(data.VariableList.begin(), data.VariableList.end());
-    core::print_run_conditions(data.WeightVariable, data.RecodeNumber);
+    core::print_run_conditions(data.WeightVariable, data.RecodeNumber, {{"SCORES", data.Scores}});
     const auto append = [&data](int variable) {
         data.VariableList.push_back(variable);
         return static_cast<int>(data.VariableList.size());

@@ -384,7 +384,8 @@ std::string model_form_line(bool logit) {
 void print_run_heading(LogitLinearState& state) {
     LogitLinearOptions& options = state.Options;
     core::print_command_header("DICHOTOMOUS LOGIT-LINEAR REGRESSION ANALYSIS");
-    core::print_run_conditions(options.WeightVariable, options.RecodeSet);
+    core::print_run_conditions(options.WeightVariable, options.RecodeSet,
+                               {{"RESIDUAL", options.Residuals}, {"MATOUT", options.OutputMatrix != 0}});
     print_deletion_line("independent", options.DeletePredictorMd1, options.DeletePredictorMd2);
     print_deletion_line("dependent", options.DeleteDependentMd1, options.DeleteDependentMd2);
     if (options.WeightVariable == 0) {

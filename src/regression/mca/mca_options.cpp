@@ -186,7 +186,7 @@ bool has_duplicate(std::vector<int> list) {
 
 void print_run_conditions(const McaState& state) {
     core::print_command_header("MULTIPLE CLASSIFICATION ANALYSIS");
-    core::print_run_conditions(state.WeightNumber, state.RecodeSet);
+    core::print_run_conditions(state.WeightNumber, state.RecodeSet, {{"RESIDUAL", state.Residuals}});
     if (state.DeleteMd1 || state.DeleteMd2) {
         const std::string_view codes = state.DeleteMd1 && state.DeleteMd2 ? "MD1 or MD2"
                                        : state.DeleteMd1                  ? "MD1"

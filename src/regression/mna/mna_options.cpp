@@ -226,7 +226,7 @@ void read_mna_options() {
 
     assemble_mna_variable_list(state);
     core::print_command_header("MULTIVARIATE NOMINAL SCALE ANALYSIS");
-    core::print_run_conditions(state.WeightNumber, state.RecodeSet);
+    core::print_run_conditions(state.WeightNumber, state.RecodeSet, {{"RESIDUAL", state.Residuals}});
     state.WeightVariable = state.WeightNumber != 0 ? state.VariableCount : 0;
     print_deletion_line("dependent", state.DependentDeletion);
     print_deletion_line("independent", state.PredictorDeletion);

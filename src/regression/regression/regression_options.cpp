@@ -24,6 +24,7 @@
 #include "resources/regression_controls.h"
 #include "resources/regression_keywords.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -72,7 +73,10 @@ void finish_options() {
     if (state.MatrixNumber > 0) return;
 
     std::vector<int> list = build_getdic_list();
-    core::print_run_conditions(state.WeightVariable, state.RecodeSet);
+    const bool residuals =
+        std::any_of(state.Definitions.begin(), state.Definitions.end(),
+                    [](const RegressionDefinitionRecord& definition) { return definition.Residuals; });
+    core::print_run_conditions(state.WeightVariable, state.RecodeSet, {{"RESIDUAL", residuals}});
     int count = static_cast<int>(list.size());
     for (int* special : {&state.WeightVariable, &state.RepetitionVariable}) {
         if (*special == 0) continue;

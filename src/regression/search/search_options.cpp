@@ -580,7 +580,8 @@ void print_search_heading() {
     const SearchOptions& o = state.Options;
     core::print_command_header("SEARCHING FOR STRUCTURE");
     core::print_line("0ANALYSIS TYPE: " + std::string(kAnalysisNames[static_cast<std::size_t>(o.Analysis) - 1]));
-    core::print_run_conditions(o.WeightVariable, o.RecodeSet);
+    // The tree goes to RESIDUAL only for a group variable.
+    core::print_run_conditions(o.WeightVariable, o.RecodeSet, {{"RESIDUAL", o.GroupVariable != 0}});
     const auto first = state.VariableList.begin();
     print_variable_lines("0Dependent variables:", std::vector<int>(first, first + o.DependentCount),
                          kDependentsPerLine);

@@ -2,6 +2,8 @@
 // layer, reflected, padded to a common shape and printed.
 #include "scaling/compare/compare.h"
 
+#include "core/dialogs/prompts.h"
+#include "core/files/file_assignment.h"
 #include "core/listing/listing.h"
 #include "core/listing/matrix_printer.h"
 #include "core/listing/run_status.h"
@@ -19,6 +21,19 @@ constexpr std::string_view kProblemUnit = "MATIN";
 constexpr std::string_view kTargetUnit = "TMATIN";
 constexpr int kLowerTriangle = 4;  // the reader's flag for a lower-triangle file
 constexpr std::string_view kConfigurationOptions = "00000101000010000000000";
+
+// A matrix neither kept in the session nor in a file assigned to its unit:
+// say why before the file-name prompt, which in batch nobody answers. CAP is
+// the command that names a number (OUTM=) and yet keeps nothing without WRITE.
+bool matrix_at_hand(std::string_view unit, int number) {
+    if (core::has_session_matrix(number) || !core::find_assigned_file(unit).empty()) return true;
+    core::report_error("Matrix " + std::to_string(number) +
+                       " is not kept in this session, and no file is assigned to " + std::string(unit) +
+                       "\nCAP keeps its configuration as matrix OUTM= only with WRITE"
+                       " (and MATOUT=file on its command line)");
+    // Someone at the prompt may still name a file.
+    return !core::nobody_can_answer();
+}
 
 // Reads one configuration; false after a failure (reported).
 bool read_configuration(std::string_view unit, std::string_view read_options, ConfigurationSpec& spec,
@@ -102,9 +117,11 @@ void read_compare_configurations(Configuration& problem, Configuration& target) 
     CompareOptions& options = compare_options();
     // Both reads happen (each consumes its unit's assignment); print_line
     // clears AbortFlag, so a failure is kept here.
-    bool failed = !read_configuration(kProblemUnit, "01", options.problem, problem);
+    bool failed = !matrix_at_hand(kProblemUnit, options.problem.matrix_number) ||
+                  !read_configuration(kProblemUnit, "01", options.problem, problem);
     // The file assigned to TMATIN wins over a session copy of the number.
-    failed = !read_configuration(kTargetUnit, "01 F", options.target, target) || failed;
+    failed = !matrix_at_hand(kTargetUnit, options.target.matrix_number) ||
+             !read_configuration(kTargetUnit, "01 F", options.target, target) || failed;
     if (failed) {
         core::set_abort_flag();
         return;

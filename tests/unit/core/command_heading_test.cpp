@@ -217,6 +217,34 @@ TEST_F(CommandHeadingTest, FileLinesFollowTheCommandsUnitTable) {
     }
 }
 
+TEST_F(CommandHeadingTest, OutputsTheRunDoesNotWriteAreNotNamed) {
+    session_settings().PageWidth = 256;
+    session_state().CurrentCommandName = "LOGIT_LINEAR";  // DICTIN DATAIN -RESIDUAL -MATIN -MATOUT
+    const std::string residuals = scratch_.file("resid.rec");
+    const std::string out = scratch_.file("out.mat");
+    ASSERT_EQ(assign_file("RESIDUAL", residuals), AssignStatus::Done);
+    ASSERT_EQ(assign_file("MATOUT", out), AssignStatus::Done);
+    const Lines residual_line = {"", " Creating residual file " + residuals};
+    const Lines matrix_line = {"", " Creating matrix file " + out};
+
+    shown().clear();
+    print_command_files({{"RESIDUAL", false}, {"MATOUT", true}});
+    EXPECT_EQ(shown(), matrix_line);
+    shown().clear();
+    print_command_files({{"RESIDUAL", true}, {"MATOUT", false}});
+    EXPECT_EQ(shown(), residual_line);
+    // The weighting and other lines still follow the file lines.
+    shown().clear();
+    print_run_conditions(5, 0, {{"RESIDUAL", false}, {"MATOUT", false}});
+    EXPECT_EQ(shown(), (Lines{"", " Weighting the data by variable V5"}));
+    // Not marked: named as assigned; the assignments themselves stay.
+    shown().clear();
+    print_command_files();
+    Lines both = residual_line;
+    both.insert(both.end(), matrix_line.begin(), matrix_line.end());
+    EXPECT_EQ(shown(), both);
+}
+
 TEST_F(CommandHeadingTest, FilePathWithBackslashIsNotSplit) {
     session_settings().PageWidth = 256;
     session_state().CurrentCommandName = "MATRANS";

@@ -60,8 +60,12 @@ TEST_F(GetdicTest, FailuresReportAndFreeTheSet) {
     };
     const std::vector<TestVariable> four = {{1, 'C', 1, 1}, {2, 'C', 2, 1}, {3, 'C', 3, 1}, {4, 'C', 4, 1}};
     const Case cases[] = {
-        {{{1, 'C', 1, 2}, {2, 'A', 3, 4}}, {2}, 1, "110010F", "Non-numeric variable requested"},
-        {{{1, 'C', 1, 2}, {2, 'A', 3, 4}}, {2}, 1, "110010I", "Non-numeric variable requested"},
+        // The text variable is named as the dictionary listing names it.
+        {{{1, 'C', 1, 2}, {2, 'A', 3, 4}}, {2}, 1, "110010F", "Non-numeric variable requested: V2 Var 2"},
+        {{{1, 'C', 1, 2}, {2, 'A', 3, 4, 0, 99, 1600000000, "City of birth"}}, {1, 2}, 2, "110010I",
+         "Non-numeric variable requested: V2 City of birth"},
+        {{{1, 'C', 1, 2}, {2, 'A', 3, 4, 0, 99, 1600000000, " "}}, {2}, 1, "110010F",
+         "Non-numeric variable requested: V2"},
         {{{1, 'C', 1, 2}, {2, 'C', 3, 4}}, {1, 7}, 2, "110010F", "Variable V7 not defined in dictionary"},
         {four, {}, -3, "110010F", "Too many variables."},
         {{{1, 'C', 1, 2}}, {1, -4}, 2, "110010F", "Variable R4 not defined"},
