@@ -531,7 +531,10 @@ private:
         const RegressionDefinitionRecord& d = definition_;
         if (const Candidate* removal = largest(candidates, true, unsure)) {
             const int m = removal->size;
-            const core::DoubleDouble F = removal->gain * core::DoubleDouble(e_.df) / (rest * core::DoubleDouble(m));
+            // From the cases past a double's digits; from the sums as they always were.
+            const core::DoubleDouble F =
+                from_cases_ ? removal->gain * core::DoubleDouble(e_.df) / (rest * core::DoubleDouble(m))
+                            : core::DoubleDouble((std::abs(removal->D) / m) / (rest.hi / e_.df));
             const double f = static_cast<double>(F);
             const double relative = removal->error / std::abs(removal->D) + current / static_cast<double>(rest);
             const auto removes = [&](double value) {
@@ -557,7 +560,8 @@ private:
         // The probability of F itself: m and df - m degrees of freedom.
         const int df = e_.df - m;
         const core::DoubleDouble F =
-            entering->gain * core::DoubleDouble(df) / (entering->rest * core::DoubleDouble(m));
+            from_cases_ ? entering->gain * core::DoubleDouble(df) / (entering->rest * core::DoubleDouble(m))
+                        : core::DoubleDouble(entering->D * df / (after * m));
         const double f = static_cast<double>(F);
         const double relative = entering->error / entering->D + entering->rest_error / after;
         const auto stops = [&](double value) {
