@@ -234,10 +234,12 @@ private:
     // and the entry's own residual (`own` of its sum of squares).
     double contribution_error(double magnitude, double spread, double row, double own, double D,
                               double rest) const {
-        if (!from_cases_) return core::fit_rounding(state_.CasesAccepted, e_.n, 1.0) * spread * (2.0 * magnitude + spread);
+        if (!from_cases_)
+            return core::fit_rounding(state_.CasesAccepted, e_.n, 1.0) * spread * (2.0 * magnitude + spread);
         const double u = triangle_.unit();
         rest = std::max(rest, 0.0);
-        const double second = u * (row * std::sqrt(rest / std::max(own, std::numeric_limits<double>::min())) + magnitude);
+        const double apart = std::sqrt(rest / std::max(own, std::numeric_limits<double>::min()));
+        const double second = u * (row * apart + magnitude);
         return 2.0 * u * (spread * std::sqrt(rest) + std::sqrt(std::abs(D)) * (magnitude + spread)) + second * second;
     }
 
@@ -367,7 +369,8 @@ private:
         D = -small[static_cast<std::size_t>(core::get_packed_index(y_small, y_small) - 1)];
         sizes.clear();
         for (int a = 1; a <= order; ++a)
-            if (a != y_small) sizes.push_back(std::abs(small[static_cast<std::size_t>(core::get_packed_index(a, y_small) - 1)]));
+            if (a != y_small)
+                sizes.push_back(std::abs(small[static_cast<std::size_t>(core::get_packed_index(a, y_small) - 1)]));
         return true;
     }
 
@@ -456,7 +459,8 @@ private:
             }
             if (l != group_last_[static_cast<std::size_t>(l)]) continue;
             const int first = group_first_[static_cast<std::size_t>(l)];
-            Candidate group = contribution(span(first, l - first + 1), static_cast<double>(rest), current, usable, unsure);
+            Candidate group =
+                contribution(span(first, l - first + 1), static_cast<double>(rest), current, usable, unsure);
             if (!usable) group.D = 0.0;
             add_line(marginal, {l, true, group.D, usable ? held_digits(group.D, group.error) : kMarginalDigits},
                      unsure);
@@ -596,7 +600,8 @@ private:
         std::string line;
         for (const MarginalLine& m : marginal) {
             // The digits it does not hold print as 0.
-            const double shown = m.digits < kMarginalDigits ? rounded_to_digits(std::abs(m.D), m.digits) : std::abs(m.D);
+            const double shown =
+                m.digits < kMarginalDigits ? rounded_to_digits(std::abs(m.D), m.digits) : std::abs(m.D);
             const std::string magnitude = core::format_exponent(shown, 15, 4);
             if (m.group) {
                 // Columns 1-11 of the group's last line, then "ALL".
