@@ -34,7 +34,7 @@ namespace {
 constexpr int kEntryNameLength = 24;
 // The marginal R-squares print four significant digits.
 constexpr int kMarginalDigits = 4;
-// The sums hold eleven digits at least of an F-level they print.
+// The sums must hold an F-level's printed digits, or eleven of them.
 constexpr int kStepSumsDigits = 11;
 // What the residual of a column on others that it depends on keeps, beside
 // the sizes of its coefficients, where its values were computed in doubles.
@@ -519,12 +519,14 @@ private:
     }
 
     // The digits of F a step holds with `relative` error; from the sums,
-    // `unsure` when they fall short of its printed ones or eleven.
+    // `unsure` when they fall short of those it prints (three decimals) and
+    // of eleven.
     int f_digits(double F, double relative, bool& unsure) const {
-        if (from_cases_ || without_cases_) return core::significant_digits(relative, 1);
-        const double allowed = std::max(1e-4, 1e-11 * std::abs(F));
-        if (!(relative < 1e-7) || !(std::abs(F) * relative < allowed)) unsure = true;
-        return core::significant_digits(relative, kStepSumsDigits);
+        const int held = core::significant_digits(relative, 1);
+        if (from_cases_ || without_cases_) return held;
+        const int printed = F >= 5e-4 ? static_cast<int>(std::floor(std::log10(F))) + 1 + 3 : 0;
+        if (held < std::min(printed, kStepSumsDigits)) unsure = true;
+        return held;
     }
 
     // The removal test first, then the entry test.
