@@ -1,8 +1,9 @@
 // REGRESSION's data pass on 1,000,000 cases of 21 numeric fields (V1 a
 // linear combination of V2-V21 plus noise): a bare pass of the case reader
 // with REGRESSION's GETDIC flags and missing-data replacement, against the
-// whole command run in-process with DEPV=1 VARS=2-21. Prints the best of 3
-// of each, their ratio and the allocations per case.
+// whole command run in-process with DEPV=1 VARS=2-21, and step-wise with
+// STEP (every predictor enters, a step each) and STEP=PROB. Prints the best
+// of 3 of each, their ratio, the allocations per case and the peak memory.
 #include "core/cases/case_reader.h"
 #include "core/cases/getdic.h"
 #include "core/dictionary/dictionary_records.h"
@@ -92,6 +93,10 @@ void generate_files() {
     }
     std::ofstream(directory + "bench.run", std::ios::binary)
         << "Regression bench\r\n\r\nDEPV=1 VARS=2-21\r\nEND\r\n";
+    std::ofstream(directory + "step.run", std::ios::binary)
+        << "Regression bench\r\n\r\nDEPV=1 VARS=2-21 STEP\r\nEND\r\n";
+    std::ofstream(directory + "probabilities.run", std::ios::binary)
+        << "Regression bench\r\n\r\nDEPV=1 VARS=2-21 STEP=PROB AIN=0.05 AOUT=0.10\r\nEND\r\n";
 }
 
 bench::PassResult bare_pass() {
@@ -99,14 +104,14 @@ bench::PassResult bare_pass() {
     return bench::bare_reader_pass(kVariables, core::kReplaceMissingData, kCases, [](int) {});
 }
 
-bench::PassResult regression_command() {
+bench::PassResult regression_command(const std::string& run_file = "bench.run") {
     bench::assign_input(directory + "bench.dic", directory + "bench.dat");
     core::session_state().CurrentCommandName = "REGRESSION";
     core::reset_statement_reader();
     core::reset_statement_log();
     core::set_statement_log_command_line("REGRESSION DICTIN=bench.dic DATAIN=bench.dat");
     core::begin_command_statement_log();
-    if (!core::open_statement_unit(core::kMainRunfileUnit, directory + "bench.run")) {
+    if (!core::open_statement_unit(core::kMainRunfileUnit, directory + run_file)) {
         std::fprintf(stderr, "no run file\n");
         std::exit(1);
     }
@@ -132,15 +137,25 @@ double per_case(const bench::PassResult& result) {
 
 bench::PassResult best_bare;
 bench::PassResult best_command;
+bench::PassResult best_step;
+bench::PassResult best_probabilities;
 
 void BM_BarePass(benchmark::State& state) { bench::run_passes(state, best_bare, bare_pass); }
 void BM_RegressionCommand(benchmark::State& state) {
-    bench::run_passes(state, best_command, regression_command);
+    bench::run_passes(state, best_command, [] { return regression_command(); });
+}
+void BM_StepCommand(benchmark::State& state) {
+    bench::run_passes(state, best_step, [] { return regression_command("step.run"); });
+}
+void BM_StepProbabilities(benchmark::State& state) {
+    bench::run_passes(state, best_probabilities, [] { return regression_command("probabilities.run"); });
 }
 
 constexpr int kRepetitions = 3;
 BENCHMARK(BM_BarePass)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kRepetitions);
 BENCHMARK(BM_RegressionCommand)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kRepetitions);
+BENCHMARK(BM_StepCommand)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kRepetitions);
+BENCHMARK(BM_StepProbabilities)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kRepetitions);
 
 }  // namespace
 
@@ -155,7 +170,11 @@ int main(int argc, char** argv) {
     std::printf("%-28s %10.3f %14.6f\n", "bare pass", best_bare.seconds, per_case(best_bare));
     std::printf("%-28s %10.3f %14.6f\n", "REGRESSION DEPV=1 VARS=2-21", best_command.seconds,
                 per_case(best_command));
+    std::printf("%-28s %10.3f %14.6f\n", "STEP", best_step.seconds, per_case(best_step));
+    std::printf("%-28s %10.3f %14.6f\n", "STEP=PROB AIN=0.05 AOUT=0.10", best_probabilities.seconds,
+                per_case(best_probabilities));
     std::printf("ratio command / bare pass: %.2f\n", best_command.seconds / best_bare.seconds);
+    std::printf("peak memory %ld KiB\n", bench::peak_memory_kib());
     kalv::core::close_print_file();
     std::error_code ignored;
     std::filesystem::remove_all(directory, ignored);

@@ -4,7 +4,7 @@
 // squares of the data as written, refit_fixture/SOURCE.md) to the last
 // printed digit or the eleventh significant one; so are the regression
 // equations CORRELATIONS prints for a near-perfect pair.
-#include "regression_test_fixture.h"
+#include "near_perfect_fixture.h"
 
 #include "descriptive/correlations/correlations.h"
 
@@ -12,15 +12,11 @@
 #include "core/session_state.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace kalv::regression {
@@ -29,72 +25,6 @@ namespace {
 // The data go as fixed records after the header this program writes, as
 // TRANSFORM TYPE=O leaves them: the form a pipe is read in.
 enum class RefitLayout { Wampler, Linear, WeightedLinear, Pair, Origin, Line };
-
-// A value of `places` decimals given in units of its last one, as written.
-std::string decimal_text(long long units, int places, int width) {
-    long long power = 1;
-    for (int k = 0; k < places; ++k) power *= 10;
-    const long long magnitude = units < 0 ? -units : units;
-    char text[64];
-    if (places == 0) std::snprintf(text, sizeof text, "%lld", units);
-    else std::snprintf(text, sizeof text, "%s%lld.%0*lld", units < 0 ? "-" : "", magnitude / power, places,
-                  magnitude % power);
-    char field[64];
-    std::snprintf(field, sizeof field, "%*s", width, text);
-    return field;
-}
-
-// Wampler1's y takes 14 columns, and one more for each decimal past five.
-int wampler_width(int places) { return std::max(14, 9 + places); }
-
-// y = 1 + x + ... + x^5 +- error on x = 0..20 (NIST Wampler1 and an error
-// of +-1 as y's last decimal, + for even x), the pattern repeated: V1 y,
-// V2-V6 x..x^5 (8 columns each).
-std::string wampler_records(int cases, int places) {
-    std::string text;
-    long long unit = 1;
-    for (int k = 0; k < places; ++k) unit *= 10;
-    for (int i = 0; i < cases; ++i) {
-        const long long x = i % 21;
-        long long power = 1;
-        long long y = (x % 2 == 0) ? 1 : -1;
-        std::array<long long, 6> powers{};
-        for (int k = 0; k <= 5; ++k) {
-            powers[static_cast<std::size_t>(k)] = power;
-            y += power * unit;
-            power *= x;
-        }
-        char line[80];
-        std::snprintf(line, sizeof line, "%8lld%8lld%8lld%8lld%8lld", powers[1], powers[2], powers[3], powers[4],
-                      powers[5]);
-        text += decimal_text(y, places, wampler_width(places)) + line;
-    }
-    return text;
-}
-
-// y = 1000 + 3 x1 + 5 x2 + 2 x3 + 4 x4 +- a unit of y's last decimal
-// (`places` of them, 4 or more), every value exact in its decimals: V1 y
-// (10 + places columns), V2 x1 (1 decimal), V3 x2 (2), V4 x3 (3), V5 x4
-// (whole) and, `weighted`, V6 a weight 1 + i mod 3.
-std::string linear_records(int cases, int places, bool weighted) {
-    long long scale = 1;
-    for (int k = 4; k < places; ++k) scale *= 10;
-    std::string text;
-    for (long long i = 0; i < cases; ++i) {
-        const long long x1 = i % 10007;
-        const long long x2 = (i * 37) % 1009;
-        const long long x3 = (i * 101) % 997;
-        const long long x4 = (i * 13) % 1009;
-        const long long e = (i / 3) % 2 == 0 ? 1 : -1;
-        const long long y = (10000000 + 3000 * x1 + 500 * x2 + 20 * x3 + 40000 * x4) * scale + e;
-        char line[96];
-        std::snprintf(line, sizeof line, "%6lld.%01lld%5lld.%02lld%4lld.%03lld%8lld", x1 / 10, x1 % 10, x2 / 100,
-                      x2 % 100, x3 / 1000, x3 % 1000, x4);
-        text += decimal_text(y, places, 10 + places) + line;
-        if (weighted) text += decimal_text(1 + i % 3, 0, 4);
-    }
-    return text;
-}
 
 // A near-perfect pair for CORRELATIONS: x = i/10, y = 7 + 3x +- a unit of
 // y's last decimal (`places` of them, + when floor(i/3) is even): V1 x, V2 y.
@@ -272,37 +202,6 @@ const Row kRows[] = {
       {7.0000000000996407186L, -2.3333333333684061122L}}},
 };
 
-// The digits a printed number stands for: a unit of its last digit.
-long double last_digit_unit(const std::string& field) {
-    const std::size_t exponent = field.find_first_of("Ee");
-    const std::string mantissa = field.substr(0, exponent);
-    const std::size_t point = mantissa.find('.');
-    const int decimals = point == std::string::npos ? 0 : static_cast<int>(mantissa.size() - point - 1);
-    const int power = exponent == std::string::npos ? 0 : std::atoi(field.c_str() + exponent + 1);
-    return std::pow(10.0L, power - decimals);
-}
-
-// The printed digits from the first non-zero one to the last; 0 for a zero.
-int significant_span(const std::string& field) {
-    const std::string mantissa = field.substr(0, field.find_first_of("Ee"));
-    const std::size_t first = mantissa.find_first_of("123456789");
-    if (first == std::string::npos) return 0;
-    const std::size_t last = mantissa.find_last_of("123456789");
-    const auto points = static_cast<int>(std::count(mantissa.begin() + static_cast<std::ptrdiff_t>(first),
-                                                    mantissa.begin() + static_cast<std::ptrdiff_t>(last), '.'));
-    return static_cast<int>(last - first) + 1 - points;
-}
-
-// A unit of the last non-zero digit printed (of the last digit of a zero):
-// the zeros after it stand for digits no fit holds.
-long double held_digit_unit(const std::string& field) {
-    const std::string mantissa = field.substr(0, field.find_first_of("Ee"));
-    if (significant_span(field) == 0) return last_digit_unit(field);
-    int zeros = 0;
-    for (auto c = mantissa.rbegin(); c != mantissa.rend() && (*c == '0' || *c == '.'); ++c) zeros += *c == '0';
-    return last_digit_unit(field) * std::pow(10.0L, zeros);
-}
-
 // The printed number agrees with the exact one as `agreement` asks; half
 // a unit is allowed a hair for the exact value's own decimal form.
 testing::AssertionResult agrees(const std::string& field, long double exact, Agreement agreement) {
@@ -313,29 +212,13 @@ testing::AssertionResult agrees(const std::string& field, long double exact, Agr
             exact == 0.0L ? 0.0L : std::pow(10.0L, std::floor(std::log10(std::abs(exact))) - 14);
         allowed = std::max(last_digit_unit(field), fifteenth) * (1 + 1e-9L);
     } else if (agreement == Agreement::Held) {
-        if (significant_span(field) > 15)
-            return testing::AssertionFailure() << "printed " << field << ": more than 15 significant digits";
-        allowed = 0.5L * held_digit_unit(field) * (1 + 1e-12L);
+        return holds_digits(field, exact);
     }
     if (std::abs(printed - exact) <= allowed) return testing::AssertionSuccess();
     return testing::AssertionFailure() << "printed " << field << " for " << static_cast<double>(exact);
 }
 
-// The whitespace-separated fields of a line after `from`.
-std::vector<std::string> fields(const std::string& line, std::size_t from = 0) {
-    std::vector<std::string> found;
-    std::size_t at = from;
-    while (at < line.size()) {
-        const std::size_t start = line.find_first_not_of(" (", at);
-        if (start == std::string::npos) break;
-        const std::size_t end = line.find_first_of(" (", start);
-        found.push_back(line.substr(start, end == std::string::npos ? std::string::npos : end - start));
-        at = end == std::string::npos ? line.size() : end;
-    }
-    return found;
-}
-
-class RegressionRefitTest : public RegressionCommandTest {
+class RegressionRefitTest : public NearPerfectTest {
 protected:
     // The row's dictionary; its records, their length and the run file's
     // lines after the command.
@@ -348,28 +231,13 @@ protected:
         constexpr int kFirst = 1500000000, kSecond = 1600000000;
         Dataset data;
         switch (row.layout) {
-        case RefitLayout::Wampler: {
-            const int width = wampler_width(row.offset);
-            std::vector<core::TestVariable> variables = {
-                core::TestVariable(1, row.offset > 0 ? 'D' : 'C', 1, width, row.offset, kFirst, kSecond, "Y")};
-            for (int v = 2; v <= 6; ++v)
-                variables.emplace_back(v, 'C', width + 8 * v - 15, 8, 0, kFirst, kSecond, "X" + std::to_string(v - 1));
-            write_dictionary(variables);
-            return {wampler_records(row.cases, row.offset), width + 40, {"Near-perfect", "", "DEPV=1 VARS=2-6"}};
-        }
+        case RefitLayout::Wampler:
+            return {wampler_records(row.cases, row.offset), write_wampler_dictionary(row.offset),
+                    {"Near-perfect", "", "DEPV=1 VARS=2-6"}};
         case RefitLayout::Linear:
         case RefitLayout::WeightedLinear: {
-            const int y = 10 + row.offset;  // y's columns
             const bool weighted = row.layout == RefitLayout::WeightedLinear;
-            std::vector<core::TestVariable> variables = {
-                core::TestVariable(1, 'D', 1, y, row.offset, kFirst, kSecond, "Y"),
-                core::TestVariable(2, 'D', y + 1, 8, 1, kFirst, kSecond, "X1"),
-                core::TestVariable(3, 'D', y + 9, 8, 2, kFirst, kSecond, "X2"),
-                core::TestVariable(4, 'D', y + 17, 8, 3, kFirst, kSecond, "X3"),
-                core::TestVariable(5, 'C', y + 25, 8, 0, kFirst, kSecond, "X4")};
-            if (weighted) variables.emplace_back(6, 'C', y + 33, 4, 0, kFirst, kSecond, "W");
-            write_dictionary(variables);
-            return {linear_records(row.cases, row.offset, weighted), y + (weighted ? 36 : 32),
+            return {linear_records(row.cases, row.offset, weighted), write_linear_dictionary(row.offset, weighted),
                     {"Near-perfect", weighted ? "WT=6" : "", "DEPV=1 VARS=2-5"}};
         }
         case RefitLayout::Pair:
@@ -404,30 +272,7 @@ protected:
     // The data as DATAIN: a file, or a pipe a thread feeds.
     void run_fit(const Row& row, bool pipe) {
         const Dataset dataset = write_layout(row);
-        std::string data = "HDR";
-        data += '\x01';
-        data += '\x00';
-        data += int32_bytes(dataset.length);
-        data += ' ';
-        data += dataset.records;
-        if (!pipe) {
-            write_data(data, "DATAIN");
-            run_command(row, dataset);
-            return;
-        }
-        const std::string fifo = path("pipe" + std::to_string(++pipes_) + ".dat");
-        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-        ASSERT_EQ(core::assign_file("DATAIN", fifo), core::AssignStatus::Done);
-        std::thread writer([&] { std::ofstream(fifo, std::ios::binary) << data; });
-        run_command(row, dataset);
-        writer.join();
-    }
-    int pipes_ = 0;
-
-    std::string line_since(std::size_t from, const std::string& prefix) const {
-        for (const std::string& line : printed_since(from))
-            if (line.starts_with(prefix)) return line;
-        return {};
+        run_on_records(dataset.records, dataset.length, pipe, [&] { run_command(row, dataset); });
     }
 
     // Each way, the slope, constant, standard error of estimate and F.
@@ -485,11 +330,7 @@ TEST_F(RegressionRefitTest, NearPerfectFitsPrintTheirExactValuesFromAFileAndFrom
             const std::size_t from = mark();
             run_fit(row, pipe);
             core::close_statement_unit(core::kMainRunfileUnit);
-            ASSERT_FALSE(core::aborted()) << [&] {
-                std::string listing;
-                for (const std::string& line : printed_since(from)) listing += line + "\n";
-                return listing;
-            }();
+            ASSERT_FALSE(core::aborted()) << listing_since(from);
             EXPECT_FALSE(printed_since_has(from, " ***** Invalid regression: standard error <= 0"));
             expect_exact(row, pipe ? " from a pipe" : " from a file", from);
         }

@@ -1,7 +1,7 @@
 // Step-wise regression on the Hald cement data (V1-V4 = x1-x4, V5 = y) and
 // on the twelve-case fixture, against R's add1/drop1 F tests at each step
 // (tests/e2e/regression_stepwise/SOURCE.md), and on correlation matrices.
-#include "regression_test_fixture.h"
+#include "near_perfect_fixture.h"
 
 #include "core/files/file_assignment.h"
 #include "core/listing/run_status.h"
@@ -220,6 +220,29 @@ TEST_F(StepwiseMatrixTest, CollinearCandidateNeverEnters) {
     EXPECT_FALSE(printed_containing("VARIABLE V2 ENTERED"));
     EXPECT_FALSE(printed_containing("*****"));
     EXPECT_TRUE(was_printed(" Step-wise regression completed"));
+}
+
+TEST_F(StepwiseMatrixTest, AnFLevelPrintsOnlyTheDigitsTheCorrelationsHold) {
+    // r(x1, y) = 1 - 1E-13 on 20 cases: x1 enters with F = 18 r^2 / (1 - r^2),
+    // about 9E13, of which correlations rounded to doubles hold a digit or
+    // two, and there are no cases to take it from again.
+    const double r = 1.0 - 1e-13;
+    RegressionDefinitionRecord d = stepwise(2, 0.0, 0.0);
+    d.ProbabilityCriteria = false;
+    d.FToEnter = 0.001;
+    prepare({1, r, 1}, 20, d);
+    run_regression_analyses();
+    ASSERT_FALSE(core::aborted());
+    const std::string line = line_starting("   VARIABLE V1 ENTERED");
+    ASSERT_FALSE(line.empty());
+    std::istringstream words(line.substr(std::string("   VARIABLE V1 ENTERED").size()));
+    std::string f;
+    words >> f;
+    const long double r2 = static_cast<long double>(r) * r;
+    const long double exact = 18.0L * r2 / (1.0L - r2);
+    // Its digits past those held print as 0, and never more than 15.
+    EXPECT_TRUE(holds_digits(f, exact));
+    EXPECT_LT(significant_span(f), 4) << f;
 }
 
 TEST_F(StepwiseMatrixTest, ReturningToAnEarlierEquationStops) {
