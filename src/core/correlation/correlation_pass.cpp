@@ -100,6 +100,7 @@ private:
     void add_queued_pairs();
     void keep_complete_sums();
     void set_complete_pair_sums();
+    void add_carries();
     // x less the variable's origin, which the group's first value of it sets.
     double deviation(int i, double x) {
         if (work_.Count[at(i)] == 0.0) work_.Origin[at(i)] = x;
@@ -145,8 +146,8 @@ private:
     void compute_correlations();
     std::vector<DecimalPairSums> pairs_far_from_0() const;
     std::vector<PairRefit> pairs_to_refit(const std::vector<DecimalPairSums>& resums) const;
-    template <typename Pair>
-    bool replay_pairs(std::vector<Pair>& pairs);
+    template <typename Pair, typename Read>
+    bool replay_pairs(std::vector<Pair>& pairs, Read read);
     bool refit_part_whole(std::vector<PairRefit>& refits);
     void store_correlations();
     void print_significant_correlations();
@@ -182,9 +183,9 @@ private:
     // variables' sums through the last block handed over are kept here.
     bool pairs_complete_ = true;
     double complete_count_ = 0.0;
-    double complete_weight_ = 0.0;
-    std::vector<double> complete_sums_;
-    std::vector<double> complete_squares_;
+    double complete_weight_ = 0.0, complete_weight_carry_ = 0.0;
+    std::vector<double> complete_sums_, complete_sum_carries_;
+    std::vector<double> complete_squares_, complete_square_carries_;
     // The queued variables' sums of the run of cases being filled.
     std::vector<double> run_weights_, run_sums_, run_squares_;
     // Last, so that a block still in flight is waited for before anything
@@ -195,7 +196,9 @@ private:
 void CorrelationPass::start_group() {
     for (auto* sums : {&work_.Count, &work_.WeightSum, &work_.Sum, &work_.SumOfSquares, &work_.PairCount,
                        &work_.PairWeight, &work_.SumX, &work_.SumY, &work_.SumXX, &work_.SumYY,
-                       &work_.SumXY, &work_.PairOriginX, &work_.PairOriginY})
+                       &work_.SumXY, &work_.PairOriginX, &work_.PairOriginY, &work_.CarryWeightSum, &work_.CarrySum,
+                       &work_.CarrySumOfSquares, &work_.CarryWeight, &work_.CarryX, &work_.CarryY, &work_.CarryXX,
+                       &work_.CarryYY, &work_.CarryXY})
         std::fill(sums->begin(), sums->end(), 0.0);
     cases_used_ = 0;
     total_weight_ = 0.0;
@@ -204,9 +207,9 @@ void CorrelationPass::start_group() {
     missing_skips_ = 0;
     pairs_complete_ = true;
     complete_count_ = 0.0;
-    complete_weight_ = 0.0;
-    complete_sums_.assign(static_cast<std::size_t>(na_), 0.0);
-    complete_squares_.assign(static_cast<std::size_t>(na_), 0.0);
+    complete_weight_ = complete_weight_carry_ = 0.0;
+    for (auto* sums : {&complete_sums_, &complete_sum_carries_, &complete_squares_, &complete_square_carries_})
+        sums->assign(static_cast<std::size_t>(na_), 0.0);
     for (auto* sums : {&run_weights_, &run_sums_, &run_squares_}) sums->assign(static_cast<std::size_t>(na_), 0.0);
 }
 
@@ -342,12 +345,12 @@ bool CorrelationPass::queue_case(double w) {
     return true;
 }
 
-// The run's sums join the variables' totals, as add_pairs adds the pairs'.
+// The run's sums join the variables' totals, as the pairs' join theirs.
 void CorrelationPass::end_run() {
     for (std::size_t k = 0; k < static_cast<std::size_t>(na_); ++k) {
-        work_.WeightSum[k] += run_weights_[k];
-        work_.Sum[k] += run_sums_[k];
-        work_.SumOfSquares[k] += run_squares_[k];
+        join_run(work_.WeightSum[k], work_.CarryWeightSum[k], run_weights_[k]);
+        join_run(work_.Sum[k], work_.CarrySum[k], run_sums_[k]);
+        join_run(work_.SumOfSquares[k], work_.CarrySumOfSquares[k], run_squares_[k]);
         run_weights_[k] = run_sums_[k] = run_squares_[k] = 0.0;
     }
 }
@@ -385,8 +388,11 @@ void CorrelationPass::hand_over_block() {
 void CorrelationPass::keep_complete_sums() {
     complete_count_ = work_.Count[0];
     complete_weight_ = work_.WeightSum[0];
+    complete_weight_carry_ = work_.CarryWeightSum[0];
     std::copy_n(work_.Sum.begin(), na_, complete_sums_.begin());
+    std::copy_n(work_.CarrySum.begin(), na_, complete_sum_carries_.begin());
     std::copy_n(work_.SumOfSquares.begin(), na_, complete_squares_.begin());
+    std::copy_n(work_.CarrySumOfSquares.begin(), na_, complete_square_carries_.begin());
 }
 
 // Every pair's sums but its cross-products, from the variables' kept sums.
@@ -396,20 +402,45 @@ void CorrelationPass::set_complete_pair_sums() {
             const std::size_t p = at(pair_index(i, j));
             work_.PairCount[p] = complete_count_;
             work_.PairWeight[p] = complete_weight_;
+            work_.CarryWeight[p] = complete_weight_carry_;
             work_.SumX[p] = complete_sums_[at(i)];
+            work_.CarryX[p] = complete_sum_carries_[at(i)];
             work_.SumXX[p] = complete_squares_[at(i)];
+            work_.CarryXX[p] = complete_square_carries_[at(i)];
             work_.SumY[p] = complete_sums_[at(j)];
+            work_.CarryY[p] = complete_sum_carries_[at(j)];
             work_.SumYY[p] = complete_squares_[at(j)];
+            work_.CarryYY[p] = complete_square_carries_[at(j)];
         }
     }
 }
 
-// Every queued case into the pair sums.
+// Every queued case into the pair sums, and the carries into every sum.
 void CorrelationPass::add_queued_pairs() {
     if (!pairs_summed_) return;
     hand_over_block();
     queue_.finish();
     if (pairs_complete_) set_complete_pair_sums();
+    add_carries();
+}
+
+// Each sum's carry added back, the sum rounded once.
+void CorrelationPass::add_carries() {
+    const auto add = [](std::vector<double>& sums, std::vector<double>& carries) {
+        for (std::size_t k = 0; k < carries.size(); ++k) {
+            sums[k] += carries[k];
+            carries[k] = 0.0;
+        }
+    };
+    add(work_.WeightSum, work_.CarryWeightSum);
+    add(work_.Sum, work_.CarrySum);
+    add(work_.SumOfSquares, work_.CarrySumOfSquares);
+    add(work_.PairWeight, work_.CarryWeight);
+    add(work_.SumX, work_.CarryX);
+    add(work_.SumY, work_.CarryY);
+    add(work_.SumXX, work_.CarryXX);
+    add(work_.SumYY, work_.CarryYY);
+    add(work_.SumXY, work_.CarryXY);
 }
 
 // The sums of the variables from `first` on (those not queued), and the case count.
@@ -615,15 +646,15 @@ std::vector<DecimalPairSums> CorrelationPass::pairs_far_from_0() const {
     return resums;
 }
 
-// The group's cases read again into each pair's sums from the decimals, or
-// its refit: those with both values.
-template <typename Pair>
-bool CorrelationPass::replay_pairs(std::vector<Pair>& pairs) {
+// The group's cases read again into each pair's refit, or its sums from
+// the decimals: those with both values, each as read(variable, value) gives it.
+template <typename Pair, typename Read>
+bool CorrelationPass::replay_pairs(std::vector<Pair>& pairs, Read read) {
     return replay_group([&](double w) {
         for (Pair& pair : pairs) {
             const double x = value(pair.i);
             const double y = value(pair.j);
-            if (!missing(pair.i, x) && !missing(pair.j, y)) pair.add(x, y, w);
+            if (!missing(pair.i, x) && !missing(pair.j, y)) pair.add(read(pair.i, x), read(pair.j, y), w);
         }
     });
 }
@@ -653,10 +684,10 @@ void CorrelationPass::compute_correlations() {
     bool refitted = false;
     if (tests) {
         if (data_.PrintRegression) resums = pairs_far_from_0();
-        if (!resums.empty() && !replay_pairs(resums)) resums.clear();
+        if (!resums.empty() && !replay_pairs(resums, DecimalValues(na_))) resums.clear();
         if (aborted()) return;
         refits = pairs_to_refit(resums);
-        if (!refits.empty()) refitted = replay_pairs(refits);
+        if (!refits.empty()) refitted = replay_pairs(refits, [](int, double x) { return x; });
         if (aborted()) return;
     }
     auto refit = refits.cbegin();
@@ -780,10 +811,12 @@ bool allocate_correlation_work(CorrelationWork& work) {
     const auto variables = static_cast<std::size_t>(std::max(data.SelectedCount, 0));
     const auto pairs = static_cast<std::size_t>(std::max(data.PairCapacity, 0));
     try {
-        for (auto* array : {&work.Origin, &work.Count, &work.WeightSum, &work.Sum, &work.SumOfSquares})
+        for (auto* array : {&work.Origin, &work.Count, &work.WeightSum, &work.Sum, &work.SumOfSquares,
+                            &work.CarryWeightSum, &work.CarrySum, &work.CarrySumOfSquares})
             array->assign(variables, 0.0);
         for (auto* array : {&work.PairCount, &work.PairWeight, &work.SumX, &work.SumY, &work.SumXX,
-                            &work.SumYY, &work.SumXY, &work.PairOriginX, &work.PairOriginY})
+                            &work.SumYY, &work.SumXY, &work.PairOriginX, &work.PairOriginY, &work.CarryWeight,
+                            &work.CarryX, &work.CarryY, &work.CarryXX, &work.CarryYY, &work.CarryXY})
             array->assign(pairs, 0.0);
     } catch (const std::bad_alloc&) {
         work = CorrelationWork{};

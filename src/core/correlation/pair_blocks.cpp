@@ -137,12 +137,12 @@ void BlockPairs::add_pair_sums(const QueuedCases& cases, const ColumnRun& column
         }
     }
     for (int l = 0; l < Lanes; ++l) {
-        work_.PairWeight[p + l] += weight[l];
-        work_.SumX[p + l] += sx[l];
-        work_.SumY[p + l] += sy[l];
-        work_.SumXX[p + l] += sxx[l];
-        work_.SumYY[p + l] += syy[l];
-        work_.SumXY[p + l] += sxy[l];
+        join_run(work_.PairWeight[p + l], work_.CarryWeight[p + l], weight[l]);
+        join_run(work_.SumX[p + l], work_.CarryX[p + l], sx[l]);
+        join_run(work_.SumY[p + l], work_.CarryY[p + l], sy[l]);
+        join_run(work_.SumXX[p + l], work_.CarryXX[p + l], sxx[l]);
+        join_run(work_.SumYY[p + l], work_.CarryYY[p + l], syy[l]);
+        join_run(work_.SumXY[p + l], work_.CarryXY[p + l], sxy[l]);
         work_.PairCount[p + l] += count[l];
     }
 }
@@ -161,7 +161,7 @@ void BlockPairs::add_products(const QueuedCases& cases, std::size_t first_case, 
         const double y = y_values[row];
         for (int l = 0; l < Lanes; ++l) sxy[l] += x_weighted[row + l] * y;
     }
-    for (int l = 0; l < Lanes; ++l) work_.SumXY[p + l] += sxy[l];
+    for (int l = 0; l < Lanes; ++l) join_run(work_.SumXY[p + l], work_.CarryXY[p + l], sxy[l]);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "core/correlation/correlation_pass.h"
 #include "core/correlation/pair_statistics.h"
+#include "core/matrix/shifted_sums.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -15,9 +16,17 @@ namespace kalv::core {
 // Within a part, cases in runs of this many: the rows a run reads for one
 // column stay in the first-level cache while its pairs go by. Each run's
 // sums start from 0 and join the totals when it ends, the variables' sums
-// as the pairs': a total gathers the roundings of its runs, not of every
-// case.
+// as the pairs', each joining's rounding carried: a total gathers the
+// roundings of a run, not of every case.
 inline constexpr std::size_t kCaseRun = kPairSumsRun;
+
+// A run's sum joins its total, the addition's rounding kept in `carry`.
+inline void join_run(double& total, double& carry, double run) {
+    CompensatedSum sum{total, carry};
+    sum.add(run);
+    total = sum.sum;
+    carry = sum.carry;
+}
 
 // Cases waiting for their pair sums: per case its weight, and per analysis
 // variable (a row per case) its deviation from the variable's origin and

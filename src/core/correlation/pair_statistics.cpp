@@ -249,21 +249,30 @@ bool pair_reading_holds(const PairSummary& s) {
     return held;
 }
 
-void DecimalPairSums::add(double x, double y, double w) {
-    const DoubleDouble decimal_x = precise_decimal_value(x, places_x);
-    const DoubleDouble decimal_y = precise_decimal_value(y, places_y);
-    // A value of more digits than a double holds lost some on reading.
-    const auto within_double = [](double value, int places) {
-        return std::abs(value) * std::pow(10.0, places) < 0x1p53;
-    };
-    decimals_x = decimals_x && within_double(x, places_x);
-    decimals_y = decimals_y && within_double(y, places_y);
-    if (count == 0.0) {
-        origin_x = decimal_x;
-        origin_y = decimal_y;
+DecimalValues::DecimalValues(int variables)
+    : last_(static_cast<std::size_t>(std::max(variables, 0)), std::numeric_limits<double>::quiet_NaN()),
+      values_(last_.size()), places_(last_.size(), 0) {}
+
+const DecimalValue& DecimalValues::operator()(int i, double x) {
+    const auto k = static_cast<std::size_t>(i - 1);
+    if (last_[k] != x) {
+        last_[k] = x;
+        values_[k].decimal = precise_decimal_value(x, places_[k]);
+        // A value of more digits than a double holds lost some on reading.
+        values_[k].held = std::abs(x) * std::pow(10.0, places_[k]) < 0x1p53;
     }
-    const double u = static_cast<double>(decimal_x - origin_x);
-    const double v = static_cast<double>(decimal_y - origin_y);
+    return values_[k];
+}
+
+void DecimalPairSums::add(const DecimalValue& x, const DecimalValue& y, double w) {
+    decimals_x = decimals_x && x.held;
+    decimals_y = decimals_y && y.held;
+    if (count == 0.0) {
+        origin_x = x.decimal;
+        origin_y = y.decimal;
+    }
+    const double u = static_cast<double>(x.decimal - origin_x);
+    const double v = static_cast<double>(y.decimal - origin_y);
     const double wu = w * u;
     const double wv = w * v;
     count += 1.0;

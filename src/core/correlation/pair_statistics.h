@@ -10,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace kalv::core {
 
@@ -108,18 +109,38 @@ bool pair_sums_hold(const PairSummary& s);
 // its neighbours carry their loss, times the mean, into the constants.
 bool pair_reading_holds(const PairSummary& s);
 
+// A value as the decimals written give it; `held` false where it has more
+// digits than a double holds, so that reading lost some.
+struct DecimalValue {
+    DoubleDouble decimal;
+    bool held = true;
+};
+
+// The values of `variables` variables as the decimals written give them,
+// each converted once while it repeats, as it does across a case's pairs.
+class DecimalValues {
+public:
+    explicit DecimalValues(int variables);
+    // Variable i's (1-based) value x.
+    const DecimalValue& operator()(int i, double x);
+
+private:
+    std::vector<double> last_;
+    std::vector<DecimalValue> values_;
+    std::vector<int> places_;  // as decimal_value keeps them
+};
+
 // A pair's sums taken again from the decimals as written, for values far
 // from 0: each deviation from the pair's first case exact in its decimals.
 struct DecimalPairSums {
     DecimalPairSums(std::size_t p, int i, int j) : p(p), i(i), j(j) {}
-    void add(double x, double y, double w);
+    void add(const DecimalValue& x, const DecimalValue& y, double w);
     PairSums sums() const;
 
     std::size_t p = 0;  // the pair's place in the pair arrays
     int i = 0;          // x
     int j = 0;          // y
     DoubleDouble origin_x, origin_y;  // the first case's decimals
-    int places_x = 0, places_y = 0;   // as decimal_value keeps them
     double count = 0.0, weight = 0.0, sx = 0.0, sy = 0.0, sxx = 0.0, syy = 0.0, sxy = 0.0;
     bool decimals_x = true, decimals_y = true;
 };

@@ -12,13 +12,12 @@
 namespace kalv::core {
 
 // The roundings, relative, that a sum of `cases` terms gathers: about
-// sqrt(cases) when they are added one after another; when they are added in
-// runs of `run` that each start from 0, about sqrt(run) within a run and
-// sqrt(cases / run) as the runs join the total.
+// sqrt(cases) when they are added one after another; about sqrt(run) when
+// they are added in runs of `run` that each start from 0 and join the total
+// with the rounding of each joining carried (two-sum), the runs' own
+// roundings averaging out over them.
 inline double summed_roundings(double cases, double run) {
-    const double n = std::max(cases, 0.0);
-    if (!(run > 0.0) || n <= run) return std::sqrt(n);
-    return std::sqrt(n / run) + std::sqrt(run);
+    return std::sqrt(std::clamp(cases, 0.0, run > 0.0 ? run : 0.0));
 }
 
 // The rounding 1 - R^2 from sums of `cases` cases added in runs of `run`

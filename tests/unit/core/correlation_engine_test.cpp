@@ -1,13 +1,14 @@
 // The correlation engine on more cases than one block of pair sums holds and
 // an odd number of variables: each pair's sums must grow run after run of 64
-// cases, each run summed from 0, so that the stored correlations equal, bit
-// for bit, those of sums taken that way, whatever the number of threads and
-// wherever the first missing value falls (blocks without one sum only the
-// cross-products).
+// cases, each run summed from 0 and joining the total with its rounding
+// carried, so that the stored correlations equal, bit for bit, those of sums
+// taken that way, whatever the number of threads and wherever the first
+// missing value falls (blocks without one sum only the cross-products).
 #include "core/correlation/correlation_engine.h"
 
 #include "core/listing/run_status.h"
 #include "core/matrix/matrix_files.h"
+#include "core/matrix/shifted_sums.h"
 #include "core/session_settings.h"
 #include "core/unit_set_test_fixture.h"
 #include "platform/os/workers.h"
@@ -79,14 +80,15 @@ protected:
     // file order (case-wise: the cases with every item present), each value
     // taken less its variable's first value, then less that deviation of the
     // pair's first case with both values; each run of 64 of those cases
-    // summed from 0, then added to the totals.
+    // summed from 0, then added to the totals with its rounding carried.
     double reference(int i, int j, bool weighted, bool case_wise) const {
-        std::array<double, 6> sums{}, run{};  // w, sx, sy, sxx, syy, sxy
+        std::array<CompensatedSum, 6> sums{};  // w, sx, sy, sxx, syy, sxy
+        std::array<double, 6> run{};
         double ox = 0, oy = 0, px = 0, py = 0;
         bool x_seen = false, y_seen = false, pair_seen = false;
         int taken = 0;
         const auto end_run = [&] {
-            for (std::size_t k = 0; k < sums.size(); ++k) sums[k] += run[k];
+            for (std::size_t k = 0; k < sums.size(); ++k) sums[k].add(run[k]);
             run.fill(0.0);
         };
         for (const auto& values : values_) {
@@ -110,7 +112,8 @@ protected:
             run[5] += w * x * y;
         }
         end_run();
-        const auto [w_sum, sx, sy, sxx, syy, sxy] = sums;
+        const double w_sum = sums[0].value(), sx = sums[1].value(), sy = sums[2].value();
+        const double sxx = sums[3].value(), syy = sums[4].value(), sxy = sums[5].value();
         const double a = std::max(w_sum * (sxx - sx * (sx / w_sum)), 0.0);
         const double b = std::max(w_sum * (syy - sy * (sy / w_sum)), 0.0);
         double r = w_sum * (sxy - sx * (sy / w_sum)) / std::sqrt(a * b);

@@ -34,14 +34,14 @@ TEST(HeldDigits, AFigureKeepsTheDigitsWhoseLastUnitItsErrorStaysWithinHalfOf) {
     for (const Case& c : cases) EXPECT_EQ(held_digits(c.value, c.relative, c.least), c.digits) << c.what;
 }
 
-TEST(FitRounding, SumsAddedInRunsGatherTheRoundingsOfTheirRuns) {
-    // One after another: about sqrt(N) roundings; in runs of 64, about
-    // sqrt(N / 64) as the runs join the total and sqrt(64) within a run.
+TEST(FitRounding, SumsAddedInRunsGatherTheRoundingsOfARun) {
+    // One after another: about sqrt(N) roundings; in runs of 64 that join
+    // the total with their rounding carried, about sqrt(64) at any N.
     EXPECT_DOUBLE_EQ(summed_roundings(200000.0, 200000.0), std::sqrt(200000.0));
-    EXPECT_DOUBLE_EQ(summed_roundings(200000.0, 64.0), std::sqrt(3125.0) + 8.0);
+    EXPECT_DOUBLE_EQ(summed_roundings(200000.0, 64.0), 8.0);
     EXPECT_DOUBLE_EQ(summed_roundings(50.0, 64.0), std::sqrt(50.0));
     EXPECT_DOUBLE_EQ(fit_rounding(200000.0, 2, 1.5), fit_rounding(200000.0, 200000.0, 2, 1.5));
-    EXPECT_LT(fit_rounding(200000.0, 64.0, 2, 1.5), fit_rounding(200000.0, 2, 1.5) / 6.0);
+    EXPECT_DOUBLE_EQ(fit_rounding(200000.0, 64.0, 2, 1.5), fit_rounding(64.0, 2, 1.5));
 }
 
 }  // namespace
