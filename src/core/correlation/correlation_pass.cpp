@@ -5,11 +5,13 @@
 #include "core/cases/field_values.h"
 #include "core/cases/unit_sets.h"
 #include "core/correlation/correlation_engine.h"
+#include "core/correlation/pair_blocks.h"
 #include "core/correlation/pair_statistics.h"
 #include "core/listing/command_heading.h"
 #include "core/listing/listing.h"
 #include "core/listing/matrix_printer.h"
 #include "core/listing/run_status.h"
+#include "core/matrix/givens_fit.h"
 #include "core/matrix/matrix_files.h"
 #include "core/matrix/numerics.h"
 #include "core/matrix/shifted_sums.h"
@@ -20,7 +22,6 @@
 #include "platform/os/workers.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -34,9 +35,6 @@ constexpr PrintMatrixOptions kPairMatrixOptions = "00000100000011000000000";
 constexpr int kNoRepetitionCode = -1500000000;
 
 std::string identifier(int variable) { return format_variable_number(variable, 7, true); }
-
-// Position of the pair (i, j), i < j, in the pair arrays (1-based).
-int pair_index(int i, int j) { return (j - 1) * (j - 2) / 2 + i; }
 
 // The pair sums grow a block of cases at a time, handed to the worker threads
 // while the next block is read. A block holds about this many pair updates
@@ -58,42 +56,6 @@ constexpr std::size_t kLeastPairsPerValue = 16;
 // A block whose values are all present adds only cross-products, each about
 // a quarter of a pair update.
 constexpr std::size_t kProductsPerPairUpdate = 4;
-// Within a part, cases in runs of this many: the rows a run reads for one
-// column stay in the first-level cache while its pairs go by.
-constexpr std::size_t kCaseRun = 64;
-
-// Cases waiting for their pair sums: per case its weight, and per analysis
-// variable (a row per case) its deviation from the variable's origin and
-// the weighted deviation (0 when the value is missing), and a mask of all
-// ones when it is present.
-struct QueuedCases {
-    std::size_t count = 0;
-    bool complete = true;        // no value of its cases is missing
-    bool products_only = false;  // only the cross-products grow from it
-    std::vector<double> weights;
-    std::vector<double> values;
-    std::vector<double> weighted;
-    std::vector<std::uint64_t> present;
-};
-
-// One pair column's share of a run of cases: y's mask, the case weight and y.
-struct ColumnRun {
-    std::size_t count = 0;
-    std::uint64_t present[kCaseRun];
-    double weight[kCaseRun];
-    double value[kCaseRun];
-};
-
-// Pairs of a column whose sums a run adds side by side: two keep their
-// fourteen sums and their origins in registers.
-constexpr int kPairLanes = 2;
-
-// `value` where the mask is all ones, +0 where it is 0. Pair sums start at +0
-// and so never hold -0: adding +0 for a missing value changes nothing.
-double masked(std::uint64_t mask, double value) {
-    return std::bit_cast<double>(mask & std::bit_cast<std::uint64_t>(value));
-}
-
 class CorrelationPass {
 public:
     explicit CorrelationPass(CorrelationWork& work)
@@ -136,19 +98,9 @@ private:
     bool queue_case(double w);
     void hand_over_block();
     void add_queued_pairs();
-    void add_pairs(const QueuedCases& cases, int first_column, int last_column);
-    void gather_column(const QueuedCases& cases, std::size_t first_case, std::size_t last_case, int j,
-                       ColumnRun& column);
-    void set_pair_origin(const QueuedCases& cases, const ColumnRun& column, std::size_t first_case, int i,
-                         int j);
-    template <int Lanes>
-    void add_pair_sums(const QueuedCases& cases, const ColumnRun& column, std::size_t first_case, int first,
-                       int j);
-    template <int Lanes>
-    void add_products(const QueuedCases& cases, std::size_t first_case, std::size_t last_case, int first,
-                      int j);
     void keep_complete_sums();
     void set_complete_pair_sums();
+    void add_carries();
     // x less the variable's origin, which the group's first value of it sets.
     double deviation(int i, double x) {
         if (work_.Count[at(i)] == 0.0) work_.Origin[at(i)] = x;
@@ -161,6 +113,14 @@ private:
         work_.SumOfSquares[at(i)] += square;
     }
     void add_to_variables(double w, int first);
+    // A queued variable's sums grow in the run being filled.
+    void add_to_run(int i, double w, double weighted, double square) {
+        work_.Count[at(i)] += 1.0;
+        run_weights_[at(i)] += w;
+        run_sums_[at(i)] += weighted;
+        run_squares_[at(i)] += square;
+    }
+    void end_run();
     // The values about which pair (i, j)'s sums are taken.
     double pair_origin_x(int i, int j) const {
         return work_.Origin[at(i)] + work_.PairOriginX[at(pair_index(i, j))];
@@ -180,10 +140,15 @@ private:
     MatrixContents group_matrix(std::vector<double> values, std::string title) const;
     void store_covariances();
     PairSums pair_sums(std::size_t p) const;
-    PairSummary summarize_pair(int i, int j) const;
+    PairSummary summarize_pair(int i, int j, const std::vector<DecimalPairSums>& resums) const;
+    template <typename Visit>
+    bool replay_group(Visit visit);
     void compute_correlations();
-    std::vector<PairRefit> pairs_to_refit() const;
-    bool refit_pairs(std::vector<PairRefit>& refits);
+    std::vector<DecimalPairSums> pairs_far_from_0() const;
+    std::vector<PairRefit> pairs_to_refit(const std::vector<DecimalPairSums>& resums) const;
+    template <typename Pair, typename Read>
+    bool replay_pairs(std::vector<Pair>& pairs, Read read);
+    bool refit_part_whole(std::vector<PairRefit>& refits);
     void store_correlations();
     void print_significant_correlations();
 
@@ -218,9 +183,11 @@ private:
     // variables' sums through the last block handed over are kept here.
     bool pairs_complete_ = true;
     double complete_count_ = 0.0;
-    double complete_weight_ = 0.0;
-    std::vector<double> complete_sums_;
-    std::vector<double> complete_squares_;
+    double complete_weight_ = 0.0, complete_weight_carry_ = 0.0;
+    std::vector<double> complete_sums_, complete_sum_carries_;
+    std::vector<double> complete_squares_, complete_square_carries_;
+    // The queued variables' sums of the run of cases being filled.
+    std::vector<double> run_weights_, run_sums_, run_squares_;
     // Last, so that a block still in flight is waited for before anything
     // it uses goes.
     platform::BlockHandoff<QueuedCases> queue_;
@@ -229,7 +196,9 @@ private:
 void CorrelationPass::start_group() {
     for (auto* sums : {&work_.Count, &work_.WeightSum, &work_.Sum, &work_.SumOfSquares, &work_.PairCount,
                        &work_.PairWeight, &work_.SumX, &work_.SumY, &work_.SumXX, &work_.SumYY,
-                       &work_.SumXY, &work_.PairOriginX, &work_.PairOriginY})
+                       &work_.SumXY, &work_.PairOriginX, &work_.PairOriginY, &work_.CarryWeightSum, &work_.CarrySum,
+                       &work_.CarrySumOfSquares, &work_.CarryWeight, &work_.CarryX, &work_.CarryY, &work_.CarryXX,
+                       &work_.CarryYY, &work_.CarryXY})
         std::fill(sums->begin(), sums->end(), 0.0);
     cases_used_ = 0;
     total_weight_ = 0.0;
@@ -238,9 +207,10 @@ void CorrelationPass::start_group() {
     missing_skips_ = 0;
     pairs_complete_ = true;
     complete_count_ = 0.0;
-    complete_weight_ = 0.0;
-    complete_sums_.assign(static_cast<std::size_t>(na_), 0.0);
-    complete_squares_.assign(static_cast<std::size_t>(na_), 0.0);
+    complete_weight_ = complete_weight_carry_ = 0.0;
+    for (auto* sums : {&complete_sums_, &complete_sum_carries_, &complete_squares_, &complete_square_carries_})
+        sums->assign(static_cast<std::size_t>(na_), 0.0);
+    for (auto* sums : {&run_weights_, &run_sums_, &run_squares_}) sums->assign(static_cast<std::size_t>(na_), 0.0);
 }
 
 void CorrelationPass::run() {
@@ -249,10 +219,10 @@ void CorrelationPass::run() {
         const bool end = read_next_case(data_.InputSet);
         if (aborted()) return;
         if (end) {
+            group_end_ = delivered_case_count(data_.InputSet);
             if (data_.PartWhole) {
                 finish_part_whole();
             } else {
-                group_end_ = delivered_case_count(data_.InputSet);
                 finish_group();
             }
             return;
@@ -368,19 +338,31 @@ bool CorrelationPass::queue_case(double w) {
         cases.values[k] = d;
         cases.weighted[k] = weighted;
         cases.present[k] = ~std::uint64_t{0};
-        add_to_variable(i, w, weighted, weighted * d);
+        add_to_run(i, w, weighted, weighted * d);
     }
-    if (++cases.count == block_cases_) hand_over_block();
+    if (++cases.count % kCaseRun == 0) end_run();
+    if (cases.count == block_cases_) hand_over_block();
     return true;
+}
+
+// The run's sums join the variables' totals, as the pairs' join theirs.
+void CorrelationPass::end_run() {
+    for (std::size_t k = 0; k < static_cast<std::size_t>(na_); ++k) {
+        join_run(work_.WeightSum[k], work_.CarryWeightSum[k], run_weights_[k]);
+        join_run(work_.Sum[k], work_.CarrySum[k], run_sums_[k]);
+        join_run(work_.SumOfSquares[k], work_.CarrySumOfSquares[k], run_squares_[k]);
+        run_weights_[k] = run_sums_[k] = run_squares_[k] = 0.0;
+    }
 }
 
 // The filled block goes to the worker threads, cut into ranges of pair
 // columns of about equal numbers of pairs (column j holds j - 1): each pair's
-// sums grow case after case, block after block, whatever thread adds them.
+// sums grow run after run, block after block, whatever thread adds them.
 void CorrelationPass::hand_over_block() {
     QueuedCases& block = queue_.filling();
     const std::size_t cases = block.count;
     if (cases == 0) return;
+    if (cases % kCaseRun != 0) end_run();
     if (pairs_complete_ && !block.complete) {
         // From the first missing value on, each pair keeps all its own sums.
         set_complete_pair_sums();
@@ -396,7 +378,7 @@ void CorrelationPass::hand_over_block() {
     const int parts = std::max(std::min(kPartsPerHelper * helpers, na_ - 1), 1);
     queue_.hand_over(parts, helpers, [this, parts](const QueuedCases& block, int part) {
         const platform::PartRange columns = platform::triangle_part(static_cast<std::size_t>(na_), parts, part);
-        add_pairs(block, static_cast<int>(columns.first), static_cast<int>(columns.last));
+        add_block_pairs(block, work_, na_, static_cast<int>(columns.first), static_cast<int>(columns.last));
     });
     queue_.filling().count = 0;
     queue_.filling().complete = true;
@@ -406,8 +388,11 @@ void CorrelationPass::hand_over_block() {
 void CorrelationPass::keep_complete_sums() {
     complete_count_ = work_.Count[0];
     complete_weight_ = work_.WeightSum[0];
+    complete_weight_carry_ = work_.CarryWeightSum[0];
     std::copy_n(work_.Sum.begin(), na_, complete_sums_.begin());
+    std::copy_n(work_.CarrySum.begin(), na_, complete_sum_carries_.begin());
     std::copy_n(work_.SumOfSquares.begin(), na_, complete_squares_.begin());
+    std::copy_n(work_.CarrySumOfSquares.begin(), na_, complete_square_carries_.begin());
 }
 
 // Every pair's sums but its cross-products, from the variables' kept sums.
@@ -417,144 +402,45 @@ void CorrelationPass::set_complete_pair_sums() {
             const std::size_t p = at(pair_index(i, j));
             work_.PairCount[p] = complete_count_;
             work_.PairWeight[p] = complete_weight_;
+            work_.CarryWeight[p] = complete_weight_carry_;
             work_.SumX[p] = complete_sums_[at(i)];
+            work_.CarryX[p] = complete_sum_carries_[at(i)];
             work_.SumXX[p] = complete_squares_[at(i)];
+            work_.CarryXX[p] = complete_square_carries_[at(i)];
             work_.SumY[p] = complete_sums_[at(j)];
+            work_.CarryY[p] = complete_sum_carries_[at(j)];
             work_.SumYY[p] = complete_squares_[at(j)];
+            work_.CarryYY[p] = complete_square_carries_[at(j)];
         }
     }
 }
 
-// Every queued case into the pair sums.
+// Every queued case into the pair sums, and the carries into every sum.
 void CorrelationPass::add_queued_pairs() {
     if (!pairs_summed_) return;
     hand_over_block();
     queue_.finish();
     if (pairs_complete_) set_complete_pair_sums();
+    add_carries();
 }
 
-// Pair columns j = first_column .. last_column - 1 (pairs (i, j), i < j) over
-// the block's cases, a run of cases at a time.
-void CorrelationPass::add_pairs(const QueuedCases& cases, int first_column, int last_column) {
-    ColumnRun column;
-    for (std::size_t first_case = 0; first_case < cases.count; first_case += kCaseRun) {
-        const std::size_t last_case = std::min(first_case + kCaseRun, cases.count);
-        for (int j = first_column; j < last_column; ++j) {
-            int i = 1;
-            if (cases.products_only) {
-                for (; i + 4 <= j; i += 4) add_products<4>(cases, first_case, last_case, i, j);
-                for (; i < j; ++i) add_products<1>(cases, first_case, last_case, i, j);
-                continue;
-            }
-            gather_column(cases, first_case, last_case, j, column);
-            for (; i + kPairLanes <= j; i += kPairLanes) add_pair_sums<kPairLanes>(cases, column, first_case, i, j);
-            for (; i < j; ++i) add_pair_sums<1>(cases, column, first_case, i, j);
+// Each sum's carry added back, the sum rounded once.
+void CorrelationPass::add_carries() {
+    const auto add = [](std::vector<double>& sums, std::vector<double>& carries) {
+        for (std::size_t k = 0; k < carries.size(); ++k) {
+            sums[k] += carries[k];
+            carries[k] = 0.0;
         }
-    }
-}
-
-// Column j's y, the case weight and the mask of y over a run of cases, read
-// once for all the column's pairs.
-void CorrelationPass::gather_column(const QueuedCases& cases, std::size_t first_case, std::size_t last_case,
-                                    int j, ColumnRun& column) {
-    const auto width = static_cast<std::size_t>(na_);
-    column.count = last_case - first_case;
-    for (std::size_t c = 0; c < column.count; ++c) {
-        const std::size_t k = (first_case + c) * width + at(j);
-        column.present[c] = cases.present[k];
-        column.weight[c] = cases.weights[first_case + c];
-        column.value[c] = cases.values[k];
-    }
-}
-
-// Pair (i, j) without a case so far takes its first case of the run with
-// both values as the origin of its sums.
-void CorrelationPass::set_pair_origin(const QueuedCases& cases, const ColumnRun& column, std::size_t first_case,
-                                      int i, int j) {
-    const std::size_t p = at(pair_index(i, j));
-    if (work_.PairCount[p] != 0.0) return;
-    const auto width = static_cast<std::size_t>(na_);
-    for (std::size_t c = 0; c < column.count; ++c) {
-        const std::size_t k = (first_case + c) * width + at(i);
-        if ((cases.present[k] & column.present[c]) == 0) continue;
-        work_.PairOriginX[p] = cases.values[k];
-        work_.PairOriginY[p] = column.value[c];
-        return;
-    }
-}
-
-// The pairs (first, j) .. (first + Lanes - 1, j) over a run of cases, their
-// sums kept in registers: the same additions, in the same order, as adding
-// each case to each pair where both values are present; a missing value adds
-// +0 instead.
-template <int Lanes>
-void CorrelationPass::add_pair_sums(const QueuedCases& cases, const ColumnRun& column, std::size_t first_case,
-                                    int first, int j) {
-    const std::size_t p = at(pair_index(first, j));
-    double weight[Lanes], sx[Lanes], sy[Lanes], sxx[Lanes], syy[Lanes], sxy[Lanes], count[Lanes];
-    double origin_x[Lanes], origin_y[Lanes];
-    for (int l = 0; l < Lanes; ++l) {
-        set_pair_origin(cases, column, first_case, first + l, j);
-        origin_x[l] = work_.PairOriginX[p + l];
-        origin_y[l] = work_.PairOriginY[p + l];
-        weight[l] = work_.PairWeight[p + l];
-        sx[l] = work_.SumX[p + l];
-        sy[l] = work_.SumY[p + l];
-        sxx[l] = work_.SumXX[p + l];
-        syy[l] = work_.SumYY[p + l];
-        sxy[l] = work_.SumXY[p + l];
-        count[l] = work_.PairCount[p + l];
-    }
-    const auto width = static_cast<std::size_t>(na_);
-    const std::size_t start = first_case * width + at(first);
-    const std::uint64_t* x_present = cases.present.data() + start;
-    const double* x_values = cases.values.data() + start;
-    for (std::size_t c = 0, row = 0; c < column.count; ++c, row += width) {
-        const std::uint64_t y_present = column.present[c];
-        const double w = column.weight[c];
-        const double y = column.value[c];
-        for (int l = 0; l < Lanes; ++l) {
-            const std::uint64_t both = x_present[row + l] & y_present;
-            const double dx = x_values[row + l] - origin_x[l];
-            const double dy = y - origin_y[l];
-            const double wx = masked(both, w * dx);
-            const double wy = masked(both, w * dy);
-            weight[l] += masked(both, w);
-            sx[l] += wx;
-            sy[l] += wy;
-            sxx[l] += wx * dx;
-            syy[l] += wy * dy;
-            sxy[l] += wx * dy;
-            count[l] += masked(both, 1.0);
-        }
-    }
-    for (int l = 0; l < Lanes; ++l) {
-        work_.PairWeight[p + l] = weight[l];
-        work_.SumX[p + l] = sx[l];
-        work_.SumY[p + l] = sy[l];
-        work_.SumXX[p + l] = sxx[l];
-        work_.SumYY[p + l] = syy[l];
-        work_.SumXY[p + l] = sxy[l];
-        work_.PairCount[p + l] = count[l];
-    }
-}
-
-// Every value of the block is present and only the cross-products grow here.
-template <int Lanes>
-void CorrelationPass::add_products(const QueuedCases& cases, std::size_t first_case, std::size_t last_case,
-                                   int first, int j) {
-    const std::size_t p = at(pair_index(first, j));
-    double sxy[Lanes];
-    for (int l = 0; l < Lanes; ++l) sxy[l] = work_.SumXY[p + l];
-    const auto width = static_cast<std::size_t>(na_);
-    const std::size_t start = first_case * width;
-    const double* x_weighted = cases.weighted.data() + start + at(first);
-    const double* y_values = cases.values.data() + start + at(j);
-    for (std::size_t row = 0, end = (last_case - first_case) * width; row < end; row += width) {
-        const double y = y_values[row];
-        for (int l = 0; l < Lanes; ++l) sxy[l] += x_weighted[row + l] * y;
-    }
-    for (int l = 0; l < Lanes; ++l) work_.SumXY[p + l] = sxy[l];
+    };
+    add(work_.WeightSum, work_.CarryWeightSum);
+    add(work_.Sum, work_.CarrySum);
+    add(work_.SumOfSquares, work_.CarrySumOfSquares);
+    add(work_.PairWeight, work_.CarryWeight);
+    add(work_.SumX, work_.CarryX);
+    add(work_.SumY, work_.CarryY);
+    add(work_.SumXX, work_.CarryXX);
+    add(work_.SumYY, work_.CarryYY);
+    add(work_.SumXY, work_.CarryXY);
 }
 
 // The sums of the variables from `first` on (those not queued), and the case count.
@@ -724,38 +610,66 @@ PairSums CorrelationPass::pair_sums(std::size_t p) const {
             work_.SumXX[p],      work_.SumYY[p],     work_.SumXY[p]};
 }
 
-PairSummary CorrelationPass::summarize_pair(int i, int j) const {
-    return summarize_pair_sums(pair_sums(at(pair_index(i, j))), pair_origin_x(i, j), pair_origin_y(i, j), weighted_);
+// The pair's summary: from the decimals, where its sums were taken again.
+PairSummary CorrelationPass::summarize_pair(int i, int j, const std::vector<DecimalPairSums>& resums) const {
+    const std::size_t p = at(pair_index(i, j));
+    const auto resum = std::lower_bound(resums.begin(), resums.end(), p,
+                                        [](const DecimalPairSums& sums, std::size_t place) { return sums.p < place; });
+    if (resum != resums.end() && resum->p == p)
+        return summarize_pair_sums(resum->sums(), resum->origin_x, resum->origin_y, weighted_);
+    return summarize_pair_sums(pair_sums(p), DoubleDouble(work_.Origin[at(i)]) + DoubleDouble(work_.PairOriginX[p]),
+                               DoubleDouble(work_.Origin[at(j)]) + DoubleDouble(work_.PairOriginY[p]), weighted_);
 }
 
-// The pairs whose 1 - r^2 from the sums cannot hold the digits their
-// figures print.
-std::vector<PairRefit> CorrelationPass::pairs_to_refit() const {
-    std::vector<PairRefit> refits;
-    for (int j = 2; j <= na_; ++j) {
-        for (int i = 1; i < j; ++i) {
-            const PairSummary s = summarize_pair(i, j);
-            if (!pair_sums_hold(s)) refits.push_back(PairRefit(s, at(pair_index(i, j)), i, j));
-        }
-    }
-    return refits;
-}
-
-// The residual sums of the pairs to refit, from the group's cases read
-// again; false when they cannot be read again (AbortFlag when reading failed).
-bool CorrelationPass::refit_pairs(std::vector<PairRefit>& refits) {
+// The group's cases read again, visit(w) called with each the pass took;
+// false when they cannot be read again (AbortFlag when reading failed).
+template <typename Visit>
+bool CorrelationPass::replay_group(Visit visit) {
     return replay_cases(data_.InputSet, group_first_, group_end_ - group_first_, [&] {
         double w = 1.0;
         if (!valid_weight(w)) return;
         if (data_.RepetitionVariable > 0 && missing(data_.RepetitionVariable, value(data_.RepetitionVariable)))
             return;
-        if (data_.DeletionMode == 2 && any_missing()) return;
-        for (PairRefit& refit : refits) {
-            const double x = value(refit.i);
-            const double y = value(refit.j);
-            if (!missing(refit.i, x) && !missing(refit.j, y)) refit.add(x, y, w);
+        if (!data_.PartWhole && data_.DeletionMode == 2 && any_missing()) return;
+        visit(w);
+    });
+}
+
+// The pairs whose equations would print digits that reading their values
+// far from 0 lost.
+std::vector<DecimalPairSums> CorrelationPass::pairs_far_from_0() const {
+    std::vector<DecimalPairSums> resums;
+    for (int j = 2; j <= na_; ++j) {
+        for (int i = 1; i < j; ++i)
+            if (!pair_reading_holds(summarize_pair(i, j, {}))) resums.emplace_back(at(pair_index(i, j)), i, j);
+    }
+    return resums;
+}
+
+// The group's cases read again into each pair's refit, or its sums from
+// the decimals: those with both values, each as read(variable, value) gives it.
+template <typename Pair, typename Read>
+bool CorrelationPass::replay_pairs(std::vector<Pair>& pairs, Read read) {
+    return replay_group([&](double w) {
+        for (Pair& pair : pairs) {
+            const double x = value(pair.i);
+            const double y = value(pair.j);
+            if (!missing(pair.i, x) && !missing(pair.j, y)) pair.add(read(pair.i, x), read(pair.j, y), w);
         }
     });
+}
+
+// The pairs whose 1 - r^2 from the sums cannot hold the digits their
+// figures print.
+std::vector<PairRefit> CorrelationPass::pairs_to_refit(const std::vector<DecimalPairSums>& resums) const {
+    std::vector<PairRefit> refits;
+    for (int j = 2; j <= na_; ++j) {
+        for (int i = 1; i < j; ++i) {
+            const PairSummary s = summarize_pair(i, j, resums);
+            if (!pair_sums_hold(s)) refits.push_back(PairRefit(s, at(pair_index(i, j)), i, j));
+        }
+    }
+    return refits;
 }
 
 void CorrelationPass::compute_correlations() {
@@ -763,12 +677,17 @@ void CorrelationPass::compute_correlations() {
     work_.Significant.clear();
     work_.Regressions.clear();
     const bool tests = data_.SignificanceLevel > 0.0 || data_.PrintRegression || data_.PrintPairedStatistics;
-    // Near a perfect fit 1 - r^2 is taken from the residuals of the cases.
+    // Far from 0 the equations are taken from the decimals as written, near
+    // a perfect fit 1 - r^2 from the residuals of the cases.
+    std::vector<DecimalPairSums> resums;
     std::vector<PairRefit> refits;
     bool refitted = false;
     if (tests) {
-        refits = pairs_to_refit();
-        if (!refits.empty()) refitted = refit_pairs(refits);
+        if (data_.PrintRegression) resums = pairs_far_from_0();
+        if (!resums.empty() && !replay_pairs(resums, DecimalValues(na_))) resums.clear();
+        if (aborted()) return;
+        refits = pairs_to_refit(resums);
+        if (!refits.empty()) refitted = replay_pairs(refits, [](int, double x) { return x; });
         if (aborted()) return;
     }
     auto refit = refits.cbegin();
@@ -776,40 +695,27 @@ void CorrelationPass::compute_correlations() {
     for (int j = 2; j <= na_; ++j) {
         for (int i = 1; i < j; ++i) {
             const std::size_t p = at(pair_index(i, j));
-            PairSummary s = summarize_pair(i, j);
+            PairSummary s = summarize_pair(i, j, resums);
             const double r = s.pair.r;
             if (!s.pair.defined) data_.UndefinedCorrelationSeen = true;
-            if (!tests) {
-                work_.SumXY[p] = r;
-                continue;
-            }
+            work_.SumXY[p] = r;
+            if (!tests) continue;
             if (refit != refits.cend() && refit->p == p) {
                 take_refitted_rest(s, *refit, refitted);
                 ++refit;
             }
-            work_.SumXY[p] = r;
 
             const std::string x_id = identifier(list_[at(i)]);
             const std::string y_id = identifier(list_[at(j)]);
-            const Significance test = significance(r, s.rest, s.w, s.n);
+            const Significance test = significance(s);
             if (test.tested && data_.SignificanceLevel > 0.0 && test.p <= data_.SignificanceLevel)
-                work_.Significant.push_back({x_id, y_id, r, test.t, test.p});
+                work_.Significant.push_back({x_id, y_id, r, test.t, test.p, test.t_low, test.t_digits});
             if (data_.PrintPairedStatistics)
-                paired.push_back(
-                    {x_id, y_id, s.w, s.mean_x, s.sd_x, s.mean_y, s.sd_y, test.t, r, test.p, test.tested});
+                paired.push_back({x_id, y_id, s.w, s.mean_x, s.sd_x, s.mean_y, s.sd_y, test.t, r, test.p, test.t_low,
+                                  test.t_digits, test.tested});
             if (!data_.PrintRegression) continue;
-
-            const PairLines lines = pair_lines(s);
-            const auto equation = [&](const std::string& dependent, const std::string& independent, double slope,
-                                      double constant, double error) {
-                return RegressionEquation{.dependent = dependent, .independent = independent, .slope = slope,
-                                          .constant = constant, .error = error, .f = lines.f, .p = lines.p,
-                                          .f_low = lines.f_low, .slope_digits = lines.slope_digits,
-                                          .error_digits = lines.error_digits, .f_digits = lines.f_digits,
-                                          .defined = lines.defined, .tested = lines.tested};
-            };
-            work_.Regressions.push_back(equation(x_id, y_id, lines.b_x, lines.a_x, lines.e_x));
-            work_.Regressions.push_back(equation(y_id, x_id, lines.b_y, lines.a_y, lines.e_y));
+            for (RegressionEquation& equation : pair_equations(s, x_id, y_id))
+                work_.Regressions.push_back(std::move(equation));
         }
     }
     if (!paired.empty()) print_paired_statistics(paired, weighted_);
@@ -854,15 +760,48 @@ void CorrelationPass::print_significant_correlations() {
 
 // ---- part-whole ---------------------------------------------------------------
 
+// Each item against the rest of the whole, as the paired statistics: near
+// r = +-1, 1 - r^2 from the residuals of the cases read again.
 void CorrelationPass::finish_part_whole() {
-    std::vector<PartWholeRow> rows;
+    double whole_origin = 0.0;
+    for (const double origin : part_origin_) whole_origin += origin;
+    std::vector<PairSummary> items;
+    std::vector<PairRefit> refits;
     for (int k = 1; k <= na_; ++k) {
         const double origin = part_origin_.empty() ? 0.0 : part_origin_[at(k)];
-        const PairSummary s = summarize_pair_sums(pair_sums(at(k)), origin, 0.0, weighted_);
-        const Significance test = significance(s.pair.r, s.rest, s.w, s.n);
-        rows.push_back({identifier(list_[at(k)]), s.w, s.mean_x, s.sd_x, test.t, s.pair.r, test.p, test.tested});
+        PairSums sums = pair_sums(at(k));
+        sums.summation = Summation::CaseByCase;
+        items.push_back(summarize_pair_sums(sums, origin, whole_origin - origin, weighted_));
+        if (!pair_sums_hold(items.back())) refits.push_back(PairRefit(items.back(), at(k), k, 0));
+    }
+    const bool refitted = !refits.empty() && refit_part_whole(refits);
+    if (aborted()) return;
+    for (const PairRefit& refit : refits) take_refitted_rest(items[refit.p], refit, refitted);
+    std::vector<PartWholeRow> rows;
+    for (int k = 1; k <= na_; ++k) {
+        const PairSummary& s = items[at(k)];
+        const Significance test = significance(s);
+        rows.push_back({identifier(list_[at(k)]), s.w, s.mean_x, s.sd_x, test.t, s.pair.r, test.p, test.t_low,
+                        test.t_digits, test.tested});
     }
     print_part_whole_correlations(rows, weighted_);
+}
+
+// The residual sums of the items to refit, each against the rest of the
+// whole as the decimals written give them.
+bool CorrelationPass::refit_part_whole(std::vector<PairRefit>& refits) {
+    std::vector<int> places(static_cast<std::size_t>(na_), 0);
+    std::vector<DoubleDouble> items(static_cast<std::size_t>(na_));
+    return replay_group([&](double w) {
+        DoubleDouble whole;
+        for (int k = 1; k <= na_; ++k) {
+            const double x = value(k);
+            if (missing(k, x)) return;  // a part-whole case needs every item
+            items[at(k)] = precise_decimal_value(x, places[at(k)]);
+            whole += items[at(k)];
+        }
+        for (PairRefit& refit : refits) refit.add(items[at(refit.i)], whole - items[at(refit.i)], w);
+    });
 }
 
 }  // namespace
@@ -872,10 +811,12 @@ bool allocate_correlation_work(CorrelationWork& work) {
     const auto variables = static_cast<std::size_t>(std::max(data.SelectedCount, 0));
     const auto pairs = static_cast<std::size_t>(std::max(data.PairCapacity, 0));
     try {
-        for (auto* array : {&work.Origin, &work.Count, &work.WeightSum, &work.Sum, &work.SumOfSquares})
+        for (auto* array : {&work.Origin, &work.Count, &work.WeightSum, &work.Sum, &work.SumOfSquares,
+                            &work.CarryWeightSum, &work.CarrySum, &work.CarrySumOfSquares})
             array->assign(variables, 0.0);
         for (auto* array : {&work.PairCount, &work.PairWeight, &work.SumX, &work.SumY, &work.SumXX,
-                            &work.SumYY, &work.SumXY, &work.PairOriginX, &work.PairOriginY})
+                            &work.SumYY, &work.SumXY, &work.PairOriginX, &work.PairOriginY, &work.CarryWeight,
+                            &work.CarryX, &work.CarryY, &work.CarryXX, &work.CarryYY, &work.CarryXY})
             array->assign(pairs, 0.0);
     } catch (const std::bad_alloc&) {
         work = CorrelationWork{};

@@ -30,6 +30,12 @@ struct CorrelationWork {
     // variable's first value may come from a case the pair lacks, far from
     // the pair's values.
     std::vector<double> PairOriginX, PairOriginY;
+    // What rounding took from the sums above as each run of cases joined
+    // them, added back at the end of a group: per selected variable from its
+    // sum of weights, sum and sum of squares, per pair from its sum of
+    // weights and five sums.
+    std::vector<double> CarryWeightSum, CarrySum, CarrySumOfSquares;
+    std::vector<double> CarryWeight, CarryX, CarryY, CarryXX, CarryYY, CarryXY;
     std::vector<SignificantCorrelation> Significant;  // the group's significant pairs
     std::vector<RegressionEquation> Regressions;      // the group's equations, each pair both ways
     std::vector<int> WrittenCorrelations;  // matrix numbers stored by this run

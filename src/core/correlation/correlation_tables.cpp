@@ -102,8 +102,8 @@ void print_paired_statistics(std::span<const PairedStatisticsRow> rows, bool wei
                                                 mean_y.field(row.mean_y) + deviation_y.field(row.deviation_y)
                                           : blanks(mean_x.width() + deviation_x.width() + mean_y.width() +
                                                    deviation_y.width())) +
-                        (row.tested ? t.field(row.t) : blanks(t.width())) + format_fixed(row.r, 12, 4) +
-                        (row.tested ? format_fixed(row.p, 9, 2) : blanks(9)));
+                        (row.tested ? t.field(row.t, row.t_low, row.t_digits) : blanks(t.width())) +
+                        format_fixed(row.r, 12, 4) + (row.tested ? format_fixed(row.p, 9, 2) : blanks(9)));
     const int widths[] = {n.width(), mean_x.width(), deviation_x.width(), mean_y.width(), deviation_y.width(),
                           t.width(), 12, 9};
     print_in_column_blocks(lines, kPairKey, column_ends(kPairKey, widths));
@@ -141,7 +141,7 @@ void print_regression_equations(std::span<const RegressionEquation> equations) {
         if (!equation.defined) return right_text(equation.dependent, 11) + right_text(equation.independent, 11);
         return right_text(equation.dependent, 11) + right_text(equation.independent, 11) +
                slope.field(equation.slope, 0.0, equation.slope_digits) +
-               constant.field(equation.constant, 0.0, kDoubleDigits) +
+               constant.field(equation.constant, equation.constant_low, equation.constant_digits) +
                (equation.tested ? error.field(equation.error, 0.0, equation.error_digits) +
                                       f.field(equation.f, equation.f_low, equation.f_digits) +
                                       format_fixed(equation.p, 7, 2)
@@ -171,7 +171,8 @@ void print_part_whole_correlations(std::span<const PartWholeRow> rows, bool weig
     std::vector<std::string> lines = {n.widen(mean.widen(deviation.widen(t.widen(heading, 52), 39), 27), 17)};
     for (const PartWholeRow& row : rows)
         lines.push_back(row.x + "    WHOLE" + n.field(whole(row.weight)) + mean.field(row.mean) +
-                        deviation.field(row.deviation) + (row.tested ? t.field(row.t) : blanks(t.width())) +
+                        deviation.field(row.deviation) +
+                        (row.tested ? t.field(row.t, row.t_low, row.t_digits) : blanks(t.width())) +
                         format_fixed(row.r, 12, 4) + (row.tested ? format_fixed(row.p, 8, 2) : blanks(8)));
     const int widths[] = {n.width(), mean.width(), deviation.width(), t.width(), 12, 8};
     print_in_column_blocks(lines, kPartWholeKey, column_ends(kPartWholeKey, widths));
@@ -186,7 +187,8 @@ void print_significant_pairs(std::span<const SignificantCorrelation> pairs) {
     print_line(t.widen("0                 Correlation      T      Probability", 29) + '\\' +
                t.widen("    X      Y      Coefficient    Level       Level", 29) + '\\');
     for (const SignificantCorrelation& pair : pairs) {
-        print_line(pair.x + pair.y + format_fixed(pair.r, 12, 3) + t.field(pair.t) + format_fixed(pair.p, 12, 3));
+        print_line(pair.x + pair.y + format_fixed(pair.r, 12, 3) + t.field(pair.t, pair.t_low, pair.t_digits) +
+                   format_fixed(pair.p, 12, 3));
         if (aborted()) return;
     }
 }

@@ -19,41 +19,52 @@ struct VariableMeansRow {
     double deviation = 0.0;
 };
 
+// t with its digits past the double's, where the pair's cases carried
+// it, and the significant digits it holds (no more than a double's).
 struct PairedStatisticsRow {
     std::string x, y;  // identifiers, 7 characters
     double weight = 0.0;
     double mean_x = 0.0, deviation_x = 0.0, mean_y = 0.0, deviation_y = 0.0;
     double t = 0.0, r = 0.0, p = 0.0;
+    double t_low = 0.0;
+    int t_digits = kDoubleDigits;
     bool tested = true;  // false: t and p print blank
 };
 
 // One variable regressed on another. Each figure prints the significant
 // digits the sums or the pair's cases hold of it, zeros past them (and no
-// more than a double's); F with its digits past the double's where the
-// cases carried it.
+// more than a double's); the constant with its digits past the double's,
+// and F where the cases carried it.
 struct RegressionEquation {
     std::string dependent, independent;  // identifiers
     double slope = 0.0, constant = 0.0, error = 0.0, f = 0.0, p = 0.0;
-    double f_low = 0.0;
-    int slope_digits = kDoubleDigits, error_digits = kDoubleDigits, f_digits = kDoubleDigits;
+    double constant_low = 0.0, f_low = 0.0;
+    int slope_digits = kDoubleDigits, constant_digits = kDoubleDigits, error_digits = kDoubleDigits,
+        f_digits = kDoubleDigits;
     bool defined = true;  // false: the numbers print blank
     bool tested = true;   // false: the standard error, F and P print blank
 };
 
+// t as in PairedStatisticsRow.
 struct PartWholeRow {
     std::string x;  // identifier, 7 characters
     double weight = 0.0;
     double mean = 0.0, deviation = 0.0, t = 0.0, r = 0.0, p = 0.0;
+    double t_low = 0.0;
+    int t_digits = kDoubleDigits;
     bool tested = true;  // false: t and p print blank
 };
 
-// One significant correlation, kept until the group's list is printed.
+// One significant correlation, kept until the group's list is printed; t
+// as in PairedStatisticsRow.
 struct SignificantCorrelation {
     std::string x;  // identifiers, 7 characters
     std::string y;
     double r = 0.0;
     double t = 0.0;
     double p = 0.0;
+    double t_low = 0.0;
+    int t_digits = kDoubleDigits;
 };
 
 // A correlation that cannot be computed prints as 99; its t and p, and the

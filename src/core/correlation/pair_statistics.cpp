@@ -13,8 +13,74 @@ namespace kalv::core {
 
 namespace {
 
-// The rounding that 1 - r^2 from a pair's sums may carry.
-double sums_rounding(const PairSummary& s) { return fit_rounding(s.count, 2, 1.0 + std::abs(s.pair.r)); }
+// Half a unit of a double's last digit, relative: what reading a decimal
+// into a double may lose.
+constexpr double kReadingLoss = 0.5 * std::numeric_limits<double>::epsilon();
+// A pair's values lie within a few of its deviations of its mean.
+constexpr double kValueSpread = 4.0;
+// The equations print five decimals, and a figure no more than a double's digits.
+constexpr int kEquationDecimals = 5;
+
+// The absolute rounding 1 - r^2 from the pair's sums may carry: the sums'
+// own, and what reading lost of each value, as the deviations it moved.
+double rest_rounding(const PairSummary& s) {
+    const double r = std::abs(s.pair.r);
+    const double lost = s.sd_x > 0.0 && s.sd_y > 0.0 ? s.reading_x / s.sd_x + s.reading_y / s.sd_y : 0.0;
+    return s.summed * (1.0 + r) * (1.0 + r) + 2.0 * r * (1.0 + r) * lost;
+}
+
+// What 1 - r^2 may carry, relative.
+double rest_error(const PairSummary& s) {
+    if (s.refitted) return s.rest_error;
+    return s.rest > 0.0 ? rest_rounding(s) / s.rest : 0.0;
+}
+
+// What each figure of a pair's equations may carry: the slopes and the
+// constants absolutely, 1 - r^2 and the standard errors relatively. Each
+// centred sum carries the sums' rounding and, per value, what reading lost
+// beside the variable's deviation; a constant, the mean of the dependent
+// less the slope times the mean of the other, carries the slope's error
+// times that mean and the means' own.
+struct LineErrors {
+    double slope_x = 0.0, slope_y = 0.0, constant_x = 0.0, constant_y = 0.0;
+    double rest = 0.0, error_x = 0.0, error_y = 0.0;
+};
+
+LineErrors line_errors(const PairSummary& s, double b_x, double b_y) {
+    LineErrors e;
+    const double lost_x = s.reading_x / s.sd_x;
+    const double lost_y = s.reading_y / s.sd_y;
+    const double xx = s.summed + 2.0 * lost_x;
+    const double yy = s.summed + 2.0 * lost_y;
+    const double xy = s.summed + lost_x + lost_y;  // beside the root of xx times yy
+    e.slope_x = std::abs(b_x) * yy + xy * s.sd_x / s.sd_y;
+    e.slope_y = std::abs(b_y) * xx + xy * s.sd_y / s.sd_x;
+    e.constant_x = std::abs(s.mean_y) * e.slope_x + s.mean_error_x + std::abs(b_x) * s.mean_error_y;
+    e.constant_y = std::abs(s.mean_x) * e.slope_y + s.mean_error_y + std::abs(b_y) * s.mean_error_x;
+    e.rest = rest_error(s);
+    e.error_x = 0.5 * (e.rest + xx);
+    e.error_y = 0.5 * (e.rest + yy);
+    return e;
+}
+
+// The digits of `value` that an absolute `error` leaves right.
+int digits_of(double value, double error) {
+    return held_digits(value, error / std::abs(value), 1);
+}
+
+// A unit of the last digit an equation prints of `value`.
+double printed_unit(double value) {
+    const double size = std::abs(value);
+    const double fifteenth = size > 0.0 ? std::pow(10.0, std::floor(std::log10(size)) + 1.0 - kDoubleDigits) : 0.0;
+    return std::max(std::pow(10.0, -kEquationDecimals), fifteenth);
+}
+
+double f_ratio(const PairSummary& s) { return s.pair.r * s.pair.r * (s.n - 2.0) / s.rest; }
+
+// F of a refitted pair: r^2 = 1 - rest to the digits the residuals keep.
+DoubleDouble refitted_f_ratio(const PairSummary& s) {
+    return (DoubleDouble(1.0) - s.held_rest) / s.held_rest * (DoubleDouble(s.n) - DoubleDouble(2.0));
+}
 
 }  // namespace
 
@@ -33,12 +99,13 @@ PairStatistics pair_correlation(double w, double sx, double sy, double sxx, doub
     return pair;
 }
 
-Significance significance(double r, double rest, double w, double n) {
+Significance significance(const PairSummary& s) {
     Significance result;
-    if (!(w > 2.0 && r <= 1.0)) return result;
+    const double r = s.pair.r;
+    if (!(s.w > 2.0 && r <= 1.0)) return result;
     result.tested = true;
-    const int df = static_cast<int>(std::trunc(n)) - 2;
-    if (rest <= 0.0) {
+    const int df = static_cast<int>(std::trunc(s.n)) - 2;
+    if (s.rest <= 0.0) {
         result.t = std::copysign(std::numeric_limits<double>::infinity(), r);
         return result;
     }
@@ -46,92 +113,201 @@ Significance significance(double r, double rest, double w, double n) {
         result.p = 1.0;
         return result;
     }
-    result.t = r * std::sqrt((n - 2.0) / rest);
+    if (s.refitted) {
+        DoubleDouble t = square_root(refitted_f_ratio(s));
+        if (r < 0.0) t = -t;
+        result.t = t.hi;
+        result.t_low = t.lo;
+    } else {
+        result.t = r * std::sqrt((s.n - 2.0) / s.rest);
+    }
+    // t goes with the root of 1 / (1 - r^2).
+    result.t_digits = held_digits(result.t, 0.5 * rest_error(s), 1);
     result.p = compute_f_tail_probability(1, df, result.t * result.t);
     return result;
 }
 
-PairSummary summarize_pair_sums(const PairSums& sums, double origin_x, double origin_y, bool weighted) {
+PairSummary summarize_pair_sums(const PairSums& sums, DoubleDouble origin_x, DoubleDouble origin_y, bool weighted) {
     PairSummary s;
     s.w = sums.w;
     s.count = sums.count;
     s.n = test_n(s.w, s.count, weighted);
     s.pair = pair_correlation(s.w, sums.sx, sums.sy, sums.sxx, sums.syy, sums.sxy);
     s.rest = 1.0 - s.pair.r * s.pair.r;
+    s.summed = sums.summation == Summation::InRuns ? fit_rounding(s.count, static_cast<double>(kPairSumsRun), 2, 1.0)
+                                                   : fit_rounding(s.count, 2, 1.0);
+    s.held_mean_x = origin_x;
+    s.held_mean_y = origin_y;
     if (s.w > 0.0) {
-        s.mean_x = origin_x + sums.sx / s.w;
-        s.mean_y = origin_y + sums.sy / s.w;
+        const double shift_x = sums.sx / s.w;
+        const double shift_y = sums.sy / s.w;
+        s.held_mean_x = origin_x + DoubleDouble(shift_x);
+        s.held_mean_y = origin_y + DoubleDouble(shift_y);
+        s.mean_x = static_cast<double>(s.held_mean_x);
+        s.mean_y = static_cast<double>(s.held_mean_y);
         const double k = s.w <= 1.0 ? 1.0 : s.w * s.w * (s.count - 1.0) / s.count;
         if (k > 0.0) {
             s.sd_x = std::sqrt(s.pair.a / k);
             s.sd_y = std::sqrt(s.pair.b / k);
         }
+        if (!sums.decimals_x) s.reading_x = kReadingLoss * (std::abs(s.mean_x) + kValueSpread * s.sd_x);
+        if (!sums.decimals_y) s.reading_y = kReadingLoss * (std::abs(s.mean_y) + kValueSpread * s.sd_y);
+        // The origin was one of the values.
+        s.mean_error_x = s.summed * (std::abs(shift_x) + s.sd_x) + s.reading_x;
+        s.mean_error_y = s.summed * (std::abs(shift_y) + s.sd_y) + s.reading_y;
     }
     return s;
 }
 
-PairLines pair_lines(const PairSummary& s) {
-    PairLines lines;
-    lines.defined = s.fits();
-    if (!lines.defined) return lines;
-    const double r = s.pair.r;
-    const double n = s.n;
-    lines.b_x = r * s.sd_x / s.sd_y;
-    lines.a_x = s.mean_x - lines.b_x * s.mean_y;
-    lines.b_y = r * s.sd_y / s.sd_x;
-    lines.a_y = s.mean_y - lines.b_y * s.mean_x;
-    // The slopes carry the sums' rounding, the standard errors half what
-    // 1 - r^2 carries besides, F all it carries.
-    const double rounding = sums_rounding(s);
-    const double rest_error = s.refitted ? s.rest_error : (s.rest > 0.0 ? rounding / s.rest : 0.0);
-    lines.slope_digits = significant_digits(rounding, 1);
-    lines.error_digits = significant_digits(0.5 * (rest_error + rounding), 1);
-    lines.f_digits = significant_digits(rest_error, 1);
-    const int df = static_cast<int>(std::trunc(n)) - 2;
-    if (df <= 0) return lines;
-    lines.tested = true;
-    lines.e_x = s.sd_x * std::sqrt((n - 1.0) * s.rest / (n - 2.0));
-    lines.e_y = s.sd_y * std::sqrt((n - 1.0) * s.rest / (n - 2.0));
-    if (s.rest > 0.0 && s.refitted) {
-        // r^2 = 1 - rest to the digits the residuals keep.
-        const DoubleDouble f = (DoubleDouble(1.0) - s.held_rest) / s.held_rest * (DoubleDouble(n) - DoubleDouble(2.0));
-        lines.f = f.hi;
-        lines.f_low = f.lo;
-        lines.p = compute_f_tail_probability(1, df, lines.f);
-    } else if (s.rest > 0.0) {
-        lines.f = r * r * (n - 2.0) / s.rest;
-        lines.p = compute_f_tail_probability(1, df, lines.f);
-    } else {
-        lines.f = std::numeric_limits<double>::infinity();
+std::array<RegressionEquation, 2> pair_equations(const PairSummary& s, const std::string& x, const std::string& y) {
+    std::array<RegressionEquation, 2> equations;
+    equations[0].dependent = x;
+    equations[0].independent = y;
+    equations[1].dependent = y;
+    equations[1].independent = x;
+    if (!s.fits()) {
+        for (RegressionEquation& equation : equations) equation.defined = false;
+        return equations;
     }
-    return lines;
+    const double r = s.pair.r;
+    const double b_x = r * s.sd_x / s.sd_y;
+    const double b_y = r * s.sd_y / s.sd_x;
+    const LineErrors e = line_errors(s, b_x, b_y);
+    const auto line = [](RegressionEquation& equation, double slope, double slope_error, const DoubleDouble& constant,
+                         double constant_error) {
+        equation.slope = slope;
+        equation.slope_digits = digits_of(slope, slope_error);
+        equation.constant = constant.hi;
+        equation.constant_low = constant.lo;
+        equation.constant_digits = digits_of(constant.hi, constant_error);
+    };
+    line(equations[0], b_x, e.slope_x, s.held_mean_x - DoubleDouble(b_x) * s.held_mean_y, e.constant_x);
+    line(equations[1], b_y, e.slope_y, s.held_mean_y - DoubleDouble(b_y) * s.held_mean_x, e.constant_y);
+    const double n = s.n;
+    const int df = static_cast<int>(std::trunc(n)) - 2;
+    if (df <= 0) {
+        for (RegressionEquation& equation : equations) equation.tested = false;
+        return equations;
+    }
+    double f = std::numeric_limits<double>::infinity();
+    double f_low = 0.0;
+    double p = 0.0;
+    if (s.rest > 0.0 && s.refitted) {
+        const DoubleDouble held = refitted_f_ratio(s);
+        f = held.hi;
+        f_low = held.lo;
+        p = compute_f_tail_probability(1, df, f);
+    } else if (s.rest > 0.0) {
+        f = f_ratio(s);
+        p = compute_f_tail_probability(1, df, f);
+    }
+    // F goes with 1 / (1 - r^2), each standard error with its root and its deviation.
+    const int f_digits = held_digits(f, e.rest, 1);
+    const double spread = std::sqrt((n - 1.0) * s.rest / (n - 2.0));
+    equations[0].error = s.sd_x * spread;
+    equations[0].error_digits = held_digits(equations[0].error, e.error_x, 1);
+    equations[1].error = s.sd_y * spread;
+    equations[1].error_digits = held_digits(equations[1].error, e.error_y, 1);
+    for (RegressionEquation& equation : equations) {
+        equation.f = f;
+        equation.f_low = f_low;
+        equation.f_digits = f_digits;
+        equation.p = p;
+    }
+    return equations;
 }
 
 bool pair_sums_hold(const PairSummary& s) {
     if (!s.fits() || s.n <= 2.0) return true;
-    const double r = s.pair.r;
-    const double f = s.rest > 0.0 ? r * r * (s.n - 2.0) / s.rest : 0.0;
+    const double f = s.rest > 0.0 ? f_ratio(s) : 0.0;
     const double error = std::max(s.sd_x, s.sd_y) * std::sqrt((s.n - 1.0) * s.rest / (s.n - 2.0));
-    const double rounding = sums_rounding(s);
     // F and the standard errors print five decimals, t three.
-    return fit_figures_hold(rounding, s.rest, {{f, -1.0, 5}, {std::sqrt(f), -0.5, 3}, {error, 0.5, 5}});
+    return fit_figures_hold(rest_rounding(s), s.rest,
+                            {{f, -1.0, kEquationDecimals}, {std::sqrt(f), -0.5, 3}, {error, 0.5, kEquationDecimals}});
+}
+
+bool pair_reading_holds(const PairSummary& s) {
+    if (!s.fits() || (s.reading_x == 0.0 && s.reading_y == 0.0)) return true;
+    // The loss alone: a tenth of the last printed digit at most.
+    PairSummary reading = s;
+    reading.summed = 0.0;
+    reading.mean_error_x = s.reading_x;
+    reading.mean_error_y = s.reading_y;
+    const double r = s.pair.r;
+    const double b_x = r * s.sd_x / s.sd_y;
+    const double b_y = r * s.sd_y / s.sd_x;
+    const LineErrors e = line_errors(reading, b_x, b_y);
+    const auto holds = [](double value, double error) { return error <= 0.1 * printed_unit(value); };
+    bool held = holds(b_x, e.slope_x) && holds(b_y, e.slope_y) &&
+                holds(s.mean_x - b_x * s.mean_y, e.constant_x) && holds(s.mean_y - b_y * s.mean_x, e.constant_y);
+    if (held && s.rest > 0.0 && s.n > 2.0) {
+        const double f = f_ratio(s);
+        const double spread = std::sqrt((s.n - 1.0) * s.rest / (s.n - 2.0));
+        held = holds(f, f * e.rest) && holds(s.sd_x * spread, s.sd_x * spread * e.error_x) &&
+               holds(s.sd_y * spread, s.sd_y * spread * e.error_y);
+    }
+    return held;
+}
+
+DecimalValues::DecimalValues(int variables)
+    : last_(static_cast<std::size_t>(std::max(variables, 0)), std::numeric_limits<double>::quiet_NaN()),
+      values_(last_.size()), places_(last_.size(), 0) {}
+
+const DecimalValue& DecimalValues::operator()(int i, double x) {
+    const auto k = static_cast<std::size_t>(i - 1);
+    if (last_[k] != x) {
+        last_[k] = x;
+        values_[k].decimal = precise_decimal_value(x, places_[k]);
+        // A value of more digits than a double holds lost some on reading.
+        values_[k].held = std::abs(x) * std::pow(10.0, places_[k]) < 0x1p53;
+    }
+    return values_[k];
+}
+
+void DecimalPairSums::add(const DecimalValue& x, const DecimalValue& y, double w) {
+    decimals_x = decimals_x && x.held;
+    decimals_y = decimals_y && y.held;
+    if (count == 0.0) {
+        origin_x = x.decimal;
+        origin_y = y.decimal;
+    }
+    const double u = static_cast<double>(x.decimal - origin_x);
+    const double v = static_cast<double>(y.decimal - origin_y);
+    const double wu = w * u;
+    const double wv = w * v;
+    count += 1.0;
+    weight += w;
+    sx += wu;
+    sy += wv;
+    sxx += wu * u;
+    syy += wv * v;
+    sxy += wu * v;
+}
+
+PairSums DecimalPairSums::sums() const {
+    return {.w = weight, .count = count, .sx = sx, .sy = sy, .sxx = sxx, .syy = syy, .sxy = sxy,
+            .summation = Summation::CaseByCase, .decimals_x = decimals_x, .decimals_y = decimals_y};
 }
 
 PairRefit::PairRefit(const PairSummary& s, std::size_t p, int i, int j)
     : p(p), i(i), j(j), slope(s.pair.r * s.sd_y / s.sd_x), mean_x(s.mean_x), mean_y(s.mean_y) {}
 
 void PairRefit::add(double x, double y, double w) {
-    const double level = kResidualRounding * (std::abs(y) + std::abs(slope * x));
+    add(precise_decimal_value(x, places_x), precise_decimal_value(y, places_y), w);
+}
+
+void PairRefit::add(const DoubleDouble& x, const DoubleDouble& y, double w) {
+    const double level = kResidualRounding * (std::abs(y.hi) + std::abs(slope * x.hi));
     rounding += w * level * level;
-    const DoubleDouble row[] = {1.0, precise_decimal_value(x, places_x) - DoubleDouble(mean_x)};
-    fit.add(row, precise_decimal_value(y, places_y) - DoubleDouble(mean_y), precise_decimal_value(w, places_w));
+    const DoubleDouble row[] = {1.0, x - DoubleDouble(mean_x)};
+    fit.add(row, y - DoubleDouble(mean_y), precise_decimal_value(w, places_w));
 }
 
 void take_refitted_rest(PairSummary& s, const PairRefit& refit, bool refitted) {
     // A perfect fit leaves residuals at the rounding of its values, or,
     // without the cases, 1 - r^2 within the sums' rounding.
     if (!refitted) {
-        if (s.rest <= sums_rounding(s)) s.rest = 0.0;
+        if (s.rest <= rest_rounding(s)) s.rest = 0.0;
         return;
     }
     const DoubleDouble squares = refit.residual_squares();

@@ -2,13 +2,20 @@
 // deviations.
 #pragma once
 
+#include "core/correlation/correlation_tables.h"
 #include "core/matrix/double_double.h"
 #include "core/matrix/fit_rounding.h"
 #include "core/matrix/givens_fit.h"
 
+#include <array>
 #include <cstddef>
+#include <string>
+#include <vector>
 
 namespace kalv::core {
+
+// The pass adds its cases to the sums in runs of this many.
+inline constexpr std::size_t kPairSumsRun = 64;
 
 // 99 when r cannot be computed.
 struct PairStatistics {
@@ -23,22 +30,19 @@ PairStatistics pair_correlation(double w, double sx, double sy, double sxx, doub
 // The n of a pair's tests: its sum of weights, or its unweighted count when weighted.
 inline double test_n(double w, double count, bool weighted) { return weighted ? count : w; }
 
-// t of r with n - 2 degrees of freedom and its probability from F(1, n - 2),
-// t from 1 - r^2 as `rest` gives it (the residuals keep digits that r at
-// +-1 has lost); a perfect correlation (rest 0) gives an infinite t and p = 0.
-struct Significance {
-    double t = 0.0;
-    double p = 0.0;
-    bool tested = false;
-};
-
-Significance significance(double r, double rest, double w, double n);
+// How a pair's sums were added up, which sets the rounding they gather: in
+// the pass's runs of cases, or one case after another.
+enum class Summation { InRuns, CaseByCase };
 
 // A pair's sums of deviations about its origins, as the pass leaves them.
 struct PairSums {
     double w = 0.0;      // sum of weights
     double count = 0.0;  // cases
     double sx = 0.0, sy = 0.0, sxx = 0.0, syy = 0.0, sxy = 0.0;
+    Summation summation = Summation::InRuns;
+    // Each value's deviation taken from its decimals as written (exact), or
+    // from its double, which may have lost digits on reading.
+    bool decimals_x = false, decimals_y = false;
 };
 
 // What a pair's sums give: its correlation, the n of its tests, its means
@@ -49,6 +53,15 @@ struct PairSummary {
     double count = 0.0;
     double n = 0.0;
     double mean_x = 0.0, mean_y = 0.0, sd_x = 0.0, sd_y = 0.0;
+    // The means past a double's digits (the origins' exactly, where they
+    // were taken from the decimals), and what each may carry.
+    DoubleDouble held_mean_x = 0.0, held_mean_y = 0.0;
+    double mean_error_x = 0.0, mean_error_y = 0.0;
+    // What reading may have lost of each value: half a unit of its double's
+    // last digit, 0 where the decimals as written were taken.
+    double reading_x = 0.0, reading_y = 0.0;
+    // The rounding, relative, of each of the pair's sums.
+    double summed = 0.0;
     double rest = 1.0;
     // Where the pair's cases gave rest (refitted): what it may carry,
     // relative, and rest past a double's digits.
@@ -59,29 +72,78 @@ struct PairSummary {
     bool fits() const { return sd_x > 0.0 && sd_y > 0.0 && pair.defined; }
 };
 
-PairSummary summarize_pair_sums(const PairSums& sums, double origin_x, double origin_y, bool weighted);
+PairSummary summarize_pair_sums(const PairSums& sums, DoubleDouble origin_x, DoubleDouble origin_y, bool weighted);
 
-// Each variable of a pair on the other: slope and constant of x on y and
-// of y on x, their standard errors of estimate, and the F-ratio on
-// (1, n - 2) degrees of freedom with its probability; 99 where undefined.
-// A line through two cases leaves no residual degrees of freedom: it has
-// no standard errors, F or P (`tested` false). Each figure comes with the
-// significant digits the sums (or the pair's cases) hold of it; F, where
-// the cases gave it, with its digits past the double's.
-struct PairLines {
-    double b_x = 99.0, a_x = 99.0, b_y = 99.0, a_y = 99.0;
-    double e_x = 0.0, e_y = 0.0, f = 0.0, p = 0.0;
-    double f_low = 0.0;
-    int slope_digits = kDoubleDigits, error_digits = kDoubleDigits, f_digits = kDoubleDigits;
-    bool defined = false;
+// t of r with n - 2 degrees of freedom and its probability from F(1, n - 2),
+// t from 1 - r^2 as the summary gives it (the residuals keep digits that r
+// at +-1 has lost), past a double's digits where the residuals carry it,
+// with the significant digits it holds; a perfect correlation (rest 0) gives
+// an infinite t and p = 0.
+struct Significance {
+    double t = 0.0;
+    double t_low = 0.0;
+    int t_digits = kDoubleDigits;
+    double p = 0.0;
     bool tested = false;
 };
 
-PairLines pair_lines(const PairSummary& s);
+Significance significance(const PairSummary& s);
+
+// Each variable of a pair on the other, the dependent first: x on y, then
+// y on x. Slope and constant, the standard error of estimate and the
+// F-ratio on (1, n - 2) degrees of freedom with its probability; 99 where
+// undefined. A line through two cases leaves no residual degrees of
+// freedom: it has no standard errors, F or P (`tested` false). Each figure
+// comes with the significant digits the sums (or the pair's cases) hold of
+// it, counting what subtracting the means cancels and what reading lost of
+// values far from 0; the constants and, where the cases gave it, F with
+// their digits past the double's.
+std::array<RegressionEquation, 2> pair_equations(const PairSummary& s, const std::string& x, const std::string& y);
 
 // Whether 1 - r^2 from the sums holds the digits of the pair's t, F and
 // standard errors; a pair without a fit or a test needs nothing more.
 bool pair_sums_hold(const PairSummary& s);
+
+// Whether what reading may have lost of the pair's values leaves every
+// digit its equations print: far from 0 the doubles of 1E8 + 3.9 and of
+// its neighbours carry their loss, times the mean, into the constants.
+bool pair_reading_holds(const PairSummary& s);
+
+// A value as the decimals written give it; `held` false where it has more
+// digits than a double holds, so that reading lost some.
+struct DecimalValue {
+    DoubleDouble decimal;
+    bool held = true;
+};
+
+// The values of `variables` variables as the decimals written give them,
+// each converted once while it repeats, as it does across a case's pairs.
+class DecimalValues {
+public:
+    explicit DecimalValues(int variables);
+    // Variable i's (1-based) value x.
+    const DecimalValue& operator()(int i, double x);
+
+private:
+    std::vector<double> last_;
+    std::vector<DecimalValue> values_;
+    std::vector<int> places_;  // as decimal_value keeps them
+};
+
+// A pair's sums taken again from the decimals as written, for values far
+// from 0: each deviation from the pair's first case exact in its decimals.
+struct DecimalPairSums {
+    DecimalPairSums(std::size_t p, int i, int j) : p(p), i(i), j(j) {}
+    void add(const DecimalValue& x, const DecimalValue& y, double w);
+    PairSums sums() const;
+
+    std::size_t p = 0;  // the pair's place in the pair arrays
+    int i = 0;          // x
+    int j = 0;          // y
+    DoubleDouble origin_x, origin_y;  // the first case's decimals
+    double count = 0.0, weight = 0.0, sx = 0.0, sy = 0.0, sxx = 0.0, syy = 0.0, sxy = 0.0;
+    bool decimals_x = true, decimals_y = true;
+};
 
 // A near-perfect pair whose fit of y on x its cases give: the constant and
 // x, and y, about the means of the sums, rotated into a triangle
@@ -91,6 +153,9 @@ bool pair_sums_hold(const PairSummary& s);
 struct PairRefit {
     PairRefit(const PairSummary& s, std::size_t p, int i, int j);
     void add(double x, double y, double w);
+    // x and y as the decimals written give them (an item and the rest of
+    // its whole).
+    void add(const DoubleDouble& x, const DoubleDouble& y, double w);
     // The residual sum of squares and the dependent's about its mean.
     DoubleDouble residual_squares() const { return fit.residual_squares(2); }
     DoubleDouble total_squares() const { return fit.residual_squares(1); }

@@ -11,12 +11,27 @@
 
 namespace kalv::core {
 
-// The rounding 1 - R^2 from the sums may carry: each sum of N cases about
-// sqrt(N) roundings, magnified by the standardized coefficients (`magnitude`:
-// 1 plus the sum of their sizes) of a fit of `variables` variables.
-inline double fit_rounding(double cases, int variables, double magnitude) {
-    return std::numeric_limits<double>::epsilon() * (std::sqrt(std::max(cases, 0.0)) + variables) * magnitude *
+// The roundings, relative, that a sum of `cases` terms gathers: about
+// sqrt(cases) when they are added one after another; about sqrt(run) when
+// they are added in runs of `run` that each start from 0 and join the total
+// with the rounding of each joining carried (two-sum), the runs' own
+// roundings averaging out over them.
+inline double summed_roundings(double cases, double run) {
+    return std::sqrt(std::clamp(cases, 0.0, run > 0.0 ? run : 0.0));
+}
+
+// The rounding 1 - R^2 from sums of `cases` cases added in runs of `run`
+// may carry: each sum's roundings, magnified by the standardized
+// coefficients (`magnitude`: 1 plus the sum of their sizes) of a fit of
+// `variables` variables.
+inline double fit_rounding(double cases, double run, int variables, double magnitude) {
+    return std::numeric_limits<double>::epsilon() * (summed_roundings(cases, run) + variables) * magnitude *
            magnitude;
+}
+
+// The same of sums whose cases were added one after another.
+inline double fit_rounding(double cases, int variables, double magnitude) {
+    return fit_rounding(cases, cases, variables, magnitude);
 }
 
 // A figure printed from 1 - R^2: its value, the power of 1 - R^2 it goes
@@ -49,12 +64,28 @@ inline bool fit_figures_hold(double rounding, double unexplained, std::initializ
 inline constexpr int kDoubleDigits = 15;
 
 // The significant digits a figure carrying `relative` error keeps, at
-// least `least` and at most a double's.
+// least `least` and at most a double's, whatever its leading digits.
 inline int significant_digits(double relative, int least) {
     if (!(relative > 0.0)) return kDoubleDigits;
     const double digits = std::floor(-std::log10(relative));
     return static_cast<int>(std::clamp(digits, static_cast<double>(std::min(least, kDoubleDigits)),
                                        static_cast<double>(kDoubleDigits)));
+}
+
+// The significant digits of `value` that an error of `relative` times it
+// leaves right: the most whose last unit the error stays within half of,
+// at least `least` and at most a double's. Its leading digits count: an F
+// of 1214702.88881 carrying 2.6E-12 keeps its twelfth digit (the error is
+// 3.2E-6), one of 9460137.64970 carrying 1.9E-11 its eleventh only.
+inline int held_digits(double value, double relative, int least) {
+    const int fewest = std::min(least, kDoubleDigits);
+    const double size = std::abs(value);
+    if (!(relative > 0.0) || !(size > 0.0) || !std::isfinite(size)) return kDoubleDigits;
+    if (!std::isfinite(relative)) return fewest;
+    // size = m 10^(e - 1), 1 <= m < 10: d digits end at the unit 10^(e - d).
+    const double leading = std::floor(std::log10(size)) + 1.0;
+    const double digits = std::floor(leading - std::log10(2.0 * size * relative));
+    return static_cast<int>(std::clamp(digits, static_cast<double>(fewest), static_cast<double>(kDoubleDigits)));
 }
 
 // A residual within this many roundings of the terms it is taken from

@@ -22,6 +22,13 @@ token (tokens are separated by blanks, and a number after "=" is a token):
 The constant is 1E8 unless the file `constant` gives another. Lines and
 tokens must match in number: a number that runs into its neighbour, or
 turns into asterisks, fails.
+
+A number that moves is held to its exact value where the file `exact` gives
+one: each line a regular expression, a tab, a 1-based token number, a tab
+and the exact value on the shifted data. The token of the first shifted line
+the expression finds must print no more than 15 significant digits, each
+but the zeros after the last non-zero one within half a unit of the exact
+value.
 """
 import re
 import shutil
@@ -46,6 +53,37 @@ def number(token):
         return None
     exponent = value.as_tuple().exponent
     return value, Decimal(5).scaleb(exponent - 1)
+
+
+def held(token, exact):
+    """Whether the printed token agrees with `exact` to its last non-zero digit."""
+    significant = token.lstrip("-").replace(".", "").lstrip("0").rstrip("0")
+    if len(significant) > 15:
+        return False
+    value = Decimal(token)
+    # A unit of the last non-zero digit (of the last digit of a zero).
+    unit = Decimal(1).scaleb((value.normalize() if value else value).as_tuple().exponent)
+    return abs(value - exact) <= unit / 2
+
+
+def check_exact(case, shifted):
+    """Failures of the shifted listing's figures against the file `exact`."""
+    failures = []
+    path = case / "exact"
+    if not path.exists():
+        return failures
+    for line in path.read_text().splitlines():
+        if not line.strip():
+            continue
+        pattern, token, value = line.split("\t")
+        found = next((text for text in shifted if re.search(pattern, text)), None)
+        if found is None:
+            failures.append(f"no shifted line matches {pattern}")
+            continue
+        printed = found.split()[int(token) - 1]
+        if not held(printed, Decimal(value)):
+            failures.append(f"shifted {printed}, exact {value}\n  {found}")
+    return failures
 
 
 def run(binary, case, name, data_prefix, work):
@@ -115,6 +153,7 @@ def main():
             if abs(ny[0] - nx[0]) <= tolerance or abs(ny[0] - nx[0] - constant) <= tolerance:
                 continue
             failures.append(f"line {number_} token {k}: {x} / {y}\n  {a}\n  {b}")
+    failures += check_exact(case, shifted)
     for failure in failures[:40]:
         print(failure)
     if len(failures) > 40:

@@ -1,12 +1,14 @@
 // The correlation engine on more cases than one block of pair sums holds and
-// an odd number of variables: each pair's sums must grow case after case, so
-// that the stored correlations equal, bit for bit, those of sums taken one
-// case at a time, whatever the number of threads and wherever the first
+// an odd number of variables: each pair's sums must grow run after run of 64
+// cases, each run summed from 0 and joining the total with its rounding
+// carried, so that the stored correlations equal, bit for bit, those of sums
+// taken that way, whatever the number of threads and wherever the first
 // missing value falls (blocks without one sum only the cross-products).
 #include "core/correlation/correlation_engine.h"
 
 #include "core/listing/run_status.h"
 #include "core/matrix/matrix_files.h"
+#include "core/matrix/shifted_sums.h"
 #include "core/session_settings.h"
 #include "core/unit_set_test_fixture.h"
 #include "platform/os/workers.h"
@@ -14,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +30,7 @@ namespace {
 constexpr int kItems = 35;          // enough pairs per value for helpers; runs of two leave one over
 constexpr int kWeight = kItems + 1;
 constexpr int kCases = 4500;        // a full block of 4096 cases and a part of one
+constexpr int kRun = 64;            // the cases whose sums join the totals at once
 constexpr double kMissing = 99.0;   // MD1 of every item
 
 class CorrelationEngineTest : public UnitSetTest {
@@ -75,16 +79,24 @@ protected:
     // r of items i and j as the engine computes it from sums over the cases in
     // file order (case-wise: the cases with every item present), each value
     // taken less its variable's first value, then less that deviation of the
-    // pair's first case with both values.
+    // pair's first case with both values; each run of 64 of those cases
+    // summed from 0, then added to the totals with its rounding carried.
     double reference(int i, int j, bool weighted, bool case_wise) const {
-        double w_sum = 0, sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
+        std::array<CompensatedSum, 6> sums{};  // w, sx, sy, sxx, syy, sxy
+        std::array<double, 6> run{};
         double ox = 0, oy = 0, px = 0, py = 0;
         bool x_seen = false, y_seen = false, pair_seen = false;
+        int taken = 0;
+        const auto end_run = [&] {
+            for (std::size_t k = 0; k < sums.size(); ++k) sums[k].add(run[k]);
+            run.fill(0.0);
+        };
         for (const auto& values : values_) {
             const auto value = [&values](int v) { return values[static_cast<std::size_t>(v - 1)]; };
             if (case_wise && std::any_of(values.begin(), values.begin() + kItems,
                                          [](double x) { return x == kMissing; }))
                 continue;
+            if (taken++ % kRun == 0) end_run();
             const double w = weighted ? value(kWeight) : 1.0;
             if (!x_seen && value(i) != kMissing) ox = value(i), x_seen = true;
             if (!y_seen && value(j) != kMissing) oy = value(j), y_seen = true;
@@ -92,13 +104,16 @@ protected:
             if (!pair_seen) px = value(i) - ox, py = value(j) - oy, pair_seen = true;
             const double x = (value(i) - ox) - px;
             const double y = (value(j) - oy) - py;
-            w_sum += w;
-            sx += w * x;
-            sy += w * y;
-            sxx += w * x * x;
-            syy += w * y * y;
-            sxy += w * x * y;
+            run[0] += w;
+            run[1] += w * x;
+            run[2] += w * y;
+            run[3] += w * x * x;
+            run[4] += w * y * y;
+            run[5] += w * x * y;
         }
+        end_run();
+        const double w_sum = sums[0].value(), sx = sums[1].value(), sy = sums[2].value();
+        const double sxx = sums[3].value(), syy = sums[4].value(), sxy = sums[5].value();
         const double a = std::max(w_sum * (sxx - sx * (sx / w_sum)), 0.0);
         const double b = std::max(w_sum * (syy - sy * (sy / w_sum)), 0.0);
         double r = w_sum * (sxy - sx * (sy / w_sum)) / std::sqrt(a * b);
@@ -128,7 +143,7 @@ protected:
     std::vector<std::vector<double>> values_;  // per case, variables 1..kWeight
 };
 
-TEST_F(CorrelationEngineTest, PairSumsGrowCaseAfterCaseAtAnyThreadCount) {
+TEST_F(CorrelationEngineTest, PairSumsGrowRunAfterRunAtAnyThreadCount) {
     struct Case {
         int deletion;
         bool weighted;
