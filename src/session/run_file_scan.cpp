@@ -226,7 +226,7 @@ private:
     std::string directory_;
     core::DryRunFileOpener opener_;
     core::DryReading reading_;
-    std::unordered_map<platform::FileIdentity, std::string, core::FileIdentityHash> texts_;  // the run files read
+    std::unordered_map<platform::FileIdentity, std::string> texts_;  // the run files read
     std::unordered_set<std::string> noted_;              // what each noted file is, and its use
 };
 

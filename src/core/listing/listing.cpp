@@ -16,7 +16,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <optional>
-#include <map>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -48,15 +48,11 @@ struct InputFile {
     std::string description;  // "the run file /data/job.run"
 };
 
-using InputKey = std::pair<unsigned long long, unsigned long long>;  // device, inode
-
 // By identity: a run reading thousands of files asks for one at a time.
-std::map<InputKey, InputFile>& input_files() {
-    static std::map<InputKey, InputFile> inputs;
+std::unordered_map<platform::FileIdentity, InputFile>& input_files() {
+    static std::unordered_map<platform::FileIdentity, InputFile> inputs;
     return inputs;
 }
-
-InputKey input_key(const platform::FileIdentity& identity) { return {identity.device, identity.inode}; }
 
 // The input that the file at `path` is. An input counts while its name still
 // names the file that was read: a file removed since, whose number the
@@ -64,7 +60,7 @@ InputKey input_key(const platform::FileIdentity& identity) { return {identity.de
 const InputFile* input_file_at(const std::string& path) {
     const std::optional<platform::FileIdentity> identity = platform::regular_file_identity(path);
     if (!identity) return nullptr;
-    const auto found = input_files().find(input_key(*identity));
+    const auto found = input_files().find(*identity);
     if (found == input_files().end()) return nullptr;
     if (platform::regular_file_identity(found->second.path) != found->second.identity) {
         input_files().erase(found);
@@ -738,7 +734,7 @@ void note_input_file(const std::string& path, std::string_view what) {
     const std::optional<platform::FileIdentity> identity = platform::regular_file_identity(resolved);
     if (!identity) return;
     if (input_file_at(resolved) == nullptr)
-        input_files().insert_or_assign(input_key(*identity),
+        input_files().insert_or_assign(*identity,
                                        InputFile{*identity, resolved, std::string(what) + " " + resolved});
     const std::string destination = print_file_destination();
     if (destination.empty()) return;

@@ -26,7 +26,7 @@ struct InputUnit {
     int line = 0;                    // lines read, less those taken back
     std::optional<platform::FileIdentity> identity;  // of the plain file read
     std::vector<StatementFile> earlier;              // the files it read before this one
-    std::unordered_set<platform::FileIdentity, FileIdentityHash> earlier_identities;  // theirs
+    std::unordered_set<platform::FileIdentity> earlier_identities;  // theirs
 };
 
 std::map<int, InputUnit>& input_units() {

@@ -7,7 +7,6 @@
 #include "platform/os/files.h"
 
 #include <cstddef>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -83,12 +82,5 @@ std::vector<StatementFile> statement_unit_files(int unit);
 // True when the plain file is one of statement_unit_files(unit), told
 // without going through them all.
 bool statement_unit_has_read(int unit, const platform::FileIdentity& identity);
-
-// For sets and maps keyed by which plain file a run file is.
-struct FileIdentityHash {
-    std::size_t operator()(const platform::FileIdentity& identity) const noexcept {
-        return std::hash<unsigned long long>()(identity.inode * 0x9E3779B97F4A7C15ull ^ identity.device);
-    }
-};
 
 }  // namespace kalv::core

@@ -40,11 +40,11 @@ struct ReaderContext {
     const DryRunFileOpener* open = nullptr;  // a dry reading's opener of run files
     bool ended = false;                      // a dry reading met what ends the run
     std::vector<StatementFile> include_base;  // the SOURCE file's chain the outermost &INCLUDE file opened from
-    std::unordered_set<platform::FileIdentity, FileIdentityHash> include_base_identities;  // its plain files
+    std::unordered_set<platform::FileIdentity> include_base_identities;  // its plain files
     // The plain files of the open &INCLUDE files, innermost last, and how
     // often each is open: a cycle is found without going through them all.
     std::vector<std::optional<platform::FileIdentity>> include_identities;
-    std::unordered_map<platform::FileIdentity, int, FileIdentityHash> includes_open;
+    std::unordered_map<platform::FileIdentity, int> includes_open;
     ReaderRecord record;
 };
 

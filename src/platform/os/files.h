@@ -156,3 +156,11 @@ std::string current_directory();
 std::string session_temp_directory();
 
 }  // namespace kalv::platform
+
+// For sets and maps keyed by which plain file a path names.
+template <>
+struct std::hash<kalv::platform::FileIdentity> {
+    std::size_t operator()(const kalv::platform::FileIdentity& identity) const noexcept {
+        return std::hash<unsigned long long>()(identity.inode * 0x9E3779B97F4A7C15ull ^ identity.device);
+    }
+};
