@@ -50,6 +50,8 @@ void triangularize(std::vector<DoubleDouble>& block, std::size_t rows, std::size
     }
 }
 
+// The sum of squares of a column of a block (or of the triangle) over rows
+// from .. to - 1.
 DoubleDouble squares(const std::vector<DoubleDouble>& block, std::size_t width, std::size_t column, std::size_t from,
                      std::size_t to) {
     DoubleDouble sum;
@@ -112,13 +114,9 @@ bool StepCaseTriangle::read(const RegressionEquation& equation) {
     });
     if (!read || cases == 0) return false;
     roots_.assign(n, 0.0);
-    for (std::size_t a = 0; a < n; ++a) {
-        DoubleDouble sum;
-        for (std::size_t i = first_; i <= position_[a]; ++i) sum += at(i, position_[a]) * at(i, position_[a]);
-        roots_[a] = std::sqrt(static_cast<double>(sum));
-    }
-    total_ = DoubleDouble();
-    for (std::size_t i = first_; i < columns_; ++i) total_ += at(i, dependent()) * at(i, dependent());
+    for (std::size_t a = 0; a < n; ++a)
+        roots_[a] = std::sqrt(static_cast<double>(squares(r_, columns_, position_[a], first_, position_[a] + 1)));
+    total_ = squares(r_, columns_, dependent(), first_, columns_);
     // Each element is rotated once a case: about a unit of double-double a
     // rotation, growing as the root of their number.
     unit_ = 16.0 * core::kDoubleDoubleUnit * (std::sqrt(static_cast<double>(cases)) + static_cast<double>(columns_));
@@ -126,9 +124,7 @@ bool StepCaseTriangle::read(const RegressionEquation& equation) {
 }
 
 DoubleDouble StepCaseTriangle::rest() const {
-    DoubleDouble sum;
-    for (std::size_t i = equation_end(); i < columns_; ++i) sum += at(i, dependent()) * at(i, dependent());
-    return sum / total_;
+    return squares(r_, columns_, dependent(), equation_end(), columns_) / total_;
 }
 
 StepChangeFit StepCaseTriangle::enter(const std::vector<int>& locals) const {

@@ -81,7 +81,7 @@ struct Step {
 
 // The significant digits of the four printed that `value` carrying `error`
 // holds: each within a tenth of a unit of its last.
-int held_digits(double value, double error) {
+int marginal_digits(double value, double error) {
     value = std::abs(value);
     if (value == 0.0 || !(error > 0.0)) return kMarginalDigits;
     // value = 0.dddd times 10^e: a unit of the d-th digit is 10^(e - d).
@@ -275,14 +275,21 @@ private:
         return m;
     }
 
-    // Sweeps the entries first..last whose flag is that of `first`; a pivot
-    // at rounding level means the matrix has lost its positive definiteness.
-    bool sweep(int first, int last) {
+    // Sweeps the entries first..last whose flag is `which`. A pivot at
+    // rounding level means the sums have lost the matrix's positive
+    // definiteness: false, the matrix and the flags left as they were.
+    bool sweep(int first, int last, int which) {
+        const std::vector<double> R = e_.R;
+        const std::vector<int> status = e_.Status;
         double determinant = 1.0;
         int error = 0;
-        core::sweep_packed_matrix(e_.R, first, last, e_.n, e_.Status, flag(first), determinant, error,
+        core::sweep_packed_matrix(e_.R, first, last, e_.n, e_.Status, which, determinant, error,
                                   kCorrelationTolerance);
-        if (error != 0) return false;
+        if (error != 0) {
+            e_.R = R;
+            e_.Status = status;
+            return false;
+        }
         e_.Determinant *= determinant;
         return true;
     }
@@ -292,13 +299,7 @@ private:
     bool make_change(const Change& change) {
         const std::vector<int> locals = span(change.first, change.size);
         if (!from_cases_) {
-            const std::vector<double> R = e_.R;
-            const std::vector<int> status = e_.Status;
-            const double determinant = e_.Determinant;
-            if (sweep(change.first, change.first + change.size - 1)) return true;
-            e_.R = R;
-            e_.Status = status;
-            e_.Determinant = determinant;
+            if (sweep(change.first, change.first + change.size - 1, flag(change.first))) return true;
             if (!read_cases()) return core::aborted() ? false : fail("0***** Negative diagonal element");
         }
         triangle_.apply(locals, !change.removal);
@@ -311,18 +312,8 @@ private:
         for (int l = 1; l <= e_.n; ++l)
             if (flag(l) == kForcedFlag) locals.push_back(l);
         if (locals.empty()) return true;
-        const std::vector<double> R = e_.R;
-        const std::vector<int> status = e_.Status;
-        double determinant = 1.0;
-        int error = 0;
-        core::sweep_packed_matrix(e_.R, 1, e_.n, e_.n, e_.Status, kForcedFlag, determinant, error,
-                                  kCorrelationTolerance);
-        if (error == 0) {
-            e_.Determinant *= determinant;
-        } else {
+        if (!sweep(1, e_.n, kForcedFlag)) {
             // Only a real dependence among them stops the regression.
-            e_.R = R;
-            e_.Status = status;
             if (!read_cases()) return core::aborted() ? false : fail("0***** Negative diagonal element");
             for (const int l : locals) {
                 if (triangle_.enter({l}).smallest_root <= kDependentRoot * static_cast<double>(e_.n))
@@ -452,7 +443,7 @@ private:
             if (in) ++e_.k;
             bool usable = true;
             Candidate c = contribution({l}, static_cast<double>(rest), current, usable, unsure);
-            add_line(marginal, {l, false, c.D, held_digits(c.D, c.error)}, unsure);
+            add_line(marginal, {l, false, c.D, marginal_digits(c.D, c.error)}, unsure);
             if (!is_dummy(l)) {
                 if (!forced(l) && usable) candidates.push_back(c);
                 continue;
@@ -462,7 +453,7 @@ private:
             Candidate group =
                 contribution(span(first, l - first + 1), static_cast<double>(rest), current, usable, unsure);
             if (!usable) group.D = 0.0;
-            add_line(marginal, {l, true, group.D, usable ? held_digits(group.D, group.error) : kMarginalDigits},
+            add_line(marginal, {l, true, group.D, usable ? marginal_digits(group.D, group.error) : kMarginalDigits},
                      unsure);
             if (usable && !forced(first)) candidates.push_back(group);
         }
