@@ -70,7 +70,7 @@ void BlockPairs::add_pairs(const QueuedCases& cases, int first_column, int last_
 // Column j's y, the case weight and the mask of y over a run of cases, read
 // once for all the column's pairs.
 void BlockPairs::gather_column(const QueuedCases& cases, std::size_t first_case, std::size_t last_case,
-                                    int j, ColumnRun& column) {
+                               int j, ColumnRun& column) {
     const auto width = static_cast<std::size_t>(na_);
     column.count = last_case - first_case;
     for (std::size_t c = 0; c < column.count; ++c) {
@@ -84,7 +84,7 @@ void BlockPairs::gather_column(const QueuedCases& cases, std::size_t first_case,
 // Pair (i, j) without a case so far takes its first case of the run with
 // both values as the origin of its sums.
 void BlockPairs::set_pair_origin(const QueuedCases& cases, const ColumnRun& column, std::size_t first_case,
-                                      int i, int j) {
+                                 int i, int j) {
     const std::size_t p = at(pair_index(i, j));
     if (work_.PairCount[p] != 0.0) return;
     const auto width = static_cast<std::size_t>(na_);
@@ -103,7 +103,7 @@ void BlockPairs::set_pair_origin(const QueuedCases& cases, const ColumnRun& colu
 // missing value adds +0 instead), and then the run to the pair's totals.
 template <int Lanes>
 void BlockPairs::add_pair_sums(const QueuedCases& cases, const ColumnRun& column, std::size_t first_case,
-                                    int first, int j) {
+                               int first, int j) {
     const std::size_t p = at(pair_index(first, j));
     double weight[Lanes] = {}, sx[Lanes] = {}, sy[Lanes] = {}, sxx[Lanes] = {}, syy[Lanes] = {}, sxy[Lanes] = {},
            count[Lanes] = {};
@@ -150,7 +150,7 @@ void BlockPairs::add_pair_sums(const QueuedCases& cases, const ColumnRun& column
 // Every value of the block is present and only the cross-products grow here.
 template <int Lanes>
 void BlockPairs::add_products(const QueuedCases& cases, std::size_t first_case, std::size_t last_case,
-                                   int first, int j) {
+                              int first, int j) {
     const std::size_t p = at(pair_index(first, j));
     double sxy[Lanes] = {};
     const auto width = static_cast<std::size_t>(na_);

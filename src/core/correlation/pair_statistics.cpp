@@ -35,6 +35,13 @@ double rest_error(const PairSummary& s) {
     return s.rest > 0.0 ? rest_rounding(s) / s.rest : 0.0;
 }
 
+// The slope of x on y, and of y on x.
+double slope_x(const PairSummary& s) { return s.pair.r * s.sd_x / s.sd_y; }
+double slope_y(const PairSummary& s) { return s.pair.r * s.sd_y / s.sd_x; }
+
+// A standard error of estimate over the deviation of its dependent.
+double estimate_spread(const PairSummary& s) { return std::sqrt((s.n - 1.0) * s.rest / (s.n - 2.0)); }
+
 // What each figure of a pair's equations may carry: the slopes and the
 // constants absolutely, 1 - r^2 and the standard errors relatively. Each
 // centred sum carries the sums' rounding and, per value, what reading lost
@@ -46,8 +53,10 @@ struct LineErrors {
     double rest = 0.0, error_x = 0.0, error_y = 0.0;
 };
 
-LineErrors line_errors(const PairSummary& s, double b_x, double b_y) {
+LineErrors line_errors(const PairSummary& s) {
     LineErrors e;
+    const double b_x = slope_x(s);
+    const double b_y = slope_y(s);
     const double lost_x = s.reading_x / s.sd_x;
     const double lost_y = s.reading_y / s.sd_y;
     const double xx = s.summed + 2.0 * lost_x;
@@ -169,10 +178,9 @@ std::array<RegressionEquation, 2> pair_equations(const PairSummary& s, const std
         for (RegressionEquation& equation : equations) equation.defined = false;
         return equations;
     }
-    const double r = s.pair.r;
-    const double b_x = r * s.sd_x / s.sd_y;
-    const double b_y = r * s.sd_y / s.sd_x;
-    const LineErrors e = line_errors(s, b_x, b_y);
+    const double b_x = slope_x(s);
+    const double b_y = slope_y(s);
+    const LineErrors e = line_errors(s);
     const auto line = [](RegressionEquation& equation, double slope, double slope_error, const DoubleDouble& constant,
                          double constant_error) {
         equation.slope = slope;
@@ -183,8 +191,7 @@ std::array<RegressionEquation, 2> pair_equations(const PairSummary& s, const std
     };
     line(equations[0], b_x, e.slope_x, s.held_mean_x - DoubleDouble(b_x) * s.held_mean_y, e.constant_x);
     line(equations[1], b_y, e.slope_y, s.held_mean_y - DoubleDouble(b_y) * s.held_mean_x, e.constant_y);
-    const double n = s.n;
-    const int df = static_cast<int>(std::trunc(n)) - 2;
+    const int df = static_cast<int>(std::trunc(s.n)) - 2;
     if (df <= 0) {
         for (RegressionEquation& equation : equations) equation.tested = false;
         return equations;
@@ -203,7 +210,7 @@ std::array<RegressionEquation, 2> pair_equations(const PairSummary& s, const std
     }
     // F goes with 1 / (1 - r^2), each standard error with its root and its deviation.
     const int f_digits = held_digits(f, e.rest, 1);
-    const double spread = std::sqrt((n - 1.0) * s.rest / (n - 2.0));
+    const double spread = estimate_spread(s);
     equations[0].error = s.sd_x * spread;
     equations[0].error_digits = held_digits(equations[0].error, e.error_x, 1);
     equations[1].error = s.sd_y * spread;
@@ -220,7 +227,7 @@ std::array<RegressionEquation, 2> pair_equations(const PairSummary& s, const std
 bool pair_sums_hold(const PairSummary& s) {
     if (!s.fits() || s.n <= 2.0) return true;
     const double f = s.rest > 0.0 ? f_ratio(s) : 0.0;
-    const double error = std::max(s.sd_x, s.sd_y) * std::sqrt((s.n - 1.0) * s.rest / (s.n - 2.0));
+    const double error = std::max(s.sd_x, s.sd_y) * estimate_spread(s);
     // F and the standard errors print five decimals, t three.
     return fit_figures_hold(rest_rounding(s), s.rest,
                             {{f, -1.0, kEquationDecimals}, {std::sqrt(f), -0.5, 3}, {error, 0.5, kEquationDecimals}});
@@ -233,16 +240,15 @@ bool pair_reading_holds(const PairSummary& s) {
     reading.summed = 0.0;
     reading.mean_error_x = s.reading_x;
     reading.mean_error_y = s.reading_y;
-    const double r = s.pair.r;
-    const double b_x = r * s.sd_x / s.sd_y;
-    const double b_y = r * s.sd_y / s.sd_x;
-    const LineErrors e = line_errors(reading, b_x, b_y);
+    const double b_x = slope_x(s);
+    const double b_y = slope_y(s);
+    const LineErrors e = line_errors(reading);
     const auto holds = [](double value, double error) { return error <= 0.1 * printed_unit(value); };
     bool held = holds(b_x, e.slope_x) && holds(b_y, e.slope_y) &&
                 holds(s.mean_x - b_x * s.mean_y, e.constant_x) && holds(s.mean_y - b_y * s.mean_x, e.constant_y);
     if (held && s.rest > 0.0 && s.n > 2.0) {
         const double f = f_ratio(s);
-        const double spread = std::sqrt((s.n - 1.0) * s.rest / (s.n - 2.0));
+        const double spread = estimate_spread(s);
         held = holds(f, f * e.rest) && holds(s.sd_x * spread, s.sd_x * spread * e.error_x) &&
                holds(s.sd_y * spread, s.sd_y * spread * e.error_y);
     }
@@ -290,7 +296,7 @@ PairSums DecimalPairSums::sums() const {
 }
 
 PairRefit::PairRefit(const PairSummary& s, std::size_t p, int i, int j)
-    : p(p), i(i), j(j), slope(s.pair.r * s.sd_y / s.sd_x), mean_x(s.mean_x), mean_y(s.mean_y) {}
+    : p(p), i(i), j(j), slope(slope_y(s)), mean_x(s.mean_x), mean_y(s.mean_y) {}
 
 void PairRefit::add(double x, double y, double w) {
     add(precise_decimal_value(x, places_x), precise_decimal_value(y, places_y), w);
