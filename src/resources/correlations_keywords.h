@@ -49,6 +49,10 @@ inline constexpr int kCorrelationsCwriteSlot = 22;
 inline constexpr int kCorrelationsCmatrixSlot = 23;
 inline constexpr int kCorrelationsRepvarSlot = 25;
 
+// Keywords whose giving, not only their value, counts.
+inline constexpr int kCorrelationsMatrixKeyword = 8;
+inline constexpr int kCorrelationsCmatrixKeyword = 10;
+
 // The PRINT words in table order, as the dialog logs them.
 inline constexpr std::array<std::string_view, 9> CorrelationsPrintWords = {
     "PAIR", "REGR", "XPRO", "DI", "CODE", "N", "COV", "PW", "PART",

@@ -72,6 +72,7 @@ void take_request(CorrelationRunOptions& run) {
     data.SignificanceLevel = 0.0;
     data.CovarianceMatrixNumber = 0;
     data.RepetitionVariable = 0;
+    data.MatrixNumberStep = 1;
 }
 
 // Frees the input set once GETDIC had taken it.

@@ -26,6 +26,8 @@ struct CorrelationModuleData {
     bool PrintPairedStatistics = false;  // PRINT=PAIR
     bool WriteCorrelationFile = false;   // WRITE
     int CorrelationMatrixNumber = 1;     // MATRIX=
+    bool MatrixNumbersGiven = false;     // MATRIX= or CMATRIX= was given
+    int MatrixNumberStep = 1;            // how far each repetition group's numbers move
     bool PrintCorrelationMatrix = true;  // false for a request
     bool PrintPartialCorrelations = false;  // PRINT=PART
     bool UndefinedCorrelationSeen = false;  // in the current group

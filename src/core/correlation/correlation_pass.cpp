@@ -255,8 +255,8 @@ bool CorrelationPass::take_case() {
             group_first_ = group_end_;
             current_code_ = code;
             if (aborted() || run_status().CancelFlag) return false;
-            if (data_.CorrelationMatrixNumber >= 1) ++data_.CorrelationMatrixNumber;
-            if (data_.CovarianceMatrixNumber >= 1) ++data_.CovarianceMatrixNumber;
+            if (data_.CorrelationMatrixNumber >= 1) data_.CorrelationMatrixNumber += data_.MatrixNumberStep;
+            if (data_.CovarianceMatrixNumber >= 1) data_.CovarianceMatrixNumber += data_.MatrixNumberStep;
             start_group();
         }
     }

@@ -53,6 +53,8 @@ void take_option_values(const OptionValues& values, CorrelationRunOptions& run) 
     run.RecodeSet = integer(kCorrelationsRecodeSlot);
     data.CorrelationMatrixNumber = integer(kCorrelationsMatrixSlot);
     data.CovarianceMatrixNumber = integer(kCorrelationsCmatrixSlot);
+    data.MatrixNumbersGiven =
+        values.named(kCorrelationsMatrixKeyword) || values.named(kCorrelationsCmatrixKeyword);
     data.RepetitionVariable = integer(kCorrelationsRepvarSlot);
     data.WriteCorrelationFile = values.slot(kCorrelationsWriteSlot) != 0;
     data.WriteCovarianceFile = values.slot(kCorrelationsCwriteSlot) != 0;
@@ -124,6 +126,7 @@ bool take_dialog_fields(platform::Dialog& dialog, int capacity, CorrelationRunOp
         append_log_item(line, "LEVEL=" + level);
     }
 
+    data.MatrixNumbersGiven = !field(kMatrixField).empty() || !field(kCovarianceMatrixField).empty();
     data.CorrelationMatrixNumber = parse_variable_number(field(kMatrixField), error);
     if (error) return refuse_field(dialog, kMatrixField);
     if (data.CorrelationMatrixNumber == 0) data.CorrelationMatrixNumber = 1;
@@ -202,6 +205,10 @@ void print_heading(int capacity, const CorrelationRunOptions& run) {
     if (data.CovarianceMatrixNumber >= 1 &&
         data.CovarianceMatrixNumber == data.CorrelationMatrixNumber)
         data.CovarianceMatrixNumber = data.CorrelationMatrixNumber + 1;
+    // At the default numbers a group's correlations would land on the group
+    // before's covariances: each group takes the next pair of numbers.
+    data.MatrixNumberStep =
+        data.RepetitionVariable != 0 && data.CovarianceMatrixNumber >= 1 && !data.MatrixNumbersGiven ? 2 : 1;
     print_run_conditions(data.WeightVariable, run.RecodeSet,
                          {{"MATOUT", data.WriteCorrelationFile}, {"COVAR", data.WriteCovarianceFile}});
     if (data.WeightVariable != 0 && (data.PrintPairedStatistics || data.SignificanceLevel > 0.0))

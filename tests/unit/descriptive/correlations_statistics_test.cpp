@@ -294,12 +294,36 @@ TEST_F(CorrelationsTest, ASmallRepetitionGroupStillUsesItsMatrixNumber) {
     EXPECT_NEAR(element(r, 2, 1), -0.9135002784, 1e-9);
 }
 
-TEST_F(CorrelationsTest, RepetitionGroupsMayNotOverwriteTheOtherMatrix) {
-    // Unweighted, pair-wise, by V5 with the default numbers: group 1 stores
-    // its correlations as 1 and its covariances as 2, so group 2 may not
-    // store its correlations as 2.
+TEST_F(CorrelationsTest, RepetitionGroupsAtDefaultNumbersTakeAPairEach) {
+    // Unweighted, pair-wise, by V5 (r -0.5, then -1): at the default numbers
+    // group g keeps its correlations as 2g - 1 and its covariances as 2g,
+    // whether the covariances are printed or only written.
+    struct Case {
+        const char* options;
+        const char* unit;
+        const char* written;  // the unit's file, as the last group wrote it
+    };
+    for (const Case& c : {Case{"VARS=1,3 REPVAR=5 PRINT=COV WRITE", "MATOUT", "MATRIX,3"},
+                          Case{"VARS=1,3 REPVAR=5 CWRITE", "COVAR", "MATRIX,4"}}) {
+        SCOPED_TRACE(c.options);
+        const std::string file = path(std::string(c.unit) + ".mat");
+        ASSERT_EQ(core::assign_file(c.unit, file), core::AssignStatus::Done);
+        run_status() = core::RunStatus{};
+        run_command({"", c.options});
+        ASSERT_FALSE(aborted());
+        EXPECT_EQ(test_support::read_records(file)[0], c.written);
+        EXPECT_NEAR(element(stored_matrix(1), 2, 1), -0.5, 1e-12);
+        EXPECT_DOUBLE_EQ(element(stored_matrix(3), 2, 1), -1.0);
+        for (const int number : {2, 4}) EXPECT_EQ(stored_matrix(number).title.substr(0, 11), "COVARIANCES");
+        EXPECT_NEAR(element(stored_matrix(2), 2, 1), -0.5, 1e-12);
+    }
+}
+
+TEST_F(CorrelationsTest, RepetitionGroupsAtGivenNumbersMayNotOverwriteTheOtherMatrix) {
+    // Given numbers step by one: group 2 would store its correlations as 2,
+    // where group 1 keeps its covariances.
     ASSERT_EQ(core::assign_file("MATOUT", path("groups.mat")), core::AssignStatus::Done);
-    run_command({"", "VARS=1,3 REPVAR=5 PRINT=COV WRITE"});
+    run_command({"", "VARS=1,3 REPVAR=5 PRINT=COV WRITE MATRIX=1"});
     EXPECT_TRUE(aborted());
     EXPECT_TRUE(was_printed(" ***** Matrix 2 already holds another result of this run; choose MATRIX= "
                             "and CMATRIX= further apart"));
