@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <new>
 #include <set>
 
 #include "impute/runtime/block_file.h"
@@ -101,6 +102,8 @@ int run_under_guard(int argc, char** argv, const EngineProcedure& procedure) {
         shut_down_engine();
     } catch (const RunEnded& ended) {
         code = ended.exit_code;
+    } catch (const std::bad_alloc&) {
+        code = end_run_with_error(kNoMemoryMessage, 0);
     } catch (const std::exception& error) {
         const std::string message = std::string("Internal error: ") + error.what();
         code = end_run_with_error(message.c_str(), 0);
