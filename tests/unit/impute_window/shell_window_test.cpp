@@ -90,6 +90,15 @@ protected:
         std::ofstream(scratch_.file(name)) << text;
         return scratch_.file(name);
     }
+
+    // The files of a small run that ends well: job.ctl and its data.
+    void write_small_survey() {
+        test_support::SurveySpec spec;
+        spec.variables = {{"A", test_support::SurveyKind::Continuous, 0.0},
+                          {"B", test_support::SurveyKind::Continuous, 0.3}};
+        spec.cases = 50;
+        test_support::write_survey(scratch_.path(), "job", spec);
+    }
 };
 
 TEST_F(ShellWindowTest, MenusAcceleratorsAndToolbar) {
@@ -343,11 +352,7 @@ TEST_F(ShellWindowTest, AFailedRunSaysSoInABoxThenReturnsToReady) {
     }
     // A good run says nothing.
     std::filesystem::remove_all(scratch_.file("job.log"));
-    test_support::SurveySpec spec;
-    spec.variables = {{"A", test_support::SurveyKind::Continuous, 0.0},
-                      {"B", test_support::SurveyKind::Continuous, 0.3}};
-    spec.cases = 50;
-    test_support::write_survey(scratch_.path(), "job", spec);
+    write_small_survey();
     ShellWindow window(engine_services());
     window.show();
     ASSERT_TRUE(window.open_document(QString::fromStdString(setup_file("job.set"))));
@@ -380,11 +385,7 @@ TEST_F(ShellWindowTest, MemoryThatRunsOutInAnActionEndsAsAFailedRun) {
     }
     {
         SCOPED_TRACE("during a run");
-        test_support::SurveySpec spec;
-        spec.variables = {{"A", test_support::SurveyKind::Continuous, 0.0},
-                          {"B", test_support::SurveyKind::Continuous, 0.3}};
-        spec.cases = 50;
-        test_support::write_survey(scratch_.path(), "job", spec);
+        write_small_survey();
         ShellWindow window(engine_services());
         window.show();
         application->memory_ran_out = [&window] { window.memory_ran_out(); };
@@ -800,10 +801,10 @@ TEST_F(ShellWindowTest, APrintInAFolderThatCannotBeWrittenNamesTheFolder) {
         print_through_dialog(
             window, [&shut](QPrintDialog&, QLineEdit& file_name) { file_name.setText(QString::fromStdString(shut + "/exist.pdf")); },
             route);
-        const QString folder = QString::fromStdString(shut);
-        EXPECT_EQ(said, QStringList("The setup was not printed: " + folder + "/exist.pdf: its folder " + folder +
-                                    " cannot be written (Permission denied): a new file is written there first, "
-                                    "then put in the file's place."));
+        EXPECT_EQ(said.join('\n').toStdString(),
+                  "The setup was not printed: " + shut + "/exist.pdf: its folder " + shut +
+                      " cannot be written (Permission denied): a new file is written there first, then put in the "
+                      "file's place.");
         EXPECT_EQ(read_file(shut + "/exist.pdf"), "earlier print");
     }
     std::filesystem::permissions(shut, std::filesystem::perms::owner_all);
