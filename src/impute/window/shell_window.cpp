@@ -578,19 +578,25 @@ void ShellWindow::run_setup() {
     // The run window is on the screen before the run's first step.
     QCoreApplication::processEvents();
     RunLogDialog* log = run_log_;
-    const shell::RunEnd end = services_.run_setup(
-        run_path_.toStdString(), from_command_line_, [log](std::string_view line) { log->add_line(line); },
-        [this] {
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
-            if (while_running) while_running();
-            // Out of the event loop, the shortage goes on in the run, whose
-            // guard ends it.
-            if (memory_out_) {
-                memory_out_ = false;
-                throw std::bad_alloc();
-            }
-            return quit_asked_;
-        });
+    shell::RunEnd end;
+    // What runs out once the run's guard has let go ends it the same way.
+    try {
+        end = services_.run_setup(
+            run_path_.toStdString(), from_command_line_, [log](std::string_view line) { log->add_line(line); },
+            [this] {
+                QCoreApplication::processEvents(QEventLoop::AllEvents);
+                if (while_running) while_running();
+                // Out of the event loop, the shortage goes on in the run, whose
+                // guard ends it.
+                if (memory_out_) {
+                    memory_out_ = false;
+                    throw std::bad_alloc();
+                }
+                return quit_asked_;
+            });
+    } catch (const std::bad_alloc&) {
+        end = {runtime::end_program_without_memory(), std::string("Error: ") + runtime::kNoMemoryMessage, {}, true};
+    }
     running_ = false;
     run_log_->set_running(false);
     if (end.code == 2 || from_command_line_) {

@@ -406,6 +406,25 @@ TEST_F(ShellWindowTest, MemoryThatRunsOutInAnActionEndsAsAFailedRun) {
         EXPECT_EQ(window.status_text(), "Ready");
         EXPECT_FALSE(window.exit_code().has_value());
     }
+    {
+        SCOPED_TRACE("as the run hands its end back");
+        shell::ShellServices services = engine_services();
+        services.run_setup = [](const std::string&, bool, shell::LineShown, shell::EventsDispatched) -> shell::RunEnd {
+            throw std::bad_alloc();
+        };
+        ShellWindow window(services);
+        window.show();
+        application->memory_ran_out = [&window] { window.memory_ran_out(); };
+        ASSERT_TRUE(window.open_document(QString::fromStdString(setup_file("job.set"))));
+        QStringList said;
+        window.show_error = [&said](const QString& text) { said << text; };
+        ::testing::internal::CaptureStderr();
+        window.run_setup();
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Error: Not enough memory\n");
+        EXPECT_EQ(said, QStringList("The run ended with exit code 3.\n\nError: Not enough memory"));
+        EXPECT_EQ(window.status_text(), "Ready");
+        EXPECT_TRUE(window.command(kRun)->isEnabled());
+    }
     application->memory_ran_out = nullptr;
 }
 
