@@ -806,6 +806,7 @@ int show_shell_window(const shell::ShellServices& services, std::string& problem
     if (!window.start()) return 3;
     window.show_error = in_box;
     const int code = QApplication::exec();
+    application.memory_ran_out = nullptr;  // the window goes first
     problem.clear();
     return window.exit_code().value_or(code);
 }
