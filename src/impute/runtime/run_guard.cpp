@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <new>
 #include <set>
 
 #include "impute/runtime/block_file.h"
@@ -88,6 +89,17 @@ int end_run_with_error(const char* message, int error_number, bool on_stderr = f
     return code;
 }
 
+// The error exit for memory that ran out. Its line takes a little memory
+// too; where even that is not there, the run is closed down all the same.
+int end_run_without_memory() {
+    try {
+        return end_run_with_error(kNoMemoryMessage, 0);
+    } catch (const std::bad_alloc&) {
+        close_down();
+        return end_program_without_memory();
+    }
+}
+
 int run_under_guard(int argc, char** argv, const EngineProcedure& procedure) {
     if (sigsetjmp(trap_return_point, 1) != 0) {
         trap_return_ready = 0;
@@ -101,6 +113,8 @@ int run_under_guard(int argc, char** argv, const EngineProcedure& procedure) {
         shut_down_engine();
     } catch (const RunEnded& ended) {
         code = ended.exit_code;
+    } catch (const std::bad_alloc&) {
+        code = end_run_without_memory();
     } catch (const std::exception& error) {
         const std::string message = std::string("Internal error: ") + error.what();
         code = end_run_with_error(message.c_str(), 0);

@@ -1,6 +1,7 @@
 // The guard around one run of the engine and its single error exit.
 #pragma once
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -9,6 +10,22 @@ namespace impute::runtime {
 
 // The run's result, also the program's exit code.
 enum class RunExitCode : int { Normal = 0, Interrupted = 2, Error = 3 };
+
+// What ends a run, or the program outside one, when memory runs out where
+// the tracked allocator has no word of its own for it (a std::bad_alloc).
+inline constexpr const char* kNoMemoryMessage = "Not enough memory";
+
+// Memory ran out outside a run (the start, the end, the window): the error
+// line on standard error, as a failed run leaves it, and the exit code 3.
+// Inline, for the window's module too, and written without taking memory:
+// there may be none.
+inline int end_program_without_memory() {
+    std::fputs("Error: ", stderr);
+    std::fputs(kNoMemoryMessage, stderr);
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
+    return static_cast<int>(RunExitCode::Error);
+}
 
 using EngineProcedure = std::function<int(int argc, char** argv)>;
 

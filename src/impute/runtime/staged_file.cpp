@@ -14,6 +14,8 @@ namespace {
 
 // Enough for a name some other program keeps re-planting to lose the race.
 constexpr int kCreationAttempts = 100;
+// As many links as the system follows in one path.
+constexpr int kMostLinkHops = 40;
 constexpr std::string_view kStagedInfix = ".kalvnew-";
 
 int error_or_eio() { return errno > 0 ? errno : EIO; }
@@ -60,17 +62,43 @@ std::string unguessable_letters() {
     return letters;
 }
 
+// The text of the link at name; empty when none stands there.
+std::string link_text(const std::string& name) {
+    struct stat status {};
+    if (::lstat(name.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return {};
+    std::string text(static_cast<std::size_t>(status.st_size > 0 ? status.st_size : 256) + 1, '\0');
+    const ssize_t length = ::readlink(name.c_str(), text.data(), text.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= text.size()) return {};
+    text.resize(static_cast<std::size_t>(length));
+    return text;
+}
+
 // After a rename the folder's entry must reach the disk too.
 void sync_folder_of(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     ::fsync(fd);
     ::close(fd);
 }
 
 }  // namespace
+
+std::string folder_of(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string file_behind_links(const std::string& name) {
+    std::string at = name;
+    for (int hop = 0; hop < kMostLinkHops; ++hop) {
+        const std::string target = link_text(at);
+        if (target.empty()) return at;
+        // A relative link leads from the folder the link stands in.
+        const std::string folder = folder_of(at);
+        at = target.front() == '/' ? target : (folder == "/" ? "" : folder) + "/" + target;
+    }
+    return name;
+}
 
 int create_fresh_file(const std::string& name) {
     // O_EXCL fails on anything at the name, a link too, dangling or not.

@@ -32,6 +32,14 @@ std::FILE* open_for_appending(const std::string& name);
 // -1, with errno set, when it cannot be opened.
 int open_plain_file(const std::string& name, int flags);
 
+// The folder a path names its file in ("." for a bare name, "/" at the root).
+std::string folder_of(const std::string& path);
+
+// Where a name the user gave leads: the file behind a symbolic link standing
+// there (through a chain of links), also one not there yet; the name itself
+// where no link stands or the links go round in a loop.
+std::string file_behind_links(const std::string& name);
+
 // A new file "<target>.kalvnew-<pid>-XXXXXX" beside target, created
 // exclusively, with target's permissions when target is a regular file.
 // Sets staged_name.

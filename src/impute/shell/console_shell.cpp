@@ -64,9 +64,9 @@ constexpr const char* kHelpText =
     "  0  normal end\n"
     "  2  interrupted (Ctrl-C, SIGTERM or SIGHUP): \"User interrupt\" in the log\n"
     "  3  an error, on the log's \"Error:\" line; also a setup that cannot be\n"
-    "     read (without /BATCH), a listing or log that cannot be written, and\n"
-    "     no setup named where no window opens (on a desktop the window opens\n"
-    "     empty)\n"
+    "     read (without /BATCH), a listing or log that cannot be written,\n"
+    "     memory that runs out (\"Error: Not enough memory\"), and no setup\n"
+    "     named where no window opens (on a desktop the window opens empty)\n"
     "\n"
     "The help page impute.txt among kalvenstat's help pages describes the\n"
     "control file and runs a complete example.\n";
@@ -196,10 +196,23 @@ std::string read_plain_file(const std::string& path, std::string& text) {
     return {};
 }
 
+namespace {
+
+// Why the file beside `target` could not be made. The folder is named where
+// it refuses: the file itself may well be writable, and a user would look
+// there first.
+std::string staging_problem(const std::string& target, int error) {
+    if (error != EACCES && error != EPERM && error != EROFS) return std::strerror(error);
+    return "its folder " + runtime::folder_of(target) + " cannot be written (" + std::strerror(error) +
+           "): a new file is written there first, then put in the file's place";
+}
+
+}  // namespace
+
 std::string save_file_whole(const std::string& path, const std::string& text) {
     std::string staged;
     const int fd = runtime::create_staged_file(path, staged);
-    if (fd < 0) return std::strerror(errno);
+    if (fd < 0) return staging_problem(path, errno);
     if (const int error = runtime::write_all(fd, text.data(), static_cast<std::int64_t>(text.size()))) {
         ::close(fd);
         ::unlink(staged.c_str());
@@ -207,6 +220,10 @@ std::string save_file_whole(const std::string& path, const std::string& text) {
     }
     const int error = runtime::commit_staged_file(fd, staged, path);
     return error == 0 ? std::string() : std::strerror(error);
+}
+
+std::string save_output_whole(const std::string& path, const std::string& text) {
+    return save_file_whole(runtime::file_behind_links(path), text);
 }
 
 int run_console(int argc, char** argv) {

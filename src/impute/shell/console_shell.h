@@ -44,6 +44,10 @@ std::string read_plain_file(const std::string& path, std::string& text);
 // else at the name is replaced, never written through. Blank, or why not.
 std::string save_file_whole(const std::string& path, const std::string& text);
 
+// The same for a name the user gave (a print): a link standing there is
+// followed, and the file behind it is replaced the same way, the link kept.
+std::string save_output_whole(const std::string& path, const std::string& text);
+
 // What the program hands its window: the engine's runs, for the program's
 // arguments (argc, argv) and the setup named on the command line (empty:
 // none).

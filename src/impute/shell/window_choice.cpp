@@ -3,6 +3,7 @@
 // is to open, through the same checks kalvenstat's window passes.
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string_view>
 #include <vector>
 
@@ -96,6 +97,7 @@ ShellServices window_services(int argc, char** argv, const std::string& setup) {
     services.command_line_setup = setup;
     services.read_file = read_plain_file;
     services.save_file = save_file_whole;
+    services.save_output = save_output_whole;
     services.run_setup = [argc, argv](const std::string& run_path, bool from_command_line, LineShown show_line,
                                       EventsDispatched dispatch) {
         return run_for_window(argc, argv, run_path, from_command_line, std::move(show_line), std::move(dispatch));
@@ -103,7 +105,9 @@ ShellServices window_services(int argc, char** argv, const std::string& setup) {
     return services;
 }
 
-int run_impute(int argc, char** argv) {
+namespace {
+
+int start_impute(int argc, char** argv) {
     // --window is the shell's alone: the run and its arguments never see it.
     bool asked = false;
     std::vector<char*> arguments;
@@ -127,6 +131,19 @@ int run_impute(int argc, char** argv) {
     std::fprintf(stderr, "impute: %s; the terminal is the run window.\n", why.c_str());
     std::fflush(stderr);
     return run_console(count, words);
+}
+
+}  // namespace
+
+int run_impute(int argc, char** argv) {
+    // A run's own shortage ends the run in its guard; one outside it (the
+    // start, the end, the window) ends the program as a failed run does,
+    // never in std::terminate.
+    try {
+        return start_impute(argc, argv);
+    } catch (const std::bad_alloc&) {
+        return runtime::end_program_without_memory();
+    }
 }
 
 }  // namespace impute::shell

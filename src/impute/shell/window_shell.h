@@ -48,6 +48,9 @@ struct ShellServices {
     // its place in one rename, so that a link there is replaced, never
     // written through. Blank, or why not ("Permission denied").
     std::function<std::string(const std::string& path, const std::string& text)> save_file;
+    // The same for a file the user named (a print): a link at `path` is
+    // followed, the file behind it replaced the same way and the link kept.
+    std::function<std::string(const std::string& path, const std::string& text)> save_output;
     // One run of the setup at `run_path` under the guard. Every log line
     // goes to `show_line`; every interrupt poll calls `dispatch`.
     std::function<RunEnd(const std::string& run_path, bool from_command_line, LineShown show_line,

@@ -35,6 +35,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
+
+#include "impute/runtime/run_guard.h"
 
 #if QT_CONFIG(xcb)
 #include <QGuiApplication>
@@ -570,17 +573,30 @@ void ShellWindow::run_setup() {
     set_status("Running");
     running_ = true;
     quit_asked_ = false;
+    memory_out_ = false;
     update_commands();
     // The run window is on the screen before the run's first step.
     QCoreApplication::processEvents();
     RunLogDialog* log = run_log_;
-    const shell::RunEnd end = services_.run_setup(
-        run_path_.toStdString(), from_command_line_, [log](std::string_view line) { log->add_line(line); },
-        [this] {
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
-            if (while_running) while_running();
-            return quit_asked_;
-        });
+    shell::RunEnd end;
+    // What runs out once the run's guard has let go ends it the same way.
+    try {
+        end = services_.run_setup(
+            run_path_.toStdString(), from_command_line_, [log](std::string_view line) { log->add_line(line); },
+            [this] {
+                QCoreApplication::processEvents(QEventLoop::AllEvents);
+                if (while_running) while_running();
+                // Out of the event loop, the shortage goes on in the run, whose
+                // guard ends it.
+                if (memory_out_) {
+                    memory_out_ = false;
+                    throw std::bad_alloc();
+                }
+                return quit_asked_;
+            });
+    } catch (const std::bad_alloc&) {
+        end = {runtime::end_program_without_memory(), std::string("Error: ") + runtime::kNoMemoryMessage, {}, true};
+    }
     running_ = false;
     run_log_->set_running(false);
     if (end.code == 2 || from_command_line_) {
@@ -602,6 +618,15 @@ QString failed_run_text(const shell::RunEnd& end) {
     const QString log = QString::fromStdString(end.log_file);
     text += end.logged ? "\n\nLog file: " + log : "\n\nThe log file " + log + " could not be written.";
     return text;
+}
+
+void ShellWindow::memory_ran_out() {
+    if (running_) {
+        memory_out_ = true;
+        return;
+    }
+    runtime::end_program_without_memory();
+    end_program(static_cast<int>(runtime::RunExitCode::Error));
 }
 
 void ShellWindow::end_program(int code) {
@@ -659,9 +684,10 @@ QString text_to_print(const QPlainTextEdit& view, const QPrinter& target) {
 
 // A printed file as the program writes its files: a plain file (or a new
 // one) through the program's staged writer, beside it first and in its
-// place once whole; a device or a pipe where it stands.
+// place once whole, behind a link the user keeps at its name; a device or a
+// pipe where it stands.
 kalv::platform::desktop::WholeFileWriter print_file_writer(const shell::ShellServices& services) {
-    return [save = services.save_file](const QString& path, const QByteArray& bytes) {
+    return [save = services.save_output](const QString& path, const QByteArray& bytes) {
         const QFileInfo target(path);
         if (target.exists() && !target.isFile()) return kalv::platform::desktop::write_in_place(path, bytes);
         if (!save) return QStringLiteral("cannot be written");
@@ -743,14 +769,31 @@ void ShellWindow::set_up_printer() {
 
 // --- The program's window -------------------------------------------------
 
+ShellApplication::ShellApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool ShellApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::bad_alloc&) {
+        if (memory_ran_out) {
+            memory_ran_out();
+        } else {
+            runtime::end_program_without_memory();
+            QCoreApplication::exit(static_cast<int>(runtime::RunExitCode::Error));
+        }
+        return false;
+    }
+}
+
 int show_shell_window(const shell::ShellServices& services, std::string& problem) {
     static int argument_count = 1;
     static char name[] = "impute";
     static char* arguments[] = {name, nullptr};
-    const QApplication application(argument_count, arguments);
+    ShellApplication application(argument_count, arguments);
     QApplication::setApplicationName(kAppTitle);
     QApplication::setQuitOnLastWindowClosed(false);
     ShellWindow window(services);
+    application.memory_ran_out = [&window] { window.memory_ran_out(); };
     window.leave_event_loop = [](int code) { QCoreApplication::exit(code); };
     // A setup from the command line that can't be opened ends the program;
     // what is said in the box is also left on standard error.
@@ -763,6 +806,7 @@ int show_shell_window(const shell::ShellServices& services, std::string& problem
     if (!window.start()) return 3;
     window.show_error = in_box;
     const int code = QApplication::exec();
+    application.memory_ran_out = nullptr;  // the window goes first
     problem.clear();
     return window.exit_code().value_or(code);
 }

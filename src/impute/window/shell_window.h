@@ -4,6 +4,7 @@
 // program loads (module_entry.cpp) and linked into the window's tests.
 #pragma once
 
+#include <QApplication>
 #include <QDialog>
 #include <QMainWindow>
 #include <QStringList>
@@ -89,6 +90,18 @@ private:
     std::map<int, QLabel*> fields_;
 };
 
+// The program's Qt application. Qt's event loop cannot carry an exception:
+// memory that runs out in one of the window's actions is caught here and
+// handed to memory_ran_out (unset: the error line on standard error and the
+// event loop ended with 3).
+class ShellApplication : public QApplication {
+public:
+    ShellApplication(int& argc, char** argv);
+    bool notify(QObject* receiver, QEvent* event) override;
+
+    std::function<void()> memory_ran_out;
+};
+
 class ShellWindow : public QMainWindow {
 public:
     explicit ShellWindow(shell::ShellServices services);
@@ -105,6 +118,10 @@ public:
     void new_document();
     void run_setup();
     void show_about();
+    // Memory ran out in one of the window's actions: a run in progress ends
+    // at its next poll as one that ran out of memory; otherwise the program
+    // ends as a failed run does (the error line on standard error, code 3).
+    void memory_ran_out();
 
     QAction* command(int number) const;
     // The recent-file entries of the File menu, in order.
@@ -173,6 +190,7 @@ private:
     bool from_command_line_ = false;
     bool running_ = false;
     bool quit_asked_ = false;
+    bool memory_out_ = false;  // during a run: the run's next poll ends it
     bool read_only_ = true;
     bool save_failed_ = false;  // the last save of the recent files failed, and said so
     std::optional<int> exit_code_;

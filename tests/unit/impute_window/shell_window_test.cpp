@@ -40,6 +40,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <sstream>
 #include <thread>
@@ -88,6 +89,15 @@ protected:
     std::string setup_file(const std::string& name, const std::string& text = "setup\n") {
         std::ofstream(scratch_.file(name)) << text;
         return scratch_.file(name);
+    }
+
+    // The files of a small run that ends well: job.ctl and its data.
+    void write_small_survey() {
+        test_support::SurveySpec spec;
+        spec.variables = {{"A", test_support::SurveyKind::Continuous, 0.0},
+                          {"B", test_support::SurveyKind::Continuous, 0.3}};
+        spec.cases = 50;
+        test_support::write_survey(scratch_.path(), "job", spec);
     }
 };
 
@@ -342,11 +352,7 @@ TEST_F(ShellWindowTest, AFailedRunSaysSoInABoxThenReturnsToReady) {
     }
     // A good run says nothing.
     std::filesystem::remove_all(scratch_.file("job.log"));
-    test_support::SurveySpec spec;
-    spec.variables = {{"A", test_support::SurveyKind::Continuous, 0.0},
-                      {"B", test_support::SurveyKind::Continuous, 0.3}};
-    spec.cases = 50;
-    test_support::write_survey(scratch_.path(), "job", spec);
+    write_small_survey();
     ShellWindow window(engine_services());
     window.show();
     ASSERT_TRUE(window.open_document(QString::fromStdString(setup_file("job.set"))));
@@ -355,6 +361,71 @@ TEST_F(ShellWindowTest, AFailedRunSaysSoInABoxThenReturnsToReady) {
     window.run_setup();
     EXPECT_EQ(said, QStringList()) << read_file(scratch_.file("job.log"));
     EXPECT_EQ(window.status_text(), "Ready");
+}
+
+// Memory that runs out in one of the window's actions never ends the
+// program in std::terminate: outside a run the program ends as a failed run
+// does (the error line on standard error, code 3); during a run the run ends
+// as one that ran out of memory, said in the box and in its log.
+TEST_F(ShellWindowTest, MemoryThatRunsOutInAnActionEndsAsAFailedRun) {
+    auto* application = static_cast<ShellApplication*>(QCoreApplication::instance());
+    const auto throw_in_an_action = [](QObject* context) {
+        QTimer::singleShot(0, context, [] { throw std::bad_alloc(); });
+    };
+    {
+        SCOPED_TRACE("no run");
+        ShellWindow window(engine_services());
+        window.show();
+        application->memory_ran_out = [&window] { window.memory_ran_out(); };
+        throw_in_an_action(&window);
+        ::testing::internal::CaptureStderr();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Error: Not enough memory\n");
+        EXPECT_EQ(window.exit_code(), std::optional<int>(3));
+    }
+    {
+        SCOPED_TRACE("during a run");
+        write_small_survey();
+        ShellWindow window(engine_services());
+        window.show();
+        application->memory_ran_out = [&window] { window.memory_ran_out(); };
+        ASSERT_TRUE(window.open_document(QString::fromStdString(setup_file("job.set"))));
+        QStringList said;
+        window.show_error = [&said](const QString& text) { said << text; };
+        bool thrown = false;
+        window.while_running = [&] {
+            if (thrown) return;
+            thrown = true;
+            throw_in_an_action(&window);
+        };
+        window.run_setup();
+        EXPECT_TRUE(thrown);
+        EXPECT_EQ(said, QStringList("The run ended with exit code 3.\n\nError: Not enough memory\n\nLog file: " +
+                                    QString::fromStdString(scratch_.file("job.log"))));
+        EXPECT_NE(read_file(scratch_.file("job.log")).find("\nError: Not enough memory\n"), std::string::npos);
+        EXPECT_EQ(window.status_text(), "Ready");
+        EXPECT_FALSE(window.exit_code().has_value());
+    }
+    {
+        SCOPED_TRACE("as the run hands its end back");
+        shell::ShellServices services = engine_services();
+        services.run_setup = [](const std::string&, bool, shell::LineShown, shell::EventsDispatched) -> shell::RunEnd {
+            throw std::bad_alloc();
+        };
+        ShellWindow window(services);
+        window.show();
+        application->memory_ran_out = [&window] { window.memory_ran_out(); };
+        ASSERT_TRUE(window.open_document(QString::fromStdString(setup_file("job.set"))));
+        QStringList said;
+        window.show_error = [&said](const QString& text) { said << text; };
+        ::testing::internal::CaptureStderr();
+        window.run_setup();
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Error: Not enough memory\n");
+        EXPECT_EQ(said, QStringList("The run ended with exit code 3.\n\nError: Not enough memory"));
+        EXPECT_EQ(window.status_text(), "Ready");
+        EXPECT_TRUE(window.command(kRun)->isEnabled());
+    }
+    application->memory_ran_out = nullptr;
 }
 
 // A setup that can't be opened as the document is named in the message,
@@ -665,6 +736,99 @@ TEST_F(ShellWindowTest, APrintThatCannotBeWrittenSaysWhy) {
     EXPECT_EQ(said, QStringList("The setup was not printed: /dev/full: No space left on device."));
 }
 
+// A print to a name that is a link the user keeps there (to a file there or
+// not there yet, through a chain) is written behind the link: the file it
+// leads to gets the new print, whole, and the link stays, from File > Print
+// and from the preview's own Print alike.
+TEST_F(ShellWindowTest, BothPrintsAreWrittenBehindALinkAtTheName) {
+    ShellWindow window(engine_services());
+    window.show();
+    ASSERT_TRUE(window.open_document(QString::fromStdString(setup_file("survey.set", "to print\n"))));
+    QStringList said;
+    window.show_error = [&said](const QString& text) { said << text; };
+    const std::string archive = scratch_.file("archive/");
+    struct Case {
+        const char* name;
+        const char* link;
+        std::vector<std::pair<std::string, std::string>> links;  // name, what it leads to
+        const char* behind;                                        // in archive/
+    };
+    const Case cases[] = {
+        {"a link to a print there", "report.pdf", {{"report.pdf", "archive/real.pdf"}}, "real.pdf"},
+        {"a link to a print not there yet", "fresh.pdf", {{"fresh.pdf", "archive/fresh.pdf"}}, "fresh.pdf"},
+        {"a chain of links", "chain.pdf", {{"chain.pdf", "report.pdf"}, {"report.pdf", "archive/real.pdf"}},
+         "real.pdf"},
+        {"an absolute link", "absolute.pdf", {{"absolute.pdf", archive + "real.pdf"}}, "real.pdf"},
+    };
+    for (const PrintRoute route : {PrintRoute::Print, PrintRoute::Preview}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(route == PrintRoute::Print ? "File > Print, " : "the preview's Print, ") + c.name);
+            said.clear();
+            std::filesystem::remove_all(archive);
+            std::filesystem::create_directories(archive);
+            std::ofstream(archive + "real.pdf") << "old print";
+            std::filesystem::permissions(archive + "real.pdf", std::filesystem::perms(0640));
+            for (const auto& [name, target] : c.links) {
+                std::filesystem::remove(scratch_.file(name));
+                std::filesystem::create_symlink(target, scratch_.file(name));
+            }
+            const std::string printed = scratch_.file(c.link);
+            print_through_dialog(
+                window,
+                [&printed](QPrintDialog&, QLineEdit& file_name) { file_name.setText(QString::fromStdString(printed)); },
+                route);
+            EXPECT_EQ(said, QStringList());
+            for (const auto& [name, target] : c.links) {
+                EXPECT_TRUE(std::filesystem::is_symlink(scratch_.file(name))) << name << " was replaced";
+                if (std::filesystem::is_symlink(scratch_.file(name))) {
+                    EXPECT_EQ(std::filesystem::read_symlink(scratch_.file(name)).string(), target);
+                }
+            }
+            const std::string behind = archive + c.behind;
+            EXPECT_EQ(kalv::test_support::pdf_page_sizes(behind).size(), 1u) << "no new print behind the link";
+            EXPECT_EQ(std::filesystem::status(archive + "real.pdf").permissions(), std::filesystem::perms(0640));
+            std::vector<std::string> left;
+            for (const auto& entry : std::filesystem::directory_iterator(archive))
+                left.push_back(entry.path().filename().string());
+            std::sort(left.begin(), left.end());
+            const std::vector<std::string> kept = std::string(c.behind) == "real.pdf"
+                                                      ? std::vector<std::string>{"real.pdf"}
+                                                      : std::vector<std::string>{c.behind, "real.pdf"};
+            EXPECT_EQ(left, kept);
+            for (const auto& [name, target] : c.links) std::filesystem::remove(scratch_.file(name));
+        }
+    }
+}
+
+// A print to a file the user may write, in a folder the user may not: the
+// box names the folder and why it matters, as the print is made there
+// first and then put in the file's place; the earlier print stays.
+TEST_F(ShellWindowTest, APrintInAFolderThatCannotBeWrittenNamesTheFolder) {
+    // Root writes in any folder; console_shell_test checks the writer as another user.
+    if (geteuid() == 0) GTEST_SKIP() << "root may write in any folder";
+    ShellWindow window(engine_services());
+    window.show();
+    ASSERT_TRUE(window.open_document(QString::fromStdString(setup_file("survey.set", "to print\n"))));
+    QStringList said;
+    window.show_error = [&said](const QString& text) { said << text; };
+    const std::string shut = scratch_.file("shut");
+    std::filesystem::create_directories(shut);
+    std::ofstream(shut + "/exist.pdf") << "earlier print";
+    std::filesystem::permissions(shut, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    for (const PrintRoute route : {PrintRoute::Print, PrintRoute::Preview}) {
+        said.clear();
+        print_through_dialog(
+            window, [&shut](QPrintDialog&, QLineEdit& file_name) { file_name.setText(QString::fromStdString(shut + "/exist.pdf")); },
+            route);
+        EXPECT_EQ(said.join('\n').toStdString(),
+                  "The setup was not printed: " + shut + "/exist.pdf: its folder " + shut +
+                      " cannot be written (Permission denied): a new file is written there first, then put in the "
+                      "file's place.");
+        EXPECT_EQ(read_file(shut + "/exist.pdf"), "earlier print");
+    }
+    std::filesystem::permissions(shut, std::filesystem::perms::owner_all);
+}
+
 // The print job is named by the setup's name, as kalvenstat's viewer names
 // its file: the PDF is titled with it, and the setup opened next has its
 // own name proposed, in the folder printed to last.
@@ -839,7 +1003,9 @@ TEST_F(ShellWindowTest, ASaveThatFailsIsSaidOnceOnTheStatusLine) {
                              std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
                              std::filesystem::remove_all(scratch_.file("config"));
                          },
-                         "Permission denied"});
+                         "its folder " + QString::fromStdString(scratch_.file("config/Drvlib")) +
+                             " cannot be written (Permission denied): a new file is written there first, then "
+                             "put in the file's place"});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         c.plant();

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <stdexcept>
 
 #include "impute/runtime/block_file.h"
@@ -109,6 +110,21 @@ TEST(RunProcedureGuarded, AnEscapingExceptionIsAnError) {
     });
     EXPECT_EQ(code, 3);
     EXPECT_EQ(error_line(read_file(scratch.file("job.log"))), "Error: Internal error: broken");
+}
+
+// Memory that runs out in a run, where the tracked allocator has no word of
+// its own for it (a container's growth), ends the run as any failure does:
+// its line in the log, exit code 3, everything of the run released.
+TEST(RunProcedureGuarded, MemoryThatRunsOutEndsTheRunAsAFailure) {
+    ScratchDirectory scratch("impute");
+    const int code = run_guarded(scratch.file("job.set"), [] {
+        write_log_line(false, "  Step");
+        getmem(100);
+        throw std::bad_alloc();
+    });
+    EXPECT_EQ(code, 3);
+    EXPECT_EQ(error_line(read_file(scratch.file("job.log"))), "Error: Not enough memory");
+    EXPECT_EQ(tracked_block_count(), 0u);
 }
 
 // The operations are hidden from the compiler so that they happen at run time.

@@ -129,6 +129,103 @@ std::set<std::string> files_below(const std::string& folder) {
     return files;
 }
 
+// What `save` says, called in a child process as a user other than root
+// (root may write in any folder): "" when it saved.
+std::string saved_as_a_user(const std::function<std::string()>& save) {
+    int pipe_ends[2];
+    if (pipe(pipe_ends) != 0) return "no pipe";
+    const pid_t child = fork();
+    if (child == 0) {
+        ::close(pipe_ends[0]);
+        if (geteuid() == 0 && (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0)) _exit(2);
+        const std::string said = save();
+        const bool sent = ::write(pipe_ends[1], said.data(), said.size()) == static_cast<ssize_t>(said.size());
+        _exit(sent ? 0 : 3);
+    }
+    ::close(pipe_ends[1]);
+    std::string said;
+    char buffer[512];
+    for (ssize_t got; (got = ::read(pipe_ends[0], buffer, sizeof buffer)) > 0;) said.append(buffer, static_cast<std::size_t>(got));
+    ::close(pipe_ends[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "the child failed";
+    return said;
+}
+
+// A file the user may write in a folder the user may not: the save names the
+// folder and why it must be written, and leaves the file as it was.
+TEST(ConsoleShell, ASaveInAFolderThatCannotBeWrittenNamesTheFolder) {
+    ScratchDirectory scratch("impute");
+    const std::string shut = scratch.file("shut");
+    std::filesystem::create_directories(shut);
+    std::ofstream(shut + "/exist.pdf") << "earlier print";
+    // Another user finds the folder, may write the file and not the folder.
+    std::filesystem::permissions(scratch.path(), std::filesystem::perms(0755));
+    std::filesystem::permissions(shut, std::filesystem::perms(geteuid() == 0 ? 0755 : 0555));
+    std::filesystem::permissions(shut + "/exist.pdf", std::filesystem::perms(0666));
+    const std::string why = "its folder " + shut +
+                            " cannot be written (Permission denied): a new file is written there first, then put "
+                            "in the file's place";
+    EXPECT_EQ(saved_as_a_user([&] { return save_file_whole(shut + "/exist.pdf", "new print"); }), why);
+    EXPECT_EQ(read_file(shut + "/exist.pdf"), "earlier print");
+    // A missing folder is no folder to name.
+    EXPECT_EQ(saved_as_a_user([&] { return save_file_whole(shut + "/none/new.pdf", "new print"); }),
+              "No such file or directory");
+    std::filesystem::permissions(shut, std::filesystem::perms::owner_all);
+}
+
+// A name the user gives follows a link standing there, to a file there or
+// not yet, relative or absolute, through a chain: the file behind it is
+// replaced whole, keeps its permissions, and the link stays. A program's own
+// file (save_file_whole) replaces the link instead.
+TEST(ConsoleShell, AnOutputIsSavedBehindALinkAtItsName) {
+    ScratchDirectory scratch("impute");
+    const std::string archive = scratch.file("archive/");
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> links;  // name in the scratch folder, what it leads to
+        std::string behind;                                        // the file that gets the text
+    };
+    const Case cases[] = {
+        {"relative, to a file there", {{"report.pdf", "archive/real.pdf"}}, "archive/real.pdf"},
+        {"relative, to a file not there yet", {{"report.pdf", "archive/new.pdf"}}, "archive/new.pdf"},
+        {"absolute", {{"report.pdf", archive + "real.pdf"}}, "archive/real.pdf"},
+        {"a chain", {{"report.pdf", "archive/step.pdf"}, {"archive/step.pdf", "real.pdf"}}, "archive/real.pdf"},
+        {"no link", {}, "report.pdf"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(archive);
+        std::filesystem::remove(scratch.file("report.pdf"));
+        std::filesystem::create_directories(archive);
+        std::ofstream(archive + "real.pdf") << "old";
+        std::filesystem::permissions(archive + "real.pdf", std::filesystem::perms(0640));
+        for (const auto& [name, target] : c.links) std::filesystem::create_symlink(target, scratch.file(name));
+        EXPECT_EQ(save_output_whole(scratch.file("report.pdf"), "new"), "") << c.what;
+        EXPECT_EQ(read_file(scratch.file(c.behind)), "new") << c.what;
+        for (const auto& [name, target] : c.links) {
+            EXPECT_TRUE(std::filesystem::is_symlink(scratch.file(name))) << c.what << ": " << name;
+        }
+        EXPECT_EQ(std::filesystem::status(archive + "real.pdf").permissions(), std::filesystem::perms(0640)) << c.what;
+        std::set<std::string> plain;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(scratch.path()))
+            if (entry.is_regular_file() && !entry.is_symlink())
+                plain.insert(std::filesystem::relative(entry.path(), scratch.path()).string());
+        EXPECT_EQ(plain, (std::set<std::string>{"archive/real.pdf", c.behind})) << c.what << ": something was left";
+    }
+    // A loop of links: the name is written as a program's own file would be.
+    std::filesystem::remove_all(archive);
+    std::filesystem::create_symlink("loop.pdf", scratch.file("loop.pdf"));
+    EXPECT_EQ(save_output_whole(scratch.file("loop.pdf"), "new"), "");
+    EXPECT_EQ(read_file(scratch.file("loop.pdf")), "new");
+
+    std::ofstream(scratch.file("own.ini")) << "own";
+    std::filesystem::create_symlink(scratch.file("own.ini"), scratch.file("settings.ini"));
+    EXPECT_EQ(save_file_whole(scratch.file("settings.ini"), "new"), "");
+    EXPECT_FALSE(std::filesystem::is_symlink(scratch.file("settings.ini")));
+    EXPECT_EQ(read_file(scratch.file("own.ini")), "own");
+}
+
 TEST(ImputeProgram, CommandLineCases) {
     // job.ctl holds "setup\n", shorter than any control file.
     const auto log = [](const std::string& error) {
@@ -217,6 +314,38 @@ TEST(ImputeProgram, ASetupThatIsNoRegularFileIsRefusedUnopened) {
         EXPECT_EQ(outcome.err, kNoWindow + "impute: cannot open job.set: " + c.reason + "\n") << c.what;
         EXPECT_EQ(files_below(folder), std::set<std::string>{"job.ctl"}) << c.what;
     }
+}
+
+// Memory that runs out at the program's start, before its run (here the
+// documents folder of a huge user-dirs.dirs under a bounded address space),
+// ends the program as a failed run does: the error line, exit code 3, and
+// never std::terminate's abort.
+TEST(ImputeProgram, MemoryThatRunsOutAtTheStartEndsAsAFailedRun) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "ASan's shadow memory needs more address space than the limit leaves";
+#else
+    ScratchDirectory scratch("impute");
+    const std::string folder = scratch.file("run/");
+    std::filesystem::create_directories(folder + "h/.config");
+    std::filesystem::create_directories(folder + "h/j");
+    std::ofstream(folder + "h/j/a.set") << "setup\n";
+    {
+        std::ofstream dirs(folder + "h/.config/user-dirs.dirs");
+        dirs << "XDG_DOCUMENTS_DIR=\"$HOME/" << std::string(std::size_t{48} << 20, 'd') << "\"\n";
+    }
+    // Limits at which the rebased path outgrows what is left, after the line was read whole.
+    for (const long megabytes : {160, 200, 240}) {
+        const Outcome outcome = kalv::test_support::run_child(
+            {.words = {"/usr/bin/prlimit", "--as=" + std::to_string(megabytes << 20), IMPUTE_BINARY,
+                       "x/CSIDL_PERSONAL/j/a.set", "/batch"},
+             .folder = folder,
+             .out = folder + "../stdout.txt",
+             .err = folder + "../stderr.txt",
+             .environment = {"HOME=" + folder + "h", "XDG_CONFIG_HOME=", "DISPLAY=", "WAYLAND_DISPLAY="}});
+        EXPECT_EQ(outcome.code, 3) << megabytes << " MB";
+        EXPECT_EQ(outcome.err, "Error: Not enough memory\n") << megabytes << " MB";
+    }
+#endif
 }
 
 // --help and --version say what the program is, on standard output, and
