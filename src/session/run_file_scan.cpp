@@ -1,5 +1,6 @@
 #include "session/run_file_scan.h"
 
+#include "core/allocation_points.h"
 #include "core/dialogs/prompts.h"
 #include "core/files/file_assignment.h"
 #include "core/files/logical_files.h"
@@ -195,6 +196,7 @@ private:
         const auto known = identity ? texts_.find(*identity) : texts_.end();
         std::string text;
         error = 0;
+        core::enter_allocation_point(core::AllocationPoint::RunFileLook);
         if (known != texts_.end()) {
             text = known->second;
         } else if (bool whole = false; (error = core::read_run_file_text(path, false, text, whole)) != 0) {
