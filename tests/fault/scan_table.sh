@@ -303,6 +303,35 @@ for row in "${unreadable[@]}"; do
   report "an &INCLUDE file that cannot be read: $what" "$problems"
 done
 
+# So does the file INCLUDE, SET MS= or a command's SOURCE= names: the
+# statement that names it fails. The look opens the file twice (is anything
+# there, then its text), so the run's own open is the third.
+# what | the statement | the command that fails
+named_unreadable=(
+  "INCLUDE|INCLUDE i5.inc|INCLUDE"
+  "SET MS=|SET MS=i5.inc|SET"
+  "SOURCE=|USTATS DICTIN=sortdata.dic DATAIN=sortdata.dat SOURCE=i5.inc|USTATS"
+)
+for row in "${named_unreadable[@]}"; do
+  IFS='|' read -r what statement fails <<<"$row"
+  sortdata_work
+  printf "SET DP=.\r\n${once}${statement}\r\n${once}" >"$work/job.run"
+  printf 'Scores\r\nVARS=V4\r\n' >"$work/i5.inc"
+  run_job LD_PRELOAD="$preload" KALV_FAULT_PATH=/i5.inc KALV_FAULT_CALL=open KALV_FAULT_NTH=3 \
+    KALV_FAULT_ERRNO=EACCES KALV_FAULT_LOG="$work/fault.log"
+  says="RUN file \"i5.inc\" cannot be read: Permission denied"
+  problems=""
+  [ -s "$work/fault.log" ] || problems+=" the run never opened i5.inc a third time;"
+  [ $rc = 90 ] || problems+=" exit code $rc, expected 90;"
+  [ -e "$work/KALV_STOP90" ] || problems+=" no KALV_STOP90 marker;"
+  grep -qF -- "$says" "$work/stderr.txt" || problems+=" standard error does not say '$says';"
+  grep -qF -- "$says" "$work/job.lst" || problems+=" the listing does not say '$says';"
+  grep -qF "Abnormal termination of $fails (line 5 of job.run)" "$work/stderr.txt" ||
+    problems+=" standard error does not name the $fails statement;"
+  [ "$(ustats_runs)" = 1 ] || problems+=" USTATS ran $(ustats_runs) times, expected 1 (the one before);"
+  report "a file $what names that cannot be read" "$problems"
+done
+
 # A SET with a keyword error stops the run where its replacement prompt gets
 # no answer: from a dialog script that has none left, as from nobody. The
 # look ends there too, so the listing appended to d.dat, which a later
