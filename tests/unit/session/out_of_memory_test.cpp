@@ -1,6 +1,8 @@
 #include "session/session.h"
 
 #include "core/allocation_points.h"
+#include "core/session_settings.h"
+#include "core/session_state.h"
 #include "support/failing_allocation.h"
 #include "support/sanitizers.h"
 #include "support/scratch_directory.h"
@@ -26,9 +28,13 @@ constexpr const char* kMemoryLine =
 class OutOfMemoryAtStartTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The run's data directory is where it starts, as for a run of the program.
+        core::session_settings() = core::SessionSettings{};
+        core::session_state() = core::SessionState{};
         std::filesystem::current_path(scratch_.path());
         std::ofstream(scratch_.file("job.run"), std::ios::binary) << "SET DP=.\r\n&INCLUDE i1.inc\r\nTEST\r\n";
     }
+    void TearDown() override { std::filesystem::current_path(started_in_); }
     // An &INCLUDE chain `depth` deep from job.run; the last file holds `last`.
     void write_chain(int depth, const std::string& last) {
         for (int i = 1; i < depth; ++i)
@@ -59,6 +65,7 @@ protected:
         EXPECT_FALSE(std::filesystem::exists(scratch_.file("job.lst")));
     }
 
+    const std::filesystem::path started_in_ = std::filesystem::current_path();
     test_support::ScratchDirectory scratch_{"kalv-memory"};
 };
 
