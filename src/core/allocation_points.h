@@ -1,7 +1,8 @@
 // The allocations after which a command goes on with less: fewer tables or
 // plots, a listing without its uniqueness check, DISCRIM without centroids
-// or classification. Each passes through enter_allocation_point just before
-// it allocates, so that tests can make it fail as a full memory would.
+// or classification; and the look over a run before it runs, which then
+// ends the run. Each passes through enter_allocation_point just before it
+// allocates, so that tests can make it fail as a full memory would.
 #pragma once
 
 namespace kalv::core {
@@ -12,6 +13,7 @@ enum class AllocationPoint {
     UniquenessLists,   // LISTDATA: the value lists of the uniqueness check, and their growth
     DiscrimCentroids,  // DISCRIM: the centroids' work array
     DiscrimScores,     // DISCRIM: the score and group arrays of the classification
+    RunFileLook,       // the look over a run: the text of each run file it reads
     Count
 };
 

@@ -1,5 +1,6 @@
 #include "session/run_file_scan.h"
 
+#include "core/allocation_points.h"
 #include "core/dialogs/prompts.h"
 #include "core/files/file_assignment.h"
 #include "core/files/logical_files.h"
@@ -18,7 +19,6 @@
 #include "session/set_statement.h"
 #include "session/statement_kinds.h"
 
-#include <cerrno>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -51,7 +51,7 @@ public:
     explicit RunFileScan(const std::string& directory)
         : directory_(directory),
           opener_([this](int unit, const std::string& path, const core::StatementLinePosition& at, int& error) {
-              return open_run_file(unit, path, at, error, true);
+              return open_run_file(unit, path, at, error);
           }),
           reading_(directory_, opener_) {}
 
@@ -75,16 +75,13 @@ private:
         const core::StatementLinePosition at = core::last_statement_position();
         const StatementMeaning meaning = statement_meaning(statement);
         switch (meaning.kind) {
-            case StatementKind::RunFile:
-                run_main_file(meaning.run_file, at);
-                return true;
+            case StatementKind::RunFile: return run_main_file(meaning.run_file, at);
             case StatementKind::Set: return take_set_statement("   " + statement.substr(3), at);
             case StatementKind::Command:
                 if (meaning.command == "QUIT") return false;
                 // A word that is no command stops a batch run there; going on
                 // only notes more.
-                if (core::find_command_index(meaning.command) > 0) take_command(statement, meaning, at);
-                return true;
+                return core::find_command_index(meaning.command) <= 0 || take_command(statement, meaning, at);
             case StatementKind::Blank:
             case StatementKind::Probability:
             case StatementKind::View:
@@ -103,21 +100,22 @@ private:
             directory_ = files->data_directory;
             reading_.set_directory(directory_);
         }
-        if (!files->run_file.empty()) run_main_file(files->run_file, at);
-        return true;
+        return files->run_file.empty() || run_main_file(files->run_file, at);
     }
 
     // INCLUDE, SET MS= and x.SET run the file in the main run file's place.
-    void run_main_file(const std::string& name, const core::StatementLinePosition& at) {
+    // False when the run ends there.
+    bool run_main_file(const std::string& name, const core::StatementLinePosition& at) {
         const std::string path = run_file_named(name);
-        if (!core::run_file_cycle(path).empty()) return;
+        if (!core::run_file_cycle(path).empty()) return true;
         int error = 0;
-        open_run_file(kDryMainUnit, path, at, error, false);
+        return open_run_file(kDryMainUnit, path, at, error) || !ends_run(error);
     }
 
     // The command line's files, then the lines the command reads: from its
-    // SOURCE file when it names one, which it leaves when done.
-    void take_command(const std::string& statement, const StatementMeaning& meaning,
+    // SOURCE file when it names one, which it leaves when done. False when
+    // the run ends at the command.
+    bool take_command(const std::string& statement, const StatementMeaning& meaning,
                       const core::StatementLinePosition& at) {
         bool from_source = false;
         for (std::size_t pos = statement.find_first_not_of(' ', meaning.word_end); pos != std::string::npos;) {
@@ -127,9 +125,8 @@ private:
             if (is_source_unit(word->unit)) {
                 const std::string path = run_file_named(word->name);
                 // A SOURCE file that does not open leaves the command unrun.
-                int error = 0;
-                if (!core::run_file_cycle(path).empty() || !open_run_file(kDrySourceUnit, path, at, error, false))
-                    return;
+                if (!core::run_file_cycle(path).empty()) return true;
+                if (int error = 0; !open_run_file(kDrySourceUnit, path, at, error)) return !ends_run(error);
                 from_source = true;
                 continue;
             }
@@ -147,6 +144,7 @@ private:
             core::close_statement_unit(kDrySourceUnit);
             reading_.set_source_unit(core::kMainRunfileUnit);
         }
+        return true;
     }
 
     // As the command's options routine reads them.
@@ -180,8 +178,8 @@ private:
     // A run file named by INCLUDE, SOURCE= or SET MS=: as open_runfile finds it.
     std::string run_file_named(const std::string& name) const {
         const std::string path = with_directory(name);
-        if (!platform::file_exists(path) && !core::ends_with_ignoring_case(path, ".RUN") &&
-            platform::file_exists(path + ".RUN"))
+        if (core::run_file_missing(path) && !core::ends_with_ignoring_case(path, ".RUN") &&
+            !core::run_file_missing(path + ".RUN"))
             return path + ".RUN";
         return path;
     }
@@ -190,20 +188,19 @@ private:
     // file now (a pipe is read by the run alone); each file is read once,
     // however often it is included. No run file is read again while it is
     // being read, so the look ends as the run does. `error` as
-    // core::read_run_file_text gives it; an &INCLUDE file (`included`)
-    // that is there but cannot be read ends the run, which says why.
-    bool open_run_file(int unit, const std::string& path, const core::StatementLinePosition& at, int& error,
-                       bool included) {
+    // core::read_run_file_text gives it.
+    bool open_run_file(int unit, const std::string& path, const core::StatementLinePosition& at, int& error) {
         if (batch()) core::stop_batch_run_when_signalled();
         note(path, "the run file " + path, "reads", at);
         const std::optional<platform::FileIdentity> identity = platform::regular_file_identity(path);
         const auto known = identity ? texts_.find(*identity) : texts_.end();
         std::string text;
         error = 0;
+        core::enter_allocation_point(core::AllocationPoint::RunFileLook);
         if (known != texts_.end()) {
             text = known->second;
         } else if (bool whole = false; (error = core::read_run_file_text(path, false, text, whole)) != 0) {
-            if (!included || error == platform::kNotAPlainFile) say_unread(path, at, error);
+            if (error == platform::kNotAPlainFile) say_unread(path, at);
             return false;
         } else if (identity) {
             texts_.emplace(*identity, text);
@@ -212,15 +209,20 @@ private:
         return true;
     }
 
-    // What a run file that is there but cannot be read now names cannot be
-    // known before the run: the run is told. One not there yet may be
-    // written by an earlier command (a RESIDUAL recode file), or the run
-    // reports it missing when it gets there.
-    static void say_unread(const std::string& path, const core::StatementLinePosition& at, int error) {
-        if (!batch() || error == ENOENT) return;
-        const std::string why = error == platform::kNotAPlainFile ? "it is no plain file" : platform::error_text(error);
-        platform::write_diagnostic("The run file " + path + " named on " + where(at) + " cannot be looked at before the run (" +
-                                   why + "): the files it names are not known in advance.");
+    // A run file that is there but cannot be read ends a batch run, which
+    // says why when it gets there: the look ends there too. One not there
+    // yet may be written by an earlier command (a RESIDUAL recode file), or
+    // the run reports it missing and goes on.
+    static bool ends_run(int error) {
+        return batch() && error != platform::kNotAPlainFile && !core::run_file_missing(error);
+    }
+
+    // What a pipe names cannot be known before the run reads it: the run is told.
+    static void say_unread(const std::string& path, const core::StatementLinePosition& at) {
+        if (!batch()) return;
+        platform::write_diagnostic("The run file " + path + " named on " + where(at) +
+                                   " cannot be looked at before the run (it is no plain file): the files it names "
+                                   "are not known in advance.");
     }
 
     std::string directory_;

@@ -56,19 +56,20 @@ bool open_runfile(const std::string& name, int unit, std::string& problem) {
         path = directory + given;
     problem = "RUN file \"" + given + "\" invalid or does not exist.";
     int error = 0;
+    bool there = false;  // a file is at the name, though it cannot be read
     if (!given.empty() && !is_device_name(given)) {
         std::vector<std::string> candidates{path};
         if (!ends_with_ignoring_case(path, ".RUN")) candidates.push_back(path + ".RUN");
         for (const std::string& candidate : candidates) {
-            // A file that is there but cannot be read says so, never "does not exist".
-            error = platform::file_read_error(candidate);
-            if (error == ENOENT) continue;
             // A run file already being read would run without end.
-            if (const std::string cycle = core::run_file_cycle(candidate); error == 0 && !cycle.empty()) {
+            if (const std::string cycle = core::run_file_cycle(candidate); !cycle.empty()) {
                 problem = "RUN file \"" + given + "\" is already being read (" + cycle + "): it is not read again.";
                 break;
             }
-            if (error == 0 && core::open_statement_unit(unit, candidate, error)) return true;
+            if (core::open_statement_unit(unit, candidate, error)) return true;
+            // A file that is there but cannot be read says so, never "does not exist".
+            if (core::run_file_missing(error)) continue;
+            there = true;
             problem = error == platform::kNotAPlainFile
                           ? "RUN file \"" + given + "\" is neither a regular file nor a pipe."
                           : "RUN file \"" + given + "\" cannot be read: " + platform::error_text(error);
@@ -83,6 +84,9 @@ bool open_runfile(const std::string& name, int unit, std::string& problem) {
     }
     // In batch the box only goes to standard error, so a missing INCLUDE is not silent.
     platform::message_box("Error", problem, platform::BoxIcon::Information, platform::BoxButtons::Ok);
+    // What a file that is there holds is part of the run, which cannot go
+    // on without it: it fails as a command does. A missing one is passed over.
+    if (there) core::set_abort_flag();
     return false;
 }
 

@@ -9,7 +9,9 @@ namespace kalv::session {
 // Opens a run file for reading on a statement unit (1 the main run file, 2 a
 // SOURCE file); returns true on success. KEYBOARD switches to the keyboard.
 // A file that is missing or cannot be read is reported in a box ("RUN file
-// "x.run" cannot be read: Permission denied"), whose text `problem` gets.
+// "x.run" cannot be read: Permission denied"), whose text `problem` gets;
+// one that is there but cannot be read sets AbortFlag as well: the
+// statement that names it fails.
 bool open_runfile(const std::string& name, int unit);
 bool open_runfile(const std::string& name, int unit, std::string& problem);
 

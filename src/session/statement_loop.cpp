@@ -233,7 +233,7 @@ private:
             list.push_back(name);
         }
         run_main_runfile(name);
-        return Step::Fetch;
+        return core::aborted() ? Step::LoopTop : Step::Fetch;
     }
 
     // Every file the statement's words assign, before the first is entered:
@@ -288,7 +288,8 @@ private:
     // Enters one UNIT=file word; a step to go to when it cannot go on.
     std::optional<Step> assign_unit(const std::string& unit, const std::string& file) {
         if (is_source_unit(unit)) {
-            if (!open_runfile(file, kSourceFileSource)) return Step::Housekeeping;
+            // A missing SOURCE file leaves the command unrun; one that cannot be read fails it.
+            if (!open_runfile(file, kSourceFileSource)) return core::aborted() ? Step::LoopTop : Step::Housekeeping;
             state().StatementSourceUnit = kSourceFileSource;
             return std::nullopt;
         }

@@ -275,6 +275,18 @@ done
 # command before it and before the one after it. The look reads the files
 # first, so the run's own open is the second.
 once_more="${once}&INCLUDE i5.inc\r\n${once}"
+# failed_at SAYS STATEMENT: adds to $problems where the run did not fail at
+# the STATEMENT of line 5 with the reason SAYS, after the command before it.
+failed_at() {
+  [ $rc = 90 ] || problems+=" exit code $rc, expected 90;"
+  [ -e "$work/KALV_STOP90" ] || problems+=" no KALV_STOP90 marker;"
+  grep -qF -- "$1" "$work/stderr.txt" || problems+=" standard error does not say '$1';"
+  grep -qF -- "$1" "$work/job.lst" || problems+=" the listing does not say '$1';"
+  grep -qF "Abnormal termination of $2 (line 5 of job.run)" "$work/stderr.txt" ||
+    problems+=" standard error does not name the $2 line;"
+  grep -q "invalid or does not exist" "$work/stderr.txt" && problems+=" taken for a missing file;"
+  [ "$(ustats_runs)" = 1 ] || problems+=" USTATS ran $(ustats_runs) times, expected 1 (the one before);"
+}
 unreadable=(
   "a folder|mkdir i5.inc||INCLUDE file \"./i5.inc\" cannot be read: Is a directory"
   "too many files open|:|KALV_FAULT_ERRNO=EMFILE|INCLUDE file \"./i5.inc\" cannot be read: Too many open files"
@@ -292,15 +304,30 @@ for row in "${unreadable[@]}"; do
     run_job
   fi
   problems=""
-  [ $rc = 90 ] || problems+=" exit code $rc, expected 90;"
-  [ -e "$work/KALV_STOP90" ] || problems+=" no KALV_STOP90 marker;"
-  grep -qF -- "$says" "$work/stderr.txt" || problems+=" standard error does not say '$says';"
-  grep -qF -- "$says" "$work/job.lst" || problems+=" the listing does not say '$says';"
-  grep -qF "Abnormal termination of &INCLUDE (line 5 of job.run)" "$work/stderr.txt" ||
-    problems+=" standard error does not name the &INCLUDE line;"
-  grep -q "invalid or does not exist" "$work/stderr.txt" && problems+=" taken for a missing file;"
-  [ "$(ustats_runs)" = 1 ] || problems+=" USTATS ran $(ustats_runs) times, expected 1 (the one before);"
+  failed_at "$says" "&INCLUDE"
   report "an &INCLUDE file that cannot be read: $what" "$problems"
+done
+
+# So does the file INCLUDE, SET MS= or a command's SOURCE= names: the
+# statement that names it fails. The look opens the file twice (is anything
+# there, then its text), so the run's own open is the third.
+# what | the statement | the command that fails
+named_unreadable=(
+  "INCLUDE|INCLUDE i5.inc|INCLUDE"
+  "SET MS=|SET MS=i5.inc|SET"
+  "SOURCE=|USTATS DICTIN=sortdata.dic DATAIN=sortdata.dat SOURCE=i5.inc|USTATS"
+)
+for row in "${named_unreadable[@]}"; do
+  IFS='|' read -r what statement fails <<<"$row"
+  sortdata_work
+  printf "SET DP=.\r\n${once}${statement}\r\n${once}" >"$work/job.run"
+  printf 'Scores\r\nVARS=V4\r\n' >"$work/i5.inc"
+  run_job LD_PRELOAD="$preload" KALV_FAULT_PATH=/i5.inc KALV_FAULT_CALL=open KALV_FAULT_NTH=3 \
+    KALV_FAULT_ERRNO=EACCES KALV_FAULT_LOG="$work/fault.log"
+  problems=""
+  [ -s "$work/fault.log" ] || problems+=" the run never opened i5.inc a third time;"
+  failed_at "RUN file \"i5.inc\" cannot be read: Permission denied" "$fails"
+  report "a file $what names that cannot be read" "$problems"
 done
 
 # A SET with a keyword error stops the run where its replacement prompt gets

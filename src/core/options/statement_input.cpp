@@ -125,6 +125,14 @@ std::string run_file_error_text(int error) {
     return platform::error_text(error);
 }
 
+bool run_file_missing(int error) { return error == ENOENT; }
+
+bool run_file_missing(const std::string& path) {
+    if (platform::holds_other_than_plain_file(path)) return false;
+    std::string nothing;
+    return run_file_missing(platform::read_start_of_plain_file(path, 0, nothing));
+}
+
 void open_statement_text(int unit, std::string text, const std::string& name,
                          std::optional<platform::FileIdentity> identity) {
     if (unit == kKeyboardUnit) return;

@@ -39,6 +39,14 @@ bool open_statement_unit(int unit, const std::string& path, int& error);
 int read_run_file_text(const std::string& path, bool read_pipe, std::string& text, bool& whole);
 // Why a run file cannot be read, as messages say it ("Is a directory").
 std::string run_file_error_text(int error);
+// Whether a run file that could not be read (`error` as read_run_file_text
+// gives it) is missing: nothing is at its name. Any other reason (a folder,
+// a device, a file refused, a loop of links, a folder on the way that may
+// not be searched) means it is there, and what it holds is part of the run.
+bool run_file_missing(int error);
+// Whether nothing is at the name for a run file's open: told without
+// reading the file, or waiting on a pipe.
+bool run_file_missing(const std::string& path);
 // Makes `text` the unit's input, as a file called `name` holding it would;
 // `identity`: the plain file the text was read from, if any.
 void open_statement_text(int unit, std::string text, const std::string& name,

@@ -14,7 +14,6 @@
 #include "resources/commands.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -202,7 +201,7 @@ bool open_include_file(std::string name) {
     }
     // What the look cannot read ahead (a pipe) the run reads; one not there
     // is reported, and reading goes on.
-    if (error == ENOENT || (dry() && error == platform::kNotAPlainFile)) {
+    if (run_file_missing(error) || (dry() && error == platform::kNotAPlainFile)) {
         report_include_failure(name, {});
         return true;
     }

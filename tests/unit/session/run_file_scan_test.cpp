@@ -82,5 +82,47 @@ TEST(RunFileScan, FilesTheStatementsReadAreKnownBeforeTheRun) {
     for (const Case& c : cases) EXPECT_EQ(core::file_read_later_by_run(sub + c.file), c.read_as) << c.file;
 }
 
+// A batch run ends at a run file that is there but cannot be read, and says
+// why when it gets there: the look ends there too, without a word, and the
+// files named after it are not taken for files the run reads. A missing
+// file is passed over by both, and so are the lines after it.
+TEST(RunFileScan, EndsWhereTheRunEndsAtARunFileThatCannotBeRead) {
+    test_support::ScratchDirectory scratch("kalv-scan");
+    std::filesystem::create_directory(scratch.file("dir.inc"));
+    std::filesystem::create_directory(scratch.file("dir.SET"));
+    std::filesystem::create_symlink("loop.inc", scratch.file("loop.inc"));
+    for (const char* name : {"before.dic", "after.dic"}) std::ofstream(scratch.file(name)) << "x\r\n";
+    struct Case {
+        std::string statement;
+        bool read_on;  // the look goes on after it
+    };
+    const Case cases[] = {
+        {"INCLUDE dir.inc", false},
+        {"dir.SET", false},
+        {"SET MS=loop.inc", false},
+        {"USTATS DICTIN=before.dic SOURCE=loop.inc", false},
+        {"INCLUDE nothing.inc", true},
+        {"USTATS DICTIN=before.dic SOURCE=nothing.inc", true},
+    };
+    core::session_state() = core::SessionState{};
+    core::set_batch_mode(true);
+    core::session_settings().DataDirectory = scratch.path();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.statement);
+        std::ofstream(scratch.file("main.run"), std::ios::binary)
+            << "USTATS DICTIN=before.dic\r\nTitle\r\nVARS=V1\r\n"
+            << c.statement << "\r\nUSTATS DICTIN=after.dic\r\nTitle\r\nVARS=V1\r\n";
+        ASSERT_TRUE(core::open_statement_unit(core::kMainRunfileUnit, scratch.file("main.run")));
+        ::testing::internal::CaptureStderr();
+        note_files_named_by_run();
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+        core::close_statement_unit(core::kMainRunfileUnit);
+        EXPECT_EQ(core::file_read_later_by_run(scratch.file("before.dic")),
+                  "the DICTIN file " + scratch.file("before.dic"));
+        EXPECT_EQ(core::file_read_later_by_run(scratch.file("after.dic")).empty(), !c.read_on);
+    }
+    core::set_batch_mode(false);
+}
+
 }  // namespace
 }  // namespace kalv::session

@@ -26,6 +26,8 @@
 #include <fstream>
 #include <new>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace kalv::session {
 namespace {
@@ -214,6 +216,82 @@ TEST_F(InternalErrorTest, InteractiveSessionGoesOnWithTheNextCommand) {
     // The run file went on at the next command line, which ran.
     EXPECT_EQ(core::find_assigned_file("DICTIN"), dir() + "A.DIC");
     EXPECT_FALSE(core::session_state().CommandFailedFlag);
+}
+
+// A run file that is there but cannot be read is no missing file: what it
+// holds belongs to the run. INCLUDE, SET MS=, x.SET and SOURCE= fail the
+// statement that names it, as &INCLUDE does; a folder and a loop of links
+// fail for root too, an unsearchable folder on the way for others alone.
+class UnreadableRunFileTest : public StatementLoopTest {
+protected:
+    void SetUp() override {
+        StatementLoopTest::SetUp();
+        std::filesystem::create_directory(scratch_.file("DIR.INC"));
+        std::filesystem::create_directory(scratch_.file("DIR.SET"));
+        std::filesystem::create_symlink("LOOP.INC", scratch_.file("LOOP.INC"));
+        std::filesystem::create_directories(scratch_.file("SHUT/IN"));
+        std::ofstream(scratch_.file("SHUT/IN.INC")) << "TEST\r\n";
+        std::filesystem::permissions(scratch_.file("SHUT"), std::filesystem::perms::none);
+    }
+    void TearDown() override {
+        std::filesystem::permissions(scratch_.file("SHUT"), std::filesystem::perms::owner_all);
+        StatementLoopTest::TearDown();
+    }
+    // A session whose run file has not begun.
+    void start_session() {
+        core::close_statement_unit(core::kMainRunfileSource);
+        core::reset_statement_reader();
+        core::clear_file_assignments();
+        core::session_state() = core::SessionState{};
+        core::set_batch_mode(false);
+    }
+    struct Case {
+        std::string statement;
+        std::string fails;  // the statement named in its abnormal end
+        std::string why;
+    };
+    std::vector<Case> cases() const {
+        std::vector<Case> all = {
+            {"INCLUDE DIR.INC", "INCLUDE", "Is a directory"},
+            {"DIR.SET", "INCLUDE", "Is a directory"},
+            {"SET MS=LOOP.INC", "SET", "Too many levels of symbolic links"},
+            {"TEST SOURCE=LOOP.INC", "TEST", "Too many levels of symbolic links"},
+        };
+        if (geteuid() != 0) all.push_back({"TEST SOURCE=SHUT/IN.INC", "TEST", "Permission denied"});
+        return all;
+    }
+};
+
+TEST_F(UnreadableRunFileTest, EndsABatchRunAsAFailedCommand) {
+    std::filesystem::current_path(scratch_.path());
+    for (const Case& c : cases()) {
+        SCOPED_TRACE(c.statement);
+        std::filesystem::remove(scratch_.file("KALV_STOP90"));
+        EXPECT_EXIT(run("TEST\r\n" + c.statement + "\r\nTEST DICTIN=A.DIC\r\n"), ::testing::ExitedWithCode(90),
+                    "cannot be read: " + c.why + ".*Abnormal termination of " + c.fails + " \\(line 2 of job");
+        EXPECT_TRUE(std::filesystem::exists(scratch_.file("KALV_STOP90")));
+    }
+}
+
+// In a session the statement fails as a command does: &ONERROR DO runs the
+// command after it. A missing file is passed over, as documented.
+TEST_F(UnreadableRunFileTest, SetsTheFailureForOnErrorInASession) {
+    touch("A.DIC");
+    for (const Case& c : cases()) {
+        SCOPED_TRACE(c.statement);
+        start_session();
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(run(c.statement + "\r\n&ONERROR DO\r\nTEST DICTIN=A.DIC\r\n"), 0);
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find("cannot be read: " + c.why), std::string::npos) << said;
+        EXPECT_EQ(core::find_assigned_file("DICTIN"), dir() + "A.DIC");
+    }
+    start_session();
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(run("INCLUDE NOTHING.INC\r\n&ONERROR DO\r\nTEST DICTIN=A.DIC\r\n"), 0);
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("\"NOTHING.INC\" invalid or does not exist."),
+              std::string::npos);
+    EXPECT_EQ(core::find_assigned_file("DICTIN"), "");
 }
 
 class PrintOutputTest : public StatementLoopTest {};
