@@ -683,7 +683,7 @@ bool open_print_file(const std::string& path, bool append, std::string& reason) 
         if (!staged) note_listing_in_place(target, "the print file " + path);
         return true;
     }
-    reason = platform::error_text(staged ? f.print_file.error() : f.print_device.error());
+    reason = platform::output_error_text(staged ? f.print_file.error() : f.print_device.error(), behind);
     return false;
 }
 
@@ -814,7 +814,9 @@ void end_command_listing() {
 }
 
 std::string io_error_text(int error, std::string_view file_name) {
-    return platform::error_text(error) + " " + std::string(trim_right(file_name));
+    const std::string_view name = trim_right(file_name);
+    const std::string folder = platform::folder_problem(error, name);
+    return platform::error_text(error) + " " + std::string(name) + (folder.empty() ? "" : "; " + folder);
 }
 
 void clear_output_window() { platform::output_window().clear(); }

@@ -161,7 +161,8 @@ std::string listing_copy_path();
 // abnormally.
 void end_command_listing();
 
-// The system's text for an I/O error number followed by the file name.
+// The system's text for an I/O error number followed by the file name, and
+// the folder's part when a folder refused an output (platform::folder_problem).
 std::string io_error_text(int error, std::string_view file_name);
 
 // Clears the output window (nothing in batch).

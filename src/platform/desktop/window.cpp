@@ -392,7 +392,7 @@ QString ViewerWindow::print_on_printer(QPrinter& printer) const {
 QString write_print_file(const QString& path, const QByteArray& bytes) {
     const int error =
         write_whole_output(from_qt(path), std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-    return error == 0 ? QString() : to_qt(error_text(error));
+    return error == 0 ? QString() : to_qt(output_error_text(error, from_qt(path)));
 }
 
 // The next place of the text sought, from the cursor on and then from the

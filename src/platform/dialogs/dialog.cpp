@@ -92,7 +92,7 @@ int message_box(std::string_view title, std::string_view text, BoxIcon icon, Box
         std::cerr << box_line(title, text) << std::endl;
     }
     if (source == InputSource::None || (buttons == BoxButtons::Ok && batch_mode())) tell_unattended(text);
-    if (source == InputSource::Script) return script_box(buttons);
+    if (source == InputSource::Script) return script_box(title, text, buttons);
     if (source == InputSource::None) return unanswered_box_result(buttons);
     if (buttons == BoxButtons::Ok && batch_mode()) return kOk;
     return terminal_box(buttons);

@@ -10,6 +10,7 @@
 #include "platform/dialogs/unattended.h"
 #include "platform/os/files.h"
 #include "platform/terminal/terminal_text.h"
+#include "resources/common_controls.h"
 
 namespace kalv::platform {
 
@@ -73,6 +74,30 @@ const ScriptLine* peek_script_line() {
 
 void consume_script_line() { ++script_state().next_line; }
 
+// A text quoted on the one line of a message.
+std::string quoted_text(std::string_view text) {
+    std::string line(text);
+    std::replace(line.begin(), line.end(), '\n', ' ');
+    return "\"" + line + "\"";
+}
+
+// What the program wrote in a dialog the script did not foresee (an error
+// prompt's message, which says why the script went astray), to close the
+// line that names it. The definition's own captions are left out, and so
+// is the data folder a file box shows: it says where, not what went wrong.
+std::string what_it_says(const DialogDriver& dialog) {
+    std::string said;
+    for (int i = 0; i < dialog.count(); ++i) {
+        const int id = dialog.control(i).id;
+        if (dialog.control(i).kind != ControlKind::Label || id == resources::common::kDataDirectoryLine) continue;
+        const std::string_view text = trim(dialog.text(i));
+        if (text.empty() || text == dialog.control(i).text) continue;
+        if (!said.empty()) said += ' ';
+        said += text;
+    }
+    return said.empty() ? "" : "; it says " + quoted_text(said);
+}
+
 // What a box takes, as a script would answer it.
 const char* wanted_answers(BoxButtons buttons) {
     switch (buttons) {
@@ -97,7 +122,7 @@ public:
                 if (!expected) fail_script(*line, quoted(*line) + " needs a dialog number, as in `expect 153`");
                 if (*expected != dialog_.definition().number) {
                     fail_script(*line, quoted(*line) + " waits for dialog " + std::to_string(*expected) + ", but " +
-                                           dialog_.name() + " is shown");
+                                           dialog_.name() + " is shown" + what_it_says(dialog_));
                 }
             }
         }
@@ -129,7 +154,8 @@ private:
     int control_for(const ScriptLine& line, std::string_view name, std::string_view action) {
         const int index = dialog_.resolve(name);
         if (index < 0) {
-            fail_script(line, quoted(line) + ": " + dialog_.name() + " has no control \"" + std::string(name) + "\"");
+            fail_script(line, quoted(line) + ": " + dialog_.name() + " has no control \"" + std::string(name) + "\"" +
+                                  what_it_says(dialog_));
         }
         const std::string which = "control " + std::to_string(dialog_.control(index).id);
         if (!dialog_.enabled(index)) fail_script(line, quoted(line) + ": " + which + " is disabled in " + dialog_.name());
@@ -172,7 +198,7 @@ private:
                                   " is still shown (a press of OK or Cancel closes it)");
         } else if (keyword == "answer") {
             fail_script(line, quoted(line) + " answers a message box, and no message box is open; " +
-                                  dialog_.name() + " is waiting");
+                                  dialog_.name() + " is waiting" + what_it_says(dialog_));
         } else {
             fail_script(line, quoted(line) + " is no action; a line is expect, set, focus, press, select or answer");
         }
@@ -197,21 +223,21 @@ bool dialog_script_ended() { return dialog_script_set() && peek_script_line() ==
 
 void use_dialog_script(const std::string& path) { load_script(path); }
 
-int script_box(BoxButtons buttons) {
+int script_box(std::string_view title, std::string_view text, BoxButtons buttons) {
     const ScriptLine* line = peek_script_line();
     if (line == nullptr) return unanswered_box_result(buttons);
     const auto [keyword, rest] = split_word(line->text);
     if (lower(keyword) != "answer") {
         if (buttons == BoxButtons::Ok) return kOk;   // an OK-only box needs no answer
-        fail_script(*line, "a message box is open, and " + quoted(*line) + " does not answer it; it wants " +
-                               wanted_answers(buttons));
+        fail_script(*line, "a message box is open (" + quoted_text(box_line(title, text)) + "), and " +
+                               quoted(*line) + " does not answer it; it wants " + wanted_answers(buttons));
     }
     consume_script_line();
     const std::optional<int> answer = parse_box_answer(rest);
     const std::vector<int> allowed = box_answers(buttons);
     if (!answer || std::find(allowed.begin(), allowed.end(), *answer) == allowed.end()) {
-        fail_script(*line, quoted(*line) + " does not fit the message box that is open; it wants " +
-                               wanted_answers(buttons));
+        fail_script(*line, quoted(*line) + " does not fit the message box that is open (" +
+                               quoted_text(box_line(title, text)) + "); it wants " + wanted_answers(buttons));
     }
     return *answer;
 }

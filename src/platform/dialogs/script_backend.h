@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/dialogs/dialog_backend.h"
 
@@ -23,9 +24,10 @@ bool dialog_script_ended();
 // KALV_DIALOG_SCRIPT.
 void use_dialog_script(const std::string& path);
 
-// The script's answer to a message box. An OK-only box needs none; a box
-// asked after the script's end gets unanswered_box_result.
-int script_box(BoxButtons buttons);
+// The script's answer to a message box (its title and text for a line that
+// does not answer it). An OK-only box needs none; a box asked after the
+// script's end gets unanswered_box_result.
+int script_box(std::string_view title, std::string_view text, BoxButtons buttons);
 
 class ScriptBackend final : public DialogBackend {
 public:

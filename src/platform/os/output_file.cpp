@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <random>
 #include <vector>
 
@@ -29,6 +30,23 @@ std::string random_part() {
     for (std::size_t i = 0; i < kRandomLength; ++i) part += kRandomLetters[source() % kRandomLetters.size()];
     return part;
 }
+
+// The last output its folder refused, for the message of that failure: the
+// file a staged output was to replace, the error, and whether the
+// temporary was made but could not take the file's place (a folder with
+// the sticky bit keeps another user's file). Per thread: a failure is told
+// by the thread that met it, at once; every open of an output starts it
+// afresh.
+struct FolderRefusal {
+    std::string target;
+    int error = 0;
+    bool placing = false;
+};
+
+thread_local FolderRefusal last_refusal;
+
+// What a folder's permissions, or a file system mounted read-only, refuse.
+bool refused_by_folder(int error) { return error == EACCES || error == EPERM || error == EROFS; }
 
 // After a rename the directory entry itself must reach the disk too.
 void sync_directory_of(const std::string& path) {
@@ -61,6 +79,7 @@ OutputFile::~OutputFile() { close_quietly(); }
 
 bool OutputFile::open(const std::string& path, bool append) {
     close_quietly();
+    last_refusal = {};
     error_ = 0;
     const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
     fd_ = ::open(path.c_str(), flags, 0666);
@@ -74,6 +93,7 @@ bool OutputFile::open(const std::string& path, bool append) {
 
 bool OutputFile::open_stream(const std::string& path) {
     close_quietly();
+    last_refusal = {};
     error_ = 0;
     const DescriptorReach reach = descriptor_reached(path);
     if (reach.own_descriptor >= 0) {
@@ -191,6 +211,7 @@ bool StagedFile::open(const std::string& target) {
     target_ = target;
     kept_ = false;
     error_ = 0;
+    last_refusal = {};
     sweep_stale_temporaries(target);
     struct stat existing {};
     const bool replaces = ::lstat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
@@ -204,7 +225,10 @@ bool StagedFile::open(const std::string& target) {
             return true;
         }
         forget_temporary(name);
-        if (file_.error() != EEXIST) return false;
+        if (file_.error() != EEXIST) {
+            if (refused_by_folder(file_.error())) last_refusal = {target, file_.error(), false};
+            return false;
+        }
     }
     return false;
 }
@@ -260,11 +284,31 @@ int place_staged_file(const std::string& temporary, const std::string& target) {
     if (::rename(temporary.c_str(), target.c_str()) != 0) {
         const int error = last_error();
         remove_file_quietly(temporary);
+        if (refused_by_folder(error)) last_refusal = {target, error, true};
         return error;
     }
     forget_temporary(temporary);
     sync_directory_of(target);
     return 0;
+}
+
+std::string folder_problem(int error, std::string_view path) {
+    const FolderRefusal& refusal = last_refusal;
+    if (refusal.error == 0 || refusal.error != error) return {};
+    const std::string_view refused = last_name_of(refusal.target);
+    const std::string behind = file_behind_links(path);
+    if (last_name_of(path) != refused && last_name_of(behind) != refused) return {};
+    // Named as a user finds it, from the root.
+    std::error_code unknown;
+    std::string folder = std::filesystem::absolute(folder_of(refusal.target), unknown).lexically_normal().string();
+    if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    return "the folder " + folder + (refusal.placing ? " does not let the file be replaced" : " cannot be written") +
+           " (an output is written beside its file first, then put in its place)";
+}
+
+std::string output_error_text(int error, std::string_view path) {
+    const std::string folder = folder_problem(error, path);
+    return error_text(error) + (folder.empty() ? "" : "; " + folder);
 }
 
 }  // namespace kalv::platform

@@ -133,6 +133,18 @@ void sweep_stale_temporaries(const std::string& target);
 // left then, and a file that stood at the name stays as it was.
 int write_whole_output(const std::string& path, std::string_view bytes);
 
+// When `error`, just met in writing the output at `path`, came from the
+// folder: the temporary could not be made beside the file, or could not
+// take its place. Then what the folder did ("the folder /data cannot be
+// written (an output is written beside its file first, then put in its
+// place)"), for the message to add to the system's reason, since the file
+// itself may well be writable; else empty.
+std::string folder_problem(int error, std::string_view path);
+// The system's text for `error` met in writing the output at `path`, and
+// the folder's part in it when it had one ("Permission denied; the folder
+// /data cannot be written (...)").
+std::string output_error_text(int error, std::string_view path);
+
 // Puts a finished temporary in the place of `target`. 0, or the system's
 // error number; the temporary is then gone.
 int place_staged_file(const std::string& temporary, const std::string& target);

@@ -5,6 +5,7 @@
 #include "platform/desktop/window.h"
 
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPrinter>
@@ -359,6 +360,54 @@ TEST(PrintLayoutTest, APrinterTurnsToLandscapeAndKeepsItsPageRange) {
     unwritable.setOutputFormat(QPrinter::PdfFormat);
     unwritable.setOutputFileName(QString::fromStdString(scratch.file("no such folder/listing.pdf")));
     EXPECT_FALSE(print_listing(listing(1, 3, 80), listing_font(), unwritable));
+}
+
+// The sizes the README, the Introduction and VIEW's page give are those a
+// print on A4 takes, in the font they name: each page's lines drawn at the
+// print size times its sheet's scale.
+TEST(PrintLayoutTest, TheDocumentsSayWhatSizeAPagePrintsAt) {
+    QFont font(QStringLiteral("Noto Sans Mono"));
+    font.setStyleHint(QFont::Monospace);
+    if (QFontInfo(font).family() != QStringLiteral("Noto Sans Mono")) GTEST_SKIP() << "no Noto Sans Mono here";
+    const auto printed = [&font](const QString& text) {
+        const std::unique_ptr<QPrinter> printer = pdf_printer("unused.pdf");
+        return lay_out_listing(text, font, *printer, printable_area(*printer));
+    };
+    struct Figure {
+        const char* said;
+        QString text;
+        double points;     // of the first sheet
+        double within;     // half the last digit said
+        std::size_t sheets;
+        QPageLayout::Orientation orientation;
+    };
+    const Figure figures[] = {
+        {"text prints at 10 points", listing(1, 20, 80), 10, 0, 1, QPageLayout::Portrait},
+        {"a 60-line page of 132 columns prints at about 7 points on a landscape A4 sheet", listing(2, 60, 132), 7,
+         0.5, 2, QPageLayout::Landscape},
+        {"a 66-line page at about 6.4", listing(2, 66, 132), 6.4, 0.05, 2, QPageLayout::Landscape},
+        // 130 lines would need 4.9 points on a portrait sheet, 3.4 on a landscape one.
+        {"would need less than 5 points goes on over the next sheets at 10 points", listing(2, 130, 80), 10, 0, 6,
+         QPageLayout::Portrait},
+        {"200 lines of 132 columns take 5 landscape sheets", listing(1, 200, 132), 10, 0, 5, QPageLayout::Landscape},
+    };
+    for (const char* document : {"/../README.md", "/Introduction.txt", "/VIEW.txt"}) {
+        std::ifstream file(std::string(KALV_HELP_DIR) + document);
+        std::string text, word;
+        while (file >> word) text += word + " ";
+        ASSERT_FALSE(text.empty()) << document;
+        EXPECT_NE(text.find("in Noto Sans Mono"), std::string::npos) << document;
+        for (const Figure& figure : figures)
+            EXPECT_NE(text.find(figure.said), std::string::npos) << document << ": " << figure.said;
+    }
+    for (const Figure& figure : figures) {
+        SCOPED_TRACE(figure.said);
+        const PrintLayout layout = printed(figure.text);
+        ASSERT_FALSE(layout.sheets.empty());
+        EXPECT_NEAR(layout.font.pointSizeF() * layout.sheets.front().scale, figure.points, figure.within);
+        EXPECT_EQ(layout.sheets.size(), figure.sheets);
+        EXPECT_EQ(layout.orientation, figure.orientation);
+    }
 }
 
 // The names in a folder, sorted.

@@ -27,6 +27,7 @@
 #include "platform/dialogs/window_backend.h"
 #include "pdf_printer.h"
 #include "robot.h"
+#include "support/as_a_user.h"
 #include "session/output_handling.h"
 #include "support/file_size_limit.h"
 #include "support/printed_pdf.h"
@@ -190,6 +191,30 @@ TEST_F(ViewerPrintTest, APrintThatCannotBeWrittenSaysWhyInABox) {
     viewer->print();
     EXPECT_TRUE(robot.done());
     EXPECT_EQ(said, QStringLiteral("The text was not printed: /dev/full: No space left on device."));
+}
+
+// A print to a writable file in a folder its user cannot write: the reason
+// names the folder and why (a print is written beside the file first, then
+// put in its place), not only "Permission denied", which blames the file.
+// The file stays as it was.
+TEST_F(ViewerPrintTest, APrintToAFolderThatCannotBeWrittenNamesTheFolder) {
+    namespace fs = std::filesystem;
+    fs::permissions(scratch_.path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    const std::string folder = scratch_.file("locked");
+    fs::create_directory(folder);
+    const std::string exist = folder + "/exist.pdf";
+    std::ofstream(exist) << "earlier";
+    fs::permissions(exist, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                               fs::perms::group_write | fs::perms::others_read | fs::perms::others_write);
+    // Root owns it, so the user nobody cannot write in it; a user takes away its own permission.
+    fs::permissions(folder, geteuid() == 0 ? fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec
+                                           : fs::perms::owner_read | fs::perms::owner_exec);
+    const std::string said = test_support::as_a_user(
+        [&] { return write_print_file(QString::fromStdString(exist), QByteArrayLiteral("%PDF-1.4")).toStdString(); });
+    fs::permissions(folder, fs::perms::owner_all);
+    EXPECT_EQ(said, "Permission denied; the folder " + folder +
+                        " cannot be written (an output is written beside its file first, then put in its place)");
+    EXPECT_EQ(test_support::read_file(exist), "earlier");
 }
 
 }  // namespace

@@ -346,15 +346,39 @@ TEST_F(DialogTest, ScriptMistakesStopTheProgram) {
 
 TEST_F(DialogTest, QuestionBoxNeedsAnAnswerLine) {
     const ScriptMistake mistakes[] = {
-        {"press 1\n", "line 1: a message box is open, and `press 1` does not answer it; it wants `answer OK` or "
-                      "`answer CANCEL`"},
-        {"answer yes\n", "line 1: `answer yes` does not fit the message box that is open; it wants `answer OK` or "
-                         "`answer CANCEL`"},
+        {"press 1\n", "line 1: a message box is open \\(\"Q: Go on\\?\"\\), and `press 1` does not answer it; it "
+                      "wants `answer OK` or `answer CANCEL`"},
+        {"answer yes\n", "line 1: `answer yes` does not fit the message box that is open \\(\"Q: Go on\\?\"\\); it "
+                         "wants `answer OK` or `answer CANCEL`"},
     };
     for (const ScriptMistake& mistake : mistakes) {
         script(mistake.script);
         EXPECT_EXIT(message_box("Q", "Go on?", BoxIcon::Question, BoxButtons::OkCancel),
                     testing::ExitedWithCode(kDialogFailureExitCode), mistake.message)
+            << mistake.script;
+    }
+}
+
+// A dialog the script did not foresee, an error prompt above all, is quoted
+// with what the program wrote in it: the message says why the script went
+// astray. The dialog's own captions are left out.
+TEST_F(DialogTest, AnUnforeseenDialogIsQuotedWithItsMessage) {
+    const char* said = "; it says \"VARS=V1-V3 MIN=1.5: MIN takes a whole number\"\n$";
+    const ScriptMistake mistakes[] = {
+        {"expect 198\n", "line 1: `expect 198` waits for dialog 198, but dialog 9001 \\(Options\\) is shown"},
+        {"set 1129 V1-V3\n", "line 1: `set 1129 V1-V3`: dialog 9001 \\(Options\\) has no control \"1129\""},
+        {"answer OK\n", "line 1: `answer OK` answers a message box, and no message box is open; dialog 9001 "
+                        "\\(Options\\) is waiting"},
+    };
+    for (const ScriptMistake& mistake : mistakes) {
+        script(mistake.script);
+        EXPECT_EXIT(
+            {
+                Dialog options(kOptionsDialog);
+                options.set_text(1000, "VARS=V1-V3 MIN=1.5:\nMIN takes a whole number ");
+                options.show();
+            },
+            testing::ExitedWithCode(kDialogFailureExitCode), std::string(mistake.message) + said)
             << mistake.script;
     }
 }

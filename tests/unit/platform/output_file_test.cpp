@@ -1,5 +1,6 @@
 #include "platform/os/output_file.h"
 
+#include "support/as_a_user.h"
 #include "support/file_size_limit.h"
 #include "support/scratch_directory.h"
 
@@ -14,6 +15,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -303,6 +305,85 @@ TEST_F(OutputFileTest, AQuietCloseDropsATemporaryAndKeepsAFileWrittenInPlace) {
     appended.write(" and more");
     EXPECT_TRUE(appended.close(false));
     EXPECT_EQ(test_support::read_file(path("log.txt")), "kept and more");
+}
+
+// A writable file in a folder its user cannot write cannot be replaced the
+// way outputs are (a file beside it first, then put in its place): the
+// reason names the folder and why, not only "Permission denied", which
+// reads as if the file were locked. A folder whose sticky bit keeps another
+// user's file says so. A failure of the file itself says nothing of its
+// folder, nor does one of another file after a folder refused an output.
+TEST_F(OutputFileTest, AFolderThatRefusesAnOutputIsNamedWithWhy) {
+    fs::permissions(scratch_.path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    const std::string locked = path("locked");
+    const std::string shared = path("shared");
+    fs::create_directory(locked);
+    fs::create_directory(shared);
+    std::ofstream(locked + "/exist.pdf") << "earlier";
+    std::ofstream(shared + "/theirs.pdf") << "theirs";
+    std::ofstream(path("readonly.log")) << "log";
+    for (const std::string& file : {locked + "/exist.pdf", shared + "/theirs.pdf"})
+        fs::permissions(file, fs::perms::all & ~fs::perms::owner_exec & ~fs::perms::group_exec & ~fs::perms::others_exec);
+    fs::permissions(path("readonly.log"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const bool root = geteuid() == 0;
+    // Root owns these: the user nobody cannot write in locked/, and may
+    // add to shared/ but not replace root's file there. As a user, locked/
+    // is taken its write permission.
+    fs::permissions(locked, root ? fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec
+                                 : fs::perms::owner_read | fs::perms::owner_exec);
+    fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
+    const std::string folder_locked = "the folder " + locked + " cannot be written (an output is written beside "
+                                      "its file first, then put in its place)";
+    struct Case {
+        const char* name;
+        std::function<std::string()> act;
+        std::string said;
+        bool root_only;  // only root can give the folder a file of another user
+    };
+    const Case cases[] = {
+        {"a writable file in a locked folder",
+         [&] {
+             const std::string target = locked + "/exist.pdf";
+             return output_error_text(write_whole_output(target, "new"), target);
+         },
+         "Permission denied; " + folder_locked, false},
+        {"a new file there",
+         [&] {
+             const std::string target = locked + "/new.pdf";
+             return output_error_text(write_whole_output(target, "new"), target);
+         },
+         "Permission denied; " + folder_locked, false},
+        {"another user's file in a folder with the sticky bit",
+         [&] {
+             const std::string target = shared + "/theirs.pdf";
+             return output_error_text(write_whole_output(target, "new"), target);
+         },
+         "Operation not permitted; the folder " + shared + " does not let the file be replaced (an output is "
+         "written beside its file first, then put in its place)", true},
+        {"a file written in place that is not writable",
+         [&] {
+             OutputFile log;
+             log.open(path("readonly.log"), true);
+             return output_error_text(log.error(), path("readonly.log"));
+         },
+         "Permission denied", false},
+        {"another file after a folder refused one",
+         [&] {
+             write_whole_output(locked + "/exist.pdf", "new");
+             return output_error_text(EACCES, path("readonly.log"));
+         },
+         "Permission denied", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.root_only && !root) continue;
+        EXPECT_EQ(test_support::as_a_user(c.act), c.said);
+    }
+    EXPECT_EQ(test_support::read_file(locked + "/exist.pdf"), "earlier");
+    EXPECT_EQ(test_support::read_file(shared + "/theirs.pdf"), "theirs");
+    EXPECT_FALSE(fs::exists(locked + "/new.pdf"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(shared), fs::directory_iterator()), 1);
+    fs::permissions(locked, fs::perms::owner_all);
 }
 
 }  // namespace
