@@ -18,8 +18,10 @@ namespace {
 constexpr double kReadingLoss = 0.5 * std::numeric_limits<double>::epsilon();
 // A pair's values lie within a few of its deviations of its mean.
 constexpr double kValueSpread = 4.0;
-// The equations print five decimals, and a figure no more than a double's digits.
+// The equations print five decimals, and a figure no more than a double's
+// digits; t prints three.
 constexpr int kEquationDecimals = 5;
+constexpr int kTDecimals = 3;
 
 // The absolute rounding 1 - r^2 from the pair's sums may carry: the sums'
 // own, and what reading lost of each value, as the deviations it moved.
@@ -72,9 +74,9 @@ LineErrors line_errors(const PairSummary& s) {
     return e;
 }
 
-// The digits of `value` that an absolute `error` leaves right.
-int digits_of(double value, double error) {
-    return held_digits(value, error / std::abs(value), 1);
+// The digits of an equation's `value` (+ `low`) that an absolute `error` leaves right.
+int digits_of(double value, double low, double error) {
+    return held_digits(value, low, error / std::abs(value), 1, kEquationDecimals);
 }
 
 // A unit of the last digit an equation prints of `value`.
@@ -131,7 +133,7 @@ Significance significance(const PairSummary& s) {
         result.t = r * std::sqrt((s.n - 2.0) / s.rest);
     }
     // t goes with the root of 1 / (1 - r^2).
-    result.t_digits = held_digits(result.t, 0.5 * rest_error(s), 1);
+    result.t_digits = held_digits(result.t, result.t_low, 0.5 * rest_error(s), 1, kTDecimals);
     result.p = compute_f_tail_probability(1, df, result.t * result.t);
     return result;
 }
@@ -184,10 +186,10 @@ std::array<RegressionEquation, 2> pair_equations(const PairSummary& s, const std
     const auto line = [](RegressionEquation& equation, double slope, double slope_error, const DoubleDouble& constant,
                          double constant_error) {
         equation.slope = slope;
-        equation.slope_digits = digits_of(slope, slope_error);
+        equation.slope_digits = digits_of(slope, 0.0, slope_error);
         equation.constant = constant.hi;
         equation.constant_low = constant.lo;
-        equation.constant_digits = digits_of(constant.hi, constant_error);
+        equation.constant_digits = digits_of(constant.hi, constant.lo, constant_error);
     };
     line(equations[0], b_x, e.slope_x, s.held_mean_x - DoubleDouble(b_x) * s.held_mean_y, e.constant_x);
     line(equations[1], b_y, e.slope_y, s.held_mean_y - DoubleDouble(b_y) * s.held_mean_x, e.constant_y);
@@ -209,12 +211,12 @@ std::array<RegressionEquation, 2> pair_equations(const PairSummary& s, const std
         p = compute_f_tail_probability(1, df, f);
     }
     // F goes with 1 / (1 - r^2), each standard error with its root and its deviation.
-    const int f_digits = held_digits(f, e.rest, 1);
+    const int f_digits = held_digits(f, f_low, e.rest, 1, kEquationDecimals);
     const double spread = estimate_spread(s);
     equations[0].error = s.sd_x * spread;
-    equations[0].error_digits = held_digits(equations[0].error, e.error_x, 1);
+    equations[0].error_digits = held_digits(equations[0].error, 0.0, e.error_x, 1, kEquationDecimals);
     equations[1].error = s.sd_y * spread;
-    equations[1].error_digits = held_digits(equations[1].error, e.error_y, 1);
+    equations[1].error_digits = held_digits(equations[1].error, 0.0, e.error_y, 1, kEquationDecimals);
     for (RegressionEquation& equation : equations) {
         equation.f = f;
         equation.f_low = f_low;
