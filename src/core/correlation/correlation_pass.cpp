@@ -148,6 +148,7 @@ private:
     std::vector<PairRefit> pairs_to_refit(const std::vector<DecimalPairSums>& resums) const;
     template <typename Pair, typename Read>
     bool replay_pairs(std::vector<Pair>& pairs, Read read);
+    bool resum_pairs(std::vector<DecimalPairSums>& resums);
     bool refit_part_whole(std::vector<PairRefit>& refits);
     void store_correlations();
     void print_significant_correlations();
@@ -616,7 +617,7 @@ PairSummary CorrelationPass::summarize_pair(int i, int j, const std::vector<Deci
     const auto resum = std::lower_bound(resums.begin(), resums.end(), p,
                                         [](const DecimalPairSums& sums, std::size_t place) { return sums.p < place; });
     if (resum != resums.end() && resum->p == p)
-        return summarize_pair_sums(resum->sums(), resum->origin_x, resum->origin_y, weighted_);
+        return resum->summary(weighted_);
     return summarize_pair_sums(pair_sums(p), DoubleDouble(work_.Origin[at(i)]) + DoubleDouble(work_.PairOriginX[p]),
                                DoubleDouble(work_.Origin[at(j)]) + DoubleDouble(work_.PairOriginY[p]), weighted_);
 }
@@ -646,8 +647,8 @@ std::vector<DecimalPairSums> CorrelationPass::pairs_far_from_0() const {
     return resums;
 }
 
-// The group's cases read again into each pair's refit, or its sums from
-// the decimals: those with both values, each as read(variable, value) gives it.
+// The group's cases read again into each pair's refit: those with both
+// values, each as read(variable, value) gives it.
 template <typename Pair, typename Read>
 bool CorrelationPass::replay_pairs(std::vector<Pair>& pairs, Read read) {
     return replay_group([&](double w) {
@@ -655,6 +656,26 @@ bool CorrelationPass::replay_pairs(std::vector<Pair>& pairs, Read read) {
             const double x = value(pair.i);
             const double y = value(pair.j);
             if (!missing(pair.i, x) && !missing(pair.j, y)) pair.add(read(pair.i, x), read(pair.j, y), w);
+        }
+    });
+}
+
+// The group's cases read again into the pairs' sums from the decimals, each
+// value converted once per case.
+bool CorrelationPass::resum_pairs(std::vector<DecimalPairSums>& resums) {
+    DecimalValues decimals(na_);
+    std::vector<const DecimalValue*> row(static_cast<std::size_t>(na_));
+    std::vector<char> taken(static_cast<std::size_t>(na_), 0);
+    for (const DecimalPairSums& pair : resums) taken[at(pair.i)] = taken[at(pair.j)] = 1;
+    return replay_group([&](double w) {
+        for (int k = 1; k <= na_; ++k) {
+            const double x = value(k);
+            row[at(k)] = taken[at(k)] && !missing(k, x) ? &decimals(k, x) : nullptr;
+        }
+        for (DecimalPairSums& pair : resums) {
+            const DecimalValue* x = row[at(pair.i)];
+            const DecimalValue* y = row[at(pair.j)];
+            if (x != nullptr && y != nullptr) pair.add(*x, *y, w);
         }
     });
 }
@@ -684,7 +705,7 @@ void CorrelationPass::compute_correlations() {
     bool refitted = false;
     if (tests) {
         if (data_.PrintRegression) resums = pairs_far_from_0();
-        if (!resums.empty() && !replay_pairs(resums, DecimalValues(na_))) resums.clear();
+        if (!resums.empty() && !resum_pairs(resums)) resums.clear();
         if (aborted()) return;
         refits = pairs_to_refit(resums);
         if (!refits.empty()) refitted = replay_pairs(refits, [](int, double x) { return x; });

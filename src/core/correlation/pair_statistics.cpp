@@ -22,6 +22,16 @@ constexpr double kValueSpread = 4.0;
 // digits; t prints three.
 constexpr int kEquationDecimals = 5;
 constexpr int kTDecimals = 3;
+// What a figure from exact sums carries: the double-double roundings of its
+// centred sums, magnified by the cancellation about an origin that is one
+// of the values; and a figure computed from them in doubles, a few
+// roundings of a double.
+constexpr double kExactRounding = 0x1p-96;
+constexpr double kComputedRounding = 8.0 * std::numeric_limits<double>::epsilon();
+// The exact sums' deviations stay within 2^40 units of their last place, so
+// that their squares summed over 2^47 cases keep within 128 bits.
+constexpr std::int64_t kWidestDeviation = std::int64_t{1} << 40;
+constexpr double kExactIntegers = 0x1p53;
 
 // The absolute rounding 1 - r^2 from the pair's sums may carry: the sums'
 // own, and what reading lost of each value, as the deviations it moved.
@@ -71,6 +81,11 @@ LineErrors line_errors(const PairSummary& s) {
     e.rest = rest_error(s);
     e.error_x = 0.5 * (e.rest + xx);
     e.error_y = 0.5 * (e.rest + yy);
+    if (s.exact) {
+        // The standard errors are taken in doubles.
+        e.error_x = std::max(e.error_x, kComputedRounding);
+        e.error_y = std::max(e.error_y, kComputedRounding);
+    }
     return e;
 }
 
@@ -183,16 +198,19 @@ std::array<RegressionEquation, 2> pair_equations(const PairSummary& s, const std
     const double b_x = slope_x(s);
     const double b_y = slope_y(s);
     const LineErrors e = line_errors(s);
-    const auto line = [](RegressionEquation& equation, double slope, double slope_error, const DoubleDouble& constant,
-                         double constant_error) {
-        equation.slope = slope;
-        equation.slope_digits = digits_of(slope, 0.0, slope_error);
+    const auto line = [](RegressionEquation& equation, const DoubleDouble& slope, double slope_error,
+                         const DoubleDouble& constant, double constant_error) {
+        // The slope prints from its double.
+        equation.slope = slope.hi;
+        equation.slope_digits = digits_of(slope.hi, 0.0, slope_error + std::abs(slope.lo));
         equation.constant = constant.hi;
         equation.constant_low = constant.lo;
         equation.constant_digits = digits_of(constant.hi, constant.lo, constant_error);
     };
-    line(equations[0], b_x, e.slope_x, s.held_mean_x - DoubleDouble(b_x) * s.held_mean_y, e.constant_x);
-    line(equations[1], b_y, e.slope_y, s.held_mean_y - DoubleDouble(b_y) * s.held_mean_x, e.constant_y);
+    const DoubleDouble held_x = s.exact ? s.held_slope_x : DoubleDouble(b_x);
+    const DoubleDouble held_y = s.exact ? s.held_slope_y : DoubleDouble(b_y);
+    line(equations[0], held_x, e.slope_x, s.held_mean_x - held_x * s.held_mean_y, e.constant_x);
+    line(equations[1], held_y, e.slope_y, s.held_mean_y - held_y * s.held_mean_x, e.constant_y);
     const int df = static_cast<int>(std::trunc(s.n)) - 2;
     if (df <= 0) {
         for (RegressionEquation& equation : equations) equation.tested = false;
@@ -257,30 +275,116 @@ bool pair_reading_holds(const PairSummary& s) {
     return held;
 }
 
+namespace {
+
+constexpr double kPowersOf10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                  1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+DoubleDouble wide(__int128 value) {
+    const double high = static_cast<double>(value);
+    return {high, static_cast<double>(value - static_cast<__int128>(high))};
+}
+
+// Sums of deviations in units of `from` places, in units of `to`.
+void scale_sums(DecimalPairSums::Exact& sums, __int128& products, int to) {
+    if (to <= sums.places) return;
+    const auto step = static_cast<std::int64_t>(kPowersOf10[to - sums.places]);
+    sums.sum *= step;
+    sums.squares *= static_cast<__int128>(step) * step;
+    products *= step;
+    sums.places = to;
+}
+
+}  // namespace
+
+DoubleDouble DecimalValue::decimal() const {
+    return scaled && power != 1.0 ? decimal_quotient(digits, power) : DoubleDouble(value);
+}
+
 DecimalValues::DecimalValues(int variables)
     : last_(static_cast<std::size_t>(std::max(variables, 0)), std::numeric_limits<double>::quiet_NaN()),
-      values_(last_.size()), places_(last_.size(), 0) {}
+      values_(last_.size()), places_(last_.size(), 0), origins_(last_.size()) {}
 
 const DecimalValue& DecimalValues::operator()(int i, double x) {
     const auto k = static_cast<std::size_t>(i - 1);
-    if (last_[k] != x) {
+    DecimalValue& value = values_[k];
+    // A value converted before its variable's places grew is converted again.
+    if (last_[k] != x || value.places != places_[k]) {
         last_[k] = x;
-        values_[k].decimal = precise_decimal_value(x, places_[k]);
+        value.value = x;
+        value.scaled = decimal_digits(x, places_[k], value.digits, value.power);
+        value.places = places_[k];
         // A value of more digits than a double holds lost some on reading.
-        values_[k].held = std::abs(x) * std::pow(10.0, places_[k]) < 0x1p53;
+        value.held = std::abs(x) * kPowersOf10[std::clamp(places_[k], 0, 15)] < kExactIntegers;
+        value.exact = value.scaled && deviate(origins_[k], value);
     }
-    return values_[k];
+    return value;
 }
 
-void DecimalPairSums::add(const DecimalValue& x, const DecimalValue& y, double w) {
+// The value's deviation from the variable's origin, the origin taken to the
+// value's places where it has more; false where it leaves the room.
+bool DecimalValues::deviate(Origin& origin, DecimalValue& value) const {
+    if (!origin.set) {
+        origin = {true, true, value.places, value.digits, 0, value.decimal()};
+    }
+    if (!origin.exact || value.places < origin.places) return false;
+    if (value.places > origin.places) {
+        const auto step = static_cast<std::int64_t>(kPowersOf10[value.places - origin.places]);
+        if (origin.widest > kWidestDeviation / step ||
+            !(std::abs(origin.digits) * static_cast<double>(step) < kExactIntegers))
+            return origin.exact = false;
+        origin.digits *= static_cast<double>(step);
+        origin.widest *= step;
+        origin.places = value.places;
+    }
+    const std::int64_t deviation = static_cast<std::int64_t>(value.digits) - static_cast<std::int64_t>(origin.digits);
+    const std::int64_t size = deviation < 0 ? -deviation : deviation;
+    if (size > kWidestDeviation) return origin.exact = false;
+    origin.widest = std::max(origin.widest, size);
+    value.deviation = deviation;
+    value.origin = origin.decimal;
+    return true;
+}
+
+// The exact sums so far become sums of doubles about the same origins.
+void DecimalPairSums::leave_exact() {
+    exact_ = false;
+    const double unit_x = kPowersOf10[x_.places];
+    const double unit_y = kPowersOf10[y_.places];
+    sx = static_cast<double>(wide(x_.sum)) / unit_x;
+    sy = static_cast<double>(wide(y_.sum)) / unit_y;
+    sxx = static_cast<double>(wide(x_.squares)) / unit_x / unit_x;
+    syy = static_cast<double>(wide(y_.squares)) / unit_y / unit_y;
+    sxy = static_cast<double>(wide(products_)) / unit_x / unit_y;
+}
+
+void DecimalPairSums::add_case(const DecimalValue& x, const DecimalValue& y, double w) {
     decimals_x = decimals_x && x.held;
     decimals_y = decimals_y && y.held;
     if (count == 0.0) {
-        origin_x = x.decimal;
-        origin_y = y.decimal;
+        exact_ = x.exact && y.exact;
+        origin_x = exact_ ? x.origin : x.decimal();
+        origin_y = exact_ ? y.origin : y.decimal();
+        x_.places = x.places;
+        y_.places = y.places;
     }
-    const double u = static_cast<double>(x.decimal - origin_x);
-    const double v = static_cast<double>(y.decimal - origin_y);
+    if (exact_) {
+        if (w == 1.0 && x.exact && y.exact) {
+            scale_sums(x_, products_, x.places);
+            scale_sums(y_, products_, y.places);
+            x_.sum += x.deviation;
+            y_.sum += y.deviation;
+            x_.squares += static_cast<__int128>(x.deviation) * x.deviation;
+            y_.squares += static_cast<__int128>(y.deviation) * y.deviation;
+            products_ += static_cast<__int128>(x.deviation) * y.deviation;
+            count += 1.0;
+            weight += 1.0;
+            return;
+        }
+        leave_exact();
+    }
+    const double u = static_cast<double>(x.decimal() - origin_x);
+    const double v = static_cast<double>(y.decimal() - origin_y);
     const double wu = w * u;
     const double wv = w * v;
     count += 1.0;
@@ -290,6 +394,52 @@ void DecimalPairSums::add(const DecimalValue& x, const DecimalValue& y, double w
     sxx += wu * u;
     syy += wv * v;
     sxy += wu * v;
+}
+
+PairSummary DecimalPairSums::summary(bool weighted) const {
+    if (!exact_ || count < 2.0) return summarize_pair_sums(sums(), origin_x, origin_y, weighted);
+    // Centred sums and means in units of the last places, from the exact
+    // sums in double-double.
+    const DoubleDouble n = count;
+    const DoubleDouble sum_x = wide(x_.sum);
+    const DoubleDouble sum_y = wide(y_.sum);
+    const DoubleDouble xx = wide(x_.squares) - sum_x * sum_x / n;
+    const DoubleDouble yy = wide(y_.squares) - sum_y * sum_y / n;
+    const DoubleDouble xy = wide(products_) - sum_x * sum_y / n;
+    const DoubleDouble unit_x = kPowersOf10[x_.places];
+    const DoubleDouble unit_y = kPowersOf10[y_.places];
+    PairSummary s;
+    s.w = weight;
+    s.count = count;
+    s.n = test_n(weight, count, weighted);
+    s.exact = true;
+    s.summed = kExactRounding;
+    s.held_mean_x = origin_x + sum_x / n / unit_x;
+    s.held_mean_y = origin_y + sum_y / n / unit_y;
+    s.mean_x = s.held_mean_x.hi;
+    s.mean_y = s.held_mean_y.hi;
+    s.mean_error_x = kExactRounding * std::abs(s.mean_x);
+    s.mean_error_y = kExactRounding * std::abs(s.mean_y);
+    if (!(xx > DoubleDouble()) || !(yy > DoubleDouble())) {
+        s.rest = 1.0;
+        return s;
+    }
+    s.pair.a = static_cast<double>(n * xx / (unit_x * unit_x));
+    s.pair.b = static_cast<double>(n * yy / (unit_y * unit_y));
+    s.sd_x = std::sqrt(static_cast<double>(xx / (n - DoubleDouble(1.0)))) / unit_x.hi;
+    s.sd_y = std::sqrt(static_cast<double>(yy / (n - DoubleDouble(1.0)))) / unit_y.hi;
+    const DoubleDouble both = xx * yy;
+    s.pair.r = std::clamp(static_cast<double>(xy / square_root(both)), -1.0, 1.0);
+    s.pair.defined = true;
+    s.held_slope_x = xy / yy * unit_y / unit_x;
+    s.held_slope_y = xy / xx * unit_x / unit_y;
+    // 1 - r^2 to the digits the centred sums keep.
+    const DoubleDouble rest = (both - xy * xy) / both;
+    s.held_rest = rest > DoubleDouble() ? rest : DoubleDouble();
+    s.rest = s.held_rest.hi;
+    s.refitted = s.rest > 0.0;
+    s.rest_error = s.rest > 0.0 ? kExactRounding / s.rest : 0.0;
+    return s;
 }
 
 PairSums DecimalPairSums::sums() const {
