@@ -681,13 +681,13 @@ bool CorrelationPass::resum_pairs(std::vector<DecimalPairSums>& resums) {
 }
 
 // The pairs whose 1 - r^2 from the sums cannot hold the digits their
-// figures print.
+// figures print: t, and F and the standard errors where the equations print.
 std::vector<PairRefit> CorrelationPass::pairs_to_refit(const std::vector<DecimalPairSums>& resums) const {
     std::vector<PairRefit> refits;
     for (int j = 2; j <= na_; ++j) {
         for (int i = 1; i < j; ++i) {
             const PairSummary s = summarize_pair(i, j, resums);
-            if (!pair_sums_hold(s)) refits.push_back(PairRefit(s, at(pair_index(i, j)), i, j));
+            if (!pair_sums_hold(s, data_.PrintRegression)) refits.push_back(PairRefit(s, at(pair_index(i, j)), i, j));
         }
     }
     return refits;

@@ -244,13 +244,15 @@ std::array<RegressionEquation, 2> pair_equations(const PairSummary& s, const std
     return equations;
 }
 
-bool pair_sums_hold(const PairSummary& s) {
+bool pair_sums_hold(const PairSummary& s, bool equations) {
     if (!s.fits() || s.n <= 2.0) return true;
     const double f = s.rest > 0.0 ? f_ratio(s) : 0.0;
     const double error = std::max(s.sd_x, s.sd_y) * estimate_spread(s);
     // F and the standard errors print five decimals, t three.
+    if (!equations) return fit_figures_hold(rest_rounding(s), s.rest, {{std::sqrt(f), -0.5, kTDecimals}});
     return fit_figures_hold(rest_rounding(s), s.rest,
-                            {{f, -1.0, kEquationDecimals}, {std::sqrt(f), -0.5, 3}, {error, 0.5, kEquationDecimals}});
+                            {{f, -1.0, kEquationDecimals}, {std::sqrt(f), -0.5, kTDecimals},
+                             {error, 0.5, kEquationDecimals}});
 }
 
 bool pair_reading_holds(const PairSummary& s) {

@@ -105,9 +105,10 @@ Significance significance(const PairSummary& s);
 // their digits past the double's.
 std::array<RegressionEquation, 2> pair_equations(const PairSummary& s, const std::string& x, const std::string& y);
 
-// Whether 1 - r^2 from the sums holds the digits of the pair's t, F and
-// standard errors; a pair without a fit or a test needs nothing more.
-bool pair_sums_hold(const PairSummary& s);
+// Whether 1 - r^2 from the sums holds the digits of the pair's t and, where
+// its `equations` print, their F and standard errors; a pair without a fit
+// or a test needs nothing more.
+bool pair_sums_hold(const PairSummary& s, bool equations = true);
 
 // Whether what reading may have lost of the pair's values leaves every
 // digit its equations print: far from 0 the doubles of 1E8 + 3.9 and of
