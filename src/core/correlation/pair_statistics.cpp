@@ -287,15 +287,6 @@ DoubleDouble wide(__int128 value) {
     return {high, static_cast<double>(value - static_cast<__int128>(high))};
 }
 
-// Sums of deviations in units of `from` places, in units of `to`.
-void scale_sums(DecimalPairSums::Exact& sums, __int128& products, int to) {
-    if (to <= sums.places) return;
-    const auto step = static_cast<std::int64_t>(kPowersOf10[to - sums.places]);
-    sums.sum *= step;
-    sums.squares *= static_cast<__int128>(step) * step;
-    products *= step;
-    sums.places = to;
-}
 
 }  // namespace
 
@@ -360,24 +351,55 @@ void DecimalPairSums::leave_exact() {
     sxy = static_cast<double>(wide(products_)) / unit_x / unit_y;
 }
 
+std::int64_t DecimalPairSums::Exact::scale_to(int to) {
+    if (to <= places) return 1;
+    const auto step = static_cast<std::int64_t>(kPowersOf10[to - places]);
+    sum *= step;
+    squares *= static_cast<__int128>(step) * step;
+    places = to;
+    return step;
+}
+
+void DecimalPairSums::start(const DecimalValue& x, const DecimalValue& y) {
+    if (started_) return;
+    started_ = true;
+    exact_ = x.exact && y.exact;
+    origin_x = exact_ ? x.origin : x.decimal();
+    origin_y = exact_ ? y.origin : y.decimal();
+    x_.places = x.places;
+    y_.places = y.places;
+}
+
+void DecimalPairSums::scale_places(int x, int y) {
+    if (x > x_.places) products_ *= x_.scale_to(x);
+    if (y > y_.places) products_ *= y_.scale_to(y);
+}
+
+void DecimalPairSums::fold(const Exact& x, const Exact& y, __int128 products, double cases) {
+    if (!started_ || cases == 0.0) return;
+    scale_places(x.places, y.places);
+    Exact taken_x = x;
+    Exact taken_y = y;
+    products *= taken_x.scale_to(x_.places);
+    products *= taken_y.scale_to(y_.places);
+    products_ += products;
+    x_.sum += taken_x.sum;
+    x_.squares += taken_x.squares;
+    y_.sum += taken_y.sum;
+    y_.squares += taken_y.squares;
+    count += cases;
+    weight += cases;
+}
+
 void DecimalPairSums::add_case(const DecimalValue& x, const DecimalValue& y, double w) {
     decimals_x = decimals_x && x.held;
     decimals_y = decimals_y && y.held;
-    if (count == 0.0) {
-        exact_ = x.exact && y.exact;
-        origin_x = exact_ ? x.origin : x.decimal();
-        origin_y = exact_ ? y.origin : y.decimal();
-        x_.places = x.places;
-        y_.places = y.places;
-    }
+    start(x, y);
     if (exact_) {
         if (w == 1.0 && x.exact && y.exact) {
-            scale_sums(x_, products_, x.places);
-            scale_sums(y_, products_, y.places);
-            x_.sum += x.deviation;
-            y_.sum += y.deviation;
-            x_.squares += static_cast<__int128>(x.deviation) * x.deviation;
-            y_.squares += static_cast<__int128>(y.deviation) * y.deviation;
+            scale_places(x.places, y.places);
+            x_.add(x.deviation);
+            y_.add(y.deviation);
             products_ += static_cast<__int128>(x.deviation) * y.deviation;
             count += 1.0;
             weight += 1.0;

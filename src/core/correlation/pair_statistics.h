@@ -172,12 +172,10 @@ struct DecimalPairSums {
     DecimalPairSums(std::size_t p, int i, int j) : p(p), i(i), j(j) {}
     void add(const DecimalValue& x, const DecimalValue& y, double w) {
         // The rule, inline: both exact in the places so far, unweighted.
-        if (exact_ && count > 0.0 && w == 1.0 && x.exact && y.exact && x.places == x_.places &&
+        if (exact_ && started_ && w == 1.0 && x.exact && y.exact && x.places == x_.places &&
             y.places == y_.places) {
-            x_.sum += x.deviation;
-            y_.sum += y.deviation;
-            x_.squares += static_cast<__int128>(x.deviation) * x.deviation;
-            y_.squares += static_cast<__int128>(y.deviation) * y.deviation;
+            x_.add(x.deviation);
+            y_.add(y.deviation);
             products_ += static_cast<__int128>(x.deviation) * y.deviation;
             count += 1.0;
             weight += 1.0;
@@ -185,6 +183,8 @@ struct DecimalPairSums {
         }
         add_case(x, y, w);
     }
+    // The origins of the pair's sums, from its first case.
+    void start(const DecimalValue& x, const DecimalValue& y);
     PairSums sums() const;
     PairSummary summary(bool weighted) const;
 
@@ -200,12 +200,23 @@ struct DecimalPairSums {
     struct Exact {
         int places = 0;
         __int128 sum = 0, squares = 0;
+        // The sums in units of `to` places where those are more; the step.
+        std::int64_t scale_to(int to);
+        void add(std::int64_t deviation) {
+            sum += deviation;
+            squares += static_cast<__int128>(deviation) * deviation;
+        }
     };
+    // The sums of `cases` cases kept apart (each variable's, the pair's
+    // cross-products in the places of the two) join the pair's.
+    void fold(const Exact& x, const Exact& y, __int128 products, double cases);
 
 private:
+    void scale_places(int x, int y);
     void add_case(const DecimalValue& x, const DecimalValue& y, double w);
     void leave_exact();
 
+    bool started_ = false;
     bool exact_ = true;
     Exact x_, y_;
     __int128 products_ = 0;
