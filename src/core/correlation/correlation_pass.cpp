@@ -660,72 +660,18 @@ bool CorrelationPass::replay_pairs(std::vector<Pair>& pairs, Read read) {
     });
 }
 
-// The group's cases read again into the pairs' sums from the decimals, each
-// value converted once per case. While the cases are unweighted and their
-// values present and exact, the variables' sums are kept once for all
-// pairs and each pair's cross-products side by side, joining the pairs'
-// sums before a case that is not.
+// The group's cases read again into the pairs' sums from the decimals.
 bool CorrelationPass::resum_pairs(std::vector<DecimalPairSums>& resums) {
-    DecimalValues decimals(na_);
+    DecimalResums sums(resums, na_, weighted_);
     std::vector<const DecimalValue*> row(static_cast<std::size_t>(na_));
-    std::vector<char> taken(static_cast<std::size_t>(na_), 0);
-    for (const DecimalPairSums& pair : resums) taken[at(pair.i)] = taken[at(pair.j)] = 1;
-    std::vector<DecimalPairSums::Exact> sums(static_cast<std::size_t>(na_));
-    std::vector<std::int64_t> deviations(static_cast<std::size_t>(na_), 0);
-    std::vector<__int128> products(resums.size(), 0);
-    // Each pair's two variables, as places in `deviations`.
-    std::vector<std::size_t> xs, ys;
-    for (const DecimalPairSums& pair : resums) {
-        xs.push_back(at(pair.i));
-        ys.push_back(at(pair.j));
-    }
-    double cases = 0.0;
-    bool shared = !weighted_;
-    const auto fold = [&] {
-        for (std::size_t p = 0; p < resums.size(); ++p)
-            resums[p].fold(sums[at(resums[p].i)], sums[at(resums[p].j)], products[p], cases);
-        shared = false;
-    };
-    // A variable's sums in more places: its pairs' cross-products too.
-    const auto scale = [&](int k, int places) {
-        const std::int64_t step = sums[at(k)].scale_to(places);
-        if (step == 1) return;
-        for (std::size_t p = 0; p < resums.size(); ++p)
-            if (resums[p].i == k || resums[p].j == k) products[p] *= step;
-    };
     const bool replayed = replay_group([&](double w) {
-        bool complete = true;
-        bool exact = w == 1.0;
         for (int k = 1; k <= na_; ++k) {
             const double x = value(k);
-            const bool present = taken[at(k)] && !missing(k, x);
-            row[at(k)] = present ? &decimals(k, x) : nullptr;
-            complete = complete && (present || !taken[at(k)]);
-            exact = exact && (!present || row[at(k)]->exact);
+            row[at(k)] = sums.takes(k) && !missing(k, x) ? &sums.value(k, x) : nullptr;
         }
-        if (shared && complete && exact) {
-            if (cases == 0.0)
-                for (DecimalPairSums& pair : resums) pair.start(*row[at(pair.i)], *row[at(pair.j)]);
-            for (int k = 1; k <= na_; ++k) {
-                const DecimalValue* v = row[at(k)];
-                if (v == nullptr) continue;
-                if (v->places != sums[at(k)].places) scale(k, v->places);
-                sums[at(k)].add(v->deviation);
-                deviations[at(k)] = v->deviation;
-            }
-            cases += 1.0;
-            for (std::size_t p = 0; p < products.size(); ++p)
-                products[p] += static_cast<__int128>(deviations[xs[p]]) * deviations[ys[p]];
-            return;
-        }
-        if (shared && !exact) fold();
-        for (DecimalPairSums& pair : resums) {
-            const DecimalValue* x = row[at(pair.i)];
-            const DecimalValue* y = row[at(pair.j)];
-            if (x != nullptr && y != nullptr) pair.add(*x, *y, w);
-        }
+        sums.add(row, w);
     });
-    if (shared) fold();
+    sums.finish();
     return replayed;
 }
 

@@ -466,6 +466,63 @@ PairSummary DecimalPairSums::summary(bool weighted) const {
     return s;
 }
 
+DecimalResums::DecimalResums(std::vector<DecimalPairSums>& pairs, int variables, bool weighted)
+    : pairs_(pairs), decimals_(variables), taken_(static_cast<std::size_t>(std::max(variables, 0)), 0),
+      sums_(taken_.size()), deviations_(taken_.size(), 0), products_(pairs.size(), 0), shared_(!weighted) {
+    for (const DecimalPairSums& pair : pairs_) {
+        xs_.push_back(static_cast<std::size_t>(pair.i - 1));
+        ys_.push_back(static_cast<std::size_t>(pair.j - 1));
+        taken_[xs_.back()] = taken_[ys_.back()] = 1;
+    }
+}
+
+void DecimalResums::add(const std::vector<const DecimalValue*>& row, double w) {
+    bool complete = true;
+    bool exact = w == 1.0;
+    for (std::size_t k = 0; k < row.size(); ++k) {
+        complete = complete && (row[k] != nullptr || taken_[k] == 0);
+        exact = exact && (row[k] == nullptr || row[k]->exact);
+    }
+    if (shared_ && complete && exact) {
+        if (cases_ == 0.0)
+            for (std::size_t p = 0; p < pairs_.size(); ++p) pairs_[p].start(*row[xs_[p]], *row[ys_[p]]);
+        for (std::size_t k = 0; k < row.size(); ++k) {
+            const DecimalValue* v = row[k];
+            if (v == nullptr) continue;
+            if (v->places != sums_[k].places) scale(k, v->places);
+            sums_[k].add(v->deviation);
+            deviations_[k] = v->deviation;
+        }
+        cases_ += 1.0;
+        for (std::size_t p = 0; p < products_.size(); ++p)
+            products_[p] += static_cast<__int128>(deviations_[xs_[p]]) * deviations_[ys_[p]];
+        return;
+    }
+    if (shared_ && !exact) fold();
+    for (std::size_t p = 0; p < pairs_.size(); ++p) {
+        const DecimalValue* x = row[xs_[p]];
+        const DecimalValue* y = row[ys_[p]];
+        if (x != nullptr && y != nullptr) pairs_[p].add(*x, *y, w);
+    }
+}
+
+void DecimalResums::finish() {
+    if (shared_) fold();
+}
+
+void DecimalResums::fold() {
+    for (std::size_t p = 0; p < pairs_.size(); ++p) pairs_[p].fold(sums_[xs_[p]], sums_[ys_[p]], products_[p], cases_);
+    shared_ = false;
+}
+
+// A variable's sums in more places: its pairs' cross-products too.
+void DecimalResums::scale(std::size_t k, int places) {
+    const std::int64_t step = sums_[k].scale_to(places);
+    if (step == 1) return;
+    for (std::size_t p = 0; p < pairs_.size(); ++p)
+        if (xs_[p] == k || ys_[p] == k) products_[p] *= step;
+}
+
 PairSums DecimalPairSums::sums() const {
     return {.w = weight, .count = count, .sx = sx, .sy = sy, .sxx = sxx, .syy = syy, .sxy = sxy,
             .summation = Summation::CaseByCase, .decimals_x = decimals_x, .decimals_y = decimals_y};

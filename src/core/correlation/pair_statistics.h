@@ -222,6 +222,38 @@ private:
     __int128 products_ = 0;
 };
 
+// The sums of the pairs to take again from the decimals, a case at a time.
+// Each value is converted once per case. While the cases are unweighted and
+// their values present and exact, the variables' sums are kept once for
+// all pairs and each pair's cross-products side by side, joining the
+// pairs' sums before a case that is not, or at the end.
+class DecimalResums {
+public:
+    DecimalResums(std::vector<DecimalPairSums>& pairs, int variables, bool weighted);
+    // Whether some pair takes variable k (1-based).
+    bool takes(int k) const { return taken_[static_cast<std::size_t>(k - 1)] != 0; }
+    // Variable k's value x, as the decimals give it.
+    const DecimalValue& value(int k, double x) { return decimals_(k, x); }
+    // A case: per variable its value, nullptr where missing or not taken.
+    void add(const std::vector<const DecimalValue*>& row, double w);
+    void finish();
+
+private:
+    void fold();
+    void scale(std::size_t k, int places);
+
+    std::vector<DecimalPairSums>& pairs_;
+    DecimalValues decimals_;
+    std::vector<char> taken_;
+    // Each pair's two variables, as places in the rows.
+    std::vector<std::size_t> xs_, ys_;
+    std::vector<DecimalPairSums::Exact> sums_;
+    std::vector<std::int64_t> deviations_;
+    std::vector<__int128> products_;
+    double cases_ = 0.0;
+    bool shared_ = true;
+};
+
 // A near-perfect pair whose fit of y on x its cases give: the constant and
 // x, and y, about the means of the sums, rotated into a triangle
 // (GivensFit, in double-double: a pair's 1 - r^2 may be 1E-21), with
