@@ -3,12 +3,13 @@
 alternated pairs, and prints each run file's median time and peak memory.
 
     compare_binaries.py OLD NEW [--cases 2000000] [--variables 21] [--pairs 5]
-                        [--missing PERCENT] [--cpu 1] [--keep DIR] [RUN...]
+                        [--missing PERCENT] [--shift S] [--cpu 1] [--keep DIR] [RUN...]
 
 The data file holds CASES cases of VARIABLES D fields of width 9: V1 a
 linear combination of V3 on plus noise, V2 a code 1-9, the others
 reproducible pseudo-random values in [-50, 50), of which about PERCENT in
-a hundred are missing (their MD1 code, -99999999). Each RUN names one of the
+a hundred are missing (their MD1 code, -99999999); with --shift every value
+is S more, in fields of width 15 (data far from 0). Each RUN names one of the
 run files below (all of them when none is named). The runs are pinned to
 one processor (taskset -c CPU) and measured by /usr/bin/time: elapsed and
 processor (user and system) seconds. Used for the
@@ -40,11 +41,12 @@ def value(case, variable):
     return (x % 1000000) / 10000.0 - 50.0
 
 
-def write_files(directory, cases, variables, missing):
+def write_files(directory, cases, variables, missing, shift):
+    width = 15 if shift else 9
     header = "   5                    0".ljust(75) + "00000"
     records = [header]
     for v in range(1, variables + 1):
-        record = f"T{v:5d}{v:5d}   {'V' + str(v):24s}D  {9 * (v - 1) + 1:5d}  9 4".ljust(53) + "-99999999"
+        record = f"T{v:5d}{v:5d}   {'V' + str(v):24s}D  {width * (v - 1) + 1:5d} {width:2d} 4".ljust(53) + "-99999999"
         records.append(record.ljust(72) + "BEN00000")
     (directory / "bench.dic").write_text("\r\n".join(records) + "\r\n")
     with open(directory / "bench.dat", "w") as data:
@@ -53,8 +55,9 @@ def write_files(directory, cases, variables, missing):
             xs = [value(c, v) for v in range(3, variables + 1)]
             y = 3.0 + 0.5 * value(c, 0) + sum((k % 5 - 2) * 0.1 * x for k, x in enumerate(xs))
             group = 1 + c % 9
-            fields = [f"{x:9.4f}" if value(c, 100 + k) + 50 >= missing else "-99999999" for k, x in enumerate(xs)]
-            lines.append(f"{y:9.4f}{group:9.4f}" + "".join(fields))
+            fields = [f"{x + shift:{width}.4f}" if value(c, 100 + k) + 50 >= missing else f"{-99999999:{width}d}"
+                      for k, x in enumerate(xs)]
+            lines.append(f"{y + shift:{width}.4f}{group + shift:{width}.4f}" + "".join(fields))
             if len(lines) == 10000:
                 data.write("\n".join(lines) + "\n")
                 lines = []
@@ -79,6 +82,7 @@ def main():
     parser.add_argument("--variables", type=int, default=21)
     parser.add_argument("--pairs", type=int, default=5)
     parser.add_argument("--missing", type=float, default=0.0)
+    parser.add_argument("--shift", type=float, default=0.0)
     parser.add_argument("--cpu", type=int, default=1)
     parser.add_argument("--keep")
     arguments = parser.parse_intermixed_args()
@@ -86,7 +90,7 @@ def main():
     directory = Path(arguments.keep or tempfile.mkdtemp(prefix="kalv-compare-"))
     directory.mkdir(parents=True, exist_ok=True)
     if not (directory / "bench.dat").exists():
-        write_files(directory, arguments.cases, arguments.variables, arguments.missing)
+        write_files(directory, arguments.cases, arguments.variables, arguments.missing, arguments.shift)
     for name in names:
         (directory / f"{name}.run").write_text("SET DP=.\n" + RUNS[name].format(last=arguments.variables))
     with open(directory / "bench.dat") as data:

@@ -148,6 +148,7 @@ private:
     std::vector<PairRefit> pairs_to_refit(const std::vector<DecimalPairSums>& resums) const;
     template <typename Pair, typename Read>
     bool replay_pairs(std::vector<Pair>& pairs, Read read);
+    bool resum_pairs(std::vector<DecimalPairSums>& resums);
     bool refit_part_whole(std::vector<PairRefit>& refits);
     void store_correlations();
     void print_significant_correlations();
@@ -616,7 +617,7 @@ PairSummary CorrelationPass::summarize_pair(int i, int j, const std::vector<Deci
     const auto resum = std::lower_bound(resums.begin(), resums.end(), p,
                                         [](const DecimalPairSums& sums, std::size_t place) { return sums.p < place; });
     if (resum != resums.end() && resum->p == p)
-        return summarize_pair_sums(resum->sums(), resum->origin_x, resum->origin_y, weighted_);
+        return resum->summary(weighted_);
     return summarize_pair_sums(pair_sums(p), DoubleDouble(work_.Origin[at(i)]) + DoubleDouble(work_.PairOriginX[p]),
                                DoubleDouble(work_.Origin[at(j)]) + DoubleDouble(work_.PairOriginY[p]), weighted_);
 }
@@ -646,8 +647,8 @@ std::vector<DecimalPairSums> CorrelationPass::pairs_far_from_0() const {
     return resums;
 }
 
-// The group's cases read again into each pair's refit, or its sums from
-// the decimals: those with both values, each as read(variable, value) gives it.
+// The group's cases read again into each pair's refit: those with both
+// values, each as read(variable, value) gives it.
 template <typename Pair, typename Read>
 bool CorrelationPass::replay_pairs(std::vector<Pair>& pairs, Read read) {
     return replay_group([&](double w) {
@@ -659,14 +660,29 @@ bool CorrelationPass::replay_pairs(std::vector<Pair>& pairs, Read read) {
     });
 }
 
+// The group's cases read again into the pairs' sums from the decimals.
+bool CorrelationPass::resum_pairs(std::vector<DecimalPairSums>& resums) {
+    DecimalResums sums(resums, na_, weighted_);
+    std::vector<const DecimalValue*> row(static_cast<std::size_t>(na_));
+    const bool replayed = replay_group([&](double w) {
+        for (int k = 1; k <= na_; ++k) {
+            const double x = value(k);
+            row[at(k)] = sums.takes(k) && !missing(k, x) ? &sums.value(k, x) : nullptr;
+        }
+        sums.add(row, w);
+    });
+    sums.finish();
+    return replayed;
+}
+
 // The pairs whose 1 - r^2 from the sums cannot hold the digits their
-// figures print.
+// figures print: t, and F and the standard errors where the equations print.
 std::vector<PairRefit> CorrelationPass::pairs_to_refit(const std::vector<DecimalPairSums>& resums) const {
     std::vector<PairRefit> refits;
     for (int j = 2; j <= na_; ++j) {
         for (int i = 1; i < j; ++i) {
             const PairSummary s = summarize_pair(i, j, resums);
-            if (!pair_sums_hold(s)) refits.push_back(PairRefit(s, at(pair_index(i, j)), i, j));
+            if (!pair_sums_hold(s, data_.PrintRegression)) refits.push_back(PairRefit(s, at(pair_index(i, j)), i, j));
         }
     }
     return refits;
@@ -684,7 +700,7 @@ void CorrelationPass::compute_correlations() {
     bool refitted = false;
     if (tests) {
         if (data_.PrintRegression) resums = pairs_far_from_0();
-        if (!resums.empty() && !replay_pairs(resums, DecimalValues(na_))) resums.clear();
+        if (!resums.empty() && !resum_pairs(resums)) resums.clear();
         if (aborted()) return;
         refits = pairs_to_refit(resums);
         if (!refits.empty()) refitted = replay_pairs(refits, [](int, double x) { return x; });

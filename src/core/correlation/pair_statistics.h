@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,10 @@ struct PairSummary {
     bool refitted = false;
     double rest_error = 0.0;
     DoubleDouble held_rest = 1.0;
+    // Taken from exact sums of the decimals: the slopes past a double's
+    // digits, each figure within a few roundings of a double-double.
+    bool exact = false;
+    DoubleDouble held_slope_x = 0.0, held_slope_y = 0.0;
     // Both deviations positive and r defined: the pair has a fit.
     bool fits() const { return sd_x > 0.0 && sd_y > 0.0 && pair.defined; }
 };
@@ -100,9 +105,10 @@ Significance significance(const PairSummary& s);
 // their digits past the double's.
 std::array<RegressionEquation, 2> pair_equations(const PairSummary& s, const std::string& x, const std::string& y);
 
-// Whether 1 - r^2 from the sums holds the digits of the pair's t, F and
-// standard errors; a pair without a fit or a test needs nothing more.
-bool pair_sums_hold(const PairSummary& s);
+// Whether 1 - r^2 from the sums holds the digits of the pair's t and, where
+// its `equations` print, their F and standard errors; a pair without a fit
+// or a test needs nothing more.
+bool pair_sums_hold(const PairSummary& s, bool equations = true);
 
 // Whether what reading may have lost of the pair's values leaves every
 // digit its equations print: far from 0 the doubles of 1E8 + 3.9 and of
@@ -110,14 +116,27 @@ bool pair_sums_hold(const PairSummary& s);
 bool pair_reading_holds(const PairSummary& s);
 
 // A value as the decimals written give it; `held` false where it has more
-// digits than a double holds, so that reading lost some.
+// digits than a double holds, so that reading lost some. Where a decimal
+// of up to 15 places gives the double back (`scaled`), its digits and
+// places; where its deviation from the variable's origin, in units of the
+// last place, stays within the room of exact sums (`exact`), that
+// deviation and the origin as the decimals give it.
 struct DecimalValue {
-    DoubleDouble decimal;
+    double value = 0.0;
     bool held = true;
+    bool scaled = false;
+    bool exact = false;
+    int places = 0;
+    double digits = 0.0, power = 1.0;
+    std::int64_t deviation = 0;
+    DoubleDouble origin;
+    // The decimal to about 32 digits.
+    DoubleDouble decimal() const;
 };
 
 // The values of `variables` variables as the decimals written give them,
-// each converted once while it repeats, as it does across a case's pairs.
+// each converted once while it repeats, as it does across a case's pairs;
+// each variable's origin its first value.
 class DecimalValues {
 public:
     explicit DecimalValues(int variables);
@@ -125,24 +144,114 @@ public:
     const DecimalValue& operator()(int i, double x);
 
 private:
+    // The origin's digits in the variable's places, and the widest
+    // deviation from it so far; `exact` false once a value left the room.
+    struct Origin {
+        bool set = false;
+        bool exact = true;
+        int places = 0;
+        double digits = 0.0;
+        std::int64_t widest = 0;
+        DoubleDouble decimal;
+    };
+    bool deviate(Origin& origin, DecimalValue& value) const;
+
     std::vector<double> last_;
     std::vector<DecimalValue> values_;
     std::vector<int> places_;  // as decimal_value keeps them
+    std::vector<Origin> origins_;
 };
 
 // A pair's sums taken again from the decimals as written, for values far
-// from 0: each deviation from the pair's first case exact in its decimals.
+// from 0: each deviation from the variable's origin exact in its decimals.
+// Unweighted, the deviations are integers of the decimals' last place and
+// their sums exact (128-bit), so that the means, slopes and constants come
+// to a double-double's digits; weighted, or once a value has no such
+// decimal or leaves the integers' room, sums of doubles.
 struct DecimalPairSums {
     DecimalPairSums(std::size_t p, int i, int j) : p(p), i(i), j(j) {}
-    void add(const DecimalValue& x, const DecimalValue& y, double w);
+    void add(const DecimalValue& x, const DecimalValue& y, double w) {
+        // The rule, inline: both exact in the places so far, unweighted.
+        if (exact_ && started_ && w == 1.0 && x.exact && y.exact && x.places == x_.places &&
+            y.places == y_.places) {
+            x_.add(x.deviation);
+            y_.add(y.deviation);
+            products_ += static_cast<__int128>(x.deviation) * y.deviation;
+            count += 1.0;
+            weight += 1.0;
+            return;
+        }
+        add_case(x, y, w);
+    }
+    // The origins of the pair's sums, from its first case.
+    void start(const DecimalValue& x, const DecimalValue& y);
     PairSums sums() const;
+    PairSummary summary(bool weighted) const;
 
     std::size_t p = 0;  // the pair's place in the pair arrays
     int i = 0;          // x
     int j = 0;          // y
-    DoubleDouble origin_x, origin_y;  // the first case's decimals
+    DoubleDouble origin_x, origin_y;  // of the deviations
     double count = 0.0, weight = 0.0, sx = 0.0, sy = 0.0, sxx = 0.0, syy = 0.0, sxy = 0.0;
     bool decimals_x = true, decimals_y = true;
+
+    // One variable's exact sums: the places they count in, the sum of
+    // deviations and of their squares.
+    struct Exact {
+        int places = 0;
+        __int128 sum = 0, squares = 0;
+        // The sums in units of `to` places where those are more; the step.
+        std::int64_t scale_to(int to);
+        void add(std::int64_t deviation) {
+            sum += deviation;
+            squares += static_cast<__int128>(deviation) * deviation;
+        }
+    };
+    // The sums of `cases` cases kept apart (each variable's, the pair's
+    // cross-products in the places of the two) join the pair's.
+    void fold(const Exact& x, const Exact& y, __int128 products, double cases);
+
+private:
+    void scale_places(int x, int y);
+    void add_case(const DecimalValue& x, const DecimalValue& y, double w);
+    void leave_exact();
+
+    bool started_ = false;
+    bool exact_ = true;
+    Exact x_, y_;
+    __int128 products_ = 0;
+};
+
+// The sums of the pairs to take again from the decimals, a case at a time.
+// Each value is converted once per case. While the cases are unweighted and
+// their values present and exact, the variables' sums are kept once for
+// all pairs and each pair's cross-products side by side, joining the
+// pairs' sums before a case that is not, or at the end.
+class DecimalResums {
+public:
+    DecimalResums(std::vector<DecimalPairSums>& pairs, int variables, bool weighted);
+    // Whether some pair takes variable k (1-based).
+    bool takes(int k) const { return taken_[static_cast<std::size_t>(k - 1)] != 0; }
+    // Variable k's value x, as the decimals give it.
+    const DecimalValue& value(int k, double x) { return decimals_(k, x); }
+    // A case: per variable its value, nullptr where missing or not taken.
+    void add(const std::vector<const DecimalValue*>& row, double w);
+    void finish();
+
+private:
+    void fold();
+    void scale(std::size_t k, int places);
+
+    std::vector<DecimalPairSums>& pairs_;
+    DecimalValues decimals_;
+    std::vector<char> taken_;
+    // Each pair's two variables, as places in the rows.
+    std::vector<std::size_t> xs_, ys_;
+    std::vector<DecimalPairSums::Exact> sums_;
+    std::vector<std::int64_t> deviations_;
+    std::vector<__int128> products_;
+    double cases_ = 0.0;
+    bool shared_ = true;
 };
 
 // A near-perfect pair whose fit of y on x its cases give: the constant and

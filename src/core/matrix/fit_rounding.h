@@ -72,20 +72,36 @@ inline int significant_digits(double relative, int least) {
                                        static_cast<double>(kDoubleDigits)));
 }
 
-// The significant digits of `value` that an error of `relative` times it
-// leaves right: the most whose last unit the error stays within half of,
-// at least `least` and at most a double's. Its leading digits count: an F
-// of 1214702.88881 carrying 2.6E-12 keeps its twelfth digit (the error is
-// 3.2E-6), one of 9460137.64970 carrying 1.9E-11 its eleventh only.
-inline int held_digits(double value, double relative, int least) {
+// The significant digits of `value` + `low` (a double-double's rest, 0 for
+// a double) that an error of `relative` times it leaves right, printed with
+// at most `decimals` decimals: the most at which every figure within the
+// error, the interval [v - e, v + e], rounds to the same printed figure, so
+// that each digit printed is the figure's own; at least `least` and at most
+// a double's. Its leading digits count: an F of 1214702.88881 carrying
+// 2.6E-12 keeps its twelfth digit (the error is 3.2E-6), one of
+// 9460137.64970 carrying 1.9E-11 its eleventh only. An error of a tenth of
+// the last digit keeps it unless the figure lies that near halfway.
+inline int held_digits(double value, double low, double relative, int least, int decimals) {
     const int fewest = std::min(least, kDoubleDigits);
     const double size = std::abs(value);
     if (!(relative > 0.0) || !(size > 0.0) || !std::isfinite(size)) return kDoubleDigits;
     if (!std::isfinite(relative)) return fewest;
     // size = m 10^(e - 1), 1 <= m < 10: d digits end at the unit 10^(e - d).
-    const double leading = std::floor(std::log10(size)) + 1.0;
-    const double digits = std::floor(leading - std::log10(2.0 * size * relative));
-    return static_cast<int>(std::clamp(digits, static_cast<double>(fewest), static_cast<double>(kDoubleDigits)));
+    const int leading = static_cast<int>(std::floor(std::log10(size))) + 1;
+    const int most = std::clamp(leading + std::min(decimals, kDoubleDigits), fewest, kDoubleDigits);
+    const long double error = static_cast<long double>(size) * relative;
+    for (int digits = most; digits > fewest; --digits) {
+        const long double unit = std::pow(10.0L, leading - digits);
+        const long double centre = static_cast<long double>(value) / unit + static_cast<long double>(low) / unit;
+        const long double spread = error / unit;
+        if (std::floor(centre - spread + 0.5L) == std::floor(centre + spread + 0.5L)) return digits;
+    }
+    return fewest;
+}
+
+// The same of a double, whatever its decimals.
+inline int held_digits(double value, double relative, int least) {
+    return held_digits(value, 0.0, relative, least, kDoubleDigits);
 }
 
 // A residual within this many roundings of the terms it is taken from

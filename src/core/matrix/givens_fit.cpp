@@ -11,9 +11,17 @@ constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                               1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 constexpr int kMostPlaces = 15;
 
-// A decimal of `places` or more places (up to 15) whose double is `value`:
-// its digits and 10 to the places, both exact doubles; `places` becomes
-// those it has. False when none is. A column's values mostly share their
+}  // namespace
+
+long double decimal_value(double value, int& places) {
+    double digits = 0.0;
+    double power = 1.0;
+    if (!decimal_digits(value, places, digits, power)) return value;
+    return static_cast<long double>(digits) / static_cast<long double>(power);
+}
+
+// A decimal of `places` or more places (up to 15) whose double is `value`;
+// `places` becomes those it has. A column's values mostly share their
 // places, so that one try is the rule.
 bool decimal_digits(double value, int& places, double& digits, double& power) {
     constexpr double kExactIntegers = 9007199254740992.0;  // 2^53
@@ -30,19 +38,14 @@ bool decimal_digits(double value, int& places, double& digits, double& power) {
     return false;
 }
 
-}  // namespace
-
-long double decimal_value(double value, int& places) {
-    double digits = 0.0;
-    double power = 1.0;
-    if (!decimal_digits(value, places, digits, power)) return value;
-    return static_cast<long double>(digits) / static_cast<long double>(power);
-}
-
 DoubleDouble precise_decimal_value(double value, int& places) {
     double digits = 0.0;
     double power = 1.0;
     if (!decimal_digits(value, places, digits, power) || power == 1.0) return value;
+    return decimal_quotient(digits, power);
+}
+
+DoubleDouble decimal_quotient(double digits, double power) {
     // The remainder digits - q power is a double, found exactly: one more
     // quotient of it gives double-double's digits.
     const double q = digits / power;

@@ -27,6 +27,12 @@ namespace kalv::core {
 long double decimal_value(double value, int& places);
 // The same to about 32 digits.
 DoubleDouble precise_decimal_value(double value, int& places);
+// The digits of that decimal and 10 to its places, both exact doubles
+// (digits / power gives the double back); false when no decimal of up to 15
+// places gives it.
+bool decimal_digits(double value, int& places, double& digits, double& power);
+// digits / power to about 32 digits.
+DoubleDouble decimal_quotient(double digits, double power);
 
 class GivensFit {
 public:

@@ -34,6 +34,38 @@ TEST(HeldDigits, AFigureKeepsTheDigitsWhoseLastUnitItsErrorStaysWithinHalfOf) {
     for (const Case& c : cases) EXPECT_EQ(held_digits(c.value, c.relative, c.least), c.digits) << c.what;
 }
 
+TEST(HeldDigits, ADigitIsKeptOnlyWhereTheWholeErrorIntervalRoundsToIt) {
+    struct Case {
+        const char* what;
+        double value, low, error;  // the error absolute
+        int decimals, digits;
+    };
+    const Case cases[] = {
+        // A tenth of a unit from halfway: an error of a twentieth keeps the
+        // sixth digit, one past the tenth reaches halfway and drops it,
+        // though it is well within half a unit.
+        {"1.2345640 within 0.5E-6", 1.2345640, 0.0, 0.5e-6, 5, 6},
+        {"1.2345640 within 1.1E-6", 1.2345640, 0.0, 1.1e-6, 5, 5},
+        {"1.2345660 within 1.1E-6", 1.2345660, 0.0, 1.1e-6, 5, 5},
+        // A constant computed just past halfway of its fifth decimal
+        // (exact 98806084.8380047): the interval spans both roundings.
+        {"98806084.838005 within 3E-7", 98806084.838005, 0.0, 3e-7, 5, 12},
+        {"98806084.838003 within 3E-7", 98806084.838003, 0.0, 3e-7, 5, 13},
+        // The low part of a double-double moves the figure to halfway.
+        {"1E8 + 4.99E-6 within 2E-8", 1e8, 4.99e-6, 2e-8, 5, 13},
+        {"1E8 + 4.0E-6 within 2E-8", 1e8, 4.0e-6, 2e-8, 5, 14},
+        // Printed to five decimals, the rounding at the fifth decides,
+        // though the ninth digit holds.
+        {"0.1234549999 within 2E-10, five decimals", 0.1234549999, 0.0, 2e-10, 5, 4},
+        {"0.1234549999 within 2E-10, any decimals", 0.1234549999, 0.0, 2e-10, kDoubleDigits, 9},
+        // t to three decimals.
+        {"t 314.1235 within 1E-5", 314.1235, 0.0, 1e-5, 3, 5},
+        {"t 314.1234 within 1E-5", 314.1234, 0.0, 1e-5, 3, 6},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(held_digits(c.value, c.low, c.error / std::abs(c.value), 1, c.decimals), c.digits) << c.what;
+}
+
 TEST(FitRounding, SumsAddedInRunsGatherTheRoundingsOfARun) {
     // One after another: about sqrt(N) roundings; in runs of 64 that join
     // the total with their rounding carried, about sqrt(64) at any N.
