@@ -30,20 +30,23 @@ fail() {
 
 # The text data file as a pipe's data: its header (HDR, 1, 0, the record
 # length in 4 bytes, little-endian, and a blank), then the lines, repeated
-# past 64 KiB, as records of the longest line's length without line ends.
-as_pipe_data() {  # text data file
+# past 64 KiB, as records of the longest line's length without line ends,
+# and `tail` after them.
+as_pipe_data() {  # text data file, tail
   local width
   width="$(tr -d '\r' <"$1" | awk '{ if (length($0) > m) m = length($0) } END { print m }')"
   printf 'HDR\001\000'
   printf "\\$(printf %03o $((width & 255)))\\$(printf %03o $((width >> 8)))\\000\\000 "
   tr -d '\r' <"$1" | awk -v width="$width" '{ lines[NR] = $0 }
     END { for (r = 0; r * NR * width < 70000; r++) for (i = 1; i <= NR; i++) printf "%-" width "s", lines[i] }'
+  printf '%s' "$2"
 }
 
-# what | e2e case | data file | run, DATAIN={datain} | the refusal's reason, or none for the listing
+# what | e2e case | data file | run, DATAIN={datain} | the refusal's reason, or none for the listing | tail
 cases=(
   "CORRELATIONS PRINT=(PW)|correlations_constant_variable|const.dat|SET DP=.\r\nCORRELATIONS DICTIN=const.dic DATAIN={datain}\r\nItems against the rest\r\nVARS=V1,V2,V4 PRINT=(PAIR,PW,REGR)\r\n|"
   "CORRELATIONS PRINT=(PW), invalid data and MAXCASES reported by both passes|sortdata_basic|sortdata.dat|SET DP=. MAXC=5000\r\nCORRELATIONS DICTIN=sortdata.dic DATAIN={datain}\r\nAt most 5000 cases\r\nVARS=V1,V3,V4 PRINT=(PW)\r\n|"
+  "CORRELATIONS PRINT=(PW), the data cut inside their last record|correlations_constant_variable|const.dat|SET DP=.\r\nCORRELATIONS DICTIN=const.dic DATAIN={datain}\r\nCut short\r\nVARS=V1,V2,V4 PRINT=(PAIR,PW)\r\n||  1"
   "DISCRIM, which classifies the cases again|discrim_far_groups|FAR.DAT|SET WI=80 DP=.\r\nDISCRIM DICTIN=FAR.DIC DATAIN={datain}\r\nThree groups\r\nVARS=V2,V3 GROUP=(V1=1\$a/2\$b/3\$c)\r\n|"
   "SCATTERPLOT, its scales and then its plots|scatterplot_grid|plot.dat|SET WI=80 L=66 DP=.\r\nSCATTERPLOT DICTIN=plot.dic DATAIN={datain}\r\nPlots\r\nRECODE=0\r\nX=V1,V2 Y=V3,V4 L='Income and savings'\r\nEND\r\n|"
   "LOGIT_LINEAR, both models|logit_linear_front|VOTE.DAT|SET DP=. OVER=YES\r\nLOGIT_LINEAR DICTIN=VOTE.DIC DATAIN={datain}\r\nINCLUDE V2=20-70\r\nBoth models\r\nLOGIT LINEAR DELETE=MD2 DDELETE=(MD1,MD2) PWEIGHT=4 DEPV=1 VARS=V2,V3 CAT\r\nV3(1,2,3)\r\n|"
@@ -52,13 +55,13 @@ cases=(
   "USTATS by groups, data out of order|sortdata_basic|sortdata.dat|SET DP=.\r\nUSTATS DICTIN=sortdata.dic DATAIN={datain}\r\nScores by group\r\nVARS=V2/V4 STAT=(MEAN,SDEV)\r\n|its cases cannot be read a second time from a pipe"
 )
 
-prepare() {  # case data
+prepare() {  # case data tail
   work="$top/work"
   rm -rf "$work"
   mkdir "$work"
   cp -r "$e2e/$1"/. "$work/"
   rm -f "$work"/*.run "$work/expected".*
-  as_pipe_data "$e2e/$1/$2" >"$top/data"
+  as_pipe_data "$e2e/$1/$2" "$3" >"$top/data"
 }
 
 run_job() {  # datain (then the program's standard input)
@@ -92,18 +95,18 @@ opened_again() {  # pid fifo
 figures() { grep -v "Using data file" "$1"; }
 
 for row in "${cases[@]}"; do
-  IFS='|' read -r what case data command reason <<<"$row"
+  IFS='|' read -r what case data command reason tail <<<"$row"
   failed=0
 
-  prepare "$case" "$data"
+  prepare "$case" "$data" "$tail"
   cp "$top/data" "$work/pipe.dat"
   (run_job pipe.dat </dev/null)
-  rc=$?
+  plain_rc=$?
   figures "$work/job.lst" >"$top/plain.lst"
-  [ "$rc" = 0 ] || [ -n "$reason" ] || fail "exit code $rc from a plain file"
+  [ "$plain_rc" = 0 ] || [ -n "$reason$tail" ] || fail "exit code $plain_rc from a plain file"
 
   for how in fifo stdin; do
-    prepare "$case" "$data"
+    prepare "$case" "$data" "$tail"
     if [ "$how" = fifo ]; then
       mkfifo "$work/pipe.dat"
       (run_job pipe.dat </dev/null) &
@@ -131,7 +134,7 @@ for row in "${cases[@]}"; do
       rc=$?
     fi
     if [ -z "$reason" ]; then
-      [ "$rc" = 0 ] || fail "from $how: exit code $rc, expected 0: $(head -c 300 "$work/stderr.txt")"
+      [ "$rc" = "$plain_rc" ] || fail "from $how: exit code $rc, expected $plain_rc: $(head -c 300 "$work/stderr.txt")"
       figures "$work/job.lst" | cmp -s - "$top/plain.lst" ||
         fail "from $how: a listing other than the file's: $(figures "$work/job.lst" | diff "$top/plain.lst" - | grep '^[<>]' | head -4)"
     else

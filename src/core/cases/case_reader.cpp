@@ -86,17 +86,14 @@ struct PassWork {
     std::size_t case_bytes = 0;
     // The kept cases are a whole pass, read to its end, with what that pass
     // reported at its end, which a later pass of them reports again.
-    bool kept_whole = false;
-    bool max_cases_reached = false;
-    int kept_invalid = 0;
+    bool kept_whole = false, max_cases_reached = false;
+    int kept_invalid = 0, kept_incomplete_bytes = 0;
     WideRealCounts kept_wide_reals;
     // The current pass gives the kept cases, not the data file: the next
     // one, and a block of them read ahead.
     bool from_kept = false;
-    long long next_kept = 0;
+    long long next_kept = 0, kept_block_first = 0, kept_block_count = 0;
     std::vector<char> kept_block;
-    long long kept_block_first = 0;
-    long long kept_block_count = 0;
     // The recode set's state as the pass began, where a pass read again begins.
     RecodeCarriedState recode_start;
 };
@@ -479,11 +476,8 @@ bool shows_progress(const PassWork& work) {
 }
 
 void clear_pass_counts(UnitSetBlock& block) {
-    block.cases_delivered = 0;
-    block.invalid_count = 0;
-    block.reals_in_exponent_form = 0;
-    block.reals_rounded = 0;
-    block.reals_not_written = 0;
+    block.cases_delivered = block.invalid_count = 0;
+    block.reals_in_exponent_form = block.reals_rounded = block.reals_not_written = 0;
 }
 
 // Data a pass read once cannot give more cases than it kept.
@@ -508,8 +502,7 @@ void start_kept_pass(UnitSetBlock& block, PassWork& work) {
     clear_pass_counts(block);
     block.state = 1;
     work.from_kept = true;
-    work.next_kept = 0;
-    work.kept_block_count = 0;
+    work.next_kept = work.kept_block_first = work.kept_block_count = 0;
     work.show_progress = shows_progress(work);
 }
 
@@ -579,6 +572,7 @@ void end_of_data(int set, int& end_flag) {
         const UnitSetBlock& block = unit_set(set);
         work.kept_whole = true;
         work.kept_invalid = block.invalid_count;
+        work.kept_incomplete_bytes = block.record_state == 1 ? block.file.incomplete_bytes : 0;
         work.kept_wide_reals = {block.reals_in_exponent_form, block.reals_rounded, block.reals_not_written};
     }
     end_data_pass(set, 0);
@@ -668,8 +662,7 @@ void fetch_next_case(int set, UnitSetBlock& block, int& end_flag) {
 // The next kept case into CaseValues, read a block ahead; false when the
 // read fails.
 bool load_next_kept_case(PassWork& work) {
-    const long long at = work.next_kept - work.kept_block_first;
-    if (work.kept_block_count == 0 || at >= work.kept_block_count) {
+    if (work.next_kept >= work.kept_block_first + work.kept_block_count) {
         const std::size_t record_bytes = std::max<std::size_t>(work.case_bytes, 1);
         const auto per_block = static_cast<long long>(std::max<std::size_t>(kKeptBlockBytes / record_bytes, 1));
         const long long count = std::min(per_block, work.kept_cases.count() - work.next_kept);
@@ -703,6 +696,7 @@ void deliver_kept_case(int set, UnitSetBlock& block, int& end_flag) {
             refuse_second_read(work);
             return;
         }
+        if (work.kept_incomplete_bytes > 0) report_incomplete_record(work.kept_incomplete_bytes);
         if (work.max_cases_reached) print_line(kMaxCasesLine);
         block.invalid_count = work.kept_invalid;
         block.reals_in_exponent_form = work.kept_wide_reals.exponent_form;
@@ -835,9 +829,8 @@ bool replay_cases(int set, int first, int count, const std::function<void()>& vi
 }
 
 bool refuse_second_read(int set) {
-    if (!unit_set(set).read_once) return false;
-    refuse_second_read(pass_work(set));
-    return true;
+    if (unit_set(set).read_once) refuse_second_read(pass_work(set));
+    return unit_set(set).read_once;
 }
 
 void keep_cases_for_replay(int set) {
