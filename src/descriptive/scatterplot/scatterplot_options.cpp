@@ -1,7 +1,7 @@
 #include "descriptive/scatterplot/scatterplot.h"
 
-#include "core/cases/field_values.h"
 #include "core/cases/case_reader.h"
+#include "core/cases/field_values.h"
 #include "core/cases/getdic.h"
 #include "core/dialogs/common_controls.h"
 #include "core/dialogs/options_dialog.h"
