@@ -43,6 +43,9 @@ constexpr std::string_view kInvalidText = "1600000000";
 // Beside this name a pass keeps the cases of a pipe: in the data directory,
 // or in the session's own folder where the data directory takes no file.
 constexpr std::string_view kKeptCasesFile = "-ZRX03";
+constexpr std::string_view kMaxCasesLine = "-***** USER-DEFINED MAX CASES REACHED *****\\";
+// A pass of kept cases reads about this many bytes of them at a time.
+constexpr std::size_t kKeptBlockBytes = std::size_t{1} << 20;
 
 std::uint64_t load_le64(const char* bytes) { return load_little_endian<std::uint64_t>(bytes); }
 std::uint32_t load_le32(const char* bytes) { return load_little_endian<std::uint32_t>(bytes); }
@@ -81,6 +84,16 @@ struct PassWork {
     platform::ScratchRecords kept_cases;
     int kept_error = 0;  // why they could not be kept: their replay must fail, not be skipped
     std::size_t case_bytes = 0;
+    // The kept cases are a whole pass, read to its end, with what that pass
+    // reported at its end, which a later pass of them reports again.
+    bool kept_whole = false, max_cases_reached = false;
+    int kept_invalid = 0, kept_incomplete_bytes = 0;
+    WideRealCounts kept_wide_reals;
+    // The current pass gives the kept cases, not the data file: the next
+    // one, and a block of them read ahead.
+    bool from_kept = false;
+    long long next_kept = 0, kept_block_first = 0, kept_block_count = 0;
+    std::vector<char> kept_block;
     // The recode set's state as the pass began, where a pass read again begins.
     RecodeCarriedState recode_start;
 };
@@ -442,6 +455,13 @@ void report_data_file_changed(const UnitSetBlock& block) {
     set_abort_flag();
 }
 
+// The kept cases of the pass are not to be had: the command fails.
+void report_cases_lost(const PassWork& work, int error) {
+    report_error(work.data_unit + " FILE " + find_assigned_file(work.data_unit) +
+                 ": its cases could not be read again (" + platform::error_text(error) + ")");
+    set_abort_flag();
+}
+
 // The pass starts to keep its cases; where neither folder takes them, the
 // pass goes on and their replay fails with the data directory's reason.
 void start_keeping_cases(PassWork& work) {
@@ -451,22 +471,57 @@ void start_keeping_cases(PassWork& work) {
     if (work.kept_cases.create(platform::session_temp_directory() + name, work.case_bytes)) work.kept_error = 0;
 }
 
+bool shows_progress(const PassWork& work) {
+    return !work.replaying && !session_state().BatchModeFlag && trim(session_state().CurrentCommandName) != "LISTDATA";
+}
+
+void clear_pass_counts(UnitSetBlock& block) {
+    block.cases_delivered = block.invalid_count = 0;
+    block.reals_in_exponent_form = block.reals_rounded = block.reals_not_written = 0;
+}
+
+// Data a pass read once cannot give more cases than it kept.
+void refuse_second_read(const PassWork& work) {
+    report_error(work.data_unit + " FILE " + find_assigned_file(work.data_unit) +
+                 " is not a regular file; its cases cannot be read a second time from a pipe");
+    set_abort_flag();
+}
+
+// A later pass over data a pass read once (a pipe is spent, a FIFO would
+// wait for a writer that is gone): the cases that pass kept, or a refusal
+// before anything is opened.
+void start_kept_pass(UnitSetBlock& block, PassWork& work) {
+    if (work.kept_error != 0) {
+        report_cases_lost(work, work.kept_error);
+        return;
+    }
+    if (!work.kept_cases.is_open()) {
+        refuse_second_read(work);
+        return;
+    }
+    clear_pass_counts(block);
+    block.state = 1;
+    work.from_kept = true;
+    work.next_kept = work.kept_block_first = work.kept_block_count = 0;
+    work.show_progress = shows_progress(work);
+}
+
 // State 0: opens the data file and starts a pass.
 void start_pass(int set, UnitSetBlock& block) {
     int record_length = block.header_record_length;
     int recfm = block.header_record_length > 0 ? kFixedRecordsWithoutHeader : -1;
     PassWork& work = pass_work(set);
     work.data_unit = data_unit(block);
+    if (block.read_once) {
+        start_kept_pass(block, work);
+        return;
+    }
     open_logical_file(work.data_unit, block.file, record_length, recfm, kReadMode);
     if (aborted()) return;
     const auto buffer_size = static_cast<std::size_t>(std::max(kMaxRecordLength, block.file.record_length));
     if (block.record.size() < buffer_size) block.record.resize(buffer_size, ' ');
     block.record_length = 0;
-    block.cases_delivered = 0;
-    block.invalid_count = 0;
-    block.reals_in_exponent_form = 0;
-    block.reals_rounded = 0;
-    block.reals_not_written = 0;
+    clear_pass_counts(block);
     block.record_state = 0;
     block.recode_set.header.RecodeEndOfFileFlag = 0;
     block.recode_set.release_count = 0;  // a pass cut short after a RELEASE starts afresh
@@ -479,14 +534,16 @@ void start_pass(int set, UnitSetBlock& block) {
     for (const VariableEntry& entry : block.variables.entries)
         widest = std::max(widest, static_cast<std::size_t>(std::max(entry.output_width, 0)));
     if (work.scratch.size() < widest) work.scratch.resize(widest, ' ');
-    work.show_progress = !work.replaying && !session_state().BatchModeFlag &&
-                         trim(session_state().CurrentCommandName) != "LISTDATA";
+    work.show_progress = shows_progress(work);
     work.plain_file = reads_plain_file(block.file);
     if (!work.replaying) {
         work.version = opened_file_version(block.file);
         work.kept_cases.close();
         work.kept_error = 0;
+        work.kept_whole = false;
+        work.max_cases_reached = false;
         work.case_bytes = layout_end(block);
+        block.read_once = !work.plain_file;
         if (block.keep_cases_for_replay && !work.plain_file) start_keeping_cases(work);
     } else if (!work.plain_file || !work.version || opened_file_version(block.file) != work.version) {
         report_data_file_changed(block);
@@ -507,8 +564,17 @@ void write_end_of_data_line() {
 }
 
 void end_of_data(int set, int& end_flag) {
+    PassWork& work = pass_work(set);
     end_flag = kEndOfData;
-    if (!pass_work(set).replaying) write_end_of_data_line();
+    if (!work.replaying) write_end_of_data_line();
+    // Kept to their end, the cases can stand for the file in a later pass.
+    if (work.kept_cases.is_open() && !work.replaying && !work.from_kept) {
+        const UnitSetBlock& block = unit_set(set);
+        work.kept_whole = true;
+        work.kept_invalid = block.invalid_count;
+        work.kept_incomplete_bytes = block.record_state == 1 ? block.file.incomplete_bytes : 0;
+        work.kept_wide_reals = {block.reals_in_exponent_form, block.reals_rounded, block.reals_not_written};
+    }
     end_data_pass(set, 0);
 }
 
@@ -577,7 +643,8 @@ void fetch_next_case(int set, UnitSetBlock& block, int& end_flag) {
 
         const int max_cases = session_settings().MaxCases;
         if (max_cases >= 0 && block.cases_delivered >= max_cases) {
-            if (!work.replaying) print_line("-***** USER-DEFINED MAX CASES REACHED *****\\");
+            if (!work.replaying) print_line(kMaxCasesLine);
+            work.max_cases_reached = true;
             end_of_data(set, end_flag);
             return;
         }
@@ -592,11 +659,60 @@ void fetch_next_case(int set, UnitSetBlock& block, int& end_flag) {
     }
 }
 
-// The kept cases of the pass are not to be had: the command fails.
-void report_cases_lost(const PassWork& work, int error) {
-    report_error(work.data_unit + " FILE " + find_assigned_file(work.data_unit) +
-                 ": its cases could not be read again (" + platform::error_text(error) + ")");
-    set_abort_flag();
+// The next kept case into CaseValues, read a block ahead; false when the
+// read fails.
+bool load_next_kept_case(PassWork& work) {
+    if (work.next_kept >= work.kept_block_first + work.kept_block_count) {
+        const std::size_t record_bytes = std::max<std::size_t>(work.case_bytes, 1);
+        const auto per_block = static_cast<long long>(std::max<std::size_t>(kKeptBlockBytes / record_bytes, 1));
+        const long long count = std::min(per_block, work.kept_cases.count() - work.next_kept);
+        work.kept_block.resize(static_cast<std::size_t>(count) * work.case_bytes);
+        char* into = work.kept_block.data();
+        const bool read = work.kept_cases.read(work.next_kept, count, [&](const char* record) {
+            std::copy(record, record + work.case_bytes, into);
+            into += work.case_bytes;
+            return true;
+        });
+        if (!read) return false;
+        work.kept_block_first = work.next_kept;
+        work.kept_block_count = count;
+    }
+    const char* record = work.kept_block.data() +
+                         static_cast<std::size_t>(work.next_kept - work.kept_block_first) * work.case_bytes;
+    const std::span<char> values = case_values().bytes();
+    std::copy(record, record + std::min(work.case_bytes, values.size()), values.data());
+    ++work.next_kept;
+    return true;
+}
+
+// The next case of a pass of kept cases, and at their end what the pass
+// that kept them reported there.
+void deliver_kept_case(int set, UnitSetBlock& block, int& end_flag) {
+    PassWork& work = pass_work(set);
+    if (work.next_kept >= work.kept_cases.count()) {
+        // A pass cut short kept only the cases it read.
+        if (!work.kept_whole) {
+            shared_text().MessageText.clear();  // reported in full
+            refuse_second_read(work);
+            return;
+        }
+        if (work.kept_incomplete_bytes > 0) report_incomplete_record(work.kept_incomplete_bytes);
+        if (work.max_cases_reached) print_line(kMaxCasesLine);
+        block.invalid_count = work.kept_invalid;
+        block.reals_in_exponent_form = work.kept_wide_reals.exponent_form;
+        block.reals_rounded = work.kept_wide_reals.rounded;
+        block.reals_not_written = work.kept_wide_reals.not_written;
+        end_of_data(set, end_flag);
+        return;
+    }
+    if (!load_next_kept_case(work)) {
+        shared_text().MessageText.clear();  // reported in full
+        report_cases_lost(work, work.kept_cases.error());
+        return;
+    }
+    if (work.show_progress) report_read_progress(block.cases_delivered);
+    end_flag = kCaseDelivered;
+    ++block.cases_delivered;
 }
 
 // replay_cases for a pass whose cases were kept: CaseValues as it was after.
@@ -660,7 +776,11 @@ void read_case(int set, int& end_flag) {
     } else {
         block.recode_set.header.RecodeEndOfFileFlag = block.record_state == 1 ? -1 : 0;
     }
-    fetch_next_case(set, block, end_flag);
+    if (pass_work(set).from_kept) {
+        deliver_kept_case(set, block, end_flag);
+    } else {
+        fetch_next_case(set, block, end_flag);
+    }
     if (aborted()) {
         end_flag = kEndOfData;
         std::string message(trim_right(shared_text().MessageText));
@@ -708,6 +828,11 @@ bool replay_cases(int set, int first, int count, const std::function<void()>& vi
     return !aborted();
 }
 
+bool refuse_second_read(int set) {
+    if (unit_set(set).read_once) refuse_second_read(pass_work(set));
+    return unit_set(set).read_once;
+}
+
 void keep_cases_for_replay(int set) {
     if (set == 1 || set == 2) unit_set(set).keep_cases_for_replay = true;
 }
@@ -737,10 +862,14 @@ void end_data_pass(int set, int level) {
         }
         close_logical_file(block.file, "KEEP");
         block.state = 0;
+        pass_work(set).from_kept = false;
     }
     if (level >= 1) {
         pass_work(set).kept_cases.close();
         pass_work(set).kept_error = 0;
+        pass_work(set).kept_whole = false;
+        pass_work(set).kept_block = {};
+        block.read_once = false;
         block.variables.entries = {};
         if (set == 1) {
             block.recode_set = LoadedRecodeSet{};

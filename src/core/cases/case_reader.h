@@ -86,9 +86,18 @@ bool replay_cases(int set, int first, int count, const std::function<void()>& vi
 // A read option, set between getdic and setdic: a pass of a data file that
 // cannot be read again (a pipe) keeps the cases it delivers in a scratch
 // file (in the data directory, else in the session's own folder), removed
-// with the pass's next start or the set, so that replay_cases can give them
-// again.
+// with the set, so that replay_cases can give them again, and so that a
+// later pass of the set gives them instead of opening the pipe again: as
+// the file would, the invalid data and MAXCASES reported again at their
+// end. Without them a later pass of a pipe is refused before it opens
+// anything (a FIFO would wait for a writer that is gone), as is one that
+// reads past the cases a pass cut short kept.
 void keep_cases_for_replay(int set);
+
+// Once a pass of the set read data that cannot be read again (a pipe),
+// whatever would open them again besides a pass (a sort) is refused with the
+// reason (AbortFlag); true then.
+bool refuse_second_read(int set);
 
 // A read option, set between getdic and setdic: a field that fails to convert
 // into a character-real (D) output is delivered as its own characters, left

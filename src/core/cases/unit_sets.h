@@ -70,6 +70,9 @@ struct UnitSetBlock {
     bool keep_unconverted_text = false;  // a D output that fails to convert gets the field's characters
     bool wide_reals_in_exponent_form = false;  // a D output too wide for its fixed-point form
     bool keep_cases_for_replay = false;  // a pass that cannot be read again keeps its cases for replay_cases
+    // A pass read data that cannot be read again (a pipe, a FIFO): a later
+    // pass takes its kept cases, or is refused, but never opens them again.
+    bool read_once = false;
     long long reals_in_exponent_form = 0;     // in the current pass: written so, whole
     long long reals_rounded = 0;              // in the current pass: so, but not all their digits fit
     long long reals_not_written = 0;          // in the current pass: not even so (asterisks)

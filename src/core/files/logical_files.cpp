@@ -564,6 +564,7 @@ bool ask_for_other_file(const OpenRequest& request, const Attempt& attempt) {
 void open_logical_file(std::string_view unit_name, LogicalFile& file, int& record_length,
                        int& recfm, int mode) {
     file.mode = mode;
+    file.incomplete_bytes = 0;
     file.unit = first_free_slot();
     if (file.unit == 0) {
         report_error("Too many Kalvenstat files in use");
@@ -609,6 +610,10 @@ std::optional<platform::FileVersion> current_file_version(const LogicalFile& fil
     return platform::regular_file_version(slot->opened);
 }
 
+void report_incomplete_record(int bytes) {
+    report_error("Last record incomplete (" + std::to_string(bytes) + " bytes)");
+}
+
 int read_record(LogicalFile& file, std::string& buffer, int& length) {
     RunStatus& status = run_status();
     FileSlot* slot = slot_of(file.unit);
@@ -645,8 +650,8 @@ int read_record(LogicalFile& file, std::string& buffer, int& length) {
     } else if (in.bad()) {
         status.IoStatus = EIO;
     } else {
-        // A truncated file must not lose its last bytes without a word.
-        if (count > 0) report_error("Last record incomplete (" + std::to_string(count) + " bytes)");
+        file.incomplete_bytes = static_cast<int>(count);
+        if (count > 0) report_incomplete_record(file.incomplete_bytes);
         status.IoStatus = -1;
     }
     return check_io_status();

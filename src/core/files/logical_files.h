@@ -51,6 +51,7 @@ struct LogicalFile {
     int assignment_index = -1;  // the unit's entry in the file-assignment table
     int record_length = 0;      // bytes per fixed record; 64000 for text input
     bool line_cut = false;      // the last text line read was longer than 64000 and was cut
+    int incomplete_bytes = 0;   // the bytes of an incomplete last fixed record, reported at the end
 };
 
 // An output name ending in "(APPEND)" (any case) adds to its file: the
@@ -66,6 +67,9 @@ void open_logical_file(std::string_view unit_name, LogicalFile& file, int& recor
 // (a pipe, a device) cannot go back to its start: refused with "<UNIT> FILE
 // <name> is not a regular file" (AbortFlag). True when refused.
 bool refuse_other_than_plain_input(std::string_view unit, std::string_view name, const std::string& path);
+// Reports the bytes of an incomplete last record, which a fixed-record file
+// must not lose without a word.
+void report_incomplete_record(int bytes);
 // Reads the next record into the buffer. A text line fills only the first
 // min(line length, buffer size) characters and leaves the rest as it was (a
 // line longer than 64000 is cut there and sets file.line_cut); a fixed record

@@ -82,6 +82,9 @@ void open_dictionary(ListdataModuleData& data) {
         if (core::aborted()) return;
     }
     data.Columns = set_listing_column_widths(table, count, data.LabelWidth, kListdataLargestColumn);
+    // CHECK's look at the alphabetic values and each further group of
+    // variables read the cases again, from a pipe too.
+    core::keep_cases_for_replay(data.UnitSet);
     core::setdic(data.UnitSet);
 }
 

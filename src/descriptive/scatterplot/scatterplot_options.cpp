@@ -1,5 +1,6 @@
 #include "descriptive/scatterplot/scatterplot.h"
 
+#include "core/cases/case_reader.h"
 #include "core/cases/field_values.h"
 #include "core/cases/getdic.h"
 #include "core/dialogs/common_controls.h"
@@ -293,6 +294,8 @@ void read_scatterplot_options() {
         data.PlotInputSet = 0;
         return;
     }
+    // The plots read the cases a second time, after their scales; from a pipe too.
+    core::keep_cases_for_replay(data.PlotInputSet);
     core::setdic(data.PlotInputSet);
 }
 

@@ -303,6 +303,8 @@ void run_ustats_grouped_command() {
     state.DataSorted = false;
     core::SortScratchGuard sort;
     if (data.RerunRequested) {
+        // The sort reads the data again, which a pipe cannot give.
+        if (core::refuse_second_read(data.UnitSet)) return;
         core::end_data_pass(data.UnitSet, 0);
         const std::vector<int> keys(data.VariableList.begin(),
                                     data.VariableList.begin() + data.GroupCount);

@@ -3,6 +3,7 @@
 // labels.
 #include "multivariate/discrim/discrim.h"
 
+#include "core/cases/case_reader.h"
 #include "core/cases/getdic.h"
 #include "core/cases/unit_sets.h"
 #include "core/dialogs/common_controls.h"
@@ -299,6 +300,8 @@ void open_dictionary(DiscrimModuleData& data) {
         data.UnitSet = 0;
         return;
     }
+    // The classification reads the cases a second time, from a pipe too.
+    core::keep_cases_for_replay(data.UnitSet);
     core::setdic(data.UnitSet);
     if (core::aborted()) return;
     const std::vector<std::string>& names = core::unit_set(data.UnitSet).variables.names;

@@ -3,6 +3,7 @@
 // input set. A second analysis prints its own heading lines only.
 #include "regression/logit_linear/logit_linear.h"
 
+#include "core/cases/case_reader.h"
 #include "core/cases/getdic.h"
 #include "core/cases/unit_sets.h"
 #include "core/dialogs/common_controls.h"
@@ -428,6 +429,8 @@ void open_input_set(LogitLinearState& state) {
         state.InputSet = 0;
         return;
     }
+    // The second model reads the cases again, from a pipe too.
+    if (state.BothModels) core::keep_cases_for_replay(state.InputSet);
     core::setdic(state.InputSet);
     if (core::aborted()) return;
 

@@ -238,7 +238,8 @@ void run_monanova_command() {
         options.end_of_data = false;
         options.previous_repetition_value = kNoRepetitionValue;
         analyze_conjoint_design();
-        if (options.need_sort && !core::aborted()) {
+        // The sort reads the data again, which a pipe cannot give.
+        if (options.need_sort && !core::aborted() && !core::refuse_second_read(options.unit_set)) {
             // Sorted once: data still out of order after the sort are refused.
             core::end_data_pass(options.unit_set, 0);
             const std::vector<int> keys(options.variable_list.begin() + 1,
