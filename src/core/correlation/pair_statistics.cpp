@@ -398,11 +398,7 @@ void DecimalPairSums::add_case(const DecimalValue& x, const DecimalValue& y, dou
     if (exact_) {
         if (w == 1.0 && x.exact && y.exact) {
             scale_places(x.places, y.places);
-            x_.add(x.deviation);
-            y_.add(y.deviation);
-            products_ += static_cast<__int128>(x.deviation) * y.deviation;
-            count += 1.0;
-            weight += 1.0;
+            add_exact(x, y);
             return;
         }
         leave_exact();

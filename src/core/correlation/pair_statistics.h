@@ -174,11 +174,7 @@ struct DecimalPairSums {
         // The rule, inline: both exact in the places so far, unweighted.
         if (exact_ && started_ && w == 1.0 && x.exact && y.exact && x.places == x_.places &&
             y.places == y_.places) {
-            x_.add(x.deviation);
-            y_.add(y.deviation);
-            products_ += static_cast<__int128>(x.deviation) * y.deviation;
-            count += 1.0;
-            weight += 1.0;
+            add_exact(x, y);
             return;
         }
         add_case(x, y, w);
@@ -212,6 +208,14 @@ struct DecimalPairSums {
     void fold(const Exact& x, const Exact& y, __int128 products, double cases);
 
 private:
+    // An unweighted case exact in the sums' places.
+    void add_exact(const DecimalValue& x, const DecimalValue& y) {
+        x_.add(x.deviation);
+        y_.add(y.deviation);
+        products_ += static_cast<__int128>(x.deviation) * y.deviation;
+        count += 1.0;
+        weight += 1.0;
+    }
     void scale_places(int x, int y);
     void add_case(const DecimalValue& x, const DecimalValue& y, double w);
     void leave_exact();
