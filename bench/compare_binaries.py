@@ -33,22 +33,32 @@ RUNS = {
 }
 
 
-def value(case, variable):
+def mixed(case, variable):
+    """A reproducible 64-bit pseudo-random integer of the case and variable."""
     x = (case * 0x9E3779B97F4A7C15 + variable * 0xBF58476D1CE4E5B9) & (2**64 - 1)
     x ^= x >> 31
     x = (x * 0x94D049BB133111EB) & (2**64 - 1)
     x ^= x >> 29
-    return (x % 1000000) / 10000.0 - 50.0
+    return x
+
+
+def value(case, variable):
+    return (mixed(case, variable) % 1000000) / 10000.0 - 50.0
+
+
+def write_dictionary(directory, variables, width, decimals):
+    """DIRECTORY/bench.dic: V1..VARIABLES, fields of WIDTH side by side."""
+    header = "   5                    0".ljust(75) + "00000"
+    records = [header]
+    for v in range(1, variables + 1):
+        record = f"T{v:5d}{v:5d}   {'V' + str(v):24s}D  {width * (v - 1) + 1:5d} {width:2d} {decimals}".ljust(53)
+        records.append((record + "-99999999").ljust(72) + "BEN00000")
+    (directory / "bench.dic").write_text("\r\n".join(records) + "\r\n")
 
 
 def write_files(directory, cases, variables, missing, shift):
     width = 15 if shift else 9
-    header = "   5                    0".ljust(75) + "00000"
-    records = [header]
-    for v in range(1, variables + 1):
-        record = f"T{v:5d}{v:5d}   {'V' + str(v):24s}D  {width * (v - 1) + 1:5d} {width:2d} 4".ljust(53) + "-99999999"
-        records.append(record.ljust(72) + "BEN00000")
-    (directory / "bench.dic").write_text("\r\n".join(records) + "\r\n")
+    write_dictionary(directory, variables, width, 4)
     with open(directory / "bench.dat", "w") as data:
         lines = []
         for c in range(1, cases + 1):

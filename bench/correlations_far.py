@@ -22,15 +22,13 @@ from fractions import Fraction
 from operator import mul
 from pathlib import Path
 
+from compare_binaries import mixed, write_dictionary
+
 getcontext().prec = 50
 
 
 def value(case, variable):
-    x = (case * 0x9E3779B97F4A7C15 + variable * 0xBF58476D1CE4E5B9) & (2**64 - 1)
-    x ^= x >> 31
-    x = (x * 0x94D049BB133111EB) & (2**64 - 1)
-    x ^= x >> 29
-    return x % 1000000 - 500000  # thousandths
+    return mixed(case, variable) % 1000000 - 500000  # thousandths
 
 
 def thousandths(case, variables):
@@ -41,12 +39,7 @@ def thousandths(case, variables):
 
 def make(directory, cases, variables):
     directory.mkdir(parents=True, exist_ok=True)
-    header = "   5                    0".ljust(75) + "00000"
-    records = [header]
-    for v in range(1, variables + 1):
-        record = f"T{v:5d}{v:5d}   {'V' + str(v):24s}D  {14 * (v - 1) + 1:5d} 14 3".ljust(53) + "-99999999    "
-        records.append(record.ljust(72) + "BEN00000")
-    (directory / "bench.dic").write_text("\r\n".join(records) + "\r\n")
+    write_dictionary(directory, variables, 14, 3)
     with open(directory / "near.dat", "w") as near, open(directory / "far.dat", "w") as far:
         for c in range(1, cases + 1):
             units = thousandths(c, variables)

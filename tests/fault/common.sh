@@ -9,6 +9,14 @@ shim_preload() {
   echo "${asan:+$asan }$2"
 }
 
+# fail MESSAGE...: the row named by $what fails, and with it the table
+# ($status). A table whose rows are named otherwise defines its own.
+fail() {
+  echo "$what: $*"
+  status=1
+  failed=1
+}
+
 # sortdata_work [FOLDER]: a new work folder $work under $top (with FOLDER in
 # it) holding the sortdata dictionary and data of the e2e cases in $e2e.
 sortdata_work() {

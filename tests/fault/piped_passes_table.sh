@@ -22,11 +22,6 @@ e2e="$(realpath "$2")"
 top="$(mktemp -d)"
 trap 'rm -rf "$top"' EXIT
 status=0
-fail() {
-  echo "$what: $*"
-  status=1
-  failed=1
-}
 
 # The text data file as a pipe's data: its header (HDR, 1, 0, the record
 # length in 4 bytes, little-endian, and a blank), then the lines, repeated

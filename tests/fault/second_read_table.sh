@@ -30,11 +30,6 @@ preload="$(shim_preload "$bin" "$shim")"
 top="$(mktemp -d)"
 trap 'rm -rf "$top"' EXIT
 status=0
-fail() {
-  echo "$what: $*"
-  status=1
-  failed=1
-}
 
 # y = 1000 + 3 x1 + 5 x2 + 2 x3 + 4 x4 +- 1E-4 on 3000 cases, and the
 # fitted part f beside it: 1 - R^2 of y on the x, and 1 - r^2 of y and f,

@@ -37,11 +37,6 @@ preload="$(shim_preload "$bin" "$shim")"
 top="$(mktemp -d)"
 trap 'rm -rf "$top"' EXIT
 status=0
-fail() {
-  echo "$what: $*"
-  status=1
-  failed=1
-}
 
 cp "$e2e/sortdata_basic/sortdata.dic" "$top/"
 # 200000 records of 10 characters: the sort writes them in many writes.
